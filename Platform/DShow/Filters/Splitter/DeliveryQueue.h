@@ -1,0 +1,57 @@
+#pragma once
+// A splitter output pin's delivery thread: the thread that reads the input
+// queues samples, new segments and the end of the stream, and the pin's
+// own thread delivers them downstream in order. A renderer or grab sink
+// that holds its pin's sample (paused, or waiting to be asked for it) then
+// holds up that pin alone, never the splitter's other pins.
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "Platform/DShow/BaseClasses/BaseClasses.h"
+
+namespace dshow {
+
+class DeliveryQueue {
+public:
+    explicit DeliveryQueue(CBaseOutputPin& pin) : m_pin(pin) {}
+    ~DeliveryQueue() { Stop(); }
+    DeliveryQueue(const DeliveryQueue&) = delete;
+    DeliveryQueue& operator=(const DeliveryQueue&) = delete;
+
+    void Start();
+    // Ends the thread once it has delivered what is queued (a flush first
+    // drops that).
+    void Stop();
+    // Drops what is queued and not yet delivered.
+    void Drop();
+    // Queues a sample (the queue keeps a reference of its own).
+    void Sample(IMediaSample* sample);
+    void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop);
+    void EndOfStream();
+    // Downstream refused a sample: the pin wants no more.
+    bool Refused();
+
+private:
+    enum class Kind { Sample, Segment, End };
+    struct Item {
+        Kind kind;
+        IMediaSample* sample;
+        REFERENCE_TIME start;
+        REFERENCE_TIME stop;
+    };
+    void Push(Item item);
+    void Run();
+
+    CBaseOutputPin& m_pin;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Item> m_items;
+    bool m_quit = false;
+    bool m_refused = false;
+    std::thread m_thread;
+};
+
+} // namespace dshow
