@@ -18,3 +18,4 @@
 #include "Platform/Win/Kernel/Sync.h"
 #include "Platform/Win/Kernel/System.h"
 #include "Platform/Win/Kernel/Time.h"
+#include "Platform/Win/Kernel/VersionInfo.h"

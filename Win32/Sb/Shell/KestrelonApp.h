@@ -1,0 +1,110 @@
+#pragma once
+// CKestrelonApp: the application object. Its InitInstance runs the whole
+// start-up of the program on the UI thread and its ExitInstance undoes it;
+// between the two it holds what every window and subsystem reads: the
+// settings read at start, the skin colours, brushes, fonts and frame bitmaps
+// (it is the toolkit's skin state), the debug log, the program folder, the
+// custom colour table, the keyboard target of cut, copy and paste, and the
+// answer to the missing-media question. It also finds the program's
+// standard folders, keeps media paths in their stored relative form and
+// routes every framework message box to the skinned message box.
+
+#include "Platform/Mfc/Mfc.h"
+#include "Win32/Toolkit/SkinState.h"
+#include "Win32/Utils/ResourceSwitch.h"
+
+class CMjpegCodecHolder;
+
+class CKestrelonApp : public CWinApp, public CSkinState {
+public:
+    CKestrelonApp();
+    ~CKestrelonApp() override;
+
+    BOOL InitInstance() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    int ExitInstance() override;
+    // Shows the skinned message box, without caption and owner.
+    int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
+
+    // Start-up checks.
+    BOOL IsFirstInstance();
+    BOOL CheckFreeMemory();
+    // FALSE switches the sound tray off for the run, TRUE puts it back.
+    HRESULT SaveRestoreSoundTray(BOOL restore);
+
+    // The debug log: WriteDebugLog appends the text's bytes when the level
+    // is not 0; DebugLog writes when the level is at least `level`.
+    void WriteDebugLog(const CString& text);
+    static void DebugLog(CKestrelonApp* app, int level, const char* text);
+
+    // The program folder, with its trailing separator.
+    CString& GetProgramFolder(CString& out);
+    void InitProgramFolder();
+
+    // The custom colour table of the colour picker.
+    void GetCustomColours(COLORREF* out, int count);
+    void SetCustomColours(const COLORREF* in, int count);
+    void LoadCustomColours();
+    void SaveCustomColours();
+
+    // Settings, registry and standard folders.
+    BOOL QueryRegistryString(const char* valueName, CString& out);
+    void GetStandardDirectory(CString& out, CString kind);
+    void ResolveDirectoryValue(HKEY root, CString valueName, HKEY* key, CString& out, CString keyName, int rootKind);
+    void WriteDefaultFolders();
+    static void StripToFileName(CString& path);
+    static void TrimToDirectory(CString& path);
+    static void MakePathRelative(CString base, CString& path);
+    static void ResolveRelativePath(CString base, CString& path);
+    BOOL FindMissingMedia(CString& path, int flags, int value);
+
+    // Preview settings.
+    int m_nPreviewSize = 4;
+    int m_nStoryBoardRate = 4;
+    int m_nEditorsRate = 0;
+    BOOL m_bShowEffects = TRUE;
+    BOOL m_bShowImageBlending = TRUE;
+    BOOL m_bShowAnimations = TRUE;
+    // The missing-media question was answered with remember-my-answer set,
+    // and its answer.
+    BOOL m_bMissingMediaAsked = FALSE;
+    int m_nMissingMediaAnswer = 0;
+    CMjpegCodecHolder* m_pMjpegCodec = nullptr;
+    // The installation's application key, open for the run.
+    HKEY m_hAppKey = nullptr;
+    BOOL m_bShowScreenSplash = TRUE;
+    BOOL m_bClearLibraryOnNew = FALSE;
+    BOOL m_bSaveLibraryWithProduction = FALSE;
+    CString m_strStillImageDuration;
+    // Where cut, copy, paste and delete go: 1 the storyboard strip, 0 the
+    // library.
+    int m_nEditFocus = 1;
+    // The removable-drive helper library, when loaded.
+    HMODULE m_hRemovableDriveLib = nullptr;
+    WORD m_wOverlayMode = 1;
+    CBrush m_brLightGrey;
+    CBrush m_brLightMauve;
+    CResourceSwitch m_resourceSwitch;
+    WORD m_nDebugLevel = 0;
+    CFile m_fileLog;
+    COLORREF m_crCustomColours[24];
+    CString m_strProgramFolder;
+    // The folder the missing-media search remembers for the run.
+    CString m_strMediaSearchFolder;
+
+protected:
+    afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+    afx_msg void OnHelp();
+    DECLARE_MESSAGE_MAP()
+};
+
+// The one application object (constructed before the program's entry).
+CKestrelonApp& GetKestrelonApp();
+
+// The named event of the sound-tray handshake, and whether the tray was on
+// at start and switched off for the run.
+extern HANDLE g_hRsxEvent;
+extern BOOL g_bRsxTrayWasOn;
+// This start did the first-run work; the view's first library opening
+// reads it once and clears it.
+extern BOOL g_bFirstRun;
