@@ -14,5 +14,6 @@
 #include "Platform/Com/Persist.h"
 #include "Platform/Com/PropertyBag.h"
 #include "Platform/Com/PropertyPage.h"
+#include "Platform/Com/Storage.h"
 #include "Platform/Com/Stream.h"
 #include "Platform/Com/Unknown.h"

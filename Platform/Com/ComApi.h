@@ -68,6 +68,9 @@ LPVOID CoTaskMemAlloc(SIZE_T bytes);
 LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes);
 void CoTaskMemFree(LPVOID block);
 
+// A random (version 4) GUID from the system's random source.
+HRESULT CoCreateGuid(GUID* guid);
+
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in UTF-16. StringFromGUID2
 // returns the characters written with the terminator (39), or 0 when the
 // buffer is too small.

@@ -1,6 +1,8 @@
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/random.h>
 
 #include "Platform/Com/ComApi.h"
 #include "Platform/Win/Base/GuidText.h"
@@ -11,6 +13,29 @@ LPVOID CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes ? bytes : 1); }
 LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes) { return std::realloc(block, bytes ? bytes : 1); }
 
 void CoTaskMemFree(LPVOID block) { std::free(block); }
+
+HRESULT CoCreateGuid(GUID* guid)
+{
+    if (!guid)
+        return E_INVALIDARG;
+    BYTE bytes[16];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got < 0 && errno != EINTR)
+            return HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
+        if (got > 0)
+            filled += static_cast<size_t>(got);
+    }
+    std::memcpy(&guid->Data1, bytes, 4);
+    std::memcpy(&guid->Data2, bytes + 4, 2);
+    std::memcpy(&guid->Data3, bytes + 6, 2);
+    std::memcpy(guid->Data4, bytes + 8, 8);
+    // The version (4, random) and the variant (10xx) of RFC 4122.
+    guid->Data3 = static_cast<WORD>((guid->Data3 & 0x0FFF) | 0x4000);
+    guid->Data4[0] = static_cast<BYTE>((guid->Data4[0] & 0x3F) | 0x80);
+    return S_OK;
+}
 
 int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int size)
 {
