@@ -57,6 +57,117 @@ bool ToUtf16(const char* name, std::u16string& wide)
     return true;
 }
 
+DWORD Dword(const BYTE* at) { return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<DWORD>(at[3]) << 24); }
+
+// The directory of a file as its header and allocation table describe it.
+// libgsf drops the entries it cannot use (a sibling that loops or does not
+// exist, a stream longer than the file) and reads on; comparing what it
+// handed over with this walk tells a damaged directory from a sound one.
+class Directory {
+public:
+    Directory(const BYTE* data, size_t size)
+        : m_data(data), m_sectorSize(size_t{1} << Word(data + 30)), m_sectors(size / m_sectorSize - 1)
+    {
+    }
+
+    // The number of elements (storages and streams) reachable from the
+    // root, each once; -1 when a chain or the tree is damaged.
+    long CountElements() const
+    {
+        std::vector<BYTE> entries;
+        DWORD sector = Dword(m_data + 0x30);
+        for (size_t steps = 0; sector != kEndOfChain; ++steps) {
+            if (sector >= m_sectors || steps >= m_sectors)
+                return -1;
+            const BYTE* at = Sector(sector);
+            entries.insert(entries.end(), at, at + m_sectorSize);
+            if (!Next(sector, &sector))
+                return -1;
+        }
+        const size_t count = entries.size() / kDirectoryEntrySize;
+        auto entry = [&](DWORD index) { return entries.data() + size_t{index} * kDirectoryEntrySize; };
+        if (count == 0 || entry(0)[0x42] != kRootType)
+            return -1;
+        std::vector<bool> seen(count, false);
+        std::vector<DWORD> pending{Dword(entry(0) + 0x4C)};
+        long elements = 0;
+        while (!pending.empty()) {
+            const DWORD index = pending.back();
+            pending.pop_back();
+            if (index == kNoEntry)
+                continue;
+            if (index >= count || seen[index])
+                return -1;
+            seen[index] = true;
+            const BYTE type = entry(index)[0x42];
+            if (type != kStorageType && type != kStreamType)
+                return -1;
+            ++elements;
+            pending.push_back(Dword(entry(index) + 0x44));
+            pending.push_back(Dword(entry(index) + 0x48));
+            if (type == kStorageType)
+                pending.push_back(Dword(entry(index) + 0x4C));
+        }
+        return elements;
+    }
+
+private:
+    static constexpr DWORD kEndOfChain = 0xFFFFFFFE;
+    static constexpr DWORD kNoEntry = 0xFFFFFFFF;
+    static constexpr BYTE kStorageType = 1;
+    static constexpr BYTE kStreamType = 2;
+    static constexpr BYTE kRootType = 5;
+    static constexpr size_t kHeaderTableEntries = 109;
+
+    const BYTE* Sector(DWORD sector) const { return m_data + (size_t{sector} + 1) * m_sectorSize; }
+
+    // The sector after `sector` in its chain.
+    bool Next(DWORD sector, DWORD* next) const
+    {
+        const size_t perSector = m_sectorSize / 4;
+        size_t tableIndex = sector / perSector;
+        DWORD tableSector = 0;
+        if (tableIndex < kHeaderTableEntries) {
+            tableSector = Dword(m_data + 0x4C + 4 * tableIndex);
+        } else {
+            // The rest of the table's sectors are listed in a chain of
+            // sectors whose last entry names the next one.
+            tableIndex -= kHeaderTableEntries;
+            DWORD listSector = Dword(m_data + 0x44);
+            for (size_t steps = 0; tableIndex >= perSector - 1; ++steps) {
+                if (listSector >= m_sectors || steps >= m_sectors)
+                    return false;
+                listSector = Dword(Sector(listSector) + 4 * (perSector - 1));
+                tableIndex -= perSector - 1;
+            }
+            if (listSector >= m_sectors)
+                return false;
+            tableSector = Dword(Sector(listSector) + 4 * tableIndex);
+        }
+        if (tableSector >= m_sectors)
+            return false;
+        *next = Dword(Sector(tableSector) + 4 * (sector % perSector));
+        return true;
+    }
+
+    const BYTE* m_data;
+    size_t m_sectorSize;
+    size_t m_sectors;
+};
+
+// libgsf reports what it finds wrong in a file through GLib's log; the
+// reader answers with a code instead, so those messages are dropped.
+void QuietLibgsf()
+{
+    static const bool quiet = [] {
+        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL);
+        g_log_set_handler("libgsf:msole", levels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+                          nullptr);
+        return true;
+    }();
+    (void)quiet;
+}
+
 HRESULT LoadChildren(GsfInfile* folder, StorageNode& node, Budget& budget, int depth)
 {
     if (depth > kMaxDepth)
@@ -213,6 +324,7 @@ HRESULT ReadCompoundFile(const BYTE* data, size_t size, StorageNode& root)
 {
     if (!HasCompoundHeader(data, size))
         return STG_E_INVALIDHEADER;
+    QuietLibgsf();
     try {
         GsfPtr<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
         if (!input)
@@ -222,8 +334,11 @@ HRESULT ReadCompoundFile(const BYTE* data, size_t size, StorageNode& root)
             return STG_E_DOCFILECORRUPT;
         root.storage = true;
         gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(file.get()), reinterpret_cast<guint8*>(&root.clsid));
-        Budget budget{size, size / kDirectoryEntrySize};
+        const size_t maxElements = size / kDirectoryEntrySize;
+        Budget budget{size, maxElements};
         HRESULT hr = LoadChildren(file.get(), root, budget, 0);
+        if (SUCCEEDED(hr) && Directory(data, size).CountElements() != static_cast<long>(maxElements - budget.elements))
+            hr = STG_E_DOCFILECORRUPT;
         if (FAILED(hr))
             root.children.clear();
         return hr;

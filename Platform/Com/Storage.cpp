@@ -671,7 +671,8 @@ private:
             return STG_E_ACCESSDENIED;
         try {
             auto element = std::make_unique<StorageNode>();
-            element->name = name;
+            // A replaced element keeps the case of its name.
+            element->name = existing ? existing->name : std::u16string(name);
             element->storage = storage;
             element->parent = m_node;
             element->created = element->modified = Now();
