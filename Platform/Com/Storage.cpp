@@ -361,34 +361,10 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read,
-                                     ULARGE_INTEGER* written) override
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
     {
-        if (!target)
-            return STG_E_INVALIDPOINTER;
-        ULONGLONG copiedIn = 0;
-        ULONGLONG copiedOut = 0;
-        HRESULT hr = S_OK;
-        BYTE buffer[65536];
-        while (copiedIn < size.QuadPart) {
-            ULONG got = 0;
-            Read(buffer, static_cast<ULONG>(std::min<ULONGLONG>(sizeof buffer, size.QuadPart - copiedIn)), &got);
-            if (got == 0)
-                break;
-            copiedIn += got;
-            ULONG put = 0;
-            hr = target->Write(buffer, got, &put);
-            copiedOut += put;
-            if (FAILED(hr))
-                break;
-        }
-        if (read)
-            read->QuadPart = copiedIn;
-        if (written)
-            written->QuadPart = copiedOut;
-        return hr;
+        return STG_E_UNIMPLEMENTEDFUNCTION;
     }
-
     HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE Revert() override { return STG_E_UNIMPLEMENTEDFUNCTION; }
     HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
