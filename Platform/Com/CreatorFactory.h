@@ -1,8 +1,10 @@
 #pragma once
 // The class factory of a built-in class: a creation function behind
-// IClassFactory, for com::RegisterBuiltinClass. Such a factory lives as
+// IClassFactory, for com::RegisterBuiltinClass, and the tables of such
+// classes that the rooms register. Such a factory lives as
 // long as the process, so its reference count is not kept.
 
+#include "Platform/Com/ComApi.h"
 #include "Platform/Com/Unknown.h"
 
 namespace com {
@@ -46,6 +48,18 @@ template <CreatorFactory::Creator create> HRESULT GetBuiltinClassObject(REFCLSID
 {
     static CreatorFactory factory(create);
     return factory.QueryInterface(riid, object);
+}
+
+// One row of a room's table of built-in classes.
+struct BuiltinClass {
+    const CLSID* clsid;
+    LPFNGETCLASSOBJECT getClassObject;
+};
+
+template <size_t N> void RegisterBuiltinClasses(const BuiltinClass (&classes)[N])
+{
+    for (const BuiltinClass& entry : classes)
+        RegisterBuiltinClass(*entry.clsid, entry.getClassObject);
 }
 
 } // namespace com

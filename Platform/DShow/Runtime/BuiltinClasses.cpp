@@ -23,12 +23,7 @@ HRESULT CreateMemoryAllocatorObject(REFIID riid, void** object)
     return hr;
 }
 
-struct BuiltinClass {
-    const CLSID* clsid;
-    LPFNGETCLASSOBJECT getClassObject;
-};
-
-const BuiltinClass kBuiltinClasses[] = {
+const com::BuiltinClass kBuiltinClasses[] = {
     {&CLSID_FilterGraph, &com::GetBuiltinClassObject<&CreateFilterGraph>},
     {&CLSID_FilterGraphNoThread, &com::GetBuiltinClassObject<&CreateFilterGraph>},
     {&CLSID_SystemClock, &com::GetBuiltinClassObject<&CreateSystemClock>},
@@ -41,8 +36,7 @@ const BuiltinClass kBuiltinClasses[] = {
 
 void RegisterBuiltinClasses()
 {
-    for (const BuiltinClass& entry : kBuiltinClasses)
-        com::RegisterBuiltinClass(*entry.clsid, entry.getClassObject);
+    com::RegisterBuiltinClasses(kBuiltinClasses);
 }
 
 } // namespace dshow

@@ -14,12 +14,7 @@ HRESULT CreateFactoryObject(REFIID riid, void** object) { return com::CreateObje
 // An uninitialised surface, for IDXSurfaceInit.
 HRESULT CreateSurfaceClassObject(REFIID riid, void** object) { return com::CreateObject<Surface>(riid, object); }
 
-struct ClassEntry {
-    const CLSID* clsid;
-    LPFNGETCLASSOBJECT getClassObject;
-};
-
-const ClassEntry kClasses[] = {
+const com::BuiltinClass kClasses[] = {
     {&CLSID_DXTransformFactory, &com::GetBuiltinClassObject<&CreateFactoryObject>},
     {&CLSID_DXTScale, &com::GetBuiltinClassObject<&CreateScaleTransform>},
     {&CLSID_DXSurface, &com::GetBuiltinClassObject<&CreateSurfaceClassObject>},
@@ -29,8 +24,7 @@ const ClassEntry kClasses[] = {
 
 void RegisterDXTransformClasses()
 {
-    for (const ClassEntry& entry : kClasses)
-        com::RegisterBuiltinClass(*entry.clsid, entry.getClassObject);
+    com::RegisterBuiltinClasses(kClasses);
 }
 
 } // namespace dxt

@@ -33,6 +33,20 @@ DXBNDS BoundsFromRect(const RECT& rect)
     return bounds;
 }
 
+HRESULT SizeToCreate(IUnknown* directDraw, const DDSURFACEDESC* desc, const GUID* format, const DXBNDS* bounds,
+                     SIZE* size)
+{
+    if (!bounds)
+        return E_POINTER;
+    if (directDraw || desc || (format && *format != DDPF_ARGB32))
+        return E_INVALIDARG;
+    RECT rect;
+    if (!RectFromBounds(*bounds, &rect))
+        return E_INVALIDARG;
+    *size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    return S_OK;
+}
+
 Surface* Surface::From(IUnknown* object)
 {
     if (!object)
@@ -56,20 +70,22 @@ HRESULT Surface::InitSize(LONG width, LONG height)
     return S_OK;
 }
 
-bool Surface::Region(const DXBNDS* bounds, RECT* region) const
+HRESULT Surface::Region(const DXBNDS* bounds, RECT* region) const
 {
+    if (!Initialised())
+        return DXTERR_UNINITIALIZED;
     if (!bounds) {
         *region = m_view.Bounds();
-        return true;
+        return S_OK;
     }
     RECT asked;
     if (!RectFromBounds(*bounds, &asked))
-        return false;
+        return E_INVALIDARG;
     const RECT all = m_view.Bounds();
     if (asked.left < all.left || asked.top < all.top || asked.right > all.right || asked.bottom > all.bottom)
-        return false;
+        return E_INVALIDARG;
     *region = asked;
-    return true;
+    return S_OK;
 }
 
 HRESULT Surface::GetPixelFormat(GUID* format, DXSAMPLEFORMATENUM* sampleFormat)
@@ -97,11 +113,10 @@ HRESULT Surface::LockSurface(const DXBNDS* bounds, ULONG, DWORD flags, REFIID ri
     if (!pointer)
         return E_POINTER;
     *pointer = nullptr;
-    if (!Initialised())
-        return DXTERR_UNINITIALIZED;
     RECT region;
-    if (!Region(bounds, &region))
-        return E_INVALIDARG;
+    const HRESULT hr = Region(bounds, &region);
+    if (FAILED(hr))
+        return hr;
     const bool writes = (flags & DXLOCKF_READWRITE) != 0;
     if (riid == IID_IDXARGBReadWritePtr && !writes)
         return E_INVALIDARG;
@@ -117,11 +132,10 @@ HRESULT Surface::LockSurfaceDC(const DXBNDS* bounds, ULONG, DWORD, IDXDCLock** l
     if (!lock)
         return E_POINTER;
     *lock = nullptr;
-    if (!Initialised())
-        return DXTERR_UNINITIALIZED;
     RECT region;
-    if (!Region(bounds, &region))
-        return E_INVALIDARG;
+    const HRESULT hr = Region(bounds, &region);
+    if (FAILED(hr))
+        return hr;
     ++m_generation;
     return DcLock::Create(this, region, lock);
 }
@@ -129,14 +143,11 @@ HRESULT Surface::LockSurfaceDC(const DXBNDS* bounds, ULONG, DWORD, IDXDCLock** l
 HRESULT Surface::InitSurface(IUnknown* directDraw, const DDSURFACEDESC* desc, const GUID* format,
                              const DXBNDS* bounds, DWORD)
 {
-    if (!bounds)
-        return E_POINTER;
-    if (directDraw || desc || (format && *format != DDPF_ARGB32))
-        return E_INVALIDARG;
-    RECT rect;
-    if (!RectFromBounds(*bounds, &rect))
-        return E_INVALIDARG;
-    return InitSize(rect.right - rect.left, rect.bottom - rect.top);
+    SIZE size;
+    const HRESULT hr = SizeToCreate(directDraw, desc, format, bounds, &size);
+    if (FAILED(hr))
+        return hr;
+    return InitSize(size.cx, size.cy);
 }
 
 HRESULT Surface::InitFromRawSurface(IDXRawSurface* raw)

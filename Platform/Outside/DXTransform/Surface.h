@@ -42,9 +42,10 @@ public:
 
 private:
     bool Initialised() const { return m_view.first != nullptr; }
-    // The locked region: all of the surface for null bounds; false for
-    // bounds that are not discrete, empty or outside the surface.
-    bool Region(const DXBNDS* bounds, RECT* region) const;
+    // The locked region: all of the surface for null bounds;
+    // E_INVALIDARG for bounds that are not discrete, empty or outside the
+    // surface.
+    HRESULT Region(const DXBNDS* bounds, RECT* region) const;
 
     std::vector<DWORD> m_own;
     com::ComPtr<IDXRawSurface> m_raw;
@@ -56,5 +57,9 @@ private:
 // and for empty or inverted bounds.
 bool RectFromBounds(const DXBNDS& bounds, RECT* rect);
 DXBNDS BoundsFromRect(const RECT& rect);
+// The size a creation call asks for: E_POINTER without bounds,
+// E_INVALIDARG for DirectDraw arguments, another format or empty bounds.
+HRESULT SizeToCreate(IUnknown* directDraw, const DDSURFACEDESC* desc, const GUID* format, const DXBNDS* bounds,
+                     SIZE* size);
 
 } // namespace dxt

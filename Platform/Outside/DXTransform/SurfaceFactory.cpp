@@ -99,14 +99,11 @@ HRESULT SurfaceFactory::CreateSurface(IUnknown* directDraw, const DDSURFACEDESC*
     *surface = nullptr;
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    if (!bounds)
-        return E_POINTER;
-    if (directDraw || desc || (format && *format != DDPF_ARGB32))
-        return E_INVALIDARG;
-    RECT rect;
-    if (!RectFromBounds(*bounds, &rect))
-        return E_INVALIDARG;
-    return CreateSurfaceObject(rect.right - rect.left, rect.bottom - rect.top, riid, surface);
+    SIZE size;
+    const HRESULT hr = SizeToCreate(directDraw, desc, format, bounds, &size);
+    if (FAILED(hr))
+        return hr;
+    return CreateSurfaceObject(size.cx, size.cy, riid, surface);
 }
 
 HRESULT SurfaceFactory::LoadImageFromStream(IStream* stream, IUnknown* directDraw, const DDSURFACEDESC* desc,
