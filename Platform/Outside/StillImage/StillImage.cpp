@@ -429,9 +429,38 @@ INT StillImageLoadFile(LPCSTR path, STILLBITMAP* bitmap)
     return result;
 }
 
+INT StillImageLoadMemoryArgb(const BYTE* data, size_t size, STILLBITMAP* bitmap)
+{
+    if (bitmap == nullptr || (data == nullptr && size != 0))
+        return STILLIMAGE_ERR_BAD_ARG;
+    StillImageFreeBitmap(bitmap);
+    if (size == 0)
+        return STILLIMAGE_ERR_FORMAT;
+    if (size > static_cast<size_t>(STILLIMAGE_MAX_FILE))
+        return STILLIMAGE_ERR_TOO_LARGE;
+    std::vector<BYTE> bytes;
+    try {
+        bytes.assign(data, data + size);
+    } catch (const std::bad_alloc&) {
+        return STILLIMAGE_ERR_NO_MEMORY;
+    }
+    const AVCodecID codec = DetectCodec(bytes, "");
+    if (codec == AV_CODEC_ID_NONE)
+        return STILLIMAGE_ERR_FORMAT;
+    FramePtr picture;
+    INT result = DecodePicture(bytes, codec, picture);
+    if (result == STILLIMAGE_OK && !AllocateBits(bitmap, picture->width, picture->height, 32))
+        result = STILLIMAGE_ERR_NO_MEMORY;
+    if (result == STILLIMAGE_OK && !Convert(picture.get(), AV_PIX_FMT_BGRA, bitmap))
+        result = STILLIMAGE_ERR_CORRUPT;
+    if (result != STILLIMAGE_OK)
+        StillImageFreeBitmap(bitmap);
+    return result;
+}
+
 INT StillImageColorRes(STILLBITMAP* bitmap, INT bitsPerPixel)
 {
-    if (bitmap == nullptr || bitmap->Bits == nullptr || bitsPerPixel != 24)
+    if (bitmap == nullptr || bitmap->Bits == nullptr || bitsPerPixel != 24 || bitmap->BitsPerPixel == 32)
         return STILLIMAGE_ERR_BAD_ARG;
     if (bitmap->BitsPerPixel == 24)
         return STILLIMAGE_OK;

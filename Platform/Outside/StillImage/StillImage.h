@@ -50,7 +50,7 @@ struct STILLFILEINFO {
 struct STILLBITMAP {
     LONG Width;
     LONG Height;
-    // 8 or 24 once loaded; 0 when empty.
+    // 8 or 24 once loaded (32 from StillImageLoadMemoryArgb); 0 when empty.
     INT BitsPerPixel;
     // Entries of Palette in use; 0 for 24-bit bitmaps.
     INT ColorCount;
@@ -65,7 +65,12 @@ INT StillImageGetFileInfo(LPCSTR path, STILLFILEINFO* info);
 void StillImageInitBitmap(STILLBITMAP* bitmap);
 // Frees what the bitmap held before.
 INT StillImageLoadFile(LPCSTR path, STILLBITMAP* bitmap);
-// Only 24 is offered: an 8-bit bitmap is expanded through its colour table.
+// Decodes a picture held in memory, its format found from its first bytes
+// alone, into a 32-bit bitmap: blue, green, red, alpha with straight alpha,
+// rows top-down without padding; a picture without alpha comes out opaque.
+INT StillImageLoadMemoryArgb(const BYTE* data, size_t size, STILLBITMAP* bitmap);
+// Only 24 is offered: an 8-bit bitmap is expanded through its colour table;
+// a 32-bit bitmap is refused.
 INT StillImageColorRes(STILLBITMAP* bitmap, INT bitsPerPixel);
 // A movable global block: BITMAPINFOHEADER, the colour table (8-bit only),
 // bottom-up rows padded to 4 bytes. Null for an empty bitmap or when memory
