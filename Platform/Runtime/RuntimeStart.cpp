@@ -3,6 +3,7 @@
 
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/DShow/Runtime/BuiltinClasses.h"
+#include "Platform/Outside/CpuInfo/CpuInfo.h"
 #include "Platform/Win/Kernel/Resources.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
     win::RegisterProgramResourceModules();
     dshow::RegisterBuiltinClasses();
     dshow::RegisterSystemFilters();
+    outside::RegisterCpuInfoModule();
 }
 
 } // namespace
