@@ -255,6 +255,23 @@ TEST_F(SplashAbout, TheVersionTextComesFromTheProgramsRecordAndTheRegistry)
     EXPECT_STREQ(painter.m_strVersion, "Kestrelon version 3.0\nKL-2024");
 }
 
+TEST_F(SplashAbout, TheProgramsOwnModuleHoldsItsIconAndVersion)
+{
+    const HMODULE program = GetModuleHandleA(nullptr);
+    EXPECT_NE(FindResourceA(program, MAKEINTRESOURCEA(128), RT_GROUP_ICON), nullptr);
+    EXPECT_NE(LoadIconA(program, MAKEINTRESOURCEA(128)), nullptr);
+    EXPECT_NE(FindResourceA(program, MAKEINTRESOURCEA(1), RT_VERSION), nullptr);
+    const std::string path = m_folder.File("Kestrelon.exe");
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+    LPVOID value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904E4\\SpecialBuild", &value, &length));
+    EXPECT_STREQ(static_cast<const char*>(value), "") << "a normal build";
+}
+
 TEST_F(SplashAbout, TheMmxFlagFollowsTheCpuLibrary)
 {
     struct Case {
