@@ -3,6 +3,7 @@
 
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/DShow/Runtime/BuiltinClasses.h"
+#include "Platform/Outside/CpuInfo/CpuInfo.h"
 #include "Platform/Outside/DXTransform/DXTransform.h"
 #include "Platform/Win/Kernel/Resources.h"
 
@@ -14,6 +15,7 @@ namespace {
     dshow::RegisterBuiltinClasses();
     dshow::RegisterSystemFilters();
     dxt::RegisterDXTransformClasses();
+    outside::RegisterCpuInfoModule();
 }
 
 } // namespace

@@ -142,6 +142,8 @@ void Parser::ParseText(const std::string& file, const std::string& text, const s
             Menu(name);
         } else if (type.text == "ACCELERATORS") {
             Accelerators(name);
+        } else if (type.text == "VERSIONINFO") {
+            VersionInfo(name);
         } else {
             static const std::map<std::string, std::uint32_t> kFileTypes = {
                 {"BITMAP", kRtBitmap}, {"ICON", kRtGroupIcon}, {"CURSOR", kRtGroupCursor}, {"RCDATA", kRtRcData}};
@@ -629,6 +631,92 @@ void Parser::Accelerators(const ResId& name)
     if (entries.empty())
         Fail("an accelerator table needs at least one entry");
     Add(ResId::Ordinal(kRtAccelerator), name, EncodeAccelerators(entries));
+}
+
+// FILEVERSION 1, 2, 3, 4: the first two numbers make the high DWORD, the
+// last two the low one; missing numbers are 0.
+std::uint32_t Parser::VersionHalf(std::uint32_t& low)
+{
+    std::uint32_t parts[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        parts[i] = static_cast<std::uint32_t>(Ranged(0, 0xFFFF, "version number"));
+        if (!SkipComma())
+            break;
+    }
+    low = parts[2] << 16 | parts[3];
+    return parts[0] << 16 | parts[1];
+}
+
+void Parser::VersionInfo(const ResId& name)
+{
+    SkipLoadOptions();
+    FixedVersion fixed;
+    struct Field {
+        const char* word;
+        std::uint32_t* value;
+    };
+    const Field fields[] = {{"FILEFLAGSMASK", &fixed.fileFlagsMask}, {"FILEFLAGS", &fixed.fileFlags},
+                            {"FILEOS", &fixed.fileOS},               {"FILETYPE", &fixed.fileType},
+                            {"FILESUBTYPE", &fixed.fileSubtype}};
+    for (;;) {
+        if (AtWord("FILEVERSION")) {
+            Next();
+            fixed.fileVersionMS = VersionHalf(fixed.fileVersionLS);
+            continue;
+        }
+        if (AtWord("PRODUCTVERSION")) {
+            Next();
+            fixed.productVersionMS = VersionHalf(fixed.productVersionLS);
+            continue;
+        }
+        const Field* field = nullptr;
+        for (const Field& f : fields)
+            if (AtWord(f.word))
+                field = &f;
+        if (!field)
+            break;
+        Next();
+        *field->value = static_cast<std::uint32_t>(Expression());
+    }
+    const Token opening = Peek();
+    std::vector<VersionNode> blocks = VersionBlockBody();
+    std::vector<std::uint8_t> data;
+    if (!EncodeVersionInfo(fixed, blocks, data))
+        FailAt(opening, "the version record is longer than 65535 bytes");
+    Add(ResId::Ordinal(kRtVersion), name, std::move(data));
+}
+
+// BEGIN, then BLOCK "key" with a body of its own, or VALUE "key", and a
+// text or a list of WORDs; END.
+std::vector<VersionNode> Parser::VersionBlockBody()
+{
+    ExpectBegin();
+    std::vector<VersionNode> nodes;
+    while (!AtEnd()) {
+        VersionNode node;
+        if (AtWord("BLOCK")) {
+            Next();
+            node.key = Utf16(Text());
+            node.children = VersionBlockBody();
+        } else if (AtWord("VALUE")) {
+            Next();
+            node.key = Utf16(Text());
+            ExpectPunct(',');
+            if (Peek().kind == TokenKind::String) {
+                node.text = Utf16(Text());
+            } else {
+                node.isText = false;
+                do
+                    node.words.push_back(static_cast<std::uint16_t>(Ranged(0, 0xFFFF, "value")));
+                while (SkipComma());
+            }
+        } else {
+            Fail("BLOCK or VALUE expected");
+        }
+        nodes.push_back(std::move(node));
+    }
+    Next();
+    return nodes;
 }
 
 void Parser::FromFile(const ResId& name, const ResId& type, const std::string& keyword)

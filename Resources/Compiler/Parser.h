@@ -10,6 +10,7 @@
 #include "Resources/Compiler/Encoders.h"
 #include "Resources/Compiler/Lexer.h"
 #include "Resources/Compiler/ResourceSet.h"
+#include "Resources/Compiler/VersionBlock.h"
 
 namespace rescomp {
 
@@ -55,6 +56,9 @@ private:
     void Menu(const ResId& name);
     std::vector<MenuItem> MenuItems();
     void Accelerators(const ResId& name);
+    void VersionInfo(const ResId& name);
+    std::uint32_t VersionHalf(std::uint32_t& low);
+    std::vector<VersionNode> VersionBlockBody();
     void FromFile(const ResId& name, const ResId& type, const std::string& keyword);
     void Add(const ResId& type, const ResId& name, std::vector<std::uint8_t> data);
 

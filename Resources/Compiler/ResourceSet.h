@@ -40,6 +40,7 @@ enum : std::uint32_t {
     kRtRcData = 10,
     kRtGroupCursor = 12,
     kRtGroupIcon = 14,
+    kRtVersion = 16,
 };
 
 class ResourceSet {

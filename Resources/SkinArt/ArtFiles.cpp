@@ -72,11 +72,14 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data, s
     return true;
 }
 
-const char* Extension(Kind kind) { return kind == Kind::Cursor ? ".cur" : kind == Kind::Record ? ".bin" : ".bmp"; }
+const char* Extension(Kind kind)
+{
+    return kind == Kind::Cursor ? ".cur" : kind == Kind::Icon ? ".ico" : kind == Kind::Record ? ".bin" : ".bmp";
+}
 
 const char* Keyword(const SkinRow& row)
 {
-    return row.kind == Kind::Cursor ? "CURSOR" : row.kind == Kind::Record ? row.type : "BITMAP";
+    return row.kind == Kind::Cursor ? "CURSOR" : row.kind == Kind::Icon ? "ICON" : row.kind == Kind::Record ? row.type : "BITMAP";
 }
 
 } // namespace
@@ -114,21 +117,26 @@ std::vector<std::uint8_t> BmpFile(const Canvas& canvas)
     return std::move(out.Data());
 }
 
-std::vector<std::uint8_t> CurFile(const Canvas& canvas, int hotX, int hotY)
+namespace {
+
+// An icon or cursor file of one image: the directory (type 1 for an icon,
+// 2 for a cursor, whose entry's two WORDs are `first` and `second`: planes
+// and bit count, or the hot spot), then the image with its AND mask.
+std::vector<std::uint8_t> IconImageFile(const Canvas& canvas, int type, int first, int second)
 {
     const int maskRow = RowBytes(canvas.Width(), 1);
     const int colourSize = RowBytes(canvas.Width(), 24) * canvas.Height();
     const int imageSize = 40 + colourSize + maskRow * canvas.Height();
     Bytes out;
     out.U16(0);
-    out.U16(2);
+    out.U16(type);
     out.U16(1);
     out.U8(canvas.Width());
     out.U8(canvas.Height());
     out.U8(0);
     out.U8(0);
-    out.U16(hotX);
-    out.U16(hotY);
+    out.U16(first);
+    out.U16(second);
     out.U32(static_cast<std::uint32_t>(imageSize));
     out.U32(6 + 16);
     // The image's height counts the colour and mask bitmaps together.
@@ -145,6 +153,15 @@ std::vector<std::uint8_t> CurFile(const Canvas& canvas, int hotX, int hotY)
     return std::move(out.Data());
 }
 
+} // namespace
+
+std::vector<std::uint8_t> CurFile(const Canvas& canvas, int hotX, int hotY)
+{
+    return IconImageFile(canvas, 2, hotX, hotY);
+}
+
+std::vector<std::uint8_t> IcoFile(const Canvas& canvas) { return IconImageFile(canvas, 1, 1, 24); }
+
 bool WriteTable(std::span<const SkinRow> table, const std::string& name, const std::string& folder,
                 std::string& error)
 {
@@ -156,6 +173,8 @@ bool WriteTable(std::span<const SkinRow> table, const std::string& name, const s
             data.assign(row.bytes.begin(), row.bytes.end());
         else if (row.kind == Kind::Cursor)
             data = CurFile(Render(row), row.hotX, row.hotY);
+        else if (row.kind == Kind::Icon)
+            data = IcoFile(Render(row));
         else
             data = BmpFile(Render(row));
         if (!WriteFile(folder + "/" + file, data, error))

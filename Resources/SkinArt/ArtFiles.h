@@ -1,6 +1,6 @@
 #pragma once
 // Renders a skin art table into a folder: each row as a 24-bit BMP file
-// (cursors as CUR files, records as their bytes) named after its
+// (cursors as CUR files, icons as ICO files, records as their bytes) named after its
 // identifier, and one resource source naming them all, "<table>.krc".
 // Nothing written depends on the time or the machine.
 
@@ -20,6 +20,8 @@ std::vector<std::uint8_t> BmpFile(const Canvas& canvas);
 // A CUR file of one 32 x 32 image: 24-bit colour and an AND mask that is
 // set (and the colour black) where the canvas holds its key.
 std::vector<std::uint8_t> CurFile(const Canvas& canvas, int hotX, int hotY);
+// An ICO file of one image, made as the cursor's (planes 1, 24 bits).
+std::vector<std::uint8_t> IcoFile(const Canvas& canvas);
 
 // Writes the files and the resource source; false with `error` set when a
 // file cannot be written.

@@ -1,8 +1,9 @@
 // kestrelon_skinart: draws the skin art of one table into a folder.
 //
-//   kestrelon_skinart --table <program|fixtures|dialog-fixtures|gallery> -o <folder>
+//   kestrelon_skinart --table <program|program-icon|fixtures|dialog-fixtures|gallery> -o <folder>
 //
-// "program" is the bitmap module's art (SkinTable.h); "fixtures" is the
+// "program" is the bitmap module's art (SkinTable.h); "program-icon" the
+// program module's icon (SplashArt.h); "fixtures" is the
 // toolkit tests' fixture set, whose pixels follow formulas the tests check;
 // "dialog-fixtures" the dialog tests' solid skins with the program's art of
 // the menu and the custom controls; "gallery" the art of the toolkit
@@ -27,6 +28,7 @@ struct Table {
 
 constexpr Table kTables[] = {
     {"program", skinart::kSkinTable},
+    {"program-icon", skinart::kProgramIconArt},
     {"fixtures", toolkit_fixtures::kFixtureTable},
     {"dialog-fixtures", toolkit_fixtures::kDialogFixtureArt},
     {"gallery", toolkit_fixtures::kGalleryTable},
@@ -56,6 +58,6 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: %s --table <program|fixtures|dialog-fixtures|gallery> -o <folder>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --table <program|program-icon|fixtures|dialog-fixtures|gallery> -o <folder>\n", argv[0]);
     return 2;
 }

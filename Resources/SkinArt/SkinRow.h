@@ -16,6 +16,8 @@
 // - AnimationStrip: a grid of `columns` x `rows` equal frames, keyed; the
 //   painter draws one frame at a time.
 // - Cursor: 32 x 32 with its hot spot; key-coloured pixels are transparent.
+// - Icon: a square icon of 16, 32 or 48 pixels; key-coloured pixels are
+//   transparent.
 // - Record: a custom resource (`type`) holding `bytes` unchanged.
 
 #include <algorithm>
@@ -28,7 +30,7 @@
 
 namespace skinart {
 
-enum class Kind { FrameStrip, FillTile, ButtonFace, KeyedImage, Picture, AnimationStrip, Cursor, Record };
+enum class Kind { FrameStrip, FillTile, ButtonFace, KeyedImage, Picture, AnimationStrip, Cursor, Icon, Record };
 enum class ButtonState { Up, Down, Focus, Disabled };
 
 // Key colours: magenta for panel buttons, thumbs, pictures and strips; the
@@ -82,6 +84,8 @@ constexpr bool RowIsSound(const SkinRow& row)
     case Kind::AnimationStrip:
         return row.keyed && row.columns > 0 && row.rows > 0 && row.width % row.columns == 0 &&
                row.height % row.rows == 0;
+    case Kind::Icon:
+        return row.keyed && row.width == row.height && (row.width == 16 || row.width == 32 || row.width == 48);
     case Kind::Cursor:
         return row.keyed && row.width == 32 && row.height == 32 && row.hotX >= 0 && row.hotX < 32 && row.hotY >= 0 &&
                row.hotY < 32;
@@ -91,10 +95,12 @@ constexpr bool RowIsSound(const SkinRow& row)
 }
 
 // Every row sound and no identifier given twice within a kind of resource
-// (bitmaps, cursors, records).
+// (bitmaps, cursors, icons, records).
 constexpr bool TableIsSound(std::span<const SkinRow> table)
 {
-    auto group = [](Kind kind) { return kind == Kind::Cursor ? 1 : kind == Kind::Record ? 2 : 0; };
+    auto group = [](Kind kind) {
+        return kind == Kind::Cursor ? 1 : kind == Kind::Record ? 2 : kind == Kind::Icon ? 3 : 0;
+    };
     for (size_t i = 0; i < table.size(); ++i) {
         if (!RowIsSound(table[i]))
             return false;

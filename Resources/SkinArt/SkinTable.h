@@ -20,6 +20,7 @@
 #include "Resources/SkinArt/ModeAndBarArt.h"
 #include "Resources/SkinArt/SkinRow.h"
 #include "Resources/SkinArt/SliderAndTrimmerArt.h"
+#include "Resources/SkinArt/SplashArt.h"
 
 namespace skinart {
 
@@ -61,7 +62,7 @@ inline constexpr std::array kDialogArt = {
 };
 
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
-                                            kMenuAndControlArt, kSliderAndTrimmerArt);
+                                            kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart

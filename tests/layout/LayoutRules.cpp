@@ -18,7 +18,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Mm",         "Platform/Vfw",         "Platform/Outside/Ipl", "Platform/Outside/StillImage",
     "Platform/Outside/RealMedia", "Platform/Outside/WaveExtract", "Platform/Outside/GoMotion",
     "Platform/Outside/WindowsMedia", "Platform/Outside/RealBuild",
-    "Platform/Outside/Dv1394", "Platform/Outside/DXTransform",
+    "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
 };
 
 std::vector<std::string> With(std::vector<std::string> rooms, std::initializer_list<const char*> more)
@@ -298,12 +298,13 @@ const Rules& ProjectRules()
             {"Platform/Outside/Dv1394", {"Platform/Win/Base"}},
             // Image surfaces and the scale transform, drawn through our GDI.
             {"Platform/Outside/DXTransform", {"Platform/Com", "Platform/Outside/StillImage"}},
+            {"Platform/Outside/CpuInfo", {"Platform/Win/Kernel"}},
             // The tests of the outside components.
             {"Platform/Outside",
              {"Platform/Outside/Ipl", "Platform/Outside/StillImage", "Platform/Outside/RealMedia",
               "Platform/Outside/WaveExtract", "Platform/Outside/GoMotion", "Platform/Outside/WindowsMedia",
               "Platform/Outside/RealBuild", "Platform/Outside/Testing",
-              "Platform/Outside/Dv1394", "Platform/Outside/DXTransform"}},
+              "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},

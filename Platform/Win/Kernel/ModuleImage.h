@@ -46,5 +46,8 @@ ModuleImage* ModuleImageOf(HMODULE module);
 std::string ModuleFolder();
 // The running program's full path.
 std::string ProgramPath();
+// The canonical form of a file path (links and dots resolved), or the path
+// itself when it does not exist: for comparing two names of one file.
+std::string CanonicalPath(const std::string& path);
 
 } // namespace win

@@ -135,13 +135,6 @@ template <typename Match> HMODULE FindLoadedWhere(Match&& matches)
     return found;
 }
 
-// The canonical form of a file path, for comparing two names of one file.
-std::string Canonical(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
 // The loaded module whose file holds `address`; the program for an address
 // of the program or of any library it did not load with LoadLibrary; null
 // for an address in no file.
@@ -152,9 +145,9 @@ HMODULE ModuleHolding(const void* address)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    const std::string file = Canonical(info.dli_fname);
+    const std::string file = CanonicalPath(info.dli_fname);
     HMODULE found = FindLoadedWhere([&](const LoadedModule& entry) {
-        return dynamic_cast<SharedLibraryImage*>(entry.image.get()) && Canonical(entry.image->Path()) == file;
+        return dynamic_cast<SharedLibraryImage*>(entry.image.get()) && CanonicalPath(entry.image->Path()) == file;
     });
     return found ? found : ToHandle(kProgramHandle);
 }
@@ -181,6 +174,12 @@ ModuleImage* ModuleImageOf(HMODULE module)
         return &t.program;
     LoadedModule* entry = FindLoaded(module);
     return entry ? entry->image.get() : nullptr;
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
 std::string ProgramPath()

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -229,13 +230,37 @@ std::unique_ptr<ModuleImage> OpenCompanion(const ModuleImage& library)
     return ResourceModuleImage::Open(path);
 }
 
+// The program's own resources: kProgramResourceFile in the module folder.
+// Each file opened stays open for the life of the process (the program is
+// never freed, so data handed out stays valid); the folder is looked at on
+// every call, so a process that moves it finds the file there.
+ResourceModuleImage* ProgramResources()
+{
+    struct Opened {
+        std::mutex lock;
+        std::map<std::string, std::unique_ptr<ResourceModuleImage>> byPath;
+    };
+    static Opened* opened = new Opened; // never destroyed, as the program's module is never freed
+    const std::string path = ModuleFolder() + kProgramResourceFile;
+    std::lock_guard<std::mutex> guard(opened->lock);
+    auto it = opened->byPath.find(path);
+    if (it != opened->byPath.end())
+        return it->second.get();
+    std::unique_ptr<ResourceModuleImage> image = ResourceModuleImage::Open(path);
+    if (!image)
+        return nullptr;
+    return opened->byPath.emplace(path, std::move(image)).first->second.get();
+}
+
 // The image behind a handle (or the resources its library carries), or
 // null with the last error set.
 ResourceModuleImage* ImageOf(HMODULE module)
 {
     if (!module || module == GetModuleHandleA(nullptr)) {
-        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-        return nullptr;
+        ResourceModuleImage* program = ProgramResources();
+        if (!program)
+            SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return program;
     }
     ModuleImage* image = ModuleImageOf(module);
     if (!image) {
@@ -399,6 +424,20 @@ ResourceBytes ResourceHolding(HMODULE module, const void* address)
     }
     SetLastError(saved);
     return {};
+}
+
+bool ReadResourceFromFile(const std::string& path, LPCSTR name, LPCSTR type, std::vector<BYTE>& data)
+{
+    ResKey typeKey, nameKey;
+    if (!type || !KeyOf(type, typeKey) || !name || !KeyOf(name, nameKey))
+        return false;
+    std::unique_ptr<ResourceModuleImage> image = ResourceModuleImage::Open(path);
+    DWORD error = 0;
+    const ResEntry* entry = image ? image->Find(typeKey, nameKey, error) : nullptr;
+    if (!entry)
+        return false;
+    data.assign(image->Data(*entry), image->Data(*entry) + entry->size);
+    return true;
 }
 
 bool LoadStringText(HMODULE module, UINT id, std::string& text)

@@ -6,12 +6,15 @@
 // "reslang.kres", "ResNoTrans.kres" or "ResBmp.kres" in win::ModuleFolder();
 // a missing or damaged file makes LoadLibraryA fail with ERROR_MOD_NOT_FOUND.
 // Resource data has the Windows layout of its type and stays valid, read
-// only, until the module is freed. A shared library loaded with LoadLibrary
+// only, until the module is freed. The program's own resources (the module
+// handle GetModuleHandleA(nullptr), or a null handle) are the compiled
+// module "Kestrelon.kres" in win::ModuleFolder(); without that file the
+// program has none. A shared library loaded with LoadLibrary
 // carries its resources in the compiled module file beside it, named as the
 // library with the extension ".kres" ("Switcher.so", "Switcher.kres"):
 // lookups through the library's handle read that file. Lookups in modules
-// without resources (the program, libraries without such a file) or with
-// unknown handles fail cleanly.
+// without resources (libraries without such a file, the program without
+// its own) or with unknown handles fail cleanly.
 
 #include <string>
 #include <vector>
@@ -98,6 +101,12 @@ ResourceBytes FindBitmapBits(HMODULE module, LPCSTR name);
 // resource holds it. Lets a call given only a pointer to a template read no
 // further than its resource.
 ResourceBytes ResourceHolding(HMODULE module, const void* address);
+// The file of the program's own resources, in ModuleFolder().
+inline constexpr const char* kProgramResourceFile = "Kestrelon.kres";
+// Copies one resource out of the compiled module file at `path` (opened for
+// the call only); false when the file or the resource is missing or the
+// file is damaged.
+bool ReadResourceFromFile(const std::string& path, LPCSTR name, LPCSTR type, std::vector<BYTE>& data);
 // The whole string, however long; false when it is missing or empty.
 bool LoadStringText(HMODULE module, UINT id, std::string& text);
 
