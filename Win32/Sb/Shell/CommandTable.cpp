@@ -1,0 +1,719 @@
+// The main frame's command table and its message map, which is built from
+// the table: every row gives one ON_COMMAND_EX entry and, when it has an
+// update, one ON_UPDATE_COMMAND_UI entry, both going through the frame's
+// table handlers.
+
+#include <array>
+#include <cstring>
+
+#include "Platform/Com/Com.h"
+#include "Platform/DShow/DShow.h"
+#include "Platform/Win/Shell/Shell.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Utils/ResourceSwitch.h"
+
+namespace {
+
+using W = CSBWindow;
+using Row = CSBWindow::CommandRow;
+
+constexpr UINT kSupportPageString = 41477;
+constexpr UINT kOpenTool = 0x410;
+constexpr UINT kCloseModePanel = 0x409;
+constexpr UINT kToolResult = 0x40D;
+constexpr UINT kSplitScene = 0x413;
+constexpr UINT kApplyTool = 3229;
+constexpr UINT kCloseTool = 1006;
+constexpr int kTransitionsMode = 2;
+constexpr int kAudioMode = 4;
+constexpr int kCaptureMode = 6;
+constexpr UINT kCaptureModeId = 53328;
+constexpr UINT kTrackLimit = 32;
+
+// The popup menus of the tab commands, as menu id and client point.
+struct TabMenu {
+    UINT command;
+    UINT menu;
+    POINT at;
+};
+constexpr TabMenu kTabMenus[] = {
+    {40010, 402, {74, 46}},
+    {40004, 404, {148, 46}},
+    {40005, 403, {222, 46}},
+    {40006, 405, {296, 46}},
+};
+
+// The rows, grouped as the frame's commands are: file and application,
+// storyboard editing, editing modes, preview and clip, audio tracks, the
+// library pane.
+constexpr Row kCommandRows[] = {
+    {101, &W::Pending, 101, nullptr, 0},
+    {102, &W::Pending, 102, nullptr, 0},
+    {104, &W::Pending, 104, &W::IfNotEmpty, 0},
+    {105, &W::Pending, 105, &W::IfNotEmpty, 0},
+    {107, &W::Pending, 107, &W::IfNotEmpty, 0},
+    {109, &W::SendSysCommand, static_cast<UINT>(SC_CLOSE), nullptr, 0},
+    {131, &W::InsertFile, 0, nullptr, 0},
+    {161, &W::Pending, 161, nullptr, 0},
+    {162, &W::Pending, 162, nullptr, 0},
+    {165, &W::ShowAbout, 0, nullptr, 0},
+    {166, &W::ShowMainMenu, 103, nullptr, 0},
+    {40055, &W::Pending, 40055, nullptr, 0},
+    {32791, &W::OpenSupportPage, 0, &W::Enabled, 0},
+    {52821, &W::ShowOptions, 0, nullptr, 0},
+    {40061, &W::ShowOptions, 1, nullptr, 0},
+    {40066, &W::ShowDurationDialog, 0, &W::IfStillScenes, 0},
+    {40051, &W::ShowStoryboardList, 0, &W::IfNotEmpty, 0},
+    {40009, &W::SendSysCommand, static_cast<UINT>(SC_MINIMIZE), &W::Enabled, 0},
+    {40034, &W::EditPreviewedItem, 0, &W::IfPreviewing, 0},
+    {40003, &W::EditCurrentItem, 0, &W::IfOneSlot, 0},
+    {40010, &W::ShowTabMenu, 40010, nullptr, 0},
+    {40004, &W::ShowTabMenu, 40004, nullptr, 0},
+    {40005, &W::ShowTabMenu, 40005, nullptr, 0},
+    {40006, &W::ShowTabMenu, 40006, nullptr, 0},
+
+    {120, &W::Undo, 0, &W::IfCanUndo, 0},
+    {121, &W::Cut, 0, &W::LibraryIfNoSelection, 40014},
+    {122, &W::Copy, 0, &W::LibraryIfNoSelection, 40015},
+    {123, &W::Paste, 0, &W::IfCanPaste, 0},
+    {124, &W::Delete, 0, &W::LibraryIfNoSelection, 52841},
+    {125, &W::SelectAll, 0, &W::IfNotEmpty, 0},
+    {133, &W::PreviewSelection, 0, nullptr, 0},
+    {53351, &W::PreviewSelection, 0, &W::LibraryIfNoSelection, 40015},
+    {53420, &W::PreviewSelection, 0, &W::IfSelection, 0},
+    {53352, &W::BrowseMedia, 0, &W::IfBrowseMedia, 0},
+    {53362, &W::AddToLibrary, 0, &W::IfViewAndSelection, 0},
+    {40047, &W::StripKey, VK_HOME, &W::Enabled, 0},
+    {40048, &W::StripKey, VK_END, &W::Enabled, 0},
+
+    {53324, &W::SetViewMode, 0, &W::ModeItem, 0},
+    {53325, &W::SetViewMode, 1, &W::ModeItem, 0},
+    {53323, &W::SetViewMode, 2, &W::ModeItem, 0},
+    {143, &W::SetViewMode, 2, nullptr, 0},
+    {144, &W::SetViewMode, 2, nullptr, 0},
+    {53322, &W::SetViewMode, 3, &W::ModeItem, 0},
+    {53326, &W::SetViewMode, 4, &W::ModeItem, 0},
+    {53321, &W::SetViewMode, 5, &W::ModeItem, 0},
+    {53328, &W::SetViewMode, 6, &W::ModeItem, 0},
+    {53330, &W::SetViewMode, 6, nullptr, 0},
+    {53320, &W::SetViewMode, 7, &W::ModeItem, 0},
+    {40056, &W::SetViewMode, 7, &W::IfEmptySceneSlot, 0},
+    {53327, &W::SetViewMode, 8, &W::ModeItem, 0},
+    {40033, &W::SetViewMode, 8, &W::IfVideoPreviewed, 0},
+    {53331, &W::SetViewMode, 9, &W::ModeItem, 0},
+    {53329, &W::SetViewMode, static_cast<UINT>(-1), nullptr, 0},
+
+    {40026, &W::ApplyTool, 0, &W::IfToolOpen, 0},
+    {40027, &W::StopPreview, 0, &W::IfStoppable, 0},
+    {40024, &W::Nothing, 0, &W::Enabled, 0},
+    {40025, &W::Nothing, 0, &W::Enabled, 0},
+    {40030, &W::ClearMarks, 0, &W::IfPreviewFrame, 0},
+    {40029, &W::SplitScene, 0, &W::IfSplittable, 0},
+    {40028, &W::SaveClip, 0, &W::IfClipSavable, 0},
+
+    {40021, &W::AudioViewCommand, 40021, &W::AudioPanelUpdate, 40021},
+    {40022, &W::AudioPanelCommand, 40022, &W::AudioPanelUpdate, 40022},
+    {40037, &W::AudioPanelCommand, 40037, &W::AudioPanelUpdate, 40022},
+    {40038, &W::AudioPanelCommand, 40038, &W::AudioPanelUpdate, 40022},
+    {40039, &W::AudioPanelCommand, 40039, &W::AudioPanelUpdate, 40039},
+    {40035, &W::AudioPanelCommand, 40035, &W::AudioPanelUpdate, 40035},
+    {40036, &W::AudioPanelCommand, 40036, &W::AudioPanelUpdate, 40035},
+    {40041, &W::AudioPanelCommand, 40041, &W::AudioPanelUpdate, 40041},
+
+    {32772, &W::Library, 32772, &W::LibraryUpdate, 32772},
+    {32773, &W::Library, 32773, &W::LibraryUpdate, 32773},
+    {32776, &W::Library, 32776, &W::LibraryUpdate, 32776},
+    {32777, &W::Library, 32777, &W::LibraryUpdate, 32777},
+    {32778, &W::Library, 32778, &W::LibraryUpdate, 32778},
+    {32779, &W::Library, 32779, &W::LibraryUpdate, 32779},
+    {32785, &W::Library, 32785, &W::LibraryUpdate, 32785},
+    {40001, &W::Library, 40001, &W::LibraryUpdate, 40001},
+    {40015, &W::Library, 40015, &W::LibraryUpdate, 40015},
+    {40054, &W::Library, 40054, &W::LibraryUpdate, 40054},
+    {52839, &W::Library, 52839, &W::LibraryUpdate, 52839},
+    {52841, &W::Library, 52841, &W::LibraryUpdate, 52841},
+    {53421, &W::Library, 53421, &W::LibraryUpdate, 53421},
+    {32774, &W::Library, 52841, &W::LibraryUpdate, 52841},
+    {32775, &W::Library, 53421, &W::LibraryUpdate, 53421},
+    // 32780 has no operation of its own, though its update asks the
+    // library about 32776: kept as the command set defines it.
+    {32780, &W::Nothing, 0, &W::LibraryUpdate, 32776},
+    {32781, &W::Library, 32777, &W::LibraryUpdate, 32777},
+    {32782, &W::Library, 32778, &W::LibraryUpdate, 32778},
+    {32786, &W::PrepareThenLibrary, 32786, &W::LibraryUpdate, 32786},
+    {32789, &W::PrepareThenLibrary, 32789, &W::TimeWarpUpdate, 32789},
+    {40002, &W::Library, 40008, &W::LibraryUpdate, 40008},
+    {40014, &W::Cut, 0, &W::LibraryUpdate, 40014},
+    {40016, &W::Paste, 0, &W::LibraryUpdate, 40016},
+    {40017, &W::LibraryThenTitle, 40017, &W::Enabled, 0},
+    {40018, &W::Library, 40018, &W::Enabled, 0},
+    {40019, &W::Library, 40019, &W::Enabled, 0},
+    {40065, &W::Library, 40065, &W::Enabled, 0},
+    {52840, &W::LibraryThenRedrawStrip, 52840, &W::LibraryUpdate, 52840},
+    {52842, &W::AddLibraryMedia, 0, nullptr, 0},
+    {53359, &W::Nothing, 0, &W::Disabled, 0},
+};
+
+constexpr size_t kRowCount = std::size(kCommandRows);
+
+consteval bool IdsAreUnique()
+{
+    for (size_t i = 0; i < kRowCount; ++i)
+        for (size_t j = i + 1; j < kRowCount; ++j)
+            if (kCommandRows[i].id == kCommandRows[j].id)
+                return false;
+    return true;
+}
+static_assert(IdsAreUnique(), "a command id has one row");
+
+consteval size_t UpdateCount()
+{
+    size_t count = 0;
+    for (const Row& row : kCommandRows)
+        count += row.update ? 1 : 0;
+    return count;
+}
+
+// The window messages of the frame.
+#define SBWINDOW_MESSAGE_ENTRIES \
+    ON_WM_CREATE() \
+    ON_WM_DESTROY() \
+    ON_WM_SIZE() \
+    ON_WM_MOVE() \
+    ON_WM_GETMINMAXINFO() \
+    ON_WM_ACTIVATE() \
+    ON_WM_PALETTECHANGED() \
+    ON_WM_QUERYNEWPALETTE() \
+    ON_WM_KEYDOWN() \
+    ON_WM_DRAWITEM() \
+    ON_WM_MEASUREITEM() \
+    ON_WM_MENUCHAR() \
+    ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange) \
+    ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast) \
+    ON_MESSAGE(CSBWindow::kStoryboardListHide, OnHideStoryboardList) \
+    ON_MESSAGE(CSBWindow::kGraphEvent, OnGraphEvent) \
+    ON_MESSAGE(CSBWindow::kStoryboardChanged, OnStoryboardChanged) \
+    ON_REGISTERED_MESSAGE(g_nUpdateMessage, OnUpdateMessage)
+
+} // namespace
+
+const AFX_MSGMAP* CSBWindow::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP* PASCAL CSBWindow::GetThisMessageMap()
+{
+    using ThisClass = CSBWindow;
+    static constexpr AFX_MSGMAP_ENTRY messages[] = {SBWINDOW_MESSAGE_ENTRIES};
+    static constexpr size_t messageCount = std::size(messages);
+    static constexpr auto entries = [] {
+        std::array<AFX_MSGMAP_ENTRY, messageCount + kRowCount + UpdateCount() + 1> all{};
+        size_t at = 0;
+        for (const AFX_MSGMAP_ENTRY& entry : messages)
+            all[at++] = entry;
+        for (const Row& row : kCommandRows)
+            all[at++] = AFX_MSGMAP_ENTRY{WM_COMMAND, CN_COMMAND, row.id, row.id, AfxSigCmd_b,
+                                         &AfxMsgThunk<AfxSigCmd_b, &ThisClass::OnTableCommand>, nullptr};
+        for (const Row& row : kCommandRows)
+            if (row.update)
+                all[at++] = AFX_MSGMAP_ENTRY{WM_COMMAND, 0xFFFF, row.id, row.id, AfxSigCmdUI,
+                                             &AfxMsgThunk<AfxSigCmdUI, &ThisClass::OnTableUpdate>, nullptr};
+        all[at] = AFX_MSGMAP_ENTRY{0, 0, 0, 0, AfxSig_end, nullptr, nullptr};
+        return all;
+    }();
+    static constexpr AFX_MSGMAP messageMap = {&CFrameWnd::GetThisMessageMap, entries.data()};
+    return &messageMap;
+}
+
+const CSBWindow::CommandRow* CSBWindow::FindCommandRow(UINT id)
+{
+    for (const Row& row : kCommandRows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+std::vector<UINT> CSBWindow::CommandIds()
+{
+    std::vector<UINT> ids;
+    for (const Row& row : kCommandRows)
+        ids.push_back(row.id);
+    return ids;
+}
+
+BOOL CSBWindow::OnTableCommand(UINT id)
+{
+    const Row* row = FindCommandRow(id);
+    if (!row)
+        return FALSE;
+    (this->*row->command)(row->target);
+    return TRUE;
+}
+
+void CSBWindow::OnTableUpdate(CCmdUI* pCmdUI)
+{
+    const Row* row = FindCommandRow(pCmdUI->m_nID);
+    if (row && row->update)
+        (this->*row->update)(pCmdUI, row->updateTarget);
+}
+
+// --- operations -------------------------------------------------------
+
+void CSBWindow::Pending(UINT operation)
+{
+    // The file, produce and help commands: their operations come later.
+    CSBWindowPending::Get().Run("Command", static_cast<INT>(operation));
+}
+
+void CSBWindow::SendSysCommand(UINT command) { SendMessage(WM_SYSCOMMAND, command, 0); }
+
+void CSBWindow::InsertFile(UINT)
+{
+    if (CSBDoc* document = GetSBDocument())
+        document->ImportMediaFile();
+}
+
+void CSBWindow::ShowAbout(UINT)
+{
+    // The about box (CAboutDlg, modal, under the language module).
+    CSBWindowPending::Get().Run("CAboutDlg", 0);
+}
+
+void CSBWindow::ShowMainMenu(UINT menuId)
+{
+    CMenu menu;
+    {
+        CResourceSwitch language(0);
+        if (!menu.LoadMenu(menuId))
+            return;
+    }
+    CPoint at(0, 68);
+    ClientToScreen(&at);
+    if (at.x < 0)
+        at.x = 0;
+    DoPopupMenu(menu.GetSubMenu(0), at.x, at.y, 0xFFFF);
+    menu.DestroyMenu();
+}
+
+void CSBWindow::OpenSupportPage(UINT)
+{
+    CString address;
+    {
+        CResourceSwitch language(0);
+        address.LoadString(kSupportPageString);
+    }
+    if (!address.IsEmpty())
+        ShellExecuteA(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CSBWindow::ShowOptions(UINT firstPage) { CSBWindowPending::Get().Run("COptionsSheet", static_cast<INT>(firstPage)); }
+
+void CSBWindow::ShowDurationDialog(UINT)
+{
+    CSBDoc* document = GetSBDocument();
+    CSBView* view = GetSBView();
+    const BOOL still = document && view && view->HasStripSelection() && document->RangeHasStillScenes(TRUE);
+    CSBWindowPending::Get().Run("CDurationDlg", still);
+}
+
+void CSBWindow::ShowStoryboardList(UINT) { CSBWindowPending::Get().Run("CStoryboardListDlg", 0); }
+
+void CSBWindow::EditPreviewedItem(UINT)
+{
+    CSBView* view = GetSBView();
+    CSBDoc* document = GetSBDocument();
+    StoryboardItem* item = view ? view->GetPreviewedItem() : nullptr;
+    if (item && document)
+        document->EditSceneOrTransitionProperties(item);
+}
+
+void CSBWindow::EditCurrentItem(UINT)
+{
+    if (CSBDoc* document = GetSBDocument())
+        document->EditCurrentItemProperties();
+}
+
+void CSBWindow::ShowTabMenu(UINT command)
+{
+    for (const TabMenu& tab : kTabMenus)
+        if (tab.command == command) {
+            CPoint at(tab.at);
+            ClientToScreen(&at);
+            DoPopupMenuById(tab.menu, at.x, at.y, 0xFFFF);
+        }
+}
+
+void CSBWindow::Undo(UINT)
+{
+    if (CSBDoc* document = GetSBDocument())
+        document->Undo();
+    UpdateFrameTitle();
+    if (CSBView* view = GetSBView())
+        view->ResetStripSelection();
+}
+
+void CSBWindow::Cut(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->EditCut();
+    UpdateFrameTitle();
+}
+
+void CSBWindow::Copy(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->EditCopy();
+    UpdateFrameTitle();
+}
+
+void CSBWindow::Paste(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->EditPaste();
+}
+
+void CSBWindow::Delete(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->EditDelete();
+}
+
+void CSBWindow::SelectAll(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->SelectAllSlots();
+    UpdateFrameTitle();
+}
+
+void CSBWindow::PreviewSelection(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->PreviewStripSelection();
+}
+
+void CSBWindow::BrowseMedia(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->BrowseMediaForSelection();
+    UpdateFrameTitle();
+}
+
+void CSBWindow::AddToLibrary(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->AddSelectionToLibrary();
+    UpdateFrameTitle();
+}
+
+void CSBWindow::StripKey(UINT key)
+{
+    if (CSBView* view = GetSBView())
+        view->SendKeyToStrip(key);
+}
+
+void CSBWindow::SetViewMode(UINT mode)
+{
+    if (CSBView* view = GetSBView())
+        view->SetMode(static_cast<INT>(mode));
+}
+
+void CSBWindow::ApplyTool(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->SendMessage(kOpenTool, kApplyTool, 0);
+}
+
+void CSBWindow::StopPreview(UINT)
+{
+    CSBView* view = GetSBView();
+    if (!view)
+        return;
+    view->SendMessage(kOpenTool, kCloseTool, 0);
+    view->GetParts().PreviewOperation("DetachScene", 1, 1);
+    view->SendMessage(kCloseModePanel, 0, 0);
+}
+
+void CSBWindow::Nothing(UINT) {}
+
+void CSBWindow::ClearMarks(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->GetParts().PreviewOperation("SendMessage", 0x402, 4);
+}
+
+void CSBWindow::SplitScene(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->PostMessage(kSplitScene, 0, 0);
+}
+
+void CSBWindow::SaveClip(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->OnSaveClipAs();
+    Invalidate();
+    UpdateFrameTitle();
+}
+
+void CSBWindow::AudioViewCommand(UINT id)
+{
+    if (CSBView* view = GetSBView(); view && view->GetMode() == kAudioMode)
+        view->AudioCommand(id);
+}
+
+void CSBWindow::AudioPanelCommand(UINT id)
+{
+    if (CSBView* view = GetSBView(); view && view->GetMode() == kAudioMode)
+        view->GetParts().AudioPanelCommand(id);
+}
+
+void CSBWindow::Library(UINT id)
+{
+    if (CSBView* view = GetSBView())
+        view->GetParts().OnLibraryCommand(id);
+}
+
+void CSBWindow::LibraryThenTitle(UINT id)
+{
+    Library(id);
+    UpdateFrameTitle();
+}
+
+void CSBWindow::LibraryThenRedrawStrip(UINT id)
+{
+    Library(id);
+    if (CSBView* view = GetSBView())
+        view->RedrawStrip();
+}
+
+void CSBWindow::PrepareThenLibrary(UINT id)
+{
+    PrepareViewForFileCommand();
+    Library(id);
+}
+
+void CSBWindow::AddLibraryMedia(UINT)
+{
+    if (CSBView* view = GetSBView())
+        view->GetParts().OnLibraryCommand(52842);
+}
+
+void CSBWindow::PrepareViewForFileCommand()
+{
+    CSBView* view = GetSBView();
+    if (!view)
+        return;
+    view->KeepPreviewedScene(1);
+    if (view->GetMode() == kTransitionsMode) {
+        view->SendMessage(kToolResult, kApplyTool, 0);
+        view->SendMessage(kToolResult, kCloseTool, 0);
+        view->GetParts().PreviewOperation("StopAndClear", 0, 0);
+    }
+}
+
+// --- updates ----------------------------------------------------------
+
+namespace {
+
+Scene* PreviewedScene(CSBView* view)
+{
+    StoryboardItem* item = view ? view->GetPreviewedItem() : nullptr;
+    return item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+}
+
+BOOL IsVideoWithMedia(const Scene* scene)
+{
+    return scene && scene->GetMediaKind() == static_cast<INT>(Scene::kKindVideo) && scene->GetMediaPath() &&
+           *scene->GetMediaPath();
+}
+
+} // namespace
+
+void CSBWindow::Enabled(CCmdUI* pCmdUI, UINT) { pCmdUI->Enable(TRUE); }
+void CSBWindow::Disabled(CCmdUI* pCmdUI, UINT) { pCmdUI->Enable(FALSE); }
+
+void CSBWindow::IfNotEmpty(CCmdUI* pCmdUI, UINT)
+{
+    CSBDoc* document = GetSBDocument();
+    pCmdUI->Enable(document && !document->IsStoryboardEmpty());
+}
+
+void CSBWindow::IfStillScenes(CCmdUI* pCmdUI, UINT)
+{
+    CSBDoc* document = GetSBDocument();
+    pCmdUI->Enable(document && document->RangeHasStillScenes(FALSE));
+}
+
+void CSBWindow::IfPreviewing(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    pCmdUI->Enable(view && view->GetPreviewedItem());
+}
+
+void CSBWindow::IfOneSlot(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    CSBDoc* document = GetSBDocument();
+    INT first = -1, last = -1;
+    pCmdUI->Enable(view && document && view->GetStripSelection(&first, &last) && first == last &&
+                   document->GetItem(first));
+}
+
+void CSBWindow::IfCanUndo(CCmdUI* pCmdUI, UINT)
+{
+    CSBDoc* document = GetSBDocument();
+    pCmdUI->Enable(document && document->CanUndo());
+}
+
+void CSBWindow::LibraryIfNoSelection(CCmdUI* pCmdUI, UINT id)
+{
+    CSBView* view = GetSBView();
+    if (view && !view->HasStripSelection())
+        LibraryUpdate(pCmdUI, id);
+    else
+        pCmdUI->Enable(TRUE);
+}
+
+void CSBWindow::IfCanPaste(CCmdUI* pCmdUI, UINT)
+{
+    CSBDoc* document = GetSBDocument();
+    pCmdUI->Enable(document && document->CanPaste());
+}
+
+void CSBWindow::IfSelection(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    pCmdUI->Enable(view && view->HasStripSelection());
+}
+
+void CSBWindow::IfBrowseMedia(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    CSBDoc* document = GetSBDocument();
+    INT first = -1, last = -1;
+    BOOL enable = view && document && view->GetStripSelection(&first, &last) && first == last &&
+                  (first & 1) == 0 && !view->GetPreviewedItem();
+    if (enable) {
+        StoryboardItem* item = document->GetItem(first);
+        auto* scene = item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+        enable = scene && scene->GetMediaPath() && *scene->GetMediaPath();
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CSBWindow::IfViewAndSelection(CCmdUI* pCmdUI, UINT) { IfSelection(pCmdUI, 0); }
+
+void CSBWindow::ModeItem(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    pCmdUI->Enable(view && view->GetParts().IsModeButtonEnabled(pCmdUI->m_nID));
+    pCmdUI->SetCheck(view && view->GetModePanel() == pCmdUI->m_nID ? 1 : 0);
+}
+
+void CSBWindow::IfEmptySceneSlot(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    CSBDoc* document = GetSBDocument();
+    const INT current = view ? view->GetStripCurrentSlot() : -1;
+    pCmdUI->Enable(view && document && !view->HasStripSelection() && current >= 0 && (current & 1) == 0 &&
+                   !document->GetItem(current) && !view->GetPreviewedItem());
+}
+
+void CSBWindow::IfVideoPreviewed(CCmdUI* pCmdUI, UINT) { pCmdUI->Enable(IsVideoWithMedia(PreviewedScene(GetSBView()))); }
+
+void CSBWindow::IfToolOpen(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    pCmdUI->Enable(view && view->GetModePanel() != 0 && view->GetMode() != kCaptureMode);
+}
+
+void CSBWindow::IfStoppable(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    if (view && view->GetModePanel() == 0 && !view->GetParts().HasActivePlayer())
+        pCmdUI->Enable(view->GetPreviewedItem() != nullptr);
+    else
+        pCmdUI->Enable(TRUE);
+}
+
+void CSBWindow::IfPreviewFrame(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    pCmdUI->Enable(IsVideoWithMedia(PreviewedScene(view)) && view->GetParts().GetPreviewFrame() >= 0);
+}
+
+void CSBWindow::IfSplittable(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    Scene* scene = PreviewedScene(view);
+    BOOL enable = FALSE;
+    if (view && view->GetPreviewedItem() && view->GetModePanel() == 0 && scene) {
+        const INT frame = view->GetParts().GetPreviewFrame();
+        enable = frame > scene->GetInFrame() && frame < scene->GetOutFrame();
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CSBWindow::IfClipSavable(CCmdUI* pCmdUI, UINT)
+{
+    CSBView* view = GetSBView();
+    Scene* scene = PreviewedScene(view);
+    BOOL enable = view && view->GetModePanel() == 0 && IsVideoWithMedia(scene);
+    if (enable) {
+        const char* dot = std::strrchr(scene->GetMediaPath(), '.');
+        enable = dot && CString(dot + 1).CompareNoCase("AVI") == 0;
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CSBWindow::AudioPanelUpdate(CCmdUI* pCmdUI, UINT which)
+{
+    CSBView* view = GetSBView();
+    if (!view || view->GetMode() != kAudioMode) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    CSBViewParts& parts = view->GetParts();
+    if (which == 40021)
+        pCmdUI->Enable(parts.GetAudioTrackCount() > 0);
+    else if (which == 40035)
+        pCmdUI->Enable(parts.GetAudioTrackCount() < static_cast<INT>(kTrackLimit));
+    else
+        parts.OnUpdateAudioCommand(pCmdUI);
+}
+
+void CSBWindow::LibraryUpdate(CCmdUI* pCmdUI, UINT id)
+{
+    CSBView* view = GetSBView();
+    if (!view) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    // The library answers for its own id, which may differ from the item's.
+    const UINT itemId = pCmdUI->m_nID;
+    pCmdUI->m_nID = id;
+    view->GetParts().OnUpdateLibraryCommand(pCmdUI);
+    pCmdUI->m_nID = itemId;
+}
+
+BOOL CSBWindow::CanCreateTimeWarp()
+{
+    if (m_nTimeWarpAvailable < 0) {
+        IBaseFilter* filter = nullptr;
+        const HRESULT hr = CoCreateInstance(CLSID_TimeWarp, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                            reinterpret_cast<void**>(&filter));
+        m_nTimeWarpAvailable = SUCCEEDED(hr) && filter ? 1 : 0;
+        if (filter)
+            filter->Release();
+    }
+    return m_nTimeWarpAvailable == 1;
+}
+
+void CSBWindow::TimeWarpUpdate(CCmdUI* pCmdUI, UINT id)
+{
+    if (!CanCreateTimeWarp())
+        pCmdUI->Enable(FALSE);
+    else
+        LibraryUpdate(pCmdUI, id);
+}

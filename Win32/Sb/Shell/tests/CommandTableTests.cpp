@@ -1,0 +1,284 @@
+// Every command of the main frame's table reaches the operation its row
+// names, and every update gives the row's state.
+
+#include <algorithm>
+
+#include "Platform/Com/Com.h"
+#include "Platform/DShow/DShow.h"
+#include "Win32/Sb/Shell/tests/FrameTestSupport.h"
+
+namespace frame_test {
+namespace {
+
+// A busy editing screen: a selection of slots 0 to 2, the audio mode open
+// with three tracks, every mode button and library command enabled.
+void MakeBusy(RecordingParts& parts)
+{
+    parts.first = 0;
+    parts.last = 2;
+    parts.current = 0;
+    parts.mode = 4;
+    parts.panel = 53326;
+    parts.modeButtons = TRUE;
+    parts.library = TRUE;
+    parts.tracks = 3;
+    parts.audio = TRUE;
+}
+
+struct CommandCase {
+    UINT id;
+    Log reaches;
+};
+
+const CommandCase kCommands[] = {
+    {101, {"Run:Command 101"}},
+    {102, {"Run:Command 102"}},
+    {104, {"Run:Command 104"}},
+    {105, {"Run:Command 105"}},
+    {107, {"Run:Command 107"}},
+    {131, {"Host:ChooseFileToOpen"}},
+    {161, {"Run:Command 161"}},
+    {162, {"Run:Command 162"}},
+    {165, {"Run:CAboutDlg 0"}},
+    {40055, {"Run:Command 40055"}},
+    {32791, {}},
+    {52821, {"Run:COptionsSheet 0"}},
+    {40061, {"Run:COptionsSheet 1"}},
+    {40066, {"Run:CDurationDlg 0"}},
+    {40051, {"Run:CStoryboardListDlg 0"}},
+    {40034, {}},
+    {40003, {}},
+    {120, {"RedrawToolBar", "Strip:ResetStripSelection 0"}},
+    {121, {"View:EditCut 0", "RedrawToolBar"}},
+    {122, {"View:EditCopy 0", "RedrawToolBar"}},
+    {123, {"View:EditPaste 0"}},
+    {124, {"View:EditDelete 0"}},
+    {125, {"Strip:SelectAllSlots 0", "RedrawToolBar"}},
+    {133, {"Strip:PreviewStripSelection 0"}},
+    {53351, {"Strip:PreviewStripSelection 0"}},
+    {53420, {"Strip:PreviewStripSelection 0"}},
+    {53352, {"Strip:BrowseMediaForSelection 0", "RedrawToolBar"}},
+    {53362, {"Strip:AddSelectionToLibrary 0", "RedrawToolBar"}},
+    {40047, {"Strip:SendKeyToStrip 36"}},
+    {40048, {"Strip:SendKeyToStrip 35"}},
+    {53324, {"View:SetMode 0"}},
+    {53325, {"View:SetMode 1"}},
+    {53323, {"View:SetMode 2"}},
+    {143, {"View:SetMode 2"}},
+    {144, {"View:SetMode 2"}},
+    {53322, {"View:SetMode 3"}},
+    {53326, {"View:SetMode 4"}},
+    {53321, {"View:SetMode 5"}},
+    {53328, {"View:SetMode 6"}},
+    {53330, {"View:SetMode 6"}},
+    {53320, {"View:SetMode 7"}},
+    {40056, {"View:SetMode 7"}},
+    {53327, {"View:SetMode 8"}},
+    {40033, {"View:SetMode 8"}},
+    {53331, {"View:SetMode 9"}},
+    {53329, {"View:SetMode -1"}},
+    {40026, {"Message:1040 3229 0"}},
+    {40027, {"Message:1040 1006 0", "Preview:DetachScene 1 1", "Message:1033 0 0"}},
+    {40024, {}},
+    {40025, {}},
+    {40030, {"Preview:SendMessage 1026 4"}},
+    {40029, {"Message:1043 0 0"}},
+    {40028, {"View:OnSaveClipAs 0", "RedrawToolBar"}},
+    {40021, {"View:AudioCommand 40021"}},
+    {40022, {"Audio:40022"}},
+    {40037, {"Audio:40037"}},
+    {40038, {"Audio:40038"}},
+    {40039, {"Audio:40039"}},
+    {40035, {"Audio:40035"}},
+    {40036, {"Audio:40036"}},
+    {40041, {"Audio:40041"}},
+    {32772, {"Library:32772"}},
+    {32773, {"Library:32773"}},
+    {32776, {"Library:32776"}},
+    {32777, {"Library:32777"}},
+    {32778, {"Library:32778"}},
+    {32779, {"Library:32779"}},
+    {32785, {"Library:32785"}},
+    {40001, {"Library:40001"}},
+    {40015, {"Library:40015"}},
+    {40054, {"Library:40054"}},
+    {52839, {"Library:52839"}},
+    {52841, {"Library:52841"}},
+    {53421, {"Library:53421"}},
+    {32774, {"Library:52841"}},
+    {32775, {"Library:53421"}},
+    {32780, {}},
+    {32781, {"Library:32777"}},
+    {32782, {"Library:32778"}},
+    {32786, {"View:KeepPreviewedScene 1", "Library:32786"}},
+    {32789, {"View:KeepPreviewedScene 1", "Library:32789"}},
+    {40002, {"Library:40008"}},
+    {40014, {"View:EditCut 0", "RedrawToolBar"}},
+    {40016, {"View:EditPaste 0"}},
+    {40017, {"Library:40017", "RedrawToolBar"}},
+    {40018, {"Library:40018"}},
+    {40019, {"Library:40019"}},
+    {40065, {"Library:40065"}},
+    {52840, {"Library:52840", "Strip:RedrawStrip 0"}},
+    {52842, {"Library:52842"}},
+    {53359, {}},
+};
+
+// Commands tested on their own: they close, minimise or show menus.
+const UINT kTestedElsewhere[] = {109, 40009, 166, 40010, 40004, 40005, 40006};
+
+using CommandTable = FrameTest;
+
+class ProbeCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL on) override
+    {
+        enabled = on ? 1 : 0;
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int check) override { checked = check; }
+    int enabled = -1;
+    int checked = -1;
+};
+
+ProbeCmdUI Ask(CSBWindow& frame, UINT id)
+{
+    ProbeCmdUI probe;
+    probe.m_nID = id;
+    frame.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+    return probe;
+}
+
+
+TEST_F(CommandTable, EveryRowIsCheckedOnce)
+{
+    for (UINT id : CSBWindow::CommandIds()) {
+        const bool listed = std::any_of(std::begin(kCommands), std::end(kCommands),
+                                        [id](const CommandCase& c) { return c.id == id; }) ||
+                            std::find(std::begin(kTestedElsewhere), std::end(kTestedElsewhere), id) !=
+                                std::end(kTestedElsewhere);
+        EXPECT_TRUE(listed) << id;
+    }
+    EXPECT_EQ(std::size(kCommands) + std::size(kTestedElsewhere), CSBWindow::CommandIds().size());
+}
+
+TEST_F(CommandTable, EveryCommandReachesTheOperationOfItsRow)
+{
+    MakeBusy(*parts);
+    for (const CommandCase& c : kCommands) {
+        log.clear();
+        Command(c.id);
+        if (Ask(*frame, c.id).enabled == 0) {
+            // A disabled command does not run; its row's operation does.
+            EXPECT_EQ(log, Log{}) << c.id;
+            log.clear();
+            const CSBWindow::CommandRow* row = CSBWindow::FindCommandRow(c.id);
+            (frame->*row->command)(row->target);
+            Pump();
+        }
+        EXPECT_EQ(log, c.reaches) << c.id;
+    }
+}
+
+TEST_F(CommandTable, TheTransitionsModeClosesItsToolBeforeALibraryCommand)
+{
+    parts->mode = 2;
+    parts->library = TRUE;
+    Command(32786);
+    EXPECT_EQ(log, (Log{"View:KeepPreviewedScene 1", "Message:1037 3229 0", "Message:1037 1006 0",
+                        "Preview:StopAndClear 0 0", "Library:32786"}));
+}
+
+TEST_F(CommandTable, AudioCommandsWaitForTheAudioMode)
+{
+    parts->mode = 3;
+    for (UINT id : {40021u, 40022u, 40035u, 40041u})
+        Command(id);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(CommandTable, MinimiseAndCloseGoThroughTheSystemCommands)
+{
+    frame->EnableWindow(TRUE);
+    frame->ShowWindow(SW_SHOW);
+    Command(40009);
+    EXPECT_TRUE(frame->IsIconic());
+    Command(109);
+    EXPECT_FALSE(IsWindow(Frame()));
+}
+
+// Updates: the state in an idle screen (nothing there, the library's
+// commands disabled) and in the busy one, and the library id asked.
+struct UpdateCase {
+    UINT id;
+    int idle;
+    int busy;
+    UINT asks = 0;
+};
+
+const UpdateCase kUpdates[] = {
+    {104, 0, 0},      {105, 0, 0},      {107, 0, 0},      {32791, 1, 1},    {40066, 0, 0},
+    {40051, 0, 0},    {40009, 1, 1},    {40034, 0, 0},    {40003, 0, 0},    {120, 0, 0},
+    {121, 0, 1, 40014}, {122, 0, 1, 40015}, {123, 0, 0},  {124, 0, 1, 52841}, {125, 0, 0},
+    {53351, 0, 1, 40015}, {53420, 0, 1}, {53352, 0, 0},   {53362, 0, 1},    {40047, 1, 1},
+    {40048, 1, 1},    {53324, 0, 1},    {53325, 0, 1},    {53323, 0, 1},    {53322, 0, 1},
+    {53326, 0, 1},    {53321, 0, 1},    {53328, 0, 1},    {53320, 0, 1},    {40056, 0, 0},
+    {53327, 0, 1},    {40033, 0, 0},    {53331, 0, 1},    {40026, 0, 1},    {40027, 0, 1},
+    {40024, 1, 1},    {40025, 1, 1},    {40030, 0, 0},    {40029, 0, 0},    {40028, 0, 0},
+    {40021, 0, 1},    {40022, 0, 1},    {40037, 0, 1},    {40038, 0, 1},    {40039, 0, 1},
+    {40035, 0, 1},    {40036, 0, 1},    {40041, 0, 1},    {32772, 0, 1, 32772}, {32773, 0, 1, 32773},
+    {32776, 0, 1, 32776}, {32777, 0, 1, 32777}, {32778, 0, 1, 32778}, {32779, 0, 1, 32779},
+    {32785, 0, 1, 32785}, {40001, 0, 1, 40001}, {40015, 0, 1, 40015}, {40054, 0, 1, 40054},
+    {52839, 0, 1, 52839}, {52841, 0, 1, 52841}, {53421, 0, 1, 53421}, {32774, 0, 1, 52841},
+    {32775, 0, 1, 53421}, {32780, 0, 1, 32776}, {32781, 0, 1, 32777}, {32782, 0, 1, 32778},
+    {32786, 0, 1, 32786}, {32789, 0, 0},  {40002, 0, 1, 40008}, {40014, 0, 1, 40014},
+    {40016, 0, 1, 40016}, {40017, 1, 1},  {40018, 1, 1},    {40019, 1, 1},    {40065, 1, 1},
+    {52840, 0, 1, 52840}, {53359, 0, 0},
+};
+
+// 32789 is disabled unless the time-warp filter can be made.
+int TimeWarpCanBeMade()
+{
+    IBaseFilter* filter = nullptr;
+    CoCreateInstance(CLSID_TimeWarp, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+    if (!filter)
+        return 0;
+    filter->Release();
+    return 1;
+}
+
+TEST_F(CommandTable, EveryUpdateGivesTheStateOfItsRow)
+{
+    size_t withUpdate = 0;
+    for (UINT id : CSBWindow::CommandIds())
+        withUpdate += CSBWindow::FindCommandRow(id)->update ? 1 : 0;
+    EXPECT_EQ(std::size(kUpdates), withUpdate);
+    for (int busy = 0; busy < 2; ++busy) {
+        if (busy)
+            MakeBusy(*parts);
+        for (const UpdateCase& c : kUpdates) {
+            parts->libraryAsked.clear();
+            const int expected = c.id == 32789 && busy ? TimeWarpCanBeMade() : busy ? c.busy : c.idle;
+            EXPECT_EQ(Ask(*frame, c.id).enabled, expected) << c.id << (busy ? " busy" : " idle");
+            if (c.asks && !busy) {
+                EXPECT_EQ(parts->libraryAsked, std::vector<UINT>{c.asks}) << c.id;
+            }
+        }
+    }
+}
+
+TEST_F(CommandTable, TheOpenModeIsChecked)
+{
+    MakeBusy(*parts);
+    EXPECT_EQ(Ask(*frame, 53326).checked, 1);
+    EXPECT_EQ(Ask(*frame, 53324).checked, 0);
+}
+
+TEST_F(CommandTable, RowsWithoutUpdateAreLeftToTheFramework)
+{
+    for (UINT id : {101u, 133u, 143u, 53330u, 53329u})
+        EXPECT_EQ(Ask(*frame, id).enabled, -1) << id;
+}
+
+} // namespace
+} // namespace frame_test

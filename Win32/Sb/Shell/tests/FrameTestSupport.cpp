@@ -1,0 +1,171 @@
+#include "Win32/Sb/Shell/tests/FrameTestSupport.h"
+
+#include "Platform/Win/User/DesktopHost.h"
+#include "Win32/Utils/tests/ResourceModulesFixture.h"
+
+namespace frame_test {
+
+namespace {
+
+std::string Text(const char* name, long long a, long long b) { return std::string(name) + " " + std::to_string(a) + " " + std::to_string(b); }
+
+void CALLBACK EscapeWhenShown(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND popup = FindWindowA("#32768", nullptr);
+    if (!popup || !IsWindowVisible(popup))
+        return;
+    KillTimer(nullptr, id);
+    win::user::InjectKey(VK_ESCAPE, true);
+    win::user::InjectKey(VK_ESCAPE, false);
+}
+
+} // namespace
+
+BOOL RecordingParts::GetStripSelection(INT* a, INT* b)
+{
+    *a = first;
+    *b = last;
+    return first >= 0;
+}
+
+void RecordingParts::StripOperation(const char* name, INT value)
+{
+    m_log.push_back("Strip:" + std::string(name) + " " + std::to_string(value));
+}
+
+void RecordingParts::ViewOperation(const char* name, LPCSTR text, INT value)
+{
+    m_log.push_back("View:" + std::string(name) + (text ? std::string(" ") + text : "") + " " + std::to_string(value));
+}
+
+LRESULT RecordingParts::ViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    m_log.push_back(Text(("Message:" + std::to_string(message)).c_str(), static_cast<long long>(wParam), lParam));
+    return 0;
+}
+
+void RecordingParts::PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    m_log.push_back(Text(("ModePanel:" + std::to_string(message)).c_str(), static_cast<long long>(wParam), lParam));
+}
+
+void RecordingParts::PreviewOperation(const char* name, WPARAM wParam, LPARAM lParam)
+{
+    m_log.push_back(Text(("Preview:" + std::string(name)).c_str(), static_cast<long long>(wParam), lParam));
+}
+
+void RecordingParts::OnLibraryCommand(UINT id) { m_log.push_back("Library:" + std::to_string(id)); }
+
+void RecordingParts::OnUpdateLibraryCommand(CCmdUI* pCmdUI)
+{
+    libraryAsked.push_back(pCmdUI->m_nID);
+    pCmdUI->Enable(library);
+}
+
+void RecordingParts::AudioPanelCommand(UINT id) { m_log.push_back("Audio:" + std::to_string(id)); }
+
+void RecordingParts::OnMenuClosed(INT x, INT y)
+{
+    m_log.push_back("MenuClosed:" + std::to_string(x) + "," + std::to_string(y));
+}
+
+INT RecordingPending::Run(const char* operation, INT value)
+{
+    m_log.push_back("Run:" + std::string(operation) + " " + std::to_string(value));
+    return 0;
+}
+
+BOOL RecordingHost::ChooseFileToOpen(LPCSTR, LPCSTR, LPCSTR, CString&)
+{
+    m_log.push_back("Host:ChooseFileToOpen");
+    return FALSE;
+}
+
+IMPLEMENT_DYNCREATE(CTestFrame, CSBWindow)
+
+BEGIN_MESSAGE_MAP(CTestFrame, CSBWindow)
+    ON_WM_INITMENUPOPUP()
+END_MESSAGE_MAP()
+
+void CTestFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    CSBWindow::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    if (bSysMenu)
+        return;
+    Shown popup;
+    for (UINT i = 0; i < pPopupMenu->GetMenuItemCount(); ++i) {
+        popup.ids.push_back(pPopupMenu->GetMenuItemID(static_cast<int>(i)));
+        popup.enabled.push_back(!(pPopupMenu->GetMenuState(i, MF_BYPOSITION) & MF_GRAYED));
+    }
+    shown.push_back(popup);
+}
+
+CKestrelonApp& TestApp()
+{
+    static auto* modules = new testing_support::LoadedResourceModules(KESTRELON_PROGRAM_MODULES);
+    static auto* app = new CKestrelonApp;
+    (void)modules;
+    return *app;
+}
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_TIMER)
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void CloseMenuWhenShown() { SetTimer(nullptr, 0, 10, EscapeWhenShown); }
+
+void FrameTest::SetUp()
+{
+    TestApp();
+    m_pending = std::make_unique<RecordingPending>(log);
+    m_host = std::make_unique<RecordingHost>(log);
+    m_previousPending = CSBWindowPending::Install(m_pending.get());
+    m_previousHost = CSBDocHost::Set(m_host.get());
+    MakeFrame();
+}
+
+void FrameTest::MakeFrame()
+{
+    document = new CSBDoc;
+    document->m_bAutoDelete = FALSE;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CSBView);
+    context.m_pCurrentDoc = document;
+    frame = new CTestFrame;
+    ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context));
+    frame->InitialUpdateFrame(document, TRUE);
+    view = frame->GetSBView();
+    ASSERT_NE(view, nullptr);
+    auto recording = std::make_unique<RecordingParts>(log);
+    parts = recording.get();
+    view->SetParts(std::move(recording));
+    Pump();
+    log.clear();
+}
+
+void FrameTest::TearDown()
+{
+    if (frame && IsWindow(Frame()))
+        frame->DestroyWindow();
+    frame = nullptr;
+    Pump();
+    delete document;
+    CSBDocHost::Set(m_previousHost);
+    CSBWindowPending::Install(m_previousPending);
+}
+
+LRESULT FrameTest::Command(UINT id)
+{
+    const LRESULT result = frame->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+    return result;
+}
+
+} // namespace frame_test

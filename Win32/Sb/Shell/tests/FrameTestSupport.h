@@ -1,0 +1,134 @@
+#pragma once
+// What the main frame's tests stand on: the application object (one per
+// process), the program's resource modules, a main frame around a fresh
+// document with recording view parts, pending operations and document
+// host, and a pump.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Shell/KestrelonApp.h"
+#include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Views/SBView.h"
+
+namespace frame_test {
+
+using Log = std::vector<std::string>;
+
+// The view's parts, answering from their fields and writing what they are
+// asked to do into the log.
+class RecordingParts : public CSBViewParts {
+public:
+    explicit RecordingParts(Log& log) : m_log(log) {}
+
+    BOOL GetStripSelection(INT* first, INT* last) override;
+    INT GetStripCurrentSlot() override { return current; }
+    void StripOperation(const char* name, INT value) override;
+    void ViewOperation(const char* name, LPCSTR text, INT value) override;
+    LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    INT GetMode() override { return mode; }
+    UINT GetModePanelId() override { return panel; }
+    BOOL IsModeButtonEnabled(UINT) override { return modeButtons; }
+    void PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam) override;
+    INT GetPreviewFrame() override { return -1; }
+    BOOL HasProgressCaption() override { return progress >= 0; }
+    INT GetProgress() override { return progress; }
+    void PreviewOperation(const char* name, WPARAM wParam, LPARAM lParam) override;
+    void OnLibraryCommand(UINT id) override;
+    void OnUpdateLibraryCommand(CCmdUI* pCmdUI) override;
+    void AudioPanelCommand(UINT id) override;
+    INT GetAudioTrackCount() override { return tracks; }
+    void OnUpdateAudioCommand(CCmdUI* pCmdUI) override { pCmdUI->Enable(audio); }
+    void RedrawToolBar() override { m_log.push_back("RedrawToolBar"); }
+    void OnMenuClosed(INT x, INT y) override;
+
+    INT first = -1;
+    INT last = -1;
+    INT current = -1;
+    INT mode = -1;
+    UINT panel = 0;
+    BOOL modeButtons = FALSE;
+    INT progress = -1;
+    BOOL library = FALSE;
+    INT tracks = 0;
+    BOOL audio = FALSE;
+    // The ids the library was asked about.
+    std::vector<UINT> libraryAsked;
+
+private:
+    Log& m_log;
+};
+
+// The frame's pending operations and the document's host, recorded.
+class RecordingPending : public CSBWindowPending {
+public:
+    explicit RecordingPending(Log& log) : m_log(log) {}
+    INT Run(const char* operation, INT value) override;
+
+private:
+    Log& m_log;
+};
+
+class RecordingHost : public CSBDocHost {
+public:
+    explicit RecordingHost(Log& log) : m_log(log) {}
+    INT GetCellWidth(INT slot) override { return (slot & 1) != 0 ? 88 : 35; }
+    BOOL ChooseFileToOpen(LPCSTR, LPCSTR, LPCSTR, CString&) override;
+
+private:
+    Log& m_log;
+};
+
+// The frame of the tests: it records the popups it is shown (their item
+// ids and whether each is enabled) after the framework's updates ran.
+class CTestFrame : public CSBWindow {
+    DECLARE_DYNCREATE(CTestFrame)
+public:
+    struct Shown {
+        std::vector<UINT> ids;
+        std::vector<bool> enabled;
+    };
+    std::vector<Shown> shown;
+
+protected:
+    afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    DECLARE_MESSAGE_MAP()
+};
+
+// The application object of the process, and the program's modules.
+CKestrelonApp& TestApp();
+
+void Pump();
+
+// Closes the popup menu once it shows, with Escape.
+void CloseMenuWhenShown();
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Creates the frame (LoadFrame 128) around the document.
+    void MakeFrame();
+    HWND Frame() const { return frame ? frame->GetSafeHwnd() : nullptr; }
+    LRESULT Command(UINT id);
+
+    Log log;
+    RecordingParts* parts = nullptr;
+    CTestFrame* frame = nullptr;
+    CSBView* view = nullptr;
+    CSBDoc* document = nullptr;
+
+private:
+    std::unique_ptr<RecordingPending> m_pending;
+    std::unique_ptr<RecordingHost> m_host;
+    CSBWindowPending* m_previousPending = nullptr;
+    CSBDocHost* m_previousHost = nullptr;
+};
+
+} // namespace frame_test

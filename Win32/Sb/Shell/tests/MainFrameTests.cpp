@@ -1,0 +1,225 @@
+// The main frame: its window, title, size limits, power and device
+// answers, palette file and popup menus.
+
+#include <cstring>
+
+#include "Platform/Win/User/DesktopHost.h"
+#include "Win32/Sb/Shell/tests/FrameTestSupport.h"
+#include "Win32/Toolkit/PopupMenuService.h"
+
+namespace frame_test {
+namespace {
+
+using MainFrame = FrameTest;
+
+TEST_F(MainFrame, IsAFixedCaptionlessWindowOfItsOwnClassWithAnEmptyMenuBar)
+{
+    char name[64] = {};
+    GetClassNameA(Frame(), name, sizeof name);
+    EXPECT_STREQ(name, "Kestrelon Class");
+    WNDCLASSA info{};
+    ASSERT_TRUE(GetClassInfoA(AfxGetInstanceHandle(), "Kestrelon Class", &info));
+    EXPECT_EQ(info.style & (CS_HREDRAW | CS_VREDRAW), 0u);
+    CRect rect;
+    frame->GetWindowRect(&rect);
+    EXPECT_EQ(rect, CSBWindow::FixedRect());
+    // An overlapped window keeps its caption, which lies above the screen.
+    EXPECT_EQ(frame->GetStyle() & (WS_THICKFRAME | WS_MAXIMIZE), 0u);
+    HMENU system = GetSystemMenu(Frame(), FALSE);
+    for (UINT command : {SC_MOVE, SC_SIZE, SC_MAXIMIZE})
+        EXPECT_EQ(GetMenuState(system, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
+    ASSERT_NE(GetMenu(Frame()), nullptr);
+    EXPECT_EQ(GetMenuItemCount(GetMenu(Frame())), 0);
+    EXPECT_FALSE(IsWindowEnabled(Frame()));
+    EXPECT_EQ(g_hMainFrame, Frame());
+    CRect client, viewRect;
+    frame->GetClientRect(&client);
+    view->GetWindowRect(&viewRect);
+    EXPECT_EQ(viewRect.Size(), client.Size());
+}
+
+TEST_F(MainFrame, GoesBackToItsRectangleAfterAMove)
+{
+    frame->MoveWindow(40, 30, 300, 200, TRUE);
+    Pump();
+    CRect rect;
+    frame->GetWindowRect(&rect);
+    EXPECT_EQ(rect, CSBWindow::FixedRect());
+}
+
+TEST(FrameTitle, ShowsProgressOnlyStrictlyBetweenNoneAndAll)
+{
+    struct Case {
+        INT progress;
+        const char* path;
+        const char* title;
+    } const cases[] = {
+        {5000, "/home/ann/story.sbd", "Kestrelon 50.00%  - story.sbd"},
+        {0, "/home/ann/story.sbd", "Kestrelon - story.sbd"},
+        {10000, "/home/ann/story.sbd", "Kestrelon - story.sbd"},
+        {-1, "C:\\Stories\\old.sbd", "Kestrelon - old.sbd"},
+        {-1, "", "Kestrelon - Untitled"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(FormatFrameTitle("Kestrelon", c.progress, c.path, "Untitled"), c.title) << c.progress;
+}
+
+TEST_F(MainFrame, TitleShowsTheStoryboardAndTheProgressWhileIconic)
+{
+    CString text;
+    frame->GetWindowText(text);
+    EXPECT_STREQ(text, "Kestrelon - Untitled");
+    document->SetStoryboardPath("/home/ann/story.sbd");
+    frame->SendMessage(g_nUpdateMessage, 0, 0);
+    frame->GetWindowText(text);
+    EXPECT_STREQ(text, "Kestrelon - story.sbd");
+    // The framework's own title never replaces it.
+    frame->OnUpdateFrameTitle(TRUE);
+    frame->GetWindowText(text);
+    EXPECT_STREQ(text, "Kestrelon - story.sbd");
+    parts->progress = 5000;
+    frame->EnableWindow(TRUE);
+    frame->ShowWindow(SW_MINIMIZE);
+    frame->UpdateFrameTitle();
+    frame->GetWindowText(text);
+    EXPECT_STREQ(text, "Kestrelon 50.00%  - story.sbd");
+    EXPECT_EQ(g_nTitleProgress, 5000);
+}
+
+TEST_F(MainFrame, MinimumWidthHoldsTwoSceneCellsAndATransitionCell)
+{
+    MINMAXINFO info{};
+    frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x,
+              2 * 88 + 35 + 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL) + 5);
+    EXPECT_EQ(info.ptMinTrackSize.y, GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME) +
+                                         4 * GetSystemMetrics(SM_CYMENU) + 76 + 100);
+    EXPECT_EQ(info.ptMaxTrackSize.x, GetSystemMetrics(SM_CXSCREEN) + 100);
+    EXPECT_EQ(info.ptMaxSize.y, GetSystemMetrics(SM_CYSCREEN) + 100);
+}
+
+TEST_F(MainFrame, RefusesASuspendOnlyWhileCapturing)
+{
+    struct Case {
+        INT mode;
+        WPARAM event;
+        LRESULT answer;
+    } const cases[] = {{6, 0, 0x424D5144}, {4, 0, TRUE}, {-1, 0, TRUE}, {6, 7, TRUE}};
+    for (const Case& c : cases) {
+        parts->mode = c.mode;
+        frame->m_bPowerFlag = TRUE;
+        EXPECT_EQ(frame->SendMessage(WM_POWERBROADCAST, c.event, 0), c.answer) << c.mode;
+        EXPECT_FALSE(frame->m_bPowerFlag);
+    }
+}
+
+TEST_F(MainFrame, PassesDeviceChangesToTheTransportAndTheModePanel)
+{
+    EXPECT_EQ(frame->SendMessage(WM_DEVICECHANGE, 0x8000, 5), -1);
+    EXPECT_EQ(frame->SendMessage(WM_DEVICECHANGE, 0x8004, 6), -1);
+    EXPECT_EQ(log, (Log{"Preview:PostToTransportPanel 1051 32768", "ModePanel:537 32768 5", "ModePanel:537 32772 6"}));
+}
+
+std::vector<BYTE> PaletteFile(WORD version, WORD count, size_t entries)
+{
+    std::vector<BYTE> data(24 + entries * 4, 0x11);
+    std::memcpy(data.data(), "RIFF", 4);
+    data[20] = static_cast<BYTE>(version);
+    data[21] = static_cast<BYTE>(version >> 8);
+    data[22] = static_cast<BYTE>(count);
+    data[23] = static_cast<BYTE>(count >> 8);
+    return data;
+}
+
+TEST(PaletteFile, ReadsOnlyTheEntriesTheFileHolds)
+{
+    struct Case {
+        const char* name;
+        std::vector<BYTE> data;
+        size_t entries;
+    } const cases[] = {
+        {"empty", {}, 0},
+        {"header cut short", std::vector<BYTE>(20, 0x11), 0},
+        {"other version", PaletteFile(0x200, 2, 2), 0},
+        {"count beyond the file", PaletteFile(0x300, 3, 2), 0},
+        {"more than 256", PaletteFile(0x300, 300, 300), 0},
+        {"no entries", PaletteFile(0x300, 0, 0), 0},
+        {"whole", PaletteFile(0x300, 2, 2), 2},
+        {"data after the entries", PaletteFile(0x300, 2, 5), 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<PALETTEENTRY> entries;
+        EXPECT_EQ(ReadPaletteEntries(c.data.data(), c.data.size(), entries), c.entries > 0) << c.name;
+        EXPECT_EQ(entries.size(), c.entries) << c.name;
+    }
+}
+
+TEST_F(MainFrame, DISABLED_PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
+{
+    frame->EnableWindow(TRUE);
+    const POINT cursor{333, 222};
+    win::user::InjectMouseMove(cursor);
+    Pump();
+    CloseMenuWhenShown();
+    frame->DoPopupMenuById(402, 300, 300, 0x0003);
+    ASSERT_EQ(frame->shown.size(), 1u);
+    EXPECT_EQ(frame->shown[0].ids, (std::vector<UINT>{101, 102}));
+    EXPECT_EQ(frame->m_pPopupMenu, nullptr);
+    POINT at{};
+    GetCursorPos(&at);
+    EXPECT_EQ(log.back(), "MenuClosed:" + std::to_string(at.x) + "," + std::to_string(at.y));
+
+    frame->shown.clear();
+    CloseMenuWhenShown();
+    frame->DoPopupMenuById(402, 300, 300, 0xFFFF);
+    ASSERT_EQ(frame->shown.size(), 1u);
+    const auto& shown = frame->shown[0];
+    ASSERT_EQ(shown.ids.size(), 11u);
+    // Save needs a storyboard; exit has its handler.
+    EXPECT_FALSE(shown.enabled[2]);
+    EXPECT_TRUE(shown.enabled[10]);
+    EXPECT_EQ(shown.ids[8], 57616u);
+}
+
+TEST_F(MainFrame, AnUnknownMenuShowsNothing)
+{
+    frame->DoPopupMenuById(9999, 300, 300, 0xFFFF);
+    EXPECT_TRUE(frame->shown.empty());
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MainFrame, DISABLED_TabCommandsAndTheToolBarServiceShowTheTabMenus)
+{
+    frame->EnableWindow(TRUE);
+    CloseMenuWhenShown();
+    Command(40004);
+    CloseMenuWhenShown();
+    CPopupMenuService::Get().DoPopupMenuById(405, POINT{200, 200}, 0xFFFF);
+    ASSERT_EQ(frame->shown.size(), 2u);
+    EXPECT_EQ(frame->shown[0].ids.front(), 120u);
+    EXPECT_EQ(frame->shown[1].ids.front(), 161u);
+}
+
+TEST_F(MainFrame, DISABLED_AcceleratorsLeaveKeysToAFocusedEdit)
+{
+    ASSERT_NE(frame->m_hAccelTable, nullptr);
+    frame->EnableWindow(TRUE);
+    CWnd edit;
+    ASSERT_TRUE(edit.Create("EDIT", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), view, 77));
+    win::user::InjectKey(VK_CONTROL, true);
+    Pump();
+    for (bool inEdit : {true, false}) {
+        if (inEdit)
+            edit.SetFocus();
+        else
+            view->SetFocus();
+        MSG key{Frame(), WM_KEYDOWN, 'N', 0, 0, {}};
+        EXPECT_EQ(frame->PreTranslateMessage(&key), inEdit ? FALSE : TRUE) << inEdit;
+    }
+    win::user::InjectKey(VK_CONTROL, false);
+    Pump();
+    EXPECT_EQ(log, Log{"Run:Command 101"});
+}
+
+} // namespace
+} // namespace frame_test
