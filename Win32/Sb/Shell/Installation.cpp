@@ -14,7 +14,11 @@ constexpr char kDirectoriesKey[] = "SOFTWARE\\QOR\\Kestrelon\\Directories";
 constexpr char kHelpKey[] = "SOFTWARE\\QOR\\Kestrelon\\Setup\\Downloads\\HelpURLs";
 constexpr char kVersionKey[] = "SOFTWARE\\QOR\\Kestrelon\\VersionID";
 constexpr char kSettingsKey[] = "SOFTWARE\\QOR\\Kestrelon\\Settings";
-constexpr char kToken[] = "Kestrelon";
+// The folder token: a maker folder and a product folder, so that neither
+// root ever gets a "Kestrelon" entry of its own (the program's folder, the
+// installation's data root, already holds the program by that name).
+constexpr char kToken[] = "QOR\\Kestrelon";
+constexpr char kTokenFolder[] = "QOR/Kestrelon";
 
 struct NamedValue {
     const char* name;
@@ -164,8 +168,8 @@ void RunInstallation()
     }
     if (!applicationKey.IsEmpty()) {
         WithKey(HKEY_LOCAL_MACHINE, applicationKey, [&](HKEY key) {
-            SetString(key, "Productions Directory", documents + kToken + "/Productions/");
-            SetString(key, "Media Directory", documents + kToken + "/Media/");
+            SetString(key, "Productions Directory", documents + kTokenFolder + "/Productions/");
+            SetString(key, "Media Directory", documents + kTokenFolder + "/Media/");
         });
     }
     WithKey(HKEY_LOCAL_MACHINE, kHelpKey, [&](HKEY key) {

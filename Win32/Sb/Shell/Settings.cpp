@@ -3,6 +3,7 @@
 // has moved.
 
 #include <string>
+#include <vector>
 
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Document/SBDoc.h"
@@ -155,13 +156,20 @@ void CKestrelonApp::ResolveDirectoryValue(HKEY root, CString valueName, HKEY* ke
     }
     CString token;
     ReadString(HKEY_LOCAL_MACHINE, kDirectoriesKey, "QORKL", token);
-    int parts = 1;
-    for (int at = value.Find('>'); at >= 0; at = value.Find('>', at + 1))
-        ++parts;
-    if (parts != 3)
+    // The parts between '>' separators, empty ones not counted: the root,
+    // the token and the sub-folder.
+    std::vector<CString> parts;
+    for (int start = 0; start <= value.GetLength();) {
+        int end = value.Find('>', start);
+        if (end < 0)
+            end = value.GetLength();
+        if (end > start)
+            parts.push_back(value.Mid(start, end - start));
+        start = end + 1;
+    }
+    if (parts.size() != 3)
         return;
-    const CString tail = Native(value.Mid(value.ReverseFind('>') + 1));
-    out = rootFolder + Native(token) + tail + "/";
+    out = rootFolder + Native(token) + Native(parts[2]) + "/";
 }
 
 void CKestrelonApp::WriteDefaultFolders()

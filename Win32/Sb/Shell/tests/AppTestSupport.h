@@ -52,8 +52,8 @@ protected:
         for (const char* folder : {"registry", "home/Documents", "tmp", "run", "data"})
             fs::create_directories(m_root / folder);
         for (const char* folder : {"Storyboards", "CapTemplates", "ProdTemplates"})
-            fs::create_directories(m_root / "data/Kestrelon" / folder);
-        std::ofstream(m_root / "data/Kestrelon/Storyboards/Sample.sbd") << "sample";
+            fs::create_directories(m_root / "data/QOR/Kestrelon" / folder);
+        std::ofstream(m_root / "data/QOR/Kestrelon/Storyboards/Sample.sbd") << "sample";
         Set("KESTRELON_REGISTRY_DIR", "registry");
         Set("HOME", "home");
         Set("XDG_DOCUMENTS_DIR", "home/Documents");

@@ -42,7 +42,10 @@ TEST_F(StartupTest, EachFailedCheckStopsTheStartWithItsMessageAndStillShutsDown)
          true},
         // Installed, but no plug-in was ever registered.
         {"required filter missing",
-         [](AppTest&) { AppTest::WriteString(HKEY_LOCAL_MACHINE, kDirectories, "QORKL", "Kestrelon"); },
+         [](AppTest&) {
+             RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes");
+             AppTest::WriteString(HKEY_LOCAL_MACHINE, kDirectories, "QORKL", "Kestrelon");
+         },
          "Grabwell.ax", "", false},
     };
     for (const StopCase& each : cases) {
@@ -81,28 +84,28 @@ TEST_F(StartupTest, AFirstRunInstallsFillsTheFoldersAndASecondStartDoesNoFirstRu
     g_bFirstRun = FALSE;
     ASSERT_TRUE(Start());
     EXPECT_TRUE(g_bFirstRun);
-    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kDirectories, "QORKL"), "Kestrelon");
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kDirectories, "QORKL"), "QOR\\Kestrelon");
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\QOR\\Kestrelon\\Application", "Productions Directory"),
-              Documents() + "Kestrelon/Productions/");
+              Documents() + "QOR/Kestrelon/Productions/");
     EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "SOFTWARE\\QOR\\Kestrelon\\Settings", "FirstRun"), 0);
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kUserDirectories, "Last Library Path"), "<ROOT>\\<QORKL>\\Library");
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "SOFTWARE\\QOR\\Kestrelon\\Capture\\General", "Path"),
               "<ROOT>\\<QORKL>\\Capture");
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kUserDirectories, "Last Library"),
-              Path("data/") + "Kestrelon/Library/Default.kll");
+              Path("data/") + "QOR/Kestrelon/Library/Default.kll");
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kUserDirectories, "Templates Path"),
-              Documents() + "Kestrelon/Templates/");
+              Documents() + "QOR/Kestrelon/Templates/");
     for (const char* folder : {"Library", "Productions", "Storyboards", "Capture", "Templates", "Media"})
-        EXPECT_TRUE(fs::is_directory(Documents() + "Kestrelon/" + folder)) << folder;
-    EXPECT_TRUE(fs::exists(Documents() + "Kestrelon/Storyboards/Sample.sbd"));
-    EXPECT_TRUE(fs::is_directory(Documents() + "Kestrelon/Templates/CapTemplates"));
-    EXPECT_TRUE(fs::is_directory(Documents() + "Kestrelon/Templates/ProdTemplates"));
+        EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/" + folder)) << folder;
+    EXPECT_TRUE(fs::exists(Documents() + "QOR/Kestrelon/Storyboards/Sample.sbd"));
+    EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/Templates/CapTemplates"));
+    EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/Templates/ProdTemplates"));
     EXPECT_EQ(Stop(), 0);
 
-    fs::remove(Documents() + "Kestrelon/Storyboards/Sample.sbd");
+    fs::remove(Documents() + "QOR/Kestrelon/Storyboards/Sample.sbd");
     ASSERT_TRUE(Start());
     EXPECT_FALSE(g_bFirstRun);
-    EXPECT_FALSE(fs::exists(Documents() + "Kestrelon/Storyboards/Sample.sbd"));
+    EXPECT_FALSE(fs::exists(Documents() + "QOR/Kestrelon/Storyboards/Sample.sbd"));
     EXPECT_EQ(Stop(), 0);
 }
 
