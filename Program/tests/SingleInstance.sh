@@ -35,18 +35,11 @@ if ! kill -0 "$first" 2>/dev/null; then
 fi
 
 kill -TERM "$first"
-for _ in $(seq 3000); do
-  kill -0 "$first" 2>/dev/null || break
-  sleep 0.01
-done
-if kill -0 "$first" 2>/dev/null; then
+if ! timeout 30 tail --pid="$first" -f /dev/null; then
   echo "the first instance did not end"
   kill -KILL "$first"
   exit 1
 fi
 wait "$first"
 status=$?
-if [ "$status" -ne 0 ]; then
-  echo "the first instance ended with status $status"
-  exit 1
-fi
+[ "$status" -eq 0 ] || { echo "the first instance ended with status $status"; exit 1; }

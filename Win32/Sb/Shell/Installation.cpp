@@ -6,14 +6,13 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Win32.h"
+#include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
-constexpr char kDirectoriesKey[] = "SOFTWARE\\QOR\\Kestrelon\\Directories";
 constexpr char kHelpKey[] = "SOFTWARE\\QOR\\Kestrelon\\Setup\\Downloads\\HelpURLs";
 constexpr char kVersionKey[] = "SOFTWARE\\QOR\\Kestrelon\\VersionID";
-constexpr char kSettingsKey[] = "SOFTWARE\\QOR\\Kestrelon\\Settings";
 // The folder token: a maker folder and a product folder, so that neither
 // root ever gets a "Kestrelon" entry of its own (the program's folder, the
 // installation's data root, already holds the program by that name).
@@ -61,17 +60,6 @@ void WithKey(HKEY root, const char* path, Fill fill)
         return;
     fill(key);
     ::RegCloseKey(key);
-}
-
-std::string SpecialFolder(int csidl)
-{
-    char path[MAX_PATH + 1] = {};
-    if (FAILED(::SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
-        return {};
-    std::string folder(path);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
 }
 
 // Where the program loads its modules from: KESTRELON_MODULE_DIR, else the
@@ -155,8 +143,8 @@ int RegisterPlugIns(const char* folder)
 
 void RunInstallation()
 {
-    const std::string documents = SpecialFolder(CSIDL_PERSONAL);
-    const std::string data = SpecialFolder(CSIDL_COMMON_APPDATA);
+    const std::string documents(GetSpecialFolder(CSIDL_PERSONAL));
+    const std::string data(GetSpecialFolder(CSIDL_COMMON_APPDATA));
     WithKey(HKEY_LOCAL_MACHINE, kDirectoriesKey, [](HKEY key) {
         for (const NamedValue& each : kDirectories)
             SetString(key, each.name, each.value);

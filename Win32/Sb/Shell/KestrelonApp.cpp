@@ -15,6 +15,7 @@
 #include "Win32/Sb/Shell/Installation.h"
 #include "Win32/Sb/Shell/KestrelonAppHost.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
+#include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SplashPump.h"
 #include "Win32/Utils/FileUtils.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr char kRsxEventName[] = "RSXRegChange";
 constexpr char kRsxKey[] = "SOFTWARE\\Intel\\Realistic Sound Experience\\2.0";
 constexpr char kTrayEnabled[] = "Tray Enabled";
-constexpr char kSettingsKey[] = "SOFTWARE\\QOR\\Kestrelon\\Settings";
-constexpr char kDirectoriesKey[] = "SOFTWARE\\QOR\\Kestrelon\\Directories";
 constexpr char kProfileName[] = "KESTRELO";
 constexpr char kGeneral[] = "General Options";
 constexpr char kPreview[] = "Preview Options";
@@ -458,6 +457,7 @@ int CKestrelonApp::ExitInstance()
         m_bComInitialised = FALSE;
     }
     const int code = CWinApp::ExitInstance();
+    g_endRequested = false;
     if (m_pSingleInstance)
         m_pSingleInstance->StopWatching();
     return m_bStartFailed ? 1 : code;

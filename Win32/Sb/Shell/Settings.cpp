@@ -8,14 +8,13 @@
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
+#include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Toolkit/MessageDlg.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/FileUtils.h"
 
 namespace {
 
-constexpr char kDirectoriesKey[] = "SOFTWARE\\QOR\\Kestrelon\\Directories";
-constexpr char kCaptureKey[] = "SOFTWARE\\QOR\\Kestrelon\\Capture\\General";
 // Registry strings are read into buffers of this many bytes; a longer value
 // reads as missing rather than as a cut, wrong folder.
 constexpr DWORD kValueBytes = 260;
@@ -35,35 +34,6 @@ constexpr StandardKind kStandardKinds[] = {
     {"TEMPLATE", kDirectoriesKey, "Templates Path"},
 };
 
-// A string value (REG_SZ or REG_EXPAND_SZ) of at most kValueBytes bytes
-// with its terminator; every other value reads as missing.
-bool ReadString(HKEY key, LPCSTR name, CString& out)
-{
-    DWORD type = 0;
-    DWORD size = 0;
-    if (::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-        return false;
-    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size > kValueBytes)
-        return false;
-    char buffer[kValueBytes + 1] = {};
-    size = kValueBytes;
-    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return false;
-    out = buffer;
-    return true;
-}
-
-bool ReadString(HKEY root, LPCSTR keyName, LPCSTR name, CString& out)
-{
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    const bool read = ReadString(key, name, out);
-    ::RegCloseKey(key);
-    return read;
-}
-
 void WriteString(HKEY root, LPCSTR keyName, LPCSTR name, const CString& value)
 {
     HKEY key = nullptr;
@@ -81,18 +51,6 @@ CString Native(CString text)
     return text;
 }
 
-// A special folder with its trailing separator; empty when unknown.
-CString SpecialFolder(int csidl)
-{
-    char path[MAX_PATH + 1] = {};
-    if (FAILED(::SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
-        return CString();
-    CString folder(path);
-    if (folder.Right(1) != "/")
-        folder += "/";
-    return folder;
-}
-
 // The template's tail from its last backslash ("\Library"), natively.
 CString TailFromLast(const CString& folderTemplate)
 {
@@ -103,6 +61,44 @@ CString TailFromLast(const CString& folderTemplate)
 void CreateFolder(const CString& folder) { ::CreateDirectoryA(folder, nullptr); }
 
 } // namespace
+
+bool ReadRegistryString(HKEY key, LPCSTR name, CString& out)
+{
+    DWORD type = 0;
+    DWORD size = 0;
+    if (::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size > kValueBytes)
+        return false;
+    char buffer[kValueBytes + 1] = {};
+    size = kValueBytes;
+    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    out = buffer;
+    return true;
+}
+
+bool ReadRegistryString(HKEY root, LPCSTR keyName, LPCSTR name, CString& out)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(root, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const bool read = ReadRegistryString(key, name, out);
+    ::RegCloseKey(key);
+    return read;
+}
+
+CString GetSpecialFolder(int csidl)
+{
+    char path[MAX_PATH + 1] = {};
+    if (FAILED(::SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return CString();
+    CString folder(path);
+    if (folder.Right(1) != "/")
+        folder += "/";
+    return folder;
+}
 
 void CKestrelonApp::InitProgramFolder()
 {
@@ -119,7 +115,7 @@ BOOL CKestrelonApp::QueryRegistryString(const char* valueName, CString& out)
     if (!m_hAppKey)
         return FALSE;
     CString value;
-    if (!ReadString(m_hAppKey, valueName, value))
+    if (!ReadRegistryString(m_hAppKey, valueName, value))
         return FALSE;
     out = value;
     return TRUE;
@@ -139,13 +135,13 @@ void CKestrelonApp::GetStandardDirectory(CString& out, CString kind)
 void CKestrelonApp::ResolveDirectoryValue(HKEY root, CString valueName, HKEY* key, CString& out, CString keyName,
                                           int rootKind)
 {
-    const CString rootFolder = SpecialFolder(rootKind == 0 ? CSIDL_PERSONAL : CSIDL_COMMON_APPDATA);
+    const CString rootFolder = GetSpecialFolder(rootKind == 0 ? CSIDL_PERSONAL : CSIDL_COMMON_APPDATA);
     if (::RegOpenKeyExA(root, keyName, 0, KEY_READ, key) != ERROR_SUCCESS) {
         *key = nullptr;
         return;
     }
     CString value;
-    const bool read = ReadString(*key, valueName, value);
+    const bool read = ReadRegistryString(*key, valueName, value);
     ::RegCloseKey(*key);
     *key = nullptr;
     if (!read)
@@ -155,7 +151,7 @@ void CKestrelonApp::ResolveDirectoryValue(HKEY root, CString valueName, HKEY* ke
         return;
     }
     CString token;
-    ReadString(HKEY_LOCAL_MACHINE, kDirectoriesKey, "QORKL", token);
+    ReadRegistryString(HKEY_LOCAL_MACHINE, kDirectoriesKey, "QORKL", token);
     // The parts between '>' separators, empty ones not counted: the root,
     // the token and the sub-folder.
     std::vector<CString> parts;
@@ -174,10 +170,10 @@ void CKestrelonApp::ResolveDirectoryValue(HKEY root, CString valueName, HKEY* ke
 
 void CKestrelonApp::WriteDefaultFolders()
 {
-    const CString documents = SpecialFolder(CSIDL_PERSONAL);
-    const CString data = SpecialFolder(CSIDL_COMMON_APPDATA);
+    const CString documents = GetSpecialFolder(CSIDL_PERSONAL);
+    const CString data = GetSpecialFolder(CSIDL_COMMON_APPDATA);
     auto installed = [](LPCSTR name, CString& out) {
-        return ReadString(HKEY_LOCAL_MACHINE, kDirectoriesKey, name, out);
+        return ReadRegistryString(HKEY_LOCAL_MACHINE, kDirectoriesKey, name, out);
     };
     CString token;
     const bool haveToken = installed("QORKL", token);

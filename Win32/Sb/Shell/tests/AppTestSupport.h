@@ -202,6 +202,9 @@ protected:
     BOOL m_started = FALSE;
     std::vector<RecordedBox> m_boxes;
 
+    // Shows plain message boxes for real (for tests that answer them).
+    void ShowPlainBoxes() { win::SetMessageBoxHook(m_previousPlain); }
+
 private:
     static inline std::vector<std::function<void()>> s_steps;
     win::MessageBoxHook m_previousPlain;

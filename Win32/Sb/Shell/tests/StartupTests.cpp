@@ -67,6 +67,21 @@ TEST_F(StartupTest, EachFailedCheckStopsTheStartWithItsMessageAndStillShutsDown)
     }
 }
 
+TEST_F(StartupTest, ARequestToEndAnswersAnOpenStartUpBoxWithCancel)
+{
+    ShowPlainBoxes();
+    WithMemory(0x1900000 - 1);
+    bool boxShown = false;
+    const BOOL started = RunWith({[&] {
+                                      boxShown = GetForegroundWindow() != nullptr;
+                                      CKestrelonApp::RequestEnd();
+                                  }},
+                                 [this] { return Start(); });
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(boxShown);
+    EXPECT_NE(Stop(), 0);
+}
+
 TEST_F(StartupTest, TheSmallestMemoryAndDisplayPass)
 {
     WithMemory(0x1900000);
