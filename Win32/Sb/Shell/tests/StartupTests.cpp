@@ -300,6 +300,23 @@ TEST_F(StartupTest, CustomColoursCopyAtMostTheTableAndNothingForNoCount)
     EXPECT_EQ(first, 0xFFFFFFu);
 }
 
+TEST_F(StartupTest, FontsWithoutTheirHeightStringsTakeTheDefaultHeights)
+{
+    // The utilities' stand-in language module has no font strings.
+    m_environment.Set("KESTRELON_MODULE_DIR", KESTRELON_UTILS_FIXTURE_MODULES);
+    CKestrelonApp app;
+    {
+        CResourceModules modules;
+        ASSERT_TRUE(modules.IsLoaded());
+        app.CreateUIFonts();
+    }
+    LOGFONTA font{};
+    app.m_fontUI.GetLogFont(&font);
+    EXPECT_EQ(font.lfHeight, -8);
+    app.m_fontUILarge.GetLogFont(&font);
+    EXPECT_EQ(font.lfHeight, 14);
+}
+
 TEST_F(StartupTest, FontsComeFromTheLanguageModuleAndBrushesByControlType)
 {
     ASSERT_TRUE(Start());
