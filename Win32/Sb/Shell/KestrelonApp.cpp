@@ -319,8 +319,7 @@ BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
         return FALSE;
     const CString extension = fileName.Mid(dot + 1);
     if (extension.CompareNoCase("SBD") == 0) {
-        if (seams.openStoryboardFile)
-            seams.openStoryboardFile(dynamic_cast<CFrameWnd*>(m_pMainWnd), fileName);
+        CSBDocHost::Get().OpenStoryboardFile(fileName);
         if (!m_bClearLibraryOnNew && !m_bSaveLibraryWithProduction)
             openCurrentLibrary();
         return TRUE;

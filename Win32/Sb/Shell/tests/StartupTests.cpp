@@ -140,6 +140,33 @@ TEST_F(StartupTest, TheSoundTrayIsOffWhileTheProgramRunsAndKeepsItsType)
     EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
 }
 
+// When the installation's hive was last written.
+FILETIME MachineWritten()
+{
+    FILETIME written{};
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRsx, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &written);
+        RegCloseKey(key);
+    }
+    return written;
+}
+
+TEST_F(StartupTest, ATrayThatIsOffIsNeverWritten)
+{
+    ASSERT_TRUE(Start()); // the installation is written once
+    EXPECT_EQ(Stop(), 0);
+    WriteNumber(HKEY_LOCAL_MACHINE, kRsx, "Tray Enabled", 0);
+    const FILETIME before = MachineWritten();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stop(), 0);
+    const FILETIME after = MachineWritten();
+    EXPECT_EQ(before.dwLowDateTime, after.dwLowDateTime);
+    EXPECT_EQ(before.dwHighDateTime, after.dwHighDateTime);
+    EXPECT_FALSE(g_bRsxTrayWasOn);
+}
+
 TEST_F(StartupTest, ATrayListenerThatNeverAnswersDoesNotHoldTheStart)
 {
     WriteNumber(HKEY_LOCAL_MACHINE, kRsx, "Tray Enabled", 1);
