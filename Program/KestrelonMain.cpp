@@ -1,13 +1,16 @@
-// The program's entry. Until the application shell exists it opens an empty
-// main window on the chosen display back end and runs the message loop
-// until the window is destroyed. SIGINT, SIGTERM and SIGHUP close the main
-// window; exit status 2 means the environment was unusable.
+// The program's entry: the one application object and the entry into the
+// framework, which runs its start-up, message loop and shutdown. --help and
+// --version answer without starting. SIGINT, SIGTERM and SIGHUP, and the
+// KESTRELON_EXIT_AFTER_MS timer of unattended runs, ask the application to
+// end as its close box would; exit status 2 means the environment was
+// unusable.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "Platform/Display/Display.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
@@ -15,36 +18,21 @@
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/User/User.h"
 #include "Program/Version.h"
-#include "Win32/Produce/Document/StoryboardProduction.h"
+#include "Win32/Sb/Shell/KestrelonApp.h"
+
+CKestrelonApp theApp;
 
 namespace {
 
-constexpr char kMainClass[] = "Kestrelon Class";
-constexpr char kMainTitle[] = "Kestrelon";
-
-HWND g_mainWindow = nullptr;
-
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void CALLBACK CloseMainWindow(HWND, UINT, UINT_PTR id, DWORD)
+void CALLBACK EndAfterTimer(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
-    PostMessageA(g_mainWindow, WM_CLOSE, 0, 0);
+    CKestrelonApp::RequestEnd();
 }
 
-// The requests to end that come from outside (the terminal, the session,
-// kill) close the main window as its close box would, so that the program
-// ends through its usual shutdown.
-BOOL CloseOnControlEvent(DWORD)
+BOOL EndOnControlEvent(DWORD)
 {
-    PostMessageA(g_mainWindow, WM_CLOSE, 0, 0);
+    CKestrelonApp::RequestEnd();
     return TRUE;
 }
 
@@ -53,8 +41,8 @@ struct ExitAfterSetting {
     std::optional<UINT> milliseconds;
 };
 
-// KESTRELON_EXIT_AFTER_MS: unattended runs (tests, CI, screenshots) close
-// the main window after that many milliseconds, as nobody is there to close it.
+// KESTRELON_EXIT_AFTER_MS: unattended runs (tests, CI, screenshots) end
+// after that many milliseconds, as nobody is there to close the program.
 ExitAfterSetting ExitAfter()
 {
     const char* text = std::getenv("KESTRELON_EXIT_AFTER_MS");
@@ -68,27 +56,30 @@ ExitAfterSetting ExitAfter()
     return {true, static_cast<UINT>(value)};
 }
 
-HWND CreateMainWindow()
+// The arguments as one command line that the framework splits back into
+// the same arguments: each quoted, with quotes and the backslashes before
+// them escaped.
+std::string CommandLine(int argc, char** argv)
 {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = MainWindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_APPWORKSPACE + 1));
-    wc.lpszClassName = kMainClass;
-    if (!RegisterClassA(&wc))
-        return nullptr;
-    // Three quarters of the primary display's work area, centred on it.
-    RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    const int width = (work.right - work.left) * 3 / 4;
-    const int height = (work.bottom - work.top) * 3 / 4;
-    return CreateWindowExA(0, kMainClass, kMainTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                           work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2,
-                           width, height, nullptr, nullptr, instance, nullptr);
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (!line.empty())
+            line += ' ';
+        line += '"';
+        size_t backslashes = 0;
+        for (const char* p = argv[i]; *p; ++p) {
+            if (*p == '\\') {
+                ++backslashes;
+                continue;
+            }
+            line.append(*p == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            line += *p;
+        }
+        line.append(backslashes * 2, '\\');
+        line += '"';
+    }
+    return line;
 }
 
 } // namespace
@@ -118,36 +109,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Kestrelon: the display cannot be opened (KESTRELON_DISPLAY=sdl)\n");
         return 1;
     }
-    // The storyboard document produces through this program's producer.
-    CStoryboardProduction::Install();
-    g_mainWindow = CreateMainWindow();
-    if (!g_mainWindow) {
-        std::fprintf(stderr, "Kestrelon: the main window cannot be created (error %u)\n", GetLastError());
-        display::Stop();
-        return 1;
-    }
-    win::user::SetMainWindow(g_mainWindow);
-    SetConsoleCtrlHandler(CloseOnControlEvent, TRUE);
-    ShowWindow(g_mainWindow, SW_SHOWDEFAULT);
-    UpdateWindow(g_mainWindow);
+    SetConsoleCtrlHandler(EndOnControlEvent, TRUE);
     if (exitAfter.milliseconds)
-        SetTimer(nullptr, 0, *exitAfter.milliseconds, CloseMainWindow);
-
-    int exitCode = 0;
-    MSG msg{};
-    for (;;) {
-        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            exitCode = static_cast<int>(msg.wParam);
-            break;
-        }
-        if (got < 0) {
-            exitCode = 1;
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+        SetTimer(nullptr, 0, *exitAfter.milliseconds, EndAfterTimer);
+    std::string commandLine = CommandLine(argc, argv);
+    const int code = AfxWinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     display::Stop();
-    return exitCode;
+    return code;
 }

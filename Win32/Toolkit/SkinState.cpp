@@ -47,18 +47,27 @@ CSkinState* g_installedSkin = nullptr;
 
 } // namespace
 
-CSkinState::CSkinState()
+CSkinState::CSkinState() : CSkinState(DeferFonts{})
+{
+    ReadLargeFonts();
+    CreateUIFonts();
+}
+
+CSkinState::CSkinState(DeferFonts)
 {
     m_brEditBack.CreateSolidBrush(m_crEditBack);
     m_brDialogBack.CreateSolidBrush(m_crDialogBack);
     m_brDialogBackAlt.CreateSolidBrush(m_crDialogBackAlt);
     m_brButtonBack.CreateSolidBrush(m_crButtonBack);
     SetFrameBitmapIds();
+}
+
+void CSkinState::ReadLargeFonts()
+{
     if (HDC desktop = GetWindowDC(GetDesktopWindow())) {
         m_bLargeFonts = GetDeviceCaps(desktop, LOGPIXELSX) == kLargeFontsPixelsPerInch;
         ReleaseDC(GetDesktopWindow(), desktop);
     }
-    CreateUIFonts();
 }
 
 CSkinState::~CSkinState() = default;

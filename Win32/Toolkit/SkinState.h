@@ -19,6 +19,12 @@ public:
     // large-fonts flag read from the desktop and the frame bitmaps given
     // their ids (nothing is loaded yet).
     CSkinState();
+    // Colours, brushes and frame bitmap ids only, touching no file and no
+    // display: for the application object, which is made before the
+    // program's entry and reads the desktop (ReadLargeFonts) and the fonts
+    // (CreateUIFonts) during its start-up.
+    struct DeferFonts {};
+    explicit CSkinState(DeferFonts);
     virtual ~CSkinState();
     CSkinState(const CSkinState&) = delete;
     CSkinState& operator=(const CSkinState&) = delete;
@@ -30,6 +36,8 @@ public:
     HBRUSH GetCtlColorBrush(CDC* dc, CWnd* wnd, UINT type, BOOL alternate);
     // Makes the two UI fonts from the language module's font strings.
     void CreateUIFonts();
+    // Sets the large-fonts flag when the desktop has 120 pixels per inch.
+    void ReadLargeFonts();
     // The first frame bitmap (in member order) pointed at `bitmapId`, or null.
     CFrameBitmap* GetFrameBitmap(int bitmapId);
     // Points the fourteen frame bitmaps at their ids, as start-up does.

@@ -45,6 +45,16 @@ void DbgLogInfo(DWORD, DWORD level, const char* format, ...)
     OutputDebugStringA(line);
 }
 
+void DbgInitialise(HINSTANCE)
+{
+    Level() = LevelFromEnvironment();
+}
+
+void DbgTerminate()
+{
+    Level() = 0;
+}
+
 namespace dshow {
 
 void SetDebugLogLevel(DWORD level) { Level() = level; }

@@ -16,6 +16,13 @@ constexpr DWORD LOG_ERROR = 0x10;
 void DbgLogInfo(DWORD types, DWORD level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 #define DbgLog(args) DbgLogInfo args
 
+// The debug facility of a module: DbgInitialise takes the module's instance
+// and reads the configured level once more; DbgTerminate ends it, after
+// which nothing is written until the next DbgInitialise. Both may be
+// called any number of times.
+void DbgInitialise(HINSTANCE instance);
+void DbgTerminate();
+
 namespace dshow {
 // The level up to which lines are written; 0 writes nothing.
 void SetDebugLogLevel(DWORD level);

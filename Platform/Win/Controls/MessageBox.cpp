@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "Platform/Win/Controls/Private/ControlsInternal.h"
 #include "Platform/Win/Controls/Private/DialogState.h"
@@ -194,8 +196,26 @@ INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 using namespace win;
 using namespace win::controls;
 
+namespace {
+std::mutex g_messageBoxHookLock;
+win::MessageBoxHook g_messageBoxHook;
+} // namespace
+
+win::MessageBoxHook win::SetMessageBoxHook(MessageBoxHook hook)
+{
+    std::lock_guard<std::mutex> guard(g_messageBoxHookLock);
+    return std::exchange(g_messageBoxHook, std::move(hook));
+}
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
+    MessageBoxHook hook;
+    {
+        std::lock_guard<std::mutex> guard(g_messageBoxHookLock);
+        hook = g_messageBoxHook;
+    }
+    if (hook)
+        return hook(owner, text ? text : "", caption, type);
     Box box{text ? text : "", type};
     const DWORD exStyle = (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0;
     DialogTemplateBuilder builder(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0,

@@ -263,6 +263,21 @@ void SetDisplaySize(LONG width, LONG height)
 
 SIZE DisplaySize() { return SIZE{g_displayWidth.load(), g_displayHeight.load()}; }
 
+namespace {
+std::atomic<int> g_displayBits{32};
+std::atomic<int> g_displayPixelsPerInch{96};
+} // namespace
+
+void SetDisplayDepth(int bitsPerPixel, int pixelsPerInch)
+{
+    g_displayBits = bitsPerPixel;
+    g_displayPixelsPerInch = pixelsPerInch;
+}
+
+int DisplayBitsPerPixel() { return g_displayBits.load(); }
+
+int DisplayPixelsPerInch() { return g_displayPixelsPerInch.load(); }
+
 } // namespace win::gdi
 
 using namespace win::gdi;

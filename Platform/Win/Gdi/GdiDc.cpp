@@ -271,7 +271,7 @@ int GetDeviceCaps(HDC dc, int index)
     case VERTSIZE:
         return DisplaySize().cy * 254 / 960;
     case BITSPIXEL:
-        return 32;
+        return DisplayBitsPerPixel();
     case PLANES:
         return 1;
     case NUMBRUSHES:
@@ -284,7 +284,7 @@ int GetDeviceCaps(HDC dc, int index)
         return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case LOGPIXELSX:
     case LOGPIXELSY:
-        return 96;
+        return DisplayPixelsPerInch();
     case SIZEPALETTE:
     case NUMRESERVED:
         return 0;

@@ -38,5 +38,10 @@ void MakeStockObject(HGDIOBJ object);
 // which GetDeviceCaps reports for screen DCs.
 void SetDisplaySize(LONG width, LONG height);
 SIZE DisplaySize();
+// The colour depth and logical pixels per inch that GetDeviceCaps reports
+// for screen DCs (32 and 96 until set); tests set another display's figures.
+void SetDisplayDepth(int bitsPerPixel, int pixelsPerInch);
+int DisplayBitsPerPixel();
+int DisplayPixelsPerInch();
 
 } // namespace win::gdi

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <thread>
@@ -446,10 +447,31 @@ void GetSystemInfo(LPSYSTEM_INFO info)
     info->wProcessorRevision = 0;
 }
 
+namespace {
+std::mutex g_memoryStatusLock;
+std::optional<MEMORYSTATUS> g_memoryStatusForTesting;
+} // namespace
+
+void win::SetMemoryStatusForTesting(const MEMORYSTATUS* status)
+{
+    std::lock_guard<std::mutex> guard(g_memoryStatusLock);
+    g_memoryStatusForTesting.reset();
+    if (status)
+        g_memoryStatusForTesting = *status;
+}
+
 void GlobalMemoryStatus(LPMEMORYSTATUS status)
 {
     if (!status)
         return;
+    {
+        std::lock_guard<std::mutex> guard(g_memoryStatusLock);
+        if (g_memoryStatusForTesting) {
+            *status = *g_memoryStatusForTesting;
+            status->dwLength = sizeof(MEMORYSTATUS);
+            return;
+        }
+    }
     std::string meminfo = ReadText("/proc/meminfo");
     SIZE_T total = KilobyteField(meminfo, "MemTotal");
     SIZE_T available = KilobyteField(meminfo, "MemAvailable");

@@ -89,6 +89,11 @@ using LPMEMORYSTATUS = MEMORYSTATUS*;
 // Physical figures from the kernel's MemTotal and MemAvailable; the virtual
 // figures describe the 64-bit address space the process has.
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
+namespace win {
+// Tests give GlobalMemoryStatus the figures of another machine: while a
+// status is set it is answered as it is; null goes back to the real one.
+void SetMemoryStatusForTesting(const MEMORYSTATUS* status);
+} // namespace win
 
 inline void CopyMemory(void* dest, const void* src, SIZE_T n) { std::memcpy(dest, src, n); }
 inline void MoveMemory(void* dest, const void* src, SIZE_T n) { std::memmove(dest, src, n); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,6 +125,7 @@ SingleInstance::SingleInstance(std::string name, std::string folder)
 
 SingleInstance::~SingleInstance()
 {
+    StopWatching();
     // The socket goes while the lock is still held, so it cannot remove the
     // socket of an instance that takes the lock next.
     if (m_listenFd >= 0) {
@@ -210,6 +212,46 @@ bool SingleInstance::PollRequest(std::string* message)
         close(fd);
         if (received)
             return true;
+    }
+}
+
+bool SingleInstance::WatchRequests(std::function<void(const std::string& message)> onRequest)
+{
+    if (m_listenFd < 0 || m_watcher.joinable() || !onRequest)
+        return false;
+    if (pipe2(m_stopFds, O_CLOEXEC) != 0) {
+        m_stopFds[0] = m_stopFds[1] = -1;
+        return false;
+    }
+    m_watcher = std::thread([this, onRequest = std::move(onRequest)] {
+        for (;;) {
+            pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_stopFds[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents != 0)
+                return;
+            std::string message;
+            while (PollRequest(&message))
+                onRequest(message);
+        }
+    });
+    return true;
+}
+
+void SingleInstance::StopWatching()
+{
+    if (m_watcher.joinable()) {
+        const char stop = 1;
+        [[maybe_unused]] ssize_t written = write(m_stopFds[1], &stop, 1);
+        m_watcher.join();
+    }
+    for (int& fd : m_stopFds) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
     }
 }
 

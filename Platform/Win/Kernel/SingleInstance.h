@@ -4,7 +4,9 @@
 // and a local socket beside it through which a later instance asks the
 // first one to come to the front.
 
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace win {
 
@@ -31,6 +33,13 @@ public:
     bool PollRequest(std::string* message);
     // The descriptor the holder can watch for requests (-1 when not held).
     int RequestFd() const { return m_listenFd; }
+    // In the holder: watches RequestFd from a thread of its own, which
+    // sleeps until a request arrives, takes it and calls `onRequest` with
+    // it (on that thread: post to the UI thread from there, which wakes its
+    // message wait). Stops when the object goes or StopWatching is called.
+    // False when the lock is not held or the watch cannot start.
+    bool WatchRequests(std::function<void(const std::string& message)> onRequest);
+    void StopWatching();
 
     std::string LockPath() const;
     std::string SocketPath() const;
@@ -40,6 +49,8 @@ private:
     std::string m_folder;
     int m_lockFd = -1;
     int m_listenFd = -1;
+    int m_stopFds[2] = {-1, -1};
+    std::thread m_watcher;
 };
 
 } // namespace win

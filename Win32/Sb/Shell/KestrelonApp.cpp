@@ -1,59 +1,658 @@
 #include "Win32/Sb/Shell/KestrelonApp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
+#include "Platform/Com/Com.h"
+#include "Platform/DShow/BaseClasses/DbgLog.h"
+#include "Platform/Vfw/Vfw.h"
+#include "Platform/Win/Kernel/SingleInstance.h"
+#include "Win32/Produce/Document/StoryboardProduction.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Media/DShowReader.h"
 #include "Win32/Sb/Media/MjpegCodecHolder.h"
+#include "Win32/Sb/Shell/Installation.h"
+#include "Win32/Sb/Shell/KestrelonAppHost.h"
+#include "Win32/Sb/Shell/KestrelonAppSeams.h"
+#include "Win32/Sb/Shell/Settings.h"
+#include "Win32/Toolkit/MessageBoxDialog.h"
+#include "Win32/Toolkit/SplashPump.h"
+#include "Win32/Utils/FileUtils.h"
 
 HANDLE g_hRsxEvent = nullptr;
 BOOL g_bRsxTrayWasOn = FALSE;
 BOOL g_bFirstRun = FALSE;
 
+namespace {
+
+constexpr char kRsxEventName[] = "RSXRegChange";
+constexpr char kRsxKey[] = "SOFTWARE\\Intel\\Realistic Sound Experience\\2.0";
+constexpr char kTrayEnabled[] = "Tray Enabled";
+constexpr char kProfileName[] = "KESTRELO";
+constexpr char kGeneral[] = "General Options";
+constexpr char kPreview[] = "Preview Options";
+constexpr char kColours[] = "Custom Colour Table";
+constexpr char kLogSeparator[] = "\r\n\r\n\r\n============================================================\r\n";
+constexpr SIZE_T kRequiredMemory = 0x1900000;
+constexpr int kMinimumWidth = 1024;
+constexpr int kMinimumHeight = 768;
+constexpr int kMinimumBitsPerPixel = 16;
+constexpr int kCustomColourCount = 24;
+constexpr UINT kBringForwardMessage = WM_APP + 1;
+constexpr char kRequestWindowClass[] = "Kestrelon Request Window";
+
+// The type "Tray Enabled" was read with, written back with it.
+DWORD g_trayType = REG_DWORD;
+// A request to end arrived (a signal, the exit timer) before there was a
+// main window to close.
+std::atomic<bool> g_endRequested{false};
+
+// The string `id` of the current resource module; empty when missing.
+CString ResourceString(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+// A plain message box without owner, as start-up shows before any window.
+void PlainMessage(LPCSTR text, LPCSTR caption) { ::MessageBoxA(nullptr, text, caption, MB_OK); }
+
+LRESULT CALLBACK RequestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kBringForwardMessage) {
+        if (auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp()))
+            app->BringMainWindowForward();
+        return 0;
+    }
+    return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A hidden window that takes a second start's request on the UI thread,
+// whatever message loop runs (also a modal dialog's).
+HWND CreateRequestWindow()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RequestWindowProc;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.lpszClassName = kRequestWindowClass;
+    WNDCLASSA existing{};
+    if (!::GetClassInfoA(wc.hInstance, kRequestWindowClass, &existing))
+        ::RegisterClassA(&wc);
+    return ::CreateWindowExA(0, kRequestWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
+                             nullptr);
+}
+
+CView* ActiveView(CWnd* main)
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(main);
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
+// The name of a path: what follows its last separator.
+CString FileNamePart(const CString& path)
+{
+    const int slash = path.ReverseFind('/');
+    return slash >= 0 ? path.Mid(slash + 1) : path;
+}
+
+} // namespace
+
 BEGIN_MESSAGE_MAP(CKestrelonApp, CWinApp)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+    ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
-CKestrelonApp::CKestrelonApp() : m_strStillImageDuration("5")
+// Made before the program's entry: nothing here reads a file or the
+// display; the fonts and the desktop's figures are read during start-up.
+CKestrelonApp::CKestrelonApp() : CSkinState(CSkinState::DeferFonts{}), m_strStillImageDuration("5")
 {
     std::fill(std::begin(m_crCustomColours), std::end(m_crCustomColours), COLORREF{0xFFFFFF});
+    m_brLightGrey.CreateSolidBrush(0xC8C8C8);
+    m_brLightMauve.CreateSolidBrush(0xB4B4C0);
 }
 
-CKestrelonApp::~CKestrelonApp() = default;
+CKestrelonApp::~CKestrelonApp()
+{
+    RemoveServices();
+    if (m_hRequestWindow && ::IsWindow(m_hRequestWindow))
+        ::DestroyWindow(m_hRequestWindow);
+    m_pSingleInstance.reset();
+}
 
-BOOL CKestrelonApp::InitInstance() { return FALSE; }
+void CKestrelonApp::InstallServices()
+{
+    if (m_bServicesInstalled)
+        return;
+    m_pPreviousSkinState = SetSkinState(this);
+    m_pShellServices = std::make_unique<CKestrelonShellServices>(*this);
+    m_pPreviousShellServices = CShellServices::Set(m_pShellServices.get());
+    m_pDocHost = std::make_unique<CKestrelonDocHost>(*this);
+    m_pPreviousDocHost = CSBDocHost::Set(m_pDocHost.get());
+    if (GetKestrelonAppSeams().pumpSplashUntilDone)
+        SetSplashPump(GetKestrelonAppSeams().pumpSplashUntilDone);
+    CStoryboardProduction::Install();
+    m_bServicesInstalled = TRUE;
+}
+
+void CKestrelonApp::RemoveServices()
+{
+    if (!m_bServicesInstalled)
+        return;
+    if (GetKestrelonAppSeams().pumpSplashUntilDone)
+        SetSplashPump(nullptr);
+    CSBDocHost::Set(m_pPreviousDocHost);
+    CShellServices::Set(m_pPreviousShellServices);
+    SetSkinState(m_pPreviousSkinState);
+    m_bServicesInstalled = FALSE;
+}
+
+BOOL CKestrelonApp::InitInstance()
+{
+    InstallServices();
+    KestrelonAppSeams& seams = GetKestrelonAppSeams();
+
+    if (!IsFirstInstance())
+        return FALSE;
+    if (HANDLE other = ::OpenEventA(SYNCHRONIZE, FALSE, kRsxEventName)) {
+        ::CloseHandle(other);
+        return FALSE;
+    }
+    Enable3dControls();
+    // From here on an early end is a failed start; the end of start-up
+    // clears it.
+    m_bStartFailed = TRUE;
+    g_hRsxEvent = ::CreateEventA(nullptr, FALSE, FALSE, kRsxEventName);
+    if (g_hRsxEvent)
+        SaveRestoreSoundTray(FALSE);
+    else
+        ::OutputDebugStringA("Error creating RSX Registry event");
+
+    m_pResourceModules = std::make_unique<CResourceModules>();
+    if (!m_pResourceModules->IsLoaded()) {
+        PlainMessage("Unable to load resource DLLs.", "");
+        return FALSE;
+    }
+    // A fresh machine has no installation: make it before anything reads it.
+    if (!IsInstalled())
+        RunInstallation();
+
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    ::GetVersionExA(&version);
+    m_hRemovableDriveLib =
+        ::LoadLibraryA(version.dwPlatformId == VER_PLATFORM_WIN32_NT ? "RDYWARNT.DLL" : "RDYWAR95.DLL");
+
+    if (!CheckFreeMemory())
+        return FALSE;
+
+    ::CoInitialize(nullptr);
+    m_bComInitialised = TRUE;
+    ::AVIFileInit();
+    ::DbgInitialise(m_hInstance);
+
+    CResourceSwitch startSwitch(kResourceBitmaps);
+    SetFrameBitmapIds();
+
+    if (!CheckRequiredFilters())
+        return FALSE;
+
+    startSwitch.Switch(kResourceLanguage);
+    if (HDC desktop = ::GetWindowDC(::GetDesktopWindow())) {
+        const bool usable = ::GetDeviceCaps(desktop, HORZRES) >= kMinimumWidth &&
+                            ::GetDeviceCaps(desktop, VERTRES) >= kMinimumHeight &&
+                            ::GetDeviceCaps(desktop, BITSPIXEL) >= kMinimumBitsPerPixel;
+        ::ReleaseDC(::GetDesktopWindow(), desktop);
+        if (!usable) {
+            PlainMessage(ResourceString(61454), ResourceString(51));
+            return FALSE;
+        }
+    }
+
+    InitProgramFolder();
+
+    HKEY settings = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &settings) == ERROR_SUCCESS) {
+        DWORD type = 0;
+        DWORD firstRun = 0;
+        DWORD size = sizeof firstRun;
+        if (::RegQueryValueExA(settings, "FirstRun", nullptr, &type, reinterpret_cast<BYTE*>(&firstRun), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_DWORD && size == sizeof firstRun) {
+            if (firstRun != 0) {
+                WriteDefaultFolders();
+                const DWORD done = 0;
+                ::RegSetValueExA(settings, "FirstRun", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&done),
+                                 sizeof done);
+                g_bFirstRun = TRUE;
+            } else {
+                g_bFirstRun = FALSE;
+            }
+        }
+        ::RegCloseKey(settings);
+    }
+    if (g_bFirstRun)
+        RunFirstRunCopies();
+
+    startSwitch.Switch(kResourceUntranslated);
+    SetRegistryKey(1300);
+    std::free(const_cast<char*>(m_pszProfileName));
+    m_pszProfileName = strdup(kProfileName);
+    LoadStdProfileSettings(4);
+    if (m_pszHelpFilePath) {
+        CString help(m_pszHelpFilePath);
+        if (help.Replace(".HLP", ".chm") > 0) {
+            std::free(const_cast<char*>(m_pszHelpFilePath));
+            m_pszHelpFilePath = strdup(help);
+        }
+    }
+    const CString appKey = ResourceString(1301);
+    if (appKey.IsEmpty() ||
+        ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, appKey, 0, KEY_ALL_ACCESS, &m_hAppKey) != ERROR_SUCCESS)
+        m_hAppKey = nullptr;
+
+    AddDocTemplate(new KLSingleDocTemplate(128, RUNTIME_CLASS(CSBDoc), seams.frameClass, seams.viewClass));
+
+    CCommandLineInfo commandLine;
+    ParseCommandLine(commandLine);
+
+    startSwitch.Switch(kResourceBitmaps);
+    m_bShowScreenSplash = GetProfileInt(kGeneral, "ShowScreenSplash", commandLine.m_bShowSplash);
+    if (seams.enableSplash)
+        seams.enableSplash(m_bShowScreenSplash);
+    if (m_bShowScreenSplash && seams.showSplash)
+        seams.showSplash(m_pMainWnd);
+
+    m_nDebugLevel = static_cast<WORD>(GetProfileInt(kGeneral, "Debug Log", 0));
+    if (m_nDebugLevel != 0)
+        OpenDebugLog();
+
+    ReadSettings();
+    ReadLargeFonts();
+    CreateUIFonts();
+
+    startSwitch.Switch(kResourceLanguage);
+    BOOL result = TRUE;
+    BOOL storyboardFromCommandLine = FALSE;
+    if (commandLine.m_nShellCommand == CCommandLineInfo::FileNew ||
+        commandLine.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        m_nCmdShow = SW_SHOWNORMAL;
+        OnFileNew();
+        if (!m_pMainWnd) {
+            result = FALSE;
+        } else if (commandLine.m_nShellCommand == CCommandLineInfo::FileNew) {
+            if (seams.openLibrary)
+                seams.openLibrary(ActiveView(m_pMainWnd), nullptr, nullptr);
+        } else {
+            storyboardFromCommandLine = OpenCommandLineFile(commandLine.m_strFileName);
+        }
+    }
+
+    if (m_bShowScreenSplash)
+        PumpSplashUntilDone();
+    if (m_pMainWnd)
+        m_pMainWnd->EnableWindow(TRUE);
+    m_pMjpegCodec = new CMjpegCodecHolder;
+
+    if (!storyboardFromCommandLine && result && m_pMainWnd && GetProfileInt(kGeneral, "LastProductOnStart", 0) != 0)
+        m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+    LoadCustomColours();
+
+    m_bStartFailed = !result;
+    // A request to end that came while there was nothing to close.
+    if (result && m_pMainWnd && g_endRequested.exchange(false))
+        m_pMainWnd->PostMessage(WM_CLOSE, 0, 0);
+    return result;
+}
+
+BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
+{
+    KestrelonAppSeams& seams = GetKestrelonAppSeams();
+    CView* view = ActiveView(m_pMainWnd);
+    auto openCurrentLibrary = [&] {
+        if (seams.openLibrary)
+            seams.openLibrary(view, nullptr, nullptr);
+    };
+    const int dot = fileName.ReverseFind('.');
+    if (dot <= 0 || !FileExistsStr(fileName))
+        return FALSE;
+    const CString extension = fileName.Mid(dot + 1);
+    if (extension.CompareNoCase("SBD") == 0) {
+        CSBDocHost::Get().OpenStoryboardFile(fileName);
+        if (!m_bClearLibraryOnNew && !m_bSaveLibraryWithProduction)
+            openCurrentLibrary();
+        return TRUE;
+    }
+    if (extension.CompareNoCase("KLL") == 0) {
+        if (seams.openLibrary)
+            seams.openLibrary(view, fileName, FileNamePart(fileName));
+        return FALSE;
+    }
+    if (seams.previewMediaFile)
+        seams.previewMediaFile(view, fileName);
+    openCurrentLibrary();
+    return FALSE;
+}
+
+void CKestrelonApp::ReadSettings()
+{
+    m_nPreviewSize = GetProfileInt(kPreview, "PreviewSize", m_nPreviewSize);
+    m_nStoryBoardRate = GetProfileInt(kPreview, "StoryBoardRate", m_nStoryBoardRate);
+    m_nEditorsRate = GetProfileInt(kPreview, "EditorsRate", m_nEditorsRate);
+    m_bShowEffects = GetProfileInt(kPreview, "ShowEffects", m_bShowEffects);
+    m_bShowImageBlending = GetProfileInt(kPreview, "ShowImageBlending", m_bShowImageBlending);
+    m_bShowAnimations = GetProfileInt(kPreview, "ShowAnimations", m_bShowAnimations);
+    m_bClearLibraryOnNew = GetProfileInt(kGeneral, "ClearLibraryOnNew", m_bClearLibraryOnNew);
+    m_bSaveLibraryWithProduction = GetProfileInt(kGeneral, "SaveLibraryWithProduction", m_bSaveLibraryWithProduction);
+    m_strStillImageDuration = GetProfileString(kGeneral, "StillImageDuration", "5");
+}
+
+void CKestrelonApp::RunFirstRunCopies()
+{
+    CString storyboards;
+    GetStandardDirectory(storyboards, "STORYBOARD");
+    storyboards.TrimRight('/');
+    const int parent = storyboards.ReverseFind('/');
+    if (parent > 0)
+        storyboards = storyboards.Left(parent);
+    CString templates;
+    GetStandardDirectory(templates, "TEMPLATE");
+    templates.TrimRight('/');
+
+    auto installed = [this](LPCSTR valueName) {
+        CString folder;
+        HKEY key = nullptr;
+        ResolveDirectoryValue(HKEY_LOCAL_MACHINE, valueName, &key, folder, kDirectoriesKey, 1);
+        folder.TrimRight('/');
+        return folder;
+    };
+    // Lists of one name ended by two NULs.
+    auto copy = [](const CString& from, const CString& to) {
+        if (from.IsEmpty() || to.IsEmpty())
+            return;
+        std::string source(static_cast<LPCSTR>(from));
+        source.append(2, '\0');
+        std::string destination(static_cast<LPCSTR>(to));
+        destination.append(2, '\0');
+        SHFILEOPSTRUCTA operation{};
+        operation.wFunc = FO_COPY;
+        operation.pFrom = source.c_str();
+        operation.pTo = destination.c_str();
+        operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
+        ::SHFileOperationA(&operation);
+    };
+    copy(installed("Default Storyboards"), storyboards);
+    copy(installed("Default CapTemplate"), templates);
+    copy(installed("Default ProdTemplate"), templates);
+
+    HKEY directories = nullptr;
+    if (!templates.IsEmpty() &&
+        ::RegOpenKeyExA(HKEY_CURRENT_USER, kDirectoriesKey, 0, KEY_WRITE, &directories) == ERROR_SUCCESS) {
+        const CString plain = templates + "/";
+        ::RegSetValueExA(directories, "Templates Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(plain)),
+                         static_cast<DWORD>(plain.GetLength() + 1));
+        ::RegCloseKey(directories);
+    }
+}
+
+void CKestrelonApp::OpenDebugLog()
+{
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathA(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    CString path(folder);
+    if (path.Right(1) != "/")
+        path += "/";
+    path += "Kestrelon.log";
+    CFileException error;
+    if (!m_fileLog.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareDenyWrite,
+                        &error))
+        return;
+    try {
+        m_fileLog.SeekToEnd();
+        m_fileLog.Write(kLogSeparator, static_cast<UINT>(std::strlen(kLogSeparator)));
+    } catch (CFileException* e) {
+        e->Delete();
+    }
+}
+
+int CKestrelonApp::ExitInstance()
+{
+    if (g_hRsxEvent) {
+        SaveRestoreSoundTray(TRUE);
+        ::CloseHandle(g_hRsxEvent);
+        g_hRsxEvent = nullptr;
+    }
+    if (m_hAppKey) {
+        ::RegCloseKey(m_hAppKey);
+        m_hAppKey = nullptr;
+    }
+    delete m_pMjpegCodec;
+    m_pMjpegCodec = nullptr;
+    if (m_hRemovableDriveLib) {
+        ::FreeLibrary(m_hRemovableDriveLib);
+        m_hRemovableDriveLib = nullptr;
+    }
+    // The whole temporary folder, never the root when there is none.
+    char temporary[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathA(MAX_PATH, temporary);
+    if (length > 0 && length < MAX_PATH) {
+        CString stray(temporary);
+        if (stray.Right(1) != "/")
+            stray += "/";
+        stray += "g3.dat";
+        if (FileExistsStr(stray))
+            ::DeleteFileA(stray);
+    }
+    if (m_pszRegistryKey)
+        WriteProfileInt(kGeneral, "ShowScreenSplash", m_bShowScreenSplash);
+    if (IsOnlyInstance())
+        ::DbgTerminate();
+    if (m_bComInitialised) {
+        ::AVIFileExit();
+        ::CoUninitialize();
+        m_bComInitialised = FALSE;
+    }
+    const int code = CWinApp::ExitInstance();
+    g_endRequested = false;
+    if (m_pSingleInstance)
+        m_pSingleInstance->StopWatching();
+    return m_bStartFailed ? 1 : code;
+}
+
 BOOL CKestrelonApp::PreTranslateMessage(MSG* pMsg) { return CWinApp::PreTranslateMessage(pMsg); }
-int CKestrelonApp::ExitInstance() { return CWinApp::ExitInstance(); }
+
 int CKestrelonApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt)
 {
-    return CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
+    return SkinnedMessageBox(lpszPrompt, nType, nIDPrompt);
 }
-BOOL CKestrelonApp::IsFirstInstance() { return TRUE; }
-BOOL CKestrelonApp::CheckFreeMemory() { return TRUE; }
-HRESULT CKestrelonApp::SaveRestoreSoundTray(BOOL) { return E_FAIL; }
-void CKestrelonApp::WriteDebugLog(const CString&) {}
+
+BOOL CKestrelonApp::IsFirstInstance()
+{
+    if (!m_pSingleInstance)
+        m_pSingleInstance = std::make_unique<win::SingleInstance>("Kestrelon");
+    if (m_pSingleInstance->IsHeld() || m_pSingleInstance->TryAcquire()) {
+        WatchSecondStarts();
+        return TRUE;
+    }
+    m_pSingleInstance->NotifyFirst("");
+    return FALSE;
+}
+
+BOOL CKestrelonApp::IsOnlyInstance() { return m_pSingleInstance && m_pSingleInstance->IsHeld(); }
+
+void CKestrelonApp::WatchSecondStarts()
+{
+    if (m_hRequestWindow)
+        return;
+    m_hRequestWindow = CreateRequestWindow();
+    if (!m_hRequestWindow)
+        return;
+    const HWND target = m_hRequestWindow;
+    m_pSingleInstance->WatchRequests([target](const std::string&) {
+        ::PostMessageA(target, kBringForwardMessage, 0, 0);
+    });
+}
+
+void CKestrelonApp::BringMainWindowForward()
+{
+    if (!m_pMainWnd || !m_pMainWnd->m_hWnd)
+        return;
+    const HWND main = m_pMainWnd->m_hWnd;
+    if (::IsIconic(main))
+        ::ShowWindow(main, SW_RESTORE);
+    ::BringWindowToTop(main);
+    const HWND popup = ::GetLastActivePopup(main);
+    if (popup && popup != main)
+        ::BringWindowToTop(popup);
+}
+
+void CKestrelonApp::RequestEnd()
+{
+    CWinApp* app = AfxGetApp();
+    const HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+    // A box or dialog open at the front ends with its cancel answer first.
+    const HWND front = ::GetForegroundWindow();
+    if (front && front != main && ::IsWindowVisible(front))
+        ::PostMessageA(front, WM_CLOSE, 0, 0);
+    if (main)
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+    else
+        g_endRequested = true;
+}
+
+BOOL CKestrelonApp::CheckFreeMemory()
+{
+    MEMORYSTATUS status{};
+    status.dwLength = sizeof status;
+    ::GlobalMemoryStatus(&status);
+    if (status.dwAvailVirtual >= kRequiredMemory)
+        return TRUE;
+    CResourceSwitch language(kResourceLanguage);
+    const CString text = ResourceString(20006);
+    if (!text.IsEmpty())
+        PlainMessage(text, "");
+    return FALSE;
+}
+
+HRESULT CKestrelonApp::SaveRestoreSoundTray(BOOL restore)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRsxKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return E_FAIL;
+    BYTE value[4] = {};
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    const bool read =
+        ::RegQueryValueExA(key, kTrayEnabled, nullptr, &type, value, &size) == ERROR_SUCCESS && size == sizeof value;
+    DWORD current = 0;
+    std::memcpy(&current, value, sizeof current);
+    bool signal = false;
+    if (!restore) {
+        if (read && current == 1) {
+            g_bRsxTrayWasOn = TRUE;
+            g_trayType = type;
+            const DWORD off = 0;
+            signal = ::RegSetValueExA(key, kTrayEnabled, 0, type, reinterpret_cast<const BYTE*>(&off), sizeof off) ==
+                     ERROR_SUCCESS;
+        }
+    } else if (g_bRsxTrayWasOn) {
+        g_bRsxTrayWasOn = FALSE;
+        const DWORD on = 1;
+        signal = ::RegSetValueExA(key, kTrayEnabled, 0, read ? type : g_trayType, reinterpret_cast<const BYTE*>(&on),
+                                  sizeof on) == ERROR_SUCCESS;
+    }
+    ::RegCloseKey(key);
+    if (signal && g_hRsxEvent) {
+        // The listener acknowledges by signalling back (or our own signal
+        // ends the wait when nobody listens); one that never answers
+        // delays the start by the limit only.
+        ::SetEvent(g_hRsxEvent);
+        ::WaitForSingleObject(g_hRsxEvent, kSoundTrayWaitMs);
+    }
+    return S_OK;
+}
+
+void CKestrelonApp::WriteDebugLog(const CString& text)
+{
+    if (m_nDebugLevel == 0 || m_fileLog.m_hFile == CFile::hFileNull)
+        return;
+    try {
+        m_fileLog.Write(static_cast<LPCSTR>(text), static_cast<UINT>(text.GetLength()));
+        m_fileLog.Flush();
+    } catch (CFileException* e) {
+        e->Delete();
+    }
+}
+
 void CKestrelonApp::DebugLog(CKestrelonApp* app, int level, const char* text)
 {
     if (app && app->m_nDebugLevel >= level)
         app->WriteDebugLog(text);
 }
+
 CString& CKestrelonApp::GetProgramFolder(CString& out)
 {
     out = m_strProgramFolder;
     return out;
 }
-void CKestrelonApp::InitProgramFolder() {}
-void CKestrelonApp::GetCustomColours(COLORREF*, int) {}
-void CKestrelonApp::SetCustomColours(const COLORREF*, int) {}
-void CKestrelonApp::LoadCustomColours() {}
-void CKestrelonApp::SaveCustomColours() {}
-BOOL CKestrelonApp::QueryRegistryString(const char*, CString&) { return FALSE; }
-void CKestrelonApp::GetStandardDirectory(CString&, CString) {}
-void CKestrelonApp::ResolveDirectoryValue(HKEY, CString, HKEY*, CString&, CString, int) {}
-void CKestrelonApp::WriteDefaultFolders() {}
-void CKestrelonApp::StripToFileName(CString&) {}
-void CKestrelonApp::TrimToDirectory(CString&) {}
-void CKestrelonApp::MakePathRelative(CString, CString&) {}
-void CKestrelonApp::ResolveRelativePath(CString, CString&) {}
-BOOL CKestrelonApp::FindMissingMedia(CString&, int, int) { return FALSE; }
-void CKestrelonApp::OnUpdateRecentFileMenu(CCmdUI*) {}
-void CKestrelonApp::OnHelp() {}
+
+void CKestrelonApp::GetCustomColours(COLORREF* out, int count)
+{
+    if (!out || count <= 0)
+        return;
+    std::copy_n(m_crCustomColours, std::min(count, kCustomColourCount), out);
+}
+
+void CKestrelonApp::SetCustomColours(const COLORREF* in, int count)
+{
+    if (!in || count <= 0)
+        return;
+    std::copy_n(in, std::min(count, kCustomColourCount), m_crCustomColours);
+    SaveCustomColours();
+}
+
+void CKestrelonApp::LoadCustomColours()
+{
+    for (int i = 0; i < kCustomColourCount; ++i) {
+        CString name;
+        name.Format("Color%d", i);
+        m_crCustomColours[i] = GetProfileInt(kColours, name, 0xFFFFFF);
+    }
+}
+
+void CKestrelonApp::SaveCustomColours()
+{
+    for (int i = 0; i < kCustomColourCount; ++i) {
+        CString name;
+        name.Format("Color%d", i);
+        WriteProfileInt(kColours, name, static_cast<int>(m_crCustomColours[i]));
+    }
+}
+
+void CKestrelonApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    CWinApp::OnUpdateRecentFileMenu(pCmdUI);
+    if (CMenu* menu = pCmdUI->m_pMenu) {
+        for (UINT id = pCmdUI->m_nID; id < pCmdUI->m_nID + 4; ++id) {
+            CString text;
+            menu->GetMenuString(id, text, MF_BYCOMMAND);
+            if (text.IsEmpty())
+                continue;
+            menu->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, text);
+            menu->ModifyMenu(id, MF_BYCOMMAND | MF_OWNERDRAW, id, reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id)));
+        }
+    }
+    if (m_pRecentFileList)
+        m_pRecentFileList->WriteList();
+}
+
+void CKestrelonApp::OnHelp()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->SendMessage(WM_COMMAND, 162, 0);
+}
 
 CKestrelonApp& GetKestrelonApp() { return *static_cast<CKestrelonApp*>(AfxGetApp()); }

@@ -9,11 +9,18 @@
 // standard folders, keeps media paths in their stored relative form and
 // routes every framework message box to the skinned message box.
 
+#include <memory>
+
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 class CMjpegCodecHolder;
+class CSBDocHost;
+class CShellServices;
+namespace win {
+class SingleInstance;
+}
 
 class CKestrelonApp : public CWinApp, public CSkinState {
 public:
@@ -26,8 +33,11 @@ public:
     // Shows the skinned message box, without caption and owner.
     int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
 
-    // Start-up checks.
+    // Start-up checks. IsFirstInstance takes the single-instance lock or,
+    // when another process holds it, asks that one to come forward;
+    // IsOnlyInstance asks without side effects.
     BOOL IsFirstInstance();
+    BOOL IsOnlyInstance();
     BOOL CheckFreeMemory();
     // FALSE switches the sound tray off for the run, TRUE puts it back.
     HRESULT SaveRestoreSoundTray(BOOL restore);
@@ -92,10 +102,45 @@ public:
     // The folder the missing-media search remembers for the run.
     CString m_strMediaSearchFolder;
 
+    // The sound tray's acknowledgement is awaited at most this long.
+    static constexpr DWORD kSoundTrayWaitMs = 3000;
+    // A request to end from outside (a signal, the exit timer): a box or
+    // dialog at the front ends with its cancel answer, then the main window
+    // is closed; without a main window yet, start-up closes it as it ends.
+    static void RequestEnd();
+    // Brings the main window (and its last active popup) forward, restored
+    // when iconic: what a second start asks of this one.
+    void BringMainWindowForward();
+    // Opens the file the command line names (the FileOpen shell command,
+    // after the frame exists); TRUE when a storyboard came from it.
+    BOOL OpenCommandLineFile(const CString& fileName);
+
 protected:
     afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
     afx_msg void OnHelp();
     DECLARE_MESSAGE_MAP()
+
+private:
+    void InstallServices();
+    void RemoveServices();
+    void OpenDebugLog();
+    void ReadSettings();
+    void RunFirstRunCopies();
+    void WatchSecondStarts();
+
+    std::unique_ptr<win::SingleInstance> m_pSingleInstance;
+    HWND m_hRequestWindow = nullptr;
+    std::unique_ptr<CResourceModules> m_pResourceModules;
+    std::unique_ptr<CShellServices> m_pShellServices;
+    std::unique_ptr<CSBDocHost> m_pDocHost;
+    CShellServices* m_pPreviousShellServices = nullptr;
+    CSBDocHost* m_pPreviousDocHost = nullptr;
+    CSkinState* m_pPreviousSkinState = nullptr;
+    BOOL m_bServicesInstalled = FALSE;
+    BOOL m_bComInitialised = FALSE;
+    // Start-up ended for a reason other than another running instance: the
+    // process ends with a nonzero status.
+    BOOL m_bStartFailed = FALSE;
 };
 
 // The one application object (constructed before the program's entry).

@@ -1,0 +1,87 @@
+#include "Win32/Sb/Shell/KestrelonAppHost.h"
+
+#include "Win32/Sb/Shell/KestrelonApp.h"
+#include "Win32/Sb/Shell/KestrelonAppSeams.h"
+#include "Win32/Toolkit/MessageBoxDialog.h"
+#include "Win32/Toolkit/SkinnedCommonDialogs.h"
+#include "Win32/Utils/ResourceSwitch.h"
+
+INT CKestrelonShellServices::FindMissingMedia(CString* path, INT optionA, INT optionB)
+{
+    return path ? m_app.FindMissingMedia(*path, optionA, optionB) : FALSE;
+}
+
+void CKestrelonShellServices::MakePathRelative(LPCSTR base, CString* path)
+{
+    if (base && path)
+        CKestrelonApp::MakePathRelative(base, *path);
+}
+
+INT CKestrelonShellServices::GetProfileInt(LPCSTR section, LPCSTR entry, INT missing)
+{
+    return static_cast<INT>(m_app.GetProfileInt(section, entry, missing));
+}
+
+CString CKestrelonShellServices::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR missing)
+{
+    return m_app.GetProfileString(section, entry, missing);
+}
+
+int CKestrelonShellServices::MessageBox(LPCSTR text, LPCSTR, UINT buttons)
+{
+    return m_app.DoMessageBox(text, buttons, 0);
+}
+
+INT CKestrelonShellServices::GetDebugLevel() { return m_app.m_nDebugLevel; }
+
+void CKestrelonShellServices::WriteDebugLog(LPCSTR text) { m_app.WriteDebugLog(text ? text : ""); }
+
+BOOL CKestrelonDocHost::OpenStoryboardFile(LPCSTR path)
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(m_app.m_pMainWnd);
+    const auto& open = GetKestrelonAppSeams().openStoryboardFile;
+    return frame && open ? open(frame, path) : FALSE;
+}
+
+void CKestrelonDocHost::BeginWaitCursor() { m_app.DoWaitCursor(1); }
+
+void CKestrelonDocHost::EndWaitCursor() { m_app.DoWaitCursor(-1); }
+
+int CKestrelonDocHost::ShowMessage(HWND owner, LPCSTR text, LPCSTR caption, UINT flags)
+{
+    if (caption == nullptr)
+        return AfxMessageBox(text, flags);
+    CResourceSwitch language(kResourceLanguage);
+    return KLMessageBox(owner, text, caption, flags);
+}
+
+BOOL CKestrelonDocHost::ChooseFileToOpen(LPCSTR defaultExt, LPCSTR filter, LPCSTR title, CString& path)
+{
+    CResourceSwitch language(kResourceLanguage);
+    KLFileDialog dialog(TRUE, defaultExt, path.IsEmpty() ? nullptr : static_cast<LPCSTR>(path),
+                        OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, m_app.m_pMainWnd);
+    if (title && *title)
+        dialog.m_ofn.lpstrTitle = title;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    path = dialog.GetPathName();
+    return TRUE;
+}
+
+BOOL CKestrelonDocHost::ChooseFileToSave(LPCSTR defaultExt, LPCSTR initialName, LPCSTR filter, CString& path)
+{
+    CResourceSwitch language(kResourceLanguage);
+    KLFileDialog dialog(FALSE, defaultExt, initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter,
+                        m_app.m_pMainWnd);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    path = dialog.GetPathName();
+    return TRUE;
+}
+
+void CKestrelonDocHost::ResetMissingMediaSearch()
+{
+    m_app.m_bMissingMediaAsked = FALSE;
+    m_app.m_nMissingMediaAnswer = 0;
+    m_app.m_strMediaSearchFolder.Empty();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What the application installs for the document model below it: the
+// shell services (the missing-media search, the stored relative form of
+// media paths, the profile under HKEY_CURRENT_USER "Software\QOR\KESTRELO",
+// the skinned message box and the debug log) and the document host (the
+// main frame's storyboard opening, skinned file dialogs and messages, the
+// application's wait cursor and the reset of the missing-media answer
+// before each load). The strip, library, properties and production members
+// stay the standard host's until their windows exist. UI thread only.
+
+#include "Win32/Sb/Document/SBDocHost.h"
+#include "Win32/Sb/Document/ShellServices.h"
+
+class CKestrelonApp;
+
+class CKestrelonShellServices : public CShellServices {
+public:
+    explicit CKestrelonShellServices(CKestrelonApp& app) : m_app(app) {}
+    INT FindMissingMedia(CString* path, INT optionA, INT optionB) override;
+    void MakePathRelative(LPCSTR base, CString* path) override;
+    INT GetProfileInt(LPCSTR section, LPCSTR entry, INT missing) override;
+    CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR missing) override;
+    int MessageBox(LPCSTR text, LPCSTR caption, UINT buttons) override;
+    INT GetDebugLevel() override;
+    void WriteDebugLog(LPCSTR text) override;
+
+private:
+    CKestrelonApp& m_app;
+};
+
+class CKestrelonDocHost : public CSBDocHost {
+public:
+    explicit CKestrelonDocHost(CKestrelonApp& app) : m_app(app) {}
+    BOOL OpenStoryboardFile(LPCSTR path) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    int ShowMessage(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) override;
+    BOOL ChooseFileToOpen(LPCSTR defaultExt, LPCSTR filter, LPCSTR title, CString& path) override;
+    BOOL ChooseFileToSave(LPCSTR defaultExt, LPCSTR initialName, LPCSTR filter, CString& path) override;
+    void ResetMissingMediaSearch() override;
+
+private:
+    CKestrelonApp& m_app;
+};

@@ -1,0 +1,167 @@
+#include <set>
+
+#include "Platform/Display/Display.h"
+#include "Win32/Sb/Shell/tests/AppTestSupport.h"
+#include "Win32/Toolkit/KeepSceneDlg.h"
+#include "Win32/Toolkit/MessageBoxDialog.h"
+#include "Win32/Toolkit/MessageDlg.h"
+
+namespace app_test {
+namespace {
+
+// The dialogs run over a started application: its modules and its skin.
+class QuestionDialogTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(Start());
+    }
+};
+
+using Steps = std::vector<std::function<void()>>;
+
+TEST_F(QuestionDialogTest, TheMessageDialogAnswersByButtonKeyAndCloseBox)
+{
+    struct Case {
+        const char* name;
+        BOOL first;
+        BOOL second;
+        Steps steps;
+        int answer;
+        int remember;
+    };
+    const Case cases[] = {
+        {"Enter", TRUE, TRUE, {[] { PressKey(VK_RETURN); }}, 1, 0},
+        {"Escape", TRUE, TRUE, {[] { PressKey(VK_ESCAPE); }}, 2, 0},
+        {"Enter, both disabled", FALSE, FALSE, {[] { PressKey(VK_RETURN); }}, 1, 0},
+        {"Escape, both disabled", FALSE, FALSE, {[] { PressKey(VK_ESCAPE); }}, 2, 0},
+        {"first button", TRUE, TRUE, {[] { ClickControl(CMessageDlg::IDC_FIRST); }}, 1, 0},
+        {"second button", TRUE, TRUE, {[] { ClickControl(CMessageDlg::IDC_SECOND); }}, 2, 0},
+        {"third button, remembered", TRUE, TRUE,
+         {[] { ClickControl(CMessageDlg::IDC_REMEMBER); }, [] { ClickControl(CMessageDlg::IDC_THIRD); }}, 0, 1},
+        {"close box", TRUE, TRUE, {[] { PostMessageA(GetActiveWindow(), WM_CLOSE, 0, 0); }}, 2, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        CMessageDlg dialog("/clips/gone.avi", "", each.first, each.second, nullptr);
+        std::string title;
+        std::string text;
+        BOOL firstEnabled = -1;
+        Steps steps = {[&] {
+            char buffer[256] = {};
+            GetWindowTextA(GetActiveWindow(), buffer, sizeof buffer);
+            title = buffer;
+            GetDlgItemTextA(GetActiveWindow(), CMessageDlg::IDC_TEXT, buffer, sizeof buffer);
+            text = buffer;
+            firstEnabled = IsWindowEnabled(GetDlgItem(GetActiveWindow(), CMessageDlg::IDC_FIRST));
+        }};
+        steps.insert(steps.end(), each.steps.begin(), each.steps.end());
+        const INT_PTR answer = RunWith(steps, [&] { return dialog.DoModal(); });
+        EXPECT_EQ(answer, each.answer);
+        EXPECT_EQ(dialog.m_nRemember, each.remember);
+        EXPECT_EQ(title, "Missing Media") << "an empty title keeps the template's";
+        EXPECT_EQ(text, "/clips/gone.avi");
+        EXPECT_EQ(firstEnabled, each.first);
+    }
+    CMessageDlg titled("", "Library", TRUE, TRUE, nullptr);
+    std::string title;
+    RunWith({[&] {
+                 char buffer[256] = {};
+                 GetWindowTextA(GetActiveWindow(), buffer, sizeof buffer);
+                 title = buffer;
+             },
+             [] { PressKey(VK_ESCAPE); }},
+            [&] { return titled.DoModal(); });
+    EXPECT_EQ(title, "Library");
+}
+
+TEST_F(QuestionDialogTest, TheKeepSceneDialogAnswersByFocusButtonAndCancel)
+{
+    struct Case {
+        const char* name;
+        Steps steps;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Enter on save", {[] { FocusControl(CKeepSceneDlg::IDC_SAVE); }, [] { PressKey(VK_RETURN); }}, 11},
+        {"Enter on add", {[] { FocusControl(CKeepSceneDlg::IDC_ADD); }, [] { PressKey(VK_RETURN); }}, 10},
+        {"Enter on discard", {[] { FocusControl(CKeepSceneDlg::IDC_DISCARD); }, [] { PressKey(VK_RETURN); }}, 12},
+        {"click add", {[] { ClickControl(CKeepSceneDlg::IDC_ADD); }}, 10},
+        {"click save", {[] { ClickControl(CKeepSceneDlg::IDC_SAVE); }}, 11},
+        {"click discard", {[] { ClickControl(CKeepSceneDlg::IDC_DISCARD); }}, 12},
+        {"Escape", {[] { PressKey(VK_ESCAPE); }}, 2},
+        {"close box", {[] { PostMessageA(GetActiveWindow(), WM_CLOSE, 0, 0); }}, 2},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        CKeepSceneDlg dialog(nullptr);
+        EXPECT_EQ(RunWith(each.steps, [&] { return dialog.DoModal(); }), each.answer);
+    }
+}
+
+TEST_F(QuestionDialogTest, TheFrameworkMessageBoxIsTheSkinnedOne)
+{
+    AfxMessageBoxHandler recording = AfxSetMessageBoxHandler({});
+    bool skinned = false;
+    const int answer = RunWith({[&] {
+                                    CWnd* box = CWnd::FromHandlePermanent(GetActiveWindow());
+                                    skinned = dynamic_cast<KLMsgBoxDialog*>(box) != nullptr;
+                                },
+                                [] { PressKey(VK_RETURN); }},
+                               [] { return AfxMessageBox("Hello", MB_OK); });
+    AfxSetMessageBoxHandler(recording);
+    EXPECT_TRUE(skinned);
+    EXPECT_EQ(answer, IDOK);
+}
+
+// The colours of a window's pixels, every second pixel each way.
+size_t ColoursOf(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    HDC dc = GetWindowDC(window);
+    std::set<COLORREF> colours;
+    for (int y = 0; y < r.bottom - r.top; y += 2)
+        for (int x = 0; x < r.right - r.left; x += 2)
+            colours.insert(GetPixel(dc, x, y));
+    ReleaseDC(window, dc);
+    return colours.size();
+}
+
+TEST_F(QuestionDialogTest, EachQuestionShowsInTheSkinAndIsKeptAsAPicture)
+{
+    struct Case {
+        const char* name;
+        std::function<INT_PTR()> show;
+    };
+    const Case cases[] = {
+        {"message-dialog",
+         [] { return CMessageDlg("/clips/gone.avi", "", TRUE, TRUE, nullptr).DoModal(); }},
+        {"keep-scene-dialog", [] { return CKeepSceneDlg(nullptr).DoModal(); }},
+        {"message-box", [] { return static_cast<INT_PTR>(SkinnedMessageBox("The clip is missing.", MB_YESNO, 0)); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        RECT r{};
+        size_t colours = 0;
+        bool saved = false;
+        const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/shell-" + each.name + ".png";
+        RunWith({[] {},
+                 [&] {
+                     const HWND window = GetActiveWindow();
+                     GetWindowRect(window, &r);
+                     colours = ColoursOf(window);
+                     saved = display::SaveWindowPng(window, file);
+                 },
+                 [] { PressKey(VK_RETURN); }},
+                each.show);
+        EXPECT_GT(r.right - r.left, 200);
+        EXPECT_GT(r.bottom - r.top, 80);
+        EXPECT_GT(colours, 4u);
+        EXPECT_TRUE(saved);
+    }
+}
+
+} // namespace
+} // namespace app_test
