@@ -19,6 +19,7 @@
 #include "Platform/Win/User/User.h"
 #include "Program/Version.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
+#include "Win32/Sb/Shell/ShellJoin.h"
 
 CKestrelonApp theApp;
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
     SetConsoleCtrlHandler(EndOnControlEvent, TRUE);
     if (exitAfter.milliseconds)
         SetTimer(nullptr, 0, *exitAfter.milliseconds, EndAfterTimer);
+    JoinShellWindows();
     std::string commandLine = CommandLine(argc, argv);
     const int code = AfxWinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     display::Stop();

@@ -1,0 +1,25 @@
+#include "Win32/Sb/Shell/ShellJoin.h"
+
+#include "Win32/Sb/Shell/KestrelonAppSeams.h"
+#include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Shell/SplashWnd.h"
+#include "Win32/Sb/Views/SBView.h"
+
+void JoinShellWindows()
+{
+    KestrelonAppSeams& seams = GetKestrelonAppSeams();
+    seams.frameClass = RUNTIME_CLASS(CSBWindow);
+    seams.viewClass = RUNTIME_CLASS(CSBView);
+    // A null path opens the current library; the view finds its name itself.
+    seams.openLibrary = [](CView* view, LPCSTR path, LPCSTR) {
+        if (auto* storyboardView = dynamic_cast<CSBView*>(view))
+            storyboardView->OpenLibrary(path);
+    };
+    seams.previewMediaFile = [](CView* view, LPCSTR path) {
+        if (auto* storyboardView = dynamic_cast<CSBView*>(view))
+            storyboardView->PreviewMediaFile(path);
+    };
+    seams.enableSplash = [](BOOL enable) { CSplashWnd::EnableSplashScreen(enable); };
+    seams.showSplash = [](CWnd* mainWindow) { CSplashWnd::ShowSplashScreen(mainWindow); };
+    seams.pumpSplashUntilDone = &CSplashWnd::PumpUntilDone;
+}
