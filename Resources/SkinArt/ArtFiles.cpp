@@ -61,6 +61,15 @@ void ColourRows(Bytes& out, const Canvas& canvas, bool blackKey)
     }
 }
 
+const char* Extension(Kind kind) { return kind == Kind::Cursor ? ".cur" : kind == Kind::Record ? ".bin" : ".bmp"; }
+
+const char* Keyword(const SkinRow& row)
+{
+    return row.kind == Kind::Cursor ? "CURSOR" : row.kind == Kind::Record ? row.type : "BITMAP";
+}
+
+} // namespace
+
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -71,15 +80,6 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data, s
     }
     return true;
 }
-
-const char* Extension(Kind kind) { return kind == Kind::Cursor ? ".cur" : kind == Kind::Record ? ".bin" : ".bmp"; }
-
-const char* Keyword(const SkinRow& row)
-{
-    return row.kind == Kind::Cursor ? "CURSOR" : row.kind == Kind::Record ? row.type : "BITMAP";
-}
-
-} // namespace
 
 Canvas Render(const SkinRow& row)
 {

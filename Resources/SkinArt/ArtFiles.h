@@ -21,6 +21,10 @@ std::vector<std::uint8_t> BmpFile(const Canvas& canvas);
 // set (and the colour black) where the canvas holds its key.
 std::vector<std::uint8_t> CurFile(const Canvas& canvas, int hotX, int hotY);
 
+// Writes `data` to the file at `path`; false with `error` set when it
+// cannot.
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
+
 // Writes the files and the resource source; false with `error` set when a
 // file cannot be written.
 bool WriteTable(std::span<const SkinRow> table, const std::string& name, const std::string& folder,

@@ -1,12 +1,14 @@
 // kestrelon_skinart: draws the skin art of one table into a folder.
 //
-//   kestrelon_skinart --table <program|fixtures|dialog-fixtures|gallery> -o <folder>
+//   kestrelon_skinart --table <program|fixtures|dialog-fixtures|gallery|libui> -o <folder>
 //
 // "program" is the bitmap module's art (SkinTable.h); "fixtures" is the
 // toolkit tests' fixture set, whose pixels follow formulas the tests check;
 // "dialog-fixtures" the dialog tests' solid skins with the program's art of
 // the menu and the custom controls; "gallery" the art of the toolkit
-// gallery's element page.
+// gallery's element page; "libui" the media library's interface pictures
+// as raw picture blocks with a list of them, which the library's store
+// writer packs into its "LibUI" file.
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "Resources/SkinArt/ArtFiles.h"
+#include "Resources/SkinArt/LibraryArt.h"
 #include "Resources/SkinArt/SkinTable.h"
 #include "Win32/Toolkit/tests/fixtures/FixtureTable.h"
 
@@ -44,6 +47,16 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "-o") == 0)
             folder = argv[i + 1];
     }
+    if (table == "libui" && !folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        std::string error;
+        if (!skinart::WriteLibUIArt(folder, error)) {
+            std::fprintf(stderr, "%s: error: %s\n", argv[0], error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     for (const Table& t : kTables) {
         if (table != t.name || folder.empty())
             continue;
@@ -56,6 +69,6 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: %s --table <program|fixtures|dialog-fixtures|gallery> -o <folder>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --table <program|fixtures|dialog-fixtures|gallery|libui> -o <folder>\n", argv[0]);
     return 2;
 }
