@@ -36,28 +36,6 @@ SharedState& Shared()
     return state;
 }
 
-DXBNDS MakeBounds(LONG left, LONG top, LONG right, LONG bottom)
-{
-    DXBNDS bounds{};
-    bounds.eType = DXBT_DISCRETE;
-    bounds.u.D[DXB_X].Min = left;
-    bounds.u.D[DXB_X].Max = right;
-    bounds.u.D[DXB_Y].Min = top;
-    bounds.u.D[DXB_Y].Max = bottom;
-    bounds.u.D[DXB_Z].Max = 1;
-    bounds.u.D[DXB_T].Max = 1;
-    return bounds;
-}
-
-DXVEC MakePlacement(LONG x, LONG y)
-{
-    DXVEC placement{};
-    placement.eType = DXBT_DISCRETE;
-    placement.u.D[DXB_X] = x;
-    placement.u.D[DXB_Y] = y;
-    return placement;
-}
-
 RECT SourceRect(IDXSurface* source)
 {
     DXBNDS bounds{};
@@ -141,7 +119,7 @@ LibraryPicture LibraryImageFactory::CreateSurface(LONG width, LONG height, const
     LibraryPicture picture;
     if (!state.factory)
         return picture;
-    const DXBNDS bounds = MakeBounds(0, 0, width, height);
+    const DXBNDS bounds = dxt::Bounds(0, 0, width, height);
     if (SUCCEEDED(state.factory->CreateSurface(nullptr, nullptr, format != nullptr ? format : &DDPF_ARGB32, &bounds,
                                                0, nullptr, IID_IDXSurface, picture.ReceiveVoid())))
         return picture;
@@ -320,8 +298,8 @@ void LibraryImageFactory::DrawCell(IDXSurface* target, LONG x, LONG y, IDXSurfac
     clip.bottom = std::min(clip.bottom, bounds.bottom);
     if (clip.right <= clip.left || clip.bottom <= clip.top)
         return;
-    const DXBNDS clipBounds = MakeBounds(clip.left, clip.top, clip.right, clip.bottom);
-    const DXVEC placement = MakePlacement(x, y);
+    const DXBNDS clipBounds = dxt::Bounds(clip.left, clip.top, clip.right, clip.bottom);
+    const DXVEC placement = dxt::Placement(x, y);
     const DWORD flags = (blend ? DXBOF_DO_OVER : 0) | (dither ? DXBOF_DITHER : 0);
     state.factory->BitBlt(target, &placement, source, &clipBounds, flags);
 }
@@ -345,7 +323,7 @@ void LibraryImageFactory::DrawScaled(IDXSurface* target, LONG x, LONG y, LONG wi
         flags |= (blend ? DXTMF_BLEND_WITH_OUTPUT : 0) | (dither ? DXTMF_DITHER_OUTPUT : 0);
         state.scaleTransform->SetMiscFlags(flags);
         state.scaleTransform->SetQuality(highQuality ? 1.0f : 0.1f);
-        const DXVEC placement = MakePlacement(x, y);
+        const DXVEC placement = dxt::Placement(x, y);
         state.scaleTransform->Execute(nullptr, nullptr, &placement);
     }
     state.scaleTransform->Setup(nullptr, 0, nullptr, 0, 0);

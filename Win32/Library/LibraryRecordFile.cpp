@@ -108,15 +108,10 @@ bool CLibraryRecordFile::WriteInt(int value)
 
 int CLibraryRecordFile::ReadInt(int defaultValue)
 {
-    if (m_pFile == nullptr || !m_bReading || !Fits(8))
-        return defaultValue;
     int value = defaultValue;
+    if (!TakeFieldType(kIntField))
+        return value;
     Guarded([&] {
-        DWORD type = 0;
-        if (!ReadDword(m_pFile, type))
-            return false;
-        if (type != kIntField)
-            return StepBack(4);
         DWORD raw = 0;
         if (!ReadDword(m_pFile, raw))
             return false;
@@ -143,15 +138,10 @@ bool CLibraryRecordFile::WriteString(const CString& text)
 
 CString CLibraryRecordFile::ReadString(const CString& defaultValue)
 {
-    if (m_pFile == nullptr || !m_bReading || !Fits(8))
-        return defaultValue;
     CString result = defaultValue;
+    if (!TakeFieldType(kStringField))
+        return result;
     Guarded([&] {
-        DWORD type = 0;
-        if (!ReadDword(m_pFile, type))
-            return false;
-        if (type != kStringField)
-            return StepBack(4);
         DWORD count = 0;
         // The count word stays consumed when the text would pass the end.
         if (!ReadDword(m_pFile, count) || !Fits(count))
@@ -236,8 +226,17 @@ bool CLibraryRecordFile::Fits(ULONGLONG count)
     return count <= GetRemaining();
 }
 
-bool CLibraryRecordFile::StepBack(LONGLONG count)
+bool CLibraryRecordFile::TakeFieldType(DWORD type)
 {
-    m_pFile->Seek(-count, CFile::current);
-    return true;
+    if (m_pFile == nullptr || !m_bReading || !Fits(8))
+        return false;
+    return Guarded([&] {
+        DWORD found = 0;
+        if (!ReadDword(m_pFile, found))
+            return false;
+        if (found == type)
+            return true;
+        m_pFile->Seek(-4, CFile::current);
+        return false;
+    });
 }

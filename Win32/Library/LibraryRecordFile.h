@@ -75,7 +75,9 @@ public:
 private:
     // True when `count` more bytes from the position stay inside the chunk.
     bool Fits(ULONGLONG count);
-    bool StepBack(LONGLONG count);
+    // Takes the type word of the next field when it is `type`; otherwise
+    // (another type, no room for a field, a failing file) leaves it unread.
+    bool TakeFieldType(DWORD type);
 
     CFile* m_pFile = nullptr;
     DWORD m_dwStart = 0;

@@ -126,6 +126,22 @@ TEST(LibraryPictureFactory, WithoutAUserThereIsNothingToDrawWith)
     EXPECT_FALSE(LibraryImageFactory::ReadImageBlock(&file));
 }
 
+// A format the factory does not make falls back on a DIB section offered
+// as raw pixels, which works as any picture does.
+TEST_F(LibraryPictures, ARefusedSurfaceFallsBackOnADibSection)
+{
+    LibraryPicture picture = LibraryImageFactory::CreateSurface(3, 2, &IID_IUnknown);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(LibraryImageFactory::GetSize(picture.Get()).cx, 3);
+    com::ComPtr<IDXARGBReadWritePtr> pointer = LibraryImageFactory::LockPixels(picture.Get());
+    ASSERT_TRUE(pointer);
+    Pixels pixels{0xFF102030, 0x80404040, 0, 0xFFFFFFFF, 0xFF000000, 0x01010101};
+    DXPACKEDRECTDESC desc{reinterpret_cast<DXBASESAMPLE*>(pixels.data()), TRUE, RECT{0, 0, 3, 2}, 0};
+    ASSERT_EQ(pointer->PackRect(&desc), S_OK);
+    pointer = nullptr;
+    EXPECT_EQ(ReadPixels(picture.Get()), pixels);
+}
+
 // A cell below the top of the source stops at the source's last row.
 TEST_F(LibraryPictures, ACellIsClippedToItsSource)
 {
