@@ -121,6 +121,14 @@ int CLibraryRecordFile::ReadInt(int defaultValue)
     return value;
 }
 
+int CLibraryRecordFile::ReadEntryCount(DWORD entrySize)
+{
+    const int count = ReadInt(0);
+    if (count <= 0 || entrySize == 0)
+        return 0;
+    return static_cast<int>(std::min<ULONGLONG>(static_cast<ULONGLONG>(count), GetRemaining() / entrySize));
+}
+
 bool CLibraryRecordFile::WriteString(const CString& text)
 {
     if (m_pFile == nullptr || m_bReading)

@@ -55,6 +55,12 @@ public:
     // The file position minus the chunk's start; 0 when the file fails.
     virtual int GetOffset();
 
+    // A count of entries (an integer field, default 0), never negative and
+    // never more than the rest of the chunk could hold at `entrySize` bytes
+    // an entry (a nested chunk is at least its header), so a record claiming
+    // billions of entries ends its loop at the chunk's end.
+    int ReadEntryCount(DWORD entrySize = kHeaderSize);
+
     // Raw data, untagged. ReadRaw takes nothing and fails when the bytes
     // would pass the chunk's end.
     bool WriteRaw(const void* data, UINT count);

@@ -230,6 +230,22 @@ TEST(LibraryRecordFile, ANestedChunkLongerThanItsParentIsRefused)
     EXPECT_EQ(over.file.GetPosition(), 24u);
 }
 
+// Counts of entries as a category record may claim them: what the chunk
+// can hold at 8 bytes an entry at the most, never negative.
+TEST(LibraryRecordFile, AnEntryCountIsBoundedByItsChunk)
+{
+    const struct {
+        DWORD claimed;
+        int read;
+    } cases[] = {{0x80000000u, 0}, {0x7FFFFFFFu, 3}, {2, 2}, {0, 0}, {0xFFFFFFFFu, 0}};
+    for (const auto& c : cases) {
+        FileOver over(Chunk(16 + 24, {1, c.claimed, 0, 0, 0, 0, 0, 0}));
+        CLibraryRecordFile record;
+        ASSERT_TRUE(record.BeginRead(&over.file));
+        EXPECT_EQ(record.ReadEntryCount(), c.read) << c.claimed;
+    }
+}
+
 TEST(LibraryRecordFile, RawDataStaysInsideItsChunk)
 {
     CMemFile file;
