@@ -47,28 +47,22 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "-o") == 0)
             folder = argv[i + 1];
     }
-    if (table == "libui" && !folder.empty()) {
+    // Makes the folder and draws into it with `write` (error) -> success.
+    auto run = [&](auto write) {
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         std::string error;
-        if (!skinart::WriteLibUIArt(folder, error)) {
+        if (!write(error)) {
             std::fprintf(stderr, "%s: error: %s\n", argv[0], error.c_str());
             return 1;
         }
         return 0;
-    }
-    for (const Table& t : kTables) {
-        if (table != t.name || folder.empty())
-            continue;
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        std::string error;
-        if (!skinart::WriteTable(t.rows, t.name, folder, error)) {
-            std::fprintf(stderr, "%s: error: %s\n", argv[0], error.c_str());
-            return 1;
-        }
-        return 0;
-    }
+    };
+    if (!folder.empty() && table == "libui")
+        return run([&](std::string& error) { return skinart::WriteLibUIArt(folder, error); });
+    for (const Table& t : kTables)
+        if (!folder.empty() && table == t.name)
+            return run([&](std::string& error) { return skinart::WriteTable(t.rows, t.name, folder, error); });
     std::fprintf(stderr, "usage: %s --table <program|fixtures|dialog-fixtures|gallery|libui> -o <folder>\n", argv[0]);
     return 2;
 }
