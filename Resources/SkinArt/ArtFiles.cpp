@@ -61,17 +61,6 @@ void ColourRows(Bytes& out, const Canvas& canvas, bool blackKey)
     }
 }
 
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
-}
-
 const char* Extension(Kind kind)
 {
     return kind == Kind::Cursor ? ".cur" : kind == Kind::Icon ? ".ico" : kind == Kind::Record ? ".bin" : ".bmp";
@@ -83,6 +72,17 @@ const char* Keyword(const SkinRow& row)
 }
 
 } // namespace
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
 
 Canvas Render(const SkinRow& row)
 {

@@ -23,6 +23,10 @@ std::vector<std::uint8_t> CurFile(const Canvas& canvas, int hotX, int hotY);
 // An ICO file of one image, made as the cursor's (planes 1, 24 bits).
 std::vector<std::uint8_t> IcoFile(const Canvas& canvas);
 
+// Writes `data` to the file at `path`; false with `error` set when it
+// cannot.
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
+
 // Writes the files and the resource source; false with `error` set when a
 // file cannot be written.
 bool WriteTable(std::span<const SkinRow> table, const std::string& name, const std::string& folder,

@@ -15,6 +15,7 @@
 #include <array>
 
 #include "Resources/SkinArt/ControlPanelArt.h"
+#include "Resources/SkinArt/LibraryArt.h"
 #include "Resources/SkinArt/Looks.h"
 #include "Resources/SkinArt/MenuAndControlArt.h"
 #include "Resources/SkinArt/ModeAndBarArt.h"
@@ -62,7 +63,7 @@ inline constexpr std::array kDialogArt = {
 };
 
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
-                                            kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt);
+                                            kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart

@@ -227,6 +227,31 @@ struct IDXTScale : IUnknown {
 
 namespace dxt {
 
+// Discrete bounds of the rectangle (left, top) to (right, bottom), one
+// sample deep in z and t.
+inline DXBNDS Bounds(LONG left, LONG top, LONG right, LONG bottom)
+{
+    DXBNDS bounds{};
+    bounds.eType = DXBT_DISCRETE;
+    bounds.u.D[DXB_X].Min = left;
+    bounds.u.D[DXB_X].Max = right;
+    bounds.u.D[DXB_Y].Min = top;
+    bounds.u.D[DXB_Y].Max = bottom;
+    bounds.u.D[DXB_Z].Max = 1;
+    bounds.u.D[DXB_T].Max = 1;
+    return bounds;
+}
+
+// The placement (x, y).
+inline DXVEC Placement(LONG x, LONG y)
+{
+    DXVEC placement{};
+    placement.eType = DXBT_DISCRETE;
+    placement.u.D[DXB_X] = x;
+    placement.u.D[DXB_Y] = y;
+    return placement;
+}
+
 // Makes the factory, the scale transform and the surface class creatable
 // through CoCreateInstance; the runtime does so when it is loaded.
 void RegisterDXTransformClasses();

@@ -20,24 +20,12 @@ using Pixels = std::vector<DWORD>;
 
 DXBNDS Bounds(LONG left, LONG top, LONG right, LONG bottom)
 {
-    DXBNDS bounds{};
-    bounds.eType = DXBT_DISCRETE;
-    bounds.u.D[DXB_X].Min = left;
-    bounds.u.D[DXB_X].Max = right;
-    bounds.u.D[DXB_Y].Min = top;
-    bounds.u.D[DXB_Y].Max = bottom;
-    bounds.u.D[DXB_Z].Max = 1;
-    bounds.u.D[DXB_T].Max = 1;
-    return bounds;
+    return dxt::Bounds(left, top, right, bottom);
 }
 
 DXVEC At(LONG x, LONG y)
 {
-    DXVEC at{};
-    at.eType = DXBT_DISCRETE;
-    at.u.D[DXB_X] = x;
-    at.u.D[DXB_Y] = y;
-    return at;
+    return dxt::Placement(x, y);
 }
 
 ComPtr<IDXSurfaceFactory> MakeFactory()
