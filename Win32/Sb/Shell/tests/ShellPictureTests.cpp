@@ -1,0 +1,106 @@
+// The program's own windows as pictures: the application started with its
+// real main frame, storyboard view and splash window, its title, and PNGs of
+// the main frame, the splash and the about box, each of
+// the size it should be and more than a few colours (kept beside the tests).
+
+#include <set>
+#include <string>
+
+#include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
+#include "Win32/Sb/Shell/AboutDlg.h"
+#include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Shell/ShellJoin.h"
+#include "Win32/Sb/Shell/SplashWnd.h"
+#include "Win32/Sb/Shell/tests/AppTestSupport.h"
+#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Utils/ResourceSwitch.h"
+
+namespace app_test {
+namespace {
+
+// The distinct colours of a saved picture (0 when it cannot be read).
+size_t ColoursOf(const std::string& file)
+{
+    std::vector<DWORD> pixels;
+    LONG width = 0;
+    LONG height = 0;
+    if (!display::ReadPng(file, &pixels, &width, &height))
+        return 0;
+    return std::set<DWORD>(pixels.begin(), pixels.end()).size();
+}
+
+std::string Output(const char* name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/shell-" + name + ".png"; }
+
+using ShellPictureTest = AppTest;
+
+TEST_F(ShellPictureTest, TheProgramStartsWithItsMainFrameAndView)
+{
+    JoinShellWindows();
+    ASSERT_TRUE(Start());
+    CWnd* main = m_app->m_pMainWnd;
+    ASSERT_NE(main, nullptr);
+    EXPECT_NE(dynamic_cast<CSBWindow*>(main), nullptr);
+    EXPECT_NE(dynamic_cast<CSBView*>(static_cast<CFrameWnd*>(main)->GetActiveView()), nullptr);
+    char className[64] = {};
+    GetClassNameA(main->m_hWnd, className, sizeof className);
+    EXPECT_STREQ(className, "Kestrelon Class");
+    char title[128] = {};
+    GetWindowTextA(main->m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Kestrelon - Untitled");
+    EXPECT_TRUE(IsWindowEnabled(main->m_hWnd)) << "start-up enables the frame at its end";
+
+    RECT r{};
+    GetWindowRect(main->m_hWnd, &r);
+    EXPECT_GE(r.right - r.left, 1024);
+    ASSERT_TRUE(display::SaveWindowPng(main->m_hWnd, Output("main-frame")));
+    EXPECT_GT(ColoursOf(Output("main-frame")), 4u);
+}
+
+TEST_F(ShellPictureTest, SplashAndAboutBoxAreKeptAsPictures)
+{
+    JoinShellWindows();
+    ASSERT_TRUE(Start());
+    auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+
+    // The splash, shown as start-up shows it.
+    CSplashWnd::EnableSplashScreen(TRUE);
+    CSplashWnd::ShowSplashScreen(frame);
+    user_test::PumpUntilIdle();
+    CSplashWnd* splash = CSplashWnd::GetSplashWnd();
+    ASSERT_NE(splash, nullptr);
+    RECT r{};
+    GetWindowRect(splash->m_hWnd, &r);
+    EXPECT_EQ(r.right - r.left, 392);
+    EXPECT_EQ(r.bottom - r.top, 300);
+    ASSERT_TRUE(display::SaveWindowPng(splash->m_hWnd, Output("splash")));
+    EXPECT_GT(ColoursOf(Output("splash")), 4u);
+    splash->DestroyWindow();
+    CSplashWnd::EnableSplashScreen(FALSE);
+    user_test::PumpUntilIdle();
+
+    // The about box, open over the frame.
+    RECT about{};
+    size_t aboutColours = 0;
+    bool aboutSaved = false;
+    RunWith({[] {},
+             [&] {
+                 const HWND window = GetActiveWindow();
+                 GetWindowRect(window, &about);
+                 aboutSaved = display::SaveWindowPng(window, Output("about"));
+                 aboutColours = ColoursOf(Output("about"));
+             },
+             [] { PressKey(VK_ESCAPE); }},
+            [&] {
+                CResourceSwitch language(kResourceLanguage);
+                return CAboutDlg(frame).DoModal();
+            });
+    EXPECT_GT(about.right - about.left, 300);
+    EXPECT_GT(about.bottom - about.top, 250);
+    EXPECT_GT(aboutColours, 4u);
+    EXPECT_TRUE(aboutSaved);
+}
+
+} // namespace
+} // namespace app_test
