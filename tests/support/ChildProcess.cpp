@@ -18,9 +18,20 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
 {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return;
-    std::vector<std::string> texts{self};
+    if (length > 0)
+        Spawn(self, arguments, environment);
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    Spawn(program, arguments, environment);
+}
+
+void ChildProcess::Spawn(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    std::vector<std::string> texts{program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& text : texts)
@@ -49,7 +60,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data()) == 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
         m_pid = pid;
     posix_spawn_file_actions_destroy(&actions);
 }
@@ -64,6 +75,12 @@ void ChildProcess::Kill()
 {
     if (m_pid > 0 && !m_reaped)
         kill(m_pid, SIGKILL);
+}
+
+void ChildProcess::Terminate()
+{
+    if (m_pid > 0 && !m_reaped)
+        kill(m_pid, SIGTERM);
 }
 
 int ChildProcess::Wait()

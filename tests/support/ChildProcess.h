@@ -15,6 +15,9 @@ public:
     // value pairs) set on top of this process's own.
     ChildProcess(const std::vector<std::string>& arguments,
                  const std::vector<std::pair<std::string, std::string>>& environment);
+    // Starts the program at `program` instead.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::pair<std::string, std::string>>& environment);
     // Kills a child still running and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -23,11 +26,16 @@ public:
     bool Started() const { return m_pid > 0; }
     // Ends the child at once, as a power cut or a crash does.
     void Kill();
+    // Asks the child to end (SIGTERM), as the session or kill does.
+    void Terminate();
     // Waits for the child to end; its exit status, or -1 when it was killed
     // or could not be waited for.
     int Wait();
 
 private:
+    void Spawn(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment);
+
     int m_pid = -1;
     bool m_reaped = false;
     int m_status = -1;
