@@ -104,3 +104,40 @@ TEST_F(ShellPictureTest, SplashAndAboutBoxAreKeptAsPictures)
 
 } // namespace
 } // namespace app_test
+
+namespace app_test {
+namespace {
+
+// The recent storyboards appear in the file menu as the owner-drawn items
+// the skinned menu paints, and the list goes to the profile.
+TEST_F(ShellPictureTest, RecentFilesAppearOwnerDrawnInTheFileMenuAndReachTheProfile)
+{
+    JoinShellWindows();
+    ASSERT_TRUE(Start());
+    CWnd* frame = m_app->m_pMainWnd;
+    ASSERT_NE(frame, nullptr);
+    const std::string older = Path("home/Documents/older.sbd");
+    const std::string newer = Path("home/Documents/newer.sbd");
+    std::ofstream(older) << "x";
+    std::ofstream(newer) << "x";
+    m_app->AddToRecentFileList(older.c_str());
+    m_app->AddToRecentFileList(newer.c_str());
+
+    HMENU menus = LoadMenuA(GetLanguageResourceModule(), MAKEINTRESOURCEA(402));
+    ASSERT_NE(menus, nullptr);
+    HMENU file = GetSubMenu(menus, 0);
+    ASSERT_NE(file, nullptr);
+    SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+
+    for (UINT id : {ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(GetMenuState(file, id, MF_BYCOMMAND), 0xFFFFFFFFu) << "the recent file has its item";
+        EXPECT_TRUE(GetMenuState(file, id, MF_BYCOMMAND) & MF_OWNERDRAW);
+    }
+    EXPECT_EQ(m_app->GetProfileString("Recent File List", "File1", ""), CString(newer.c_str()));
+    EXPECT_EQ(m_app->GetProfileString("Recent File List", "File2", ""), CString(older.c_str()));
+    DestroyMenu(menus);
+}
+
+} // namespace
+} // namespace app_test
