@@ -161,6 +161,15 @@ void FrameTest::TearDown()
     CSBWindowPending::Install(m_previousPending);
 }
 
+void FrameTest::EnableFrame()
+{
+    frame->EnableWindow(TRUE);
+    frame->SetActiveWindow();
+    Pump();
+    // What the activation itself asked of the view is not the test's.
+    log.clear();
+}
+
 LRESULT FrameTest::Command(UINT id)
 {
     const LRESULT result = frame->SendMessage(WM_COMMAND, id, 0);

@@ -117,6 +117,10 @@ protected:
     void MakeFrame();
     HWND Frame() const { return frame ? frame->GetSafeHwnd() : nullptr; }
     LRESULT Command(UINT id);
+    // Enables the frame as the end of start-up does and makes it the active
+    // window: injected keys go to the active window's thread, and a frame
+    // shown while disabled never became active. Clears the log.
+    void EnableFrame();
 
     Log log;
     RecordingParts* parts = nullptr;

@@ -78,7 +78,7 @@ TEST_F(MainFrame, TitleShowsTheStoryboardAndTheProgressWhileIconic)
     frame->GetWindowText(text);
     EXPECT_STREQ(text, "Kestrelon - story.sbd");
     parts->progress = 5000;
-    frame->EnableWindow(TRUE);
+    EnableFrame();
     frame->ShowWindow(SW_MINIMIZE);
     frame->UpdateFrameTitle();
     frame->GetWindowText(text);
@@ -154,9 +154,9 @@ TEST(PaletteFile, ReadsOnlyTheEntriesTheFileHolds)
     }
 }
 
-TEST_F(MainFrame, DISABLED_PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
+TEST_F(MainFrame, PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
 {
-    frame->EnableWindow(TRUE);
+    EnableFrame();
     const POINT cursor{333, 222};
     win::user::InjectMouseMove(cursor);
     Pump();
@@ -188,9 +188,9 @@ TEST_F(MainFrame, AnUnknownMenuShowsNothing)
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(MainFrame, DISABLED_TabCommandsAndTheToolBarServiceShowTheTabMenus)
+TEST_F(MainFrame, TabCommandsAndTheToolBarServiceShowTheTabMenus)
 {
-    frame->EnableWindow(TRUE);
+    EnableFrame();
     CloseMenuWhenShown();
     Command(40004);
     CloseMenuWhenShown();
@@ -200,10 +200,10 @@ TEST_F(MainFrame, DISABLED_TabCommandsAndTheToolBarServiceShowTheTabMenus)
     EXPECT_EQ(frame->shown[1].ids.front(), 161u);
 }
 
-TEST_F(MainFrame, DISABLED_AcceleratorsLeaveKeysToAFocusedEdit)
+TEST_F(MainFrame, AcceleratorsLeaveKeysToAFocusedEdit)
 {
     ASSERT_NE(frame->m_hAccelTable, nullptr);
-    frame->EnableWindow(TRUE);
+    EnableFrame();
     CWnd edit;
     ASSERT_TRUE(edit.Create("EDIT", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), view, 77));
     win::user::InjectKey(VK_CONTROL, true);
