@@ -1,11 +1,15 @@
 // The main frame: its window, title, size limits, power and device
 // answers, palette file and popup menus.
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
 #include "Win32/Toolkit/PopupMenuService.h"
+#include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace frame_test {
 namespace {
@@ -85,6 +89,72 @@ TEST_F(MainFrame, TitleShowsTheStoryboardAndTheProgressWhileIconic)
     EXPECT_STREQ(text, "Kestrelon 50.00%  - story.sbd");
     EXPECT_EQ(g_nTitleProgress, 5000);
 }
+
+// A program record of the test's own: the program's resources compiled
+// with a version record whose SpecialBuild is `special`.
+std::string VersionRecord(const std::string& special)
+{
+    return "1 VERSIONINFO\n"
+           "FILEVERSION 2, 7, 1, 9\n"
+           "PRODUCTVERSION 2, 7, 0, 0\n"
+           "BEGIN\n"
+           "  BLOCK \"StringFileInfo\"\n"
+           "  BEGIN\n"
+           "    BLOCK \"040904E4\"\n"
+           "    BEGIN\n"
+           "      VALUE \"FileVersion\", \"2.7.1\"\n"
+           "      VALUE \"SpecialBuild\", \"" +
+           special +
+           "\"\n"
+           "    END\n"
+           "  END\n"
+           "  BLOCK \"VarFileInfo\" { VALUE \"Translation\", 0x409, 1252 }\n"
+           "END\n";
+}
+
+struct RecordCase {
+    const char* special;
+    const char* title;
+};
+
+// The frame made over a program folder (the module folder too) whose own
+// record has the case's SpecialBuild.
+class RecordedTitle : public FrameTest, public testing::WithParamInterface<RecordCase> {
+protected:
+    void SetUp() override
+    {
+        m_folder.Write("Kestrelon.krc", VersionRecord(GetParam().special));
+        const std::string command = std::string(KESTRELON_RESCOMP) + " -o " + m_folder.File("Kestrelon.kres") + " " +
+                                    m_folder.File("Kestrelon.krc");
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        m_modules = std::make_unique<testing_support::ModuleFolderOverride>(m_folder.Path());
+        m_previousFolder = TestApp().m_strProgramFolder;
+        TestApp().m_strProgramFolder = (m_folder.Path() + "/").c_str();
+        FrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        TestApp().m_strProgramFolder = m_previousFolder;
+        m_modules.reset();
+    }
+
+private:
+    testing_support::TempDir m_folder;
+    std::unique_ptr<testing_support::ModuleFolderOverride> m_modules;
+    CString m_previousFolder;
+};
+
+TEST_P(RecordedTitle, ASpecialBuildShowsItsVersionAndName)
+{
+    CString text;
+    frame->GetWindowText(text);
+    EXPECT_STREQ(text, GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RecordedTitle,
+                         testing::Values(RecordCase{"nightly", "Kestrelon 2.7.1 (nightly) - Untitled"},
+                                         RecordCase{"", "Kestrelon - Untitled"}));
 
 TEST_F(MainFrame, MinimumWidthHoldsTwoSceneCellsAndATransitionCell)
 {
