@@ -150,13 +150,21 @@ void FrameTest::MakeFrame()
     log.clear();
 }
 
-void FrameTest::TearDown()
+void FrameTest::DestroyFrame()
 {
     if (frame && IsWindow(Frame()))
         frame->DestroyWindow();
     frame = nullptr;
+    view = nullptr;
+    parts = nullptr;
     Pump();
     delete document;
+    document = nullptr;
+}
+
+void FrameTest::TearDown()
+{
+    DestroyFrame();
     CSBDocHost::Set(m_previousHost);
     CSBWindowPending::Install(m_previousPending);
 }

@@ -112,49 +112,41 @@ std::string VersionRecord(const std::string& special)
            "END\n";
 }
 
-struct RecordCase {
-    const char* special;
-    const char* title;
-};
-
-// The frame made over a program folder (the module folder too) whose own
-// record has the case's SpecialBuild.
-class RecordedTitle : public FrameTest, public testing::WithParamInterface<RecordCase> {
-protected:
-    void SetUp() override
-    {
-        m_folder.Write("Kestrelon.krc", VersionRecord(GetParam().special));
-        const std::string command = std::string(KESTRELON_RESCOMP) + " -o " + m_folder.File("Kestrelon.kres") + " " +
-                                    m_folder.File("Kestrelon.krc");
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        m_modules = std::make_unique<testing_support::ModuleFolderOverride>(m_folder.Path());
-        m_previousFolder = TestApp().m_strProgramFolder;
-        TestApp().m_strProgramFolder = (m_folder.Path() + "/").c_str();
-        FrameTest::SetUp();
-    }
-    void TearDown() override
-    {
-        FrameTest::TearDown();
-        TestApp().m_strProgramFolder = m_previousFolder;
-        m_modules.reset();
-    }
-
-private:
-    testing_support::TempDir m_folder;
-    std::unique_ptr<testing_support::ModuleFolderOverride> m_modules;
-    CString m_previousFolder;
-};
-
-TEST_P(RecordedTitle, ASpecialBuildShowsItsVersionAndName)
+// Compiles the program's own resources with a record whose SpecialBuild is
+// `special` into `folder`.
+void CompileProgramRecord(const testing_support::TempDir& folder, const std::string& special)
 {
-    CString text;
-    frame->GetWindowText(text);
-    EXPECT_STREQ(text, GetParam().title);
+    folder.Write("Kestrelon.krc", VersionRecord(special));
+    const std::string command = std::string(KESTRELON_RESCOMP) + " -o " + folder.File("Kestrelon.kres") + " " +
+                                folder.File("Kestrelon.krc");
+    ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, RecordedTitle,
-                         testing::Values(RecordCase{"nightly", "Kestrelon 2.7.1 (nightly) - Untitled"},
-                                         RecordCase{"", "Kestrelon - Untitled"}));
+TEST_F(MainFrame, TitleShowsTheVersionOfASpecialBuildOnly)
+{
+    struct Case {
+        const char* special;
+        const char* title;
+    } const cases[] = {
+        {"nightly", "Kestrelon 2.7.1 (nightly) - Untitled"},
+        {"", "Kestrelon - Untitled"},
+    };
+    const CString previousFolder = TestApp().m_strProgramFolder;
+    for (const Case& c : cases) {
+        // The program folder is the module folder, where the program's own
+        // resources lie.
+        testing_support::TempDir folder;
+        CompileProgramRecord(folder, c.special);
+        testing_support::ModuleFolderOverride modules(folder.Path());
+        TestApp().m_strProgramFolder = (folder.Path() + "/").c_str();
+        DestroyFrame();
+        MakeFrame();
+        CString text;
+        frame->GetWindowText(text);
+        EXPECT_STREQ(text, c.title) << c.special;
+    }
+    TestApp().m_strProgramFolder = previousFolder;
+}
 
 TEST_F(MainFrame, MinimumWidthHoldsTwoSceneCellsAndATransitionCell)
 {
