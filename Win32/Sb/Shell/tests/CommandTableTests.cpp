@@ -213,7 +213,6 @@ struct SeenDialog {
     BOOL ownerEnabled = TRUE;
 };
 SeenDialog g_seen;
-HWND g_ownerOfDialog = nullptr;
 
 void CALLBACK CancelDialogWhenShown(HWND, UINT, UINT_PTR id, DWORD)
 {
@@ -222,7 +221,7 @@ void CALLBACK CancelDialogWhenShown(HWND, UINT, UINT_PTR id, DWORD)
         return;
     KillTimer(nullptr, id);
     g_seen.owner = GetWindow(dialog, GW_OWNER);
-    g_seen.ownerEnabled = IsWindowEnabled(g_ownerOfDialog);
+    g_seen.ownerEnabled = IsWindowEnabled(g_seen.owner);
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -230,7 +229,6 @@ TEST_F(CommandTable, TheAboutBoxIsModalOverTheFrame)
 {
     EnableFrame();
     g_seen = {};
-    g_ownerOfDialog = Frame();
     SetTimer(nullptr, 0, 10, CancelDialogWhenShown);
     Command(165);
     EXPECT_EQ(g_seen.owner, Frame());

@@ -1,9 +1,9 @@
 // The main frame: its window, title, size limits, power and device
 // answers, palette file and popup menus.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
@@ -82,7 +82,7 @@ TEST_F(MainFrame, TitleShowsTheStoryboardAndTheProgressWhileIconic)
     frame->GetWindowText(text);
     EXPECT_STREQ(text, "Kestrelon - story.sbd");
     parts->progress = 5000;
-    EnableFrame();
+    frame->EnableWindow(TRUE);
     frame->ShowWindow(SW_MINIMIZE);
     frame->UpdateFrameTitle();
     frame->GetWindowText(text);
@@ -90,8 +90,6 @@ TEST_F(MainFrame, TitleShowsTheStoryboardAndTheProgressWhileIconic)
     EXPECT_EQ(g_nTitleProgress, 5000);
 }
 
-// A program record of the test's own: the program's resources compiled
-// with a version record whose SpecialBuild is `special`.
 std::string VersionRecord(const std::string& special)
 {
     return "1 VERSIONINFO\n"
@@ -260,6 +258,47 @@ TEST_F(MainFrame, TabCommandsAndTheToolBarServiceShowTheTabMenus)
     ASSERT_EQ(frame->shown.size(), 2u);
     EXPECT_EQ(frame->shown[0].ids.front(), 120u);
     EXPECT_EQ(frame->shown[1].ids.front(), 161u);
+}
+
+TEST_F(MainFrame, TheTabsOpenTheirMenusLeftToRight)
+{
+    EnableFrame();
+    struct Case {
+        UINT command;
+        UINT firstItem;
+    } const cases[] = {{40010, 101}, {40004, 120}, {40005, 53324}, {40006, 161}};
+    for (const Case& c : cases) {
+        frame->shown.clear();
+        log.clear();
+        CloseMenuWhenShown();
+        Command(c.command);
+        ASSERT_EQ(frame->shown.size(), 1u) << c.command;
+        EXPECT_EQ(frame->shown[0].ids.front(), c.firstItem) << c.command;
+        ASSERT_EQ(log.size(), 1u) << c.command;
+        EXPECT_EQ(log[0].rfind("MenuClosed:", 0), 0u) << c.command;
+    }
+}
+
+TEST_F(MainFrame, AcceleratorsAreTheControlKeysAndF1)
+{
+    struct Case {
+        WORD key;
+        BYTE modifiers;
+        WORD command;
+    } const cases[] = {
+        {'N', FCONTROL, 101}, {'O', FCONTROL, 102}, {'S', FCONTROL, 104}, {'Z', FCONTROL, 120},
+        {'X', FCONTROL, 121}, {'C', FCONTROL, 122}, {'V', FCONTROL, 123}, {'A', FCONTROL, 125},
+        {VK_F1, 0, 161},
+    };
+    ACCEL entries[32] = {};
+    const int count = CopyAcceleratorTableA(frame->m_hAccelTable, entries, 32);
+    ASSERT_EQ(count, static_cast<int>(std::size(cases)));
+    for (const Case& c : cases) {
+        const auto* entry = std::find_if(entries, entries + count, [&c](const ACCEL& a) { return a.cmd == c.command; });
+        ASSERT_NE(entry, entries + count) << c.command;
+        EXPECT_EQ(entry->key, c.key) << c.command;
+        EXPECT_EQ(entry->fVirt & (FCONTROL | FSHIFT | FALT | FVIRTKEY), c.modifiers | FVIRTKEY) << c.command;
+    }
 }
 
 TEST_F(MainFrame, AcceleratorsLeaveKeysToAFocusedEdit)
