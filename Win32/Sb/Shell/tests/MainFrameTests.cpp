@@ -2,14 +2,13 @@
 // answers, palette file and popup menus.
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
+#include "Platform/Win/Kernel/tests/VersionRecord.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
-#include "tests/support/TempDir.h"
 
 namespace frame_test {
 namespace {
@@ -90,36 +89,6 @@ TEST_F(MainFrame, TitleShowsTheStoryboardAndTheProgressWhileIconic)
     EXPECT_EQ(g_nTitleProgress, 5000);
 }
 
-std::string VersionRecord(const std::string& special)
-{
-    return "1 VERSIONINFO\n"
-           "FILEVERSION 2, 7, 1, 9\n"
-           "PRODUCTVERSION 2, 7, 0, 0\n"
-           "BEGIN\n"
-           "  BLOCK \"StringFileInfo\"\n"
-           "  BEGIN\n"
-           "    BLOCK \"040904E4\"\n"
-           "    BEGIN\n"
-           "      VALUE \"FileVersion\", \"2.7.1\"\n"
-           "      VALUE \"SpecialBuild\", \"" +
-           special +
-           "\"\n"
-           "    END\n"
-           "  END\n"
-           "  BLOCK \"VarFileInfo\" { VALUE \"Translation\", 0x409, 1252 }\n"
-           "END\n";
-}
-
-// Compiles the program's own resources with a record whose SpecialBuild is
-// `special` into `folder`.
-void CompileProgramRecord(const testing_support::TempDir& folder, const std::string& special)
-{
-    folder.Write("Kestrelon.krc", VersionRecord(special));
-    const std::string command = std::string(KESTRELON_RESCOMP) + " -o " + folder.File("Kestrelon.kres") + " " +
-                                folder.File("Kestrelon.krc");
-    ASSERT_EQ(std::system(command.c_str()), 0);
-}
-
 TEST_F(MainFrame, TitleShowsTheVersionOfASpecialBuildOnly)
 {
     struct Case {
@@ -134,7 +103,7 @@ TEST_F(MainFrame, TitleShowsTheVersionOfASpecialBuildOnly)
         // The program folder is the module folder, where the program's own
         // resources lie.
         testing_support::TempDir folder;
-        CompileProgramRecord(folder, c.special);
+        ASSERT_TRUE(version_test::CompileModule(folder, "Kestrelon.kres", version_test::VersionSource(c.special)));
         testing_support::ModuleFolderOverride modules(folder.Path());
         TestApp().m_strProgramFolder = (folder.Path() + "/").c_str();
         DestroyFrame();
