@@ -11,6 +11,7 @@
 #include "Platform/Win/Shell/Shell.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Shell/AboutDlg.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -276,8 +277,9 @@ void CSBWindow::InsertFile(UINT)
 
 void CSBWindow::ShowAbout(UINT)
 {
-    // The about box (CAboutDlg, modal, under the language module).
-    CSBWindowPending::Get().Run("CAboutDlg", 0);
+    CResourceSwitch language(0);
+    CAboutDlg about(this);
+    about.DoModal();
 }
 
 void CSBWindow::ShowMainMenu(UINT menuId)

@@ -39,7 +39,6 @@ const CommandCase kCommands[] = {
     {131, {"Host:ChooseFileToOpen"}},
     {161, {"Run:Command 161"}},
     {162, {"Run:Command 162"}},
-    {165, {"Run:CAboutDlg 0"}},
     {40055, {"Run:Command 40055"}},
     {32791, {}},
     {52821, {"Run:COptionsSheet 0"}},
@@ -124,8 +123,9 @@ const CommandCase kCommands[] = {
     {53359, {}},
 };
 
-// Commands tested on their own: they close, minimise or show menus.
-const UINT kTestedElsewhere[] = {109, 40009, 166, 40010, 40004, 40005, 40006};
+// Commands tested on their own: they close, minimise, show menus or the
+// modal about box.
+const UINT kTestedElsewhere[] = {109, 40009, 165, 166, 40010, 40004, 40005, 40006};
 
 using CommandTable = FrameTest;
 
@@ -205,6 +205,36 @@ TEST_F(CommandTable, MinimiseAndCloseGoThroughTheSystemCommands)
     EXPECT_TRUE(frame->IsIconic());
     Command(109);
     EXPECT_FALSE(IsWindow(Frame()));
+}
+
+// What the timer saw of the about box before it cancelled it.
+struct SeenDialog {
+    HWND owner = nullptr;
+    BOOL ownerEnabled = TRUE;
+};
+SeenDialog g_seen;
+
+void CALLBACK CancelDialogWhenShown(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND dialog = FindWindowA("#32770", nullptr);
+    if (!dialog || !IsWindowVisible(dialog))
+        return;
+    KillTimer(nullptr, id);
+    g_seen.owner = GetWindow(dialog, GW_OWNER);
+    g_seen.ownerEnabled = IsWindowEnabled(g_seen.owner);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(CommandTable, TheAboutBoxIsModalOverTheFrame)
+{
+    EnableFrame();
+    g_seen = {};
+    SetTimer(nullptr, 0, 10, CancelDialogWhenShown);
+    Command(165);
+    EXPECT_EQ(g_seen.owner, Frame());
+    EXPECT_FALSE(g_seen.ownerEnabled);
+    EXPECT_TRUE(IsWindowEnabled(Frame()));
+    EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
 }
 
 // Updates: the state in an idle screen (nothing there, the library's

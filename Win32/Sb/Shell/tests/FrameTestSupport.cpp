@@ -150,15 +150,32 @@ void FrameTest::MakeFrame()
     log.clear();
 }
 
-void FrameTest::TearDown()
+void FrameTest::DestroyFrame()
 {
     if (frame && IsWindow(Frame()))
         frame->DestroyWindow();
     frame = nullptr;
+    view = nullptr;
+    parts = nullptr;
     Pump();
     delete document;
+    document = nullptr;
+}
+
+void FrameTest::TearDown()
+{
+    DestroyFrame();
     CSBDocHost::Set(m_previousHost);
     CSBWindowPending::Install(m_previousPending);
+}
+
+void FrameTest::EnableFrame()
+{
+    frame->EnableWindow(TRUE);
+    frame->SetActiveWindow();
+    Pump();
+    // What the activation itself asked of the view is not the test's.
+    log.clear();
 }
 
 LRESULT FrameTest::Command(UINT id)

@@ -115,8 +115,14 @@ protected:
     void TearDown() override;
     // Creates the frame (LoadFrame 128) around the document.
     void MakeFrame();
+    // Destroys the frame and its document.
+    void DestroyFrame();
     HWND Frame() const { return frame ? frame->GetSafeHwnd() : nullptr; }
     LRESULT Command(UINT id);
+    // Enables the frame as the end of start-up does and makes it the active
+    // window: injected keys go to the active window's thread, and a frame
+    // shown while disabled never became active. Clears the log.
+    void EnableFrame();
 
     Log log;
     RecordingParts* parts = nullptr;

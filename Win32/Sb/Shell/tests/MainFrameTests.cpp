@@ -1,11 +1,14 @@
 // The main frame: its window, title, size limits, power and device
 // answers, palette file and popup menus.
 
+#include <algorithm>
 #include <cstring>
 
+#include "Platform/Win/Kernel/tests/VersionRecord.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
 #include "Win32/Toolkit/PopupMenuService.h"
+#include "Win32/Utils/tests/ResourceModulesFixture.h"
 
 namespace frame_test {
 namespace {
@@ -86,6 +89,32 @@ TEST_F(MainFrame, TitleShowsTheStoryboardAndTheProgressWhileIconic)
     EXPECT_EQ(g_nTitleProgress, 5000);
 }
 
+TEST_F(MainFrame, TitleShowsTheVersionOfASpecialBuildOnly)
+{
+    struct Case {
+        const char* special;
+        const char* title;
+    } const cases[] = {
+        {"nightly", "Kestrelon 2.7.1 (nightly) - Untitled"},
+        {"", "Kestrelon - Untitled"},
+    };
+    const CString previousFolder = TestApp().m_strProgramFolder;
+    for (const Case& c : cases) {
+        // The program folder is the module folder, where the program's own
+        // resources lie.
+        testing_support::TempDir folder;
+        ASSERT_TRUE(version_test::CompileModule(folder, "Kestrelon.kres", version_test::VersionSource(c.special)));
+        testing_support::ModuleFolderOverride modules(folder.Path());
+        TestApp().m_strProgramFolder = (folder.Path() + "/").c_str();
+        DestroyFrame();
+        MakeFrame();
+        CString text;
+        frame->GetWindowText(text);
+        EXPECT_STREQ(text, c.title) << c.special;
+    }
+    TestApp().m_strProgramFolder = previousFolder;
+}
+
 TEST_F(MainFrame, MinimumWidthHoldsTwoSceneCellsAndATransitionCell)
 {
     MINMAXINFO info{};
@@ -154,9 +183,9 @@ TEST(PaletteFile, ReadsOnlyTheEntriesTheFileHolds)
     }
 }
 
-TEST_F(MainFrame, DISABLED_PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
+TEST_F(MainFrame, PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
 {
-    frame->EnableWindow(TRUE);
+    EnableFrame();
     const POINT cursor{333, 222};
     win::user::InjectMouseMove(cursor);
     Pump();
@@ -188,9 +217,9 @@ TEST_F(MainFrame, AnUnknownMenuShowsNothing)
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(MainFrame, DISABLED_TabCommandsAndTheToolBarServiceShowTheTabMenus)
+TEST_F(MainFrame, TabCommandsAndTheToolBarServiceShowTheTabMenus)
 {
-    frame->EnableWindow(TRUE);
+    EnableFrame();
     CloseMenuWhenShown();
     Command(40004);
     CloseMenuWhenShown();
@@ -200,10 +229,51 @@ TEST_F(MainFrame, DISABLED_TabCommandsAndTheToolBarServiceShowTheTabMenus)
     EXPECT_EQ(frame->shown[1].ids.front(), 161u);
 }
 
-TEST_F(MainFrame, DISABLED_AcceleratorsLeaveKeysToAFocusedEdit)
+TEST_F(MainFrame, TheTabsOpenTheirMenusLeftToRight)
+{
+    EnableFrame();
+    struct Case {
+        UINT command;
+        UINT firstItem;
+    } const cases[] = {{40010, 101}, {40004, 120}, {40005, 53324}, {40006, 161}};
+    for (const Case& c : cases) {
+        frame->shown.clear();
+        log.clear();
+        CloseMenuWhenShown();
+        Command(c.command);
+        ASSERT_EQ(frame->shown.size(), 1u) << c.command;
+        EXPECT_EQ(frame->shown[0].ids.front(), c.firstItem) << c.command;
+        ASSERT_EQ(log.size(), 1u) << c.command;
+        EXPECT_EQ(log[0].rfind("MenuClosed:", 0), 0u) << c.command;
+    }
+}
+
+TEST_F(MainFrame, AcceleratorsAreTheControlKeysAndF1)
+{
+    struct Case {
+        WORD key;
+        BYTE modifiers;
+        WORD command;
+    } const cases[] = {
+        {'N', FCONTROL, 101}, {'O', FCONTROL, 102}, {'S', FCONTROL, 104}, {'Z', FCONTROL, 120},
+        {'X', FCONTROL, 121}, {'C', FCONTROL, 122}, {'V', FCONTROL, 123}, {'A', FCONTROL, 125},
+        {VK_F1, 0, 161},
+    };
+    ACCEL entries[32] = {};
+    const int count = CopyAcceleratorTableA(frame->m_hAccelTable, entries, 32);
+    ASSERT_EQ(count, static_cast<int>(std::size(cases)));
+    for (const Case& c : cases) {
+        const auto* entry = std::find_if(entries, entries + count, [&c](const ACCEL& a) { return a.cmd == c.command; });
+        ASSERT_NE(entry, entries + count) << c.command;
+        EXPECT_EQ(entry->key, c.key) << c.command;
+        EXPECT_EQ(entry->fVirt & (FCONTROL | FSHIFT | FALT | FVIRTKEY), c.modifiers | FVIRTKEY) << c.command;
+    }
+}
+
+TEST_F(MainFrame, AcceleratorsLeaveKeysToAFocusedEdit)
 {
     ASSERT_NE(frame->m_hAccelTable, nullptr);
-    frame->EnableWindow(TRUE);
+    EnableFrame();
     CWnd edit;
     ASSERT_TRUE(edit.Create("EDIT", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), view, 77));
     win::user::InjectKey(VK_CONTROL, true);
