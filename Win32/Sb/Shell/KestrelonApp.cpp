@@ -291,8 +291,14 @@ BOOL CKestrelonApp::InitInstance()
 
     if (m_bShowScreenSplash)
         PumpSplashUntilDone();
-    if (m_pMainWnd)
+    if (m_pMainWnd) {
         m_pMainWnd->EnableWindow(TRUE);
+        // The frame was shown while disabled, so showing it could not make
+        // it the active window; without this the keyboard would reach no
+        // window until the user clicked one.
+        if (!::GetActiveWindow())
+            m_pMainWnd->SetForegroundWindow();
+    }
     m_pMjpegCodec = new CMjpegCodecHolder;
 
     if (!storyboardFromCommandLine && result && m_pMainWnd && GetProfileInt(kGeneral, "LastProductOnStart", 0) != 0)
@@ -634,9 +640,11 @@ void CKestrelonApp::SaveCustomColours()
 
 void CKestrelonApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 {
+    // The framework's update moves the command past the items it inserts.
+    const UINT first = pCmdUI->m_nID;
     CWinApp::OnUpdateRecentFileMenu(pCmdUI);
     if (CMenu* menu = pCmdUI->m_pMenu) {
-        for (UINT id = pCmdUI->m_nID; id < pCmdUI->m_nID + 4; ++id) {
+        for (UINT id = first; id < first + 4; ++id) {
             CString text;
             menu->GetMenuString(id, text, MF_BYCOMMAND);
             if (text.IsEmpty())

@@ -49,6 +49,7 @@ TEST_F(ShellPictureTest, TheProgramStartsWithItsMainFrameAndView)
     GetWindowTextA(main->m_hWnd, title, sizeof title);
     EXPECT_STREQ(title, "Kestrelon - Untitled");
     EXPECT_TRUE(IsWindowEnabled(main->m_hWnd)) << "start-up enables the frame at its end";
+    EXPECT_EQ(GetActiveWindow(), main->m_hWnd) << "and the keyboard reaches it";
 
     RECT r{};
     GetWindowRect(main->m_hWnd, &r);
