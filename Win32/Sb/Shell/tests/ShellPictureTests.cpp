@@ -1,6 +1,6 @@
 // The program's own windows as pictures: the application started with its
 // real main frame, storyboard view and splash window, its title, and PNGs of
-// the main frame, the splash and the about box, each of
+// the main frame, the splash, the about box and the open file menu, each of
 // the size it should be and more than a few colours (kept beside the tests).
 
 #include <set>
@@ -58,7 +58,7 @@ TEST_F(ShellPictureTest, TheProgramStartsWithItsMainFrameAndView)
     EXPECT_GT(ColoursOf(Output("main-frame")), 4u);
 }
 
-TEST_F(ShellPictureTest, SplashAndAboutBoxAreKeptAsPictures)
+TEST_F(ShellPictureTest, SplashAboutBoxAndFileMenuAreKeptAsPictures)
 {
     JoinShellWindows();
     ASSERT_TRUE(Start());
@@ -101,6 +101,26 @@ TEST_F(ShellPictureTest, SplashAndAboutBoxAreKeptAsPictures)
     EXPECT_GT(about.bottom - about.top, 250);
     EXPECT_GT(aboutColours, 4u);
     EXPECT_TRUE(aboutSaved);
+
+    // The tool bar's file menu, open at the top left of the frame.
+    RECT menu{};
+    size_t menuColours = 0;
+    RunWith({[] {}, [] {},
+             [&] {
+                 if (HWND w = FindWindowA("#32768", nullptr); w && IsWindowVisible(w)) {
+                     GetWindowRect(w, &menu);
+                     display::SaveWindowPng(w, Output("file-menu"));
+                     menuColours = ColoursOf(Output("file-menu"));
+                 }
+             },
+             [] { PressKey(VK_ESCAPE); }},
+            [&] {
+                frame->DoPopupMenuById(402, 200, 100, 0xFFFF);
+                return 0;
+            });
+    EXPECT_GT(menu.right - menu.left, 80) << "the file menu showed";
+    EXPECT_GT(menu.bottom - menu.top, 60);
+    EXPECT_GT(menuColours, 4u);
 }
 
 } // namespace
