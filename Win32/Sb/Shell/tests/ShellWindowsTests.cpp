@@ -1,8 +1,12 @@
-// The program's own windows as pictures: the application started with its
-// real main frame, storyboard view and splash window, its title, and PNGs of
-// the main frame, the splash, the about box and the open file menu, each of
-// the size it should be and more than a few colours (kept beside the tests).
+// The program's own windows joined to its start-up: the application
+// started with its real main frame, storyboard view and splash window; its
+// title, the recent files in the file menu and the log of a menu that
+// cannot load; and PNGs of the main frame, the splash, the about box and
+// the open file menu, each of the size it should be and more than a few
+// colours (kept beside the tests).
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -32,9 +36,9 @@ size_t ColoursOf(const std::string& file)
 
 std::string Output(const char* name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/shell-" + name + ".png"; }
 
-using ShellPictureTest = AppTest;
+using ShellWindowsTest = AppTest;
 
-TEST_F(ShellPictureTest, TheProgramStartsWithItsMainFrameAndView)
+TEST_F(ShellWindowsTest, TheProgramStartsWithItsMainFrameAndView)
 {
     JoinShellWindows();
     ASSERT_TRUE(Start());
@@ -58,7 +62,7 @@ TEST_F(ShellPictureTest, TheProgramStartsWithItsMainFrameAndView)
     EXPECT_GT(ColoursOf(Output("main-frame")), 4u);
 }
 
-TEST_F(ShellPictureTest, SplashAboutBoxAndFileMenuAreKeptAsPictures)
+TEST_F(ShellWindowsTest, SplashAboutBoxAndFileMenuAreKeptAsPictures)
 {
     JoinShellWindows();
     ASSERT_TRUE(Start());
@@ -131,7 +135,7 @@ namespace {
 
 // The recent storyboards appear in the file menu as the owner-drawn items
 // the skinned menu paints, and the list goes to the profile.
-TEST_F(ShellPictureTest, RecentFilesAppearOwnerDrawnInTheFileMenuAndReachTheProfile)
+TEST_F(ShellWindowsTest, RecentFilesAppearOwnerDrawnInTheFileMenuAndReachTheProfile)
 {
     JoinShellWindows();
     ASSERT_TRUE(Start());
@@ -158,6 +162,29 @@ TEST_F(ShellPictureTest, RecentFilesAppearOwnerDrawnInTheFileMenuAndReachTheProf
     EXPECT_EQ(m_app->GetProfileString("Recent File List", "File1", ""), CString(newer.c_str()));
     EXPECT_EQ(m_app->GetProfileString("Recent File List", "File2", ""), CString(older.c_str()));
     DestroyMenu(menus);
+}
+
+} // namespace
+} // namespace app_test
+
+namespace app_test {
+namespace {
+
+// A menu id the language module lacks shows nothing; with a debug level the
+// frame says so in the program's log.
+TEST_F(ShellWindowsTest, AnUnknownPopupMenuIsLoggedAndShowsNothing)
+{
+    WriteNumber(HKEY_CURRENT_USER, "Software\\QOR\\KESTRELO\\General Options", "Debug Log", 1);
+    JoinShellWindows();
+    ASSERT_TRUE(Start());
+    auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    frame->DoPopupMenuById(9999, 200, 100, 0xFFFF);
+    EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);
+    EXPECT_EQ(Stop(), 0);
+    std::ifstream in(Path("tmp/Kestrelon.log"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DoPopupMenu: unable to load resource\r\n"), std::string::npos) << text;
 }
 
 } // namespace
