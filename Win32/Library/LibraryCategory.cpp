@@ -3,6 +3,8 @@
 #include "Win32/Library/LibraryItemFactory.h"
 #include "Win32/Library/LibraryRecordFile.h"
 
+#include "Platform/Mfc/WinApp.h"
+
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -232,6 +234,7 @@ bool SaveEntries(CFile* file, CLibraryRecordFile& category, const CArray<CLibrar
 
 bool CLibraryCategory::Save(CFile* file)
 {
+    CWaitCursor wait;
     CLibraryRecordFile category;
     if (!category.BeginWrite(file))
         return false;

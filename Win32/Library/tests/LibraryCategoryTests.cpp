@@ -115,7 +115,6 @@ struct SortCase {
 TEST(LibraryCategory, SortOrders)
 {
     const SortCase cases[] = {
-        {0, {{"Clip2.avi", 0}, {"clip.avi", 0}}, {"clip.avi", "Clip2.avi"}},
         {0, {{"b.avi", 0}, {"A.avi", 0}, {".hidden", 0}}, {".hidden", "A.avi", "b.avi"}},
         {4, {{"b1", 2}, {"b2", 2}, {"a", 1}}, {"a", "b2", "b1"}},
         {4, {{"x", 3}, {"y", -1}, {"z", 2}}, {"y", "z", "x"}},
@@ -156,6 +155,18 @@ TEST(LibraryCategory, InsertingWithoutAPositionKeepsTheSortOrder)
         video.InsertItem(new NamedItem(std::to_string(number).c_str(), number), -1, false);
     EXPECT_EQ(Names(video), (std::vector<std::string>{"1", "3", "5"}));
     EXPECT_TRUE(video.IsModified());
+}
+
+TEST(LibraryCategory, TheShorterBaseNameGoesFirstWhenPrefixesMatch)
+{
+    CLibraryCategory custom("Custom 1");
+    NamedItem clip("clip.avi");
+    NamedItem clip2("Clip2.avi");
+    EXPECT_EQ(custom.CompareItems(&clip, &clip2), -1);
+    EXPECT_EQ(custom.CompareItems(&clip2, &clip), 0);
+    custom.InsertItem(new NamedItem("Clip2.avi"), -1, false);
+    custom.InsertItem(new NamedItem("clip.avi"), -1, false);
+    EXPECT_EQ(Names(custom), (std::vector<std::string>{"clip.avi", "Clip2.avi"}));
 }
 
 TEST(LibraryCategory, FindItemMatchesTheExactName)
