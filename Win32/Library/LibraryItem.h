@@ -1,0 +1,60 @@
+#pragma once
+// The common base of everything the library shows: media files, audio
+// files, tools, scene clips, effect templates and the up-one-level entry.
+// Categories and views reach every kind only through these virtuals.
+// Kinds: 0 scene, 1 audio, 2 tool, 3 clip, 4 template, 5 parent entry.
+// Flags: bit 0 means selected; no other bit is used.
+
+#include "Platform/Mfc/Dc.h"
+#include "Platform/Mfc/File.h"
+#include "Platform/Mfc/MfcTime.h"
+#include "Platform/Mfc/Object.h"
+#include "Platform/Mfc/String.h"
+#include "Platform/Outside/DXTransform/DXTransform.h"
+
+class CLibraryCategory;
+class CSBView;
+
+class CLibraryItem : public CObject {
+public:
+    static constexpr int kSelected = 1;
+    static constexpr UINT kNameColumnTitleId = 60458;
+    static constexpr UINT kDefaultPictureId = 702;
+
+    CLibraryItem() = default;
+    ~CLibraryItem() override = default;
+
+    virtual void DrawToSurface(IDXSurface* target, LONG left, LONG top, LONG right, LONG bottom, bool animate);
+    virtual void DrawToDC(CDC* pDC, LONG left, LONG top, LONG right, LONG bottom, bool animate);
+    virtual CString GetName();
+    virtual CString GetPath();
+    virtual int GetNumber();
+    virtual CTime GetDate();
+    virtual void SetFlags(int flags);
+    virtual int GetFlags();
+    virtual int ModifyFlags(int add, int remove);
+    virtual int GetKind() = 0;
+    virtual bool IsAvailable();
+    virtual int GetDragKind();
+    virtual void* CreateDragData();
+    virtual void FreeDragData(void* data);
+    virtual void Activate(CSBView* view);
+    virtual bool Save(CFile* file);
+    virtual bool Load(CFile* file);
+    virtual bool HasSubCategory();
+    virtual CLibraryItem* GetOwnerItem();
+    virtual CLibraryCategory* GetSubCategory();
+    virtual bool IsSameAs(CLibraryItem* other);
+    virtual int GetColumnCount();
+    virtual CString GetColumnTitle(int column);
+    virtual CString GetColumnText(int column);
+    virtual void OnRemove();
+    virtual bool CanAddToStoryboard();
+    virtual void SetPath(const CString& path);
+
+    // A string of the language module; empty when it has none.
+    static CString LoadLanguageString(UINT id);
+
+private:
+    DWORD m_dwFlags = 0;
+};
