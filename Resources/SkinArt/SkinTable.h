@@ -22,6 +22,7 @@
 #include "Resources/SkinArt/SkinRow.h"
 #include "Resources/SkinArt/SliderAndTrimmerArt.h"
 #include "Resources/SkinArt/SplashArt.h"
+#include "Resources/SkinArt/StoryboardArt.h"
 
 namespace skinart {
 
@@ -63,7 +64,8 @@ inline constexpr std::array kDialogArt = {
 };
 
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
-                                            kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt);
+                                            kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt,
+                                            kStoryboardArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart

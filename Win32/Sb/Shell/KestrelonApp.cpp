@@ -130,6 +130,8 @@ void CKestrelonApp::InstallServices()
     m_pPreviousShellServices = CShellServices::Set(m_pShellServices.get());
     m_pDocHost = std::make_unique<CKestrelonDocHost>(*this);
     m_pPreviousDocHost = CSBDocHost::Set(m_pDocHost.get());
+    m_pViewShell = std::make_unique<CKestrelonViewShell>(*this);
+    m_pPreviousViewShell = CSBViewShell::Install(m_pViewShell.get());
     if (GetKestrelonAppSeams().pumpSplashUntilDone)
         SetSplashPump(GetKestrelonAppSeams().pumpSplashUntilDone);
     CStoryboardProduction::Install();
@@ -142,6 +144,7 @@ void CKestrelonApp::RemoveServices()
         return;
     if (GetKestrelonAppSeams().pumpSplashUntilDone)
         SetSplashPump(nullptr);
+    CSBViewShell::Install(m_pPreviousViewShell);
     CSBDocHost::Set(m_pPreviousDocHost);
     CShellServices::Set(m_pPreviousShellServices);
     SetSkinState(m_pPreviousSkinState);

@@ -17,6 +17,7 @@
 
 class CMjpegCodecHolder;
 class CSBDocHost;
+class CSBViewShell;
 class CShellServices;
 namespace win {
 class SingleInstance;
@@ -135,6 +136,8 @@ private:
     std::unique_ptr<CSBDocHost> m_pDocHost;
     CShellServices* m_pPreviousShellServices = nullptr;
     CSBDocHost* m_pPreviousDocHost = nullptr;
+    std::unique_ptr<CSBViewShell> m_pViewShell;
+    CSBViewShell* m_pPreviousViewShell = nullptr;
     CSkinState* m_pPreviousSkinState = nullptr;
     BOOL m_bServicesInstalled = FALSE;
     BOOL m_bComInitialised = FALSE;

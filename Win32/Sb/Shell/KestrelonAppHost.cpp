@@ -2,6 +2,10 @@
 
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
+#include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/SceneCell.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -84,4 +88,89 @@ void CKestrelonDocHost::ResetMissingMediaSearch()
     m_app.m_bMissingMediaAsked = FALSE;
     m_app.m_nMissingMediaAnswer = 0;
     m_app.m_strMediaSearchFolder.Empty();
+}
+
+namespace {
+
+CSBView* MainView(CKestrelonApp& app)
+{
+    auto* frame = dynamic_cast<CSBWindow*>(app.m_pMainWnd);
+    return frame && frame->GetSafeHwnd() ? frame->GetSBView() : nullptr;
+}
+
+CStoryboardStrip* MainStrip(CKestrelonApp& app)
+{
+    CSBView* view = MainView(app);
+    CStoryboardStrip* strip = view ? view->GetStrip() : nullptr;
+    return strip && strip->GetSafeHwnd() ? strip : nullptr;
+}
+
+} // namespace
+
+HWND CKestrelonDocHost::GetStripWindow()
+{
+    CStoryboardStrip* strip = MainStrip(m_app);
+    return strip ? strip->GetSafeHwnd() : nullptr;
+}
+
+BOOL CKestrelonDocHost::HasStrip() { return MainStrip(m_app) != nullptr; }
+
+INT CKestrelonDocHost::GetCellWidth(INT slot)
+{
+    CStoryboardStrip* strip = MainStrip(m_app);
+    return strip ? strip->GetCellWidth(slot) : CSBDocHost::GetCellWidth(slot);
+}
+
+INT CKestrelonDocHost::GetStripHeight()
+{
+    CStoryboardStrip* strip = MainStrip(m_app);
+    return strip ? strip->GetHeight() : CSBDocHost::GetStripHeight();
+}
+
+INT CKestrelonDocHost::GetStripCurrentSlot()
+{
+    CSBView* view = MainView(m_app);
+    return view ? view->GetStripCurrentSlot() : -1;
+}
+
+BOOL CKestrelonDocHost::GetStripSelection(INT* first, INT* last)
+{
+    CSBView* view = MainView(m_app);
+    return view && view->GetStripSelection(first, last);
+}
+
+void CKestrelonDocHost::SelectSlot(INT slot)
+{
+    if (CStoryboardStrip* strip = MainStrip(m_app))
+        strip->Select(slot);
+}
+
+void CKestrelonDocHost::UpdateStripParent()
+{
+    if (CSBView* view = MainView(m_app))
+        view->UpdateWindow();
+}
+
+BOOL CKestrelonDocHost::DropFilesOnCell(INT slot, HANDLE files)
+{
+    CStoryboardStrip* strip = MainStrip(m_app);
+    auto* cell = strip ? dynamic_cast<CSceneCell*>(strip->GetCellForSlot(slot)) : nullptr;
+    if (!cell)
+        return FALSE;
+    cell->DropFiles(static_cast<HDROP>(files));
+    return TRUE;
+}
+
+INT CKestrelonViewShell::GetEditFocus() { return m_app.m_nEditFocus; }
+
+void CKestrelonViewShell::SetEditFocus(INT focus) { m_app.m_nEditFocus = focus; }
+
+INT CKestrelonViewShell::GetPreviewSize() { return m_app.m_nPreviewSize; }
+
+void CKestrelonViewShell::SetPreviewSize(INT index) { m_app.m_nPreviewSize = index; }
+
+void CKestrelonViewShell::DoPopupMenu(CMenu* menu, INT x, INT y, UINT mask)
+{
+    if (auto* frame = dynamic_cast<CSBWindow*>(m_app.m_pMainWnd); frame && frame->GetSafeHwnd())
+        frame->DoPopupMenu(menu, x, y, mask);
 }

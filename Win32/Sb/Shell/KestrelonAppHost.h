@@ -5,11 +5,14 @@
 // the skinned message box and the debug log) and the document host (the
 // main frame's storyboard opening, skinned file dialogs and messages, the
 // application's wait cursor and the reset of the missing-media answer
-// before each load). The strip, library, properties and production members
-// stay the standard host's until their windows exist. UI thread only.
+// before each load), the strip members through the main frame's view, and
+// the view's shell (CSBViewShell). The library, properties and production
+// members stay the standard host's until their windows exist. UI thread
+// only.
 
 #include "Win32/Sb/Document/SBDocHost.h"
 #include "Win32/Sb/Document/ShellServices.h"
+#include "Win32/Sb/Views/ViewShell.h"
 
 class CKestrelonApp;
 
@@ -38,6 +41,31 @@ public:
     BOOL ChooseFileToOpen(LPCSTR defaultExt, LPCSTR filter, LPCSTR title, CString& path) override;
     BOOL ChooseFileToSave(LPCSTR defaultExt, LPCSTR initialName, LPCSTR filter, CString& path) override;
     void ResetMissingMediaSearch() override;
+    // The strip of the main frame's view, while there is one.
+    HWND GetStripWindow() override;
+    BOOL HasStrip() override;
+    INT GetCellWidth(INT slot) override;
+    INT GetStripHeight() override;
+    INT GetStripCurrentSlot() override;
+    BOOL GetStripSelection(INT* first, INT* last) override;
+    void SelectSlot(INT slot) override;
+    void UpdateStripParent() override;
+    BOOL DropFilesOnCell(INT slot, HANDLE files) override;
+
+private:
+    CKestrelonApp& m_app;
+};
+
+// The application's edit focus and preview size, and the main frame's
+// popup menus, for the storyboard view and its strip.
+class CKestrelonViewShell : public CSBViewShell {
+public:
+    explicit CKestrelonViewShell(CKestrelonApp& app) : m_app(app) {}
+    INT GetEditFocus() override;
+    void SetEditFocus(INT focus) override;
+    INT GetPreviewSize() override;
+    void SetPreviewSize(INT index) override;
+    void DoPopupMenu(CMenu* menu, INT x, INT y, UINT mask) override;
 
 private:
     CKestrelonApp& m_app;

@@ -297,11 +297,10 @@ void CSBWindow::OnGetMinMaxInfo(MINMAXINFO* info)
     info->ptMaxTrackSize = info->ptMaxSize;
     info->ptMaxPosition = POINT{0, 0};
     if (CSBDoc* document = GetSBDocument()) {
-        // The document answers the wide scene cells for odd indexes and the
-        // narrow transition cells for even ones: the strip's smallest useful
-        // width is two scene cells around one transition cell.
-        const int sceneWidth = document->GetCellWidth(1);
-        const int transitionWidth = document->GetCellWidth(0);
+        // The strip's smallest useful width is two scene cells (even slots)
+        // around one transition cell (odd slots).
+        const int sceneWidth = document->GetCellWidth(0);
+        const int transitionWidth = document->GetCellWidth(1);
         info->ptMinTrackSize.x = 2 * sceneWidth + transitionWidth + 2 * GetSystemMetrics(SM_CXFRAME) +
                                  GetSystemMetrics(SM_CXVSCROLL) + 5;
         const int stripHeight = GetSBView() ? document->GetStripHeight() : 76;

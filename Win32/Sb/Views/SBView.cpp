@@ -1,35 +1,231 @@
 #include "Win32/Sb/Views/SBView.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/ShellServices.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Preview/PreviewSizes.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
+#include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Toolkit/SkinState.h"
+#include "Win32/Toolkit/SplashPump.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 IMPLEMENT_DYNCREATE(CSBView, CView)
 
 namespace {
 
-// The program messages of the view's message map.
-constexpr UINT kStripSelectionChanged = 0x407;
-constexpr UINT kCloseModePanel = 0x409;
-constexpr UINT kToolResult = 0x40D;
-constexpr UINT kOpenTool = 0x410;
-constexpr UINT kSwitchMode = 0x411;
-constexpr UINT kSplitScene = 0x413;
+constexpr UINT kModeSelectorControl = 842;
+constexpr UINT kDisplayTooSmallMessage = 61454;
+constexpr UINT kProgramTitle = 51;
+constexpr INT kLeastWidth = 1024;
+constexpr INT kLeastHeight = 768;
+constexpr INT kLeastBitsPerPixel = 16;
+constexpr char kGeneralOptions[] = "General Options";
+constexpr char kToolTips[] = "ToolTips";
+constexpr char kPreviewOptions[] = "Preview Options";
+constexpr char kPreviewSize[] = "PreviewSize";
+// Mode selector buttons the command-button update enables.
+constexpr UINT kNewButton = 101;
+constexpr UINT kOpenButton = 102;
+constexpr UINT kSaveButton = 104;
+constexpr UINT kProduceButton = 107;
+constexpr UINT kUndoButton = 120;
+constexpr UINT kLibraryButtons[] = {32786, 32789};
+
+// Posted to the view when the conversion worker set the third pane.
+const UINT g_nStatusBarRedraw = ::RegisterWindowMessageA("Kestrelon Status Bar Redraw");
+
+bool g_bFirstLayout = true;
+
+void WriteDebugLine(LPCSTR text)
+{
+    CShellServices& services = CShellServices::Get();
+    if (services.GetDebugLevel() > 3)
+        services.WriteDebugLog(text);
+}
+
+CString LanguageString(UINT id)
+{
+    CResourceSwitch language(0);
+    CString text;
+    text.LoadString(id);
+    return text;
+}
 
 } // namespace
 
+// The view's own parts: the strip, the preview area, the library and the
+// tool bars the view owns. The editing modes and drags are not built yet.
+class CSBView::OwnParts : public CSBViewParts {
+public:
+    explicit OwnParts(CSBView& view) : m_view(view) {}
+
+    BOOL GetStripSelection(INT* first, INT* last) override
+    {
+        CStoryboardStrip* strip = m_view.m_pStrip.get();
+        if (!strip || !strip->HasSelection())
+            return FALSE;
+        strip->GetSelection(first, last);
+        return TRUE;
+    }
+    INT GetStripCurrentSlot() override { return m_view.m_pStrip ? m_view.m_pStrip->GetCurrentSlot() : -1; }
+    void StripOperation(const char* name, INT value) override;
+    void ViewOperation(const char* name, LPCSTR text, INT value) override;
+    LRESULT ViewMessage(UINT message, WPARAM, LPARAM) override
+    {
+        if (message == kRebuildPlayers && m_view.m_pPreviewArea)
+            m_view.m_pPreviewArea->ReleasePlayers();
+        return 0;
+    }
+    StoryboardItem* GetPreviewedItem() override
+    {
+        return m_view.m_pPreviewArea ? m_view.m_pPreviewArea->GetCurrentItem() : nullptr;
+    }
+    void OnLibraryCommand(UINT id) override
+    {
+        if (m_view.m_pLibrary)
+            m_view.m_pLibrary->OnLibraryCommand(id);
+    }
+    void OnUpdateLibraryCommand(CCmdUI* pCmdUI) override
+    {
+        if (m_view.m_pLibrary)
+            m_view.m_pLibrary->OnUpdateLibraryCommand(pCmdUI);
+        else
+            pCmdUI->Enable(FALSE);
+    }
+    void RedrawToolBar() override
+    {
+        if (m_view.m_pToolBar)
+            m_view.m_pToolBar->Redraw();
+    }
+    void OnMenuClosed(INT x, INT y) override
+    {
+        if (m_view.m_pToolBar)
+            m_view.m_pToolBar->OnMenuClosed(x, y);
+    }
+
+private:
+    CSBView& m_view;
+};
+
+namespace {
+
+// The strip operations by the names the view hands them on with.
+struct StripRow {
+    const char* name;
+    void (*run)(CSBView& view, CStoryboardStrip& strip, INT value);
+};
+
+constexpr StripRow kStripRows[] = {
+    {"SelectSlotAndScroll", [](CSBView&, CStoryboardStrip& strip, INT slot) { strip.ScrollSlotIntoView(slot); }},
+    {"SetStripCurrentSlot",
+     [](CSBView&, CStoryboardStrip& strip, INT slot) {
+         strip.Select(slot);
+         strip.NotifySelectionChanged(0);
+     }},
+    {"ResetStripSelection", [](CSBView&, CStoryboardStrip& strip, INT) { strip.ResetSelection(); }},
+    {"SelectAllSlots", [](CSBView&, CStoryboardStrip& strip, INT) { strip.SelectAll(); }},
+    {"ClearStripSelection", [](CSBView&, CStoryboardStrip& strip, INT) { strip.ClearSelection(); }},
+    {"PreviewStripSelection", [](CSBView&, CStoryboardStrip& strip, INT) { strip.PreviewSelection(); }},
+    {"BrowseMediaForSelection", [](CSBView&, CStoryboardStrip& strip, INT) { strip.BrowseMediaForSelection(); }},
+    {"AddSelectionToLibrary", [](CSBView&, CStoryboardStrip& strip, INT) { strip.AddSelectionToLibrary(); }},
+    {"RedrawStrip",
+     [](CSBView&, CStoryboardStrip& strip, INT) {
+         strip.Invalidate();
+         strip.UpdateWindow();
+     }},
+    {"RefreshAfterEdit",
+     [](CSBView& view, CStoryboardStrip& strip, INT) {
+         strip.Invalidate();
+         if (CPreviewArea* preview = view.GetPreviewArea(); preview && preview->GetSafeHwnd())
+             preview->SendMessage(CPreviewArea::kSelectionChanged, 1, 0);
+     }},
+    {"SendKeyToStrip",
+     [](CSBView&, CStoryboardStrip& strip, INT key) { strip.SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0); }},
+};
+
+} // namespace
+
+void CSBView::OwnParts::StripOperation(const char* name, INT value)
+{
+    CStoryboardStrip* strip = m_view.m_pStrip.get();
+    if (!strip || !strip->GetSafeHwnd())
+        return;
+    for (const StripRow& row : kStripRows)
+        if (std::strcmp(row.name, name) == 0) {
+            row.run(m_view, *strip, value);
+            return;
+        }
+}
+
+void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR, INT value)
+{
+    static constexpr struct {
+        const char* name;
+        Edit edit;
+    } kEdits[] = {{"EditCut", Edit::Cut}, {"EditCopy", Edit::Copy}, {"EditPaste", Edit::Paste}, {"EditDelete", Edit::Delete}};
+    for (const auto& row : kEdits)
+        if (std::strcmp(row.name, name) == 0) {
+            m_view.RouteEdit(row.edit);
+            return;
+        }
+    if (std::strcmp(name, "UpdateCommandButtons") == 0)
+        m_view.ApplyCommandButtons((value & 1) != 0, (value & 2) != 0);
+    else if (std::strcmp(name, "RecheckMedia") == 0 && m_view.GetDocument()) {
+        m_view.GetDocument()->MarkMissingMedia();
+        m_view.RedrawStrip();
+    }
+}
+
 BEGIN_MESSAGE_MAP(CSBView, CView)
+    ON_WM_SIZE()
+    ON_WM_DESTROY()
     ON_WM_ERASEBKGND()
+    ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
+    ON_CONTROL(1, kModeSelectorControl, OnModeSelectorClosed)
     ON_MESSAGE(kStripSelectionChanged, OnStripSelectionChanged)
     ON_MESSAGE(kCloseModePanel, OnCloseModePanel)
     ON_MESSAGE(kToolResult, OnToolResult)
     ON_MESSAGE(kOpenTool, OnOpenTool)
     ON_MESSAGE(kSwitchMode, OnSwitchMode)
     ON_MESSAGE(kSplitScene, OnSplitScene)
+    ON_MESSAGE(kProgress, OnProgress)
+    ON_MESSAGE(kRebuildPlayers, OnRebuildPlayers)
+    ON_REGISTERED_MESSAGE(g_nStatusBarRedraw, OnRedrawStatusBar)
 END_MESSAGE_MAP()
 
-CSBView::CSBView() : m_pParts(std::make_unique<CSBViewParts>()) {}
+CSBView::CSBView() : m_pParts(std::make_unique<OwnParts>(*this))
+{
+    m_nScreenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    m_nScreenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    m_bmpBackground.SetBitmapId(kColumnBitmap);
+    // A display narrower than the preview size asks for takes a smaller one.
+    CSBViewShell& shell = CSBViewShell::Get();
+    const INT fitting = DefaultPreviewSizeIndex(m_nScreenWidth);
+    if (fitting < shell.GetPreviewSize()) {
+        shell.SetPreviewSize(fitting);
+        if (CWinApp* app = AfxGetApp())
+            app->WriteProfileInt(kPreviewOptions, kPreviewSize, fitting);
+    }
+}
 
-CSBView::~CSBView() = default;
+CSBView::~CSBView()
+{
+    WriteDebugLine("~CSBView ");
+    if (m_pLibrary && m_pLibrary->GetSafeHwnd())
+        m_pLibrary->DestroyWindow();
+    WriteDebugLine("Finished\r\n");
+    m_pToolBar.reset();
+    m_pStatusBar.reset();
+    m_pLibrary.reset();
+    m_pStrip.reset();
+    m_pPreviewArea.reset();
+}
 
 CSBDoc* CSBView::GetDocument() const
 {
@@ -39,30 +235,241 @@ CSBDoc* CSBView::GetDocument() const
 
 void CSBView::SetParts(std::unique_ptr<CSBViewParts> parts)
 {
-    m_pParts = parts ? std::move(parts) : std::make_unique<CSBViewParts>();
+    m_pParts = parts ? std::move(parts) : std::make_unique<OwnParts>(*this);
 }
 
 BOOL CSBView::PreCreateWindow(CREATESTRUCT& cs)
 {
     // The view is the frame's whole client area: no border, no client edge.
-    cs.style &= ~static_cast<LONG>(WS_BORDER);
     CView::PreCreateWindow(cs);
+    cs.style &= ~static_cast<LONG>(WS_BORDER | WS_THICKFRAME);
     cs.dwExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
     return TRUE;
 }
 
-// Everything the view shows is the background; its parts draw themselves.
+BOOL CSBView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD, const RECT&, CWnd* pParentWnd, UINT nID,
+                     CCreateContext* pContext)
+{
+    if (CWinApp* app = AfxGetApp())
+        m_bToolTips = app->GetProfileInt(kGeneralOptions, kToolTips, 1) != 0;
+    CRect client;
+    if (pParentWnd)
+        pParentWnd->GetClientRect(&client);
+    const BOOL created = CView::Create(lpszClassName, lpszWindowName, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, client,
+                                       pParentWnd, nID, pContext);
+    if (!created)
+        return FALSE;
+    CSBDoc* document = GetDocument();
+
+    m_pStrip = std::make_unique<CStoryboardStrip>();
+    m_pStrip->SetDocument(document);
+    m_pStrip->SetView(this);
+    m_pPreviewArea = std::make_unique<CPreviewArea>();
+    m_pPreviewArea->SetSizeIndex(CSBViewShell::Get().GetPreviewSize());
+    ComputeLayoutWidths();
+    m_pStrip->Create(nullptr, "Storyboard", WS_CHILD | WS_VISIBLE, m_layout.Strip(), this, nID + 1);
+
+    m_pToolBar = std::make_unique<QKLToolBar>(FALSE);
+    const CRect toolBar = m_layout.ToolBar();
+    m_pToolBar->Create(this, nID + 6, &toolBar);
+
+    m_pPreviewArea->SetDocument(document);
+    m_pPreviewArea->SetView(this);
+    m_pPreviewArea->Create(this, m_layout.Preview(), nID + 2);
+    m_pPreviewArea->SetToolTips(m_bToolTips);
+
+    m_pLibrary = std::make_unique<CLibraryWnd>();
+    m_pLibrary->SetDocument(document);
+    m_pLibrary->SetView(this);
+    m_pLibrary->Create(this, m_layout.Library(), nID + 3);
+
+    UpdateCommandButtons(FALSE, FALSE);
+    m_pStatusBar = std::make_unique<QKLToolBar>(TRUE);
+    const CRect statusBar = m_layout.StatusBar();
+    m_pStatusBar->Create(this, nID + 99, &statusBar);
+    return created;
+}
+
+void CSBView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    if (m_pStrip)
+        m_pStrip->AttachDocument();
+    m_nMode = -1;
+}
+
+BOOL CSBView::DestroyWindow()
+{
+    WriteDebugLine("CSBView::DestroyWindow\r\n");
+    return CView::DestroyWindow();
+}
+
+// Everything the view shows is its children and the background.
 void CSBView::OnDraw(CDC*) {}
+
+// Layout ------------------------------------------------------------------
+
+void CSBView::ComputeLayoutWidths()
+{
+    CRect client;
+    if (GetSafeHwnd())
+        GetClientRect(&client);
+    const INT height = m_pStrip ? m_pStrip->GetHeight() : CStoryboardStrip::kDefaultHeight;
+    const CSize video = m_pPreviewArea ? m_pPreviewArea->GetVideoSize() : GetPreviewSizeByIndex(kDefaultPreviewSizeIndex);
+    m_layout = ComputeViewLayout(client, height, video);
+    m_nLibraryWidth = m_layout.libraryWidth;
+    m_nPreviewTop = m_layout.previewTop;
+    m_nPreviewLeft = m_layout.previewLeft;
+}
+
+void CSBView::RecalcLayout()
+{
+    if (!m_pStrip || !m_pStrip->GetSafeHwnd())
+        return;
+    ComputeLayoutWidths();
+    m_pStrip->MoveWindow(m_layout.Strip(), TRUE);
+    if (m_pLibrary && m_pLibrary->GetSafeHwnd())
+        m_pLibrary->MoveWindow(m_layout.Library(), TRUE);
+    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
+        m_pPreviewArea->MoveWindow(m_layout.Preview(), TRUE);
+    m_pParts->PostToModePanel(WM_MOVE, 0, 0);
+    if (m_pToolBar) {
+        const CRect toolBar = m_layout.ToolBar();
+        m_pToolBar->MoveTo(&toolBar);
+        m_pToolBar->RelayoutButtons();
+    }
+    if (m_pStatusBar) {
+        const CRect statusBar = m_layout.StatusBar();
+        m_pStatusBar->MoveTo(&statusBar);
+    }
+    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd()) {
+        m_pPreviewArea->Invalidate();
+        m_pPreviewArea->PlaceModeSelector(m_layout.ModeBar());
+    }
+    if (g_bFirstLayout) {
+        g_bFirstLayout = false;
+        UpdateWindow();
+        PumpSplashUntilDone();
+    }
+}
+
+void CSBView::OnSize(UINT nType, int cx, int cy)
+{
+    CView::OnSize(nType, cx, cy);
+    if (nType == SIZE_RESTORED)
+        RecalcLayout();
+}
+
+CRect* CSBView::GetPreviewRect(CRect* rect) const
+{
+    *rect = m_layout.Preview();
+    return rect;
+}
+
+CRect* CSBView::GetVideoRect(CRect* rect) const
+{
+    *rect = m_layout.Video();
+    return rect;
+}
+
+CRect* CSBView::GetPreviewControlsRect(CRect* rect) const
+{
+    *rect = m_layout.PreviewControls();
+    return rect;
+}
+
+CRect* CSBView::GetModeBarRect(CRect* rect) const
+{
+    *rect = m_layout.ModeBar();
+    return rect;
+}
+
+CRect CSBView::GetModePanelRect() const { return m_layout.ModePanel(); }
+
+// Background --------------------------------------------------------------
+
+void CSBView::PaintBackgroundPiece(CDC* dc, const CRect& clip, const CRect& piece, BOOL column)
+{
+    CRect part;
+    if (!part.IntersectRect(&piece, &clip))
+        return;
+    if (CFrameBitmap* background = GetSkinFrameBitmap(kBackgroundBitmap))
+        background->DrawFill(dc, &part);
+    CRect columnPart;
+    const CRect columnRect(ViewLayout::kModeColumnWidth, 0, ViewLayout::kColumnGapRight,
+                           m_layout.client.bottom - ViewLayout::kStatusBarHeight);
+    if (column && columnPart.IntersectRect(&part, &columnRect))
+        m_bmpBackground.DrawFill(dc, &columnPart);
+}
 
 BOOL CSBView::OnEraseBkgnd(CDC* pDC)
 {
-    CRect client;
-    GetClientRect(&client);
-    if (CFrameBitmap* background = GetSkinFrameBitmap(kBackgroundBitmap))
-        background->DrawFill(pDC, &client);
+    CRect clip;
+    const int kind = pDC ? pDC->GetClipBox(&clip) : ERROR;
+    if (kind == ERROR || kind == NULLREGION)
+        return TRUE;
+    CRgn region;
+    region.CreateRectRgnIndirect(&clip);
+    pDC->SelectClipRgn(&region);
+    const ViewLayout& l = m_layout;
+    const INT right = l.client.right, bottom = l.client.bottom - ViewLayout::kStatusBarHeight;
+    const INT stripBottom = ViewLayout::kToolBarHeight + l.stripHeight;
+    const CRect preview = l.Preview(), library = l.Library();
+    // The mode column stays background until the mode selector covers it.
+    PaintBackgroundPiece(pDC, clip, l.ModeBar(), FALSE);
+    PaintBackgroundPiece(pDC, clip, CRect(ViewLayout::kModeColumnWidth, stripBottom, right, l.previewTop), TRUE);
+    PaintBackgroundPiece(pDC, clip, CRect(ViewLayout::kModeColumnWidth, preview.bottom, right, bottom), TRUE);
+    PaintBackgroundPiece(pDC, clip, CRect(preview.right, stripBottom, right, preview.bottom), FALSE);
+    PaintBackgroundPiece(pDC, clip,
+                         CRect(library.right, std::min(library.top, preview.top), preview.left,
+                               std::max(library.bottom, preview.bottom)),
+                         FALSE);
+    PaintBackgroundPiece(pDC, clip, CRect(ViewLayout::kColumnGapRight, library.bottom, library.right, bottom), FALSE);
+    pDC->SelectClipRgn(nullptr);
     return TRUE;
 }
 
+// Display changes ---------------------------------------------------------
+
+LRESULT CSBView::OnDisplayChange(WPARAM wParam, LPARAM lParam)
+{
+    const INT width = LOWORD(lParam), height = HIWORD(lParam), bits = static_cast<INT>(wParam);
+    if (width == m_nScreenWidth && height == m_nScreenHeight)
+        return 1;
+    m_nScreenWidth = width;
+    m_nScreenHeight = height;
+    if (width < kLeastWidth || height < kLeastHeight || bits < kLeastBitsPerPixel) {
+        CShellServices::Get().MessageBox(LanguageString(kDisplayTooSmallMessage), LanguageString(kProgramTitle), MB_OK);
+        return 1;
+    }
+    CSBViewShell& shell = CSBViewShell::Get();
+    const INT fitting = DefaultPreviewSizeIndex(width);
+    if (fitting < shell.GetPreviewSize()) {
+        shell.SetPreviewSize(fitting);
+        if (CWinApp* app = AfxGetApp())
+            app->WriteProfileInt(kPreviewOptions, kPreviewSize, fitting);
+        if (m_pPreviewArea)
+            m_pPreviewArea->SetSizeIndex(fitting);
+    }
+    // The main frame keeps its own fixed rectangle: it puts itself back
+    // over the work area of the new display when it is moved.
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->MoveWindow(0, 0, kLeastWidth, kLeastHeight, TRUE);
+    RecalcLayout();
+    PostMessage(kRebuildPlayers, 0, 0);
+    return 1;
+}
+
+void CSBView::OnDestroy()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(kGeneralOptions, kToolTips, m_bToolTips);
+    CView::OnDestroy();
+}
+
+void CSBView::OnModeSelectorClosed() { SetMode(-1); }
+
+// Program messages: the editing modes and drag and drop handle them.
 LRESULT CSBView::OnStripSelectionChanged(WPARAM wParam, LPARAM lParam)
 {
     return m_pParts->ViewMessage(kStripSelectionChanged, wParam, lParam);
@@ -84,6 +491,186 @@ LRESULT CSBView::OnSplitScene(WPARAM wParam, LPARAM lParam)
 {
     return m_pParts->ViewMessage(kSplitScene, wParam, lParam);
 }
+LRESULT CSBView::OnProgress(WPARAM wParam, LPARAM lParam) { return m_pParts->ViewMessage(kProgress, wParam, lParam); }
+LRESULT CSBView::OnRebuildPlayers(WPARAM wParam, LPARAM lParam)
+{
+    return m_pParts->ViewMessage(kRebuildPlayers, wParam, lParam);
+}
+
+// Text panes --------------------------------------------------------------
+
+void CSBView::SetPane(int index, LPCSTR text)
+{
+    if (!m_pStatusBar)
+        return;
+    const CString value(text ? text : "");
+    if (index == 0)
+        m_pStatusBar->SetLabel1Text(value);
+    else if (index == 1)
+        m_pStatusBar->SetLabel2Text(value);
+    else
+        m_pStatusBar->SetLabel3Text(value);
+}
+
+void CSBView::RedrawStatusBarNow()
+{
+    if (m_pStatusBar)
+        m_pStatusBar->Redraw();
+}
+
+LRESULT CSBView::OnRedrawStatusBar(WPARAM, LPARAM)
+{
+    RedrawStatusBarNow();
+    return 0;
+}
+
+void CSBView::SetToolbarStatus(LPCSTR text)
+{
+    SetPane(0, text);
+    RedrawStatusBarNow();
+}
+void CSBView::ClearToolbarStatus() { SetToolbarStatus(" "); }
+
+void CSBView::SetToolbarFileName(LPCSTR path)
+{
+    const char* name = path ? std::strrchr(path, '/') : nullptr;
+    SetPane(1, name ? name + 1 : path);
+    RedrawStatusBarNow();
+}
+void CSBView::ClearToolbarFileName()
+{
+    SetPane(1, " ");
+    RedrawStatusBarNow();
+}
+
+void CSBView::SetToolbarMessage(LPCSTR text)
+{
+    SetPane(2, text);
+    // The conversion worker calls this too: the bar is drawn on the view's
+    // thread, and the text it draws is the last one stored.
+    if (GetSafeHwnd() && ::GetWindowThreadProcessId(m_hWnd, nullptr) != ::GetCurrentThreadId())
+        ::PostMessageA(m_hWnd, g_nStatusBarRedraw, 0, 0);
+    else
+        RedrawStatusBarNow();
+}
+void CSBView::ClearToolbarMessage() { SetToolbarMessage(" "); }
+
+void CSBView::ClearToolbarPanes()
+{
+    for (int i = 0; i < 3; ++i)
+        SetPane(i, " ");
+    RedrawStatusBarNow();
+}
+
+// Command buttons and settings --------------------------------------------
+
+void CSBView::ApplyCommandButtons(BOOL selectionChanged, BOOL busy)
+{
+    CPreviewArea* preview = m_pPreviewArea.get();
+    if (!preview)
+        return;
+    CSBDoc* document = GetDocument();
+    const BOOL hasSlots = document && !document->IsStoryboardEmpty();
+    preview->EnablePanelButton(kProduceButton, hasSlots && !busy);
+    preview->EnablePanelButton(kSaveButton, hasSlots && !busy);
+    if (busy) {
+        for (UINT id : kLibraryButtons)
+            preview->EnablePanelButton(id, FALSE);
+        for (UINT id : {kNewButton, kOpenButton, kUndoButton})
+            preview->EnablePanelButton(id, FALSE);
+        return;
+    }
+    preview->EnablePanelButton(kNewButton, TRUE);
+    preview->EnablePanelButton(kOpenButton, TRUE);
+    for (UINT id : kLibraryButtons)
+        preview->EnablePanelButton(id, m_pLibrary && m_pLibrary->IsCommandAllowed(id));
+    if (selectionChanged)
+        preview->EnablePanelButton(kUndoButton, document && document->CanUndo());
+}
+
+void CSBView::SetToolTips(BOOL on)
+{
+    if (m_pPreviewArea)
+        m_pPreviewArea->SetToolTips(on);
+    m_bToolTips = on;
+}
+
+void CSBView::OnPreviewSizeChanged()
+{
+    if (m_pPreviewArea) {
+        m_pPreviewArea->SetSizeIndex(CSBViewShell::Get().GetPreviewSize());
+        m_pPreviewArea->ReleasePlayers();
+    }
+    RecalcLayout();
+    m_pParts->PostToModePanel(kRebuildPlayers, 0, 0);
+}
+
+void CSBView::RedrawPreviewControls()
+{
+    if (!m_pPreviewArea || !m_pPreviewArea->GetSafeHwnd())
+        return;
+    CRect below = m_layout.Preview();
+    below.top += m_layout.video.cy;
+    MapWindowPoints(m_pPreviewArea.get(), &below);
+    m_pPreviewArea->InvalidateRect(&below);
+    m_pPreviewArea->UpdateWindow();
+}
+
+// Edit routing ------------------------------------------------------------
+
+void CSBView::RouteEdit(Edit edit)
+{
+    const INT focus = CSBViewShell::Get().GetEditFocus();
+    if (focus == 0) {
+        static constexpr UINT kLibraryCommands[] = {kLibraryCut, kLibraryCopy, kLibraryPaste, kLibraryDelete};
+        if (m_pLibrary)
+            m_pLibrary->OnLibraryCommand(kLibraryCommands[static_cast<int>(edit)]);
+        return;
+    }
+    if (focus != 1 || !m_pStrip)
+        return;
+    switch (edit) {
+    case Edit::Cut:
+        m_pStrip->CutSelection();
+        break;
+    case Edit::Copy:
+        m_pStrip->CopySelection();
+        break;
+    case Edit::Paste:
+        m_pStrip->PasteAtCurrent();
+        break;
+    case Edit::Delete:
+        m_pStrip->DeleteSelection();
+        break;
+    }
+}
+
+// Document forwards -------------------------------------------------------
+
+void CSBView::RepathMedia(LPCSTR oldPath, LPCSTR newPath)
+{
+    if (CSBDoc* document = GetDocument())
+        document->RelinkMedia(oldPath, newPath, 0, m_pStrip ? m_pStrip->GetEndSlot() : document->GetLastIndex());
+}
+
+void CSBView::CollectMediaPaths(CStringList* paths)
+{
+    if (CSBDoc* document = GetDocument())
+        document->CollectMediaPaths(paths);
+}
+
+void CSBView::RefreshMediaFile(LPCSTR path)
+{
+    CSBDoc* document = GetDocument();
+    if (!document || !document->RefreshScenesUsingMedia(path, 0, document->GetLastIndex()))
+        return;
+    if (m_pStrip && m_pStrip->GetSafeHwnd())
+        m_pStrip->Invalidate();
+    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
+        m_pPreviewArea->SendMessage(CPreviewArea::kSelectionChanged, 1, 0);
+}
+
+// Forwards to the parts ---------------------------------------------------
 
 StoryboardItem* CSBView::GetPreviewedItem() { return m_pParts->GetPreviewedItem(); }
 void CSBView::OpenLibrary(LPCSTR path) { m_pParts->ViewOperation("OpenLibrary", path, 0); }
@@ -104,6 +691,7 @@ void CSBView::AudioCommand(UINT id) { m_pParts->ViewOperation("AudioCommand", nu
 void CSBView::SetMode(INT mode) { m_pParts->ViewOperation("SetMode", nullptr, mode); }
 INT CSBView::GetMode() { return m_pParts->GetMode(); }
 UINT CSBView::GetModePanel() { return m_pParts->GetModePanelId(); }
+BOOL CSBView::BeginDrag(INT kind, CWnd* source) { return m_pParts->BeginDrag(kind, source); }
 
 BOOL CSBView::HasStripSelection()
 {

@@ -1,27 +1,39 @@
 #pragma once
-// CSBView: the one view of the main frame. It fills the frame's client area
-// and paints the skin's panel background (bitmap 396) as a fill.
+// CSBView: the one view of the main frame and the hub of the editing
+// screen. It fills the frame's client area and owns every other window of
+// it: the storyboard strip along the top, the top and bottom tool bars, the
+// preview area at the right and the library at the left, laid out in fixed
+// pixels (ViewLayout.h) from the strip height and the preview video size.
+// It paints the gaps between them piecewise from the skin, reacts to
+// resizing and display changes, carries the bottom bar's three text panes,
+// routes the frame's edit commands by the application's edit focus, and
+// forwards the strip, preview and document operations that other windows
+// reach through it.
 //
-// The view is the hub through which the main frame, the library, the
-// preview area and the panels reach the storyboard strip, the preview
-// area, the library window, the audio panel and the open mode panel. Those
-// windows are the view's own parts; until they are built the view hands
-// every operation to a CSBViewParts, whose defaults answer "nothing
-// there" (no selection, no previewed item, no mode, every library command
-// disabled). Tests install a recording one with SetParts. The callers
-// always go through the view's operations below, never through the parts.
+// The view hands every operation to a CSBViewParts. Its own parts reach
+// the strip, the preview area, the library and the tool bars; the editing
+// modes and drag and drop come later and answer "nothing there" meanwhile
+// (no mode, every drag refused). Tests install recording parts with
+// SetParts; callers always go through the view's operations.
 //
-// UI thread only.
+// UI thread only, except the third text pane (SetToolbarMessage and
+// ClearToolbarMessage), which the library's conversion worker sets: the
+// text is stored under the bar's lock and the redraw is posted to the view.
 
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Sb/Views/ViewLayout.h"
+#include "Win32/Toolkit/FrameBitmap.h"
 
+class CLibraryWnd;
 class CPreviewArea;
 class CSBDoc;
+class CStoryboardStrip;
+class QKLToolBar;
 class StoryboardItem;
 
-// What the view asks of its parts while they are not built yet.
+// What the view hands its operations to.
 class CSBViewParts {
 public:
     virtual ~CSBViewParts() = default;
@@ -36,6 +48,8 @@ public:
     // Program messages sent or posted to the view (the handlers of the
     // editing modes and of drag and drop).
     virtual LRESULT ViewMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
+    // Starts a drag of `kind` from `source`; FALSE when it is refused.
+    virtual BOOL BeginDrag(INT /*kind*/, CWnd* /*source*/) { return FALSE; }
 
     // The editing mode (-1 none) and the command id of the open mode
     // panel (0 none); the audio panel exists only in mode 4.
@@ -72,35 +86,71 @@ class CSBView : public CView {
     DECLARE_DYNCREATE(CSBView)
 public:
     static constexpr int kBackgroundBitmap = 396;
+    static constexpr int kColumnBitmap = 701;
+    // The program messages of the view.
+    static constexpr UINT kStripSelectionChanged = 0x407;
+    static constexpr UINT kCloseModePanel = 0x409;
+    static constexpr UINT kToolResult = 0x40D;
+    static constexpr UINT kOpenTool = 0x410;
+    static constexpr UINT kSwitchMode = 0x411;
+    static constexpr UINT kSplitScene = 0x413;
+    static constexpr UINT kProgress = 0x60B;
+    static constexpr UINT kRebuildPlayers = 0x60C;
+    // The edit commands of the library, by the frame's cut, copy, paste and
+    // delete.
+    static constexpr UINT kLibraryCut = 40014;
+    static constexpr UINT kLibraryCopy = 40015;
+    static constexpr UINT kLibraryPaste = 40016;
+    static constexpr UINT kLibraryDelete = 52841;
 
     CSBView();
     ~CSBView() override;
 
+    BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, CCreateContext* pContext = nullptr) override;
+    BOOL DestroyWindow() override;
+    void OnInitialUpdate() override;
     CSBDoc* GetDocument() const;
     void OnDraw(CDC* pDC) override;
 
-    // Installs the parts the view hands its operations to (null: the
-    // do-nothing defaults again).
+    // Installs the parts the view hands its operations to (null: its own
+    // again).
     void SetParts(std::unique_ptr<CSBViewParts> parts);
     CSBViewParts& GetParts() { return *m_pParts; }
 
+    // Geometry, in view client coordinates.
+    CRect* GetPreviewRect(CRect* rect) const;
+    CRect* GetVideoRect(CRect* rect) const;
+    CRect* GetPreviewControlsRect(CRect* rect) const;
+    CRect* GetModeBarRect(CRect* rect) const;
+    CRect GetModePanelRect() const;
+    const ViewLayout& GetLayout() const { return m_layout; }
+
+    // Owned windows.
+    CPreviewArea* GetPreviewArea() const { return m_pPreviewArea.get(); }
+    CStoryboardStrip* GetStrip() const { return m_pStrip.get(); }
+    CLibraryWnd* GetLibrary() const { return m_pLibrary.get(); }
+    QKLToolBar* GetToolBar() const { return m_pToolBar.get(); }
+    QKLToolBar* GetStatusBar() const { return m_pStatusBar.get(); }
+
     // The preview area, library and file hand-overs.
-    CPreviewArea* GetPreviewArea() { return nullptr; }
     StoryboardItem* GetPreviewedItem();
     void OpenLibrary(LPCSTR path);
     void PreviewMediaFile(LPCSTR path);
     void EditPreviewedScene();
     void OnSaveClipAs();
-    void RecheckMedia();
     void UpdateCommandButtons(BOOL selectionChanged, BOOL busy);
     BOOL KeepPreviewedScene(INT ask);
     void AudioCommand(UINT id);
+    void RedrawPreviewControls();
 
-    // Editing modes.
+    // Editing modes and drags.
     void SetMode(INT mode);
     INT GetMode();
     // The command id of the open mode panel, 0 without one.
     UINT GetModePanel();
+    BOOL BeginDrag(INT kind, CWnd* source);
+    BOOL IsSelectionEmpty() { return !HasStripSelection(); }
 
     // The strip.
     BOOL HasStripSelection();
@@ -118,27 +168,89 @@ public:
     void RefreshAfterEdit();
     // Hands a key (VK_HOME, VK_END) to the strip.
     void SendKeyToStrip(UINT key);
+    // The frame's edit commands, routed by the application's edit focus.
     void EditCut();
     void EditCopy();
     void EditPaste();
     void EditDelete();
+
+    // The bottom bar's three text panes; a clearer shows a single blank.
+    void SetToolbarStatus(LPCSTR text);
+    void ClearToolbarStatus();
+    // Shows the file-name part of `path` (after its last '/').
+    void SetToolbarFileName(LPCSTR path);
+    void ClearToolbarFileName();
+    // Any thread.
+    void SetToolbarMessage(LPCSTR text);
+    void ClearToolbarMessage();
+    void ClearToolbarPanes();
+
+    // Settings changed elsewhere.
+    void SetToolTips(BOOL on);
+    BOOL GetToolTips() const { return m_bToolTips; }
+    void OnPreviewSizeChanged();
+
+    // Document forwards.
+    void RepathMedia(LPCSTR oldPath, LPCSTR newPath);
+    void CollectMediaPaths(CStringList* paths);
+    void RefreshMediaFile(LPCSTR path);
+    void RecheckMedia();
 
     // The top tool bar: redraw it (the main window's title changed), and
     // tell it a popup menu closed with the cursor at the screen point.
     void RedrawToolBar();
     void OnMenuClosed(INT x, INT y);
 
+    // Lays the children out for the client rectangle; nothing before the
+    // strip exists.
+    void RecalcLayout();
+
+    INT m_nLibraryWidth = ViewLayout::kNarrowLibrary;
+    INT m_nPreviewTop = 0;
+    INT m_nPreviewLeft = 490;
+    INT m_nPreviewRightInset = ViewLayout::kPreviewRightInset;
+    BOOL m_bToolTips = TRUE;
+    INT m_nMode = -1;
+    BOOL m_bFollowSelection = TRUE;
+    INT m_nScreenWidth = 0;
+    INT m_nScreenHeight = 0;
+
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnDestroy();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnModeSelectorClosed();
     afx_msg LRESULT OnStripSelectionChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseModePanel(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnToolResult(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOpenTool(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSwitchMode(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSplitScene(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRebuildPlayers(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRedrawStatusBar(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
+    class OwnParts;
+    enum class Edit { Cut, Copy, Paste, Delete };
+    void RouteEdit(Edit edit);
+    void ApplyCommandButtons(BOOL selectionChanged, BOOL busy);
+    void ComputeLayoutWidths();
+    // Paints `piece` (and the 9-pixel column where it meets it) where it
+    // meets the clip box.
+    void PaintBackgroundPiece(CDC* dc, const CRect& clip, const CRect& piece, BOOL column);
+    void SetPane(int index, LPCSTR text);
+    void RedrawStatusBarNow();
+
+    std::unique_ptr<CStoryboardStrip> m_pStrip;
+    std::unique_ptr<CPreviewArea> m_pPreviewArea;
+    std::unique_ptr<CLibraryWnd> m_pLibrary;
+    std::unique_ptr<QKLToolBar> m_pToolBar;
+    std::unique_ptr<QKLToolBar> m_pStatusBar;
+    CFrameBitmap m_bmpBackground;
+    ViewLayout m_layout;
     std::unique_ptr<CSBViewParts> m_pParts;
 };

@@ -78,7 +78,7 @@ private:
 class RecordingHost : public CSBDocHost {
 public:
     explicit RecordingHost(Log& log) : m_log(log) {}
-    INT GetCellWidth(INT slot) override { return (slot & 1) != 0 ? 88 : 35; }
+    INT GetCellWidth(INT slot) override { return (slot & 1) != 0 ? 35 : 88; }
     BOOL ChooseFileToOpen(LPCSTR, LPCSTR, LPCSTR, CString&) override;
 
 private:

@@ -1,0 +1,295 @@
+#include "Win32/Sb/Views/StoryboardCell.h"
+
+#include "Win32/Imaging/DrawContext.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Imaging/GdiBitmap.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
+#include "Win32/Sb/Views/StripGeometry.h"
+#include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Toolkit/SkinState.h"
+#include "Win32/Utils/ResourceSwitch.h"
+
+namespace {
+
+constexpr int kBitmapModule = 2;
+constexpr int kBackgroundBitmap = 396;
+
+// The keys a cell hands on to the strip: Page Up to Left, Right, Delete.
+bool IsStripKey(UINT key) { return (key >= VK_PRIOR && key <= VK_LEFT) || key == VK_RIGHT || key == VK_DELETE; }
+
+// Whether the press has already ended: its button-up is queued.
+bool PressAlreadyFinished(HWND window)
+{
+    const UINT up = ::GetSystemMetrics(SM_SWAPBUTTON) != 0 ? WM_RBUTTONUP : WM_LBUTTONUP;
+    MSG pending;
+    return ::PeekMessageA(&pending, window, up, up, PM_NOREMOVE) != 0;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CStoryboardCell, CWnd)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_KEYDOWN()
+    ON_WM_SETFOCUS()
+    ON_WM_ERASEBKGND()
+    ON_WM_DRAWITEM()
+    ON_WM_MEASUREITEM()
+END_MESSAGE_MAP()
+
+CStoryboardCell::CStoryboardCell() = default;
+CStoryboardCell::~CStoryboardCell() = default;
+
+LPCSTR CStoryboardCell::WindowClass()
+{
+    static const LPCSTR name = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW));
+    return name;
+}
+
+CStoryboardStrip* CStoryboardCell::GetStrip() const { return dynamic_cast<CStoryboardStrip*>(GetParent()); }
+
+void CStoryboardCell::SetSelected(BOOL selected, BOOL current)
+{
+    const BOOL newCurrent = selected ? current : FALSE;
+    if (selected == m_bSelected && newCurrent == m_bCurrent)
+        return;
+    m_bSelected = selected;
+    m_bCurrent = newCurrent;
+    PaintNow();
+}
+
+void CStoryboardCell::PaintNow()
+{
+    CStoryboardStrip* strip = GetStrip();
+    if (!GetSafeHwnd() || (strip && !strip->IsRedrawOn()))
+        return;
+    CDC* dc = GetDC();
+    if (!dc)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    Paint(dc, client);
+    ReleaseDC(dc);
+}
+
+void CStoryboardCell::ValidateInParent(const CRect& rect)
+{
+    CWnd* parent = GetParent();
+    if (!parent)
+        return;
+    CRect inParent = rect;
+    MapWindowPoints(parent, &inParent);
+    parent->ValidateRect(&inParent);
+}
+
+void CStoryboardCell::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    SetFocus();
+    CStoryboardStrip* strip = GetStrip();
+    if (!strip)
+        return;
+    if (IsGrabPoint(point)) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        strip->BeginGrabScroll(screen);
+        return;
+    }
+    BOOL finished = FALSE;
+    if (!m_bSelected || (nFlags & MK_SHIFT) != 0 || (::GetKeyState(VK_SHIFT) & 0x8000) != 0) {
+        strip->OnCellClick(this, TRUE, TRUE);
+        finished = PressAlreadyFinished(m_hWnd);
+    }
+    if (!finished) {
+        SetCapture();
+        strip->PrepareDrag(this, point);
+    }
+}
+
+void CStoryboardCell::OnLButtonUp(UINT, CPoint)
+{
+    CStoryboardStrip* strip = GetStrip();
+    if (!strip || !strip->IsDragPending())
+        return;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    strip->CancelDragPrep();
+    strip->OnCellClick(this, FALSE, TRUE);
+}
+
+void CStoryboardCell::OnMouseMove(UINT, CPoint point)
+{
+    CStoryboardStrip* strip = GetStrip();
+    if (!strip || !strip->IsDragPending())
+        return;
+    ClientToScreen(&point);
+    strip->OnDragMove(point);
+}
+
+void CStoryboardCell::OnLButtonDblClk(UINT, CPoint)
+{
+    CStoryboardStrip* strip = GetStrip();
+    if (!strip || !strip->HasSelection())
+        return;
+    INT low, high;
+    strip->GetSelection(&low, &high);
+    if (low == high)
+        strip->OnCellDoubleClick(this);
+    else
+        strip->PreviewSelection();
+}
+
+void CStoryboardCell::OnRButtonDown(UINT, CPoint point)
+{
+    if (IsGrabPoint(point))
+        return;
+    CStoryboardStrip* strip = GetStrip();
+    if (strip && !m_bSelected)
+        strip->OnCellClick(this, TRUE, FALSE);
+    SetFocus();
+    std::unique_ptr<CMenu> menu = GetPopupMenu(point.x, point.y);
+    if (!menu)
+        return;
+    ClientToScreen(&point);
+    CSBViewShell::Get().DoPopupMenu(menu.get(), point.x, point.y, 0xFFFF);
+}
+
+void CStoryboardCell::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (!IsStripKey(nChar))
+        return;
+    if (CWnd* strip = GetParent())
+        strip->SendMessage(WM_KEYDOWN, nChar, static_cast<LPARAM>((static_cast<DWORD>(nFlags) << 16) | nRepCnt));
+}
+
+void CStoryboardCell::OnSetFocus(CWnd* pOldWnd)
+{
+    CSBViewShell::Get().SetEditFocus(1);
+    CWnd::OnSetFocus(pOldWnd);
+}
+
+BOOL CStoryboardCell::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CStoryboardCell::OnDrawItem(int, LPDRAWITEMSTRUCT) {}
+void CStoryboardCell::OnMeasureItem(int, LPMEASUREITEMSTRUCT) {}
+
+CStoryboardCell::MemoryCanvas::MemoryCanvas(CDC* target, const CRect& client)
+{
+    dc.CreateCompatibleDC(target);
+    bitmap.CreateCompatibleBitmap(target, client.Width(), client.Height());
+    previous = dc.SelectObject(&bitmap);
+}
+
+CStoryboardCell::MemoryCanvas::~MemoryCanvas()
+{
+    if (previous)
+        dc.SelectObject(previous);
+}
+
+void CStoryboardCell::Present(CDC* target, MemoryCanvas& canvas, const CRect& rect)
+{
+    target->BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &canvas.dc, rect.left, rect.top, SRCCOPY);
+    ValidateInParent(rect);
+}
+
+void CStoryboardCell::FillBackground(CDC* dc, const CRect& rect)
+{
+    if (CFrameBitmap* background = GetSkinFrameBitmap(kBackgroundBitmap))
+        background->DrawFill(dc, &rect);
+}
+
+void CStoryboardCell::DrawEndImage(CDC* dc, UINT id, const CRect& rect)
+{
+    FillBackground(dc, rect);
+    CResourceSwitch bitmaps(kBitmapModule);
+    const CRGBColor magenta(255, 0, 255);
+    CGdiBitmap image(bitmaps.GetHandle(), id, &magenta);
+    const CGfxSize size = image.GetSize();
+    if (!image.IsValid() || size.cx <= 0 || size.cy <= 0)
+        return;
+    const INT left = rect.left + (rect.Width() - size.cx) / 2, top = rect.top + (rect.Height() - size.cy) / 2;
+    CDrawContext context(dc->GetSafeHdc());
+    context.DrawTransparent(CGfxRect(left, top, left + size.cx - 1, top + size.cy - 1), &image, CGfxPoint(0, 0),
+                            nullptr, nullptr, nullptr, nullptr);
+}
+
+void CStoryboardCell::CopyModuleBitmap(CDC* dc, UINT id, INT x, INT y)
+{
+    CResourceSwitch bitmaps(kBitmapModule);
+    CBitmap picture;
+    if (!picture.LoadBitmap(id))
+        return;
+    BITMAP info{};
+    picture.GetBitmap(&info);
+    CDC source;
+    source.CreateCompatibleDC(dc);
+    CBitmap* previous = source.SelectObject(&picture);
+    dc->BitBlt(x, y, info.bmWidth, info.bmHeight, &source, 0, 0, SRCCOPY);
+    source.SelectObject(previous);
+}
+
+INT CStoryboardCell::SlotState()
+{
+    CStoryboardStrip* strip = GetStrip();
+    const auto state = strip ? StripGeometry::StateOfSlot(strip->GetCellSlot(this), strip->GetEndSlot())
+                             : StripGeometry::CellState::Blank;
+    if (GetSafeHwnd())
+        EnableWindow(state == StripGeometry::CellState::Live);
+    return static_cast<INT>(state);
+}
+
+BOOL CStoryboardCell::IsCommonDropKind(UINT kind) { return kind == 1 || kind == 2 || kind == 3 || kind == 12 || kind == 17; }
+
+BOOL CStoryboardCell::TakeCommonDrop(UINT kind, LPARAM object)
+{
+    CStoryboardStrip* strip = GetStrip();
+    if (!strip || !IsCommonDropKind(kind) || object == 0)
+        return FALSE;
+    const INT slot = strip->GetCellSlot(this);
+    switch (kind) {
+    case 2: {
+        std::unique_ptr<CString> path(reinterpret_cast<CString*>(object));
+        strip->InsertFile(*path, slot, TRUE);
+        break;
+    }
+    case 3:
+        strip->MoveRange(this, std::unique_ptr<StripRange>(reinterpret_cast<StripRange*>(object)));
+        break;
+    case 12: {
+        std::unique_ptr<CString> path(reinterpret_cast<CString*>(object));
+        strip->InsertStoryboardFile(*path, slot);
+        break;
+    }
+    default:
+        strip->InsertItem(reinterpret_cast<StoryboardItem*>(object), slot, TRUE);
+        break;
+    }
+    return TRUE;
+}
+
+std::unique_ptr<CMenu> CStoryboardCell::SelectionMenu(UINT withItem, UINT empty)
+{
+    constexpr UINT kRangeMenu = 171;
+    CStoryboardStrip* strip = GetStrip();
+    if (!strip || !strip->HasSelection())
+        return nullptr;
+    INT low, high;
+    strip->GetSelection(&low, &high);
+    UINT id = kRangeMenu;
+    if (low == high)
+        id = strip->GetDocument() && strip->GetDocument()->GetItem(low) ? withItem : empty;
+    CResourceSwitch language(0);
+    CMenu loaded;
+    if (!loaded.LoadMenu(id))
+        return nullptr;
+    // The sub-menu is taken out so that it outlives the loaded menu.
+    CMenu* sub = loaded.GetSubMenu(0);
+    if (!sub)
+        return nullptr;
+    auto menu = std::make_unique<CMenu>();
+    menu->Attach(sub->m_hMenu);
+    loaded.RemoveMenu(0, MF_BYPOSITION);
+    return menu;
+}

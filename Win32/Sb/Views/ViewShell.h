@@ -1,0 +1,29 @@
+#pragma once
+// CSBViewShell: what the storyboard view, its strip and its cells ask of
+// the application and the main frame above them: the edit focus that routes
+// the frame's cut, copy, paste and delete (1 the storyboard, 0 the library),
+// the application's preview size index, the frame's context-menu service
+// and the splash window's wait at the first layout. The shell installs its
+// own; until then (and in tests, which install recording ones) the focus
+// and the size live here and no menu is shown. UI thread only.
+
+#include "Platform/Mfc/Mfc.h"
+#include "Win32/Sb/Preview/PreviewSizes.h"
+#include "Win32/Toolkit/ToolkitSeam.h"
+
+class CSBViewShell : public ToolkitSeam<CSBViewShell> {
+public:
+    virtual ~CSBViewShell() = default;
+
+    virtual INT GetEditFocus() { return m_nEditFocus; }
+    virtual void SetEditFocus(INT focus) { m_nEditFocus = focus; }
+    virtual INT GetPreviewSize() { return m_nPreviewSize; }
+    virtual void SetPreviewSize(INT index) { m_nPreviewSize = index; }
+    // Shows `menu` (the caller's) at the screen point with the main frame
+    // as owner; returns when it has closed.
+    virtual void DoPopupMenu(CMenu* /*menu*/, INT /*x*/, INT /*y*/, UINT /*mask*/) {}
+
+private:
+    INT m_nEditFocus = 1;
+    INT m_nPreviewSize = kDefaultPreviewSizeIndex;
+};

@@ -1,0 +1,41 @@
+#include "Win32/Sb/Views/ViewLayout.h"
+
+#include <gtest/gtest.h>
+
+#include "Win32/Sb/Preview/PreviewSizes.h"
+
+TEST(ViewLayout, TheLibraryGrowsByStepsBelowTheSpace)
+{
+    const struct {
+        INT space, width;
+    } cases[] = {{700, 602}, {600, 512}, {512, 422}, {513, 512}, {100, 422}, {5000, 602}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LibraryWidthForSpace(c.space), c.width) << c.space;
+}
+
+// Every rectangle, from the definition of the editing screen, for both
+// screen sizes and every preview size.
+TEST(ViewLayout, RectanglesForEveryPreviewSize)
+{
+    constexpr INT H = 95;
+    for (const CSize screen : {CSize(1024, 768), CSize(1600, 1000)})
+        for (int index = 0; index < kPreviewSizeCount; ++index) {
+            const CSize video = GetPreviewSizeByIndex(index);
+            const INT R = screen.cx, B = screen.cy, w = video.cx, h = video.cy;
+            const ViewLayout l = ComputeViewLayout(CRect(0, 0, R, B), H, video);
+            const INT top = H + 59;
+            SCOPED_TRACE(testing::Message() << R << "x" << B << " size " << index);
+            EXPECT_EQ(l.ModeBar(), CRect(0, 0, 59, B - 23));
+            EXPECT_EQ(l.ToolBar(), CRect(59, 0, R, 54));
+            EXPECT_EQ(l.Strip(), CRect(59, 54, R, 54 + H));
+            EXPECT_EQ(l.Preview(), CRect(R + 8 - w, top, R + 8, top + h + 112));
+            EXPECT_EQ(l.Video(), CRect(R + 8 - w, top + 3, R + 8, top + h + 6));
+            EXPECT_EQ(l.PreviewControls(), CRect(R + 8 - 390, top + h, R + 8, top + h + 112));
+            EXPECT_EQ(l.Library(), CRect(59, top, 59 + LibraryWidthForSpace(R + 8 - w - 59), B - 148));
+            EXPECT_EQ(l.ModePanel(), CRect(68, B - 148, R, B - 23));
+            EXPECT_EQ(l.StatusBar(), CRect(0, B - 23, R, B));
+            EXPECT_EQ(l.previewLeft, R - (w - 8));
+            EXPECT_EQ(l.Preview().right - R, 8) << "the preview area reaches 8 pixels past the right edge";
+            EXPECT_LE(l.libraryWidth, 602);
+        }
+}

@@ -1,0 +1,185 @@
+#include "Win32/Sb/Views/tests/ViewTestSupport.h"
+
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/Transition.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Utils/tests/ResourceModulesFixture.h"
+
+namespace view_test {
+
+namespace {
+
+class RecordingApp : public CWinApp {
+public:
+    RecordingApp() : CWinApp("Kestrelon View Test") {}
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        ShownMessages().push_back(prompt ? prompt : "");
+        return IDOK;
+    }
+};
+
+} // namespace
+
+std::vector<std::string>& ShownMessages()
+{
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+void UseProgramModules()
+{
+    static auto* app = AfxGetApp() ? nullptr : new RecordingApp;
+    static auto* modules = new testing_support::LoadedResourceModules(KESTRELON_PROGRAM_MODULES);
+    (void)app;
+    (void)modules;
+}
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_TIMER)
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void Fill(CSBDoc& document, std::string_view layout)
+{
+    Storyboard& board = *document.GetStoryboard();
+    for (size_t slot = 0; slot < layout.size(); ++slot) {
+        const INT index = static_cast<INT>(slot);
+        if (layout[slot] == 'S') {
+            ASSERT_EQ(board.SetItem(new Scene(RGB(40 + 30 * (index % 6), 160, 200 - 20 * (index % 8))), index), 0);
+        } else if (layout[slot] == 'T') {
+            ASSERT_EQ(board.SetItem(new Transition(TransitionCatalog::Create(1)), index), 0);
+        }
+    }
+}
+
+std::string Alternating(size_t slots)
+{
+    std::string layout;
+    for (size_t slot = 0; slot < slots; ++slot)
+        layout += slot % 2 == 0 ? 'S' : 'T';
+    return layout;
+}
+
+std::string Layout(const CSBDoc& document)
+{
+    std::string layout;
+    for (INT slot = 0; slot <= document.GetLastIndex(); ++slot) {
+        const StoryboardItem* item = document.GetItem(slot);
+        layout += !item ? '.' : item->GetKind() == StoryboardItem::kKindScene ? 'S' : 'T';
+    }
+    return layout;
+}
+
+BOOL RecordingParts::GetStripSelection(INT* first, INT* last)
+{
+    CStoryboardStrip* strip = m_view.GetStrip();
+    if (!strip || !strip->HasSelection())
+        return FALSE;
+    strip->GetSelection(first, last);
+    return TRUE;
+}
+
+INT RecordingParts::GetStripCurrentSlot() { return m_view.GetStrip() ? m_view.GetStrip()->GetCurrentSlot() : -1; }
+
+void RecordingParts::ViewOperation(const char* name, LPCSTR, INT value)
+{
+    m_log.push_back(std::string(name) + " " + std::to_string(value));
+}
+
+LRESULT RecordingParts::ViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    m_log.push_back("Message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
+                    std::to_string(lParam));
+    return 0;
+}
+
+BOOL RecordingParts::BeginDrag(INT kind, CWnd*)
+{
+    m_log.push_back("BeginDrag " + std::to_string(kind));
+    return acceptDrag;
+}
+
+void RecordingShell::DoPopupMenu(CMenu* menu, INT, INT, UINT)
+{
+    menus.push_back(menu && menu->GetMenuItemCount() > 0 ? menu->GetMenuItemID(0) : 0);
+}
+
+void ViewTest::SetUp()
+{
+    UseProgramModules();
+    previousShell = CSBViewShell::Install(&shell);
+}
+
+void ViewTest::TearDown()
+{
+    DestroyView();
+    CSBViewShell::Install(previousShell);
+}
+
+void ViewTest::MakeView(int width, int height, bool recording)
+{
+    host = new CWnd;
+    ASSERT_TRUE(host->CreateEx(0, AfxRegisterWndClass(0), "View Host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                               0, width, height, nullptr, nullptr));
+    document = new CSBDoc;
+    document->m_bAutoDelete = FALSE;
+    view = new CSBView;
+    CCreateContext context;
+    context.m_pCurrentDoc = document;
+    ASSERT_TRUE(view->Create(nullptr, "Storyboard View", WS_CHILD | WS_VISIBLE, CRect(0, 0, width, height), host,
+                             AFX_IDW_PANE_FIRST, &context));
+    view->OnInitialUpdate();
+    if (recording)
+        view->SetParts(std::make_unique<RecordingParts>(log, *view));
+    view->RecalcLayout();
+    strip = view->GetStrip();
+    Pump();
+    log.clear();
+}
+
+void ViewTest::DestroyView()
+{
+    if (host) {
+        host->DestroyWindow();
+        delete host;
+        host = nullptr;
+    }
+    view = nullptr;
+    strip = nullptr;
+    Pump();
+    delete document;
+    document = nullptr;
+}
+
+void ViewTest::Show(std::string_view layout)
+{
+    Fill(*document, layout);
+    strip->Invalidate();
+    Pump();
+}
+
+void ViewTest::SetStripWidth(int width)
+{
+    CRect rect;
+    strip->GetWindowRect(&rect);
+    view->ScreenToClient(&rect);
+    strip->MoveWindow(rect.left, rect.top, width, rect.Height(), TRUE);
+    Pump();
+}
+
+POINT ViewTest::ScreenPoint(CWnd* window, int x, int y)
+{
+    POINT point{x, y};
+    window->ClientToScreen(&point);
+    return point;
+}
+
+} // namespace view_test
