@@ -103,9 +103,16 @@ TEST_F(StripTest, ScrollingRecyclesCellsBothWaysAndNeverPastTheStart)
 
 TEST_F(StripTest, ALongStoryboardScrollsEndToEndWithTheSameCells)
 {
-    Show(Alternating(4096).replace(1, 1, "."));
+    // Scenes here and there (making thumbnails is not what this checks),
+    // holes between them and a transition in the last slot.
+    std::string layout(4096, '.');
+    for (size_t slot = 0; slot < layout.size(); slot += 128)
+        layout[slot] = 'S';
+    layout.back() = 'T';
+    Show(layout);
     SetStripWidth(1000);
-    const INT end = StripGeometry::SlotX(strip->GetEndSlot());
+    // Until the end cell shows at the right edge.
+    const INT end = StripGeometry::SlotX(strip->GetEndSlot()) + StripGeometry::kSceneWidth - 1000;
     while (strip->GetScrollOffset() < end)
         strip->Scroll(50);
     EXPECT_EQ(strip->GetCellCount(), 20);
