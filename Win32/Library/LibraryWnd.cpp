@@ -21,10 +21,7 @@ BOOL CLibraryWnd::IsCommandAllowed(UINT) const { return FALSE; }
 
 BOOL CLibraryWnd::OnEraseBkgnd(CDC* pDC)
 {
-    CRect client;
-    GetClientRect(&client);
-    if (CFrameBitmap* background = GetSkinFrameBitmap(kBackgroundBitmap))
-        background->DrawFill(pDC, &client);
+    FillClientWithSkin(this, pDC, kBackgroundBitmap);
     return TRUE;
 }
 

@@ -156,3 +156,11 @@ CFrameBitmap* GetSkinFrameBitmap(int bitmapId)
 {
     return GetSkinState().GetFrameBitmap(bitmapId);
 }
+
+void FillClientWithSkin(CWnd* window, CDC* dc, int bitmapId)
+{
+    CRect client;
+    window->GetClientRect(&client);
+    if (CFrameBitmap* background = GetSkinFrameBitmap(bitmapId))
+        background->DrawFill(dc, &client);
+}

@@ -70,3 +70,6 @@ CSkinState* SetSkinState(CSkinState* state);
 // The frame bitmap of `bitmapId` of the current skin state; null for an id
 // that is not one of the fourteen.
 CFrameBitmap* GetSkinFrameBitmap(int bitmapId);
+// Fills the window's client area on `dc` with the frame bitmap of
+// `bitmapId` (as a fill), when the skin has one.
+void FillClientWithSkin(CWnd* window, CDC* dc, int bitmapId);

@@ -33,10 +33,7 @@ BOOL CPreviewArea::IsPanelButtonEnabled(UINT id) const
 
 BOOL CPreviewArea::OnEraseBkgnd(CDC* pDC)
 {
-    CRect client;
-    GetClientRect(&client);
-    if (CFrameBitmap* background = GetSkinFrameBitmap(kBackgroundBitmap))
-        background->DrawFill(pDC, &client);
+    FillClientWithSkin(this, pDC, kBackgroundBitmap);
     return TRUE;
 }
 

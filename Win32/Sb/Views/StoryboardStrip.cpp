@@ -417,12 +417,19 @@ void CStoryboardStrip::ClearSelection()
 
 // Edits -------------------------------------------------------------------
 
-void CStoryboardStrip::CutSelection()
+BOOL CStoryboardStrip::SelectedRange(INT* low, INT* high) const
 {
     if (!HasSelection() || !m_pDoc)
-        return;
+        return FALSE;
+    GetSelection(low, high);
+    return TRUE;
+}
+
+void CStoryboardStrip::CutSelection()
+{
     INT low, high;
-    GetSelection(&low, &high);
+    if (!SelectedRange(&low, &high))
+        return;
     m_pDoc->CutToClipboard(low, high);
     m_nAnchor = m_nCurrent = low;
     UpdateCells();
@@ -432,19 +439,17 @@ void CStoryboardStrip::CutSelection()
 
 void CStoryboardStrip::CopySelection()
 {
-    if (!HasSelection() || !m_pDoc)
-        return;
     INT low, high;
-    GetSelection(&low, &high);
+    if (!SelectedRange(&low, &high))
+        return;
     m_pDoc->CopyToClipboard(low, high);
 }
 
 void CStoryboardStrip::DeleteSelection()
 {
-    if (!HasSelection() || !m_pDoc)
-        return;
     INT low, high;
-    GetSelection(&low, &high);
+    if (!SelectedRange(&low, &high))
+        return;
     const INT length = high - low;
     m_pDoc->RemoveRange(low, high);
     m_nAnchor = m_nCurrent = low;
@@ -469,10 +474,9 @@ void CStoryboardStrip::PasteAtCurrent()
 
 void CStoryboardStrip::PreviewSelection()
 {
-    if (!HasSelection() || !m_pDoc || !m_pView)
-        return;
     INT low, high;
-    GetSelection(&low, &high);
+    if (!m_pView || !SelectedRange(&low, &high))
+        return;
     if (CPreviewArea* preview = m_pView->GetPreviewArea()) {
         if (low != high)
             preview->PreviewRange(low, high);
@@ -484,10 +488,9 @@ void CStoryboardStrip::PreviewSelection()
 
 INT CStoryboardStrip::BrowseMediaForSelection()
 {
-    if (!HasSelection() || !m_pDoc)
-        return 0;
     INT low, high;
-    GetSelection(&low, &high);
+    if (!SelectedRange(&low, &high))
+        return 0;
     if (low != high)
         return high;
     m_pDoc->RenameSceneMedia(low);
@@ -496,10 +499,9 @@ INT CStoryboardStrip::BrowseMediaForSelection()
 
 void CStoryboardStrip::AddSelectionToLibrary()
 {
-    if (!HasSelection() || !m_pDoc)
-        return;
     INT low, high;
-    GetSelection(&low, &high);
+    if (!SelectedRange(&low, &high))
+        return;
     m_pDoc->SaveRangeToLibrary(low, high);
 }
 

@@ -168,6 +168,8 @@ private:
     // Select's scroll and the end-of-storyboard check around it.
     void ScrollTo(INT offset);
     INT LastIndex() const;
+    // The selected slots, FALSE without a selection or a document.
+    BOOL SelectedRange(INT* low, INT* high) const;
     void SetStripRedraw(BOOL on);
     void InvalidateNoErase() { InvalidateRect(nullptr, FALSE); }
 

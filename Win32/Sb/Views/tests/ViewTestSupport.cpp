@@ -1,5 +1,6 @@
 #include "Win32/Sb/Views/tests/ViewTestSupport.h"
 
+#include "Platform/Win/User/tests/UserTestSupport.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/Transition.h"
@@ -36,16 +37,7 @@ void UseProgramModules()
     (void)modules;
 }
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_TIMER)
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+void Pump() { user_test::PumpUntilIdle(); }
 
 void Fill(CSBDoc& document, std::string_view layout)
 {
