@@ -19,6 +19,7 @@
 #include "Resources/SkinArt/Looks.h"
 #include "Resources/SkinArt/MenuAndControlArt.h"
 #include "Resources/SkinArt/ModeAndBarArt.h"
+#include "Resources/SkinArt/PreviewPanelArt.h"
 #include "Resources/SkinArt/SkinRow.h"
 #include "Resources/SkinArt/SliderAndTrimmerArt.h"
 #include "Resources/SkinArt/SplashArt.h"
@@ -63,7 +64,8 @@ inline constexpr std::array kDialogArt = {
 };
 
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
-                                            kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt);
+                                            kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt,
+                                            kPreviewPanelArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart
