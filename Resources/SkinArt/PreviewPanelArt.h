@@ -1,5 +1,5 @@
 #pragma once
-// The video player panel's art: the one-piece skin of the small preview
+// The video player panel's art: the single-bitmap skin of the small preview
 // sizes (its size is the panel's: the 320 x 240 picture well at (21, 21),
 // the title band above it), the two frames of the larger sizes (the outer
 // nine-slice frame and the fill inside it), and the menu button's faces

@@ -19,15 +19,6 @@ namespace {
 
 constexpr double kUnitsPerSecond = 10000000.0;
 constexpr DWORD kPollMilliseconds = 100;
-constexpr int kMaxPath = 260;
-
-std::u16string WidePath(LPCSTR path)
-{
-    WCHAR wide[kMaxPath] = {};
-    if (!path || !MultiByteToWideChar(CP_ACP, 0, path, -1, wide, kMaxPath))
-        return {};
-    return wide;
-}
 
 bool IsDv(REFGUID subtype) { return subtype == MEDIASUBTYPE_DVSD || subtype == MEDIASUBTYPE_dvsd; }
 
@@ -62,8 +53,10 @@ INT ClipSaveHelper::BuildGraph(LPCSTR source, LONGLONG start, LONGLONG stop, LPC
     m_rtStop = stop;
     if (start == 0 && stop == 0)
         return 0;
-    const std::u16string wideSource = WidePath(source);
-    const std::u16string wideTarget = WidePath(target);
+    if (!source || !target)
+        return 0;
+    const std::u16string wideSource = com::Utf8ToWide(source);
+    const std::u16string wideTarget = com::Utf8ToWide(target);
     if (wideSource.empty() || wideTarget.empty() || !IsPathWritable(target))
         return 0;
     if (!OpenSource(wideSource))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "Filters/Common/PluginClasses.h"
@@ -31,18 +32,6 @@ constexpr int kScanHeight = 240;
 constexpr int kDvHeightWithoutFormat = 480;
 
 bool IsDv(REFGUID subtype) { return subtype == MEDIASUBTYPE_DVSD || subtype == MEDIASUBTYPE_dvsd; }
-
-// The path as wide text of the current code page; empty on failure.
-std::u16string WidePath(LPCSTR path)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::u16string wide(static_cast<size_t>(length), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
 
 // The picture height of the pin's first media type; 480 without a video
 // format.
@@ -74,10 +63,12 @@ CAMPlayControl::~CAMPlayControl()
     LogDebugString(4, "Destructor finished\r\n");
 }
 
-void CAMPlayControl::ShowError(UINT message, HRESULT hr) const
+void CAMPlayControl::ReportFailure(const char* what, UINT message, HRESULT hr) const
 {
-    if (!m_bQuiet)
-        ShowDirectShowError(message, hr);
+    if (m_bQuiet)
+        return;
+    LOG_DSHOW_ERROR(what, hr);
+    ShowDirectShowError(message, hr);
 }
 
 BOOL CAMPlayControl::IsMpeg2() const { return m_VideoSubtype == MEDIASUBTYPE_MPEG2_VIDEO; }
@@ -111,8 +102,10 @@ BOOL CAMPlayControl::SetupPlayer(LPCSTR path, LONGLONG in, LONGLONG out, LONGLON
     delete m_pTimeWarp;
     m_pTimeWarp = nullptr;
 
-    const std::u16string wide = WidePath(path ? path : "");
-    if (wide.empty()) {
+    std::u16string wide;
+    try {
+        wide = com::Utf8ToWide(path ? path : "");
+    } catch (const std::bad_alloc&) {
         if (!quiet) {
             CString text;
             FormatResourceMessage(kStringOutOfMemory, nullptr, text);
@@ -124,7 +117,7 @@ BOOL CAMPlayControl::SetupPlayer(LPCSTR path, LONGLONG in, LONGLONG out, LONGLON
     // flag only keeps the message box away.
     HRESULT hr = Create(wide.c_str(), 0, 0, drawMode, FALSE, sceneScan);
     if (FAILED(hr)) {
-        ShowError(kStringCannotPlay, hr);
+        ReportFailure("Unable to open the file", kStringCannotPlay, hr);
         ReleasePlayerGraph();
         return FALSE;
     }
@@ -150,11 +143,9 @@ BOOL CAMPlayControl::SetupPlayer(LPCSTR path, LONGLONG in, LONGLONG out, LONGLON
             }
         }
         if (FAILED(hr)) {
-            LOG_DSHOW_ERROR("Unable to add decompressor", hr);
-            ShowError(kStringCannotPlay, hr);
+            ReportFailure("Unable to add decompressor", kStringCannotPlay, hr);
         } else if (FAILED(hr = m_pGraph->Render(m_pVideoPin.Get()))) {
-            LOG_DSHOW_ERROR("Unable to render video", hr);
-            ShowError(kStringCannotPlay, hr);
+            ReportFailure("Unable to render video", kStringCannotPlay, hr);
         } else {
             PrepareVideoWindow();
             ApplyVideoWindow();
@@ -174,9 +165,10 @@ void CAMPlayControl::RenderAudio(BOOL showErrors)
     AddAudioDecoder();
     HRESULT hr = m_pGraph->Render(m_pAudioPin.Get());
     if (FAILED(hr)) {
-        LOG_DSHOW_ERROR("Unable to render audio", hr);
         if (showErrors)
-            ShowError(kStringCannotPlaySound, hr);
+            ReportFailure("Unable to render audio", kStringCannotPlaySound, hr);
+        else
+            LOG_DSHOW_ERROR("Unable to render audio", hr);
     }
 }
 
@@ -722,8 +714,7 @@ BOOL CAMPlayControl::RebuildGraph(BOOL sceneScan)
         SetReferenceClock(TRUE);
     }
     auto fail = [this](const char* message, HRESULT hr) {
-        LOG_DSHOW_ERROR(message, hr);
-        ShowError(kStringCannotPlay, hr);
+        ReportFailure(message, kStringCannotPlay, hr);
         delete m_pSceneDetect;
         m_pSceneDetect = nullptr;
         RemoveDecoders();
@@ -796,8 +787,7 @@ BOOL CAMPlayControl::SetupTimeWarpGraph(LPCSTR outputFile, int mode, float speed
     m_pTimeWarp = nullptr;
     const bool existed = GetFileAttributesA(outputFile) != INVALID_FILE_ATTRIBUTES;
     auto fail = [&](const char* message, HRESULT hr) {
-        LOG_DSHOW_ERROR(message, hr);
-        ShowError(kStringCannotPlay, hr);
+        ReportFailure(message, kStringCannotPlay, hr);
         delete m_pTimeWarp;
         m_pTimeWarp = nullptr;
         RemoveDecoders();
@@ -818,7 +808,7 @@ BOOL CAMPlayControl::SetupTimeWarpGraph(LPCSTR outputFile, int mode, float speed
         return fail("Unable to add decompressor", hr);
 
     m_pTimeWarp = new TimeWarpHelper;
-    const std::u16string wide = WidePath(outputFile ? outputFile : "");
+    const std::u16string wide = com::Utf8ToWide(outputFile ? outputFile : "");
     ComPtr<IPin> preview;
     hr = m_pTimeWarp->Build(m_pGraph.Get(), m_pVideoPin.Get(), wide.c_str(), start, stop, mode, speed, frameRate,
                             encoderKind, preview.Receive());

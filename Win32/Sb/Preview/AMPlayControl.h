@@ -122,6 +122,8 @@ private:
     // sound nobody reads is not held up.
     HRESULT SinkAudio();
     HRESULT SetReferenceClock(BOOL systemClock);
-    void ShowError(UINT message, HRESULT hr) const;
+    // Logs the failure and shows message `message` with its DirectShow
+    // text, unless quiet.
+    void ReportFailure(const char* what, UINT message, HRESULT hr) const;
     BOOL IsMpeg2() const;
 };

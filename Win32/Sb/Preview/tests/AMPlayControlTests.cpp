@@ -18,13 +18,8 @@ namespace {
 constexpr RECT kArea{10, 10, 330, 250};
 constexpr UINT kEndMessage = WM_APP + 5;
 
-class PlayerTest : public PreviewTest {
+class PlayerTest : public HostedPreviewTest {
 protected:
-    void SetUp() override
-    {
-        PreviewTest::SetUp();
-        ASSERT_TRUE(m_host.Make(20, 20, 400, 300));
-    }
     std::string Clip(const char* name, const playback_test::Clip& clip)
     {
         const std::string path = Path(name);
@@ -42,7 +37,6 @@ protected:
         return ShownFrame(player.m_pGraph.Get());
     }
 
-    HostWindow m_host;
 };
 
 TEST_F(PlayerTest, SeeksShowTheNearestFrameExactlyAndLeaveThePlayerPaused)

@@ -2,21 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
+
 namespace {
 
-// A player that overrides only what it must.
-class BarePlayer final : public CPlayControl {
-public:
-    void Play() override {}
-    void Pause() override {}
-    INT GetPosition() override { return 0; }
-    INT GetLength() override { return 0; }
-    INT GetStart() override { return 0; }
-    INT GetStop() override { return 0; }
-    INT GetDuration() override { return 0; }
-    INT SetStart(INT) override { return 0; }
-    INT SetStop(INT) override { return 0; }
-};
+using preview_test::BarePlayer;
 
 TEST(PlayControl, ABarePlayerAnswersTheDefaultsAndIgnoresTheRest)
 {

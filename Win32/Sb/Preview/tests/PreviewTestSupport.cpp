@@ -1,24 +1,8 @@
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
 
-#include "Platform/Com/Com.h"
+#include "Win32/Sb/Media/tests/GraphTestSupport.h"
 
 namespace preview_test {
-namespace {
-
-// Calls `entry` of plug-in module `module` of the build tree.
-HRESULT CallModule(const char* module, const char* entry)
-{
-    const std::string path = std::string(KESTRELON_PROGRAM_MODULES) + "/" + module + ".so";
-    HMODULE handle = LoadLibraryA(path.c_str());
-    if (!handle)
-        return CO_E_DLLNOTFOUND;
-    auto call = reinterpret_cast<HRESULT (*)()>(GetProcAddress(handle, entry));
-    HRESULT hr = call ? call() : CO_E_ERRORINDLL;
-    FreeLibrary(handle);
-    return hr;
-}
-
-} // namespace
 
 bool HostWindow::Make(int x, int y, int width, int height)
 {
@@ -67,7 +51,7 @@ void PreviewTest::SetUpTestSuite()
 {
     ASSERT_TRUE(display::Start(display::Backend::Headless));
     for (const char* module : {"Generic", "Tessaly"})
-        ASSERT_EQ(CallModule(module, "DllRegisterServer"), S_OK) << module;
+        ASSERT_EQ(graph_test::CallModule(module, "DllRegisterServer"), S_OK) << module;
 }
 
 void PreviewTest::SetUp()
@@ -82,6 +66,12 @@ void PreviewTest::SetUp()
             ("kestrelon-preview-" + std::to_string(GetCurrentProcessId()) + "-" +
              testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(m_dir);
+}
+
+void HostedPreviewTest::SetUp()
+{
+    PreviewTest::SetUp();
+    ASSERT_TRUE(m_host.Make(20, 20, 400, 300));
 }
 
 void PreviewTest::TearDown()

@@ -17,6 +17,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Document/SceneAudio.h"
+#include "Win32/Sb/Preview/PlayControl.h"
 #include "Win32/Sb/Preview/VideoPlayerParent.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 
@@ -61,6 +62,30 @@ private:
     std::vector<Received> m_received;
 };
 
+// A player that overrides only what it must.
+class BarePlayer : public CPlayControl {
+public:
+    void Play() override {}
+    void Pause() override {}
+    INT GetPosition() override { return 0; }
+    INT GetLength() override { return 0; }
+    INT GetStart() override { return 0; }
+    INT GetStop() override { return 0; }
+    INT GetDuration() override { return 0; }
+    INT SetStart(INT) override { return 0; }
+    INT SetStop(INT) override { return 0; }
+};
+
+// One that says whether it fills the screen and counts the repaints asked.
+class StubPlayer final : public BarePlayer {
+public:
+    BOOL IsFullScreen() override { return fullScreen; }
+    void Redraw() override { ++redraws; }
+
+    BOOL fullScreen = FALSE;
+    int redraws = 0;
+};
+
 // Dispatches the thread's messages until the queue is empty.
 void Pump();
 
@@ -76,6 +101,14 @@ protected:
     std::vector<std::string> m_boxes;
     AfxMessageBoxHandler m_previousBoxes;
     std::filesystem::path m_dir;
+};
+
+// With a host window at (20, 20), 400 x 300.
+class HostedPreviewTest : public PreviewTest {
+protected:
+    void SetUp() override;
+
+    HostWindow m_host;
 };
 
 } // namespace preview_test

@@ -8,6 +8,7 @@
 #include "Win32/Sb/Media/TimeWarpHelper.h"
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Preview/tests/PlayerTestSupport.h"
+#include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
 
 using namespace preview_test;
@@ -17,13 +18,8 @@ namespace {
 constexpr RECT kArea{0, 0, 320, 240};
 constexpr UINT kEndMessage = WM_APP + 6;
 
-class EditingGraphTest : public PreviewTest {
+class EditingGraphTest : public HostedPreviewTest {
 protected:
-    void SetUp() override
-    {
-        PreviewTest::SetUp();
-        ASSERT_TRUE(m_host.Make(20, 20, 400, 300));
-    }
     // Plays the loaded graph to its end.
     bool PlayToTheEnd(CAMPlayControl& player)
     {
@@ -32,20 +28,51 @@ protected:
         player.Play();
         return PlayUntil(player, [&] { return !m_host.Of(kEndMessage).empty(); });
     }
+    // Scans a clip of four shots a second long and checks the cuts found.
+    void Scan(const std::string& path, bool mpeg2);
 
-    HostWindow m_host;
 };
 
 TEST_F(EditingGraphTest, TheScanFindsEachCutWithinAFrame)
 {
-    playback_test::Clip clip;
-    clip.video = "mjpeg";
-    clip.pixels = "yuvj420p";
-    clip.frames = 100;
-    clip.shotLength = 25;
-    const std::string path = Path("shots.avi");
-    ASSERT_TRUE(playback_test::WriteClip(path, clip));
+    struct Case {
+        const char* what;
+        const char* name;
+        playback_test::Clip clip;
+    };
+    playback_test::Clip mjpeg;
+    mjpeg.video = "mjpeg";
+    mjpeg.pixels = "yuvj420p";
+    playback_test::Clip mpeg2;
+    mpeg2.container = "mpeg";
+    mpeg2.video = "mpeg2video";
+    mpeg2.audio = "mp2";
+    for (Case c : {Case{"MJPEG", "shots.avi", mjpeg}, Case{"MPEG-2 with sound", "shots.mpg", mpeg2}}) {
+        SCOPED_TRACE(c.what);
+        c.clip.frames = 100;
+        c.clip.shotLength = 25;
+        const std::string path = Path(c.name);
+        ASSERT_TRUE(playback_test::WriteClip(path, c.clip));
+        Scan(path, c.clip.audio != nullptr);
+    }
+}
 
+TEST_F(EditingGraphTest, WithoutTheDetectorTheScanFailsAndLeavesThePlayerEmpty)
+{
+    playback_test::Clip clip = NumberedClip(10, false);
+    const std::string path = Path("clip.avi");
+    ASSERT_TRUE(playback_test::WriteClip(path, clip));
+    ASSERT_EQ(graph_test::CallModule("Generic", "DllUnregisterServer"), S_OK);
+    CAMPlayControl player(&m_host, kArea);
+    const BOOL loaded = player.SetupPlayer(path.c_str(), 0, 0, kFrame25, FALSE, TRUE, FALSE, TRUE, TRUE);
+    ASSERT_EQ(graph_test::CallModule("Generic", "DllRegisterServer"), S_OK);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(player.m_pGraph);
+    EXPECT_EQ(player.GetSceneDetectHelper(), nullptr);
+}
+
+void EditingGraphTest::Scan(const std::string& path, bool mpeg2)
+{
     CAMPlayControl player(&m_host, kArea);
     ASSERT_TRUE(player.SetupPlayer(path.c_str(), 0, 4 * kUnits, kFrame25, FALSE, TRUE, FALSE, TRUE, TRUE));
     SceneDetectHelper* scan = player.GetSceneDetectHelper();
@@ -63,6 +90,10 @@ TEST_F(EditingGraphTest, TheScanFindsEachCutWithinAFrame)
     }
     double seconds = -1;
     EXPECT_EQ(scan->GetScene(4, &seconds), E_FAIL) << "no cut past the last";
+    if (mpeg2) {
+        EXPECT_TRUE(graph_test::HasFilter(player.m_pGraph.Get(), u"VidScale"));
+        EXPECT_TRUE(graph_test::HasFilter(player.m_pGraph.Get(), u"Sewer")) << "the sound goes to the discard sink";
+    }
     EXPECT_GT(player.GetPosition(), 3000) << "the position is the scanner's";
 
     ASSERT_TRUE(player.RebuildGraph(FALSE));

@@ -30,24 +30,6 @@ public:
     std::vector<Opened> opened;
 };
 
-// A player that only says whether it fills the screen.
-class ScreenPlayer final : public CPlayControl {
-public:
-    void Play() override {}
-    void Pause() override {}
-    INT GetPosition() override { return 0; }
-    INT GetLength() override { return 0; }
-    INT GetStart() override { return 0; }
-    INT GetStop() override { return 0; }
-    INT GetDuration() override { return 0; }
-    INT SetStart(INT) override { return 0; }
-    INT SetStop(INT) override { return 0; }
-    BOOL IsFullScreen() override { return fullScreen; }
-    void Redraw() override { ++redraws; }
-    BOOL fullScreen = FALSE;
-    int redraws = 0;
-};
-
 // Profile settings of the test's choosing.
 class StoredPreviewSize : public CShellServices {
 public:
@@ -99,7 +81,7 @@ protected:
     }
 
     HostWindow m_host;
-    ScreenPlayer m_player;
+    StubPlayer m_player;
     RecordingMenus m_menus;
     CPopupMenuService* m_previousMenus = nullptr;
 };
