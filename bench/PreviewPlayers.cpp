@@ -2,7 +2,7 @@
 // (720 x 480 NTSC, 10 s), on the headless desktop with the null sound
 // device when no sound card answers:
 // - playback through the clip player into a window: frames drawn per second
-//   of wall time, frames dropped, and how late each picture is drawn
+//   of wall time from the first to the last, frames drawn and dropped, and how late each picture is drawn
 //   against the sound (the graph's clock is the audio renderer's): the mean
 //   and deviation the video renderer keeps, and the largest seen by
 //   sampling the position as each frame is drawn;
@@ -80,6 +80,18 @@ template <typename EachTurn> bool PlayOut(CAMPlayControl& player, EachTurn each)
     return true;
 }
 
+// The graph's video renderer's figures.
+com::ComPtr<IQualProp> QualityOf(IGraphBuilder* graph)
+{
+    com::ComPtr<IEnumFilters> filters;
+    com::ComPtr<IBaseFilter> filter;
+    com::ComPtr<IQualProp> quality;
+    if (SUCCEEDED(graph->EnumFilters(filters.Receive())))
+        while (!quality && filters->Next(1, filter.Receive(), nullptr) == S_OK)
+            quality.QueryFrom(filter.Get(), IID_IQualProp);
+    return quality;
+}
+
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 void BM_PlayDvWithSound(benchmark::State& state)
@@ -90,7 +102,7 @@ void BM_PlayDvWithSound(benchmark::State& state)
         return;
     }
     double wall = 0, largest = 0, mean = 0, deviation = 0;
-    int drawn = 0, dropped = 0;
+    int drawn = 0, dropped = 0, intervals = 0;
     for (auto _ : state) {
         CAMPlayControl player(&Host(), RECT{0, 0, 360, 240});
         if (!player.SetupPlayer(Clip().c_str(), 0, 10 * kSecond, kFrameTime, FALSE, TRUE, FALSE, TRUE, FALSE)) {
@@ -98,20 +110,27 @@ void BM_PlayDvWithSound(benchmark::State& state)
             return;
         }
         player.SetVideoVisible(TRUE);
-        com::ComPtr<IQualProp> quality;
+        com::ComPtr<IQualProp> quality = QualityOf(player.m_pGraph.Get());
         com::ComPtr<IMediaSeeking> seeking;
-        quality.QueryFrom(player.m_pGraph.Get(), IID_IQualProp);
         seeking.QueryFrom(player.m_pGraph.Get(), IID_IMediaSeeking);
+        if (!quality || !seeking) {
+            state.SkipWithError("no video renderer figures");
+            return;
+        }
         int seen = 0;
+        Clock::time_point firstDrawn, lastDrawn;
         const auto start = Clock::now();
         const bool done = PlayOut(player, [&] {
             int now = 0;
             LONGLONG position = 0;
-            if (!quality || FAILED(quality->get_FramesDrawn(&now)) || now == seen ||
+            if (FAILED(quality->get_FramesDrawn(&now)) || now == seen ||
                 FAILED(seeking->GetCurrentPosition(&position)))
                 return;
             // The newest frame drawn is frame now - 1; the position is the
             // sound's, as the clock is the audio renderer's.
+            if (seen == 0)
+                firstDrawn = Clock::now();
+            lastDrawn = Clock::now();
             seen = now;
             const double late = static_cast<double>(position - (now - 1) * kFrameTime) / 10000.0;
             largest = std::max(largest, std::abs(late));
@@ -122,8 +141,10 @@ void BM_PlayDvWithSound(benchmark::State& state)
             return;
         }
         state.SetIterationTime(seconds);
-        wall += seconds;
+        wall += std::chrono::duration<double>(lastDrawn - firstDrawn).count();
         int value = 0;
+        quality->get_FramesDrawn(&value);
+        intervals += value - 1;
         quality->get_FramesDrawn(&value);
         drawn += value;
         quality->get_FramesDroppedInRenderer(&value);
@@ -134,7 +155,9 @@ void BM_PlayDvWithSound(benchmark::State& state)
         deviation += value;
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["drawn_fps"] = drawn / wall;
+    // Between the first frame drawn and the last, on the wall clock.
+    state.counters["drawn_fps"] = intervals / wall;
+    state.counters["drawn"] = drawn / runs;
     state.counters["dropped"] = dropped / runs;
     state.counters["lag_mean_ms"] = mean / runs;
     state.counters["lag_dev_ms"] = deviation / runs;
