@@ -76,19 +76,27 @@ TEST_F(PlayerTest, SeeksShowTheNearestFrameExactlyAndLeaveThePlayerPaused)
         << "the picture is the reference decode of the frame at the position";
 }
 
-TEST_F(PlayerTest, WithoutPointsNothingIsPositionedAndTheSeeksDoNothing)
+TEST_F(PlayerTest, WithoutPointsOrAFrameTimeNothingIsPositionedAndTheSeeksDoNothing)
 {
     const std::string path = Clip("numbered.avi", NumberedClip(10, false));
-    CAMPlayControl player(&m_host, kArea);
-    ASSERT_TRUE(Load(player, path, 0, 0));
-    EXPECT_EQ(player.GetStart(), 0);
-    EXPECT_EQ(player.GetStop(), 0);
-    for (auto seek : {&CAMPlayControl::SeekFirst, &CAMPlayControl::SeekLast, &CAMPlayControl::SeekNext,
-                      &CAMPlayControl::SeekPrevious})
-        (player.*seek)();
-    player.SeekTo(200);
-    EXPECT_EQ(player.GetPlayState(), CPlayControl::kStopped) << "no seek paused the graph";
-    EXPECT_EQ(player.GetPosition(), 0);
+    struct Case {
+        const char* what;
+        LONGLONG out;
+        LONGLONG frame;
+    } const cases[] = {{"no points", 0, kFrame25}, {"no frame time", 4 * kFrame25, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAMPlayControl player(&m_host, kArea);
+        ASSERT_TRUE(player.SetupPlayer(path.c_str(), 0, c.out, c.frame, FALSE, TRUE, FALSE, TRUE, FALSE));
+        EXPECT_EQ(player.GetStart(), 0);
+        EXPECT_EQ(player.GetStop(), c.out / 10000);
+        for (auto seek : {&CAMPlayControl::SeekFirst, &CAMPlayControl::SeekLast, &CAMPlayControl::SeekNext,
+                          &CAMPlayControl::SeekPrevious})
+            (player.*seek)();
+        player.SeekTo(200);
+        EXPECT_EQ(player.GetPlayState(), CPlayControl::kStopped) << "no seek paused the graph";
+        EXPECT_EQ(player.GetPosition(), 0);
+    }
 }
 
 TEST_F(PlayerTest, AnOutPointPastTheMediumIsLoweredToItsDuration)
