@@ -22,6 +22,8 @@ class HeadlessBackend final : public win::user::DesktopHost {
 public:
     // Nothing shows the screen: it is composed when a snapshot asks.
     void DesktopChanged() override {}
+    // The window already covers the whole composed screen.
+    bool SetWindowFullScreen(HWND, bool) override { return true; }
 };
 
 // Every top-level window a native window of the user's desktop.
@@ -43,6 +45,7 @@ public:
     void CursorMoved(POINT screen) override;
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
+    bool SetWindowFullScreen(HWND window, bool fullScreen) override;
 
 private:
     struct Impl;

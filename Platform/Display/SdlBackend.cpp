@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -230,6 +231,7 @@ struct NativeWindow {
     bool maximized = false;
     bool topmost = false;
     bool resizable = false;
+    bool fullScreen = false;
     bool uploadAll = true;    // the texture is behind the surface
     bool presentNeeded = false;
     // Positions and sizes set here whose reports may still come back.
@@ -299,6 +301,8 @@ struct SdlBackend::Impl {
     std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
     SDL_Cursor* imageCursor = nullptr; // the program's own cursor shown now
     std::vector<std::string> droppedFiles; // of a drop still arriving
+    // The windows that are to fill the screen (under requestLock).
+    std::set<HWND> fullScreenWanted;
 
     // Requests from other threads, served on the SDL thread.
     std::mutex requestLock;
@@ -532,6 +536,15 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
         SDL_SetWindowAlwaysOnTop(window, state.topmost ? SDL_TRUE : SDL_FALSE);
         native.topmost = state.topmost;
     }
+    bool fullScreen = false;
+    {
+        std::lock_guard<std::mutex> guard(requestLock);
+        fullScreen = fullScreenWanted.count(native.hwnd) != 0;
+    }
+    if (native.fullScreen != fullScreen) {
+        SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        native.fullScreen = fullScreen;
+    }
     if (native.owner != state.owner) {
         // The window manager keeps an owned window above its owner.
         NativeWindow* owner = Find(state.owner);
@@ -545,7 +558,8 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
     // undone. A maximized window first takes the place it will have, which
     // stands when no window manager maximizes it.
     const bool settled = !state.windowManagerPending;
-    const bool placeable = settled && !state.minimized && (!state.maximized || !native.maximized);
+    const bool placeable =
+        settled && !state.minimized && (!state.maximized || !native.maximized) && !native.fullScreen;
     if (placeable && !SameRect(native.rect, state.rect)) {
         const RECT& r = state.rect;
         const Uint32 until = SDL_GetTicks() + kEchoMs;
@@ -915,6 +929,19 @@ void SdlBackend::DesktopChanged()
 {
     if (!m_impl->dirty.exchange(true))
         m_impl->Wake();
+}
+
+bool SdlBackend::SetWindowFullScreen(HWND window, bool fullScreen)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_impl->requestLock);
+        if (fullScreen)
+            m_impl->fullScreenWanted.insert(window);
+        else
+            m_impl->fullScreenWanted.erase(window);
+    }
+    DesktopChanged();
+    return true;
 }
 
 void SdlBackend::CursorChanged(win::user::CursorShape shape)

@@ -19,6 +19,7 @@
 #include "Resources/SkinArt/Looks.h"
 #include "Resources/SkinArt/MenuAndControlArt.h"
 #include "Resources/SkinArt/ModeAndBarArt.h"
+#include "Resources/SkinArt/PreviewPanelArt.h"
 #include "Resources/SkinArt/SkinRow.h"
 #include "Resources/SkinArt/SliderAndTrimmerArt.h"
 #include "Resources/SkinArt/SplashArt.h"
@@ -65,7 +66,7 @@ inline constexpr std::array kDialogArt = {
 
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
                                             kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt,
-                                            kStoryboardArt);
+                                            kStoryboardArt, kPreviewPanelArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart

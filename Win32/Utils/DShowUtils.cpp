@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "Platform/Mfc/AfxControls.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Controls/Dialogs.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/Kernel/System.h"
@@ -724,6 +725,35 @@ HRESULT AddGraphToRot(IUnknown* graph, DWORD* cookie)
     if (FAILED(hr))
         return hr;
     return table->Register(0, graph, moniker.Get(), cookie);
+}
+
+void DumpGraph(IGraphBuilder* graph, DWORD level)
+{
+    ComPtr<IEnumFilters> filters;
+    if (!graph || FAILED(graph->EnumFilters(filters.Receive())))
+        return;
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.Receive(), nullptr) == S_OK) {
+        FILTER_INFO info{};
+        filter->QueryFilterInfo(&info);
+        if (info.pGraph)
+            info.pGraph->Release();
+        DbgLog((LOG_TRACE, level, "Filter %s", win::Utf16ToUtf8(info.achName).c_str()));
+        ComPtr<IEnumPins> pins;
+        if (FAILED(filter->EnumPins(pins.Receive())))
+            continue;
+        ComPtr<IPin> pin;
+        while (pins->Next(1, pin.Receive(), nullptr) == S_OK) {
+            ComPtr<IPin> peer;
+            PIN_INFO pinInfo{};
+            pin->QueryPinInfo(&pinInfo);
+            if (pinInfo.pFilter)
+                pinInfo.pFilter->Release();
+            const bool connected = SUCCEEDED(pin->ConnectedTo(peer.Receive()));
+            DbgLog((LOG_TRACE, level, "  pin %s%s", win::Utf16ToUtf8(pinInfo.achName).c_str(),
+                    connected ? " (connected)" : ""));
+        }
+    }
 }
 
 void RemoveGraphFromRot(DWORD cookie)

@@ -78,6 +78,10 @@ HRESULT SetGraphNotifyWindow(IGraphBuilder* graph, HWND window, UINT message, LO
 // without a graph.
 HRESULT DrainGraphEvents(IGraphBuilder* graph, const std::function<HRESULT(LONG, LONG_PTR, LONG_PTR)>& handle);
 
+// Writes the graph's filters and their connections to the DirectShow debug
+// log at trace level `level`.
+void DumpGraph(IGraphBuilder* graph, DWORD level);
+
 // Running object table.
 HRESULT AddGraphToRot(IUnknown* graph, DWORD* cookie);
 void RemoveGraphFromRot(DWORD cookie);

@@ -9,6 +9,19 @@
 DEFINE_GUID(CLSID_VideoRenderer, 0x70E102B0, 0x5556, 0x11CE, 0x97, 0xC0, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A);
 DEFINE_GUID(IID_IVideoWindow, 0x56A868B4, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
 DEFINE_GUID(IID_IBasicVideo, 0x56A868B5, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+DEFINE_GUID(IID_IQualProp, 0x1BD0ECB0, 0xF8E2, 0x11CE, 0xAA, 0xC6, 0x00, 0x20, 0xAF, 0x0B, 0x99, 0xA3);
+
+// The video renderer's figures since the stream started: frames drawn and
+// dropped, and how late each frame was drawn against its time on the
+// graph's clock (mean and standard deviation, in milliseconds).
+struct IQualProp : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_FramesDroppedInRenderer(int* frames) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_FramesDrawn(int* frames) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AvgFrameRate(int* hundredthsPerSecond) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Jitter(int* milliseconds) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AvgSyncOffset(int* milliseconds) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DevSyncOffset(int* milliseconds) = 0;
+};
 
 struct IVideoWindow : IDispatch {
     virtual HRESULT STDMETHODCALLTYPE put_Caption(BSTR caption) = 0;

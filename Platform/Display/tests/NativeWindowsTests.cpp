@@ -541,3 +541,22 @@ TEST_F(NativeWindows, ClipboardTextGoesToTheDesktop)
 }
 
 } // namespace
+
+TEST_F(NativeWindows, AWindowFillingTheScreenIsAFullScreenNativeWindowAndComesBack)
+{
+    HWND video = Make("Native Video", WS_POPUP | WS_VISIBLE, RECT{100, 100, 420, 340});
+    ASSERT_TRUE(Native("Native Video"));
+    // As the video renderer does: the window covers the screen, then the
+    // host makes its native window a full-screen one.
+    SetWindowPos(video, HWND_TOPMOST, 0, 0, kScreenWidth, kScreenHeight, SWP_SHOWWINDOW);
+    ASSERT_NE(win::user::GetDesktopHost(), nullptr);
+    EXPECT_TRUE(win::user::GetDesktopHost()->SetWindowFullScreen(video, true));
+    EXPECT_TRUE(Native("Native Video", [](const XWindowInfo& w) {
+        return w.x == 0 && w.y == 0 && w.width == kScreenWidth && w.height == kScreenHeight;
+    }));
+    EXPECT_TRUE(win::user::GetDesktopHost()->SetWindowFullScreen(video, false));
+    SetWindowPos(video, HWND_NOTOPMOST, 100, 100, 320, 240, 0);
+    EXPECT_TRUE(Native("Native Video", [](const XWindowInfo& w) {
+        return w.x == 100 && w.y == 100 && w.width == 320 && w.height == 240;
+    }));
+}

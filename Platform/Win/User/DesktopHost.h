@@ -52,6 +52,12 @@ public:
     // and the like, or 0xFFFFFFFF for the simple beep). Called from any
     // thread; a host without sound lets it pass.
     virtual void Beep(UINT /*type*/) {}
+    // A top-level window fills the screen (a playing video's full-screen
+    // window) or gives the screen back. The window system has placed it over
+    // the whole screen already; a host with native windows makes the native
+    // one a full-screen window of the user's desktop. Called from any
+    // thread; false when the host has nothing to do for it.
+    virtual bool SetWindowFullScreen(HWND /*window*/, bool /*fullScreen*/) { return false; }
 };
 
 // Installs the host (null removes it). The host must outlive its use.

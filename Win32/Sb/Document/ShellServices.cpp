@@ -99,3 +99,11 @@ CShellServices* CShellServices::Set(CShellServices* services)
     g_services = services != nullptr ? services : &g_standardServices;
     return previous;
 }
+
+void LogDebugString(INT level, LPCSTR text)
+{
+    CShellServices& shell = CShellServices::Get();
+    const INT configured = shell.GetDebugLevel();
+    if (configured > 0 && configured >= level)
+        shell.WriteDebugLog(text);
+}

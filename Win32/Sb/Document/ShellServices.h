@@ -43,3 +43,7 @@ public:
     // ones installed before.
     static CShellServices* Set(CShellServices* services);
 };
+
+// Writes `text` to the application's debug log when its debug level is at
+// least `level` (the players write their traces at level 4).
+void LogDebugString(INT level, LPCSTR text);

@@ -5,15 +5,20 @@
 // graph's pause completes once it holds one, so a seek while paused shows
 // the new frame. IVideoWindow places the window (owner, message drain,
 // position, visibility, style, full screen); IBasicVideo gives the video's
-// size and places the picture in the window.
+// size and places the picture in the window. In full screen the window is
+// a popup over the whole screen, which the desktop host shows as a native
+// full-screen window; losing the focus, or a close from the window manager,
+// gives the screen back and sends EC_FULLSCREEN_LOST.
 //
 // The window lives on a thread of its own that runs its message loop, as
 // the window of a playing video must repaint and move while the program's
 // own thread is busy. Frames are converted to 32-bit rows on the streaming
 // thread and drawn by that window thread.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -27,6 +32,7 @@
 #include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Gdi/Gdi.h"
 #include "Platform/Win/Kernel/Sync.h"
+#include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/User.h"
 
 namespace dshow {
@@ -50,7 +56,7 @@ std::map<HWND, VideoRenderer*>& Windows()
 
 LRESULT CALLBACK RendererWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-class VideoRenderer final : public RendererBase, public IVideoWindow, public IBasicVideo {
+class VideoRenderer final : public RendererBase, public IVideoWindow, public IBasicVideo, public IQualProp {
 public:
     VideoRenderer() : RendererBase(NAME("Video Renderer"), CLSID_VideoRenderer, u"Input")
     {
@@ -76,6 +82,8 @@ public:
             return GetInterface(static_cast<IVideoWindow*>(this), object);
         if (riid == IID_IBasicVideo)
             return GetInterface(static_cast<IBasicVideo*>(this), object);
+        if (riid == IID_IQualProp)
+            return GetInterface(static_cast<IQualProp*>(this), object);
         return RendererBase::NonDelegatingQueryInterface(riid, object);
     }
 
@@ -116,6 +124,7 @@ public:
             if (m_State == State_Stopped) {
                 m_holding = false;
                 m_ended = false;
+                m_quality = Quality{};
             }
         }
         HRESULT hr = RendererBase::Pause();
@@ -275,7 +284,14 @@ public:
             SetWindowLongA(m_window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
             SetWindowPos(m_window, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                          SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+            if (win::user::DesktopHost* host = win::user::GetDesktopHost())
+                host->SetWindowFullScreen(m_window, true);
+            // The keyboard comes here, and on to the drain, while it fills
+            // the screen.
+            SetForegroundWindow(m_window);
         } else {
+            if (win::user::DesktopHost* host = win::user::GetDesktopHost())
+                host->SetWindowFullScreen(m_window, false);
             SetWindowLongA(m_window, GWL_STYLE, m_restoreStyle);
             SetParent(m_window, m_owner);
             SetWindowPos(m_window, m_owner ? HWND_TOP : HWND_NOTOPMOST, m_restoreRect.left, m_restoreRect.top,
@@ -338,6 +354,55 @@ public:
     {
         CheckPointer(hidden, E_POINTER);
         *hidden = OAFALSE;
+        return S_OK;
+    }
+
+    // IQualProp: every frame is drawn, late or not.
+    HRESULT STDMETHODCALLTYPE get_FramesDroppedInRenderer(int* frames) override
+    {
+        CheckPointer(frames, E_POINTER);
+        *frames = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_FramesDrawn(int* frames) override
+    {
+        CheckPointer(frames, E_POINTER);
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        *frames = m_quality.drawn;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_AvgFrameRate(int* hundredthsPerSecond) override
+    {
+        CheckPointer(hundredthsPerSecond, E_POINTER);
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        const double seconds = static_cast<double>(m_quality.lastStart - m_quality.firstStart) / UNITS;
+        *hundredthsPerSecond = m_quality.drawn > 1 && seconds > 0 ? static_cast<int>((m_quality.drawn - 1) * 100 / seconds) : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Jitter(int* milliseconds) override
+    {
+        CheckPointer(milliseconds, E_POINTER);
+        *milliseconds = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_AvgSyncOffset(int* milliseconds) override
+    {
+        CheckPointer(milliseconds, E_POINTER);
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        *milliseconds = m_quality.timed ? static_cast<int>(m_quality.offsetSum / m_quality.timed / 10000) : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_DevSyncOffset(int* milliseconds) override
+    {
+        CheckPointer(milliseconds, E_POINTER);
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (m_quality.timed == 0) {
+            *milliseconds = 0;
+            return S_OK;
+        }
+        const double mean = m_quality.offsetSum / m_quality.timed;
+        const double variance = std::max(0.0, m_quality.offsetSquares / m_quality.timed - mean * mean);
+        *milliseconds = static_cast<int>(std::sqrt(variance) / 10000);
         return S_OK;
     }
 
@@ -472,8 +537,15 @@ public:
         case WM_SIZE:
             InvalidateRect(window, nullptr, FALSE);
             break;
+        case WM_ACTIVATE:
+            // A full-screen window that loses the focus gives the screen
+            // back; the graph's owner learns it from EC_FULLSCREEN_LOST.
+            if (LOWORD(wParam) == WA_INACTIVE)
+                LoseFullScreen();
+            break;
         case WM_CLOSE:
             // Closing the window hides it; the graph goes on.
+            LoseFullScreen();
             ShowWindow(window, SW_HIDE);
             return 0;
         case WM_DESTROY:
@@ -498,7 +570,13 @@ protected:
         return IsDibVideo(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
 
-    HRESULT Render(IMediaSample* sample) override { return Show(sample); }
+    HRESULT Render(IMediaSample* sample) override
+    {
+        HRESULT hr = Show(sample);
+        if (SUCCEEDED(hr))
+            CountDrawn(sample);
+        return hr;
+    }
     void Preroll(IMediaSample* sample) override { Show(sample); }
     void EndOfStream() override
     {
@@ -597,6 +675,36 @@ private:
         }
         m_frameChanged.notify_all();
         return S_OK;
+    }
+
+    // A frame drawn in a run: counted, and how late it is on the clock.
+    void CountDrawn(IMediaSample* sample)
+    {
+        REFERENCE_TIME start = 0, stop = 0;
+        const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
+        REFERENCE_TIME now = 0;
+        const bool clocked = timed && m_pClock && SUCCEEDED(m_pClock->GetTime(&now));
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (timed) {
+            if (m_quality.drawn == 0)
+                m_quality.firstStart = start;
+            m_quality.lastStart = start;
+        }
+        ++m_quality.drawn;
+        if (clocked) {
+            const double offset = static_cast<double>(now - m_tStart - start);
+            m_quality.offsetSum += offset;
+            m_quality.offsetSquares += offset * offset;
+            ++m_quality.timed;
+        }
+    }
+
+    void LoseFullScreen()
+    {
+        if (!m_fullScreen)
+            return;
+        put_FullScreenMode(OAFALSE);
+        NotifyEvent(EC_FULLSCREEN_LOST, 0, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
     }
 
     // Draws the newest frame now, on the window's thread; returns once drawn.
@@ -768,6 +876,15 @@ private:
     bool m_ended = false;
     Place m_source;
     Place m_target;
+    struct Quality {
+        int drawn = 0;
+        int timed = 0;
+        REFERENCE_TIME firstStart = 0;
+        REFERENCE_TIME lastStart = 0;
+        double offsetSum = 0;
+        double offsetSquares = 0;
+    };
+    Quality m_quality;
 };
 
 LRESULT CALLBACK RendererWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

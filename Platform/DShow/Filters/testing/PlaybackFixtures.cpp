@@ -28,6 +28,25 @@ void Fill(AVFrame* frame, int level)
     }
 }
 
+// A flat colour per shot, as luma and chroma planes.
+void Shot(AVFrame* frame, int shot)
+{
+    struct Yuv {
+        int y, u, v;
+    };
+    static const Yuv kShots[] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146}};
+    const Yuv& colour = kShots[shot % 4];
+    for (int plane = 0; plane < 3 && frame->data[plane]; ++plane) {
+        int height = plane == 0 ? frame->height : AV_CEIL_RSHIFT(frame->height, 1);
+        if (frame->format == AV_PIX_FMT_YUV411P && plane > 0)
+            height = frame->height;
+        const int value = plane == 0 ? colour.y : plane == 1 ? colour.u : colour.v;
+        for (int y = 0; y < height; ++y)
+            std::memset(frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane], value,
+                        static_cast<size_t>(frame->linesize[plane]));
+    }
+}
+
 // Luma plus a pattern of the seed and the frame number.
 void Texture(AVFrame* frame, int seed, int number)
 {
@@ -148,6 +167,8 @@ bool WriteAll(Writer& w, const Clip& clip)
             if (!frame)
                 return false;
             Fill(frame.get(), LevelOf(static_cast<int>(videoNext)));
+            if (clip.shotLength > 0)
+                Shot(frame.get(), static_cast<int>(videoNext) / clip.shotLength);
             if (clip.texture != 0)
                 Texture(frame.get(), clip.texture, static_cast<int>(videoNext));
             if (clip.numbered)

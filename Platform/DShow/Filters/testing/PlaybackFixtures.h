@@ -33,6 +33,10 @@ struct Clip {
     // The sound is silence with a click (four samples at 0.7 of full scale)
     // at the start of every whole second, instead of the tone.
     bool clicks = false;
+    // Nonzero: the picture is a run of flat coloured shots of this many
+    // frames each (red, green, blue, yellow, then again), so that a cut
+    // falls at every multiple of it.
+    int shotLength = 0;
 };
 
 bool WriteClip(const std::string& path, const Clip& clip);

@@ -265,6 +265,49 @@ TEST_F(VideoRenderer, FullScreenCoversTheScreenAndComesBack)
     EXPECT_EQ(reinterpret_cast<HWND>(owner), m_owner);
 }
 
+TEST_F(VideoRenderer, AFullScreenWindowThatLosesTheFocusGivesTheScreenBackWithAnEvent)
+{
+    ASSERT_EQ(m_window->put_FullScreenMode(OATRUE), S_OK);
+    HWND other = CreateWindowExA(0, "VideoOwner", "", WS_POPUP | WS_VISIBLE, 500, 500, 20, 20, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(other);
+    SetForegroundWindow(other);
+    com::ComPtr<IMediaEvent> events;
+    ASSERT_EQ(events.QueryFrom(m_graph.Get(), IID_IMediaEvent), S_OK);
+    LONG code = 0;
+    LONG_PTR first = 0, second = 0;
+    bool lost = false;
+    for (int poll = 0; poll < 100 && !lost; ++poll) {
+        PumpUntilIdle();
+        if (events->GetEvent(&code, &first, &second, 50) == S_OK) {
+            lost = code == EC_FULLSCREEN_LOST;
+            events->FreeEventParams(code, first, second);
+        }
+    }
+    EXPECT_TRUE(lost) << "EC_FULLSCREEN_LOST was sent";
+    LONG fullScreen = OATRUE;
+    ASSERT_EQ(m_window->get_FullScreenMode(&fullScreen), S_OK);
+    EXPECT_EQ(fullScreen, OAFALSE);
+    LONG left = -1, top = -1, width = 0, height = 0;
+    ASSERT_EQ(m_window->GetWindowPosition(&left, &top, &width, &height), S_OK);
+    EXPECT_EQ((std::vector<LONG>{left, top, width, height}), (std::vector<LONG>{20, 10, 128, 96}));
+    DestroyWindow(other);
+}
+
+TEST_F(VideoRenderer, TheFramesOfARunAreCounted)
+{
+    ASSERT_EQ(RunToEnd(m_graph.Get()), EC_COMPLETE);
+    com::ComPtr<IQualProp> quality;
+    ASSERT_EQ(quality.QueryFrom(m_renderer.Get(), IID_IQualProp), S_OK);
+    int drawn = 0, dropped = -1, offset = -1;
+    ASSERT_EQ(quality->get_FramesDrawn(&drawn), S_OK);
+    ASSERT_EQ(quality->get_FramesDroppedInRenderer(&dropped), S_OK);
+    ASSERT_EQ(quality->get_AvgSyncOffset(&offset), S_OK);
+    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(dropped, 0);
+    EXPECT_EQ(offset, 0) << "without a clock no frame is late";
+}
+
 UINT g_drained = 0;
 
 LRESULT CALLBACK DrainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
