@@ -1,0 +1,123 @@
+#pragma once
+// A codec registry of the tests' own compressors (handler and description,
+// none with a configuration dialog or a state block) put in place for the
+// life of the object, and a combo box on a test dialog.
+
+#include <string>
+#include <vector>
+
+#include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/Win32.h"
+#include "Win32/Sb/Document/ProductionSettings.h"
+
+namespace template_test {
+
+struct FakeCompressor {
+    DWORD handler;
+    std::u16string description;
+};
+
+class FakeCodecs {
+public:
+    explicit FakeCodecs(std::vector<FakeCompressor> compressors) : m_previous(CodecRegistry::SetCurrent(&m_registry))
+    {
+        Table() = std::move(compressors);
+    }
+    ~FakeCodecs() { CodecRegistry::SetCurrent(m_previous); }
+    FakeCodecs(const FakeCodecs&) = delete;
+    FakeCodecs& operator=(const FakeCodecs&) = delete;
+
+    // The ICINFO the document's list would hold for `handler`.
+    static ICINFO InfoOf(DWORD handler)
+    {
+        ICINFO info{};
+        info.dwSize = sizeof info;
+        info.fccType = ICTYPE_VIDEO;
+        info.fccHandler = handler;
+        return info;
+    }
+
+private:
+    static std::vector<FakeCompressor>& Table()
+    {
+        static std::vector<FakeCompressor> table;
+        return table;
+    }
+    static const FakeCompressor* Find(DWORD handler)
+    {
+        for (const FakeCompressor& c : Table())
+            if (c.handler == handler)
+                return &c;
+        return nullptr;
+    }
+    static void Fill(const FakeCompressor& c, ICINFO* info)
+    {
+        *info = InfoOf(c.handler);
+        info->dwFlags = VIDCF_QUALITY;
+        const size_t length = std::min<size_t>(c.description.size(), 127);
+        std::copy(c.description.begin(), c.description.begin() + length, info->szDescription);
+    }
+    static BOOL Info(DWORD, DWORD handler, ICINFO* info)
+    {
+        const FakeCompressor* c = Find(handler);
+        if (c)
+            Fill(*c, info);
+        return c != nullptr;
+    }
+    static HIC Open(DWORD, DWORD handler, UINT)
+    {
+        return reinterpret_cast<HIC>(const_cast<FakeCompressor*>(Find(handler)));
+    }
+    static LRESULT GetInfo(HIC hic, ICINFO* info, DWORD)
+    {
+        Fill(*reinterpret_cast<const FakeCompressor*>(hic), info);
+        return sizeof(ICINFO);
+    }
+    static LRESULT Send(HIC, UINT msg, DWORD_PTR, DWORD_PTR)
+    {
+        return msg == ICM_CONFIGURE ? -1 : 0;
+    }
+    static LRESULT Close(HIC) { return ICERR_OK; }
+
+    const CodecRegistry m_registry{Info, Open, GetInfo, Send, Close};
+    const CodecRegistry* m_previous;
+};
+
+// A drop-down list on a hidden dialog-like parent, attached to a CComboBox.
+class TestCombo {
+public:
+    TestCombo()
+    {
+        m_parent = ::CreateWindowExA(0, "STATIC", "templates", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                                     nullptr);
+        HWND combo = ::CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 10, 10, 200, 120, m_parent,
+                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1020)), nullptr, nullptr);
+        m_combo.Attach(combo);
+    }
+    ~TestCombo()
+    {
+        m_combo.Detach();
+        ::DestroyWindow(m_parent);
+    }
+    TestCombo(const TestCombo&) = delete;
+    TestCombo& operator=(const TestCombo&) = delete;
+
+    CComboBox* operator->() { return &m_combo; }
+    CComboBox* Get() { return &m_combo; }
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < m_combo.GetCount(); ++i) {
+            CString text;
+            m_combo.GetLBText(i, text);
+            texts.emplace_back(static_cast<LPCSTR>(text));
+        }
+        return texts;
+    }
+
+private:
+    HWND m_parent = nullptr;
+    CComboBox m_combo;
+};
+
+} // namespace template_test
