@@ -10,6 +10,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Outside/WindowsMedia/WindowsMedia.h"
 #include "Platform/Win/Win32.h"
+#include "Win32/Produce/Templates/WindowsMediaProfiles.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
@@ -316,10 +317,11 @@ void CProdTemplate::LoadWindowsMediaProfiles()
 
 void CProdTemplate::BuildWindowsMediaProfiles()
 {
-    const DWORD count = wmf::GetSystemProfileCount();
+    const WindowsMediaProfiles& profiles = WindowsMediaProfiles::Current();
+    const DWORD count = profiles.Count();
     for (DWORD index = 0; index < count; ++index) {
         wmf::Profile* profile = nullptr;
-        if (FAILED(wmf::LoadSystemProfile(index, &profile)))
+        if (FAILED(profiles.Load(index, &profile)))
             return;
         std::unique_ptr<wmf::Profile, void (*)(wmf::Profile*)> owned(profile, [](wmf::Profile* p) { p->Release(); });
         DWORD streams = 0;

@@ -18,6 +18,7 @@
 #include "Platform/Outside/WindowsMedia/WindowsMedia.h"
 #include "Win32/Produce/Templates/FactoryTemplates.h"
 #include "Win32/Produce/Templates/ProdTemplate.h"
+#include "Win32/Produce/Templates/WindowsMediaProfiles.h"
 #include "Win32/Produce/tests/TemplateTestSupport.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 #include "tests/support/TempDir.h"
@@ -131,6 +132,124 @@ bool Has(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
+
+
+// System profiles of the tests' own: each a name (empty: the profile
+// reports none), and an audio stream (a sample rate, 0 for none) before
+// its video stream.
+struct FakeProfileRow {
+    std::u16string name;
+    DWORD sampleRate;
+    LONG width;
+    LONG height;
+};
+
+class FakeStreamConfig : public wmf::StreamConfig {
+public:
+    FakeStreamConfig(GUID type, std::vector<BYTE> format) : m_type(type), m_format(std::move(format)) {}
+    HRESULT GetStreamType(GUID* type) override
+    {
+        *type = m_type;
+        return S_OK;
+    }
+    HRESULT GetMediaType(wmf::WM_MEDIA_TYPE* type, DWORD* size) override
+    {
+        const DWORD needed = static_cast<DWORD>(sizeof(AM_MEDIA_TYPE) + m_format.size());
+        if (!type) {
+            *size = needed;
+            return S_OK;
+        }
+        if (*size < needed)
+            return E_INVALIDARG;
+        *type = AM_MEDIA_TYPE{};
+        type->majortype = m_type;
+        type->cbFormat = static_cast<ULONG>(m_format.size());
+        type->pbFormat = reinterpret_cast<BYTE*>(type + 1);
+        std::memcpy(type->pbFormat, m_format.data(), m_format.size());
+        return S_OK;
+    }
+
+private:
+    GUID m_type;
+    std::vector<BYTE> m_format;
+};
+
+class FakeProfile : public wmf::Profile {
+public:
+    explicit FakeProfile(const FakeProfileRow& row) : m_row(row) {}
+    HRESULT GetName(WCHAR* name, DWORD* length) override { return Copy(m_row.name, name, length); }
+    HRESULT GetDescription(WCHAR* text, DWORD* length) override { return Copy(u"A profile of the tests", text, length); }
+    HRESULT GetStreamCount(DWORD* count) override
+    {
+        *count = m_row.sampleRate ? 2 : 1;
+        return S_OK;
+    }
+    HRESULT GetStream(DWORD index, wmf::StreamConfig** stream) override
+    {
+        if (m_row.sampleRate && index == 0) {
+            WAVEFORMATEX audio{};
+            audio.wFormatTag = 0x161;
+            audio.nChannels = 2;
+            audio.nSamplesPerSec = m_row.sampleRate;
+            audio.nAvgBytesPerSec = 4000;
+            std::vector<BYTE> format(sizeof audio);
+            std::memcpy(format.data(), &audio, sizeof audio);
+            *stream = new FakeStreamConfig(MEDIATYPE_Audio, format);
+            return S_OK;
+        }
+        VIDEOINFOHEADER video{};
+        video.rcSource.right = m_row.width;
+        video.rcSource.bottom = m_row.height;
+        video.AvgTimePerFrame = 666667;
+        std::vector<BYTE> format(sizeof video);
+        std::memcpy(format.data(), &video, sizeof video);
+        *stream = new FakeStreamConfig(MEDIATYPE_Video, format);
+        return S_OK;
+    }
+
+private:
+    static HRESULT Copy(const std::u16string& text, WCHAR* out, DWORD* length)
+    {
+        const DWORD needed = text.empty() ? 0 : static_cast<DWORD>(text.size() + 1);
+        if (!out || *length < needed) {
+            *length = needed;
+            return out ? E_INVALIDARG : S_OK;
+        }
+        std::copy(text.begin(), text.end(), out);
+        if (needed)
+            out[text.size()] = 0;
+        return S_OK;
+    }
+
+    FakeProfileRow m_row;
+};
+
+class FakeProfiles {
+public:
+    explicit FakeProfiles(std::vector<FakeProfileRow> rows) : m_previous(WindowsMediaProfiles::SetCurrent(&m_source))
+    {
+        Rows() = std::move(rows);
+    }
+    ~FakeProfiles() { WindowsMediaProfiles::SetCurrent(m_previous); }
+
+private:
+    static std::vector<FakeProfileRow>& Rows()
+    {
+        static std::vector<FakeProfileRow> rows;
+        return rows;
+    }
+    static DWORD Count() { return static_cast<DWORD>(Rows().size()); }
+    static HRESULT Load(DWORD index, wmf::Profile** profile)
+    {
+        if (index >= Rows().size())
+            return E_INVALIDARG;
+        *profile = new FakeProfile(Rows()[index]);
+        return S_OK;
+    }
+
+    const WindowsMediaProfiles m_source{Count, Load};
+    const WindowsMediaProfiles* m_previous;
+};
 
 class ProdTemplateTest : public testing::Test {
 protected:
@@ -373,6 +492,30 @@ TEST_F(ProdTemplateTest, FirstProduceRebuildsTheWindowsMediaTemplatesAndLeavesTh
         RegDeleteTreeA(HKEY_CURRENT_USER, kFirstProduceKey);
     }
     EXPECT_EQ(ReadFile(DefaultFile()), factory);
+}
+
+TEST_F(ProdTemplateTest, EveryWindowsMediaTemplateStartsFromTheDefaults)
+{
+    FakeProfiles profiles({{u"With sound", 44100, 320, 240}, {u"", 0, 160, 120}});
+    {
+        auto store = Store();
+        ASSERT_EQ(store->CreateProfile(u"Plain", nullptr, Params(*store, 0)), 1);
+    }
+    auto store = Store();
+    ASSERT_EQ(store->m_pWindowsMediaList->GetCount(), 2);
+    const CProduceProfileEntry* first = store->m_pWindowsMediaList->Entries().front();
+    CProduceProfileEntry* second = store->m_pWindowsMediaList->Entries().back();
+    EXPECT_EQ(Wide(first->m_szDisplayName), u"With sound");
+    EXPECT_EQ(Wide(second->m_szDisplayName), u"") << "a profile without a name takes no other's";
+    store->SetSelected(second);
+    CProductionSettings settings;
+    store->GetSelectedParams(settings);
+    WAVEFORMATEX audio{};
+    settings.GetParams().GetWindowsMediaFormat(&audio);
+    EXPECT_EQ(audio.nSamplesPerSec, 0u) << "a profile without sound takes no other's";
+    EXPECT_EQ(settings.GetParams().m_nWidth, 160);
+    EXPECT_EQ(settings.GetParams().m_nWriterParam1, 1);
+    EXPECT_EQ(settings.GetParams().m_nFrameMicroseconds, 66666);
 }
 
 TEST_F(ProdTemplateTest, TheFactoryFileListsItsStoragesInAnIndependentReader)
