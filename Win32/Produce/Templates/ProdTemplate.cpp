@@ -480,8 +480,11 @@ int CProdTemplate::SaveProfile(CProduceProfileEntry* entry, const CProduceOption
 {
     if (!entry || !options.m_pParams)
         return 0;
+    // Committed here, so that a file that cannot be written (a full disk)
+    // reports it instead of failing silently when the file is released.
     ComPtr<IStorage> root;
-    if (FAILED(OpenDocfile(root.Receive(), true)) || !SaveProfileIn(root.Get(), *entry, options))
+    if (FAILED(OpenDocfile(root.Receive(), true)) || !SaveProfileIn(root.Get(), *entry, options) ||
+        FAILED(root->Commit(STGC_DEFAULT)))
         return 0;
     if (CProduceProfileList* list = ListOf(entry->m_nListType))
         list->AddTail(entry);
@@ -512,7 +515,8 @@ int CProdTemplate::DeleteProfile(CProduceProfileEntry* entry)
     if (!entry)
         return 0;
     ComPtr<IStorage> root;
-    if (FAILED(OpenDocfile(root.Receive(), true)) || !DeleteProfileIn(root.Get(), *entry))
+    if (FAILED(OpenDocfile(root.Receive(), true)) || !DeleteProfileIn(root.Get(), *entry) ||
+        FAILED(root->Commit(STGC_DEFAULT)))
         return 0;
     if (CProduceProfileList* list = ListOf(entry->m_nListType))
         list->Remove(entry);

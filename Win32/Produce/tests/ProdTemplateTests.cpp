@@ -21,6 +21,7 @@
 #include "Win32/Produce/Templates/WindowsMediaProfiles.h"
 #include "Win32/Produce/tests/TemplateTestSupport.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -609,6 +610,27 @@ TEST_F(ProdTemplateTest, AFailedUpdateKeepsTheOldTemplateChosen)
     EXPECT_EQ(Wide(old->m_szDisplayName), u"Old");
     EXPECT_EQ(store->m_pAviList->Entries().front(), old);
     EXPECT_EQ(ReadFile(TemplateFile()), before);
+}
+
+TEST_F(ProdTemplateTest, AFullDiskKeepsTheOldFileAndLeavesNoTemporary)
+{
+    auto store = Store();
+    ASSERT_EQ(store->CreateProfile(u"Plain", nullptr, Params(*store, 0)), 1);
+    CProduceProfileEntry* plain = store->GetSelected();
+    const std::string before = ReadFile(TemplateFile());
+    {
+        testing_support::FileSizeLimit limit(before.size());
+        ASSERT_TRUE(limit.Active());
+        EXPECT_EQ(store->CreateProfile(u"Motion", nullptr, Params(*store, 1, kMjpeg)), 0);
+        EXPECT_EQ(store->GetSelected(), plain);
+        EXPECT_EQ(store->m_pAviList->GetCount(), 1);
+    }
+    EXPECT_EQ(ReadFile(TemplateFile()), before);
+    std::vector<std::string> files;
+    for (const auto& file : fs::directory_iterator(m_folder.Path()))
+        files.push_back(file.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"ProdTemplate.tpl", "factory"}));
 }
 
 TEST_F(ProdTemplateTest, UpdatingAWindowsMediaTemplateKeepsItsEntryName)
