@@ -17,29 +17,10 @@
 
 namespace {
 
+using template_test::BytesOf;
 using template_test::FakeCodecs;
+using template_test::ReadBack;
 using template_test::TestCombo;
-
-std::vector<BYTE> BytesOf(const CRecordBuffer& record)
-{
-    BYTE* block = nullptr;
-    DWORD capacity = 0;
-    record.GetBlock(&block, &capacity);
-    return std::vector<BYTE>(block, block + capacity);
-}
-
-// The read-back form of a written variable-size record: its bytes after
-// the leading word, in a block of that capacity.
-std::unique_ptr<CRecordBuffer> ReadBack(const std::vector<BYTE>& written)
-{
-    auto record = std::make_unique<CRecordBuffer>();
-    record->Allocate(static_cast<DWORD>(written.size() - 4));
-    BYTE* block = nullptr;
-    DWORD capacity = 0;
-    record->GetBlock(&block, &capacity);
-    std::memcpy(block, written.data() + 4, capacity);
-    return record;
-}
 
 CProduceProfileEntry* Entry(const char16_t* name, const char16_t* entryName, int listType = 1)
 {
@@ -107,13 +88,7 @@ TEST(ProfileEntry, FieldsWithoutTerminatorsEndAtTheirWidth)
     std::vector<BYTE> bytes = BytesOf(*record);
     std::fill(bytes.begin() + 24, bytes.begin() + 152, BYTE('A'));
     std::fill(bytes.begin() + 1200, bytes.begin() + 1280, BYTE('B'));
-    CRecordBuffer damaged;
-    damaged.Allocate(1362);
-    BYTE* block = nullptr;
-    DWORD capacity = 0;
-    damaged.GetBlock(&block, &capacity);
-    std::memcpy(block, bytes.data(), capacity);
-    CProduceProfileEntry back(damaged);
+    CProduceProfileEntry back(*template_test::RecordOf(bytes));
     EXPECT_EQ(std::u16string(back.m_szDisplayName).size(), 63u);
     EXPECT_EQ(std::u16string(back.m_szEntryName).size(), 31u);
 }

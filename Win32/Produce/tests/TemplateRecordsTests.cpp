@@ -11,34 +11,18 @@
 
 #include "Win32/Produce/Templates/MediaTypeRecord.h"
 #include "Win32/Produce/Templates/VideoCompressorSettings.h"
+#include "Win32/Produce/tests/TemplateTestSupport.h"
 
 namespace {
+
+using template_test::BytesOf;
+using template_test::RecordOf;
 
 DWORD WordAt(const CRecordBuffer& record, DWORD offset)
 {
     DWORD value = 0;
     EXPECT_TRUE(record.ReadDword(offset, &value)) << "offset " << offset;
     return value;
-}
-
-std::vector<BYTE> BytesOf(const CRecordBuffer& record)
-{
-    BYTE* block = nullptr;
-    DWORD capacity = 0;
-    record.GetBlock(&block, &capacity);
-    return std::vector<BYTE>(block, block + capacity);
-}
-
-// A copy of `bytes` as a record block whose capacity is their size.
-std::unique_ptr<CRecordBuffer> RecordOf(const std::vector<BYTE>& bytes)
-{
-    auto record = std::make_unique<CRecordBuffer>();
-    record->Allocate(static_cast<DWORD>(bytes.size()));
-    BYTE* block = nullptr;
-    DWORD capacity = 0;
-    record->GetBlock(&block, &capacity);
-    std::memcpy(block, bytes.data(), bytes.size());
-    return record;
 }
 
 TEST(RecordBuffer, AFullBlockRefusesFurtherFields)

@@ -1,16 +1,48 @@
 #pragma once
 // A codec registry of the tests' own compressors (handler and description,
 // none with a configuration dialog or a state block) put in place for the
-// life of the object, and a combo box on a test dialog.
+// life of the object, a combo box on a test dialog, and record blocks made
+// from bytes.
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Win32.h"
+#include "Win32/Produce/Templates/RecordBuffer.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 
 namespace template_test {
+
+inline std::vector<BYTE> BytesOf(const CRecordBuffer& record)
+{
+    BYTE* block = nullptr;
+    DWORD capacity = 0;
+    record.GetBlock(&block, &capacity);
+    return std::vector<BYTE>(block, block + capacity);
+}
+
+// A copy of `bytes` as a record block whose capacity is their size.
+inline std::unique_ptr<CRecordBuffer> RecordOf(const std::vector<BYTE>& bytes)
+{
+    auto record = std::make_unique<CRecordBuffer>();
+    record->Allocate(static_cast<DWORD>(bytes.size()));
+    BYTE* block = nullptr;
+    DWORD capacity = 0;
+    record->GetBlock(&block, &capacity);
+    if (!bytes.empty())
+        std::memcpy(block, bytes.data(), bytes.size());
+    return record;
+}
+
+// The read-back form of a written variable-size record: its bytes after
+// the leading word.
+inline std::unique_ptr<CRecordBuffer> ReadBack(const std::vector<BYTE>& written)
+{
+    return RecordOf(std::vector<BYTE>(written.begin() + 4, written.end()));
+}
 
 struct FakeCompressor {
     DWORD handler;
