@@ -123,11 +123,7 @@ void ReadEntries(IStorage* profile, const std::function<void(CProduceProfileEntr
          position += CProduceProfileEntry::kRecordSize) {
         CRecordBuffer record;
         record.Allocate(CProduceProfileEntry::kRecordSize);
-        BYTE* block = nullptr;
-        DWORD capacity = 0;
-        record.GetBlock(&block, &capacity);
-        ULONG read = 0;
-        if (FAILED(stream->Read(block, capacity, &read)) || read != capacity)
+        if (!record.ReadFrom(stream.Get()))
             return;
         take(new CProduceProfileEntry(record));
     }
@@ -459,21 +455,14 @@ bool CProdTemplate::SaveProfileIn(IStorage* root, const CProduceProfileEntry& en
             FAILED(profile->CreateStream(kEntryList, kCreateMode, 0, 0, list.Receive())))
             return false;
         LARGE_INTEGER zero{};
-        std::unique_ptr<CRecordBuffer> record(entry.ToRecord());
-        BYTE* block = nullptr;
-        DWORD capacity = 0;
-        record->GetBlock(&block, &capacity);
-        if (FAILED(list->Seek(zero, STREAM_SEEK_END, nullptr)) || FAILED(list->Write(block, capacity, nullptr)))
+        if (FAILED(list->Seek(zero, STREAM_SEEK_END, nullptr)) ||
+            FAILED(std::unique_ptr<CRecordBuffer>(entry.ToRecord())->WriteTo(list.Get())))
             return false;
     }
     ComPtr<IStream> stream;
     if (FAILED(optionsStorage->CreateStream(entry.m_szEntryName, kCreateMode, 0, 0, stream.Receive())))
         return false;
-    std::unique_ptr<CRecordBuffer> record(options.ToRecord());
-    BYTE* block = nullptr;
-    DWORD capacity = 0;
-    record->GetBlock(&block, &capacity);
-    return SUCCEEDED(stream->Write(block, capacity, nullptr));
+    return SUCCEEDED(std::unique_ptr<CRecordBuffer>(options.ToRecord())->WriteTo(stream.Get()));
 }
 
 int CProdTemplate::SaveProfile(CProduceProfileEntry* entry, const CProduceOptions& options)
@@ -708,10 +697,7 @@ CProduceOptions* CProdTemplate::ReadOptions(IStorage* root, const WCHAR* entryNa
         return nullptr;
     CRecordBuffer record;
     record.Allocate(length);
-    BYTE* block = nullptr;
-    DWORD capacity = 0;
-    record.GetBlock(&block, &capacity);
-    if (FAILED(stream->Read(block, length, &read)) || read != length || !CProduceOptions::IsValidRecord(record))
+    if (!record.ReadFrom(stream.Get()) || !CProduceOptions::IsValidRecord(record))
         return nullptr;
     return new CProduceOptions(record);
 }

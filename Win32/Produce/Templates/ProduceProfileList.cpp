@@ -111,11 +111,7 @@ HRESULT CProduceProfileList::Write(IStorage* storage, const WCHAR* name, const W
     for (CProduceProfileEntry* entry : m_entries) {
         if (!written(entry))
             continue;
-        std::unique_ptr<CRecordBuffer> record(entry->ToRecord());
-        BYTE* block = nullptr;
-        DWORD capacity = 0;
-        record->GetBlock(&block, &capacity);
-        hr = stream->Write(block, capacity, nullptr);
+        hr = std::unique_ptr<CRecordBuffer>(entry->ToRecord())->WriteTo(stream);
     }
     stream->Release();
     return hr;

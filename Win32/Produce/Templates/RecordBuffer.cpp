@@ -45,6 +45,17 @@ int CRecordBuffer::AppendBuffer(const CRecordBuffer& other, BOOL raw)
     return Append(other.m_pBegin, other.m_nCapacity, raw);
 }
 
+HRESULT CRecordBuffer::WriteTo(IStream* stream) const
+{
+    return stream->Write(m_pBegin, m_nCapacity, nullptr);
+}
+
+bool CRecordBuffer::ReadFrom(IStream* stream)
+{
+    ULONG read = 0;
+    return m_pBegin && SUCCEEDED(stream->Read(m_pBegin, m_nCapacity, &read)) && read == m_nCapacity;
+}
+
 bool CRecordBuffer::Read(DWORD offset, void* out, DWORD length) const
 {
     if (!m_pBegin || offset > m_nCapacity || length > m_nCapacity - offset)

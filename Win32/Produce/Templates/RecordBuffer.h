@@ -18,6 +18,7 @@
 
 #include <bit>
 
+#include "Platform/Com/Stream.h"
 #include "Platform/Win/Base/WinTypes.h"
 
 static_assert(std::endian::native == std::endian::little, "template records are written in the host's byte order");
@@ -45,6 +46,12 @@ public:
         *block = m_pBegin;
         *capacity = m_nCapacity;
     }
+
+    // The whole block written at the stream's position with one write.
+    HRESULT WriteTo(IStream* stream) const;
+    // Fills the whole block from the stream's position; false on a failed
+    // or short read.
+    bool ReadFrom(IStream* stream);
 
     DWORD GetCapacity() const { return m_nCapacity; }
     // The write position as an offset from the start of the block.
