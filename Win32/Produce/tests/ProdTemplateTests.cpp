@@ -270,15 +270,11 @@ protected:
     std::string TemplateFile() const { return m_folder.File("ProdTemplate.tpl"); }
     std::string DefaultFile() const { return m_folder.File("factory/ProdTemplate.tpl"); }
 
-    // The installed default file: the factory templates, named by "Default
-    // ProdTemplate".
+    // The default file the build installs beside the program, named by
+    // "Default ProdTemplate".
     void InstallDefaultFile()
     {
-        {
-            CProdTemplate writer((m_folder.File("factory") + "/").c_str());
-            AddCodecs(writer);
-            ASSERT_EQ(WriteFactoryTemplates(writer), FactoryTemplateCount());
-        }
+        ASSERT_TRUE(fs::copy_file(KESTRELON_DEFAULT_PRODTEMPLATE, DefaultFile()));
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kDirectoriesKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                   nullptr),
