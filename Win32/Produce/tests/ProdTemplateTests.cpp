@@ -653,6 +653,7 @@ TEST_F(ProdTemplateTest, StreamingListsFollowTheServers)
     const int windowsMedia = store->m_pWindowsMediaList->GetCount();
     {
         TestCombo combo;
+        ASSERT_TRUE(combo.IsReal());
         store->FillComboByType(combo.Get(), CProdTemplate::kStreamingTypes);
         EXPECT_EQ(combo->GetCount(), windowsMedia + 1);
         EXPECT_EQ(combo->GetItemDataPtr(combo->GetCurSel()), store->GetSelected());
@@ -660,6 +661,7 @@ TEST_F(ProdTemplateTest, StreamingListsFollowTheServers)
     SetNumber((std::string(kServersKey) + "\\Web host").c_str(), "StreamableType", 0x400);
     store->ReadStreamableTypes();
     TestCombo combo;
+    ASSERT_TRUE(combo.IsReal());
     store->FillComboByType(combo.Get(), CProdTemplate::kStreamingTypes);
     EXPECT_EQ(combo.Texts(), (std::vector<std::string>{"Real"}));
 }

@@ -217,6 +217,7 @@ TEST_F(WizSettingsTest, SummaryTexts)
 TEST_F(WizSettingsTest, CompressorCombosAgreeWithTheBlock)
 {
     template_test::TestCombo combo;
+    ASSERT_TRUE(combo.IsReal());
     CProduceWizSettings model(&m_settings);
     model.SetOutputType(0);
     ASSERT_EQ(model.PrepareCompressorCombo(combo.Get()), 1);

@@ -208,6 +208,7 @@ TEST(ProfileList, FindRemoveAndMerge)
 TEST(ProfileList, FillComboBoxSelectsTheChosenEntry)
 {
     TestCombo combo;
+    ASSERT_TRUE(combo.IsReal());
     CProduceProfileList empty;
     int index = 5;
     empty.FillComboBox(combo.Get(), nullptr, &index);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/Controls/Controls.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Produce/Templates/RecordBuffer.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
@@ -115,21 +116,24 @@ private:
     const CodecRegistry* m_previous;
 };
 
-// A drop-down list on a hidden dialog-like parent, attached to a CComboBox.
+// The template list of a test dialog: a modeless dialog made from a
+// template in memory with one drop-down list, attached to a CComboBox.
 class TestCombo {
 public:
+    static constexpr WORD kComboId = 1020;
+
     TestCombo()
     {
-        m_parent = ::CreateWindowExA(0, "STATIC", "templates", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                                     nullptr);
-        HWND combo = ::CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 10, 10, 200, 120, m_parent,
-                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1020)), nullptr, nullptr);
-        m_combo.Attach(combo);
+        win::DialogTemplateBuilder dialog(WS_POPUP | WS_CAPTION, 0, 0, 200, 120, "Templates");
+        dialog.Control("", kComboId, win::kComboBoxAtom, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10,
+                       150, 80);
+        m_dialog = ::CreateDialogFromBytes(nullptr, dialog.Data(), dialog.Size(), nullptr, Ignore, 0);
+        m_combo.Attach(::GetDlgItem(m_dialog, kComboId));
     }
     ~TestCombo()
     {
         m_combo.Detach();
-        ::DestroyWindow(m_parent);
+        ::DestroyWindow(m_dialog);
     }
     TestCombo(const TestCombo&) = delete;
     TestCombo& operator=(const TestCombo&) = delete;
@@ -147,8 +151,12 @@ public:
         return texts;
     }
 
+    bool IsReal() const { return m_combo.GetSafeHwnd() != nullptr; }
+
 private:
-    HWND m_parent = nullptr;
+    static INT_PTR CALLBACK Ignore(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+    HWND m_dialog = nullptr;
     CComboBox m_combo;
 };
 
