@@ -109,7 +109,9 @@ DWORD CProduceOptions::GetRecordSize() const
 {
     if (!m_pParams)
         return kEmptyRecordSize;
-    const DWORD cbFormat = m_pParams->m_Compress.cbFormat;
+    // The block's only format is its own header: a larger stored count
+    // means nothing and must not size the record.
+    const DWORD cbFormat = std::min<DWORD>(m_pParams->m_Compress.cbFormat, sizeof(BITMAPINFOHEADER));
     const DWORD cbParms = m_pParms ? m_pParams->m_Compress.cbParms : 0;
     const DWORD size = cbFormat ? cbFormat + cbParms + 824 : cbParms + kEmptyRecordSize;
     // A small cbFormat must not leave the record shorter than its fields.

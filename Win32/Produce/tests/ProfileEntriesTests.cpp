@@ -180,6 +180,15 @@ TEST(ProduceOptions, ASmallFormatCountStillHoldsEveryField)
     }
 }
 
+TEST(ProduceOptions, AnAbsurdFormatCountDoesNotSizeTheRecord)
+{
+    ProductionParams params;
+    params.m_Compress.cbFormat = 0xF0000000;
+    CProduceOptions options;
+    options.SetFromParams(params, nullptr);
+    EXPECT_EQ(options.GetRecordSize(), 864u);
+}
+
 TEST(ProfileList, FindRemoveAndMerge)
 {
     CProduceProfileList list;
