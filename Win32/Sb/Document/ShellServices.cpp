@@ -1,6 +1,7 @@
 #include "Win32/Sb/Document/ShellServices.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Platform/Mfc/AfxMessageBox.h"
@@ -86,6 +87,22 @@ void CShellServices::WriteDebugLog(LPCSTR) {}
 void CShellServices::Beep(UINT type)
 {
     ::MessageBeep(type);
+}
+
+CString CShellServices::ResolveDirectoryValue(LPCSTR valueName)
+{
+    HKEY key = nullptr;
+    if (valueName == nullptr ||
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QOR\\Kestrelon\\Directories", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return CString();
+    char value[MAX_PATH + 1] = {};
+    DWORD type = 0;
+    DWORD size = MAX_PATH;
+    const LONG result = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_SZ || value[0] == '\0' || std::strchr(value, '<') != nullptr)
+        return CString();
+    return CString(value) + "/";
 }
 
 CShellServices& CShellServices::Get()

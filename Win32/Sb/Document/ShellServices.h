@@ -36,6 +36,11 @@ public:
     virtual INT GetDebugLevel();
     virtual void WriteDebugLog(LPCSTR text);
     virtual void Beep(UINT type);
+    // The installed folder or file that the directory value `valueName`
+    // of HKEY_LOCAL_MACHINE "SOFTWARE\QOR\Kestrelon\Directories" names,
+    // ending with a separator; empty when it has none. The standard services
+    // take a plain value as it is and resolve no folder templates.
+    virtual CString ResolveDirectoryValue(LPCSTR valueName);
 
     // The services installed now.
     static CShellServices& Get();

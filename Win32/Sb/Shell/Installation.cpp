@@ -1,6 +1,7 @@
 #include "Win32/Sb/Shell/Installation.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <string>
 
@@ -36,8 +37,29 @@ constexpr NamedValue kDirectories[] = {
     {"Default Library", "<ROOT>\\<QORKL>\\Library\\Default.kll"},
     {"Default Storyboards", "<ROOT>\\<QORKL>\\Storyboards"},
     {"Default CapTemplate", "<ROOT>\\<QORKL>\\CapTemplates"},
-    {"Default ProdTemplate", "<ROOT>\\<QORKL>\\ProdTemplates"},
+    {"Default ProdTemplate", "<ROOT>\\<QORKL>\\ProdTemplates\\ProdTemplate.tpl"},
     {"QORKL", kToken},
+};
+
+// The produce wizard's frame rates and sizes per output type, below the
+// wizard key (string 1650) or, for the advanced choices, the key of string
+// 1651: values "FrameRate1", ... and "FrameSize1", ... as text.
+struct WizardChoices {
+    const char* subKey;
+    std::initializer_list<const char*> rates;
+    std::initializer_list<const char*> sizes;
+};
+
+// The AVI rows hold every choice: the advanced key offers them all.
+const WizardChoices kWizardChoices[] = {
+    {"\\AVI",
+     {"30", "29.97", "25", "24", "15", "14.98", "12.5", "12"},
+     {"160 x 120", "176 x 144", "320 x 240", "352 x 240", "352 x 288", "640 x 480", "720 x 480", "720 x 576"}},
+    {"\\MPEG", {"30", "29.97", "25", "24"}, {"352 x 240", "352 x 288", "720 x 480", "720 x 576"}},
+    {"\\DV", {"29.97", "25"}, {"720 x 480", "720 x 576"}},
+    {"\\Quick Time",
+     {"30", "29.97", "25", "24", "15", "14.98", "12.5", "12"},
+     {"160 x 120", "176 x 144", "320 x 240", "352 x 240", "352 x 288", "640 x 480"}},
 };
 
 void SetString(HKEY key, const char* name, const std::string& value)
@@ -95,6 +117,35 @@ std::set<std::string> KnownServers()
     }
     ::RegCloseKey(classes);
     return servers;
+}
+
+void WriteChoices(HKEY key, std::initializer_list<const char*> rates, std::initializer_list<const char*> sizes)
+{
+    int number = 0;
+    for (const char* rate : rates)
+        SetString(key, ("FrameRate" + std::to_string(++number)).c_str(), rate);
+    number = 0;
+    for (const char* size : sizes)
+        SetString(key, ("FrameSize" + std::to_string(++number)).c_str(), size);
+}
+
+void WriteWizardChoices()
+{
+    CString wizardKey = "SOFTWARE\\QOR\\Kestrelon\\Produce Wizard";
+    CString advancedKey = "Software\\QOR\\Kestrelon\\Produce Wizard\\Advanced";
+    {
+        CResourceSwitch untranslated(kResourceUntranslated);
+        CString text;
+        if (text.LoadString(1650) && !text.IsEmpty())
+            wizardKey = text;
+        if (text.LoadString(1651) && !text.IsEmpty())
+            advancedKey = text;
+    }
+    for (const WizardChoices& choices : kWizardChoices)
+        WithKey(HKEY_LOCAL_MACHINE, wizardKey + choices.subKey,
+                [&](HKEY key) { WriteChoices(key, choices.rates, choices.sizes); });
+    WithKey(HKEY_LOCAL_MACHINE, advancedKey,
+            [](HKEY key) { WriteChoices(key, kWizardChoices[0].rates, kWizardChoices[0].sizes); });
 }
 
 } // namespace
@@ -167,6 +218,7 @@ void RunInstallation()
     });
     WithKey(HKEY_LOCAL_MACHINE, kVersionKey,
             [](HKEY key) { SetString(key, "PartNumber", "KL-1000"); });
+    WriteWizardChoices();
     HKEY settings = nullptr;
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &settings) == ERROR_SUCCESS)
         ::RegCloseKey(settings);

@@ -3,6 +3,7 @@
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
 #include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/SceneCell.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
@@ -39,6 +40,14 @@ int CKestrelonShellServices::MessageBox(LPCSTR text, LPCSTR, UINT buttons)
 INT CKestrelonShellServices::GetDebugLevel() { return m_app.m_nDebugLevel; }
 
 void CKestrelonShellServices::WriteDebugLog(LPCSTR text) { m_app.WriteDebugLog(text ? text : ""); }
+
+CString CKestrelonShellServices::ResolveDirectoryValue(LPCSTR valueName)
+{
+    CString resolved;
+    HKEY key = nullptr;
+    m_app.ResolveDirectoryValue(HKEY_LOCAL_MACHINE, valueName, &key, resolved, kDirectoriesKey, 1);
+    return resolved;
+}
 
 BOOL CKestrelonDocHost::OpenStoryboardFile(LPCSTR path)
 {

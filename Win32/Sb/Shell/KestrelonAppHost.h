@@ -26,6 +26,7 @@ public:
     int MessageBox(LPCSTR text, LPCSTR caption, UINT buttons) override;
     INT GetDebugLevel() override;
     void WriteDebugLog(LPCSTR text) override;
+    CString ResolveDirectoryValue(LPCSTR valueName) override;
 
 private:
     CKestrelonApp& m_app;

@@ -54,6 +54,7 @@ protected:
         for (const char* folder : {"Storyboards", "CapTemplates", "ProdTemplates"})
             fs::create_directories(m_root / "data/QOR/Kestrelon" / folder);
         std::ofstream(m_root / "data/QOR/Kestrelon/Storyboards/Sample.sbd") << "sample";
+        std::ofstream(m_root / "data/QOR/Kestrelon/ProdTemplates/ProdTemplate.tpl") << "templates";
         Set("KESTRELON_REGISTRY_DIR", "registry");
         Set("HOME", "home");
         Set("XDG_DOCUMENTS_DIR", "home/Documents");

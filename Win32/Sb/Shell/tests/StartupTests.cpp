@@ -114,7 +114,12 @@ TEST_F(StartupTest, AFirstRunInstallsFillsTheFoldersAndASecondStartDoesNoFirstRu
         EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/" + folder)) << folder;
     EXPECT_TRUE(fs::exists(Documents() + "QOR/Kestrelon/Storyboards/Sample.sbd"));
     EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/Templates/CapTemplates"));
-    EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/Templates/ProdTemplates"));
+    std::string copied;
+    std::getline(std::ifstream(Documents() + "QOR/Kestrelon/Templates/ProdTemplate.tpl"), copied);
+    EXPECT_EQ(copied, "templates");
+    EXPECT_EQ(std::string(CShellServices::Get().ResolveDirectoryValue("Default ProdTemplate")),
+              Path("data/") + "QOR/Kestrelon/ProdTemplates/ProdTemplate.tpl/");
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\QOR\\Kestrelon\\Produce Wizard\\DV", "FrameSize2"), "720 x 576");
     EXPECT_EQ(Stop(), 0);
 
     fs::remove(Documents() + "QOR/Kestrelon/Storyboards/Sample.sbd");

@@ -1,0 +1,61 @@
+#include "Win32/Utils/TemplateFile.h"
+
+namespace {
+
+constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+
+} // namespace
+
+CTemplateFile::CTemplateFile()
+{
+    m_szFile[0] = 0;
+    m_szDefaultFile[0] = 0;
+    m_szRegKey[0] = 0;
+}
+
+HRESULT CTemplateFile::OpenDocfile(IStorage** root, bool create)
+{
+    return OpenDocfileAt(m_szFile, root, create);
+}
+
+HRESULT CTemplateFile::OpenDocfileAt(const WCHAR* path, IStorage** root, bool create)
+{
+    *root = nullptr;
+    if (!path[0])
+        return E_FAIL;
+    HRESULT hr = ::StgIsStorageFile(path);
+    if (create && FAILED(hr))
+        hr = ::StgCreateDocfile(path, kCreateMode, 0, root);
+    else if (SUCCEEDED(hr))
+        hr = ::StgOpenStorage(path, nullptr, kOpenMode, nullptr, 0, root);
+    return *root ? hr : E_FAIL;
+}
+
+HRESULT CTemplateFile::OpenSubStorage(IStorage* parent, IStorage** sub, bool create, const OLECHAR* name)
+{
+    *sub = nullptr;
+    if (!parent)
+        return E_FAIL;
+    HRESULT hr = parent->OpenStorage(name, nullptr, kOpenMode, nullptr, 0, sub);
+    if (FAILED(hr) && create)
+        hr = parent->CreateStorage(name, kCreateMode, 0, 0, sub);
+    return *sub ? hr : E_FAIL;
+}
+
+int MakeTemplateEntryName(REFGUID guid, WCHAR* name, int maximum)
+{
+    // The text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": position 25 is
+    // the first digit of the last group, left out to keep 31 digits.
+    constexpr int kSkipped = 25;
+    OLECHAR text[44] = {};
+    const int length = ::StringFromGUID2(guid, text, 44);
+    int count = 0;
+    for (int i = 1; i <= length - 3 && count < maximum; ++i) {
+        if (i == kSkipped || text[i] == u'-')
+            continue;
+        name[count++] = text[i];
+    }
+    name[count] = 0;
+    return count;
+}
