@@ -161,9 +161,31 @@ CPixelBuffer* CPixelPlaneSet::GetTile(INT index)
     return cell != nullptr ? *cell : nullptr;
 }
 
+INT CPixelPlaneSet::GridIndex() const
+{
+    // Every tile but the last of a band and of a column has the first
+    // tile's size, so the probe's cell follows from its offset.
+    CPixelBuffer* const* first = m_Tiles.PeekAt(0);
+    if (first == nullptr)
+        return -1;
+    const LONG width = (*first)->GetArea().Width();
+    const LONG height = (*first)->GetArea().Height();
+    if (width <= 0 || height <= 0)
+        return -1;
+    const LONGLONG column = (static_cast<LONGLONG>(m_ptProbe.x) - m_rcArea.left) / width;
+    const LONGLONG band = (static_cast<LONGLONG>(m_ptProbe.y) - m_rcArea.top) / height;
+    if (column >= m_nTileColumns || band >= m_nTileRows)
+        return -1;
+    return static_cast<INT>(band * m_nTileColumns + column);
+}
+
 CPixelBuffer* CPixelPlaneSet::FindTile(INT previous, BOOL vertical)
 {
-    const INT candidates[] = {m_nLastTile, previous < 0 ? -1 : previous + (vertical ? m_nTileColumns : 1)};
+    // Tiles do not overlap, so asking the likely ones first finds the same
+    // tile as a search from the start: the neighbour a run continues into,
+    // the tile of the last run, and the tile of the probe's grid cell.
+    const INT neighbour = previous < 0 ? -1 : previous + (vertical ? m_nTileColumns : 1);
+    const INT candidates[] = {neighbour, m_nLastTile, previous < 0 ? GridIndex() : -1};
     for (INT index : candidates) {
         CPixelBuffer* tile = index >= 0 ? GetTile(index) : nullptr;
         if (tile != nullptr && tile->Contains(m_ptProbe)) {

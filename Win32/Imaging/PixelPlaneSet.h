@@ -58,9 +58,12 @@ public:
 private:
     template <typename Part>
     INT Run(LONG x, LONG y, LONG count, LONG* done, INT step, BOOL vertical, Part part);
-    // The tile holding m_ptProbe: the last one used, the neighbour after
-    // `previous` along the run, or the first found from the start.
+    // The tile holding m_ptProbe: the neighbour after `previous` along the
+    // run, the last one used, its grid cell, or the first found from the
+    // start.
     CPixelBuffer* FindTile(INT previous, BOOL vertical);
+    // The index of the grid cell holding m_ptProbe, or -1.
+    INT GridIndex() const;
     void DeleteTiles();
 
     CGfxObjList<CPixelBuffer> m_Tiles;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "Win32/Imaging/GfxResult.h"
 #include "Win32/Imaging/ImageDescriptor.h"
@@ -45,53 +46,70 @@ LONG Modulo(LONG value, LONG by)
     return ((value % by) + by) % by;
 }
 
-// One packed pixel of a caller's buffer, through a one-row view.
-std::unique_ptr<CPackedRows> PackedView(BYTE* data, int bits, LONG index)
+// Pixel `index` of packed pixels of `bits` each, through a one-row view.
+int PackedGet(BYTE* data, int bits, LONG index)
 {
     if (bits == 4)
-        return std::make_unique<CPackedRows4>(data, index + 1, 1, index / 2 + 1);
-    return std::make_unique<CPackedRows1>(data, index + 1, 1, index / 8 + 1);
+        return CPackedRows4(data, index + 1, 1, index / 2 + 1).GetPixel(index, 0);
+    return CPackedRows1(data, index + 1, 1, index / 8 + 1).GetPixel(index, 0);
 }
 
-// A column run top-down over bottom-up rows: pixel i of the run is buffer
-// row (first row - i), moved one pixel at a time between `cell` and its
-// place in the caller's buffer. `run` moves one pixel between the cell and a
-// buffer row.
-template <typename OnePixel>
-INT ColumnRun(const CPixelBuffer& format, BYTE* caller, LONG x, LONG y, LONG firstRow, LONG n, INT step,
-              bool reading, LONG* done, OnePixel run)
+void PackedSet(BYTE* data, int bits, LONG index, int value)
 {
+    if (bits == 4)
+        CPackedRows4(data, index + 1, 1, index / 2 + 1).SetPixel(index, 0, value);
+    else
+        CPackedRows1(data, index + 1, 1, index / 8 + 1).SetPixel(index, 0, value);
+}
+
+// A column run top-down over bottom-up rows: pixel i of the caller's run is
+// buffer row (first row - i). `run`(data, row, count, step, vertical) moves
+// pixels between `data` and the buffer. Whole-byte pixels move as one
+// column run downwards in memory from the run's last pixel, reversed in the
+// caller's buffer (or in a scratch copy of it when writing); packed pixels
+// move one at a time.
+template <typename Run>
+INT ColumnRun(const CPixelBuffer& format, BYTE* caller, LONG x, LONG y, LONG firstRow, LONG n, INT step,
+              bool reading, LONG* done, Run run)
+{
+    if (done != nullptr)
+        *done = 0;
     const int bits = format.GetBitsPerSample();
-    const LONG perByte = bits < 8 ? 8 / bits : 1;
-    const LONG cellIndex = Modulo(x - format.GetArea().left, perByte);
-    const LONG callerStart = Modulo(y, perByte);
-    for (LONG i = 0; i < n; ++i) {
-        BYTE cell[4] = {};
-        BYTE* place = bits < 8 ? nullptr : caller + format.CallerOffset(i, step);
-        if (!reading) {
-            if (place != nullptr)
-                std::memcpy(cell, place, static_cast<size_t>(bits / 8));
-            else
-                PackedView(cell, bits, cellIndex)
-                    ->SetPixel(cellIndex, 0, PackedView(caller, bits, callerStart + i)->GetPixel(callerStart + i, 0));
-        }
-        const INT result = run(cell, firstRow - i);
-        if (result != gfx::kOk) {
-            if (done != nullptr)
-                *done = 0;
-            return result;
-        }
+    INT result = gfx::kOk;
+    if (bits >= 8) {
+        const size_t pixelBytes = static_cast<size_t>(bits / 8);
+        auto at = [&](BYTE* data, LONG i, INT callerStep) { return data + format.CallerOffset(i, callerStep); };
         if (reading) {
-            if (place != nullptr)
-                std::memcpy(place, cell, static_cast<size_t>(bits / 8));
-            else
-                PackedView(caller, bits, callerStart + i)
-                    ->SetPixel(callerStart + i, 0, PackedView(cell, bits, cellIndex)->GetPixel(cellIndex, 0));
+            result = run(caller, firstRow - n + 1, n, step, TRUE);
+            BYTE swap[4];
+            for (LONG i = 0; result == gfx::kOk && i < n / 2; ++i) {
+                std::memcpy(swap, at(caller, i, step), pixelBytes);
+                std::memcpy(at(caller, i, step), at(caller, n - 1 - i, step), pixelBytes);
+                std::memcpy(at(caller, n - 1 - i, step), swap, pixelBytes);
+            }
+        } else {
+            std::vector<BYTE> reversed(static_cast<size_t>(n) * pixelBytes);
+            const INT packed = static_cast<INT>(pixelBytes);
+            for (LONG i = 0; i < n; ++i)
+                std::memcpy(at(reversed.data(), n - 1 - i, packed), at(caller, i, step), pixelBytes);
+            result = run(reversed.data(), firstRow - n + 1, n, packed, TRUE);
+        }
+    } else {
+        const LONG perByte = 8 / bits;
+        const LONG cellIndex = Modulo(x - format.GetArea().left, perByte);
+        const LONG callerStart = Modulo(y, perByte);
+        for (LONG i = 0; result == gfx::kOk && i < n; ++i) {
+            BYTE cell[1] = {};
+            if (!reading)
+                PackedSet(cell, bits, cellIndex, PackedGet(caller, bits, callerStart + i));
+            result = run(cell, firstRow - i, 1, step, FALSE);
+            if (reading && result == gfx::kOk)
+                PackedSet(caller, bits, callerStart + i, PackedGet(cell, bits, cellIndex));
         }
     }
-    if (done != nullptr)
+    if (result == gfx::kOk && done != nullptr)
         *done = n;
-    return gfx::kOk;
+    return result;
 }
 
 } // namespace
@@ -372,9 +390,10 @@ INT CRasterImage::ReadPlaneRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* d
     const LONG n = ColumnLength(x, y, count);
     if (n == 0)
         return gfx::kErrOutOfRange;
-    return ColumnRun(*set->GetSource(), buffer, x, y, BufferRow(y), n, step, true, done, [&](BYTE* cell, LONG row) {
-        return set->ReadRun(cell, x, row, 1, nullptr, step, FALSE);
-    });
+    return ColumnRun(*set->GetSource(), buffer, x, y, BufferRow(y), n, step, true, done,
+                     [&](BYTE* data, LONG row, LONG count, INT callerStep, BOOL down) {
+                         return set->ReadRun(data, x, row, count, nullptr, callerStep, down);
+                     });
 }
 
 INT CRasterImage::WritePlaneRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT plane, INT step,
@@ -394,7 +413,9 @@ INT CRasterImage::WritePlaneRun(const BYTE* buffer, LONG x, LONG y, LONG count, 
         return gfx::kErrOutOfRange;
     // The caller's pixels are only read on this path.
     return ColumnRun(*set->GetSource(), const_cast<BYTE*>(buffer), x, y, BufferRow(y), n, step, false, done,
-                     [&](BYTE* cell, LONG row) { return set->WriteRun(cell, x, row, 1, nullptr, step, FALSE); });
+                     [&](BYTE* data, LONG row, LONG count, INT callerStep, BOOL down) {
+                         return set->WriteRun(data, x, row, count, nullptr, callerStep, down);
+                     });
 }
 
 INT CRasterImage::FillPlaneRun(BYTE value, LONG x, LONG y, LONG count, INT plane, BOOL vertical)
@@ -425,9 +446,10 @@ INT CRasterImage::ReadRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, 
     const LONG n = ColumnLength(x, y, count);
     if (n == 0)
         return gfx::kErrOutOfRange;
-    return ColumnRun(*m_pImageBuffer, buffer, x, y, BufferRow(y), n, step, true, done, [&](BYTE* cell, LONG row) {
-        return m_pImageBuffer->ReadRun(cell, x, row, 1, nullptr, step, FALSE);
-    });
+    return ColumnRun(*m_pImageBuffer, buffer, x, y, BufferRow(y), n, step, true, done,
+                     [&](BYTE* data, LONG row, LONG count, INT callerStep, BOOL down) {
+                         return m_pImageBuffer->ReadRun(data, x, row, count, nullptr, callerStep, down);
+                     });
 }
 
 INT CRasterImage::WriteRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT step, BOOL vertical)
@@ -442,7 +464,9 @@ INT CRasterImage::WriteRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG*
     if (n == 0)
         return gfx::kErrOutOfRange;
     return ColumnRun(*m_pImageBuffer, const_cast<BYTE*>(buffer), x, y, BufferRow(y), n, step, false, done,
-                     [&](BYTE* cell, LONG row) { return m_pImageBuffer->WriteRun(cell, x, row, 1, nullptr, step, FALSE); });
+                     [&](BYTE* data, LONG row, LONG count, INT callerStep, BOOL down) {
+                         return m_pImageBuffer->WriteRun(data, x, row, count, nullptr, callerStep, down);
+                     });
 }
 
 CImageBase* CRasterImage::NewImage(INT, INT, const CImageDescriptor* descriptor)

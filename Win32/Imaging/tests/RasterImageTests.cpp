@@ -237,3 +237,41 @@ TEST(RasterImage, ExtractAndCopiesOfPlanarImagesKeepThePixels)
     const CRasterImage back(static_cast<CImageBase&>(planar));
     EXPECT_EQ(std::memcmp(back.GetBits(), image->GetBits(), static_cast<size_t>(RowBytesOf(*image)) * 4), 0);
 }
+
+TEST(RasterImage, ColumnsAndRowsAgreeInEveryFormat)
+{
+    const INT types[] = {1, 2, 3, 6, 7};
+    for (INT type : types) {
+        auto rows = RasterOf(type, 13, 9);
+        auto columns = RasterOf(type, 13, 9);
+        const LONG rowBytes = RowBytesOf(*rows);
+        // Caller-side bytes from one pixel to the next: packed 24-bit
+        // pixels, single bytes for 8-bit ones (not used by the others).
+        const INT step = type == 7 ? 3 : 1;
+        std::vector<BYTE> line(static_cast<size_t>(rowBytes) + 8);
+        for (LONG y = 0; y < 9; ++y) {
+            for (size_t i = 0; i < line.size(); ++i)
+                line[i] = static_cast<BYTE>(i * 29 + y * 7 + 1);
+            LONG done = 0;
+            ASSERT_EQ(rows->WriteRun(line.data(), 0, y, 13, &done, step, FALSE), gfx::kOk);
+        }
+        const size_t pixelBytes = type == 7 ? 3 : type == 6 ? 2 : 1;
+        for (LONG x = 0; x < 13; ++x) {
+            std::vector<BYTE> column(9 * 3 + 4);
+            LONG done = 0;
+            ASSERT_EQ(rows->ReadRun(column.data(), x, 0, 9, &done, step, TRUE), gfx::kOk);
+            EXPECT_EQ(done, 9);
+            ASSERT_EQ(columns->WriteRun(column.data(), x, 0, 9, &done, step, TRUE), gfx::kOk);
+            if (type < 3)
+                continue;
+            // Whole-byte pixels: pixel i of the column is pixel x of row i.
+            for (LONG i = 0; i < 9; ++i) {
+                std::vector<BYTE> row(static_cast<size_t>(rowBytes));
+                rows->ReadRun(row.data(), 0, i, 13, &done, step, FALSE);
+                EXPECT_EQ(0, std::memcmp(column.data() + i * pixelBytes, row.data() + x * pixelBytes, pixelBytes))
+                    << type << " " << x << " " << i;
+            }
+        }
+        EXPECT_EQ(0, std::memcmp(rows->GetBits(), columns->GetBits(), static_cast<size_t>(rowBytes) * 9)) << type;
+    }
+}
