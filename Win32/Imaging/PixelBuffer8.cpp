@@ -5,6 +5,34 @@
 
 #include "Win32/Imaging/GfxResult.h"
 
+namespace {
+
+// Copies n samples `from` one side `to` the other, each side stepping by
+// its own distance. The common interleaved distances (a channel of a 24-bit
+// picture on either side) are compiled with constant steps, which the
+// compiler unrolls; the rest take the general loop.
+template <ptrdiff_t FromStep, ptrdiff_t ToStep>
+void CopyFixed(const BYTE* from, BYTE* to, LONG n)
+{
+    for (LONG i = 0; i < n; ++i)
+        to[i * ToStep] = from[i * FromStep];
+}
+
+void CopySamples(const BYTE* from, ptrdiff_t fromStep, BYTE* to, ptrdiff_t toStep, LONG n)
+{
+    if (fromStep == 3 && toStep == 1)
+        CopyFixed<3, 1>(from, to, n);
+    else if (fromStep == 1 && toStep == 3)
+        CopyFixed<1, 3>(from, to, n);
+    else if (fromStep == 3 && toStep == 3)
+        CopyFixed<3, 3>(from, to, n);
+    else
+        for (LONG i = 0; i < n; ++i, from += fromStep, to += toStep)
+            *to = *from;
+}
+
+} // namespace
+
 LONGLONG CPixelBuffer8::PixelOffset(LONG x, LONG y) const
 {
     return (static_cast<LONGLONG>(y) - m_rcArea.top) * m_nStride +
@@ -33,10 +61,7 @@ INT CPixelBuffer8::ReadRun(BYTE* destination, LONG x, LONG y, LONG count, LONG* 
     } else if (step == 1 && Advance(vertical) == 1) {
         std::memcpy(destination, m_pData + PixelOffset(x, y), static_cast<size_t>(n));
     } else {
-        const BYTE* from = m_pData + PixelOffset(x, y);
-        const ptrdiff_t advance = Advance(vertical);
-        for (LONG i = 0; i < n; ++i, from += advance, destination += step)
-            *destination = *from;
+        CopySamples(m_pData + PixelOffset(x, y), Advance(vertical), destination, step, n);
     }
     if (done != nullptr)
         *done = n;
@@ -54,8 +79,7 @@ INT CPixelBuffer8::WriteRun(const BYTE* source, LONG x, LONG y, LONG count, LONG
     if (step == 1 && advance == 1) {
         std::memmove(to, source, static_cast<size_t>(n));
     } else {
-        for (LONG i = 0; i < n; ++i, to += advance, source += step)
-            *to = *source;
+        CopySamples(source, step, to, advance, n);
     }
     if (done != nullptr)
         *done = n;

@@ -42,6 +42,7 @@ CPixelPlaneSet::CPixelPlaneSet(CPixelBuffer* source, CGfxObjList<CPixelBuffer>& 
         if (!m_Tiles.AddTail(tile) && tile != source)
             delete tile;
     }
+    m_bTilesViewSource = TilesViewSource();
 }
 
 CPixelPlaneSet::CPixelPlaneSet(const CPixelPlaneSet& other)
@@ -101,13 +102,31 @@ INT CPixelPlaneSet::Attach(CPixelBuffer* source, BOOL split)
     m_rcArea = source->GetLayout().m_rcArea;
     m_nSubPixelMask = SubPixelMaskOf(source->GetBitsPerSample());
     m_nLastTile = 0;
-    if (split)
-        return source->SplitIntoTiles(m_Tiles, &m_nTileRows, &m_nTileColumns);
+    m_bTilesViewSource = false;
+    if (split) {
+        const INT result = source->SplitIntoTiles(m_Tiles, &m_nTileRows, &m_nTileColumns);
+        m_bTilesViewSource = result == gfx::kOk && TilesViewSource();
+        return result;
+    }
     if (!m_Tiles.AddTail(source))
         return gfx::kErrAllocation;
     m_nTileRows = 1;
     m_nTileColumns = 1;
     return gfx::kOk;
+}
+
+bool CPixelPlaneSet::TilesViewSource()
+{
+    if (m_pSource == nullptr || m_pSource->GetData() == nullptr)
+        return false;
+    for (INT i = 0; i < m_Tiles.GetCount(); ++i) {
+        const CPixelBuffer* tile = GetTile(i);
+        const CGfxRect& area = tile->GetArea();
+        if (tile != m_pSource && (tile->GetData() != m_pSource->GetPixelPtr(area.left, area.top) ||
+                                  tile->GetStride() != m_pSource->GetStride() || tile->OwnsData()))
+            return false;
+    }
+    return true;
 }
 
 CPixelPlaneSet* CPixelPlaneSet::Clone() const
@@ -220,6 +239,14 @@ INT CPixelPlaneSet::Run(LONG x, LONG y, LONG count, LONG* done, INT step, BOOL v
     if (last < first)
         return gfx::kErrOutOfRange;
     const LONG total = static_cast<LONG>(last - first + 1);
+    if (m_bTilesViewSource) {
+        m_ptProbe = vertical ? CGfxPoint(x, static_cast<LONG>(first)) : CGfxPoint(static_cast<LONG>(first), y);
+        LONG moved = 0;
+        const INT result = part(*m_pSource, 0, m_ptProbe.x, m_ptProbe.y, total, &moved);
+        if (done != nullptr)
+            *done = moved;
+        return result;
+    }
     LONG handled = 0;
     INT previous = -1;
     while (handled < total) {

@@ -6,6 +6,10 @@
 // that holds their first pixel and go on across tile borders, each part
 // landing in the caller's buffer right after the part before it.
 //
+// Tiles cut from a source with pixel memory view the source's rows; runs
+// over such a set go straight to the source, which holds the same pixels
+// without the tile borders.
+//
 // The set owns its tiles but never its source: whoever made the source
 // deletes it, after or before the set. Every run updates the last-tile cache,
 // so one set serves one thread.
@@ -65,6 +69,9 @@ private:
     // The index of the grid cell holding m_ptProbe, or -1.
     INT GridIndex() const;
     void DeleteTiles();
+    // Whether the source has memory and every tile is the source or views
+    // its rows.
+    bool TilesViewSource();
 
     CGfxObjList<CPixelBuffer> m_Tiles;
     CPixelBuffer* m_pSource = nullptr;
@@ -74,4 +81,5 @@ private:
     INT m_nTileRows = 0;
     INT m_nTileColumns = 0;
     INT m_nLastTile = 0;
+    bool m_bTilesViewSource = false;
 };

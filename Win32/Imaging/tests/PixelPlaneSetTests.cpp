@@ -33,6 +33,24 @@ std::unique_ptr<CPixelPlaneSet> PlaneOver(CPixelBuffer& source, BOOL split)
     return plane;
 }
 
+// A plane over a buffer without memory, split into tiles that hold their
+// own memory with the pixels of `source`: runs over it go from tile to tile.
+std::unique_ptr<CPixelPlaneSet> TiledCopyOf(const CPixelBuffer& source, std::unique_ptr<CPixelBuffer>& holder)
+{
+    holder.reset(NewPixelBufferOfBits(source.GetBitsPerSample()));
+    EXPECT_EQ(holder->Init(&source.GetLayout(), FALSE, nullptr), gfx::kOk);
+    auto plane = PlaneOver(*holder, TRUE);
+    for (INT i = 0; i < plane->GetTileCount(); ++i) {
+        CPixelBuffer* tile = plane->GetTile(i);
+        const CGfxRect& area = tile->GetArea();
+        for (LONG y = area.top; y <= area.bottom; ++y)
+            for (LONG x = area.left; x <= area.right; ++x)
+                for (INT c = 0; c < 3; ++c)
+                    tile->SetChannel(x, y, source.GetChannel(x, y, c), c);
+    }
+    return plane;
+}
+
 // The caller's bytes of a whole run, read through a plane.
 std::vector<BYTE> RunOf(CPixelPlaneSet& plane, LONG x, LONG y, LONG count, BOOL vertical, LONG* done = nullptr)
 {
@@ -70,7 +88,8 @@ TEST(PixelPlaneSet, ARunIsClippedToThePlane)
 TEST(PixelPlaneSet, ARowAcrossTilesLandsInOneBlock)
 {
     auto source = PatternedBuffer(24, CGfxRect(0, 0, 299, 299));
-    auto plane = PlaneOver(*source, TRUE);
+    std::unique_ptr<CPixelBuffer> holder;
+    auto plane = TiledCopyOf(*source, holder);
     EXPECT_EQ(plane->GetTileColumns(), 8);
     LONG done = 0;
     const std::vector<BYTE> row = RunOf(*plane, 0, 140, 300, FALSE, &done);
@@ -82,7 +101,8 @@ TEST(PixelPlaneSet, ARowAcrossTilesLandsInOneBlock)
 TEST(PixelPlaneSet, AColumnRunContinuesOneBandDown)
 {
     auto source = PatternedBuffer(24, CGfxRect(0, 0, 299, 299));
-    auto plane = PlaneOver(*source, TRUE);
+    std::unique_ptr<CPixelBuffer> holder;
+    auto plane = TiledCopyOf(*source, holder);
     LONG done = 0;
     const std::vector<BYTE> column = RunOf(*plane, 50, 20, 200, TRUE, &done);
     EXPECT_EQ(done, 200);
@@ -93,7 +113,8 @@ TEST(PixelPlaneSet, AColumnRunContinuesOneBandDown)
 TEST(PixelPlaneSet, AFourBitRunAcrossTilesKeepsItsNibbles)
 {
     auto source = PatternedBuffer(4, CGfxRect(0, 0, 599, 3));
-    auto split = PlaneOver(*source, TRUE);
+    std::unique_ptr<CPixelBuffer> holder;
+    auto split = TiledCopyOf(*source, holder);
     ASSERT_GT(split->GetTileCount(), 1);
     BYTE caller[400];
     std::memset(caller, 0xB0, sizeof caller);
@@ -108,29 +129,43 @@ TEST(PixelPlaneSet, AFourBitRunAcrossTilesKeepsItsNibbles)
     }
 }
 
-TEST(PixelPlaneSet, ASplitPlaneOverMemoryMovesTheSamePixelsAsTheWholeOne)
+TEST(PixelPlaneSet, SplitPlanesMoveTheSamePixelsAsTheWholeOne)
 {
     const WORD formats[] = {24, 16, 8, 4, 1};
     for (WORD bits : formats) {
         const CGfxRect area(0, 0, 1100, 140);
         auto whole = PatternedBuffer(bits, area);
         auto copy = PatternedBuffer(bits, area);
+        std::unique_ptr<CPixelBuffer> holder;
         auto plain = PlaneOver(*whole, FALSE);
-        auto split = PlaneOver(*copy, TRUE);
-        ASSERT_GT(split->GetTileColumns(), 1) << bits;
-        for (LONG y : {0L, 77L, 139L, 140L}) {
-            LONG a = 0;
-            LONG b = 0;
-            EXPECT_EQ(RunOf(*plain, 3, y, 1098, FALSE, &a), RunOf(*split, 3, y, 1098, FALSE, &b)) << bits;
-            EXPECT_EQ(a, b);
+        auto views = PlaneOver(*copy, TRUE);
+        auto tiled = TiledCopyOf(*whole, holder);
+        ASSERT_GT(views->GetTileColumns(), 1) << bits;
+
+        // Each tile cut from memory views exactly its part of the rows.
+        for (INT i = 0; i < views->GetTileCount(); ++i) {
+            CPixelBuffer* tile = views->GetTile(i);
+            const CGfxRect& part = tile->GetArea();
+            for (LONG y = part.top; y <= part.bottom; y += 13)
+                for (LONG x = part.left; x <= part.right; ++x)
+                    ASSERT_EQ(tile->GetChannel(x, y, 1), whole->GetChannel(x, y, 1)) << bits;
         }
-        for (LONG x : {0L, 41L, 300L, 1100L})
-            EXPECT_EQ(RunOf(*plain, x, 1, 140, TRUE), RunOf(*split, x, 1, 140, TRUE)) << bits;
+
+        for (CPixelPlaneSet* split : {views.get(), tiled.get()}) {
+            for (LONG y : {0L, 77L, 139L, 140L}) {
+                LONG a = 0;
+                LONG b = 0;
+                EXPECT_EQ(RunOf(*plain, 3, y, 1098, FALSE, &a), RunOf(*split, 3, y, 1098, FALSE, &b)) << bits;
+                EXPECT_EQ(a, b);
+            }
+            for (LONG x : {0L, 41L, 300L, 1100L})
+                EXPECT_EQ(RunOf(*plain, x, 1, 140, TRUE), RunOf(*split, x, 1, 140, TRUE)) << bits;
+        }
 
         std::vector<BYTE> ink(3400);
         for (size_t i = 0; i < ink.size(); ++i)
             ink[i] = static_cast<BYTE>(255 - i);
-        for (CPixelPlaneSet* plane : {plain.get(), split.get()}) {
+        for (CPixelPlaneSet* plane : {plain.get(), views.get(), tiled.get()}) {
             LONG done = 0;
             EXPECT_EQ(plane->WriteRun(ink.data(), 1, 130, 1099, &done, 3, FALSE), gfx::kOk);
             EXPECT_EQ(plane->WriteRun(ink.data(), 1030, 2, 138, &done, 3, TRUE), gfx::kOk);
@@ -141,6 +176,8 @@ TEST(PixelPlaneSet, ASplitPlaneOverMemoryMovesTheSamePixelsAsTheWholeOne)
         }
         const size_t bytes = static_cast<size_t>(whole->GetStride()) * area.Height();
         EXPECT_EQ(0, std::memcmp(whole->GetData(), copy->GetData(), bytes)) << bits;
+        for (LONG y = 0; y <= 140; ++y)
+            ASSERT_EQ(RunOf(*plain, 0, y, 1101, FALSE), RunOf(*tiled, 0, y, 1101, FALSE)) << bits << " " << y;
     }
 }
 
