@@ -5,27 +5,6 @@
 
 namespace {
 
-CTaggedValue LongValue(LONG value, DWORD type)
-{
-    CTaggedValue v;
-    v.SetLong(value, type);
-    return v;
-}
-
-CTaggedValue WordValue(WORD value)
-{
-    CTaggedValue v;
-    v.SetUInt16(value);
-    return v;
-}
-
-CTaggedValue ByteValue(BYTE value)
-{
-    CTaggedValue v;
-    v.SetUInt8(value);
-    return v;
-}
-
 // The values of properties 0-10, with the type codes the library gives
 // each: in id order.
 struct Values {
@@ -34,9 +13,9 @@ struct Values {
 
 Values ValuesOf(const CImageDescriptor& d)
 {
-    return {{CTaggedValue(d.m_strName), LongValue(d.m_nPixelType, TVT_VALUE32_21), CTaggedValue(d.m_rcBounds),
-             WordValue(d.m_nPlaneCount), WordValue(d.m_nBitsPerSample), ByteValue(d.m_nOpacity),
-             LongValue(d.m_nBlendMode, TVT_VALUE32_22), CTaggedValue(LONG{d.m_bAlphaPlane}),
+    return {{CTaggedValue(d.m_strName), TaggedLong(d.m_nPixelType, TVT_VALUE32_21), CTaggedValue(d.m_rcBounds),
+             TaggedUInt16(d.m_nPlaneCount), TaggedUInt16(d.m_nBitsPerSample), TaggedUInt8(d.m_nOpacity),
+             TaggedLong(d.m_nBlendMode, TVT_VALUE32_22), CTaggedValue(LONG{d.m_bAlphaPlane}),
              CTaggedValue(LONG{d.m_bMaskPlane}), CTaggedValue(LONG{d.m_nValue9}), CTaggedValue(d.m_rcClip)}};
 }
 

@@ -14,29 +14,15 @@ namespace {
 constexpr LONG kTileRows = 128;
 constexpr LONG kTileBytes = 128;
 
-CTaggedValue UInt16Value(WORD value)
-{
-    CTaggedValue v;
-    v.SetUInt16(value);
-    return v;
-}
-
-CTaggedValue UInt8Value(BYTE value)
-{
-    CTaggedValue v;
-    v.SetUInt8(value);
-    return v;
-}
-
 } // namespace
 
 CPixelBuffer::CPixelBuffer()
 {
     m_Props.SetOwner(this);
     m_Props.AddItem(kPropArea, CTaggedValue(CGfxRect()), CPropertyItem::kOnce);
-    m_Props.AddItem(kPropBits, UInt16Value(0), CPropertyItem::kOnce);
-    m_Props.AddItem(kPropSamples, UInt8Value(0), CPropertyItem::kOnce);
-    m_Props.AddItem(kPropFill, UInt8Value(255), CPropertyItem::kFree);
+    m_Props.AddItem(kPropBits, TaggedUInt16(0), CPropertyItem::kOnce);
+    m_Props.AddItem(kPropSamples, TaggedUInt8(0), CPropertyItem::kOnce);
+    m_Props.AddItem(kPropFill, TaggedUInt8(255), CPropertyItem::kFree);
     m_Layout.m_nFill = 0;
 }
 
@@ -148,8 +134,8 @@ INT CPixelBuffer::Init(const CPixelLayout* layout, BOOL allocate, BYTE* memory)
     if (!AcceptsBits(taken.m_nBitsPerSample) || taken.m_nStep == 0)
         return gfx::kErrPixelType;
     if (layout != nullptr) {
-        const CTaggedValue values[] = {CTaggedValue(taken.m_rcArea), UInt16Value(taken.m_nBitsPerSample),
-                                       UInt8Value(taken.m_nStep), UInt8Value(taken.m_nFill)};
+        const CTaggedValue values[] = {CTaggedValue(taken.m_rcArea), TaggedUInt16(taken.m_nBitsPerSample),
+                                       TaggedUInt8(taken.m_nStep), TaggedUInt8(taken.m_nFill)};
         for (INT id = kPropArea; id <= kPropFill; ++id) {
             const INT result = m_Props.SetProperty(id, values[id]);
             if (result != gfx::kOk)

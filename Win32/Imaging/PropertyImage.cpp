@@ -379,30 +379,16 @@ INT CPropertyImage::FillPlaneRun(BYTE value, LONG x, LONG y, LONG count, INT pla
 
 INT CPropertyImage::ReadRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT, BOOL vertical)
 {
-    if (done != nullptr)
-        *done = 0;
-    const INT samples = GetPlaneCount() - kFirstColourEntry;
-    for (INT c = 0; c < samples; ++c) {
-        const INT result =
-            ReadPlaneRun(buffer + c, x, y, count, done, kFirstColourEntry + c, samples, vertical);
-        if (result != gfx::kOk)
-            return result;
-    }
-    return gfx::kOk;
+    return AcrossColourPlanes(done, [&](INT c, INT samples) {
+        return ReadPlaneRun(buffer + c, x, y, count, done, kFirstColourEntry + c, samples, vertical);
+    });
 }
 
 INT CPropertyImage::WriteRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT, BOOL vertical)
 {
-    if (done != nullptr)
-        *done = 0;
-    const INT samples = GetPlaneCount() - kFirstColourEntry;
-    for (INT c = 0; c < samples; ++c) {
-        const INT result =
-            WritePlaneRun(buffer + c, x, y, count, done, kFirstColourEntry + c, samples, vertical);
-        if (result != gfx::kOk)
-            return result;
-    }
-    return gfx::kOk;
+    return AcrossColourPlanes(done, [&](INT c, INT samples) {
+        return WritePlaneRun(buffer + c, x, y, count, done, kFirstColourEntry + c, samples, vertical);
+    });
 }
 
 INT CPropertyImage::FillRun(const CColor& color, LONG x, LONG y, LONG count, BOOL vertical)
@@ -615,16 +601,7 @@ INT CPropertyImage::SwapAlphaPlane(CPixelPlaneSet* plane, CPixelPlaneSet** previ
 
 CImageBase* CPropertyImage::NewImage(INT splitMode, INT allocate, const CImageDescriptor* descriptor)
 {
-    CImageDescriptor own;
-    if (descriptor == nullptr) {
-        if (GetDescriptor(own) != gfx::kOk)
-            return nullptr;
-        descriptor = &own;
-    }
-    std::unique_ptr<CPropertyImage> image(new (std::nothrow) CPropertyImage);
-    if (!image || image->CreateFromDescriptor(*descriptor, splitMode, allocate) != gfx::kOk)
-        return nullptr;
-    return image.release();
+    return NewImageOf<CPropertyImage>(splitMode, allocate, descriptor);
 }
 
 INT CPropertyImage::RowBytes(INT count, INT pixelType, BOOL alpha) const

@@ -7,8 +7,12 @@
 // straight to the plane sets. A copy or a clone holds views of the original's
 // pixel memory and must not outlive it. Single-threaded, like every image.
 
+#include <memory>
+#include <new>
+
 #include "Win32/Imaging/GfxLists.h"
 #include "Win32/Imaging/ImageBase.h"
+#include "Win32/Imaging/ImageDescriptor.h"
 #include "Win32/Imaging/ImageProperties.h"
 
 class CPixelBuffer;
@@ -102,6 +106,37 @@ public:
     ImageProperties& GetProperties() { return m_properties; }
 
 protected:
+    // A new image of class T made from `descriptor`, or from this image's
+    // own when it is null; null on any failure.
+    template <typename T>
+    CImageBase* NewImageOf(INT splitMode, INT allocate, const CImageDescriptor* descriptor) const
+    {
+        CImageDescriptor own;
+        if (descriptor == nullptr) {
+            if (GetDescriptor(own) != 0)
+                return nullptr;
+            descriptor = &own;
+        }
+        std::unique_ptr<T> image(new (std::nothrow) T);
+        if (!image || image->CreateFromDescriptor(*descriptor, splitMode, allocate) != 0)
+            return nullptr;
+        return image.release();
+    }
+    // Runs `plane`(c, samples) for every colour plane c with the caller's
+    // samples interleaved; the first error stops.
+    template <typename PlaneRun>
+    INT AcrossColourPlanes(LONG* done, PlaneRun plane)
+    {
+        if (done != nullptr)
+            *done = 0;
+        const INT samples = GetPlaneCount() - 2;
+        for (INT c = 0; c < samples; ++c) {
+            const INT result = plane(c, samples);
+            if (result != 0)
+                return result;
+        }
+        return 0;
+    }
     // Deletes a plane set and its source buffer.
     static void DeletePlane(CPixelPlaneSet* plane);
     // Appends an entry (null: empty); false when the list cannot grow.

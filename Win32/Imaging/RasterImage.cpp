@@ -375,6 +375,21 @@ LONG CRasterImage::ColumnLength(LONG x, LONG y, LONG count) const
     return static_cast<LONG>(std::clamp<LONGLONG>(count, 0, static_cast<LONGLONG>(m_rcBounds.bottom) - y + 1));
 }
 
+template <typename Run>
+INT CRasterImage::TranslatedRun(const CPixelBuffer& format, BYTE* buffer, LONG x, LONG y, LONG count, LONG* done,
+                                INT step, BOOL vertical, bool reading, Run run) const
+{
+    if (!vertical)
+        return run(buffer, BufferRow(y), count, step, FALSE, done);
+    const LONG n = ColumnLength(x, y, count);
+    if (n == 0)
+        return gfx::kErrOutOfRange;
+    return ColumnRun(format, buffer, x, y, BufferRow(y), n, step, reading, done,
+                     [&](BYTE* data, LONG row, LONG pixels, INT callerStep, BOOL down) {
+                         return run(data, row, pixels, callerStep, down, nullptr);
+                     });
+}
+
 INT CRasterImage::ReadPlaneRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT plane, INT step,
                                BOOL vertical)
 {
@@ -385,15 +400,10 @@ INT CRasterImage::ReadPlaneRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* d
     CPixelPlaneSet* set = GetPlane(plane);
     if (set == nullptr)
         return gfx::kErrNoImage;
-    if (!vertical)
-        return set->ReadRun(buffer, x, BufferRow(y), count, done, step, FALSE);
-    const LONG n = ColumnLength(x, y, count);
-    if (n == 0)
-        return gfx::kErrOutOfRange;
-    return ColumnRun(*set->GetSource(), buffer, x, y, BufferRow(y), n, step, true, done,
-                     [&](BYTE* data, LONG row, LONG count, INT callerStep, BOOL down) {
-                         return set->ReadRun(data, x, row, count, nullptr, callerStep, down);
-                     });
+    return TranslatedRun(*set->GetSource(), buffer, x, y, count, done, step, vertical, true,
+                         [&](BYTE* data, LONG row, LONG pixels, INT callerStep, BOOL down, LONG* moved) {
+                             return set->ReadRun(data, x, row, pixels, moved, callerStep, down);
+                         });
 }
 
 INT CRasterImage::WritePlaneRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT plane, INT step,
@@ -406,16 +416,11 @@ INT CRasterImage::WritePlaneRun(const BYTE* buffer, LONG x, LONG y, LONG count, 
     CPixelPlaneSet* set = GetPlane(plane);
     if (set == nullptr)
         return gfx::kOk;
-    if (!vertical)
-        return set->WriteRun(buffer, x, BufferRow(y), count, done, step, FALSE);
-    const LONG n = ColumnLength(x, y, count);
-    if (n == 0)
-        return gfx::kErrOutOfRange;
     // The caller's pixels are only read on this path.
-    return ColumnRun(*set->GetSource(), const_cast<BYTE*>(buffer), x, y, BufferRow(y), n, step, false, done,
-                     [&](BYTE* data, LONG row, LONG count, INT callerStep, BOOL down) {
-                         return set->WriteRun(data, x, row, count, nullptr, callerStep, down);
-                     });
+    return TranslatedRun(*set->GetSource(), const_cast<BYTE*>(buffer), x, y, count, done, step, vertical, false,
+                         [&](BYTE* data, LONG row, LONG pixels, INT callerStep, BOOL down, LONG* moved) {
+                             return set->WriteRun(data, x, row, pixels, moved, callerStep, down);
+                         });
 }
 
 INT CRasterImage::FillPlaneRun(BYTE value, LONG x, LONG y, LONG count, INT plane, BOOL vertical)
@@ -441,15 +446,10 @@ INT CRasterImage::ReadRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, 
         *done = 0;
     if (m_pImageBuffer == nullptr)
         return gfx::kErrNoImage;
-    if (!vertical)
-        return m_pImageBuffer->ReadRun(buffer, x, BufferRow(y), count, done, step, FALSE);
-    const LONG n = ColumnLength(x, y, count);
-    if (n == 0)
-        return gfx::kErrOutOfRange;
-    return ColumnRun(*m_pImageBuffer, buffer, x, y, BufferRow(y), n, step, true, done,
-                     [&](BYTE* data, LONG row, LONG count, INT callerStep, BOOL down) {
-                         return m_pImageBuffer->ReadRun(data, x, row, count, nullptr, callerStep, down);
-                     });
+    return TranslatedRun(*m_pImageBuffer, buffer, x, y, count, done, step, vertical, true,
+                         [&](BYTE* data, LONG row, LONG pixels, INT callerStep, BOOL down, LONG* moved) {
+                             return m_pImageBuffer->ReadRun(data, x, row, pixels, moved, callerStep, down);
+                         });
 }
 
 INT CRasterImage::WriteRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT step, BOOL vertical)
@@ -458,27 +458,13 @@ INT CRasterImage::WriteRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG*
         *done = 0;
     if (m_pImageBuffer == nullptr)
         return gfx::kErrNoImage;
-    if (!vertical)
-        return m_pImageBuffer->WriteRun(buffer, x, BufferRow(y), count, done, step, FALSE);
-    const LONG n = ColumnLength(x, y, count);
-    if (n == 0)
-        return gfx::kErrOutOfRange;
-    return ColumnRun(*m_pImageBuffer, const_cast<BYTE*>(buffer), x, y, BufferRow(y), n, step, false, done,
-                     [&](BYTE* data, LONG row, LONG count, INT callerStep, BOOL down) {
-                         return m_pImageBuffer->WriteRun(data, x, row, count, nullptr, callerStep, down);
-                     });
+    return TranslatedRun(*m_pImageBuffer, const_cast<BYTE*>(buffer), x, y, count, done, step, vertical, false,
+                         [&](BYTE* data, LONG row, LONG pixels, INT callerStep, BOOL down, LONG* moved) {
+                             return m_pImageBuffer->WriteRun(data, x, row, pixels, moved, callerStep, down);
+                         });
 }
 
 CImageBase* CRasterImage::NewImage(INT, INT, const CImageDescriptor* descriptor)
 {
-    CImageDescriptor own;
-    if (descriptor == nullptr) {
-        if (GetDescriptor(own) != gfx::kOk)
-            return nullptr;
-        descriptor = &own;
-    }
-    std::unique_ptr<CRasterImage> image(new (std::nothrow) CRasterImage);
-    if (!image || image->CreateFromDescriptor(*descriptor, 0, 0) != gfx::kOk)
-        return nullptr;
-    return image.release();
+    return NewImageOf<CRasterImage>(0, 0, descriptor);
 }

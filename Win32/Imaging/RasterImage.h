@@ -74,6 +74,12 @@ private:
     // The pixels a column run from image row y may touch.
     LONG ColumnLength(LONG x, LONG y, LONG count) const;
     void CopyPixelsOf(CImageBase& source);
+    // A run of `format` pixels with row y translated: `run`(data, buffer
+    // row, count, caller step, vertical, done) moves pixels in memory order;
+    // columns go through ColumnRun so the caller sees them top-down.
+    template <typename Run>
+    INT TranslatedRun(const CPixelBuffer& format, BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT step,
+                      BOOL vertical, bool reading, Run run) const;
 
     CPixelBuffer* m_pImageBuffer = nullptr;
     BITMAPINFOHEADER* m_pBitmap = nullptr;
