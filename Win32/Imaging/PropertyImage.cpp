@@ -302,6 +302,17 @@ void CPropertyImage::ReleasePlanes()
     }
 }
 
+INT CPropertyImage::PlaneForRun(INT plane, LONG* done, INT empty, CPixelPlaneSet*& set) const
+{
+    set = nullptr;
+    if (done != nullptr)
+        *done = 0;
+    if (plane < 0 || plane >= GetPlaneCount())
+        return gfx::kErrOutOfRange;
+    set = GetPlane(plane);
+    return set != nullptr ? gfx::kOk : empty;
+}
+
 void CPropertyImage::DeletePlane(CPixelPlaneSet* plane)
 {
     if (plane == nullptr)
@@ -346,35 +357,28 @@ void CPropertyImage::ResetProperties()
 INT CPropertyImage::ReadPlaneRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT plane, INT step,
                                  BOOL vertical)
 {
-    if (done != nullptr)
-        *done = 0;
-    if (plane < 0 || plane >= GetPlaneCount())
-        return gfx::kErrOutOfRange;
-    CPixelPlaneSet* set = GetPlane(plane);
+    CPixelPlaneSet* set = nullptr;
+    const INT result = PlaneForRun(plane, done, gfx::kErrNoImage, set);
     if (set == nullptr)
-        return gfx::kErrNoImage;
+        return result;
     return set->ReadRun(buffer, x, y, count, done, step, vertical);
 }
 
 INT CPropertyImage::WritePlaneRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT plane, INT step,
                                   BOOL vertical)
 {
-    if (plane < 0 || plane >= GetPlaneCount())
-        return gfx::kErrOutOfRange;
-    if (done != nullptr)
-        *done = 0;
-    CPixelPlaneSet* set = GetPlane(plane);
+    CPixelPlaneSet* set = nullptr;
+    const INT result = PlaneForRun(plane, done, gfx::kOk, set);
     if (set == nullptr)
-        return gfx::kOk;
+        return result;
     return set->WriteRun(buffer, x, y, count, done, step, vertical);
 }
 
 INT CPropertyImage::FillPlaneRun(BYTE value, LONG x, LONG y, LONG count, INT plane, BOOL vertical)
 {
-    if (plane < 0 || plane >= GetPlaneCount())
-        return gfx::kErrOutOfRange;
-    CPixelPlaneSet* set = GetPlane(plane);
-    return set != nullptr ? set->FillRunValue(x, y, value, count, vertical) : gfx::kOk;
+    CPixelPlaneSet* set = nullptr;
+    const INT result = PlaneForRun(plane, nullptr, gfx::kOk, set);
+    return set != nullptr ? set->FillRunValue(x, y, value, count, vertical) : result;
 }
 
 INT CPropertyImage::ReadRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT, BOOL vertical)

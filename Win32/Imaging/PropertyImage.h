@@ -137,6 +137,10 @@ protected:
         }
         return 0;
     }
+    // The plane set of entry `plane` for a run, with `done` cleared: -15 for
+    // an index outside the entries, `empty` for an entry without one; `set`
+    // is null unless the run can go on.
+    INT PlaneForRun(INT plane, LONG* done, INT empty, CPixelPlaneSet*& set) const;
     // Deletes a plane set and its source buffer.
     static void DeletePlane(CPixelPlaneSet* plane);
     // Appends an entry (null: empty); false when the list cannot grow.

@@ -393,13 +393,10 @@ INT CRasterImage::TranslatedRun(const CPixelBuffer& format, BYTE* buffer, LONG x
 INT CRasterImage::ReadPlaneRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT plane, INT step,
                                BOOL vertical)
 {
-    if (plane < 0 || plane >= GetPlaneCount())
-        return gfx::kErrOutOfRange;
-    if (done != nullptr)
-        *done = 0;
-    CPixelPlaneSet* set = GetPlane(plane);
+    CPixelPlaneSet* set = nullptr;
+    const INT result = PlaneForRun(plane, done, gfx::kErrNoImage, set);
     if (set == nullptr)
-        return gfx::kErrNoImage;
+        return result;
     return TranslatedRun(*set->GetSource(), buffer, x, y, count, done, step, vertical, true,
                          [&](BYTE* data, LONG row, LONG pixels, INT callerStep, BOOL down, LONG* moved) {
                              return set->ReadRun(data, x, row, pixels, moved, callerStep, down);
@@ -409,13 +406,10 @@ INT CRasterImage::ReadPlaneRun(BYTE* buffer, LONG x, LONG y, LONG count, LONG* d
 INT CRasterImage::WritePlaneRun(const BYTE* buffer, LONG x, LONG y, LONG count, LONG* done, INT plane, INT step,
                                 BOOL vertical)
 {
-    if (plane < 0 || plane >= GetPlaneCount())
-        return gfx::kErrOutOfRange;
-    if (done != nullptr)
-        *done = 0;
-    CPixelPlaneSet* set = GetPlane(plane);
+    CPixelPlaneSet* set = nullptr;
+    const INT result = PlaneForRun(plane, done, gfx::kOk, set);
     if (set == nullptr)
-        return gfx::kOk;
+        return result;
     // The caller's pixels are only read on this path.
     return TranslatedRun(*set->GetSource(), const_cast<BYTE*>(buffer), x, y, count, done, step, vertical, false,
                          [&](BYTE* data, LONG row, LONG pixels, INT callerStep, BOOL down, LONG* moved) {
@@ -425,11 +419,10 @@ INT CRasterImage::WritePlaneRun(const BYTE* buffer, LONG x, LONG y, LONG count, 
 
 INT CRasterImage::FillPlaneRun(BYTE value, LONG x, LONG y, LONG count, INT plane, BOOL vertical)
 {
-    if (plane < 0 || plane >= GetPlaneCount())
-        return gfx::kErrOutOfRange;
-    CPixelPlaneSet* set = GetPlane(plane);
+    CPixelPlaneSet* set = nullptr;
+    const INT result = PlaneForRun(plane, nullptr, gfx::kOk, set);
     if (set == nullptr)
-        return gfx::kOk;
+        return result;
     if (!vertical)
         return set->FillRunValue(x, BufferRow(y), value, count, FALSE);
     // A fill does not care about order: the same pixels, walked downwards
