@@ -83,6 +83,11 @@ BOOL CGfxMemoryFile::Seek(LONGLONG offset)
     return TRUE;
 }
 
+LONGLONG CGfxMemoryFile::GetRemaining() const
+{
+    return m_nPosition < m_nLength ? static_cast<LONGLONG>(m_nLength - m_nPosition) : 0;
+}
+
 BOOL CGfxMemoryFile::GetBuffer(BufferCommand command, DWORD count, BYTE** start, BYTE** end)
 {
     if (!m_bDirectBuffer)
@@ -183,6 +188,18 @@ BOOL CGfxDiskFile::Seek(LONGLONG offset)
     return SetFilePointerEx(Handle(), distance, nullptr, FILE_CURRENT);
 }
 
+LONGLONG CGfxDiskFile::GetRemaining() const
+{
+    LARGE_INTEGER size;
+    LARGE_INTEGER position;
+    LARGE_INTEGER none;
+    none.QuadPart = 0;
+    if (Handle() == INVALID_HANDLE_VALUE || !GetFileSizeEx(Handle(), &size) ||
+        !SetFilePointerEx(Handle(), none, &position, FILE_CURRENT))
+        return -1;
+    return size.QuadPart > position.QuadPart ? size.QuadPart - position.QuadPart : 0;
+}
+
 BOOL CGfxDiskFile::Commit()
 {
     if (!m_save.IsOpen()) {
@@ -263,6 +280,14 @@ BOOL CGfxArchive::FillBuffer()
     m_lpBufCur = m_lpBufStart;
     m_lpBufMax = m_lpBufStart + filled;
     return TRUE;
+}
+
+LONGLONG CGfxArchive::GetLoadableBytes() const
+{
+    if (m_pFile == nullptr || !IsLoading())
+        return 0;
+    const LONGLONG inFile = m_pFile->GetRemaining();
+    return inFile < 0 ? -1 : inFile + Room(m_lpBufCur, m_lpBufMax);
 }
 
 DWORD CGfxArchive::Read(void* buffer, DWORD count)

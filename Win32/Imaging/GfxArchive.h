@@ -39,6 +39,9 @@ public:
     // Moves the position by `offset` from the current position; FALSE (and
     // the position unchanged) when it would fall before the start.
     virtual BOOL Seek(LONGLONG offset) = 0;
+    // Bytes from the position to the end of the file, or -1 when the file
+    // cannot tell.
+    virtual LONGLONG GetRemaining() const { return -1; }
     // TRUE when the file hands out its own memory through GetBuffer.
     virtual BOOL HasDirectBuffer() const { return FALSE; }
     // The direct-buffer request; `start` and `end` receive the block for the
@@ -59,6 +62,7 @@ public:
     // end reads as zeros.
     DWORD Write(const void* buffer, DWORD count) override;
     BOOL Seek(LONGLONG offset) override;
+    LONGLONG GetRemaining() const override;
     BOOL HasDirectBuffer() const override { return m_bDirectBuffer; }
     BOOL GetBuffer(BufferCommand command, DWORD count, BYTE** start, BYTE** end) override;
 
@@ -91,6 +95,7 @@ public:
     DWORD Read(void* buffer, DWORD count) override;
     DWORD Write(const void* buffer, DWORD count) override;
     BOOL Seek(LONGLONG offset) override;
+    LONGLONG GetRemaining() const override;
     // Closes the file and, for a file created for writing, moves it to its
     // final path. FALSE when a write failed earlier or the move fails (the
     // temporary file is then removed and the final path left as it was).
@@ -138,6 +143,10 @@ public:
     // nothing. FALSE when the flush or an earlier write failed.
     BOOL Close();
     BOOL IsFailed() const { return m_bFailed; }
+    // Loading: the bytes still to be read (buffered and in the file), or -1
+    // when the file cannot tell. Readers check a stored size against it
+    // before they allocate for it.
+    LONGLONG GetLoadableBytes() const;
 
     // Little-endian fields; TRUE when every byte moved. A short read leaves
     // the value as it was.

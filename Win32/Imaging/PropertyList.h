@@ -109,6 +109,8 @@ public:
     CPropertyItem* FindItem(INT id) { return m_items.Find(id); }
     const CPropertyItem* FindItem(INT id) const { return m_items.Find(id); }
     INT GetItemCount() const { return m_items.GetCount(); }
+    // Deletes every item; listeners, owner and hold counter stay.
+    void RemoveItems() { m_items.RemoveAll(); }
 
     // 0, or -1 for a null listener.
     INT AddListener(const std::shared_ptr<CPropertyListener>& listener);

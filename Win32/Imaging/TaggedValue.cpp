@@ -650,3 +650,24 @@ BOOL CTaggedValue::LoadPayload(DWORD type, const BYTE (&in)[kPayloadSize])
         return FALSE;
     }
 }
+
+CTaggedValue TaggedUInt8(BYTE value)
+{
+    CTaggedValue v;
+    v.SetUInt8(value);
+    return v;
+}
+
+CTaggedValue TaggedUInt16(WORD value)
+{
+    CTaggedValue v;
+    v.SetUInt16(value);
+    return v;
+}
+
+CTaggedValue TaggedLong(LONG value, DWORD type)
+{
+    CTaggedValue v;
+    v.SetLong(value, type);
+    return v;
+}

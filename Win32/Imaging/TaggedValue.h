@@ -201,3 +201,9 @@ private:
     DWORD m_nLength = 0;
     alignas(8) BYTE m_payload[kPayloadSize] = {};
 };
+
+// Values of the small integer kinds, for defining and setting properties.
+CTaggedValue TaggedUInt8(BYTE value);
+CTaggedValue TaggedUInt16(WORD value);
+// `type` is one of the 32-bit integer kinds: 3, 6-8 or 20-22.
+CTaggedValue TaggedLong(LONG value, DWORD type);
