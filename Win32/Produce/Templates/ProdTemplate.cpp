@@ -37,6 +37,7 @@ constexpr char kFirstProduceValue[] = "First Produce";
 constexpr UINT kSelectionKeyString = 1606;
 constexpr UINT kStreamableValueString = 1594;
 constexpr UINT kServersKeyString = 1595;
+constexpr UINT kSystemProfileCaption = 35068;
 constexpr DWORD kServerTakesWindowsMedia = 0x200;
 constexpr DWORD kServerTakesReal = 0x400;
 // The selection is one entry name of 40 UTF-16 units.
@@ -349,11 +350,18 @@ void CProdTemplate::BuildWindowsMediaProfiles()
                     audio.assign(media->pbFormat, media->pbFormat + sizeof(WAVEFORMATEX));
                 continue;
             }
+            // A named profile shows as the system-profile caption followed by
+            // its own name, cut to the field.
             DWORD nameLength = 0;
             if (SUCCEEDED(profile->GetName(nullptr, &nameLength)) && nameLength) {
                 std::vector<WCHAR> text(nameLength + 1);
-                if (SUCCEEDED(profile->GetName(text.data(), &nameLength)))
-                    CopyTemplateText(name, CProduceProfileEntry::kDisplayNameLength, text.data());
+                if (SUCCEEDED(profile->GetName(text.data(), &nameLength))) {
+                    WCHAR caption[CProduceProfileEntry::kDisplayNameLength];
+                    Widen(LoadText(kResourceLanguage, kSystemProfileCaption), caption,
+                          CProduceProfileEntry::kDisplayNameLength);
+                    const std::u16string joined = std::u16string(caption) + text.data();
+                    CopyTemplateText(name, CProduceProfileEntry::kDisplayNameLength, joined.c_str());
+                }
             }
             DWORD descriptionLength = 0;
             if (FAILED(profile->GetDescription(nullptr, &descriptionLength)))

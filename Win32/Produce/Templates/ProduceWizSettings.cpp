@@ -37,7 +37,7 @@ constexpr UINT kMpeg1 = 2075;
 constexpr UINT kMpeg2 = 2068;
 constexpr UINT kNone = 2069;
 // The Windows Media output names its compression by its output type.
-constexpr UINT kWindowsMediaCompression = 35014;
+constexpr UINT kWindowsMediaCompression = 35065;
 constexpr UINT kWizardKeyString = 1650;
 constexpr UINT kAdvancedKeyString = 1651;
 constexpr DWORD kMaxValueBytes = 128;

@@ -502,7 +502,7 @@ TEST_F(ProdTemplateTest, EveryWindowsMediaTemplateStartsFromTheDefaults)
     ASSERT_EQ(store->m_pWindowsMediaList->GetCount(), 2);
     const CProduceProfileEntry* first = store->m_pWindowsMediaList->Entries().front();
     CProduceProfileEntry* second = store->m_pWindowsMediaList->Entries().back();
-    EXPECT_EQ(Wide(first->m_szDisplayName), u"With sound");
+    EXPECT_EQ(Wide(first->m_szDisplayName), u"Windows Media: With sound") << "the caption, then the profile's name";
     EXPECT_EQ(Wide(second->m_szDisplayName), u"") << "a profile without a name takes no other's";
     store->SetSelected(second);
     CProductionSettings settings;
