@@ -1,0 +1,86 @@
+#pragma once
+// The engine's objects, in one table of handles. UI thread only: nothing
+// here is locked; a player's newest frame has a lock of its own.
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Outside/PreviewEngine/ClipPlayer.h"
+#include "Platform/Win/Base/WinTypes.h"
+
+struct SMORPH_ENTRY;
+
+namespace preview_engine {
+
+enum class ObjectType { Surface, Bitmap, Background, Player };
+
+struct DestRect {
+    INT x = 0;
+    INT y = 0;
+    INT width = 0;
+    INT height = 0;
+};
+
+struct Object {
+    explicit Object(ObjectType kind) : type(kind) {}
+    virtual ~Object() = default;
+    ObjectType type;
+    DWORD handle = 0;
+    DWORD destination = 0;
+    INT order = 0;
+    DestRect rect;
+    bool visible = true;
+};
+
+struct Surface : Object {
+    static constexpr ObjectType kType = ObjectType::Surface;
+    Surface() : Object(kType) {}
+    INT width = 0;
+    INT height = 0;
+    INT kind = 1;
+    INT stride = 0;
+    WORD color = 0;
+    // Where a window surface composes before it draws into the window.
+    std::vector<BYTE> pixels;
+    BYTE* memory = nullptr;
+    INT memoryStride = 0;
+    HWND window = nullptr;
+};
+
+struct Bitmap : Object {
+    static constexpr ObjectType kType = ObjectType::Bitmap;
+    Bitmap() : Object(kType) {}
+    INT width = 0;
+    INT height = 0;
+    INT kind = 1;
+    INT stride = 0;
+    bool locked = false;
+    std::vector<BYTE> pixels;
+};
+
+struct Background : Object {
+    static constexpr ObjectType kType = ObjectType::Background;
+    Background() : Object(kType) {}
+    DWORD bitmap = 0;
+};
+
+struct Player : Object {
+    static constexpr ObjectType kType = ObjectType::Player;
+    explicit Player(INT kind) : Object(kType), clip(kind) {}
+    ClipPlayer clip;
+    // The caller's line table while FX_SMORPH is applied.
+    const SMORPH_ENTRY* morph = nullptr;
+};
+
+// The object of `handle`, or null for 0 and stale handles.
+Object* FindObject(DWORD handle);
+template <typename T> T* Find(DWORD handle)
+{
+    Object* object = FindObject(handle);
+    return object != nullptr && object->type == T::kType ? static_cast<T*>(object) : nullptr;
+}
+INT AddObject(std::unique_ptr<Object> object, DWORD* handle);
+INT DeletePlayer(DWORD handle);
+
+} // namespace preview_engine
