@@ -116,7 +116,9 @@ void Compose(const Surface& surface, const Canvas& canvas)
         } else if (object->type == ObjectType::Player) {
             auto& player = static_cast<Player&>(*object);
             player.clip.WithFrame([&](const Frame& frame) {
-                if (player.morph != nullptr)
+                if (!player.placed)
+                    DrawFrame(canvas, DestRect{0, 0, frame.width, frame.height}, frame);
+                else if (player.morph != nullptr)
                     DrawMorphed(canvas, player.rect, frame, player.morph);
                 else
                     DrawFrame(canvas, player.rect, frame);
@@ -303,6 +305,7 @@ INT objSetDestRect(DWORD object, INT x, INT y, INT width, INT height)
     if (width < 0 || height < 0)
         return PE_BAD_ARGUMENT;
     found->rect = {x, y, width, height};
+    found->placed = true;
     return PE_OK;
 }
 

@@ -30,6 +30,8 @@ struct Object {
     DWORD destination = 0;
     INT order = 0;
     DestRect rect;
+    // A player is drawn at (0, 0) at its frame's size until it is placed.
+    bool placed = false;
     bool visible = true;
 };
 
