@@ -7,11 +7,13 @@
 #include "Win32/Sb/Document/ColorEffect.h"
 #include "Win32/Sb/Document/EffectList.h"
 #include "Win32/Sb/Document/Material.h"
+#include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/SpectrumEffect.h"
 #include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Media/RdxVideoViewer.h"
 #include "Win32/Sb/Media/RenderOwner.h"
+#include "Win32/Sb/Render/MotionEffectRenderer.h"
 #include "Win32/Utils/MediaTime.h"
 
 namespace {
@@ -107,6 +109,7 @@ void CSceneRenderLayer::RunEffectPasses()
     const BOOL editor = CRenderOwner::Get().IsEditorRate(m_pOwner);
     ColorPass(m_pWorkImage, m_nPosition, editor);
     SpectrumPass(m_pWorkImage, m_nPosition, editor);
+    MotionPass(m_nPosition, editor);
     TextPass(m_pWorkImage, m_nPosition, editor);
 }
 
@@ -150,6 +153,36 @@ void CSceneRenderLayer::TextPass(CIplImage*& work, DWORD position, BOOL editor)
     CMediaTime at = CMediaTime::FromMilliseconds(position);
     // The text is drawn in place.
     effect->Render(work, nullptr, &at);
+}
+
+void CSceneRenderLayer::MotionPass(DWORD position, BOOL editor)
+{
+    MotionEffect* effect = m_pScene->GetEffects().FindMotionEffect();
+    CRenderOwner& host = CRenderOwner::Get();
+    if (!Covers(effect, position) || !(editor || host.GetPreviewOption("ShowAnimations")))
+        return;
+    Scene* overlay = m_pScene->GetOverlayScene();
+    if (!effect->HasRenderer() && !m_bOverlayFailed && overlay != nullptr) {
+        CSceneRenderLayer* layer = overlay->GetHeldRenderLayer();
+        if (layer == nullptr)
+            layer = overlay->GetRenderLayer(m_pOwner, 1);
+        if (layer != nullptr) {
+            layer->SetForceSeek(1);
+            effect->AttachPreviewRenderer(overlay);
+        } else {
+            m_bOverlayFailed = 1;
+        }
+    }
+    const LONGLONG overlayTime = static_cast<LONGLONG>(position) - effect->GetKeyTime0().GetMilliseconds() +
+                                 effect->m_tOverlayOffset.GetMilliseconds();
+    CIplImage* picture = effect->RenderOverlayAt(nullptr, static_cast<LONG>(overlayTime), nullptr);
+    if (picture == nullptr || GetWorkImage() == nullptr)
+        return;
+    const bool plain = !editor && !host.GetPreviewOption("ShowImageBlending");
+    // The work images hold the layer's DIB, whose rows the engine fills top
+    // row first: read as a DIB, they stand upside down.
+    CMotionEffectRenderer::CompositeOverlay(*effect, m_pWorkImage, picture, 0, CMediaTime::FromMilliseconds(position),
+                                            plain, true);
 }
 
 void CSceneRenderLayer::Pause()

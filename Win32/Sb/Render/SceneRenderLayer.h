@@ -1,7 +1,9 @@
 #pragma once
 // CSceneRenderLayer: the layer of one scene. Each frame the scene's render
-// object draws into the layer's surface; the scene's colour, spectrum and
-// text effects are applied to a work image made from that picture, which
+// object draws into the layer's surface; the scene's colour, spectrum,
+// motion and text effects are applied to a work image made from that
+// picture (a motion effect's overlay scene has a layer of its own, drawn
+// at the matching time and composited in), which
 // goes back into the DIB and on into the background the owner's surface
 // shows. A scene makes its layer on first request and keeps it
 // (Scene::GetRenderLayer); the render object belongs to the scene's
@@ -51,6 +53,7 @@ private:
     void ColorPass(CIplImage*& work, DWORD position, BOOL editor);
     void SpectrumPass(CIplImage*& work, DWORD position, BOOL editor);
     void TextPass(CIplImage*& work, DWORD position, BOOL editor);
+    void MotionPass(DWORD position, BOOL editor);
 
     INT m_bOverlayFailed = 0;
     Scene* m_pScene = nullptr;

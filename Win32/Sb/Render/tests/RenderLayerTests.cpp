@@ -9,6 +9,7 @@
 #include "Platform/Outside/PreviewEngine/PreviewEngine.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/ColorEffect.h"
+#include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Sb/Render/ColorEffectRenderer.h"
@@ -157,6 +158,38 @@ TEST(SceneRenderLayer, TheWorkImageIsMadeFromThePictureWhenNoEffectMadeOne)
     const BYTE* pixel = reinterpret_cast<const BYTE*>(work->GetImage()->imageData);
     EXPECT_GE(pixel[0], 0xF0) << "blue";
     EXPECT_EQ(pixel[2], 0) << "red";
+    layer->Release();
+}
+
+TEST(SceneRenderLayer, AMotionOverlayIsDrawnInPlaceWithItsShadow)
+{
+    TestOwner owner;
+    Scene base(RGB(0, 0, 255));
+    MotionEffect motion;
+    motion.m_nCompositeMode = MotionEffect::kDropShadow;
+    for (INT key = 0; key < 4; ++key) {
+        // The top-left cell, a quarter of the frame's width and height.
+        motion.SetKeyPlacement(key, 0, 25, 100);
+        motion.m_keys[key].m_nMode = MotionEffect::kDropShadow;
+        motion.m_keys[key].m_nShadowDX = 6;
+        motion.m_keys[key].m_nShadowDY = 6;
+        motion.m_keys[key].m_nShadowOpacity = 100;
+    }
+    motion.SetKeyTime(CMediaTime::FromMilliseconds(10000), 3);
+    base.SetMotionEffect(motion);
+    ASSERT_EQ(base.SetOverlayScene(new Scene(RGB(255, 0, 0))), 1);
+    CSceneRenderLayer* layer = base.GetRenderLayer(owner.Control(), 0);
+    ASSERT_NE(layer, nullptr);
+    layer->Draw(500, 0);
+
+    RECT placed{};
+    base.GetMotionEffect()->GetRectAt(CMediaTime::FromMilliseconds(500), kWidth, kHeight, &placed);
+    ASSERT_LT(placed.right, kWidth / 2);
+    ASSERT_LT(placed.bottom, kHeight / 2);
+    const INT cx = (placed.left + placed.right) / 2, cy = (placed.top + placed.bottom) / 2;
+    EXPECT_EQ(PixelOf(*layer, cx, cy), 0x7C00) << "the overlay, opaque, top left";
+    EXPECT_EQ(PixelOf(*layer, placed.right + 2, placed.bottom + 2), 0x0000) << "its shadow below right";
+    EXPECT_EQ(PixelOf(*layer, kWidth - 2, kHeight - 2), 0x001F) << "the base scene elsewhere";
     layer->Release();
 }
 
