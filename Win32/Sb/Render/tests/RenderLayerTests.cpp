@@ -11,6 +11,7 @@
 #include "Win32/Sb/Document/ColorEffect.h"
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Sb/Render/ColorEffectRenderer.h"
 #include "Win32/Sb/Render/ColorRenderLayer.h"
@@ -190,6 +191,50 @@ TEST(SceneRenderLayer, AMotionOverlayIsDrawnInPlaceWithItsShadow)
     EXPECT_EQ(PixelOf(*layer, cx, cy), 0x7C00) << "the overlay, opaque, top left";
     EXPECT_EQ(PixelOf(*layer, placed.right + 2, placed.bottom + 2), 0x0000) << "its shadow below right";
     EXPECT_EQ(PixelOf(*layer, kWidth - 2, kHeight - 2), 0x001F) << "the base scene elsewhere";
+    layer->Release();
+}
+
+// The rows of the layer's picture (top row first) where the text drew.
+std::pair<INT, INT> TextRows(CRenderLayer& layer, WORD background)
+{
+    INT first = kHeight, last = -1;
+    for (INT y = 0; y < kHeight; ++y)
+        for (INT x = 0; x < kWidth; ++x)
+            if (PixelOf(layer, x, y) != background) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+    return {first, last};
+}
+
+TEST(SceneRenderLayer, TextPlacedNearTheTopShowsNearTheTop)
+{
+    TestOwner owner;
+    Scene scene(RGB(0, 0, 255));
+    TextEffect text;
+    // A "T": its bar is its widest row, at its top when it stands upright.
+    text.SetTextUtf8("T");
+    for (TextKeyState& state : text.m_keyStates)
+        state.m_fY = 0.15f;
+    text.SetKeyTime(CMediaTime::FromMilliseconds(10000), 3);
+    scene.SetTextEffect(text);
+    CSceneRenderLayer* layer = scene.GetRenderLayer(owner.Control(), 0);
+    ASSERT_NE(layer, nullptr);
+    layer->Draw(500, 0);
+    const auto [first, last] = TextRows(*layer, 0x001F);
+    ASSERT_GE(last, first) << "the text drew";
+    EXPECT_LT(last, kHeight / 2) << "rows " << first << " to " << last;
+    INT widest = first, widestCount = 0;
+    for (INT y = first; y <= last; ++y) {
+        INT count = 0;
+        for (INT x = 0; x < kWidth; ++x)
+            count += PixelOf(*layer, x, y) != 0x001F;
+        if (count > widestCount) {
+            widest = y;
+            widestCount = count;
+        }
+    }
+    EXPECT_LT(widest - first, last - widest) << "the bar at the top: upright";
     layer->Release();
 }
 
