@@ -159,6 +159,13 @@ void Present(const Surface& surface)
     ReleaseDC(surface.window, dc);
 }
 
+// A picture the engine can hold: a size of 1 to 8192 pixels each way and
+// one of the two pixel kinds.
+bool IsPictureShape(INT width, INT height, INT kind)
+{
+    return width > 0 && height > 0 && width <= 8192 && height <= 8192 && IsPixelKind(kind);
+}
+
 INT Add(std::unique_ptr<Object> object, DWORD* handle)
 {
     object->handle = g_nextHandle++;
@@ -197,7 +204,7 @@ using namespace preview_engine;
 
 INT srfCreate(INT width, INT height, INT kind, DWORD* surface)
 {
-    if (surface == nullptr || width <= 0 || height <= 0 || width > 8192 || height > 8192 || !IsPixelKind(kind))
+    if (surface == nullptr || !IsPictureShape(width, height, kind))
         return PE_BAD_ARGUMENT;
     auto made = std::make_unique<Surface>();
     made->width = width;
@@ -373,7 +380,7 @@ INT objRemoveEffect(DWORD object, DWORD handle)
 
 INT hbmpCreate(INT width, INT height, INT kind, DWORD* bitmap)
 {
-    if (bitmap == nullptr || width <= 0 || height <= 0 || width > 8192 || height > 8192 || !IsPixelKind(kind))
+    if (bitmap == nullptr || !IsPictureShape(width, height, kind))
         return PE_BAD_ARGUMENT;
     auto made = std::make_unique<Bitmap>();
     made->width = width;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,25 @@ TEST_F(PlayerTest, ARunningPlayerStopsByItselfAtTheEndOfItsRange)
     EXPECT_LE(last, 10);
     ASSERT_EQ(fgStop(m_player), 0);
     EXPECT_EQ(State(), 1);
+}
+
+TEST_F(PlayerTest, AFileCutShortWhilePlayingStopsThePlayerOnALastFrame)
+{
+    Open(false);
+    ASSERT_EQ(fgPlay(m_player, 0, 0, 1000), 0);
+    ASSERT_EQ(fgPause(m_player), 0);
+    std::filesystem::resize_file(m_path, std::filesystem::file_size(m_path) / 3);
+    ASSERT_EQ(fgResume(m_player), 0);
+    INT state = 3;
+    for (int poll = 0; poll < 2000 && state == 3; ++poll) {
+        state = State();
+        if (state == 3)
+            Sleep(5);
+    }
+    EXPECT_EQ(state, 1);
+    const int last = Shown();
+    EXPECT_GE(last, 0) << "a whole frame stays";
+    EXPECT_LT(last, 25);
 }
 
 TEST_F(PlayerTest, DisabledAudioLeavesNoAudioRendererInTheGraph)

@@ -107,36 +107,22 @@ void CSceneRenderLayer::RunEffectPasses()
     if (m_pScene == nullptr || m_pScene->GetEffects().IsEmpty())
         return;
     const BOOL editor = CRenderOwner::Get().IsEditorRate(m_pOwner);
-    ColorPass(m_pWorkImage, m_nPosition, editor);
-    SpectrumPass(m_pWorkImage, m_nPosition, editor);
+    PicturePass(m_pScene->GetEffects().FindColorEffect(), m_pWorkImage, m_nPosition, editor);
+    PicturePass(m_pScene->GetEffects().FindSpectrumEffect(), m_pWorkImage, m_nPosition, editor);
     MotionPass(m_nPosition, editor);
     TextPass(m_pWorkImage, m_nPosition, editor);
 }
 
-void CSceneRenderLayer::ColorPass(CIplImage*& work, DWORD position, BOOL editor)
+void CSceneRenderLayer::PicturePass(Effect* effect, CIplImage*& work, DWORD position, BOOL editor)
 {
-    Effect* effect = m_pScene->GetEffects().FindColorEffect();
     if (!Covers(effect, position) || !(editor || CRenderOwner::Get().GetPreviewOption("ShowEffects")))
         return;
     if (!effect->HasRenderer())
         effect->AttachRenderer(work, kPreviewRate, 0);
     if (GetWorkImage() == nullptr || !effect->HasRenderer())
         return;
-    // Render reaches the colour renderer itself: one pass applies the
-    // colours once, as production does.
-    CMediaTime at = CMediaTime::FromMilliseconds(position);
-    Replace(work, effect->Render(work, nullptr, &at));
-}
-
-void CSceneRenderLayer::SpectrumPass(CIplImage*& work, DWORD position, BOOL editor)
-{
-    Effect* effect = m_pScene->GetEffects().FindSpectrumEffect();
-    if (!Covers(effect, position) || !(editor || CRenderOwner::Get().GetPreviewOption("ShowEffects")))
-        return;
-    if (!effect->HasRenderer())
-        effect->AttachRenderer(work, kPreviewRate, 0);
-    if (GetWorkImage() == nullptr || !effect->HasRenderer())
-        return;
+    // Render reaches the renderer itself: a colour effect is applied once,
+    // as production applies it.
     CMediaTime at = CMediaTime::FromMilliseconds(position);
     Replace(work, effect->Render(work, nullptr, &at));
 }

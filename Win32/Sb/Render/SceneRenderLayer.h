@@ -16,6 +16,7 @@
 #include "Win32/Sb/Render/RenderLayer.h"
 
 class CIplImage;
+class Effect;
 class RDXViewer;
 class Scene;
 
@@ -50,8 +51,9 @@ public:
 
 private:
     void RunEffectPasses();
-    void ColorPass(CIplImage*& work, DWORD position, BOOL editor);
-    void SpectrumPass(CIplImage*& work, DWORD position, BOOL editor);
+    // The colour and the spectrum pass: the effect's renderer over the work
+    // image, at the preview's frame rate.
+    void PicturePass(Effect* effect, CIplImage*& work, DWORD position, BOOL editor);
     void TextPass(CIplImage*& work, DWORD position, BOOL editor);
     void MotionPass(DWORD position, BOOL editor);
 

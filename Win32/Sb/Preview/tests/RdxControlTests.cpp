@@ -11,6 +11,7 @@
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
@@ -106,7 +107,8 @@ protected:
 
     // Shows the still alone, then a wipe half way from the still to the
     // clip, each drawn into the window and written to a PNG of the host.
-    void ShowStillAndWipe(const std::string& stillShot, const std::string& wipeShot)
+    void ShowStillAndWipe(const std::string& stillShot, const std::string& wipeShot,
+                          const std::string& memoryShot = std::string())
     {
         VideoHost host;
         RDXControl control(host.Video(), RECT{0, 0, kVideoWidth, kVideoHeight});
@@ -132,8 +134,29 @@ protected:
         transition->Seek(500);
         control.Redraw();
         ASSERT_TRUE(display::SaveWindowPng(host.Host(), wipeShot));
+        if (!memoryShot.empty())
+            WriteOnMemorySurface(*transition, memoryShot);
         transition->Release();
         layer->Release();
+    }
+
+    // The layer moved onto a surface in memory, composed there alone and
+    // written as a PNG.
+    static void WriteOnMemorySurface(CRenderLayer& layer, const std::string& file)
+    {
+        std::vector<WORD> bits(static_cast<size_t>(kVideoWidth) * kVideoHeight);
+        DWORD surface = 0;
+        ASSERT_EQ(srfCreate(kVideoWidth, kVideoHeight, 1, &surface), 0);
+        ASSERT_EQ(srfSetDestMemory(surface, bits.data(), kVideoWidth * 2), 0);
+        layer.Attach(surface, 1);
+        ASSERT_EQ(srfDraw(surface), 0);
+        std::vector<DWORD> pixels(bits.size());
+        for (size_t i = 0; i < bits.size(); ++i) {
+            const DWORD r = (bits[i] >> 10) & 0x1F, g = (bits[i] >> 5) & 0x1F, b = bits[i] & 0x1F;
+            pixels[i] = (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+        }
+        ASSERT_TRUE(display::WritePng(file, pixels.data(), kVideoWidth, kVideoHeight, kVideoWidth));
+        srfDelete(surface);
     }
 
     static Picture Read(const std::string& file)
@@ -179,9 +202,11 @@ TEST_F(RdxControlTest, TheWindowShowsTheStillUprightAndAWipeBetweenStillAndClip)
 {
     ASSERT_TRUE(display::Start(display::Backend::Headless));
     const std::string stillShot = m_dir.File("still.png"), wipeShot = m_dir.File("wipe.png");
-    ShowStillAndWipe(stillShot, wipeShot);
+    const std::string memoryShot = m_dir.File("wipe-memory.png");
+    ShowStillAndWipe(stillShot, wipeShot, memoryShot);
     display::Stop();
     CheckPictures(Read(stillShot), Read(wipeShot));
+    EXPECT_TRUE(display_test::MatchesGoldenPng(memoryShot, KESTRELON_PREVIEW_GOLDEN, "preview-wipe-memory"));
 }
 
 TEST_F(RdxControlTest, UnderXTheWindowShowsTheSameAsOnTheHeadlessDesktop)
