@@ -187,6 +187,12 @@ template <typename T> INT Delete(DWORD handle)
 
 } // namespace
 
+PictureObject::PictureObject(ObjectType type, INT w, INT h, INT pixelKind)
+    : Object(type), width(w), height(h), kind(pixelKind), stride(StrideOf(w)),
+      pixels(static_cast<size_t>(StrideOf(w)) * h, 0)
+{
+}
+
 Object* FindObject(DWORD handle)
 {
     if (handle == 0)
@@ -206,14 +212,7 @@ INT srfCreate(INT width, INT height, INT kind, DWORD* surface)
 {
     if (surface == nullptr || !IsPictureShape(width, height, kind))
         return PE_BAD_ARGUMENT;
-    auto made = std::make_unique<Surface>();
-    made->width = width;
-    made->height = height;
-    made->kind = kind;
-    made->stride = StrideOf(width);
-    made->rect = {0, 0, width, height};
-    made->pixels.assign(static_cast<size_t>(made->stride) * height, 0);
-    return Add(std::move(made), surface);
+    return Add(std::make_unique<Surface>(width, height, kind), surface);
 }
 
 INT srfSetDestWindow(DWORD surface, HWND window)
@@ -382,13 +381,7 @@ INT hbmpCreate(INT width, INT height, INT kind, DWORD* bitmap)
 {
     if (bitmap == nullptr || !IsPictureShape(width, height, kind))
         return PE_BAD_ARGUMENT;
-    auto made = std::make_unique<Bitmap>();
-    made->width = width;
-    made->height = height;
-    made->kind = kind;
-    made->stride = StrideOf(width);
-    made->pixels.assign(static_cast<size_t>(made->stride) * height, 0);
-    return Add(std::move(made), bitmap);
+    return Add(std::make_unique<Bitmap>(width, height, kind), bitmap);
 }
 
 INT hbmpGetLockedBuffer(DWORD bitmap, void** pixels, INT* pitch)

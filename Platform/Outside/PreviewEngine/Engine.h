@@ -35,30 +35,31 @@ struct Object {
     bool visible = true;
 };
 
-struct Surface : Object {
-    static constexpr ObjectType kType = ObjectType::Surface;
-    Surface() : Object(kType) {}
-    INT width = 0;
-    INT height = 0;
-    INT kind = 1;
-    INT stride = 0;
-    WORD color = 0;
-    // Where a window surface composes before it draws into the window.
+// An object with pixels of its own: rows of `stride` bytes, top row first.
+struct PictureObject : Object {
+    PictureObject(ObjectType type, INT w, INT h, INT pixelKind);
+    INT width;
+    INT height;
+    INT kind;
+    INT stride;
     std::vector<BYTE> pixels;
+};
+
+struct Surface : PictureObject {
+    static constexpr ObjectType kType = ObjectType::Surface;
+    // A window surface composes in its pixels before it draws into the
+    // window; a surface in memory composes in the caller's bits.
+    Surface(INT w, INT h, INT pixelKind) : PictureObject(kType, w, h, pixelKind) { rect = {0, 0, w, h}; }
+    WORD color = 0;
     BYTE* memory = nullptr;
     INT memoryStride = 0;
     HWND window = nullptr;
 };
 
-struct Bitmap : Object {
+struct Bitmap : PictureObject {
     static constexpr ObjectType kType = ObjectType::Bitmap;
-    Bitmap() : Object(kType) {}
-    INT width = 0;
-    INT height = 0;
-    INT kind = 1;
-    INT stride = 0;
+    Bitmap(INT w, INT h, INT pixelKind) : PictureObject(kType, w, h, pixelKind) {}
     bool locked = false;
-    std::vector<BYTE> pixels;
 };
 
 struct Background : Object {

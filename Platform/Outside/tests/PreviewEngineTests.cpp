@@ -239,6 +239,19 @@ protected:
         return state;
     }
 
+    // The state once the player no longer runs (bounded: a player that
+    // never stops answers 3).
+    INT StateAfterRunning()
+    {
+        INT state = 3;
+        for (int poll = 0; poll < 2000 && state == 3; ++poll) {
+            state = State();
+            if (state == 3)
+                Sleep(5);
+        }
+        return state;
+    }
+
     testing_support::TempDir m_dir;
     std::string m_path;
     MemorySurface m_surface{kWidth, kHeight, 1};
@@ -285,13 +298,7 @@ TEST_F(PlayerTest, ARunningPlayerStopsByItselfAtTheEndOfItsRange)
 {
     Open(true);
     ASSERT_EQ(fgPlay(m_player, 0, 200, 400), 0);
-    INT state = 3;
-    for (int poll = 0; poll < 2000 && state == 3; ++poll) {
-        state = State();
-        if (state == 3)
-            Sleep(5);
-    }
-    EXPECT_EQ(state, 1);
+    EXPECT_EQ(StateAfterRunning(), 1);
     const int last = Shown();
     EXPECT_GE(last, 8);
     EXPECT_LE(last, 10);
@@ -306,13 +313,7 @@ TEST_F(PlayerTest, AFileCutShortWhilePlayingStopsThePlayerOnALastFrame)
     ASSERT_EQ(fgPause(m_player), 0);
     std::filesystem::resize_file(m_path, std::filesystem::file_size(m_path) / 3);
     ASSERT_EQ(fgResume(m_player), 0);
-    INT state = 3;
-    for (int poll = 0; poll < 2000 && state == 3; ++poll) {
-        state = State();
-        if (state == 3)
-            Sleep(5);
-    }
-    EXPECT_EQ(state, 1);
+    EXPECT_EQ(StateAfterRunning(), 1);
     const int last = Shown();
     EXPECT_GE(last, 0) << "a whole frame stays";
     EXPECT_LT(last, 25);
