@@ -160,7 +160,12 @@ RDXViewer* FileMaterial::CreatePictureViewer(RDXControl* owner, DWORD destinatio
             AfxMessageBox(text, 0, 0);
         return nullptr;
     }
-    m_pViewer = CViewerFactory::Get().CreateStillViewer(reader, owner, destination);
+    RDXViewer* viewer = CViewerFactory::Get().CreateStillViewer(reader, owner, destination);
+    if (viewer != nullptr && !viewer->IsValid()) {
+        delete viewer;
+        viewer = nullptr;
+    }
+    m_pViewer = viewer;
     return m_pViewer;
 }
 

@@ -337,6 +337,11 @@ bool MotionEffect::AttachRenderer(CIplImage*, double rate, BYTE storyboard)
     return HasRenderer();
 }
 
+void MotionEffect::AttachPreviewRenderer(Scene* overlay)
+{
+    m_pRenderer = std::make_unique<CMotionEffectRenderer>(this, overlay, 0);
+}
+
 CIplImage* MotionEffect::Render(CIplImage* image, CWaveBuffer* audio, CMediaTime* time)
 {
     auto* renderer = static_cast<CMotionEffectRenderer*>(m_pRenderer.get());

@@ -73,6 +73,9 @@ public:
     CGfxPoint GetShadowOffsetAt(CMediaTime time) const;
 
     bool AttachRenderer(CIplImage* image, double rate, BYTE storyboard) override;
+    // The storyboard preview's renderer, which draws the render layer the
+    // overlay scene holds and hands its picture back.
+    void AttachPreviewRenderer(Scene* overlay);
     // The renderer's frame at `time`, with the overlay's sound mixed into
     // `audio`; the image unchanged without a renderer.
     CIplImage* Render(CIplImage* image, CWaveBuffer* audio, CMediaTime* time) override;

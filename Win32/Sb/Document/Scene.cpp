@@ -13,7 +13,6 @@
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/ProfileKeys.h"
 #include "Win32/Sb/Document/RealMediaMaterial.h"
-#include "Win32/Sb/Document/SceneRenderLayer.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Document/SpectrumEffect.h"
 #include "Win32/Sb/Document/StillMaterial.h"
@@ -23,6 +22,7 @@
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/MediaSource.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
+#include "Win32/Sb/Render/SceneRenderLayer.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/Profile.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -485,7 +485,7 @@ MotionEffect* Scene::GetMotionEffect() const
 void Scene::RefreshLayer()
 {
     if (m_pRenderLayer != nullptr)
-        m_pRenderLayer->Refresh();
+        m_pRenderLayer->Redraw();
 }
 
 template <typename Kind>
@@ -677,9 +677,7 @@ CSceneRenderLayer* Scene::GetRenderLayer(RDXControl* control, INT flag)
         m_pRenderLayer->AddRef();
         return m_pRenderLayer;
     }
-    CSceneRenderLayer* layer = CSceneRenderLayer::Create(this, control, flag);
-    if (layer == nullptr)
-        return nullptr;
+    auto* layer = new CSceneRenderLayer(this, control, flag);
     if (!layer->IsValid()) {
         delete layer;
         return nullptr;

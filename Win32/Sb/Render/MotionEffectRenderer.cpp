@@ -10,6 +10,7 @@
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/MediaSource.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
+#include "Win32/Sb/Render/SceneRenderLayer.h"
 
 namespace {
 
@@ -75,7 +76,22 @@ CMotionEffectRenderer::CMotionEffectRenderer(const MotionEffect* effect, BYTE pr
         m_pOverlay = std::make_unique<Scene>(m_pEffect->m_strOverlayPath);
 }
 
-CMotionEffectRenderer::~CMotionEffectRenderer() = default;
+CMotionEffectRenderer::CMotionEffectRenderer(const MotionEffect* effect, Scene* overlay, BYTE production)
+    : CMotionEffectRenderer(effect, production)
+{
+    if (production || overlay == nullptr)
+        return;
+    m_pOverlayLayer = overlay->GetHeldRenderLayer();
+    // Held, so that an overlay scene replaced meanwhile only invalidates it.
+    if (m_pOverlayLayer != nullptr)
+        m_pOverlayLayer->AddRef();
+}
+
+CMotionEffectRenderer::~CMotionEffectRenderer()
+{
+    if (m_pOverlayLayer != nullptr)
+        m_pOverlayLayer->Release();
+}
 
 CIplImage* CMotionEffectRenderer::Render(CIplImage*, LONG)
 {
@@ -104,7 +120,13 @@ CIplImage* CMotionEffectRenderer::RenderTime(CIplImage* image, const CMediaTime&
 {
     if (m_pEffect == nullptr)
         return image;
-    if (!m_bProduction || image == nullptr || !m_pOverlay)
+    if (!m_bProduction) {
+        if (m_pOverlayLayer == nullptr)
+            return image;
+        m_pOverlayLayer->Draw(static_cast<DWORD>(std::max<LONGLONG>(time.GetMilliseconds(), 0)), 1);
+        return m_pOverlayLayer->GetWorkImage();
+    }
+    if (image == nullptr || !m_pOverlay)
         return image;
     if (m_pReader == nullptr && !OpenOverlay(image, time))
         return image;
@@ -117,42 +139,56 @@ CIplImage* CMotionEffectRenderer::RenderTime(CIplImage* image, const CMediaTime&
     if (!frame)
         return image;
 
-    const IplImage* picture = frame->m_pImage != nullptr ? frame->m_pImage->GetImage() : nullptr;
-    if (picture != nullptr) {
-        const LONG w = picture->width;
-        const LONG h = picture->height;
-        RECT placed{};
-        m_pEffect->GetRectAt(time, w, h, &placed);
-        CompositeParams params = PlacementOf(*m_pEffect, std::clamp(m_pEffect->GetOpacityAt(time), 0, 100));
-        const RECT whole{0, 0, w, h};
-        if (params.m_nMode == MotionEffect::kDropShadow) {
-            // The picture is always drawn with constant opacity, whether or
-            // not its shadow lands in the frame.
-            params.m_nMode = CompositeParams::kConstantOpacity;
-            const RECT shadow = ShadowRect(placed, std::clamp(m_pEffect->GetShadowScaleAt(time), 0, kLargestScale),
-                                           m_pEffect->GetShadowOffsetAt(time));
-            if (Intersects(shadow, whole)) {
-                CompositeParams shadowParams = params;
-                shadowParams.m_nPercent = std::clamp(m_pEffect->GetShadowOpacityAt(time), 0, 100) * params.m_nPercent / 100;
-                // The shadow is one colour, so only its part inside the
-                // frame needs a picture.
-                const RECT inside{std::max(shadow.left, whole.left), std::max(shadow.top, whole.top),
-                                  std::min(shadow.right, whole.right), std::min(shadow.bottom, whole.bottom)};
-                std::unique_ptr<CIplImage> fill(
-                    new (std::nothrow) CIplImage(inside.right - inside.left, inside.bottom - inside.top, 0));
-                if (fill && fill->GetImage() != nullptr) {
-                    fill->FillColor(m_pEffect->GetShadowColorAt(time));
-                    CompositeImageIntoRect(image, fill.get(), 0, &shadowParams, &inside);
-                    if (m_pEffect->m_keys[0].m_nShadowSoftness != 0)
-                        BlurRegion(image, shadow, w, h);
-                }
-            }
-        }
-        CompositeImageIntoRect(image, frame->m_pImage, frame->m_bFieldBased, &params, &placed);
-    }
+    if (frame->m_pImage != nullptr && frame->m_pImage->GetImage() != nullptr)
+        CompositeOverlay(*m_pEffect, image, frame->m_pImage, frame->m_bFieldBased, time, false, false);
     if (audio != nullptr && frame->m_pAudio != nullptr) {
         INT ok = 0;
         audio->Mix(frame->m_pAudio, 1, 1, &format, &ok);
     }
     return image;
+}
+
+void CMotionEffectRenderer::CompositeOverlay(const MotionEffect& effect, CIplImage* image, CIplImage* overlay,
+                                             INT fieldBased, const CMediaTime& time, bool plain, bool bottomUp)
+{
+    const IplImage* picture = overlay->GetImage();
+    const LONG w = picture->width;
+    const LONG h = picture->height;
+    // Pictures that hold their bottom row first take the rectangles
+    // mirrored, so that what is placed at the top shows at the top.
+    auto rowsOf = [&](const RECT& r) { return bottomUp ? RECT{r.left, h - r.bottom, r.right, h - r.top} : r; };
+    RECT placed{};
+    effect.GetRectAt(time, w, h, &placed);
+    placed = rowsOf(placed);
+    CompositeParams params = PlacementOf(effect, std::clamp(effect.GetOpacityAt(time), 0, 100));
+    const RECT whole{0, 0, w, h};
+    if (params.m_nMode == MotionEffect::kDropShadow) {
+        // The picture is always drawn with constant opacity, whether or
+        // not its shadow lands in the frame.
+        params.m_nMode = CompositeParams::kConstantOpacity;
+        const RECT shadow = rowsOf(ShadowRect(rowsOf(placed), std::clamp(effect.GetShadowScaleAt(time), 0, kLargestScale),
+                                              effect.GetShadowOffsetAt(time)));
+        if (Intersects(shadow, whole)) {
+            CompositeParams shadowParams = params;
+            shadowParams.m_nPercent = std::clamp(effect.GetShadowOpacityAt(time), 0, 100) * params.m_nPercent / 100;
+            // The shadow is one colour, so only its part inside the
+            // frame needs a picture.
+            const RECT inside{std::max(shadow.left, whole.left), std::max(shadow.top, whole.top),
+                              std::min(shadow.right, whole.right), std::min(shadow.bottom, whole.bottom)};
+            std::unique_ptr<CIplImage> fill(
+                new (std::nothrow) CIplImage(inside.right - inside.left, inside.bottom - inside.top, 0));
+            if (fill && fill->GetImage() != nullptr) {
+                fill->FillColor(effect.GetShadowColorAt(time));
+                CompositeImageIntoRect(image, fill.get(), 0, &shadowParams, &inside);
+                if (effect.m_keys[0].m_nShadowSoftness != 0)
+                    BlurRegion(image, shadow, w, h);
+            }
+        }
+    }
+    if (plain) {
+        params.m_nMode = CompositeParams::kConstantOpacity;
+        params.m_nPercent = 100;
+    }
+    if (Intersects(placed, whole))
+        CompositeImageIntoRect(image, overlay, fieldBased, &params, &placed);
 }

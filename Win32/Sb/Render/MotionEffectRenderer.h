@@ -8,15 +8,20 @@
 // time, with its composite mode, key and opacity, after a drop shadow in
 // mode 8. The overlay's sound is mixed into the frame's audio.
 //
-// Made without the storyboard flag (an editing panel's preview) it draws
-// nothing: the preview's render layers composite the overlay themselves.
+// Made for the storyboard preview it keeps the overlay scene's render layer
+// instead: RenderTime draws that layer at the time and hands its picture
+// back, and the base scene's layer composites it (CompositeOverlay). Made
+// without the storyboard flag and without a layer (an editing panel's
+// preview) it draws nothing.
 
 #include <memory>
 
 #include "Win32/Sb/Document/EffectRenderer.h"
 #include "Win32/Utils/MediaTime.h"
 
+class CIplImage;
 class CMediaSource;
+class CSceneRenderLayer;
 class CWaveBuffer;
 class MotionEffect;
 class Scene;
@@ -24,6 +29,9 @@ class Scene;
 class CMotionEffectRenderer : public CEffectRenderer {
 public:
     CMotionEffectRenderer(const MotionEffect* effect, BYTE production);
+    // The preview's renderer (production 0) over the render layer the
+    // overlay scene holds, which it keeps a reference to.
+    CMotionEffectRenderer(const MotionEffect* effect, Scene* overlay, BYTE production);
     ~CMotionEffectRenderer() override;
 
     void SetFrameRate(double rate) { m_dFrameRate = rate > 0.0 ? rate : kDefaultRate; }
@@ -37,6 +45,15 @@ public:
     CIplImage* RenderAt(CIplImage* image, LONG milliseconds, CWaveBuffer* audio);
 
     const Scene* GetOverlayScene() const { return m_pOverlay.get(); }
+    CSceneRenderLayer* GetOverlayLayer() const { return m_pOverlayLayer; }
+
+    // Composites `overlay` (the overlay's picture at the frame's size) into
+    // `image` at the effect's rectangle for `time`, after the drop shadow
+    // of mode 8; `plain` draws the picture opaque, without keying, and
+    // `bottomUp` says both pictures hold their bottom row first (the
+    // preview's work images).
+    static void CompositeOverlay(const MotionEffect& effect, CIplImage* image, CIplImage* overlay, INT fieldBased,
+                                 const CMediaTime& time, bool plain, bool bottomUp);
 
 private:
     static constexpr double kDefaultRate = 15.0;
@@ -50,5 +67,6 @@ private:
     std::unique_ptr<Scene> m_pOverlay;
     // The overlay's reader, owned by the overlay scene.
     CMediaSource* m_pReader = nullptr;
+    CSceneRenderLayer* m_pOverlayLayer = nullptr;
     BYTE m_bProduction;
 };

@@ -645,7 +645,7 @@ TEST_F(MaterialTest, AStillWithoutAReaderSaysSoAndHasNoViewer)
     CString expected;
     ASSERT_TRUE(FormatResourceMessage(2022, path.c_str(), expected));
     EXPECT_EQ(shown, std::vector<std::string>{std::string(expected)});
-    // Without a viewer the standard factory makes none, and says nothing.
+    // A viewer with no surface to draw on is not kept, and nothing is said.
     StillMaterial present(Still("present.bmp", 8, 8).c_str(), 15.0, Seconds(2), 0);
     EXPECT_EQ(present.CreateViewer(nullptr, 1, 0), nullptr);
 }

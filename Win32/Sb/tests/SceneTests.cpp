@@ -10,6 +10,7 @@
 
 #include "DocumentMediaSupport.h"
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Platform/Outside/PreviewEngine/PreviewEngine.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/AudioClipList.h"
@@ -17,12 +18,13 @@
 #include "Win32/Sb/Document/Material.h"
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/Scene.h"
-#include "Win32/Sb/Document/SceneRenderLayer.h"
 #include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Media/FrameReader.h"
 #include "Win32/Sb/Media/MediaFrame.h"
+#include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
 #include "Win32/Sb/Media/tests/GraphTestSupport.h"
+#include "Win32/Sb/Render/SceneRenderLayer.h"
 
 namespace {
 
@@ -806,46 +808,54 @@ TEST_F(SceneTest, AnOverlayComesBackFromAStoryboardFile)
     EXPECT_EQ(loaded.GetMotionEffect()->GetOverlayScene(), loaded.GetOverlayScene());
 }
 
-// A layer whose deletion the test can see.
-class CountedLayer : public CSceneRenderLayer {
+// The storyboard player the layers are made for: 32 x 24 in 5-5-5.
+class SmallOwner : public CRenderOwner {
 public:
-    CountedLayer(Scene* owner, RDXControl* control, INT flag) : CSceneRenderLayer(owner, control, flag) { ++s_nAlive; }
-    ~CountedLayer() override { --s_nAlive; }
-    static CSceneRenderLayer* Make(Scene* owner, RDXControl* control, INT flag)
-    {
-        return new CountedLayer(owner, control, flag);
-    }
-    static inline int s_nAlive = 0;
+    INT GetWidth(RDXControl*) override { return 32; }
+    INT GetHeight(RDXControl*) override { return 24; }
+    INT GetPixelKind(RDXControl*) override { return 1; }
+    RDXControl* Control() { return reinterpret_cast<RDXControl*>(this); }
 };
+
+// A layer lives as long as the surface it draws into.
+bool Alive(DWORD surface)
+{
+    return srfDraw(surface) == 0;
+}
 
 TEST_F(SceneTest, RenderLayersAreSharedAndOutliveTheSceneWhileHeld)
 {
-    const CSceneRenderLayer::Factory previous = CSceneRenderLayer::SetFactory(CountedLayer::Make);
+    SmallOwner owner;
+    CRenderOwner* const previous = CRenderOwner::Set(&owner);
     CSceneRenderLayer* outliving = nullptr;
+    DWORD outlivingSurface = 0;
     {
         Scene scene(RGB(0, 0, 0));
-        CSceneRenderLayer* layer = scene.GetRenderLayer(nullptr, 1);
+        CSceneRenderLayer* layer = scene.GetRenderLayer(owner.Control(), 1);
         ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(scene.GetRenderLayer(nullptr, 1), layer);
+        const DWORD surface = layer->GetSurface();
+        EXPECT_EQ(scene.GetRenderLayer(owner.Control(), 1), layer);
         layer->Release();
         layer->Release();
         // The last reference let the scene delete it.
         EXPECT_EQ(scene.GetHeldRenderLayer(), nullptr);
-        EXPECT_EQ(CountedLayer::s_nAlive, 0);
+        EXPECT_FALSE(Alive(surface));
 
-        CSceneRenderLayer* held = scene.GetRenderLayer(nullptr, 1);
+        CSceneRenderLayer* held = scene.GetRenderLayer(owner.Control(), 1);
+        const DWORD heldSurface = held->GetSurface();
         scene.ReleaseRenderLayer();
-        EXPECT_EQ(CountedLayer::s_nAlive, 1);
+        EXPECT_TRUE(Alive(heldSurface));
         held->Release();
-        EXPECT_EQ(CountedLayer::s_nAlive, 0);
-        outliving = scene.GetRenderLayer(nullptr, 1);
+        EXPECT_FALSE(Alive(heldSurface));
+        outliving = scene.GetRenderLayer(owner.Control(), 1);
+        ASSERT_NE(outliving, nullptr);
+        outlivingSurface = outliving->GetSurface();
     }
-    CSceneRenderLayer::SetFactory(previous);
-    EXPECT_EQ(CountedLayer::s_nAlive, 1);
+    EXPECT_TRUE(Alive(outlivingSurface));
     // The preview still held it: its own last release deletes it.
     outliving->Release();
-    EXPECT_EQ(CountedLayer::s_nAlive, 0);
-    EXPECT_EQ(CSceneRenderLayer::SetFactory(nullptr), nullptr);
+    EXPECT_FALSE(Alive(outlivingSurface));
+    CRenderOwner::Set(previous);
 }
 
 TEST_F(SceneTest, GeneratedAndStillScenesOpenSeekAndHandOutFrames)

@@ -1,0 +1,166 @@
+#include "Win32/Sb/Render/TransitionRenderLayer.h"
+
+#include <memory>
+
+#include "Win32/Imaging/IplAlphaMask.h"
+#include "Win32/Imaging/IplImage.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Media/RenderOwner.h"
+#include "Win32/Sb/Render/SceneRenderLayer.h"
+
+namespace {
+
+DWORD OverlapOf(const TransitionEffect* effect)
+{
+    return static_cast<DWORD>(effect->GetOverlapDuration() * 1000.0f);
+}
+
+} // namespace
+
+CTransitionRenderLayer::CTransitionRenderLayer(Scene* sceneA, TransitionEffect* effect, Scene* sceneB,
+                                               RDXControl* owner)
+    : CRenderLayer(owner)
+{
+    if (!m_bValid)
+        return;
+    m_bValid = 0;
+    if (effect == nullptr)
+        return;
+    m_pEffect = effect;
+    CRenderOwner& host = CRenderOwner::Get();
+    const INT width = host.GetWidth(owner);
+    const INT height = host.GetHeight(owner);
+    m_rcFrame = {0, 0, width, height};
+    m_nOverlap = OverlapOf(effect);
+    if (sceneA != nullptr)
+        m_pLayerA = sceneA->GetRenderLayer(owner, 0);
+    if (m_pLayerA != nullptr) {
+        m_pLayerA->SetTailOverlap(m_nOverlap);
+    } else {
+        m_crA = effect->GetAColor();
+        m_pFlatA = new CIplImage(width, height, m_crA);
+    }
+    if (sceneB != nullptr)
+        m_pLayerB = sceneB->GetRenderLayer(owner, 0);
+    if (m_pLayerB != nullptr) {
+        m_pLayerB->SetHeadOverlap(m_nOverlap);
+    } else {
+        m_crB = effect->GetBColor();
+        m_pFlatB = new CIplImage(width, height, m_crB);
+    }
+    m_nOutPoint = m_nOverlap;
+    m_nEnd = m_nOverlap - m_nInPoint;
+    m_pMask = new CIplAlphaMask(width, height);
+    m_pOutput = new CIplImage(width, height, 0);
+    m_bValid = m_pMask->GetImage() != nullptr && m_pOutput->GetImage() != nullptr ? 1 : 0;
+}
+
+CTransitionRenderLayer::~CTransitionRenderLayer()
+{
+    if (m_pLayerA != nullptr)
+        m_pLayerA->Release();
+    if (m_pLayerB != nullptr)
+        m_pLayerB->Release();
+    delete m_pMask;
+    delete m_pFlatA;
+    delete m_pFlatB;
+    delete m_pOutput;
+}
+
+void CTransitionRenderLayer::Draw(DWORD time, INT)
+{
+    if (!m_bValid || m_pEffect == nullptr)
+        return;
+    m_nPosition = time - m_nStart;
+    // The sliding styles paint one picture into the other: a flat picture
+    // is lent as a copy, so that it stays flat for the frames after.
+    std::unique_ptr<CIplImage> lentA, lentB;
+    CIplImage* pictureA = nullptr;
+    CIplImage* pictureB = nullptr;
+    if (m_pLayerA != nullptr) {
+        m_pLayerA->Draw(m_pLayerA->GetLastTime() + m_nPosition, 0);
+        pictureA = m_pLayerA->GetWorkImage();
+    } else {
+        lentA = std::make_unique<CIplImage>(m_pFlatA);
+        pictureA = lentA.get();
+    }
+    if (m_pLayerB != nullptr) {
+        m_pLayerB->Draw(m_pLayerB->GetFirstTime() - m_nOverlap + m_nPosition, 0);
+        pictureB = m_pLayerB->GetWorkImage();
+    } else {
+        lentB = std::make_unique<CIplImage>(m_pFlatB);
+        pictureB = lentB.get();
+    }
+    const double progress = m_nOverlap != 0 ? static_cast<double>(m_nPosition) / m_nOverlap : 0.0;
+    m_pEffect->Blend(pictureA, pictureB, m_pOutput, m_pMask, m_rcFrame.left, m_rcFrame.top, m_rcFrame.right,
+                     m_rcFrame.bottom, progress, static_cast<INT>(m_nOverlap), m_rcFrame.right, m_rcFrame.bottom, 1);
+    m_pOutput->ToDib(m_pDib);
+    Publish();
+}
+
+void CTransitionRenderLayer::Pause()
+{
+    if (m_pLayerA != nullptr)
+        m_pLayerA->Pause();
+    if (m_pLayerB != nullptr)
+        m_pLayerB->Pause();
+}
+
+void CTransitionRenderLayer::Resume()
+{
+    if (m_pLayerA != nullptr)
+        m_pLayerA->Resume();
+    if (m_pLayerB != nullptr)
+        m_pLayerB->Resume();
+}
+
+void CTransitionRenderLayer::Stop()
+{
+    if (m_pLayerA != nullptr)
+        m_pLayerA->Stop();
+    if (m_pLayerB != nullptr)
+        m_pLayerB->Stop();
+}
+
+void CTransitionRenderLayer::Seek(DWORD time)
+{
+    m_nPosition = ClampedPosition(time);
+    if (CRenderOwner::Get().IsPlaying(m_pOwner)) {
+        if (m_pLayerA != nullptr)
+            m_pLayerA->Seek(m_pLayerA->GetLastTime() + m_nPosition);
+        if (m_pLayerB != nullptr)
+            m_pLayerB->Seek(m_pLayerB->GetFirstTime() + m_nPosition - m_nOverlap);
+    }
+    Draw(m_nStart + m_nPosition, 0);
+}
+
+void CTransitionRenderLayer::UpdateFlatImage(CIplImage*& image, COLORREF& current, COLORREF wanted)
+{
+    if (image == nullptr || wanted == current)
+        return;
+    image->FillColor(wanted);
+    current = wanted;
+}
+
+void CTransitionRenderLayer::SetTransitionEffect(TransitionEffect* effect)
+{
+    m_pEffect = effect;
+    if (effect != nullptr) {
+        m_nOverlap = OverlapOf(effect);
+        if (m_pLayerA != nullptr)
+            m_pLayerA->SetTailOverlap(m_nOverlap);
+        else
+            UpdateFlatImage(m_pFlatA, m_crA, effect->GetAColor());
+        if (m_pLayerB != nullptr)
+            m_pLayerB->SetHeadOverlap(m_nOverlap);
+        else
+            UpdateFlatImage(m_pFlatB, m_crB, effect->GetBColor());
+        m_nOutPoint = m_nOverlap;
+        m_nEnd = m_nOverlap - m_nInPoint;
+        if (m_nPosition > m_nOverlap)
+            m_nPosition = m_nOverlap;
+    }
+    if (m_pEffect != nullptr)
+        Draw(m_nStart + m_nPosition, 0);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// CTransitionRenderLayer: the layer of one storyboard transition. Each
+// frame it has the layers of the scene before (A) and after (B) draw at the
+// matching times, takes their pictures (a flat picture of the transition's
+// colour for a missing scene) and blends them as the transition effect
+// blends production frames: a cross-fade, the effect's own image renderer,
+// or its figure as a mask, softened or sliding the pictures.
+
+#include "Win32/Sb/Render/RenderLayer.h"
+
+class CIplAlphaMask;
+class CIplImage;
+class CSceneRenderLayer;
+class Scene;
+class TransitionEffect;
+
+class CTransitionRenderLayer : public CRenderLayer {
+public:
+    // Either scene may be null.
+    CTransitionRenderLayer(Scene* sceneA, TransitionEffect* effect, Scene* sceneB, RDXControl* owner);
+    ~CTransitionRenderLayer() override;
+
+    INT GetKind() override { return 1; }
+    void Draw(DWORD time, INT forceSeek) override;
+    void Pause() override;
+    void Resume() override;
+    void Seek(DWORD time) override;
+    void Stop() override;
+
+    // Takes the edited parameters of the shown transition.
+    void SetTransitionEffect(TransitionEffect* effect);
+    // The blended picture of the last Draw.
+    const CIplImage* GetOutputImage() const { return m_pOutput; }
+
+private:
+    // The flat picture of a missing scene, refilled when its colour changed.
+    void UpdateFlatImage(CIplImage*& image, COLORREF& current, COLORREF wanted);
+
+    CSceneRenderLayer* m_pLayerA = nullptr;
+    CSceneRenderLayer* m_pLayerB = nullptr;
+    CIplAlphaMask* m_pMask = nullptr;
+    CIplImage* m_pFlatA = nullptr;
+    CIplImage* m_pFlatB = nullptr;
+    CIplImage* m_pOutput = nullptr;
+    COLORREF m_crA = 0;
+    COLORREF m_crB = 0;
+    RECT m_rcFrame = {0, 0, 0, 0};
+    DWORD m_nOverlap = 0;
+    TransitionEffect* m_pEffect = nullptr;
+};
