@@ -113,16 +113,7 @@ CString CLibraryAudioItem::GetColumnTitle(int column)
 
 CString CLibraryAudioItem::GetColumnText(int column)
 {
-    switch (column) {
-    case 0:
-        return GetName();
-    case 1:
-        return m_strSize;
-    case 2:
-        return m_strDate;
-    default:
-        return CString();
-    }
+    return GetDetailText(column, GetName(), m_strSize, m_strDate);
 }
 
 void CLibraryAudioItem::SetPath(const CString& path)

@@ -111,14 +111,7 @@ CString CLibraryClipItem::GetColumnTitle(int column)
 
 CString CLibraryClipItem::GetColumnText(int column)
 {
-    switch (column) {
-    case 0:
-        return GetName();
-    case 1:
-        return FormatSeconds(m_dInPoint);
-    case 2:
-        return FormatSeconds(m_dDuration);
-    default:
+    if (column < 0 || column > 2)
         return CString();
-    }
+    return GetDetailText(column, GetName(), FormatSeconds(m_dInPoint), FormatSeconds(m_dDuration));
 }

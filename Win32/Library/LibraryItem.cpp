@@ -169,6 +169,20 @@ CString CLibraryItem::GetDetailTitle(int column, UINT firstId, UINT secondId)
     }
 }
 
+CString CLibraryItem::GetDetailText(int column, const CString& name, const CString& first, const CString& second)
+{
+    switch (column) {
+    case 0:
+        return name;
+    case 1:
+        return first;
+    case 2:
+        return second;
+    default:
+        return CString();
+    }
+}
+
 CString CLibraryItem::FileNameOf(const CString& path)
 {
     CString name = path;

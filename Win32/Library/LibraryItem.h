@@ -65,6 +65,9 @@ public:
     // The title of a three-column detail view: the name title for column
     // 0, the kept strings `firstId` and `secondId` for 1 and 2, else empty.
     static CString GetDetailTitle(int column, UINT firstId, UINT secondId);
+    // The matching texts: `name`, `first` and `second` for columns 0 to 2,
+    // else empty.
+    static CString GetDetailText(int column, const CString& name, const CString& first, const CString& second);
 
 private:
     DWORD m_dwFlags = 0;

@@ -5,9 +5,7 @@
 
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Library/LibraryRecordFile.h"
-#include "Win32/Toolkit/ImageHolder.h"
 
-#include "Platform/Mfc/Dc.h"
 #include "Platform/Mfc/File.h"
 
 LibraryPicture MakeScaledPicture(const CIplImage& image, LONG width, LONG height)
@@ -20,27 +18,6 @@ LibraryPicture MakeScaledPicture(const CIplImage& image, LONG width, LONG height
     if (!lock)
         return LibraryPicture();
     source.Draw(lock->GetDC(), RECT{0, 0, width, height});
-    return picture;
-}
-
-LibraryPicture MakeBitmapPicture(UINT bitmapId, LONG width, LONG height)
-{
-    CImageHolder holder;
-    int bitmapWidth = 0;
-    int bitmapHeight = 0;
-    if (!holder.LoadFromResource(bitmapId))
-        return LibraryPicture();
-    holder.GetSize(bitmapWidth, bitmapHeight);
-    if (bitmapWidth <= 0 || bitmapHeight <= 0)
-        return LibraryPicture();
-    LibraryPicture picture = LibraryImageFactory::CreateSurface(width, height);
-    com::ComPtr<IDXDCLock> lock = LibraryImageFactory::GetSurfaceDC(picture.Get());
-    if (!lock)
-        return LibraryPicture();
-    CDC dc;
-    dc.Attach(lock->GetDC());
-    holder.Draw(&dc, CRect(0, 0, bitmapWidth, bitmapHeight), 0, 0);
-    dc.Detach();
     return picture;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The pictures the item kinds make for themselves: a still scaled into a
-// new surface, a bitmap of the bitmap module drawn unscaled into one, a
-// "LibUI" mark blended over a picture, and the optional picture at the end
+// new surface, a "LibUI" mark blended over a picture, and the optional picture at the end
 // of a clip or template record (an integer 1 and a raw MIB block, or 0).
 // Everything drawn through a surface's device context comes out opaque.
 // Without a factory every maker gives null. UI thread only.
@@ -13,9 +12,6 @@ class CLibraryRecordFile;
 
 // A new width x height picture of the image stretched to fill it.
 LibraryPicture MakeScaledPicture(const CIplImage& image, LONG width, LONG height);
-// A new width x height picture with bitmap `bitmapId` drawn unscaled at
-// its top left; null when the bitmap does not load.
-LibraryPicture MakeBitmapPicture(UINT bitmapId, LONG width, LONG height);
 // Blends the "LibUI" picture `name` over the target's top left.
 void DrawUIOverlay(IDXSurface* target, LPCSTR name);
 

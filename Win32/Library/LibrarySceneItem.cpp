@@ -149,7 +149,7 @@ void CLibrarySceneItem::BuildThumbnail()
     CWaitCursor wait;
     LibraryImageFactory::Handle factory;
     if (m_nMediaType != CMediaFile::kTypeVideo && m_nMediaType != CMediaFile::kTypeStill) {
-        m_thumbnail = MakeBitmapPicture(kOtherMediaPictureId, kThumbnailWidth, kThumbnailHeight);
+        m_thumbnail = LibraryImageFactory::MakeBitmapPicture(kOtherMediaPictureId, kThumbnailWidth, kThumbnailHeight);
         DrawUIOverlay(m_thumbnail.Get(), kOtherMediaOverlayName);
         return;
     }
@@ -362,16 +362,7 @@ CString CLibrarySceneItem::GetColumnTitle(int column)
 
 CString CLibrarySceneItem::GetColumnText(int column)
 {
-    switch (column) {
-    case 0:
-        return GetName();
-    case 1:
-        return m_strSize;
-    case 2:
-        return m_strDate;
-    default:
-        return CString();
-    }
+    return GetDetailText(column, GetName(), m_strSize, m_strDate);
 }
 
 void CLibrarySceneItem::OnRemove()
