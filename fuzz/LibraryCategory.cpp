@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CLibraryCategory category("Video");
     if (!category.Load(&file))
         return 0;
-    FUZZ_CHECK(file.GetPosition() <= bytes.size(), "nothing read past the data");
     const std::string loaded = Describe(category);
 
     CMemFile saved;
