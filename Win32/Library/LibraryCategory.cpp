@@ -247,8 +247,13 @@ bool CLibraryCategory::Save(CFile* file)
 
 bool CLibraryCategory::Load(CFile* file)
 {
+    return LoadWithin(file, nullptr);
+}
+
+bool CLibraryCategory::LoadWithin(CFile* file, const CLibraryRecordFile* parent)
+{
     CLibraryRecordFile category;
-    if (!category.BeginRead(file))
+    if (!category.BeginRead(file, parent))
         return false;
     for (bool removed : {false, true}) {
         // The count is bounded by what the chunk can hold, so a record

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+class CLibraryRecordFile;
+
 class CLibraryCategory : public CObject {
 public:
     explicit CLibraryCategory(const CString& name = CString(), bool withParentEntry = false);
@@ -52,6 +54,10 @@ public:
     virtual void RestoreRemoved();
     virtual void Sort(int order);
     virtual int GetSortOrder();
+
+    // Load of a record nested in `parent`: a record that would end past the
+    // parent's end is refused.
+    bool LoadWithin(CFile* file, const CLibraryRecordFile* parent);
 
     int CompareItems(CLibraryItem* a, CLibraryItem* b);
     void InitColumns(bool force);

@@ -256,24 +256,31 @@ LibraryPicture LibraryImageFactory::LoadResourceImage(UINT bitmapId)
     const auto cached = state.idCache.find(bitmapId);
     if (cached != state.idCache.end())
         return cached->second;
+    LibraryPicture picture = MakeBitmapPicture(bitmapId);
+    if (!picture)
+        return picture;
+    state.idCache[bitmapId] = picture;
+    return picture;
+}
+
+LibraryPicture LibraryImageFactory::MakeBitmapPicture(UINT bitmapId, LONG width, LONG height)
+{
     CImageHolder holder;
-    int width = 0;
-    int height = 0;
+    int bitmapWidth = 0;
+    int bitmapHeight = 0;
     if (!holder.LoadFromResource(bitmapId))
         return LibraryPicture();
-    holder.GetSize(width, height);
-    if (width <= 0 || height <= 0)
+    holder.GetSize(bitmapWidth, bitmapHeight);
+    if (bitmapWidth <= 0 || bitmapHeight <= 0)
         return LibraryPicture();
-    LibraryPicture picture = CreateSurface(width, height);
+    LibraryPicture picture = CreateSurface(width > 0 ? width : bitmapWidth, height > 0 ? height : bitmapHeight);
     com::ComPtr<IDXDCLock> lock = GetSurfaceDC(picture.Get());
     if (!lock)
         return LibraryPicture();
     CDC dc;
     dc.Attach(lock->GetDC());
-    holder.Draw(&dc, CRect(0, 0, width, height), 0, 0);
+    holder.Draw(&dc, CRect(0, 0, bitmapWidth, bitmapHeight), 0, 0);
     dc.Detach();
-    lock = nullptr;
-    state.idCache[bitmapId] = picture;
     return picture;
 }
 

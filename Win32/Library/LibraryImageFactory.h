@@ -69,6 +69,10 @@ public:
     // A bitmap of the bitmap module as a picture, cached by id while the
     // factory lives.
     static LibraryPicture LoadResourceImage(UINT bitmapId);
+    // A new width x height picture (0: the bitmap's size) with bitmap
+    // `bitmapId` of the bitmap module drawn unscaled at its top left; null
+    // when the bitmap does not load. Not cached.
+    static LibraryPicture MakeBitmapPicture(UINT bitmapId, LONG width = 0, LONG height = 0);
 
     // Copies the cell (cellX, cellY, cellWidth x cellHeight) of the source
     // to (x, y); a cell size of 0 or at least the source's means all of it.

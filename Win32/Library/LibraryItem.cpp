@@ -1,9 +1,12 @@
 #include "Win32/Library/LibraryItem.h"
 
 #include "Win32/Library/LibraryImageFactory.h"
+#include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 #include "Platform/Win/Kernel/Crt.h"
+
+#include <map>
 
 void CLibraryItem::DrawToSurface(IDXSurface* target, LONG left, LONG top, LONG right, LONG bottom, bool animate)
 {
@@ -130,3 +133,59 @@ CString CLibraryItem::GetColumnText(int) { return GetName(); }
 void CLibraryItem::OnRemove() {}
 bool CLibraryItem::CanAddToStoryboard() { return false; }
 void CLibraryItem::SetPath(const CString&) {}
+
+CString CLibraryItem::FormatFileSize(LONGLONG bytes)
+{
+    CString text;
+    text.Format(LoadLanguageString(kSizeFormatId), static_cast<double>(bytes) / 1048576.0);
+    LocalizeDecimalPointStr(text);
+    return text;
+}
+
+CString CLibraryItem::LoadKeptString(UINT id)
+{
+    static std::map<UINT, CString> kept;
+    const auto found = kept.find(id);
+    if (found != kept.end())
+        return found->second;
+    // A string the module does not have (yet) is asked for again next time.
+    const CString text = LoadLanguageString(id);
+    if (!text.IsEmpty())
+        kept[id] = text;
+    return text;
+}
+
+CString CLibraryItem::GetDetailTitle(int column, UINT firstId, UINT secondId)
+{
+    switch (column) {
+    case 0:
+        return LoadLanguageString(kNameColumnTitleId);
+    case 1:
+        return LoadKeptString(firstId);
+    case 2:
+        return LoadKeptString(secondId);
+    default:
+        return CString();
+    }
+}
+
+CString CLibraryItem::GetDetailText(int column, const CString& name, const CString& first, const CString& second)
+{
+    switch (column) {
+    case 0:
+        return name;
+    case 1:
+        return first;
+    case 2:
+        return second;
+    default:
+        return CString();
+    }
+}
+
+CString CLibraryItem::FileNameOf(const CString& path)
+{
+    CString name = path;
+    StripToFileName(name);
+    return name;
+}

@@ -54,6 +54,20 @@ public:
 
     // A string of the language module; empty when it has none.
     static CString LoadLanguageString(UINT id);
+    // A file size as the detail view shows it: string 4110 with the size in
+    // mebibytes, the decimal point localised.
+    static CString FormatFileSize(LONGLONG bytes);
+    static constexpr UINT kSizeFormatId = 4110;
+    // The file name part of a path (what follows its last separator).
+    static CString FileNameOf(const CString& path);
+    // A string of the language module, loaded once and kept for the run.
+    static CString LoadKeptString(UINT id);
+    // The title of a three-column detail view: the name title for column
+    // 0, the kept strings `firstId` and `secondId` for 1 and 2, else empty.
+    static CString GetDetailTitle(int column, UINT firstId, UINT secondId);
+    // The matching texts: `name`, `first` and `second` for columns 0 to 2,
+    // else empty.
+    static CString GetDetailText(int column, const CString& name, const CString& first, const CString& second);
 
 private:
     DWORD m_dwFlags = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The one place where the library turns an item entry's kind into an item:
-// the category loader calls it for every entry. Kinds not built yet give
-// null and the loader skips their entries.
+// the category loader calls it for every entry. Kinds 0 to 4 read their
+// own records; any other kind gives null and the loader skips its entry.
 
 #include "Platform/Mfc/File.h"
 

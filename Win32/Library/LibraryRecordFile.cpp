@@ -1,9 +1,11 @@
 #include "Win32/Library/LibraryRecordFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Platform/Mfc/Object.h"
+#include "Win32/Utils/FileUtils.h"
 
 namespace {
 
@@ -213,6 +215,28 @@ bool CLibraryRecordFile::ReadRaw(void* data, UINT count)
     return Guarded([&] { return count == 0 || m_pFile->Read(data, count) == count; });
 }
 
+bool CLibraryRecordFile::WriteRawDouble(double value)
+{
+    ULONGLONG bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    BYTE bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<BYTE>(bits >> (8 * i));
+    return WriteRaw(bytes, sizeof bytes);
+}
+
+bool CLibraryRecordFile::ReadRawDouble(double& value)
+{
+    BYTE bytes[8];
+    if (!ReadRaw(bytes, sizeof bytes))
+        return false;
+    ULONGLONG bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= static_cast<ULONGLONG>(bytes[i]) << (8 * i);
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+}
+
 ULONGLONG CLibraryRecordFile::GetRemaining()
 {
     if (m_pFile == nullptr || !m_bReading)
@@ -247,4 +271,16 @@ bool CLibraryRecordFile::TakeFieldType(DWORD type)
         m_pFile->Seek(-4, CFile::current);
         return false;
     });
+}
+
+CString GetLibraryFolder(CFile* file)
+{
+    CString folder;
+    if (file == nullptr)
+        return folder;
+    folder = file->GetFilePath();
+    StripToDirectory(folder);
+    if (folder.GetLength() > 0 && folder[folder.GetLength() - 1] != '/')
+        folder.Empty();
+    return folder;
 }

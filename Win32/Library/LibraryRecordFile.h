@@ -65,6 +65,9 @@ public:
     // would pass the chunk's end.
     bool WriteRaw(const void* data, UINT count);
     bool ReadRaw(void* data, UINT count);
+    // A double as 8 raw bytes, little-endian IEEE 754.
+    bool WriteRawDouble(double value);
+    bool ReadRawDouble(double& value);
     // Bytes left between the position and the chunk's end or the file's
     // end, whichever comes first (reading only);
     // a count of entries can never exceed this divided by an entry's size.
@@ -90,3 +93,8 @@ private:
     DWORD m_dwLength = 0;
     bool m_bReading = false;
 };
+
+// The folder of the library file open in `file` (its path up to and
+// including the last separator); relative paths in the file's records are
+// made against it. Empty for a file without a path.
+CString GetLibraryFolder(CFile* file);

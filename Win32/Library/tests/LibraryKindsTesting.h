@@ -1,0 +1,164 @@
+#pragma once
+// Helpers of the item kind tests: the program's resource modules and
+// "LibUI", a temporary library folder, media files made at test time
+// (videos read by numbered readers of a chosen length that count the frames
+// they decode; stills and sounds read by the program's own readers), a
+// view host that records what the items ask of the storyboard view, and
+// scripted answers to the relink question.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Win32/Library/LibraryImageFactory.h"
+#include "Win32/Library/LibraryProgramFolder.h"
+#include "Win32/Library/LibraryViewHost.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Media/tests/MediaTestSupport.h"
+#include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace library_test {
+
+// A video of a set length whose decoded frames are counted.
+class CountedVideoReader : public media_tests::NumberedReader {
+public:
+    CountedVideoReader(double seconds, int* decoded)
+        : NumberedReader(64, 48, 10.0, seconds * 10.0 >= 1.0 ? static_cast<int>(seconds * 10.0) : 1),
+          m_pDecoded(decoded)
+    {
+        m_tLength.SetSeconds(seconds);
+        m_dFrameRate = 10.0;
+    }
+    void ReadVideo(INT index, INT held, MediaFrame* frame) override
+    {
+        if (index != held)
+            ++*m_pDecoded;
+        NumberedReader::ReadVideo(index, held, frame);
+    }
+
+private:
+    int* m_pDecoded;
+};
+
+class LibraryReaders : public CMediaReaderFactory {
+public:
+    CMediaSource* CreateDShowReader(LPCSTR path) override
+    {
+        const auto found = m_videoSeconds.find(path);
+        if (found == m_videoSeconds.end())
+            return CMediaReaderFactory::CreateDShowReader(path);
+        return new CountedVideoReader(found->second, &m_nDecoded);
+    }
+
+    std::map<std::string, double> m_videoSeconds;
+    int m_nDecoded = 0;
+};
+
+class RecordingViewHost : public LibraryViewHost {
+public:
+    void PreviewMediaFile(CSBView*, const CString& path, int mediaType) override
+    {
+        m_calls.push_back("preview " + std::string(path) + " " + std::to_string(mediaType));
+    }
+    void PreviewScene(CSBView*, Scene* scene) override
+    {
+        m_calls.push_back("scene " + std::to_string(scene->GetInPoint().GetMilliseconds()) + " " +
+                          std::to_string(scene->GetDuration().GetMilliseconds()));
+    }
+    void SelectTool(CSBView*, int value) override { m_calls.push_back("tool " + std::to_string(value)); }
+    void ApplyTemplate(CSBView*, const WCHAR* key) override
+    {
+        std::string text;
+        for (; *key; ++key)
+            text += static_cast<char>(*key);
+        m_calls.push_back("template " + text);
+    }
+    int GetEditingMode(CSBView*) override { return m_nMode; }
+
+    std::vector<std::string> m_calls;
+    int m_nMode = -1;
+};
+
+struct RelinkAnswer {
+    int answer;
+    std::string replacement; // used when not empty
+};
+
+// The relink answers, taken in turn, and the paths asked about.
+inline std::deque<RelinkAnswer> g_relinkAnswers;
+inline std::vector<std::string> g_relinkAsked;
+
+inline int ScriptedRelink(CString& path)
+{
+    g_relinkAsked.emplace_back(static_cast<LPCSTR>(path));
+    if (g_relinkAnswers.empty())
+        return kRelinkCancel;
+    const RelinkAnswer answer = g_relinkAnswers.front();
+    g_relinkAnswers.pop_front();
+    if (!answer.replacement.empty())
+        path = answer.replacement.c_str();
+    return answer.answer;
+}
+
+class LibraryKindsTest : public testing::Test {
+protected:
+    LibraryKindsTest() : m_previousReaders(CMediaFile::SetReaderFactory(&m_readers))
+    {
+        SetLibraryProgramFolder(KESTRELON_PROGRAM_MODULES);
+        LibraryImageFactory::ForgetUIImages();
+        SetLibraryViewHost(&m_host);
+        g_relinkAnswers.clear();
+        g_relinkAsked.clear();
+        SetLibraryRelinkMissingMedia(&ScriptedRelink);
+    }
+    ~LibraryKindsTest() override
+    {
+        SetLibraryRelinkMissingMedia(nullptr);
+        SetLibraryViewHost(nullptr);
+        CMediaFile::SetReaderFactory(m_previousReaders);
+        SetLibraryProgramFolder("");
+        LibraryImageFactory::ForgetUIImages();
+    }
+
+    std::string Path(const std::string& name) const { return m_folder.File(name); }
+
+    // A video file of `seconds` seconds.
+    std::string Video(const std::string& name, double seconds)
+    {
+        const std::string path = Path(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        media_fixtures::WriteBytes(path, {'R', 'I', 'F', 'F'});
+        m_readers.m_videoSeconds[path] = seconds;
+        return path;
+    }
+    std::string Still(const std::string& name)
+    {
+        const std::string path = Path(name);
+        EXPECT_TRUE(media_fixtures::WriteStill(path, media_fixtures::StillKind::Bmp24, 32, 24));
+        return path;
+    }
+    std::string Sound(const std::string& name, int channels)
+    {
+        const std::string path = Path(name);
+        media_fixtures::SoundClip clip;
+        clip.channels = channels;
+        clip.seconds = 0.2;
+        EXPECT_TRUE(media_fixtures::WriteSound(path, clip));
+        return path;
+    }
+
+    testing_support::LoadedResourceModules m_modules{KESTRELON_PROGRAM_MODULES};
+    LibraryImageFactory::Handle m_use;
+    testing_support::TempDir m_folder;
+    LibraryReaders m_readers;
+    CMediaReaderFactory* m_previousReaders;
+    RecordingViewHost m_host;
+};
+
+} // namespace library_test
