@@ -3,6 +3,7 @@
 // end and loop notifications, sound, DV resolutions, full screen and files
 // that cannot be played.
 
+#include <algorithm>
 #include <fstream>
 
 #include "Filters/Common/PluginClasses.h"
@@ -17,6 +18,22 @@ namespace {
 
 constexpr RECT kArea{10, 10, 330, 250};
 constexpr UINT kEndMessage = WM_APP + 5;
+
+// Gives the first sound stream of an AVI a format tag that no decoder of
+// the platform takes, so the splitter still offers the stream.
+bool MakeSoundUndecodable(const std::string& path)
+{
+    std::vector<unsigned char> bytes = media_fixtures::ReadBytes(path);
+    const auto find = [&](const char* tag, std::vector<unsigned char>::iterator from) {
+        return std::search(from, bytes.end(), tag, tag + 4);
+    };
+    const auto format = find("strf", find("auds", bytes.begin()));
+    if (bytes.end() - format < 10)
+        return false;
+    format[8] = 0x4C;
+    format[9] = 0x4B;
+    return media_fixtures::WriteBytes(path, bytes);
+}
 
 class PlayerTest : public HostedPreviewTest {
 protected:
@@ -166,6 +183,23 @@ TEST_F(PlayerTest, SoundRunsTheClockAndReleasingItLeavesPlaybackSilent)
     player.Play();
     EXPECT_EQ(player.GetPlayState(), CPlayControl::kPlaying);
     EXPECT_TRUE(PlayUntil(player, [&] { return player.GetPosition() > 200; })) << "the picture plays on";
+}
+
+TEST_F(PlayerTest, SoundThatCannotBeDecodedIsReportedOnceAndThePictureGoesOnSilent)
+{
+    const std::string path = Clip("odd-sound.avi", NumberedClip(25, true));
+    ASSERT_TRUE(MakeSoundUndecodable(path));
+    CAMPlayControl player(&m_host, kArea);
+    ASSERT_TRUE(Load(player, path, 0, kUnits, FALSE));
+    ASSERT_EQ(m_boxes.size(), 1u) << "one message for the sound";
+    EXPECT_EQ(m_boxes[0].rfind("The audio cannot be played; playback goes on without sound.", 0), 0u) << m_boxes[0];
+    ComPtr<IBasicAudio> audio;
+    EXPECT_NE(audio.QueryFrom(player.m_pGraph.Get(), IID_IBasicAudio), S_OK) << "no audio renderer";
+    player.SeekFirst();
+    player.Play();
+    EXPECT_EQ(player.GetPlayState(), CPlayControl::kPlaying);
+    EXPECT_TRUE(PlayUntil(player, [&] { return player.GetPosition() > 200; })) << "the picture plays on";
+    EXPECT_EQ(m_boxes.size(), 1u) << "playing shows no second message";
 }
 
 TEST_F(PlayerTest, DvDecodesAtHalfSizeInASmallAreaAndWholeInFullScreen)
