@@ -3,7 +3,9 @@
 // file, checked by reading the file back through libavformat.
 
 #include <filesystem>
+#include <optional>
 
+#include "Platform/DShow/Filters/testing/StandInFilters.h"
 #include "Win32/Sb/Media/SceneDetectHelper.h"
 #include "Win32/Sb/Media/TimeWarpHelper.h"
 #include "Win32/Sb/Preview/AMPlayControl.h"
@@ -29,7 +31,7 @@ protected:
         return PlayUntil(player, [&] { return !m_host.Of(kEndMessage).empty(); });
     }
     // Scans a clip of four shots a second long and checks the cuts found.
-    void Scan(const std::string& path, bool mpeg2);
+    void Scan(const std::string& path, bool mpeg2, bool scaler, SIZE scanned);
 
 };
 
@@ -39,21 +41,31 @@ TEST_F(EditingGraphTest, TheScanFindsEachCutWithinAFrame)
         const char* what;
         const char* name;
         playback_test::Clip clip;
+        bool scaler;     // "VidScale" can be created
+        SIZE scanned;    // the picture the detector sees
     };
     playback_test::Clip mjpeg;
     mjpeg.video = "mjpeg";
     mjpeg.pixels = "yuvj420p";
+    // An MPEG-2 picture larger than the scan's, so that scaling shows.
     playback_test::Clip mpeg2;
     mpeg2.container = "mpeg";
     mpeg2.video = "mpeg2video";
     mpeg2.audio = "mp2";
-    for (Case c : {Case{"MJPEG", "shots.avi", mjpeg}, Case{"MPEG-2 with sound", "shots.mpg", mpeg2}}) {
+    mpeg2.width = 352;
+    mpeg2.height = 288;
+    for (Case c : {Case{"MJPEG", "shots.avi", mjpeg, true, {320, 240}},
+                   Case{"MPEG-2 with sound", "shots.mpg", mpeg2, true, {320, 240}},
+                   Case{"MPEG-2 without the scaler", "unscaled.mpg", mpeg2, false, {352, 288}}}) {
         SCOPED_TRACE(c.what);
         c.clip.frames = 100;
         c.clip.shotLength = 25;
         const std::string path = Path(c.name);
         ASSERT_TRUE(playback_test::WriteClip(path, c.clip));
-        Scan(path, c.clip.audio != nullptr);
+        std::optional<playback_test::SystemFilterStandIn> hidden;
+        if (!c.scaler)
+            hidden.emplace(CLSID_VidScale, nullptr);
+        Scan(path, c.clip.audio != nullptr, c.scaler, c.scanned);
     }
 }
 
@@ -71,7 +83,7 @@ TEST_F(EditingGraphTest, WithoutTheDetectorTheScanFailsAndLeavesThePlayerEmpty)
     EXPECT_EQ(player.GetSceneDetectHelper(), nullptr);
 }
 
-void EditingGraphTest::Scan(const std::string& path, bool mpeg2)
+void EditingGraphTest::Scan(const std::string& path, bool mpeg2, bool scaler, SIZE scanned)
 {
     CAMPlayControl player(&m_host, kArea);
     ASSERT_TRUE(player.SetupPlayer(path.c_str(), 0, 4 * kUnits, kFrame25, FALSE, TRUE, FALSE, TRUE, TRUE));
@@ -91,10 +103,16 @@ void EditingGraphTest::Scan(const std::string& path, bool mpeg2)
     double seconds = -1;
     EXPECT_EQ(scan->GetScene(4, &seconds), E_FAIL) << "no cut past the last";
     if (mpeg2) {
-        EXPECT_TRUE(graph_test::HasFilter(player.m_pGraph.Get(), u"VidScale"));
+        EXPECT_EQ(graph_test::HasFilter(player.m_pGraph.Get(), u"VidScale"), scaler);
         EXPECT_TRUE(graph_test::HasFilter(player.m_pGraph.Get(), u"Sewer")) << "the sound goes to the discard sink";
     }
     EXPECT_GT(player.GetPosition(), 3000) << "the position is the scanner's";
+    com::ComPtr<IBasicVideo> video;
+    LONG width = 0, height = 0;
+    ASSERT_EQ(video.QueryFrom(player.m_pGraph.Get(), IID_IBasicVideo), S_OK);
+    ASSERT_EQ(video->GetVideoSize(&width, &height), S_OK);
+    EXPECT_EQ(width, scanned.cx);
+    EXPECT_EQ(height, scanned.cy);
 
     ASSERT_TRUE(player.RebuildGraph(FALSE));
     EXPECT_EQ(player.GetSceneDetectHelper(), nullptr) << "back on the playback graph";
