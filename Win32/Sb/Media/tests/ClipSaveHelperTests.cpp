@@ -1,11 +1,14 @@
 // The clip copy over files made at test time: the range of a DV file with
 // its sound, byte for byte; the pre-roll of temporally compressed video;
-// a source without sound; and the ways a copy fails.
+// a source without sound; the progress sent to the active view; and the
+// ways a copy fails.
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Platform/Mfc/Mfc.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Media/ClipSaveHelper.h"
@@ -23,6 +26,59 @@ public:
     INT GetDebugLevel() override { return 4; }
     void WriteDebugLog(LPCSTR text) override { lines += text; }
     std::string lines;
+};
+
+// A view that keeps the progress values it is sent.
+class ProgressView : public CView {
+public:
+    explicit ProgressView(std::vector<int>& progress) : m_progress(progress) {}
+    void OnDraw(CDC*) override {}
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == ClipSaveHelper::kProgressMessage)
+            m_progress.push_back(static_cast<int>(wParam));
+        return CView::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::vector<int>& m_progress;
+};
+
+// A frame holding a recording view, made the thread's main window when
+// asked and its view the active one when asked. The frame and the view
+// delete themselves when their windows go.
+class RecordingFrame {
+public:
+    RecordingFrame(std::vector<int>& progress, bool mainWindow, bool activeView)
+    {
+        if (!AfxGetThread())
+            m_app = std::make_unique<CWinApp>("Kestrelon Clip Save Test");
+        m_frame = new CFrameWnd;
+        m_frame->Create(nullptr, "Kestrelon", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 150));
+        auto* view = new ProgressView(progress);
+        view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), m_frame, AFX_IDW_PANE_FIRST,
+                     nullptr);
+        if (activeView)
+            m_frame->SetActiveView(view, FALSE);
+        m_previous = AfxGetThread()->m_pMainWnd;
+        if (mainWindow)
+            AfxGetThread()->m_pMainWnd = m_frame;
+    }
+    ~RecordingFrame()
+    {
+        AfxGetThread()->m_pMainWnd = m_previous;
+        m_frame->DestroyWindow();
+        m_app.reset();
+    }
+    RecordingFrame(const RecordingFrame&) = delete;
+    RecordingFrame& operator=(const RecordingFrame&) = delete;
+
+private:
+    std::unique_ptr<CWinApp> m_app;
+    CFrameWnd* m_frame = nullptr;
+    CWnd* m_previous = nullptr;
 };
 
 class ClipSaveTest : public GraphFolder {
@@ -113,6 +169,42 @@ TEST_F(ClipSaveTest, ASourceWithoutSoundCopiesOnlyItsVideo)
     EXPECT_EQ(copied.videoCodec, "mjpeg");
     EXPECT_FALSE(copied.audio);
     EXPECT_NEAR(static_cast<double>(copied.videoPackets.size()), 25.0, 1.0);
+}
+
+TEST_F(ClipSaveTest, TheCopyReportsItsProgressToTheActiveViewOnly)
+{
+    const std::string source = Path("source.avi");
+    ASSERT_TRUE(playback_test::WriteClip(source, Mjpeg(75)));
+    struct Case {
+        const char* what;
+        bool mainWindow;
+        bool activeView;
+    } const cases[] = {
+        {"a main window with an active view", true, true},
+        {"a main window without an active view", true, false},
+        {"no main window", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> progress;
+        RecordingFrame frame(progress, c.mainWindow, c.activeView);
+        ClipSaveHelper copy;
+        ASSERT_EQ(copy.BuildGraph(source.c_str(), kSecond, 3 * kSecond, Path("copy.avi").c_str()), 1);
+        ASSERT_EQ(copy.Run(), S_OK) << "the copy runs with or without anyone to tell";
+        if (!c.mainWindow || !c.activeView) {
+            EXPECT_TRUE(progress.empty());
+            continue;
+        }
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.front(), 0) << "the share is of the range, not of the file";
+        for (size_t i = 0; i < progress.size(); ++i) {
+            EXPECT_GE(progress[i], 0) << i;
+            EXPECT_LE(progress[i], 100) << i;
+            if (i > 0) {
+                EXPECT_GE(progress[i], progress[i - 1]) << "the progress never goes back, at " << i;
+            }
+        }
+    }
 }
 
 TEST_F(ClipSaveTest, CopiesThatCannotBeMadeWriteNothing)
