@@ -53,6 +53,16 @@ protected:
         Settle(player.m_pGraph.Get());
         return ShownFrame(player.m_pGraph.Get());
     }
+    // The graph holds no audio renderer and the picture plays from the start.
+    void ExpectSilentPlayback(CAMPlayControl& player)
+    {
+        ComPtr<IBasicAudio> audio;
+        EXPECT_NE(audio.QueryFrom(player.m_pGraph.Get(), IID_IBasicAudio), S_OK) << "no audio renderer";
+        player.SeekFirst();
+        player.Play();
+        EXPECT_EQ(player.GetPlayState(), CPlayControl::kPlaying);
+        EXPECT_TRUE(PlayUntil(player, [&] { return player.GetPosition() > 200; })) << "the picture plays on";
+    }
 
 };
 
@@ -177,12 +187,7 @@ TEST_F(PlayerTest, SoundRunsTheClockAndReleasingItLeavesPlaybackSilent)
     clockIsRenderer.Reset();
 
     player.ReleaseAudio();
-    ComPtr<IBasicAudio> audio;
-    EXPECT_NE(audio.QueryFrom(player.m_pGraph.Get(), IID_IBasicAudio), S_OK) << "no audio renderer is left";
-    player.SeekFirst();
-    player.Play();
-    EXPECT_EQ(player.GetPlayState(), CPlayControl::kPlaying);
-    EXPECT_TRUE(PlayUntil(player, [&] { return player.GetPosition() > 200; })) << "the picture plays on";
+    ExpectSilentPlayback(player);
 }
 
 TEST_F(PlayerTest, SoundThatCannotBeDecodedIsReportedOnceAndThePictureGoesOnSilent)
@@ -193,12 +198,7 @@ TEST_F(PlayerTest, SoundThatCannotBeDecodedIsReportedOnceAndThePictureGoesOnSile
     ASSERT_TRUE(Load(player, path, 0, kUnits, FALSE));
     ASSERT_EQ(m_boxes.size(), 1u) << "one message for the sound";
     EXPECT_EQ(m_boxes[0].rfind("The audio cannot be played; playback goes on without sound.", 0), 0u) << m_boxes[0];
-    ComPtr<IBasicAudio> audio;
-    EXPECT_NE(audio.QueryFrom(player.m_pGraph.Get(), IID_IBasicAudio), S_OK) << "no audio renderer";
-    player.SeekFirst();
-    player.Play();
-    EXPECT_EQ(player.GetPlayState(), CPlayControl::kPlaying);
-    EXPECT_TRUE(PlayUntil(player, [&] { return player.GetPosition() > 200; })) << "the picture plays on";
+    ExpectSilentPlayback(player);
     EXPECT_EQ(m_boxes.size(), 1u) << "playing shows no second message";
 }
 
