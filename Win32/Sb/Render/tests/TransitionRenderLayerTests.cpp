@@ -1,17 +1,24 @@
-// The transition layer between colour scenes, or flat colours where a scene
-// is missing, on a storyboard player of the test's own.
+// The transition layer between colour and clip scenes, or flat colours
+// where a scene is missing, on a storyboard player of the test's own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Document/VideoMaterial.h"
 #include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Sb/Render/ColorRenderLayer.h"
 #include "Win32/Sb/Render/TransitionRenderLayer.h"
+#include "Win32/Utils/MediaTime.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -127,6 +134,85 @@ TEST(TransitionRenderLayer, SlidingLeavesTheFlatPicturesAsTheyWere)
     for (INT y = 0; y < kHeight; y += 3)
         for (INT x = 0; x < kWidth; x += 3)
             ASSERT_EQ(PixelOf(played, x, y), PixelOf(fresh, x, y)) << x << ", " << y;
+}
+
+// A frame-numbered clip of the player's size, two seconds of 25 frames a
+// second; with `shotLength` its picture is flat shots of colour (red first)
+// below the numbers, else grey.
+std::string NumberedClip(testing_support::TempDir& dir, const char* name, int shotLength)
+{
+    playback_test::Clip clip;
+    clip.video = "mjpeg";
+    clip.pixels = "yuvj420p";
+    clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
+    clip.width = kWidth;
+    clip.height = kHeight;
+    clip.frames = 50;
+    clip.numbered = true;
+    clip.shotLength = shotLength;
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(playback_test::WriteClip(path, clip));
+    return path;
+}
+
+// The material of a scene that plays the whole of a clip of NumberedClip.
+Material* WholeClip(const std::string& path)
+{
+    return new VideoMaterial(path.c_str(), 25.0, 0, CMediaTime(), CMediaTime::FromMilliseconds(2000), 0);
+}
+
+// One channel of Porter and Duff's A over B with constant alphas 255 - a
+// for A and a for B, divided by the coverage: A weighs 255 x its alpha, B
+// the part A leaves uncovered times its own alpha.
+int OverWithConstantAlphas(int a, int b, int alpha)
+{
+    const int alphaA = 255 - alpha;
+    const int weightA = 255 * alphaA;
+    const int weightB = (255 - alphaA) * alpha;
+    const int coverage = weightA + weightB;
+    return (a * weightA + b * weightB + coverage / 2) / coverage;
+}
+
+TEST(TransitionRenderLayer, ADissolveHalfWayBlendsTheFramesOfBothClipScenes)
+{
+    media_fixtures::QuietMediaLogs();
+    TestOwner owner;
+    testing_support::TempDir dir;
+    const std::string pathA = NumberedClip(dir, "before.avi", 0);
+    const std::string pathB = NumberedClip(dir, "after.avi", 100);
+    Scene before(WholeClip(pathA));
+    Scene after(WholeClip(pathB));
+    std::unique_ptr<TransitionEffect> effect = Effect(kCrossFadeRow, 1.0f, 0, 0);
+    auto* layer = new CTransitionRenderLayer(&before, effect.get(), &after, owner.Control());
+    ASSERT_TRUE(layer->IsValid());
+    // Half way through the second of overlap the scene before is at 1500 ms,
+    // the middle of its frame 37, and the scene after at 500 ms, the middle
+    // of its frame 12; the blend's alpha is half of 255, rounded down.
+    layer->Draw(500, 0);
+    media_fixtures::ReferencePicture frameA, frameB;
+    ASSERT_TRUE(media_fixtures::DecodeReferenceFrame(pathA, 37, frameA));
+    ASSERT_TRUE(media_fixtures::DecodeReferenceFrame(pathB, 12, frameB));
+    constexpr int kHalfWay = 127;
+
+    // The largest difference in 5-bit steps from the blend, and from an
+    // even mix, which the blend is not.
+    int worst = 0, worstFromEvenMix = 0;
+    for (INT y = 0; y < kHeight; ++y)
+        for (INT x = 0; x < kWidth; ++x) {
+            const WORD shown = PixelOf(*layer, x, y);
+            const media_fixtures::Rgb a = frameA.At(x, y), b = frameB.At(x, y);
+            const struct {
+                int a, b, shift;
+            } channels[] = {{a.r, b.r, 10}, {a.g, b.g, 5}, {a.b, b.b, 0}};
+            for (const auto& c : channels) {
+                const int value = (shown >> c.shift) & 0x1F;
+                worst = std::max(worst, std::abs(value - (OverWithConstantAlphas(c.a, c.b, kHalfWay) >> 3)));
+                worstFromEvenMix = std::max(worstFromEvenMix, std::abs(value - (((c.a + c.b + 1) / 2) >> 3)));
+            }
+        }
+    EXPECT_LE(worst, 2) << "the blend of the reference frames";
+    EXPECT_GT(worstFromEvenMix, 2) << "the pictures differ enough to tell the blend from an even mix";
+    layer->Release();
 }
 
 } // namespace
