@@ -26,6 +26,10 @@ constexpr INT kWidth = 48;
 constexpr INT kHeight = 32;
 constexpr INT kCrossFadeRow = 1;
 constexpr INT kSlideOverRow = 10;
+// A wipe, whose figure is a mask of hard edges.
+constexpr INT kWipeRow = 2;
+constexpr COLORREF kColorA = RGB(0, 255, 0);
+constexpr COLORREF kColorB = RGB(255, 255, 255);
 
 class TestOwner : public CRenderOwner {
 public:
@@ -134,6 +138,96 @@ TEST(TransitionRenderLayer, SlidingLeavesTheFlatPicturesAsTheyWere)
     for (INT y = 0; y < kHeight; y += 3)
         for (INT x = 0; x < kWidth; x += 3)
             ASSERT_EQ(PixelOf(played, x, y), PixelOf(fresh, x, y)) << x << ", " << y;
+}
+
+// A transition of the mask family whose figure only moves the pictures, to
+// the rectangles the test gives.
+class FixedSlide : public TransitionEffect {
+public:
+    FixedSlide(INT style, const RECT& movedA, const RECT& movedB)
+        : TransitionEffect(kWipeRow), m_movedA(movedA), m_movedB(movedB)
+    {
+        m_pParams->m_nStyle = style;
+        m_pParams->m_fOverlapDuration = 1.0f;
+        m_pParams->m_crAColor = kColorA;
+        m_pParams->m_crBColor = kColorB;
+    }
+    void DrawFigure(TransitionRaster&, const RECT&, float, RECT* movedA, RECT* movedB) const override
+    {
+        *movedA = m_movedA;
+        *movedB = m_movedB;
+    }
+
+private:
+    RECT m_movedA;
+    RECT m_movedB;
+};
+
+TEST(TransitionRenderLayer, SlidingStylesClipRectanglesOutsideTheFrame)
+{
+    TestOwner owner;
+    constexpr INT w = kWidth, h = kHeight;
+    constexpr RECT kFrame = {0, 0, w, h};
+    constexpr RECT kLeftHalfOut = {-w / 2, 0, w / 2, h};
+    constexpr RECT kRightHalfOut = {w / 2, 0, w + w / 2, h};
+    constexpr RECT kTopHalfOut = {0, -h / 2, w, h / 2};
+    constexpr RECT kBottomHalfOut = {0, h / 2, w, h + h / 2};
+    constexpr RECT kAboveLeft = {-2 * w, -2 * h, -w, -h};
+    constexpr RECT kBelowRight = {w + 1, h + 1, 3 * w, 3 * h};
+    // Where the picture shows its left or top part and its right or bottom
+    // part.
+    constexpr POINT kLeft = {2, h / 2}, kRight = {w - 3, h / 2}, kTop = {w / 2, 2}, kBottom = {w / 2, h - 3};
+    struct Case {
+        const char* what;
+        INT style;
+        RECT movedA, movedB;
+        POINT first, second;
+        COLORREF firstShows, secondShows;
+    };
+    const Case cases[] = {
+        // 3: A moved into B, B shown.
+        {"3, A gone", 3, kAboveLeft, kFrame, kLeft, kRight, kColorB, kColorB},
+        {"3, A half in from the left", 3, kLeftHalfOut, kFrame, kLeft, kRight, kColorA, kColorB},
+        // 4: B moved into A, A shown.
+        {"4, B gone", 4, kFrame, kBelowRight, kLeft, kRight, kColorA, kColorA},
+        {"4, B half in from the right", 4, kFrame, kRightHalfOut, kLeft, kRight, kColorA, kColorB},
+        // 5: both moved, A over B.
+        {"5, side by side", 5, kLeftHalfOut, kRightHalfOut, kLeft, kRight, kColorA, kColorB},
+        {"5, one above the other", 5, kTopHalfOut, kBottomHalfOut, kTop, kBottom, kColorA, kColorB},
+        {"5, A gone", 5, kAboveLeft, kFrame, kTop, kBottom, kColorB, kColorB},
+    };
+    for (const Case& c : cases) {
+        FixedSlide effect(c.style, c.movedA, c.movedB);
+        CTransitionRenderLayer layer(nullptr, &effect, nullptr, owner.Control());
+        ASSERT_TRUE(layer.IsValid()) << c.what;
+        layer.Draw(500, 0);
+        EXPECT_EQ(PixelOf(layer, c.first.x, c.first.y), Pixel(c.firstShows)) << c.what;
+        EXPECT_EQ(PixelOf(layer, c.second.x, c.second.y), Pixel(c.secondShows)) << c.what;
+    }
+}
+
+TEST(TransitionRenderLayer, AMaskIsSoftenedOnlyWithASoftness)
+{
+    TestOwner owner;
+    for (INT softness : {0, 4}) {
+        std::unique_ptr<TransitionEffect> effect = Effect(kWipeRow, 1.0f, kColorA, kColorB);
+        effect->GetParams()->m_nSoftness = softness;
+        CTransitionRenderLayer layer(nullptr, effect.get(), nullptr, owner.Control());
+        ASSERT_TRUE(layer.IsValid());
+        layer.Draw(500, 0);
+        INT fromA = 0, fromB = 0, between = 0;
+        for (INT y = 0; y < kHeight; ++y)
+            for (INT x = 0; x < kWidth; ++x) {
+                const WORD pixel = PixelOf(layer, x, y);
+                (pixel == Pixel(kColorA) ? fromA : pixel == Pixel(kColorB) ? fromB : between) += 1;
+            }
+        EXPECT_GT(fromA, 0) << softness;
+        EXPECT_GT(fromB, 0) << softness;
+        if (softness == 0)
+            EXPECT_EQ(between, 0) << "a hard edge";
+        else
+            EXPECT_GT(between, 0) << "a soft edge";
+    }
 }
 
 // A frame-numbered clip of the player's size, two seconds of 25 frames a
