@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,32 @@ bool GraphHolds(IGraphBuilder* graph, const char16_t* name)
 {
     com::ComPtr<IBaseFilter> filter;
     return graph != nullptr && SUCCEEDED(graph->FindFilterByName(name, filter.Receive()));
+}
+
+// The filter graphs of this process registered in the running object
+// table, by the names the graph utilities give them.
+int GraphsInRunningObjectTable()
+{
+    com::ComPtr<IRunningObjectTable> table;
+    com::ComPtr<IEnumMoniker> running;
+    if (FAILED(GetRunningObjectTable(0, table.Receive())) || FAILED(table->EnumRunning(running.Receive())))
+        return -1;
+    char process[16];
+    std::snprintf(process, sizeof process, " pid %08x", static_cast<unsigned>(GetCurrentProcessId()));
+    const std::u16string suffix(process, process + std::char_traits<char>::length(process));
+    int count = 0;
+    IMoniker* moniker = nullptr;
+    while (running->Next(1, &moniker, nullptr) == S_OK) {
+        LPOLESTR name = nullptr;
+        if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &name))) {
+            const std::u16string text(name);
+            if (text.starts_with(u"!FilterGraph ") && text.ends_with(suffix))
+                ++count;
+            CoTaskMemFree(name);
+        }
+        moniker->Release();
+    }
+    return count;
 }
 
 INT DecodedWidth(const RDXVideoViewer& viewer)
@@ -167,17 +194,24 @@ TEST_F(RdxVideoViewerTest, TeardownAndRebuildLeaveNoGraphBehind)
 {
     Destination destination(320, 240);
     const std::string path = Clip("clip.avi", "avi", "mjpeg");
+    const int before = GraphsInRunningObjectTable();
+    ASSERT_GE(before, 0) << "the table can be counted";
     auto* viewer = new RDXVideoViewer(path.c_str(), 0, 400, nullptr, destination.Handle(), 1, 1);
     ASSERT_EQ(viewer->IsValid(), 1);
+    EXPECT_EQ(GraphsInRunningObjectTable(), before + 1) << "the viewer's graph";
     IGraphBuilder* first = viewer->GetGraph();
     first->AddRef();
-    viewer->Rebuild();
-    ASSERT_EQ(viewer->IsValid(), 1);
+    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+        viewer->Rebuild();
+        ASSERT_EQ(viewer->IsValid(), 1);
+        EXPECT_EQ(GraphsInRunningObjectTable(), before + 1) << "after rebuild " << rebuild;
+    }
     EXPECT_EQ(first->Release(), 0u) << "the rebuilt viewer let its first graph go";
-    IGraphBuilder* second = viewer->GetGraph();
-    second->AddRef();
+    IGraphBuilder* last = viewer->GetGraph();
+    last->AddRef();
     delete viewer;
-    EXPECT_EQ(second->Release(), 0u);
+    EXPECT_EQ(GraphsInRunningObjectTable(), before);
+    EXPECT_EQ(last->Release(), 0u);
 }
 
 TEST_F(RdxVideoViewerTest, AMissingFileIsReportedAndLeavesTheViewerInvalid)

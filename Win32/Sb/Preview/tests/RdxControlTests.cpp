@@ -1,6 +1,7 @@
-// The storyboard player's window surface: what it shows in its video
-// window, on the headless desktop and under a virtual X server through the
-// sdl back end, and what happens when no surface binds.
+// The storyboard player's window surface: what it shows in a plain video
+// window on the headless desktop, in the preview's video panel under a
+// virtual X server through the sdl back end, and what happens when no
+// surface binds.
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,14 @@
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Preview/RdxControl.h"
+#include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Sb/Render/SceneRenderLayer.h"
 #include "Win32/Sb/Render/TransitionRenderLayer.h"
 #include "Win32/Utils/MessageBoxes.h"
 #include "tests/support/TempDir.h"
 
 #define KESTRELON_UTILS_FIXTURE_MODULES KESTRELON_PROGRAM_MODULES
+#include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 
 namespace {
@@ -40,6 +43,22 @@ constexpr INT kVideoWidth = 320;
 constexpr INT kVideoHeight = 240;
 // The wipe from the left of the catalogue.
 constexpr INT kWipeRow = 2;
+// The preview size the storyboard plays at: 720 x 480.
+constexpr int kPanelSizeIndex = 11;
+constexpr UINT kPanelId = 705;
+
+// Where the player's picture goes: the window its surface binds to with
+// the video rectangle in its client area, and the window whose snapshot is
+// checked, of its size, with the video rectangle's corner in it.
+struct VideoPlace {
+    HWND bound = nullptr;
+    RECT video = {};
+    HWND shot = nullptr;
+    SIZE shotSize = {};
+    POINT origin = {};
+    INT Width() const { return video.right - video.left; }
+    INT Height() const { return video.bottom - video.top; }
+};
 
 // A host window with a plain child where the video goes.
 class VideoHost {
@@ -51,19 +70,13 @@ public:
                                  nullptr);
         m_video = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, kVideoLeft, kVideoTop, kVideoWidth,
                                   kVideoHeight, m_host, nullptr, nullptr, nullptr);
-        Pump();
+        preview_test::Pump();
     }
     ~VideoHost() { DestroyWindow(m_host); }
-    HWND Host() const { return m_host; }
-    HWND Video() const { return m_video; }
-
-    static void Pump()
+    VideoPlace Place() const
     {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        return {m_video, {0, 0, kVideoWidth, kVideoHeight}, m_host,
+                {kHost.right - kHost.left, kHost.bottom - kHost.top}, {kVideoLeft, kVideoTop}};
     }
 
 private:
@@ -71,14 +84,40 @@ private:
     HWND m_video = nullptr;
 };
 
+// The preview's video panel at the size the storyboard plays at, skin and
+// all, in a host window that answers it as its parent.
+class PanelHost {
+public:
+    PanelHost()
+    {
+        EXPECT_TRUE(m_host.Make(0, 0, 800, 560));
+        m_panel.SetSizeIndex(kPanelSizeIndex);
+        const CSize size = m_panel.GetPanelSize();
+        EXPECT_TRUE(m_panel.CreatePanel(&m_host, CRect(0, 0, size.cx, size.cy), kPanelId));
+        m_panel.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        preview_test::Pump();
+    }
+    VideoPlace Place()
+    {
+        const CRect video = m_panel.GetVideoRect();
+        const CSize size = m_panel.GetPanelSize();
+        return {m_panel.GetSafeHwnd(), video, m_panel.GetSafeHwnd(), {size.cx, size.cy}, {video.left, video.top}};
+    }
+
+private:
+    preview_test::HostWindow m_host;
+    c_VideoPlayer m_panel;
+};
+
 struct Picture {
     std::vector<DWORD> pixels;
     LONG width = 0;
     LONG height = 0;
+    POINT origin = {};
     // 0x00RRGGBB at (x, y) of the video area.
     DWORD Video(INT x, INT y) const
     {
-        return pixels[static_cast<size_t>(kVideoTop + y) * width + kVideoLeft + x];
+        return pixels[static_cast<size_t>(origin.y + y) * width + origin.x + x];
     }
 };
 
@@ -106,12 +145,12 @@ protected:
     }
 
     // Shows the still alone, then a wipe half way from the still to the
-    // clip, each drawn into the window and written to a PNG of the host.
-    void ShowStillAndWipe(const std::string& stillShot, const std::string& wipeShot,
+    // clip, each drawn into the video place and written to a PNG of its
+    // snapshot window.
+    void ShowStillAndWipe(const VideoPlace& place, const std::string& stillShot, const std::string& wipeShot,
                           const std::string& memoryShot = std::string())
     {
-        VideoHost host;
-        RDXControl control(host.Video(), RECT{0, 0, kVideoWidth, kVideoHeight});
+        RDXControl control(place.bound, place.video);
         ASSERT_NE(control.GetSurface(), 0u);
         ASSERT_EQ(objSetVisibility(control.GetSurface(), 1), 0);
         control.ResetDrawOrder();
@@ -123,7 +162,7 @@ protected:
         layer->Attach(control.GetSurface(), control.NextDrawOrder());
         layer->SeekFirst();
         control.Redraw();
-        ASSERT_TRUE(display::SaveWindowPng(host.Host(), stillShot));
+        ASSERT_TRUE(display::SaveWindowPng(place.shot, stillShot));
         layer->SetVisible(0);
 
         std::unique_ptr<TransitionEffect> wipe(TransitionCatalog::Create(kWipeRow));
@@ -133,7 +172,7 @@ protected:
         transition->Attach(control.GetSurface(), control.NextDrawOrder());
         transition->Seek(500);
         control.Redraw();
-        ASSERT_TRUE(display::SaveWindowPng(host.Host(), wipeShot));
+        ASSERT_TRUE(display::SaveWindowPng(place.shot, wipeShot));
         if (!memoryShot.empty())
             WriteOnMemorySurface(*transition, memoryShot);
         transition->Release();
@@ -159,35 +198,40 @@ protected:
         srfDelete(surface);
     }
 
-    static Picture Read(const std::string& file)
+    static Picture Read(const std::string& file, const VideoPlace& place)
     {
         Picture picture;
         EXPECT_TRUE(display::ReadPng(file, &picture.pixels, &picture.width, &picture.height)) << file;
+        picture.origin = place.origin;
         return picture;
     }
 
-    // The still upright in the video area, and the wipe showing both
-    // pictures, each over a good part of it.
-    static void CheckPictures(const Picture& still, const Picture& wipe)
+    // The snapshots of the place's size, the still upright in the video
+    // area, and the wipe showing both pictures, each over a good part of it.
+    static void CheckPictures(const VideoPlace& place, const std::string& stillShot, const std::string& wipeShot)
     {
-        ASSERT_EQ(still.width, kHost.right - kHost.left);
-        ASSERT_EQ(still.height, kHost.bottom - kHost.top);
+        const Picture still = Read(stillShot, place), wipe = Read(wipeShot, place);
+        ASSERT_EQ(still.width, place.shotSize.cx);
+        ASSERT_EQ(still.height, place.shotSize.cy);
+        ASSERT_EQ(wipe.width, place.shotSize.cx);
+        ASSERT_EQ(wipe.height, place.shotSize.cy);
+        const INT width = place.Width(), height = place.Height();
         using media_fixtures::PictureColorAt;
-        for (const POINT& at : {POINT{10, 10}, POINT{kVideoWidth - 10, 10}, POINT{10, kVideoHeight - 10},
-                                POINT{kVideoWidth - 10, kVideoHeight - 10}})
-            EXPECT_TRUE(Close(still.Video(at.x, at.y), PictureColorAt(at.x, at.y, kVideoWidth, kVideoHeight)))
+        for (const POINT& at : {POINT{10, 10}, POINT{width - 10, 10}, POINT{10, height - 10},
+                                POINT{width - 10, height - 10}})
+            EXPECT_TRUE(Close(still.Video(at.x, at.y), PictureColorAt(at.x, at.y, width, height)))
                 << at.x << ", " << at.y << ": " << std::hex << still.Video(at.x, at.y);
         int fromStill = 0, fromClip = 0;
-        for (INT y = 0; y < kVideoHeight; y += 4)
-            for (INT x = 0; x < kVideoWidth; x += 4) {
+        for (INT y = 0; y < height; y += 4)
+            for (INT x = 0; x < width; x += 4) {
                 const DWORD pixel = wipe.Video(x, y);
                 const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-                if (Close(pixel, PictureColorAt(x, y, kVideoWidth, kVideoHeight)))
+                if (Close(pixel, PictureColorAt(x, y, width, height)))
                     ++fromStill;
                 else if (std::abs(r - g) < 16 && std::abs(g - b) < 16 && r > 20 && r < 230)
                     ++fromClip;
             }
-        const int all = (kVideoWidth / 4) * (kVideoHeight / 4);
+        const int all = (width / 4) * (height / 4);
         EXPECT_GT(fromStill, all / 5) << "the still shows in part of the wipe";
         EXPECT_GT(fromClip, all / 5) << "the clip shows in part of the wipe";
     }
@@ -203,13 +247,18 @@ TEST_F(RdxControlTest, TheWindowShowsTheStillUprightAndAWipeBetweenStillAndClip)
     ASSERT_TRUE(display::Start(display::Backend::Headless));
     const std::string stillShot = m_dir.File("still.png"), wipeShot = m_dir.File("wipe.png");
     const std::string memoryShot = m_dir.File("wipe-memory.png");
-    ShowStillAndWipe(stillShot, wipeShot, memoryShot);
+    VideoPlace place;
+    {
+        VideoHost host;
+        place = host.Place();
+        ShowStillAndWipe(place, stillShot, wipeShot, memoryShot);
+    }
     display::Stop();
-    CheckPictures(Read(stillShot), Read(wipeShot));
+    CheckPictures(place, stillShot, wipeShot);
     EXPECT_TRUE(display_test::MatchesGoldenPng(memoryShot, KESTRELON_PREVIEW_GOLDEN, "preview-wipe-memory"));
 }
 
-TEST_F(RdxControlTest, UnderXTheWindowShowsTheSameAsOnTheHeadlessDesktop)
+TEST_F(RdxControlTest, UnderXTheVideoPanelShowsTheStillAndTheWipe)
 {
     std::string why;
     std::unique_ptr<display_test::XServer> x = display_test::XServer::Start(1024, 768, &why);
@@ -225,9 +274,14 @@ TEST_F(RdxControlTest, UnderXTheWindowShowsTheSameAsOnTheHeadlessDesktop)
     ASSERT_EQ(display::StartChosen(), display::Backend::Sdl);
     const std::string stillShot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-still-x.png";
     const std::string wipeShot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-wipe-x.png";
-    ShowStillAndWipe(stillShot, wipeShot);
+    VideoPlace place;
+    {
+        PanelHost host;
+        place = host.Place();
+        ShowStillAndWipe(place, stillShot, wipeShot);
+    }
     display::Stop();
-    CheckPictures(Read(stillShot), Read(wipeShot));
+    CheckPictures(place, stillShot, wipeShot);
 }
 
 TEST_F(RdxControlTest, WithoutAWindowThereIsNoSurfaceAndThePlayerSaysSoOnce)
