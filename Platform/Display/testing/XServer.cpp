@@ -311,4 +311,14 @@ bool XServer::PointerAt(long* x, long* y)
 
 bool XServer::ClipboardOwned() { return XGetSelectionOwner(m_x->display, m_x->clipboard) != 0; }
 
+void XServer::ChooseSdlHere(ScopedEnvironment& environment) const
+{
+    environment.Set("DISPLAY", m_name.c_str());
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("KESTRELON_DISPLAY", "sdl");
+    environment.Set("SDL_VIDEODRIVER", "x11");
+    environment.Set("SDL_RENDER_DRIVER", "software");
+    environment.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+}
+
 } // namespace display_test

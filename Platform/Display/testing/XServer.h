@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/testing/ScopedEnvironment.h"
+
 namespace display_test {
 
 using XId = unsigned long;
@@ -40,6 +42,10 @@ public:
 
     // ":N", for DISPLAY.
     const std::string& Name() const { return m_name; }
+    // Points the program's display at this server through the sdl back end
+    // for as long as `environment` lives: SDL on X11 drawing in software,
+    // as the server has no graphics card for GLX or a GL window surface.
+    void ChooseSdlHere(ScopedEnvironment& environment) const;
 
     std::vector<XWindowInfo> TopLevelWindows();
     std::optional<XWindowInfo> FindByTitle(const std::string& title);

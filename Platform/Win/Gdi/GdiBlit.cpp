@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 #include "Platform/Win/Gdi/Private/GdiRaster.h"
 
@@ -380,21 +382,29 @@ BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int src
     RECT destArea = dest;
     if (context->m_surface == from->m_surface)
         destArea = RECT{0, std::min(dest.top, src.top), 0, std::max(dest.bottom, src.bottom)};
-    SurfaceLock destLock(*context, true, nullptr, &destArea);
-    SurfaceLock sourceLock(*from, false, &destLock, &src);
-    if (!destLock.Valid() || !sourceLock.Valid())
+    // Two surfaces are locked in one order, by address, whichever is the
+    // destination, so that blits both ways between them cannot deadlock.
+    std::optional<SurfaceLock> destLock, sourceLock;
+    if (context->m_surface != from->m_surface && std::less<>()(from->m_surface.get(), context->m_surface.get())) {
+        sourceLock.emplace(*from, false, nullptr, &src);
+        destLock.emplace(*context, true, nullptr, &destArea);
+    } else {
+        destLock.emplace(*context, true, nullptr, &destArea);
+        sourceLock.emplace(*from, false, &*destLock, &src);
+    }
+    if (!destLock->Valid() || !sourceLock->Valid())
         return TRUE;
-    const RECT visible = ReachableRect(*context, destLock.Pixels(), dest);
+    const RECT visible = ReachableRect(*context, destLock->Pixels(), dest);
     if (detail::IsEmptyRect(visible))
         return TRUE;
     const LONG vw = visible.right - visible.left;
     if (same) {
         RECT part = detail::OffsetRectBy(visible, src.left - dest.left, src.top - dest.top);
-        std::vector<DWORD> block = ReadBlock(sourceLock.Pixels(), part, convert);
-        CombineBlock(*context, destLock.Pixels(), visible, block.data(), vw, index);
+        std::vector<DWORD> block = ReadBlock(sourceLock->Pixels(), part, convert);
+        CombineBlock(*context, destLock->Pixels(), visible, block.data(), vw, index);
         return TRUE;
     }
-    const Surface& pixels = sourceLock.Pixels();
+    const Surface& pixels = sourceLock->Pixels();
     RECT readable = detail::IntersectRects(src, RECT{0, 0, pixels.Width(), pixels.Height()});
     std::vector<DWORD> block = detail::IsEmptyRect(readable) ? std::vector<DWORD>()
                                                               : ReadBlock(pixels, readable, convert);
@@ -402,7 +412,7 @@ BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int src
     RECT want = detail::OffsetRectBy(visible, -dest.left, -dest.top);
     std::vector<DWORD> scaled =
         ScaleBlock(SourceBlock{block, have, sw, sh}, dw, dh, want, flipX, flipY, context->m_state.stretchMode);
-    CombineBlock(*context, destLock.Pixels(), visible, scaled.data(), vw, index);
+    CombineBlock(*context, destLock->Pixels(), visible, scaled.data(), vw, index);
     return TRUE;
 }
 

@@ -272,6 +272,9 @@ BOOL CSBView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD, const R
     m_pToolBar = std::make_unique<QKLToolBar>(FALSE);
     const CRect toolBar = m_layout.ToolBar();
     m_pToolBar->Create(this, nID + 6, &toolBar);
+    // The bar places its right-hand buttons exactly only on a relayout, and
+    // a view made at the frame's size gets no WM_SIZE after its children.
+    m_pToolBar->RelayoutButtons();
 
     m_pPreviewArea->SetDocument(document);
     m_pPreviewArea->SetView(this);

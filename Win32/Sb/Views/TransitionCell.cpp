@@ -162,7 +162,8 @@ LRESULT CTransitionCell::OnHoverEnter(WPARAM wParam, LPARAM lParam)
     CDC* dc = GetDC();
     if (!dc)
         return 0;
-    CPen* previous = static_cast<CPen*>(dc->SelectStockObject(BLACK_PEN));
+    // The stock selection hands back a plain GDI object, whatever it was.
+    CGdiObject* previous = dc->SelectStockObject(BLACK_PEN);
     const INT x = client.left + client.Width() / 2;
     dc->MoveTo(x, client.top + kMarkTop);
     dc->LineTo(x, client.top + kMarkBottom);

@@ -97,13 +97,7 @@ protected:
         m_x = display_test::XServer::Start(1024, 768, &why);
         if (!m_x)
             GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_environment.Set("DISPLAY", m_x->Name().c_str());
-        m_environment.Set("WAYLAND_DISPLAY", nullptr);
-        m_environment.Set("KESTRELON_DISPLAY", "sdl");
-        m_environment.Set("SDL_VIDEODRIVER", "x11");
-        // No graphics card: SDL draws in software, without GLX.
-        m_environment.Set("SDL_RENDER_DRIVER", "software");
-        m_environment.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+        m_x->ChooseSdlHere(m_environment);
         ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
         m_modules = std::make_unique<GalleryModules>(KESTRELON_PROGRAM_MODULES, KESTRELON_TOOLKIT_GALLERY_MODULES);
         ASSERT_TRUE(m_modules->IsLoaded());

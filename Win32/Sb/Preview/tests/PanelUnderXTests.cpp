@@ -30,12 +30,7 @@ protected:
         m_x = display_test::XServer::Start(1024, 768, &why);
         if (!m_x)
             GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_environment.Set("DISPLAY", m_x->Name().c_str());
-        m_environment.Set("WAYLAND_DISPLAY", nullptr);
-        m_environment.Set("KESTRELON_DISPLAY", "sdl");
-        m_environment.Set("SDL_VIDEODRIVER", "x11");
-        m_environment.Set("SDL_RENDER_DRIVER", "software");
-        m_environment.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+        m_x->ChooseSdlHere(m_environment);
         ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
     }
     void TearDown() override

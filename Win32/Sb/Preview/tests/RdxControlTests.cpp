@@ -265,12 +265,7 @@ TEST_F(RdxControlTest, UnderXTheVideoPanelShowsTheStillAndTheWipe)
     if (!x)
         GTEST_SKIP() << "no virtual X server could start: " << why;
     display_test::ScopedEnvironment environment;
-    environment.Set("DISPLAY", x->Name().c_str());
-    environment.Set("WAYLAND_DISPLAY", nullptr);
-    environment.Set("KESTRELON_DISPLAY", "sdl");
-    environment.Set("SDL_VIDEODRIVER", "x11");
-    environment.Set("SDL_RENDER_DRIVER", "software");
-    environment.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
+    x->ChooseSdlHere(environment);
     ASSERT_EQ(display::StartChosen(), display::Backend::Sdl);
     const std::string stillShot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-still-x.png";
     const std::string wipeShot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-wipe-x.png";

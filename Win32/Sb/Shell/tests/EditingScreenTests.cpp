@@ -2,7 +2,9 @@
 // its real main frame and storyboard view, a storyboard of colour scenes, a
 // still picture and two transitions with a range selected, kept as a PNG;
 // then two files dropped from the desktop onto a scene cell, kept again
-// with the new scenes in the strip.
+// with the new scenes in the strip. Once on the headless desktop, and once
+// on a virtual X server of the test's own through the sdl back end, where
+// the pictures must be what the X server shows in the frame's window.
 
 #include <cstdio>
 #include <set>
@@ -10,7 +12,8 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Win/Shell/ShellSeams.h"
+#include "Platform/Display/testing/XServer.h"
+#include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
@@ -60,61 +63,136 @@ void WriteBmp(const std::string& path, BYTE r, BYTE g, BYTE b)
     std::fclose(out);
 }
 
-using EditingScreenTest = AppTest;
+class EditingScreenTest : public AppTest {
+protected:
+    // Starts the program, fills its storyboard, selects a range and keeps
+    // the frame as "<prefix>range.png"; then drops two files on scene 6 from
+    // the desktop and keeps it as "<prefix>dropped.png", which goes to
+    // `last` with the frame's place on the screen.
+    void ShowTheStoryboardAndDrop(const std::string& prefix, Picture* last, RECT* frameRect)
+    {
+        JoinShellWindows();
+        ASSERT_TRUE(Start());
+        auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
+        ASSERT_NE(frame, nullptr);
+        CSBView* view = frame->GetSBView();
+        ASSERT_NE(view, nullptr);
+        CSBDoc* document = frame->GetSBDocument();
+        ASSERT_NE(document, nullptr);
+        CStoryboardStrip* strip = view->GetStrip();
+        ASSERT_NE(strip, nullptr);
+
+        const std::string still = (m_root / "still.bmp").string();
+        WriteBmp(still, 250, 220, 40);
+        Storyboard& board = *document->GetStoryboard();
+        ASSERT_EQ(board.SetItem(new Scene(RGB(200, 40, 40)), 0), 0);
+        ASSERT_EQ(board.SetItem(new Transition(TransitionCatalog::Create(3)), 1), 0);
+        ASSERT_EQ(board.SetItem(new Scene(RGB(40, 180, 60)), 2), 0);
+        ASSERT_EQ(board.SetItem(new Transition(TransitionCatalog::Create(20)), 3), 0);
+        ASSERT_EQ(board.SetItem(new Scene(still.c_str()), 4), 0);
+        ASSERT_EQ(board.SetItem(new Scene(RGB(40, 60, 200)), 6), 0);
+        strip->Select(2);
+        strip->MoveCurrent(2, TRUE, FALSE);
+        view->RedrawStrip();
+        user_test::PumpUntilIdle();
+
+        const std::string range = Output((prefix + "range").c_str());
+        ASSERT_TRUE(display::SaveWindowPng(frame->m_hWnd, range));
+        const Picture first = Read(range);
+        GetWindowRect(frame->m_hWnd, frameRect);
+        EXPECT_EQ(first.width, frameRect->right - frameRect->left);
+        EXPECT_EQ(first.height, frameRect->bottom - frameRect->top);
+        EXPECT_GT(first.colours.size(), 20u);
+        // The colour scenes' thumbnails show in their cells.
+        CRect cell;
+        strip->GetCellForSlot(0)->GetWindowRect(&cell);
+        const POINT thumb{cell.left + 40 - frameRect->left, cell.top + 40 - frameRect->top};
+        EXPECT_EQ(first.At(thumb.x, thumb.y) & 0xFFFFFF, 0xC82828u) << "red scene 0 (0x00RRGGBB)";
+
+        const std::string a = (m_root / "dropped-a.bmp").string(), b = (m_root / "dropped-b.bmp").string();
+        WriteBmp(a, 255, 255, 255);
+        WriteBmp(b, 20, 20, 20);
+        strip->GetCellForSlot(6)->GetWindowRect(&cell);
+        ASSERT_TRUE(win::user::InjectFileDrop({a, b}, POINT{cell.left + 40, cell.top + 40}));
+        user_test::PumpUntilIdle();
+        EXPECT_GE(document->GetLastIndex(), 10) << "both files became scenes";
+        view->RedrawStrip();
+        user_test::PumpUntilIdle();
+        const std::string dropped = Output((prefix + "dropped").c_str());
+        ASSERT_TRUE(display::SaveWindowPng(frame->m_hWnd, dropped));
+        *last = Read(dropped);
+        EXPECT_EQ(last->width, first.width);
+        EXPECT_NE(last->pixels, first.pixels);
+        strip->GetCellForSlot(8)->GetWindowRect(&cell);
+        EXPECT_EQ(last->At(cell.left + 40 - frameRect->left, cell.top + 40 - frameRect->top) & 0xFFFFFF, 0x141414u)
+            << "the second dropped file is scene 8";
+    }
+};
 
 TEST_F(EditingScreenTest, TheStripShowsTheStoryboardAndTakesADesktopDrop)
 {
-    JoinShellWindows();
-    ASSERT_TRUE(Start());
-    auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
-    ASSERT_NE(frame, nullptr);
-    CSBView* view = frame->GetSBView();
-    ASSERT_NE(view, nullptr);
-    CSBDoc* document = frame->GetSBDocument();
-    ASSERT_NE(document, nullptr);
-    CStoryboardStrip* strip = view->GetStrip();
-    ASSERT_NE(strip, nullptr);
-
-    const std::string still = (m_root / "still.bmp").string();
-    WriteBmp(still, 250, 220, 40);
-    Storyboard& board = *document->GetStoryboard();
-    ASSERT_EQ(board.SetItem(new Scene(RGB(200, 40, 40)), 0), 0);
-    ASSERT_EQ(board.SetItem(new Transition(TransitionCatalog::Create(3)), 1), 0);
-    ASSERT_EQ(board.SetItem(new Scene(RGB(40, 180, 60)), 2), 0);
-    ASSERT_EQ(board.SetItem(new Transition(TransitionCatalog::Create(20)), 3), 0);
-    ASSERT_EQ(board.SetItem(new Scene(still.c_str()), 4), 0);
-    ASSERT_EQ(board.SetItem(new Scene(RGB(40, 60, 200)), 6), 0);
-    strip->Select(2);
-    strip->MoveCurrent(2, TRUE, FALSE);
-    view->RedrawStrip();
-    user_test::PumpUntilIdle();
-
-    ASSERT_TRUE(display::SaveWindowPng(frame->m_hWnd, Output("range")));
-    const Picture first = Read(Output("range"));
+    Picture last;
     RECT frameRect{};
-    GetWindowRect(frame->m_hWnd, &frameRect);
-    EXPECT_EQ(first.width, frameRect.right - frameRect.left);
-    EXPECT_EQ(first.height, frameRect.bottom - frameRect.top);
-    EXPECT_GT(first.colours.size(), 20u);
-    // The colour scenes' thumbnails show in their cells.
-    CRect cell;
-    strip->GetCellForSlot(0)->GetWindowRect(&cell);
-    const POINT thumb{cell.left + 40 - frameRect.left, cell.top + 40 - frameRect.top};
-    EXPECT_EQ(first.At(thumb.x, thumb.y) & 0xFFFFFF, 0xC82828u) << "red scene 0 (0x00RRGGBB)";
+    ShowTheStoryboardAndDrop("", &last, &frameRect);
+}
 
-    const std::string a = (m_root / "dropped-a.bmp").string(), b = (m_root / "dropped-b.bmp").string();
-    WriteBmp(a, 255, 255, 255);
-    WriteBmp(b, 20, 20, 20);
-    strip->GetCellForSlot(6)->GetWindowRect(&cell);
-    ASSERT_TRUE(win::shell::DropFiles({a, b}, POINT{cell.left + 40, cell.top + 40}));
-    user_test::PumpUntilIdle();
-    EXPECT_GE(document->GetLastIndex(), 10) << "both files became scenes";
-    view->RedrawStrip();
-    user_test::PumpUntilIdle();
-    ASSERT_TRUE(display::SaveWindowPng(frame->m_hWnd, Output("dropped")));
-    const Picture second = Read(Output("dropped"));
-    EXPECT_EQ(second.width, first.width);
-    EXPECT_NE(second.pixels, first.pixels);
+class EditingScreenUnderX : public EditingScreenTest {
+protected:
+    void SetUp() override
+    {
+        EditingScreenTest::SetUp();
+        std::string why;
+        m_x = display_test::XServer::Start(1024, 768, &why);
+        if (!m_x)
+            GTEST_SKIP() << "no virtual X server could start: " << why;
+        m_x->ChooseSdlHere(m_environment);
+        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+    }
+    void TearDown() override
+    {
+        // The program's windows go while their native windows still can.
+        if (m_app)
+            Stop();
+        if (m_x)
+            display::Start(display::Backend::Headless);
+        EditingScreenTest::TearDown();
+        m_x.reset();
+    }
+
+    std::unique_ptr<display_test::XServer> m_x;
+};
+
+TEST_F(EditingScreenUnderX, ThePicturesAreWhatTheDesktopShows)
+{
+    Picture last;
+    RECT frameRect{};
+    ShowTheStoryboardAndDrop("x-", &last, &frameRect);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto native = m_x->FindByTitle("Kestrelon - Untitled");
+    ASSERT_TRUE(native && native->viewable) << "the main frame is a native window of the X server";
+    EXPECT_EQ(native->width, last.width);
+    EXPECT_EQ(native->height, last.height);
+    // Every 16th pixel of the frame's client area in the last picture, as
+    // another client of the X server reads it from the frame's native
+    // window: the window manager's side draws the border and caption, and
+    // the screen holds only the part of the frame that lies on it.
+    RECT client{};
+    GetClientRect(m_app->m_pMainWnd->m_hWnd, &client);
+    MapWindowPoints(m_app->m_pMainWnd->m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    IntersectRect(&client, &client, &screen);
+    int compared = 0, differing = 0;
+    for (LONG y = client.top; y < client.bottom; y += 16)
+        for (LONG x = client.left; x < client.right; x += 16) {
+            const LONG nativeX = x - native->x, nativeY = y - native->y;
+            if (nativeX < 0 || nativeY < 0 || nativeX >= native->width || nativeY >= native->height)
+                continue;
+            const auto shown = m_x->Pixel(native->id, static_cast<int>(nativeX), static_cast<int>(nativeY));
+            ++compared;
+            differing += !shown || *shown != (last.At(x - frameRect.left, y - frameRect.top) & 0xFFFFFF);
+        }
+    EXPECT_GT(compared, 1000);
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
 }
 
 } // namespace

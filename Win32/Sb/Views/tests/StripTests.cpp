@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Views/StoryboardCell.h"
 #include "Win32/Sb/Views/StripGeometry.h"
@@ -20,6 +21,24 @@ protected:
     void Key(UINT key)
     {
         strip->SendMessage(WM_KEYDOWN, key, 1);
+        Pump();
+    }
+    // Mouse and keys as the desktop delivers them, each step handled before
+    // the next, as a user's hand is slower than the queue.
+    static void Press(POINT screen, bool down)
+    {
+        win::user::InjectMouseMove(screen);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, down, screen);
+        Pump();
+    }
+    static void Click(POINT screen)
+    {
+        Press(screen, true);
+        Press(screen, false);
+    }
+    static void HoldKey(UINT key, bool down)
+    {
+        win::user::InjectKey(key, down);
         Pump();
     }
     // Every cell shows a slot of its own kind, left to right from the
@@ -237,6 +256,37 @@ TEST_F(StripTest, GrabbingTheFilmScrollsWithTheCapture)
     EXPECT_EQ(strip->GetScrollOffset(), 200);
     EXPECT_FALSE(strip->IsGrabbing());
     EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+TEST_F(StripTest, InjectedClicksKeysAndGrabsReachTheStrip)
+{
+    Show(Alternating(60));
+    // Presses on the scenes' pictures select; the frame below them grabs.
+    const auto picture = [this](INT slot) { return ScreenPoint(strip->GetCellForSlot(slot), 40, 40); };
+    Click(picture(2));
+    EXPECT_EQ(Selection(), std::make_pair(2, 2));
+    HoldKey(VK_SHIFT, true);
+    Click(picture(6));
+    HoldKey(VK_SHIFT, false);
+    EXPECT_EQ(Selection(), std::make_pair(2, 6)) << "a Shift-click extends the selection from its anchor";
+    EXPECT_EQ(::GetFocus(), strip->GetCellForSlot(6)->GetSafeHwnd());
+    HoldKey(VK_RIGHT, true);
+    HoldKey(VK_RIGHT, false);
+    EXPECT_EQ(Selection(), std::make_pair(7, 7)) << "the focused cell hands the key to the strip";
+
+    const INT before = strip->GetScrollOffset();
+    const POINT grab = ScreenPoint(strip->GetCellForSlot(8), 40, 85);
+    Press(grab, true);
+    EXPECT_TRUE(strip->IsGrabbing());
+    EXPECT_EQ(::GetCapture(), strip->GetSafeHwnd());
+    win::user::InjectMouseMove(POINT{grab.x - 100, grab.y});
+    Pump();
+    EXPECT_EQ(strip->GetScrollOffset(), before + 100);
+    Press(POINT{grab.x - 150, grab.y + 30}, false);
+    EXPECT_EQ(strip->GetScrollOffset(), before + 150) << "the film follows the pointer to the release";
+    EXPECT_FALSE(strip->IsGrabbing());
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_EQ(Selection(), std::make_pair(7, 7)) << "grabbing the film leaves the selection";
 }
 
 TEST_F(StripTest, TheFilmStopsWhereTheEndIsInView)

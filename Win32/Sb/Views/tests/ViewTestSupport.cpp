@@ -32,9 +32,9 @@ std::vector<std::string>& ShownMessages()
 void UseProgramModules()
 {
     static auto* app = AfxGetApp() ? nullptr : new RecordingApp;
-    static auto* modules = new testing_support::LoadedResourceModules(KESTRELON_PROGRAM_MODULES);
+    // Held until the process ends, which frees the modules.
+    static testing_support::LoadedResourceModules modules(KESTRELON_PROGRAM_MODULES);
     (void)app;
-    (void)modules;
 }
 
 void Pump() { user_test::PumpUntilIdle(); }

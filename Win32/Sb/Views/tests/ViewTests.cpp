@@ -67,6 +67,31 @@ TEST_F(StoryboardViewTest, TheChildrenFollowTheLayout)
     EXPECT_EQ(*view->GetModeBarRect(&rect), expected.ModeBar());
 }
 
+TEST_F(StoryboardViewTest, TheWindowButtonsEndTheToolBarFromTheStart)
+{
+    MakeView(1024, 768);
+    for (int width : {1024, 1600}) {
+        // A view made at its final size gets no WM_SIZE after its children
+        // exist; the tool bar must still place its right-hand buttons.
+        CWnd frame;
+        ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "Frame", WS_POPUP | WS_VISIBLE, 0, 0, width, 768,
+                                   nullptr, nullptr));
+        auto* fresh = new CSBView;
+        CCreateContext context;
+        context.m_pCurrentDoc = document;
+        ASSERT_TRUE(fresh->Create(nullptr, "Fresh View", WS_CHILD | WS_VISIBLE, CRect(0, 0, width, 768), &frame,
+                                  AFX_IDW_PANE_FIRST, &context));
+        const LONG barWidth = width - ViewLayout::kModeColumnWidth;
+        for (INT id : {521, -1}) {
+            PanelElement* button = fresh->GetToolBar()->GetChildren().FindByKey(id);
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_EQ(button->GetBounds().right + 1, barWidth) << width << " wide, button " << id;
+        }
+        frame.DestroyWindow();
+        Pump();
+    }
+}
+
 TEST_F(StoryboardViewTest, OnlyARestoredSizeLaysOut)
 {
     MakeView(1024, 768);
