@@ -5,6 +5,8 @@
 
 #include "Platform/Win/User/User.h"
 #include "Win32/Imaging/GdiBitmap.h"
+#include "Win32/Imaging/GfxResult.h"
+#include "Win32/Imaging/SpanRegion.h"
 
 namespace {
 
@@ -204,6 +206,21 @@ BOOL CDrawContext::InvertRect(const CGfxRect& rect)
         return FALSE;
     const RECT area{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
     return ::InvertRect(m_hDC, &area);
+}
+
+INT CDrawContext::InvertRegion(const CSpanRegion& region)
+{
+    if (!region.IsValid())
+        return gfx::kErrNoImage;
+    if (!m_hDC)
+        return FALSE;
+    for (CSpanRowIterator it = CSpanRowIterator::Begin(region); it.Current() != nullptr; it++) {
+        LONG y = 0;
+        const CSpanRow& row = region.GetRowAt(it.GetRow());
+        for (const CSpanNode* span = it.FirstSpan(&y); span != nullptr; span = row.NextOf(span))
+            InvertRect(CGfxRect(span->span.start, y, span->span.end, y));
+    }
+    return TRUE;
 }
 
 BOOL CDrawContext::PolyBezier(const CGfxPointF* points)

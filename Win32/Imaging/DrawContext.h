@@ -19,6 +19,7 @@
 #include "Win32/Utils/GfxTypes.h"
 
 class CGdiBitmap;
+class CSpanRegion;
 
 // A point list is read from its first element; a segment is an array of
 // four points (start, two control points, end).
@@ -47,6 +48,7 @@ public:
     virtual BOOL FrameRect(const CGfxRect& rect) = 0;
     virtual BOOL FrameRect(const CGfxRectF& rect) = 0;
     virtual BOOL InvertRect(const CGfxRect& rect) = 0;
+    virtual INT InvertRegion(const CSpanRegion& region) = 0;
     virtual BOOL PolyBezier(const CGfxPointF* points) = 0;
     virtual BOOL PolyBezierSegments(const CGfxPointFList& segments) = 0;
     virtual BOOL PolyBezierPath(const CGfxPointFList& segments) = 0;
@@ -94,6 +96,9 @@ public:
     BOOL FrameRect(const CGfxRect& rect) override;
     BOOL FrameRect(const CGfxRectF& rect) override;
     BOOL InvertRect(const CGfxRect& rect) override;
+    // Inverts every span of the region, row by row; -12 (nothing drawn) for
+    // a region without rows or pool, else 1, or 0 without a DC.
+    INT InvertRegion(const CSpanRegion& region) override;
     BOOL PolyBezier(const CGfxPointF* points) override;
     BOOL PolyBezierSegments(const CGfxPointFList& segments) override;
     // One curve through all segments: 3n + 1 points.

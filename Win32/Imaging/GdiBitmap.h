@@ -14,6 +14,10 @@
 #include "Win32/Utils/GfxTypes.h"
 
 class CDrawContext;
+class CFilterSettings;
+class CGfxObject;
+class CImageFilter;
+class CPaletteTable;
 
 class CGdiBitmap {
 public:
@@ -32,6 +36,15 @@ public:
     // A bitmap compatible with the context's DC.
     CGdiBitmap(CDrawContext* context, const CGfxPoint& size, const CColor* transparent = nullptr,
                const CGfxPoint* point = nullptr);
+    // A DIB section holding a raster image or a composition (anything else
+    // leaves the bitmap empty) over its bounds, or the part of them inside
+    // `area`. The colour table comes from the composition, else `palette`,
+    // else the raster image's own. Bottom-up or top-down rows as asked; the
+    // picture is the right way up either way. Pixel types without a DIB
+    // form of 1, 4, 8 or 24 bits leave the bitmap empty.
+    CGdiBitmap(CDrawContext* context, CGfxObject* image, CPaletteTable* palette = nullptr,
+               const CGfxRect* area = nullptr, const CColor* transparent = nullptr, const CGfxPoint* point = nullptr,
+               BOOL bottomUp = FALSE);
     ~CGdiBitmap();
     CGdiBitmap(const CGdiBitmap&) = delete;
     CGdiBitmap& operator=(const CGdiBitmap&) = delete;
@@ -68,10 +81,16 @@ public:
     // failure. Preparing again replaces the earlier mask.
     BOOL PrepareTransparency(CDrawContext* context);
     // Paints a shadow of the opaque pixels, offset by (dx, dy), into the
-    // transparent ones. Blur (sigma above 1.0) needs the planar imaging
-    // library, which is not there yet: such calls return 0 and paint
-    // nothing.
+    // transparent ones: one colour, or with sigma above 1.0 the shadow
+    // picture blurred by the Gaussian filter. 0 when the blur fails (its
+    // radius wider than the bitmap, memory), the bitmap then unchanged. The
+    // mask bits are not updated.
     BOOL DrawDropShadow(CDrawContext* context, const CColor& color, int percent, int dx, int dy, double sigma);
+    // Draws the bitmap, as a 24-bit image in a one-layer composition passed
+    // through `filter` with `settings`, at the destination's top left (at
+    // most the destination's size). False on any failure, nothing drawn.
+    BOOL RenderFiltered(CDrawContext* context, const CGfxRect& destination, CImageFilter* filter,
+                        CFilterSettings* settings);
 
     HBITMAP m_hBitmap = nullptr;
     BOOL m_bOwned = FALSE;
@@ -84,6 +103,10 @@ public:
 
 private:
     void SetTransparency(const CColor* transparent, const CGfxPoint* point);
+    // The blurred picture of the shadow, as a bottom-up DIB section; null
+    // when the blur fails.
+    std::unique_ptr<CGdiBitmap> BlurredShadow(CDrawContext* context, const CRGBColor& shadow, LONG width,
+                                              LONG height, double sigma) const;
     void DestroyMask();
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Win32/Imaging/GdiBitmap.h"
+#include "Win32/Imaging/SpanRegion.h"
 
 namespace {
 
@@ -404,4 +405,35 @@ TEST(DrawContext, TransparentBlitWorksInLogicalCoordinates)
     SetWindowOrgEx(canvas.context.GetHDC(), 0, 0, nullptr);
     ExpectSpriteOver(canvas, 1, 1, [](int x, int y) { return x == 0 && y == 0 ? kWhite : kGreen; });
     EXPECT_EQ(canvas.At(0, 0), kGreen);
+}
+
+TEST(DrawContext, InvertRegionInvertsExactlyItsSpans)
+{
+    Canvas canvas(12, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+            canvas.Set(x, y, RGB(x * 20, y * 30, 77));
+    const std::vector<COLORREF> before = canvas.All(12, 8);
+    CSpanRegion region(2, 5, 16);
+    region.AddSpan(2, {1, 3});
+    region.AddSpan(2, {7, 7});
+    region.AddSpan(4, {0, 11});
+    auto inside = [&](int x, int y) {
+        return (y == 2 && ((x >= 1 && x <= 3) || x == 7)) || y == 4;
+    };
+    EXPECT_EQ(canvas.context.InvertRegion(region), TRUE);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const COLORREF was = before[static_cast<size_t>(y * 12 + x)];
+            const COLORREF want = inside(x, y) ? RGB(255 - GetRValue(was), 255 - GetGValue(was), 255 - GetBValue(was))
+                                               : was;
+            ASSERT_EQ(canvas.At(x, y), want) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(canvas.context.InvertRegion(region), TRUE);
+    EXPECT_EQ(canvas.All(12, 8), before) << "a second inversion restores the pixels";
+
+    CSpanRegion rowless(0, -1, 16);
+    EXPECT_EQ(canvas.context.InvertRegion(rowless), -12);
+    EXPECT_EQ(canvas.All(12, 8), before);
 }
