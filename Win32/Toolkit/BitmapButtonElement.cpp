@@ -104,10 +104,10 @@ void BitmapButtonElement::SelectImage(INT state)
     m_pCurrent = image ? image : m_pImage.get();
 }
 
-bool BitmapButtonElement::RenderImageFiltered(INT state, const CGfxRect&, const void*)
+bool BitmapButtonElement::RenderImageFiltered(INT state, const CGfxRect& target, CImageFilter* filter,
+                                              CFilterSettings* settings)
 {
-    // CGdiBitmap::RenderFiltered comes with the planar imaging library.
-    return ImageOf(state) == nullptr;
+    return RenderFilteredOnWindow(ImageOf(state), target, filter, settings);
 }
 
 void BitmapButtonElement::OnTrackStart(const CGfxPoint&, UINT flags)

@@ -21,7 +21,8 @@ public:
     bool CreateWindow() override;
     void OnCreated() override;
     INT GetKind() override;
-    bool RenderImageFiltered(INT state, const CGfxRect& target, const void* effect) override;
+    bool RenderImageFiltered(INT state, const CGfxRect& target, CImageFilter* filter,
+                             CFilterSettings* settings) override;
     void SelectImage(INT state) override;
     void OnTrackStart(const CGfxPoint& point, UINT flags) override;
     void OnTrackEnd(const CGfxPoint& point, UINT flags) override;

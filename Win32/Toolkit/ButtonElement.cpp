@@ -331,10 +331,27 @@ bool ButtonElement::SetImage(const CGfxString& name, const CColor* transparent, 
     return LoadImage(name, transparent, fit, source);
 }
 
-bool ButtonElement::RenderImageFiltered(INT, const CGfxRect&, const void*)
+bool ButtonElement::RenderImageFiltered(INT, const CGfxRect& target, CImageFilter* filter, CFilterSettings* settings)
 {
-    // CGdiBitmap::RenderFiltered comes with the planar imaging library.
-    return m_pImage == nullptr;
+    return RenderFilteredOnWindow(m_pImage.get(), target, filter, settings);
+}
+
+bool ButtonElement::RenderFilteredOnWindow(CGdiBitmap* image, const CGfxRect& target, CImageFilter* filter,
+                                           CFilterSettings* settings)
+{
+    if (image == nullptr)
+        return true;
+    HWND window = GetHwnd();
+    HDC dc = window ? ::GetDC(window) : nullptr;
+    if (dc == nullptr)
+        return false;
+    bool drawn = false;
+    {
+        CDrawContext context(dc);
+        drawn = image->RenderFiltered(&context, target, filter, settings) != FALSE;
+    }
+    ::ReleaseDC(window, dc);
+    return drawn;
 }
 
 void ButtonElement::Reserved1() {}

@@ -20,6 +20,9 @@
 #include "Win32/Toolkit/WindowElement.h"
 
 class CButton;
+class CFilterSettings;
+class CGdiBitmap;
+class CImageFilter;
 
 class ButtonElement : public WindowElement {
 public:
@@ -56,9 +59,11 @@ public:
     // with no image, when it cannot be loaded.
     virtual bool SetImage(UINT id, const CColor* transparent, BOOL fit, const CGfxRect* source);
     virtual bool SetImage(const CGfxString& name, const CColor* transparent, BOOL fit, const CGfxRect* source);
-    // Filtered rendering waits for the imaging library's filter chain: true
-    // without an image, false with one.
-    virtual bool RenderImageFiltered(INT state, const CGfxRect& target, const void* effect);
+    // Draws the base image through `filter` with `settings` onto the
+    // button's window at `target` (CGdiBitmap::RenderFiltered); true without
+    // an image, false when the image could not be drawn.
+    virtual bool RenderImageFiltered(INT state, const CGfxRect& target, CImageFilter* filter,
+                                     CFilterSettings* settings);
     virtual void Reserved1();
     virtual void Reserved2();
     virtual void SelectImage(INT state);
@@ -82,6 +87,10 @@ public:
     bool IsTwoState();
 
 protected:
+    // Draws `image` through the filter onto the window's DC; true without
+    // an image.
+    bool RenderFilteredOnWindow(CGdiBitmap* image, const CGfxRect& target, CImageFilter* filter,
+                                CFilterSettings* settings);
     // Makes `window` (with its element pointer set) the button's window.
     bool CreateButtonWindow(CButton* window);
     // Clears the window's element pointer, then lets the window go.

@@ -3,6 +3,7 @@
 #include "Win32/Imaging/DrawContext.h"
 #include "Win32/Imaging/GdiBitmap.h"
 #include "Win32/Imaging/GdiObjects.h"
+#include "Win32/Imaging/ImageFilter.h"
 #include "Win32/Imaging/ResourceLoader.h"
 #include "Win32/Toolkit/AnimateButtonElement.h"
 #include "Win32/Toolkit/BitmapButtonElement.h"
@@ -243,12 +244,35 @@ TEST_F(ButtonTest, TheCaptionIsFixedAtCreation)
     EXPECT_EQ(button->GetKind(), PanelElement::kButtonKind);
     EXPECT_STREQ(button->GetWnd()->GetRuntimeClass()->m_lpszClassName, "OwnerDrawButton");
     EXPECT_EQ(button->GetStyle() & 0xFF, static_cast<DWORD>(BS_OWNERDRAW));
-    EXPECT_TRUE(button->RenderImageFiltered(1, CGfxRect(), nullptr)) << "nothing to render";
+    EXPECT_TRUE(button->RenderImageFiltered(1, CGfxRect(), nullptr, nullptr)) << "nothing to render";
     EXPECT_FALSE(button->SetImage(kMissing, nullptr, FALSE, nullptr));
     EXPECT_EQ(button->GetImage(), nullptr);
     const CGfxRect source(10, 5, 39, 24);
     EXPECT_TRUE(button->SetImage(kPanelBackground, nullptr, FALSE, &source));
     EXPECT_EQ(button->GetBounds(), CGfxRect(50, 50, 79, 69)) << "the source rectangle's size";
+}
+
+TEST_F(ButtonTest, FilteredRenderingDrawsTheImageThroughTheFilter)
+{
+    ButtonElement* button = Make<ButtonElement>(ButtonSetup{});
+    ASSERT_NE(button, nullptr);
+    const CGfxRect source(10, 5, 39, 24);
+    ASSERT_TRUE(button->SetImage(kPanelBackground, nullptr, FALSE, &source));
+    CPropertyList list;
+    DefineFilterProperties(list);
+    CGaussianBlurFilter::DefineProperties(list);
+    list.SetProperty(filter::kArea, CTaggedValue(CGfxRect(0, 0, 29, 19)));
+    CFilterSettings settings(list, nullptr, 0);
+    CGaussianBlurFilter blur;
+    EXPECT_TRUE(button->RenderImageFiltered(1, CGfxRect(0, 0, 29, 19), &blur, &settings));
+    list.SetProperty(filter::kArea, CTaggedValue(CGfxRect(0, 0, 1, 1)));
+    CFilterSettings narrow(list, nullptr, 0);
+    EXPECT_FALSE(button->RenderImageFiltered(1, CGfxRect(0, 0, 29, 19), &blur, &narrow)) << "the filter failed";
+
+    BitmapButtonElement* faces = MakeFaces(ButtonSetup{});
+    ASSERT_NE(faces, nullptr);
+    for (INT state = 1; state <= 4; ++state)
+        EXPECT_TRUE(faces->RenderImageFiltered(state, CGfxRect(0, 0, 19, 19), &blur, &settings)) << state;
 }
 
 COLORREF PixelOf(CGdiBitmap* bitmap, int x, int y)
