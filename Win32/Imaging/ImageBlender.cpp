@@ -180,8 +180,8 @@ INT CImageBlender::FillColour(const CColor& colour, INT mode, BYTE* row, LONG x,
     return gfx::kOk;
 }
 
-INT CImageBlender::BlendColourMasked(const CColor& colour, INT mode, BYTE scale, const BYTE* coverage, BYTE* row,
-                                     LONG x, LONG y, LONG count, LONG* done, INT step)
+INT CImageBlender::BlendRowThenColour(const CColor& colour, INT mode, const BYTE* coverage, BYTE scale, BYTE* row,
+                                      LONG x, LONG y, LONG count, LONG* done, INT step)
 {
     LONG ignored = 0;
     if (done == nullptr)
@@ -192,14 +192,14 @@ INT CImageBlender::BlendColourMasked(const CColor& colour, INT mode, BYTE scale,
     return FillColour(colour, mode, row, x, *done, coverage, scale);
 }
 
+INT CImageBlender::BlendColourMasked(const CColor& colour, INT mode, BYTE scale, const BYTE* coverage, BYTE* row,
+                                     LONG x, LONG y, LONG count, LONG* done, INT step)
+{
+    return BlendRowThenColour(colour, mode, coverage, scale, row, x, y, count, done, step);
+}
+
 INT CImageBlender::BlendColour(const CColor& colour, INT mode, BYTE coverage, BYTE* row, LONG x, LONG y, LONG count,
                                LONG* done, INT step)
 {
-    LONG ignored = 0;
-    if (done == nullptr)
-        done = &ignored;
-    const INT result = BlendRow(row, x, y, count, done, step);
-    if (result != gfx::kOk)
-        return result;
-    return FillColour(colour, mode, row, x, *done, nullptr, coverage);
+    return BlendRowThenColour(colour, mode, nullptr, coverage, row, x, y, count, done, step);
 }

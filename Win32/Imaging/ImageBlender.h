@@ -62,6 +62,10 @@ private:
     // Coverage of `length` pixels from (start, y); a plane read's error.
     INT ComputeCoverage(LONG start, LONG y, LONG length);
     INT FillColour(const CColor& colour, INT mode, BYTE* row, LONG x, LONG done, const BYTE* coverage, BYTE scale);
+    // BlendRow, then the colour with per-pixel (`coverage`) or uniform
+    // coverage `scale`.
+    INT BlendRowThenColour(const CColor& colour, INT mode, const BYTE* coverage, BYTE scale, BYTE* row, LONG x,
+                           LONG y, LONG count, LONG* done, INT step);
 
     CImageBase* m_pImage = nullptr;
     CImageDescriptor m_Desc;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -315,6 +317,30 @@ TEST(Composition, CopiesAreDeep)
     EXPECT_EQ(fresh->GetImageCount(), 0);
     std::unique_ptr<CImageBase> image(source->NewImage(0));
     EXPECT_EQ(image->GetTypeCode(), CGfxObject::kRasterImage);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Composition, LayersOfOtherSizesAndTypesStayWithinTheirMemory)
+{
+    CComposition c;
+    c.CreateByType(7, kBounds);
+    c.AddImage(RasterOf(50, CGfxRect(0, 0, 2, 1)));
+    auto* grey = new CRasterImage;
+    grey->CreateByType(5, kBounds, 0, 1);
+    c.AddImage(grey);
+    BYTE row[8 * 3 + 4] = {};
+    std::fill(std::begin(row), std::end(row), BYTE{7});
+    LONG done = 0;
+    EXPECT_EQ(c.ReadRun(row, 0, 0, 8, &done, 3), gfx::kOk);
+    EXPECT_EQ(row[8 * 3], 7) << "nothing past the caller's run";
+    EXPECT_EQ(row[3 * 3 + 2], 0) << "past the small layer the run stays clear";
+    EXPECT_LT(c.ReadRun(row, 0, 3, 8, &done, 3), 0) << "a row the small layer lacks";
+    EXPECT_EQ(c.ReadRun(row, 0, 0, 0, &done, 3), gfx::kOk);
+    EXPECT_EQ(c.ReadRun(row, 0, 0, -4, &done, 3), gfx::kOk);
+    EXPECT_EQ(done, 0);
 }
 
 } // namespace

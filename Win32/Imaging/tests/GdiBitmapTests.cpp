@@ -492,3 +492,31 @@ TEST(GdiBitmap, RenderFilteredDrawsTheBlurredBitmap)
     EXPECT_FALSE(source->RenderFiltered(&context, CGfxRect(0, 0, 9, 9), &blur, &failing));
     EXPECT_FALSE(source->RenderFiltered(&context, CGfxRect(0, 0, 9, 9), nullptr, &settings));
 }
+
+TEST(GdiBitmap, BlurredShadowOnASixteenBitBitmap)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 20;
+    info.bmiHeader.biHeight = -12;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    void* bits = nullptr;
+    CGdiBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), TRUE);
+    ASSERT_TRUE(bitmap.IsValid());
+    CDrawContext context;
+    {
+        CDrawContext paint;
+        HGDIOBJ previous = SelectObject(paint.GetHDC(), bitmap.GetHandle());
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 20; ++x)
+                SetPixelV(paint.GetHDC(), x, y, x >= 4 && x < 12 && y >= 3 && y < 8 ? kBlue : kKey);
+        SelectObject(paint.GetHDC(), previous);
+    }
+    const CRGBColor key(kKey);
+    bitmap.SetTransparentColor(&key, nullptr);
+    ASSERT_TRUE(bitmap.PrepareTransparency(&context));
+    EXPECT_TRUE(bitmap.DrawDropShadow(&context, CRGBColor(0, 0, 0), 100, 2, 2, 2.0));
+    EXPECT_EQ(PixelOf(bitmap, 6, 5), kBlue) << "opaque pixels are never painted";
+    EXPECT_NE(PixelOf(bitmap, 13, 9), RGB(0, 0, 0)) << "the shadow reaches below and right";
+}

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/Display/PngFile.h"
+
 #include "Win32/Imaging/DrawContext.h"
 #include "Win32/Imaging/GdiBitmap.h"
 #include "Win32/Imaging/GdiObjects.h"
@@ -250,6 +256,69 @@ TEST_F(ButtonTest, TheCaptionIsFixedAtCreation)
     const CGfxRect source(10, 5, 39, 24);
     EXPECT_TRUE(button->SetImage(kPanelBackground, nullptr, FALSE, &source));
     EXPECT_EQ(button->GetBounds(), CGfxRect(50, 50, 79, 69)) << "the source rectangle's size";
+}
+
+// A skinned button face as the skin draws it: a rounded face inside a
+// key-coloured border, given its blurred drop shadow and drawn over a dark
+// background. The picture is kept as a test artefact.
+TEST(ButtonShadow, SkinnedFaceWithBlurredShadowOverADarkBackground)
+{
+    constexpr int kW = 48;
+    constexpr int kH = 32;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kW;
+    info.bmiHeader.biHeight = -kH;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    CGdiBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), TRUE, &kKeyColour);
+    ASSERT_TRUE(bitmap.IsValid());
+    {
+        CDrawContext paint;
+        HDC dc = paint.GetHDC();
+        HGDIOBJ previous = SelectObject(dc, bitmap.GetHandle());
+        const RECT all{0, 0, kW, kH};
+        HBRUSH key = CreateSolidBrush(kKey);
+        FillRect(dc, &all, key);
+        DeleteObject(key);
+        HBRUSH brush = CreateSolidBrush(RGB(70, 130, 200));
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+        RoundRect(dc, 4, 4, kW - 10, kH - 10, 10, 10);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(brush);
+        SelectObject(dc, previous);
+    }
+    CDrawContext context;
+    ASSERT_TRUE(bitmap.PrepareTransparency(&context));
+    ASSERT_TRUE(bitmap.DrawDropShadow(&context, CRGBColor(0, 0, 0), 70, 4, 4, 2.0));
+    // The shadow's pixels are not the (now black) transparent colour any
+    // more: preparing again keys out only what stayed transparent.
+    const CRGBColor black(0, 0, 0);
+    bitmap.SetTransparentColor(&black, nullptr);
+    ASSERT_TRUE(bitmap.PrepareTransparency(&context));
+
+    const COLORREF dark = RGB(24, 26, 34);
+    Canvas screen(kW + 16, kH + 16, dark);
+    CDrawContext target(screen.dc.GetSafeHdc());
+    ASSERT_TRUE(target.DrawTransparentMasked(CGfxRect(8, 8, 8 + kW - 1, 8 + kH - 1), &bitmap, CGfxPoint(0, 0), nullptr,
+                                             nullptr, nullptr, nullptr));
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < kH + 16; ++y)
+        for (int x = 0; x < kW + 16; ++x) {
+            const COLORREF c = screen.At(x, y);
+            pixels.push_back((DWORD{GetRValue(c)} << 16) | (DWORD{GetGValue(c)} << 8) | GetBValue(c));
+        }
+    EXPECT_EQ(screen.At(2, 2), dark);
+    EXPECT_EQ(screen.At(8 + kW / 2, 8 + kH / 2), RGB(70, 130, 200));
+    const COLORREF shadow = screen.At(8 + 30, 8 + 24);
+    EXPECT_NE(shadow, dark) << "the shadow lies below and right of the face";
+    EXPECT_NE(shadow, RGB(70, 130, 200));
+    const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/imaging-button-shadow.png";
+    ASSERT_TRUE(display::WritePng(file, pixels.data(), kW + 16, kH + 16, kW + 16));
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST_F(ButtonTest, FilteredRenderingDrawsTheImageThroughTheFilter)
