@@ -16,6 +16,7 @@
 #include "Win32/Imaging/ImageFilter.h"
 #include "Win32/Imaging/RasterImage.h"
 #include "Win32/Imaging/SpanRegion.h"
+#include "Win32/Imaging/tests/DibFixtures.h"
 #include "Win32/Imaging/tests/PlainBlur.h"
 
 namespace {
@@ -88,14 +89,8 @@ BENCHMARK(BM_PlainBlur)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond
 // A keyed 32-bit bitmap like the skin's: magenta around a rounded face.
 std::unique_ptr<CGdiBitmap> SkinnedBitmap(LONG w, LONG h, CDrawContext& context)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP handle = NewTopDownSection(w, h, 32, &bits);
     auto* pixels = static_cast<DWORD*>(bits);
     for (LONG y = 0; y < h; ++y) {
         for (LONG x = 0; x < w; ++x) {

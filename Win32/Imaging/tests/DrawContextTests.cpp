@@ -9,6 +9,7 @@
 
 #include "Win32/Imaging/GdiBitmap.h"
 #include "Win32/Imaging/SpanRegion.h"
+#include "Win32/Imaging/tests/DibFixtures.h"
 
 namespace {
 
@@ -21,14 +22,8 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 // A 32-bit bitmap of w x h filled with one colour.
 std::unique_ptr<CGdiBitmap> ColourBitmap(LONG w, LONG h, COLORREF fill)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP handle = NewTopDownSection(w, h, 32, &bits);
     auto bitmap = std::make_unique<CGdiBitmap>(handle, TRUE);
     auto* pixels = static_cast<DWORD*>(bits);
     const DWORD value = (GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill);

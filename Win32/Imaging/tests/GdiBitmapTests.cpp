@@ -12,6 +12,7 @@
 #include "Win32/Imaging/GfxResult.h"
 #include "Win32/Imaging/ImageFilter.h"
 #include "Win32/Imaging/RasterImage.h"
+#include "Win32/Imaging/tests/DibFixtures.h"
 #include "Win32/Imaging/tests/PlainBlur.h"
 #include "tests/support/GoldenPicture.h"
 
@@ -24,14 +25,8 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 // A 32-bit bitmap whose pixel (x, y) is paint(x, y).
 std::unique_ptr<CGdiBitmap> PaintedBitmap(LONG w, LONG h, const std::function<COLORREF(int, int)>& paint)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP handle = NewTopDownSection(w, h, 32, &bits);
     auto* pixels = static_cast<DWORD*>(bits);
     for (LONG y = 0; pixels && y < h; ++y) {
         for (LONG x = 0; x < w; ++x) {
@@ -495,14 +490,7 @@ TEST(GdiBitmap, RenderFilteredDrawsTheBlurredBitmap)
 
 TEST(GdiBitmap, BlurredShadowOnASixteenBitBitmap)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 20;
-    info.bmiHeader.biHeight = -12;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 16;
-    void* bits = nullptr;
-    CGdiBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), TRUE);
+    CGdiBitmap bitmap(NewTopDownSection(20, 12, 16), TRUE);
     ASSERT_TRUE(bitmap.IsValid());
     CDrawContext context;
     {

@@ -10,6 +10,7 @@
 #include "Win32/Imaging/GdiBitmap.h"
 #include "Win32/Imaging/GdiObjects.h"
 #include "Win32/Imaging/ImageFilter.h"
+#include "Win32/Imaging/tests/DibFixtures.h"
 #include "Win32/Imaging/ResourceLoader.h"
 #include "Win32/Toolkit/AnimateButtonElement.h"
 #include "Win32/Toolkit/BitmapButtonElement.h"
@@ -265,14 +266,7 @@ TEST(ButtonShadow, SkinnedFaceWithBlurredShadowOverADarkBackground)
 {
     constexpr int kW = 48;
     constexpr int kH = 32;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kW;
-    info.bmiHeader.biHeight = -kH;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    CGdiBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), TRUE, &kKeyColour);
+    CGdiBitmap bitmap(NewTopDownSection(kW, kH, 32), TRUE, &kKeyColour);
     ASSERT_TRUE(bitmap.IsValid());
     {
         CDrawContext paint;
