@@ -4,12 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include "Win32/Produce/CodecProbe.h"
 #include "Win32/Produce/Templates/ProdTemplate.h"
 #include "Win32/Produce/Templates/ProduceWizSettings.h"
 #include "Win32/Produce/Wizard/ProduceWizHost.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 
 namespace {
+
+constexpr DWORD kDvHandler = mmioFOURCC('d', 'v', 's', 'd');
 
 // The store's selected entry's subtype gives the name page's type row.
 int TypeRowOfSubtype(int subtype)
@@ -95,17 +98,26 @@ CProduceWizSheet::CProduceWizSheet(LPCSTR caption, CWnd* parent, UINT startPage,
     const CString folder = CProduceWizHost::Get().GetStandardDirectory("TEMPLATE");
     m_pTemplate = new CProdTemplate(folder);
     production->BuildCodecList();
+    bool dvListed = false;
     for (INT i = 0; i < production->GetCodecCount(); ++i) {
         CString name;
         INT handler = 0;
         if (production->GetCodec(i, &name, &handler) < 0)
             continue;
+        dvListed = dvListed || CCodecProbe::IsDVFourCC(static_cast<DWORD>(handler));
         ICINFO info{};
         info.dwSize = sizeof info;
         info.fccType = ICTYPE_VIDEO;
         info.fccHandler = static_cast<DWORD>(handler);
         ::MultiByteToWideChar(CP_ACP, 0, name, -1, info.szDescription, 127);
         m_pTemplate->AddCodec(info);
+    }
+    // The DV templates are filed under the DV compressor, which the codec
+    // list leaves out (it takes DV frame sizes only).
+    if (!dvListed) {
+        const CCodecProbe dv(kDvHandler);
+        if (dv.m_bFound)
+            m_pTemplate->AddCodec(dv.m_info);
     }
     m_pTemplate->Load();
 }

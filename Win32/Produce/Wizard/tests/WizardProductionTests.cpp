@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "Filters/Common/testing/PluginTesting.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Outside/Testing/Probe.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/ProduceStoryboards.h"
 #include "Win32/Produce/Wizard/tests/WizardTestSupport.h"
@@ -15,6 +17,10 @@ using namespace wizard_test;
 namespace {
 
 constexpr double kSeconds = 2.0;
+// The plug-ins a DV production's graph is built of.
+constexpr const char* kPlugIns[] = {"Corvane", "Switcher", "Tessaly", "Grabwell", "Reverbix"};
+
+std::string PlugIn(const char* name) { return std::string(KESTRELON_PRODUCE_PLUGIN_MODULES) + "/" + name + ".so"; }
 
 class WizardProduction : public WizardTest {
 protected:
@@ -27,6 +33,15 @@ protected:
         ASSERT_TRUE(media_fixtures::WriteSound(m_tone, {media_fixtures::SoundKind::Wav16, 44100, 2, kSeconds}));
         m_storyboard = ProduceStoryboard("C2");
         ASSERT_TRUE(AttachSound(*m_storyboard, 0, m_tone.c_str()));
+        for (const char* name : kPlugIns)
+            ASSERT_EQ(plugin_test::CallModuleEntry(PlugIn(name), "DllRegisterServer"), S_OK) << name;
+    }
+    void TearDown() override
+    {
+        CoFreeUnusedLibraries();
+        for (const char* name : kPlugIns)
+            plugin_test::CallModuleEntry(PlugIn(name), "DllUnregisterServer");
+        WizardTest::TearDown();
     }
 
     // Steps that choose `name` on the template page, go on to the output
@@ -47,24 +62,31 @@ protected:
         };
     }
 
-    media_fixtures::ReadBackFile Produce()
+    // The storyboard produced with the wizard's settings; the file probed.
+    media_fixtures::ProbedFile Produce()
     {
         CProducer producer(m_storyboard.get(), &m_settings, nullptr);
-        media_fixtures::ReadBackFile file;
         EXPECT_EQ(producer.Prepare(0, 0x7FFF), 0);
         CString name;
         EXPECT_EQ(producer.Produce(name), 0);
-        EXPECT_TRUE(media_fixtures::ReadBackMediaFile(m_settings.GetParams().m_szOutputPath, file))
-            << m_settings.GetParams().m_szOutputPath;
-        return file;
+        return media_fixtures::ProbeFile(m_settings.GetParams().m_szOutputPath);
     }
 
-    static void ExpectPictureAndSound(const media_fixtures::ReadBackFile& file, double fps)
+    // The picture's codec, size and frame count (within one), and sound as
+    // long as the picture, give or take a frame and the encoder's last block.
+    static void ExpectProduced(const media_fixtures::ProbedFile& file, const char* codec, int width, int height,
+                               double fps)
     {
-        EXPECT_NEAR(static_cast<double>(file.videoPackets.size()), kSeconds * fps, 1.0);
-        ASSERT_TRUE(file.audio);
-        ASSERT_GT(file.audioRate, 0);
-        EXPECT_NEAR(static_cast<double>(file.audioSamples) / file.audioRate, kSeconds, 0.1);
+        ASSERT_NE(file.Video(), nullptr);
+        ASSERT_NE(file.Audio(), nullptr);
+        EXPECT_EQ(file.Video()->codec, codec);
+        EXPECT_EQ(file.Video()->width, width);
+        EXPECT_EQ(file.Video()->height, height);
+        EXPECT_NEAR(file.Video()->frameRate, fps, 0.01);
+        EXPECT_NEAR(static_cast<double>(file.Video()->decoded), kSeconds * fps, 1.0);
+        const int rate = file.Audio()->sampleRate;
+        ASSERT_GT(rate, 0);
+        EXPECT_NEAR(static_cast<double>(file.Audio()->decoded) / rate, kSeconds, 1.0 / fps + 2048.0 / rate);
     }
 
     std::string m_tone;
@@ -76,11 +98,7 @@ TEST_F(WizardProduction, TheFactoryMpeg2TemplateMakesAProgramStream)
     const std::string target = Folder("productions/mpeg2");
     ASSERT_EQ(RunSheet(ProduceWith("MPEG-2 (6 Mbit/s)", target)), ID_WIZFINISH);
     EXPECT_EQ(std::string(m_settings.GetParams().m_szOutputPath), target + ".mpg");
-    const media_fixtures::ReadBackFile file = Produce();
-    EXPECT_EQ(file.videoCodec, "mpeg2video");
-    EXPECT_EQ(file.width, 720);
-    EXPECT_EQ(file.height, 480);
-    ExpectPictureAndSound(file, 30000.0 / 1001.0);
+    ExpectProduced(Produce(), "mpeg2video", 720, 480, 30000.0 / 1001.0);
 }
 
 TEST_F(WizardProduction, TheFactoryDvTemplateMakesDvAtTheExactNtscRate)
@@ -88,11 +106,7 @@ TEST_F(WizardProduction, TheFactoryDvTemplateMakesDvAtTheExactNtscRate)
     const std::string target = Folder("productions/dv");
     ASSERT_EQ(RunSheet(ProduceWith("DV (NTSC)", target)), ID_WIZFINISH);
     EXPECT_EQ(m_settings.GetParams().m_nFrameMicroseconds, 33366) << "the 1394 stack reports support";
-    const media_fixtures::ReadBackFile file = Produce();
-    EXPECT_EQ(file.videoCodec, "dvvideo");
-    EXPECT_EQ(file.width, 720);
-    EXPECT_EQ(file.height, 480);
-    ExpectPictureAndSound(file, 30000.0 / 1001.0);
+    ExpectProduced(Produce(), "dvvideo", 720, 480, 30000.0 / 1001.0);
 }
 
 TEST_F(WizardProduction, AMotionJpegTemplateMadeWithNewProducesAnAvi)
@@ -116,11 +130,7 @@ TEST_F(WizardProduction, AMotionJpegTemplateMadeWithNewProducesAnAvi)
     for (SheetStep& step : ProduceWith("My Motion-JPEG", target))
         steps.push_back(step);
     ASSERT_EQ(RunSheet(steps), ID_WIZFINISH);
-    const media_fixtures::ReadBackFile file = Produce();
-    EXPECT_EQ(file.videoCodec, "mjpeg");
-    EXPECT_EQ(file.width, 320);
-    EXPECT_EQ(file.height, 240);
-    ExpectPictureAndSound(file, 1000000.0 / m_settings.GetParams().m_nFrameMicroseconds);
+    ExpectProduced(Produce(), "mjpeg", 320, 240, 1000000.0 / m_settings.GetParams().m_nFrameMicroseconds);
 }
 
 } // namespace
