@@ -43,14 +43,7 @@ int RowOfText(CComboBox* combo)
 {
     CString text;
     combo->GetWindowText(text);
-    const int row = combo->GetCurSel();
-    if (row >= 0) {
-        CString rowText;
-        combo->GetLBText(row, rowText);
-        if (rowText == text)
-            return row;
-    }
-    return -1;
+    return combo->FindStringExact(-1, text);
 }
 
 } // namespace
@@ -401,7 +394,9 @@ void CProduceVideoPage::DoDataExchange(CDataExchange* pDX)
             CString text;
             m_comboRate.GetWindowText(text);
             bool ok = false;
-            const double rate = ReadNumber(text, &ok);
+            // A rate shown back after its field lost the focus carries its
+            // standard's name after a blank.
+            const double rate = ReadNumber(text.SpanExcluding(" "), &ok);
             pDX->PrepareCtrl(IDC_RATE);
             DDV_MinMaxDouble(pDX, rate, 1.0, 60.0);
         }
