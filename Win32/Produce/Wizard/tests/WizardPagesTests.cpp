@@ -172,6 +172,43 @@ TEST_F(WizardPages, TypedFrameRatesAreReadInTheUsersLocaleAndCheckedOnFinish)
     }));
 }
 
+TEST_F(WizardPages, TheNumericFieldsFilterWhatIsTyped)
+{
+    SetWizardDecimalSeparator(',');
+    RunSheet(Then(NewTemplate(1, "Typed"), {
+        [](CProduceWizSheet& s) {
+            ASSERT_EQ(s.GetActiveIndex(), kVideoPage);
+            ChooseText(s, CProduceVideoPage::IDC_COMPRESSOR, "Motion JPEG");
+            ::CheckDlgButton(PageOf(s), CProduceVideoPage::IDC_LIMIT, BST_CHECKED);
+            Click(s, CProduceVideoPage::IDC_LIMIT);
+            // The edit children ask their combo boxes for colours as they
+            // paint, which is when the fields take them over.
+            ::RedrawWindow(PageOf(s), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        },
+        [](CProduceWizSheet& s) {
+            struct Case {
+                int id;
+                const char* typed;
+                const char* kept;
+            };
+            for (const Case& c : {Case{CProduceVideoPage::IDC_RATE, "29,9,.7-a", "29,97"},
+                                  Case{CProduceVideoPage::IDC_DATA_RATE, "4,0.0", "400"}}) {
+                HWND edit = ::GetWindow(::GetDlgItem(PageOf(s), c.id), GW_CHILD);
+                ASSERT_NE(edit, nullptr);
+                EXPECT_NE(CWnd::FromHandlePermanent(edit), nullptr) << "the field took its edit over";
+                ::SetWindowTextA(edit, "");
+                for (const char* ch = c.typed; *ch; ++ch)
+                    ::SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(*ch), 1);
+                char text[32] = {};
+                ::GetWindowTextA(edit, text, sizeof text);
+                EXPECT_STREQ(text, c.kept) << c.typed;
+            }
+            Press(s, IDCANCEL);
+        },
+        [](CProduceWizSheet& s) { Press(s, IDCANCEL); },
+    }));
+}
+
 TEST_F(WizardPages, TheMpegVariantsOfferTheirSizesRatesAndRules)
 {
     RunSheet(Then(NewTemplate(2, "MPEG"), {
