@@ -103,6 +103,7 @@ BOOL CProduceTemplatePage::OnSetActive()
         return FALSE;
     CProduceWizSheet* sheet = Sheet();
     OnCategoryChange();
+    sheet->RestoreCaption();
     sheet->SetButtonText(CProduceWizSheet::IDC_NEXT, 50094);
     sheet->SetWizardButtons(PSWIZB_NEXT);
     m_nProduceSelection = m_pProduction->m_bSelectionOnly ? 1 : 0;

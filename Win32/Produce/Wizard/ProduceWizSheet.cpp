@@ -70,7 +70,7 @@ CProduceWizSheet* WizSheetOf(const CWnd* page)
 }
 
 CProduceWizSheet::CProduceWizSheet(LPCSTR caption, CWnd* parent, UINT startPage, CProductionSettings* production)
-    : KLPropertySheet(caption, parent, startPage), m_pProduction(production)
+    : KLPropertySheet(caption, parent, startPage), m_pProduction(production), m_strWizardCaption(caption)
 {
     AddPage(&m_templatePage);
     AddPage(&m_namePage);

@@ -73,6 +73,9 @@ public:
     int UpdateTemplate(const CString& name, const CString& description);
     void DeleteTemplate();
     void RestoreDefaultTemplates();
+    // The caption the sheet was made with, shown again on the template
+    // page after the name page's.
+    void RestoreCaption() { SetTitle(m_strWizardCaption); }
     // Relabels one of the wizard buttons with a string.
     void SetButtonText(int id, UINT stringId);
     // The settings as they were when the sheet was made, when `result` is
@@ -95,6 +98,7 @@ public:
     CProduceRealVideoPage m_realVideoPage;
     CProduceOutputPage m_outputPage;
     int m_bInitialised = 0;
+    CString m_strWizardCaption;
 
 protected:
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
