@@ -81,10 +81,7 @@ CProduceWizSheet* CProduceAdvancedPage::Sheet() const { return WizSheetOf(this);
 BOOL CProduceAdvancedPage::OnInitDialog()
 {
     KLPropertyPage::OnInitDialog();
-    if (CProduceWizSheet* sheet = Sheet()) {
-        m_pWizSettings = sheet->m_pWizSettings;
-        m_pProduction = sheet->m_pProduction;
-    }
+    TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     FillListFromTemplate(this, IDD, IDC_AUDIO_MODE);
     FillListFromTemplate(this, IDD, IDC_SAMPLE_RATE);
     m_nMaxWidth = m_nMaxHeight = 0;

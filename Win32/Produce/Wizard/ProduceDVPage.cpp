@@ -18,10 +18,7 @@ CProduceWizSheet* CProduceDVPage::Sheet() const { return WizSheetOf(this); }
 BOOL CProduceDVPage::OnInitDialog()
 {
     KLPropertyPage::OnInitDialog();
-    if (CProduceWizSheet* sheet = Sheet()) {
-        m_pWizSettings = sheet->m_pWizSettings;
-        m_pProduction = sheet->m_pProduction;
-    }
+    TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     CComboBox* audio = static_cast<CComboBox*>(GetDlgItem(IDC_AUDIO));
     audio->SetRedraw(FALSE);
     for (int i = 0; i < kDvAudioRows; ++i) {

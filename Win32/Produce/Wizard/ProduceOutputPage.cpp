@@ -131,10 +131,7 @@ void CProduceOutputPage::TakeOutputName(CString name)
 BOOL CProduceOutputPage::OnInitDialog()
 {
     KLPropertyPage::OnInitDialog();
-    if (CProduceWizSheet* sheet = Sheet()) {
-        m_pWizSettings = sheet->m_pWizSettings;
-        m_pProduction = sheet->m_pProduction;
-    }
+    TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, kNameLimit, 0);
     CString name;
     name.LoadString(4376);

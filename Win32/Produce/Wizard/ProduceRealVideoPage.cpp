@@ -55,10 +55,7 @@ CProduceWizSheet* CProduceRealVideoPage::Sheet() const { return WizSheetOf(this)
 BOOL CProduceRealVideoPage::OnInitDialog()
 {
     KLPropertyPage::OnInitDialog();
-    if (CProduceWizSheet* sheet = Sheet()) {
-        m_pWizSettings = sheet->m_pWizSettings;
-        m_pProduction = sheet->m_pProduction;
-    }
+    TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     for (int id : {IDC_AUDIENCE, IDC_OPTION_A, IDC_OPTION_B, IDC_FRAME_SIZE, IDC_RATE})
         FillListFromTemplate(this, IDD, id);
     for (const CRealAudioRow& row : kRealAudioRows) {

@@ -31,10 +31,7 @@ CProduceWizSheet* CProduceTemplateNamePage::Sheet() const { return WizSheetOf(th
 BOOL CProduceTemplateNamePage::OnInitDialog()
 {
     KLPropertyPage::OnInitDialog();
-    if (CProduceWizSheet* sheet = Sheet()) {
-        m_pWizSettings = sheet->m_pWizSettings;
-        m_pProduction = sheet->m_pProduction;
-    }
+    TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     CComboBox* types = static_cast<CComboBox*>(GetDlgItem(IDC_TYPE));
     types->SetRedraw(FALSE);
     for (const CTemplateTypeRow& row : kTemplateTypeRows) {

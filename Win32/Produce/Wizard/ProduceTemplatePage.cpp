@@ -67,10 +67,7 @@ CProduceWizSheet* CProduceTemplatePage::Sheet() const { return WizSheetOf(this);
 BOOL CProduceTemplatePage::OnInitDialog()
 {
     KLPropertyPage::OnInitDialog();
-    if (CProduceWizSheet* sheet = Sheet()) {
-        m_pWizSettings = sheet->m_pWizSettings;
-        m_pProduction = sheet->m_pProduction;
-    }
+    TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     FillListFromTemplate(this, IDD, IDC_CATEGORY);
     SetDlgItemTextSkinned(IDC_DESCRIPTION, m_strNoDescription);
     for (int id : {IDC_NEW, IDC_RESTORE, IDC_WHOLE, IDC_SELECTION})

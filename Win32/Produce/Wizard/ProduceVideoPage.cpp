@@ -87,10 +87,7 @@ CProduceWizSheet* CProduceVideoPage::Sheet() const { return WizSheetOf(this); }
 BOOL CProduceVideoPage::OnInitDialog()
 {
     KLPropertyPage::OnInitDialog();
-    if (CProduceWizSheet* sheet = Sheet()) {
-        m_pWizSettings = sheet->m_pWizSettings;
-        m_pProduction = sheet->m_pProduction;
-    }
+    TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     m_comboRate.SubclassDlgItem(IDC_RATE, this);
     m_comboRate.LimitText(5);
     m_comboDataRate.SubclassDlgItem(IDC_DATA_RATE, this);
@@ -197,6 +194,17 @@ BOOL CProduceVideoPage::OnSetActive()
     if (!m_bDataRateLimit && m_nDataRateRow < 0)
         m_nDataRateRow = 1;
     UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CProduceVideoPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!header || header->code != PSN_SETACTIVE || header->hwndFrom != ::GetParent(m_hWnd))
+        return KLPropertyPage::OnNotify(wParam, lParam, pResult);
+    const BOOL shown = OnSetActive();
+    if (pResult)
+        *pResult = shown ? 0 : static_cast<LRESULT>(CProduceTemplateNamePage::IDD);
     return TRUE;
 }
 

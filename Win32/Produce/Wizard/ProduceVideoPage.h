@@ -53,6 +53,10 @@ public:
     BOOL OnWizardFinish() override;
     LRESULT OnWizardBack() override;
     BOOL OnQueryCancel() override;
+    // A page that cannot build its lists answers its activation with the
+    // name page, so that the wizard stays where it was instead of going
+    // on to the next page.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
     int m_nSizeRow = 0;
     int m_nRateRow = -1;

@@ -69,6 +69,14 @@ CProduceWizSheet* WizSheetOf(const CWnd* page)
     return dynamic_cast<CProduceWizSheet*>(CWnd::FromHandlePermanent(::GetParent(page->m_hWnd)));
 }
 
+void TakeSheetPointers(const CWnd* page, CProduceWizSettings*& model, CProductionSettings*& production)
+{
+    if (const CProduceWizSheet* sheet = WizSheetOf(page)) {
+        model = sheet->m_pWizSettings;
+        production = sheet->m_pProduction;
+    }
+}
+
 CProduceWizSheet::CProduceWizSheet(LPCSTR caption, CWnd* parent, UINT startPage, CProductionSettings* production)
     : KLPropertySheet(caption, parent, startPage), m_pProduction(production), m_strWizardCaption(caption)
 {

@@ -112,3 +112,6 @@ private:
 
 // The sheet a page belongs to (its parent), or null.
 CProduceWizSheet* WizSheetOf(const CWnd* page);
+// The settings model and the production settings of that sheet, into a
+// page's pointers (left as they are without a sheet).
+void TakeSheetPointers(const CWnd* page, CProduceWizSettings*& model, CProductionSettings*& production);

@@ -52,6 +52,10 @@ TEST_F(OutputNames, TheTypeGivesTheExtensionAndEmptyNamesTheirDefaults)
         CheckOutputFileName(name, c.defaultName.c_str(), c.type);
         EXPECT_EQ(std::string(name), c.expected) << c.name;
     }
+    // Bytes that are no UTF-8 are a name like any other.
+    CString odd((d + "\xff\xfe clip").c_str());
+    EXPECT_TRUE(CheckOutputFileName(odd, "", 1));
+    EXPECT_EQ(std::string(odd), d + "\xff\xfe clip.avi");
     // Nothing at all gives "nameIt" (tried where the program runs).
     CString empty;
     CheckOutputFileName(empty, "", 0);

@@ -2,6 +2,7 @@
 // template page's buttons and checks, the settings pages' tables and the
 // output page, on the factory templates and the installed compressors.
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Outside/Dv1394/Dv1394.h"
@@ -145,6 +146,62 @@ TEST_F(WizardTest, WindowsMediaOnTheNamePageStays)
             EXPECT_EQ(Count(s, CProduceTemplateNamePage::IDC_TYPE), kTemplateTypeRowCount);
             EXPECT_EQ(SettingsPageForOutputType(4), 0u);
             EXPECT_EQ(SettingsPageForOutputType(6), CProduceVideoPage::IDD);
+            Press(s, IDCANCEL);
+        },
+        [&](CProduceWizSheet& s) { Press(s, IDCANCEL); },
+    });
+}
+
+TEST_F(WizardTest, AWindowsMediaTemplateIsProducedWithButNeverEdited)
+{
+    InstallTemplates();
+    RunSheet({
+        [&](CProduceWizSheet& s) {
+            HWND list = ::GetDlgItem(PageOf(s), CProduceTemplatePage::IDC_TEMPLATES);
+            int row = -1;
+            for (int i = 0; i < Count(s, CProduceTemplatePage::IDC_TEMPLATES) && row < 0; ++i) {
+                const auto* entry = reinterpret_cast<const CProduceProfileEntry*>(
+                    ::SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+                if (entry && entry->m_nListType == 3)
+                    row = i;
+            }
+            ASSERT_GE(row, 0) << "the Windows Media templates are listed";
+            ChooseRow(s, CProduceTemplatePage::IDC_TEMPLATES, row);
+            EXPECT_FALSE(Enabled(PageOf(s), CProduceTemplatePage::IDC_EDIT));
+            EXPECT_TRUE(Enabled(PageOf(s), CProduceTemplatePage::IDC_DELETE));
+        },
+        [&](CProduceWizSheet& s) {
+            EXPECT_EQ(WizardButtons(s) & PSWIZB_NEXT, PSWIZB_NEXT);
+            Press(s, IDCANCEL);
+        },
+    });
+}
+
+TEST_F(WizardTest, TheNamePageKeepsItsLimitsAndASettingsPageWithoutWizardKeysStaysShut)
+{
+    InstallTemplates();
+    RunSheet({
+        [&](CProduceWizSheet& s) { Click(s, CProduceTemplatePage::IDC_NEW); },
+        [&](CProduceWizSheet& s) {
+            HWND page = PageOf(s);
+            EXPECT_EQ(::SendDlgItemMessageA(page, CProduceTemplateNamePage::IDC_NAME, EM_GETLIMITTEXT, 0, 0), 62);
+            EXPECT_EQ(::SendDlgItemMessageA(page, CProduceTemplateNamePage::IDC_DESCRIPTION, EM_GETLIMITTEXT, 0, 0),
+                      518);
+            const std::string name(62, 'n');
+            const std::string description(518, 'd');
+            SetText(s, CProduceTemplateNamePage::IDC_NAME, name.c_str());
+            SetText(s, CProduceTemplateNamePage::IDC_DESCRIPTION, description.c_str());
+            ChooseRow(s, CProduceTemplateNamePage::IDC_TYPE, 1);
+            RegDeleteTreeA(HKEY_LOCAL_MACHINE, kWizardKey);
+            Press(s, ID_WIZNEXT);
+        },
+        [&](CProduceWizSheet& s) {
+            EXPECT_EQ(s.GetActiveIndex(), kNamePageIndex) << "the video page refused to open";
+            CString missing;
+            missing.LoadString(20012);
+            EXPECT_NE(std::find(m_boxes.begin(), m_boxes.end(), std::string(missing)), m_boxes.end());
+            EXPECT_EQ(s.m_namePage.m_strName.GetLength(), 62);
+            EXPECT_EQ(s.m_namePage.m_strDescription.GetLength(), 518);
             Press(s, IDCANCEL);
         },
         [&](CProduceWizSheet& s) { Press(s, IDCANCEL); },
