@@ -341,6 +341,36 @@ TEST_F(WizardPages, ABareNameGoesIntoTheProductionsFolderAndAnExistingFileIsAske
     EXPECT_EQ(std::string(m_settings.GetParams().m_szOutputPath), Folder("productions/fresh.mpg"));
 }
 
+TEST_F(WizardPages, BrowseTakesThePathChosenInTheFileDialog)
+{
+    const std::string chosen = Folder("productions/chosen.mpg");
+    RunSheet({
+        [](CProduceWizSheet& s) { ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, "MPEG-2 (6 Mbit/s)"); },
+        [](CProduceWizSheet& s) { Press(s, ID_WIZNEXT); },
+        [](CProduceWizSheet& s) {
+            EXPECT_EQ(::SendDlgItemMessageA(PageOf(s), CProduceOutputPage::IDC_NAME, EM_GETLIMITTEXT, 0, 0), 259);
+            // The dialog blocks this step; the next one chooses.
+            Click(s, CProduceOutputPage::IDC_BROWSE);
+        },
+        [&](CProduceWizSheet&) {
+            HWND dialog = ::GetActiveWindow();
+            CString title;
+            title.LoadString(4225);
+            char caption[100] = {};
+            ::GetWindowTextA(dialog, caption, sizeof caption);
+            EXPECT_EQ(std::string(caption), std::string(title));
+            ::SetDlgItemTextA(dialog, 0x0480, chosen.c_str());
+            ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [&](CProduceWizSheet& s) {
+            EXPECT_EQ(std::string(TextOf(s, CProduceOutputPage::IDC_NAME)), chosen);
+            EXPECT_EQ(std::string(m_settings.GetParams().m_szOutputPath), chosen);
+            Press(s, ID_WIZFINISH);
+        },
+    });
+    EXPECT_EQ(std::string(m_host.productionFile), chosen);
+}
+
 TEST_F(WizardPages, TheProductionInfoOfARealVideoProductionReachesTheSettings)
 {
     RunSheet({
