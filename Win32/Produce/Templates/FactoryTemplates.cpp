@@ -14,7 +14,8 @@ struct FactoryTemplate {
     INT width;
     INT height;
     INT frameMicroseconds;
-    // MPEG only: format (0 MPEG-1, 1 MPEG-2), rate code and bit rate.
+    // MPEG only: format (0 MPEG-2 class, 1 MPEG-1 class, 2 Video CD), rate
+    // code and bit rate.
     INT mpegFormat;
     INT mpegRateCode;
     INT mpegBitRate;
@@ -35,12 +36,12 @@ constexpr FactoryTemplate kFactoryTemplates[] = {
      0, 0, 0},
     {u"DV (PAL)", u"DV for camcorders and editing, 720 x 576 at 25 frames per second.", 3, kDv, 720, 576, 40000, 0, 0,
      0},
-    {u"Video CD (NTSC)", u"MPEG-1 for Video CDs, 352 x 240 at 29.97 frames per second.", 2, 0, 352, 240, 33366, 0, 4,
+    {u"Video CD (NTSC)", u"MPEG-1 for Video CDs, 352 x 240 at 29.97 frames per second.", 2, 0, 352, 240, 33366, 2, 4,
      1150000},
-    {u"Video CD (PAL)", u"MPEG-1 for Video CDs, 352 x 288 at 25 frames per second.", 2, 0, 352, 288, 40000, 0, 3,
+    {u"Video CD (PAL)", u"MPEG-1 for Video CDs, 352 x 288 at 25 frames per second.", 2, 0, 352, 288, 40000, 2, 3,
      1150000},
     {u"MPEG-2 (6 Mbit/s)", u"MPEG-2 at full NTSC size, 720 x 480 at 29.97 frames per second, 6 Mbit/s.", 2, 0, 720,
-     480, 33366, 1, 4, 6000000},
+     480, 33366, 0, 4, 6000000},
     {u"RealVideo", u"RealVideo for the web, 320 x 240 at 30 frames per second.", 5, 0, 320, 240, 33333, 0, 0, 0},
 };
 

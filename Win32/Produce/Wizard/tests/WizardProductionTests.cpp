@@ -1,0 +1,136 @@
+// Productions chosen through the wizard: a template picked (or made with
+// New), an output name typed and Finish pressed on the real sheet, then the
+// storyboard produced with the settings the wizard left, and the file read
+// back by libavformat.
+
+#include <cmath>
+
+#include "Filters/Common/testing/PluginTesting.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Outside/Testing/Probe.h"
+#include "Win32/Produce/Producer.h"
+#include "Win32/Produce/tests/ProduceStoryboards.h"
+#include "Win32/Produce/Wizard/tests/WizardTestSupport.h"
+
+using namespace wizard_test;
+
+namespace {
+
+constexpr double kSeconds = 2.0;
+// The plug-ins a DV production's graph is built of.
+constexpr const char* kPlugIns[] = {"Corvane", "Switcher", "Tessaly", "Grabwell", "Reverbix"};
+
+std::string PlugIn(const char* name) { return std::string(KESTRELON_PRODUCE_PLUGIN_MODULES) + "/" + name + ".so"; }
+
+class WizardProduction : public WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        media_fixtures::QuietMediaLogs();
+        InstallTemplates();
+        m_tone = Folder("tone.wav");
+        ASSERT_TRUE(media_fixtures::WriteSound(m_tone, {media_fixtures::SoundKind::Wav16, 44100, 2, kSeconds}));
+        m_storyboard = ProduceStoryboard("C2");
+        ASSERT_TRUE(AttachSound(*m_storyboard, 0, m_tone.c_str()));
+        for (const char* name : kPlugIns)
+            ASSERT_EQ(plugin_test::CallModuleEntry(PlugIn(name), "DllRegisterServer"), S_OK) << name;
+    }
+    void TearDown() override
+    {
+        CoFreeUnusedLibraries();
+        for (const char* name : kPlugIns)
+            plugin_test::CallModuleEntry(PlugIn(name), "DllUnregisterServer");
+        WizardTest::TearDown();
+    }
+
+    // Steps that choose `name` on the template page, go on to the output
+    // page, type `target` and finish.
+    std::vector<SheetStep> ProduceWith(const char* name, const std::string& target)
+    {
+        return {
+            [this, name](CProduceWizSheet& s) {
+                ChooseRow(s, CProduceTemplatePage::IDC_CATEGORY, 0);
+                EXPECT_TRUE(ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, name)) << name;
+            },
+            [](CProduceWizSheet& s) { Press(s, ID_WIZNEXT); },
+            [target](CProduceWizSheet& s) {
+                EXPECT_EQ(s.GetActiveIndex(), kOutputPageIndex);
+                SetText(s, CProduceOutputPage::IDC_NAME, target.c_str());
+                Press(s, ID_WIZFINISH);
+            },
+        };
+    }
+
+    // The storyboard produced with the wizard's settings; the file probed.
+    media_fixtures::ProbedFile Produce()
+    {
+        CProducer producer(m_storyboard.get(), &m_settings, nullptr);
+        EXPECT_EQ(producer.Prepare(0, 0x7FFF), 0);
+        CString name;
+        EXPECT_EQ(producer.Produce(name), 0);
+        return media_fixtures::ProbeFile(m_settings.GetParams().m_szOutputPath);
+    }
+
+    // The picture's codec, size and frame count (within one), and sound as
+    // long as the picture, give or take a frame and the encoder's last block.
+    static void ExpectProduced(const media_fixtures::ProbedFile& file, const char* codec, int width, int height,
+                               double fps)
+    {
+        ASSERT_NE(file.Video(), nullptr);
+        ASSERT_NE(file.Audio(), nullptr);
+        EXPECT_EQ(file.Video()->codec, codec);
+        EXPECT_EQ(file.Video()->width, width);
+        EXPECT_EQ(file.Video()->height, height);
+        EXPECT_NEAR(file.Video()->frameRate, fps, 0.01);
+        EXPECT_NEAR(static_cast<double>(file.Video()->decoded), kSeconds * fps, 1.0);
+        const int rate = file.Audio()->sampleRate;
+        ASSERT_GT(rate, 0);
+        EXPECT_NEAR(static_cast<double>(file.Audio()->decoded) / rate, kSeconds, 1.0 / fps + 2048.0 / rate);
+    }
+
+    std::string m_tone;
+    std::unique_ptr<Storyboard> m_storyboard;
+};
+
+TEST_F(WizardProduction, TheFactoryMpeg2TemplateMakesAProgramStream)
+{
+    const std::string target = Folder("productions/mpeg2");
+    ASSERT_EQ(RunSheet(ProduceWith("MPEG-2 (6 Mbit/s)", target)), ID_WIZFINISH);
+    EXPECT_EQ(std::string(m_settings.GetParams().m_szOutputPath), target + ".mpg");
+    ExpectProduced(Produce(), "mpeg2video", 720, 480, 30000.0 / 1001.0);
+}
+
+TEST_F(WizardProduction, TheFactoryDvTemplateMakesDvAtTheExactNtscRate)
+{
+    const std::string target = Folder("productions/dv");
+    ASSERT_EQ(RunSheet(ProduceWith("DV (NTSC)", target)), ID_WIZFINISH);
+    EXPECT_EQ(m_settings.GetParams().m_nFrameMicroseconds, 33366) << "the 1394 stack reports support";
+    ExpectProduced(Produce(), "dvvideo", 720, 480, 30000.0 / 1001.0);
+}
+
+TEST_F(WizardProduction, AMotionJpegTemplateMadeWithNewProducesAnAvi)
+{
+    const std::string target = Folder("productions/mjpeg");
+    std::vector<SheetStep> steps = {
+        [](CProduceWizSheet& s) { Click(s, CProduceTemplatePage::IDC_NEW); },
+        [](CProduceWizSheet& s) {
+            ChooseRow(s, CProduceTemplateNamePage::IDC_TYPE, 1);
+            SetText(s, CProduceTemplateNamePage::IDC_NAME, "My Motion-JPEG");
+            Press(s, ID_WIZNEXT);
+        },
+        [](CProduceWizSheet& s) {
+            EXPECT_EQ(s.GetActiveIndex(), 2) << "the video page";
+            EXPECT_TRUE(ChooseText(s, CProduceVideoPage::IDC_COMPRESSOR, "Motion JPEG"));
+            EXPECT_TRUE(ChooseText(s, CProduceVideoPage::IDC_FRAME_SIZE, "320 x 240"));
+            Press(s, ID_WIZFINISH);
+        },
+        [](CProduceWizSheet& s) { EXPECT_EQ(s.GetActiveIndex(), kTemplatePageIndex); },
+    };
+    for (SheetStep& step : ProduceWith("My Motion-JPEG", target))
+        steps.push_back(step);
+    ASSERT_EQ(RunSheet(steps), ID_WIZFINISH);
+    ExpectProduced(Produce(), "mjpeg", 320, 240, 1000000.0 / m_settings.GetParams().m_nFrameMicroseconds);
+}
+
+} // namespace
