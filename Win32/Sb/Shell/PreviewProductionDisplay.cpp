@@ -22,7 +22,7 @@ CGfxRect CPreviewProductionDisplay::GetVideoRect()
 void CPreviewProductionDisplay::ShowImage(CIplImage* image)
 {
     if (CPreviewArea* preview = m_finder())
-        preview->ShowImage(image, TRUE);
+        preview->ShowImage(image, FALSE);
 }
 
 void CPreviewProductionDisplay::SetProgressText(LPCSTR text)

@@ -12,7 +12,7 @@
 
 class CPreviewArea;
 
-class CPreviewProductionDisplay final : public CProductionDisplay {
+class CPreviewProductionDisplay : public CProductionDisplay {
 public:
     using Finder = std::function<CPreviewArea*()>;
     explicit CPreviewProductionDisplay(Finder finder) : m_finder(std::move(finder)) {}

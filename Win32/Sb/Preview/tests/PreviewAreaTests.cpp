@@ -301,6 +301,66 @@ TEST_F(PreviewAreaTest, TheButtonMasksFollowSelectionSceneAndMode)
     EXPECT_FALSE(TransportEnabled(53363)) << "the capture mode disables the transport";
 }
 
+TEST_F(PreviewAreaTest, PassThroughFilesNarrowTheButtons)
+{
+    constexpr char kServers[] = "SOFTWARE\\QOR\\Kestrelon\\WebPublish\\Servers";
+    playback_test::Clip windowsMedia;
+    windowsMedia.container = "asf";
+    windowsMedia.video = "wmv1";
+    windowsMedia.frames = 10;
+    playback_test::Clip realMedia = windowsMedia;
+    realMedia.container = "rm";
+    realMedia.video = "rv10";
+    const std::string wmv = Path("clip.wmv"), rm = Path("clip.rm");
+    ASSERT_TRUE(playback_test::WriteClip(wmv, windowsMedia));
+    ASSERT_TRUE(playback_test::WriteClip(rm, realMedia));
+    struct Case {
+        const std::string* file;
+        bool server;
+        DWORD modes;
+        std::vector<INT> enabled;
+        std::vector<INT> disabled;
+    };
+    // The Windows Media clip's own codec is not told here without a reader
+    // for it, so only its mode buttons are checked.
+    const Case cases[] = {
+        {&wmv, false, 0x7603, {53363}, {}},
+        {&wmv, true, 0x7E03, {53363}, {}},
+        {&rm, false, 0x7403, {53363}, {53364, 53375, 53367}},
+        {&rm, true, 0x7C03, {53363}, {53364, 53375, 53367}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.file + (c.server ? " with a streaming server" : ""));
+        RegDeleteTreeA(HKEY_CURRENT_USER, kServers);
+        if (c.server) {
+            HKEY server = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kServers) + "\\Web").c_str(), 0, nullptr, 0,
+                                      KEY_WRITE, nullptr, &server, nullptr),
+                      ERROR_SUCCESS);
+            const DWORD both = 0x600;
+            RegSetValueExA(server, "StreamableType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&both), sizeof both);
+            RegCloseKey(server);
+        }
+        TearDown();
+        SetUp();
+        Scene scene(c.file->c_str());
+        m_preview->SetPreviewScene(&scene, 0);
+        Pump();
+        EXPECT_EQ(ModeMask(), c.modes & BuiltModeRows()) << std::hex << ModeMask();
+        for (INT id : c.enabled)
+            EXPECT_TRUE(TransportEnabled(id)) << id;
+        for (INT id : c.disabled)
+            EXPECT_FALSE(TransportEnabled(id)) << id;
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kServers);
+    EXPECT_EQ(m_preview->GetActivePlayerKind(), 1) << "RealMedia never loads the DirectShow player";
+    display_test::ScopedEnvironment environment;
+    environment.Set("PATH", Path("nothing-here").c_str());
+    m_boxes.clear();
+    m_preview->PlayPause();
+    EXPECT_EQ(m_boxes, std::vector<std::string>{std::string(Language(60412))}) << "no opener answers";
+}
+
 TEST_F(PreviewAreaTest, APlainClipPlaysThroughDirectShowUntilAnEffectModeOpens)
 {
     const std::string clip = ClipFile("clip.avi");
@@ -495,10 +555,15 @@ TEST_F(PreviewAreaTest, DropsPreviewTheirMaterialAndTheSceneCanBeTakenBack)
     m_preview->SendMessage(CPreviewArea::kStartDrag, 0, 0);
     EXPECT_EQ(m_host.drags, std::vector<INT>{1});
 
-    ASSERT_TRUE(win::user::InjectFileDrop({clip}, POINT{kVideo.left + 100, kVideo.top + 100}));
+    const POINT inside{kVideo.left + 100, kVideo.top + 100};
+    ASSERT_TRUE(win::user::InjectFileDrop({clip}, inside));
     Pump();
     ASSERT_NE(m_preview->GetCurrentItem(), nullptr);
     EXPECT_EQ(std::string(static_cast<Scene*>(m_preview->GetCurrentItem())->GetMediaPath()), clip);
+    // A name longer than the drop's buffer is cut, and names no file.
+    ASSERT_TRUE(win::user::InjectFileDrop({"/" + std::string(700, 'a') + ".avi"}, inside));
+    Pump();
+    EXPECT_EQ(m_preview->GetCurrentItem(), nullptr);
 }
 
 TEST_F(PreviewAreaTest, GrabCurrentFrameGivesTheFrameBeforeThePosition)
