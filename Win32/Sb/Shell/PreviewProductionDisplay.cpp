@@ -21,68 +21,57 @@ CGfxRect CPreviewProductionDisplay::GetVideoRect()
 
 void CPreviewProductionDisplay::ShowImage(CIplImage* image)
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->ShowImage(image, FALSE);
+    Show([&](CPreviewArea& preview) { preview.ShowImage(image, FALSE); });
 }
 
 void CPreviewProductionDisplay::SetProgressText(LPCSTR text)
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->SetProgressText(text);
+    Show([&](CPreviewArea& preview) { preview.SetProgressText(text); });
 }
 
 void CPreviewProductionDisplay::BeginProgress()
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->BeginProgress();
+    Show([&](CPreviewArea& preview) { preview.BeginProgress(); });
 }
 
 void CPreviewProductionDisplay::SetProductionFile(LPCSTR path)
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->SetProductionFile(path);
+    Show([&](CPreviewArea& preview) { preview.SetProductionFile(path); });
 }
 
 void CPreviewProductionDisplay::SetProgress(int value)
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->SetProgress(value);
+    Show([&](CPreviewArea& preview) { preview.SetProgress(value); });
 }
 
 void CPreviewProductionDisplay::EndProgress()
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->EndProgress();
+    Show([&](CPreviewArea& preview) { preview.EndProgress(); });
 }
 
 void CPreviewProductionDisplay::ResetProgress()
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->ResetProgress();
+    Show([&](CPreviewArea& preview) { preview.ResetProgress(); });
 }
 
 void CPreviewProductionDisplay::SetSliderRange(double start, double stop)
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->SetSliderRange(start, stop);
+    Show([&](CPreviewArea& preview) { preview.SetSliderRange(start, stop); });
 }
 
 void CPreviewProductionDisplay::SetSliderPosition(double milliseconds)
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->SetSliderPosition(milliseconds);
+    Show([&](CPreviewArea& preview) { preview.SetSliderPosition(milliseconds); });
 }
 
 void CPreviewProductionDisplay::EnableSlider(int enable)
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->EnableSlider(enable);
+    Show([&](CPreviewArea& preview) { preview.EnableSlider(enable); });
 }
 
 void CPreviewProductionDisplay::SetLabel(LPCSTR text, int label)
 {
-    if (CPreviewArea* preview = m_finder())
-        preview->SetLabel(text, label);
+    Show([&](CPreviewArea& preview) { preview.SetLabel(text, label); });
 }
 
 CPreviewProductionDisplay& CPreviewProductionDisplay::Program()

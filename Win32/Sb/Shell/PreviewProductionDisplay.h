@@ -35,5 +35,13 @@ public:
     static CPreviewProductionDisplay& Program();
 
 private:
+    // Runs `show` on the preview area, when there is one.
+    template <typename Action>
+    void Show(Action show)
+    {
+        if (CPreviewArea* preview = m_finder())
+            show(*preview);
+    }
+
     Finder m_finder;
 };
