@@ -46,6 +46,8 @@ public:
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
     bool SetWindowFullScreen(HWND window, bool fullScreen) override;
+    // Holds the desktop's screen saver off while asked.
+    void KeepDisplayAwake(bool awake) override;
 
 private:
     struct Impl;

@@ -311,6 +311,7 @@ struct SdlBackend::Impl {
     std::optional<win::user::IconImage> cursorImage;
     std::optional<POINT> warpTo;
     std::optional<std::string> clipboardToSet;
+    std::optional<bool> displayAwake;
     bool clipboardWanted = false;
     bool clipboardAnswered = false;
     bool clipboardHasText = false;
@@ -821,6 +822,7 @@ void SdlBackend::Impl::ServeRequests()
     std::optional<win::user::IconImage> image;
     std::optional<POINT> warp;
     std::optional<std::string> toSet;
+    std::optional<bool> awake;
     bool wanted = false;
     {
         std::lock_guard<std::mutex> guard(requestLock);
@@ -828,6 +830,7 @@ void SdlBackend::Impl::ServeRequests()
         image = std::exchange(cursorImage, std::nullopt);
         warp = std::exchange(warpTo, std::nullopt);
         toSet = std::exchange(clipboardToSet, std::nullopt);
+        awake = std::exchange(displayAwake, std::nullopt);
         wanted = std::exchange(clipboardWanted, false);
     }
     if (shape) {
@@ -848,6 +851,12 @@ void SdlBackend::Impl::ServeRequests()
         SDL_WarpMouseGlobal(warp->x, warp->y);
     if (toSet)
         SDL_SetClipboardText(toSet->c_str());
+    if (awake) {
+        if (*awake)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
     if (wanted) {
         char* text = SDL_GetClipboardText();
         const bool hasText = text && SDL_HasClipboardText();
@@ -942,6 +951,15 @@ bool SdlBackend::SetWindowFullScreen(HWND window, bool fullScreen)
     }
     DesktopChanged();
     return true;
+}
+
+void SdlBackend::KeepDisplayAwake(bool awake)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_impl->requestLock);
+        m_impl->displayAwake = awake;
+    }
+    m_impl->Wake();
 }
 
 void SdlBackend::CursorChanged(win::user::CursorShape shape)

@@ -58,6 +58,10 @@ public:
     // one a full-screen window of the user's desktop. Called from any
     // thread; false when the host has nothing to do for it.
     virtual bool SetWindowFullScreen(HWND /*window*/, bool /*fullScreen*/) { return false; }
+    // SetThreadExecutionState asked that the display stay on (a preview is
+    // loaded) or let it sleep again. Called from any thread; a host without
+    // a screen saver to hold off lets it pass.
+    virtual void KeepDisplayAwake(bool /*awake*/) {}
 };
 
 // Installs the host (null removes it). The host must outlive its use.

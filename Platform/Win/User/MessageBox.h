@@ -37,6 +37,15 @@ constexpr UINT MB_SIMPLEBEEP = 0xFFFFFFFF;
 // FALSE when there is no host to play it.
 BOOL MessageBeep(UINT type);
 
+// Power requests of a thread: ES_CONTINUOUS with ES_DISPLAY_REQUIRED keeps
+// the display (and its screen saver) off until ES_CONTINUOUS alone lets it
+// go. Returns the state asked before, 0 when no desktop answers.
+using EXECUTION_STATE = DWORD;
+constexpr EXECUTION_STATE ES_SYSTEM_REQUIRED = 0x00000001;
+constexpr EXECUTION_STATE ES_DISPLAY_REQUIRED = 0x00000002;
+constexpr EXECUTION_STATE ES_CONTINUOUS = 0x80000000;
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags);
+
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDABORT = 3;

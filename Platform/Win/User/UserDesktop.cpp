@@ -4,6 +4,7 @@
 // window manager.
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -332,4 +333,18 @@ BOOL MessageBeep(UINT type)
         return FALSE;
     host->Beep(type);
     return TRUE;
+}
+
+// The last continuous request stands until the next; only the display part
+// reaches the desktop.
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags)
+{
+    static std::atomic<EXECUTION_STATE> held{ES_CONTINUOUS};
+    win::user::DesktopHost* host = win::user::GetDesktopHost();
+    if (!host)
+        return 0;
+    const EXECUTION_STATE before = (flags & ES_CONTINUOUS) ? held.exchange(flags) : held.load();
+    if (flags & ES_CONTINUOUS)
+        host->KeepDisplayAwake((flags & ES_DISPLAY_REQUIRED) != 0);
+    return before;
 }

@@ -53,8 +53,14 @@ INT CStoryboardProduction::EstimateProduction(Storyboard& storyboard, CProductio
     return frameCount;
 }
 
-void CStoryboardProduction::Install()
+CStoryboardProduction& CStoryboardProduction::Program()
 {
     static CStoryboardProduction production;
-    CDocProduction::Set(&production);
+    return production;
 }
+
+void CStoryboardProduction::Install() { CDocProduction::Set(&Program()); }
+
+void CStoryboardProduction::SetProgramDisplay(CProductionDisplay* display) { Program().m_pDisplay = display; }
+
+CProductionDisplay* CStoryboardProduction::GetProgramDisplay() { return Program().m_pDisplay; }

@@ -22,7 +22,13 @@ public:
     // Makes the program's one production (without a display) the
     // document's.
     static void Install();
+    // What the program's one production shows its progress on (the
+    // preview area sets itself while it exists; null: nothing).
+    static void SetProgramDisplay(CProductionDisplay* display);
+    static CProductionDisplay* GetProgramDisplay();
 
 private:
+    static CStoryboardProduction& Program();
+
     CProductionDisplay* m_pDisplay;
 };

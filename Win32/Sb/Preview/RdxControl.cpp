@@ -1,9 +1,24 @@
 #include "Win32/Sb/Preview/RdxControl.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "Platform/Mfc/AfxMessageBox.h"
 #include "Platform/Outside/PreviewEngine/PreviewEngine.h"
+#include "Platform/Win/Kernel/Time.h"
 #include "Platform/Win/User/User.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/ShellServices.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/Transition.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Media/RdxViewer.h"
 #include "Win32/Sb/Media/RenderOwner.h"
+#include "Win32/Sb/Render/ColorRenderLayer.h"
+#include "Win32/Sb/Render/SceneRenderLayer.h"
+#include "Win32/Sb/Render/TransitionRenderLayer.h"
 #include "Win32/Utils/MessageBoxes.h"
 
 namespace {
@@ -45,6 +60,37 @@ public:
 
 ControlOwner g_owner;
 
+// The fixed pacing intervals of the settings 0 to 3; any other setting
+// follows real time at the source frame rate.
+constexpr double kPacingIntervals[] = {1000.0 / 15.0, 100.0, 200.0, 500.0};
+
+// a - b, or 0 when b is the larger: a span never wraps.
+DWORD Minus(DWORD a, DWORD b) { return a > b ? a - b : 0; }
+
+DWORD Milliseconds(double seconds) { return seconds > 0 ? static_cast<DWORD>(seconds * 1000.0) : 0; }
+
+DWORD Overlap(TransitionEffect* effect) { return effect ? Milliseconds(effect->GetOverlapDuration()) : 0; }
+
+DWORD SceneMilliseconds(const Scene& scene)
+{
+    const LONGLONG ms = scene.GetDuration().GetMilliseconds();
+    return ms > 0 ? static_cast<DWORD>(ms) : 0;
+}
+
+Scene* SceneAt(CSBDoc* document, INT index)
+{
+    StoryboardItem* item = document->GetItem(index);
+    return item != nullptr && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+}
+
+TransitionEffect* TransitionAt(CSBDoc* document, INT index)
+{
+    StoryboardItem* item = document->GetItem(index);
+    return item != nullptr && item->GetKind() == StoryboardItem::kKindTransition
+               ? static_cast<Transition*>(item)->GetEffect()
+               : nullptr;
+}
+
 } // namespace
 
 RDXControl::RDXControl(HWND window, const RECT& rect)
@@ -55,6 +101,7 @@ RDXControl::RDXControl(HWND window, const RECT& rect)
 
 RDXControl::~RDXControl()
 {
+    DropLayers();
     if (m_hSurface != 0)
         srfDelete(m_hSurface);
 }
@@ -96,4 +143,392 @@ void RDXControl::Redraw()
     if (m_hSurface != 0)
         srfDraw(m_hSurface);
     ShowCursor(TRUE);
+}
+
+CRenderLayer* RDXControl::GetLayer(INT index) const
+{
+    return index >= 0 && index < GetLayerCount() ? m_layers[static_cast<size_t>(index)] : nullptr;
+}
+
+CRenderLayer* RDXControl::GetCurrentLayer() const { return GetLayer(m_nCurrent); }
+
+void RDXControl::DropLayers()
+{
+    for (CRenderLayer* layer : m_layers)
+        layer->Release();
+    m_layers.clear();
+    m_nCurrent = -1;
+}
+
+bool RDXControl::AddLayer(CRenderLayer* layer)
+{
+    if (layer == nullptr)
+        return false;
+    if (!layer->IsValid()) {
+        layer->Release();
+        return false;
+    }
+    m_layers.push_back(layer);
+    layer->Attach(m_hSurface, NextDrawOrder());
+    return true;
+}
+
+void RDXControl::SetEditorRate(BOOL flag)
+{
+    m_bEditorRate = flag;
+    SelectPacing();
+}
+
+void RDXControl::SelectPacing()
+{
+    const INT setting = m_bEditorRate
+                            ? CShellServices::Get().GetProfileInt("Preview Options", "EditorsRate", kDefaultEditorsRate)
+                            : CShellServices::Get().GetProfileInt("Preview Options", "StoryBoardRate",
+                                                                  kDefaultStoryboardRate);
+    m_bRealTime = FALSE;
+    if (setting >= 0 && setting < static_cast<INT>(std::size(kPacingIntervals))) {
+        m_dPacing = kPacingIntervals[setting];
+        return;
+    }
+    m_dPacing = m_dFrameTime;
+    m_bRealTime = TRUE;
+}
+
+DWORD RDXControl::Snap(DWORD time) const
+{
+    return static_cast<DWORD>(std::floor(time / m_dFrameTime + 0.5) * m_dFrameTime);
+}
+
+void RDXControl::ClockStep()
+{
+    if (m_bRealTime) {
+        const DWORD now = timeGetTime();
+        m_nPosition += now - m_nLastTick;
+        m_nLastTick = now;
+    } else {
+        const double before = std::floor(m_nPosition / m_dFrameTime + 0.5);
+        m_nPosition += static_cast<DWORD>(m_dPacing);
+        const double r = m_dPacing / m_dFrameTime < 0.5 ? 0.7 : 0.5;
+        double frames = std::floor(m_nPosition / m_dFrameTime + r);
+        // An interval far below a source frame would round back to the same
+        // frame on every tick; playing always moves on by one at least.
+        if (frames <= before)
+            frames = before + 1;
+        m_nPosition = static_cast<DWORD>(frames * m_dFrameTime);
+    }
+    if (m_nPosition > m_nLength)
+        m_nPosition = m_nLength;
+}
+
+bool RDXControl::MoveToLayerHolding(DWORD position)
+{
+    const INT start = m_nCurrent;
+    while (m_nCurrent >= 0 && m_nCurrent + 1 < GetLayerCount() && position > GetCurrentLayer()->GetLastTime()) {
+        GetCurrentLayer()->SetVisible(0);
+        ++m_nCurrent;
+    }
+    while (m_nCurrent > 0 && position < GetCurrentLayer()->GetFirstTime()) {
+        GetCurrentLayer()->SetVisible(0);
+        --m_nCurrent;
+    }
+    return m_nCurrent != start;
+}
+
+void RDXControl::OnTimer()
+{
+    if (!IsPlaying())
+        return;
+    ClockStep();
+    if (m_nPosition == m_nLength) {
+        if (m_bLoop) {
+            SeekFirst();
+            Play();
+        } else {
+            SeekLast();
+        }
+        return;
+    }
+    if (CRenderLayer* layer = GetCurrentLayer()) {
+        if (MoveToLayerHolding(m_nPosition)) {
+            layer = GetCurrentLayer();
+            layer->SeekFirst();
+            layer->Resume();
+            layer->Draw(m_nPosition, 0);
+            layer->SetVisible(1);
+        } else {
+            layer->Draw(m_nPosition, 0);
+        }
+    }
+    Redraw();
+}
+
+void RDXControl::Play()
+{
+    m_nLastTick = timeGetTime();
+    if (CRenderLayer* layer = GetCurrentLayer())
+        layer->Resume();
+    Redraw();
+    m_nPlayState = kPlaying;
+}
+
+void RDXControl::Pause()
+{
+    if (IsPlaying())
+        ClockStep();
+    m_nPosition = std::min(Snap(m_nPosition), m_nLength);
+    if (CRenderLayer* layer = GetCurrentLayer())
+        layer->Pause();
+    Redraw();
+    m_nPlayState = kPaused;
+}
+
+void RDXControl::SeekFirst()
+{
+    m_nPosition = 0;
+    SeekTo(static_cast<INT>(m_nPosition));
+}
+
+void RDXControl::SeekLast()
+{
+    m_nPosition = m_nLength;
+    SeekTo(GetStart() + static_cast<INT>(m_nPosition));
+}
+
+void RDXControl::SeekNext()
+{
+    const DWORD next = static_cast<DWORD>(std::floor(m_nPosition / m_dFrameTime + 1.5) * m_dFrameTime);
+    m_nPosition = std::min(next, m_nLength);
+    SeekTo(GetStart() + static_cast<INT>(m_nPosition));
+}
+
+void RDXControl::SeekPrevious()
+{
+    if (m_nPosition <= m_dFrameTime)
+        m_nPosition = 0;
+    else
+        m_nPosition = static_cast<DWORD>(std::floor(m_nPosition / m_dFrameTime - 0.5) * m_dFrameTime);
+    SeekTo(GetStart() + static_cast<INT>(m_nPosition));
+}
+
+void RDXControl::SeekTo(INT milliseconds)
+{
+    const INT start = GetStart();
+    const DWORD rel = milliseconds <= start ? 0 : static_cast<DWORD>(milliseconds - start);
+    m_nPosition = rel > m_nLength ? m_nLength : std::min(Snap(rel), m_nLength);
+    if (GetCurrentLayer() != nullptr) {
+        const bool moved = MoveToLayerHolding(m_nPosition);
+        GetCurrentLayer()->Seek(m_nPosition);
+        if (moved)
+            GetCurrentLayer()->SetVisible(1);
+    }
+    Redraw();
+    m_nPlayState = kPaused;
+}
+
+INT RDXControl::GetPosition() { return GetStart() + static_cast<INT>(m_nPosition); }
+
+BOOL RDXControl::CanEditPoints() { return m_bSingleScene && m_layers.size() == 1 && m_layers[0]->IsTimeBased(); }
+
+INT RDXControl::GetStart() { return CanEditPoints() ? static_cast<INT>(m_layers[0]->GetInPoint()) : 0; }
+
+INT RDXControl::GetStop()
+{
+    return CanEditPoints() ? static_cast<INT>(m_layers[0]->GetOutPoint()) : static_cast<INT>(m_nLength);
+}
+
+INT RDXControl::SetStart(INT milliseconds)
+{
+    if (!CanEditPoints() || milliseconds < 0 || static_cast<DWORD>(milliseconds) > m_nMediaLength)
+        return 0;
+    m_layers[0]->SetInPoint(static_cast<DWORD>(milliseconds));
+    m_nPosition = m_layers[0]->GetPosition();
+    m_nLength = static_cast<DWORD>(GetStop() - GetStart());
+    return 1;
+}
+
+INT RDXControl::SetStop(INT milliseconds)
+{
+    if (milliseconds < 0)
+        return 0;
+    const DWORD ms = static_cast<DWORD>(milliseconds);
+    if (CanEditPoints()) {
+        if (ms > m_nMediaLength)
+            return 0;
+        m_layers[0]->SetOutPoint(ms);
+        m_nPosition = m_layers[0]->GetPosition();
+        m_nLength = static_cast<DWORD>(GetStop() - GetStart());
+        return 1;
+    }
+    // A still's duration is its out point.
+    if (m_layers.size() != 1 || m_layers[0]->GetKind() != 0)
+        return 0;
+    const RDXViewer* viewer = static_cast<CSceneRenderLayer*>(m_layers[0])->GetRenderObject();
+    if (viewer == nullptr || viewer->GetKind() != 0)
+        return 0;
+    m_layers[0]->SetOutPoint(ms);
+    m_nLength = ms;
+    return 1;
+}
+
+INT RDXControl::GetFrameInterval() { return static_cast<INT>(std::lround(m_dPacing)); }
+
+void RDXControl::ReleaseAudio()
+{
+    m_bClipAudio = FALSE;
+    Stop();
+    for (CRenderLayer* layer : m_layers)
+        layer->Rebuild();
+}
+
+void RDXControl::SetScene(Scene* scene)
+{
+    DropLayers();
+    m_nMediaLength = 0;
+    m_nLength = 0;
+    m_bSingleScene = TRUE;
+    m_nPosition = 0;
+    if (scene == nullptr)
+        return;
+    m_nLength = SceneMilliseconds(*scene);
+    const double rate = scene->GetFrameRate();
+    m_dFrameTime = rate > 0 ? 1000.0 / rate : kDefaultFrameTime;
+    SelectPacing();
+    ResetDrawOrder();
+    if (!AddLayer(scene->GetRenderLayer(this, 0)))
+        return;
+    if (m_layers[0]->IsTimeBased()) {
+        const LONGLONG media = scene->GetMediaLength().GetMilliseconds();
+        m_nMediaLength = media > 0 ? static_cast<DWORD>(media) : 0;
+    }
+    m_nCurrent = 0;
+    if (m_hSurface != 0) {
+        objSetVisibility(m_hSurface, 1);
+        m_bSurfaceShown = TRUE;
+        SeekFirst();
+    }
+}
+
+void RDXControl::SetTransition(Scene* before, Scene* after, TransitionEffect* effect)
+{
+    DropLayers();
+    m_nMediaLength = 0;
+    m_nLength = 0;
+    m_nPosition = 0;
+    m_bSingleScene = FALSE;
+    m_dFrameTime = kDefaultFrameTime;
+    SelectPacing();
+    ResetDrawOrder();
+    if (effect == nullptr || m_hSurface == 0)
+        return;
+    if (AddLayer(new CTransitionRenderLayer(before, effect, after, this))) {
+        m_nCurrent = 0;
+        m_nLength = Overlap(effect);
+    }
+    objSetVisibility(m_hSurface, 1);
+    m_bSurfaceShown = TRUE;
+    SeekFirst();
+}
+
+void RDXControl::SetStoryboardRange(CSBDoc* document, INT first, INT last)
+{
+    if (m_hSurface == 0 || document == nullptr)
+        return;
+    DropLayers();
+    m_nMediaLength = 0;
+    m_nLength = 0;
+    m_nPosition = 0;
+    m_bSingleScene = FALSE;
+    ResetDrawOrder();
+    m_dFrameTime = kDefaultFrameTime;
+    SelectPacing();
+
+    DWORD cursor = 0;
+    DWORD leadIn = 0;
+    Scene* previous = nullptr;
+    TransitionEffect* transition = nullptr;
+    DWORD nextOverlap = 0;
+    if (Storyboard::IsTransitionIndex(first)) {
+        transition = TransitionAt(document, first);
+        nextOverlap = Overlap(transition);
+    }
+    for (INT i = first; i <= last; ++i) {
+        if (Storyboard::IsSceneIndex(i)) {
+            transition = i < last ? TransitionAt(document, i + 1) : nullptr;
+            nextOverlap = Overlap(transition);
+            previous = SceneAt(document, i);
+            if (previous != nullptr && AddLayer(previous->GetRenderLayer(this, 0))) {
+                CRenderLayer* layer = m_layers.back();
+                const DWORD start = Minus(cursor, leadIn);
+                const DWORD end = start + SceneMilliseconds(*previous);
+                layer->SetRange(start, end);
+                cursor = std::max(cursor, Minus(end, nextOverlap));
+                layer->SetVisible(0);
+            }
+            leadIn = 0;
+            continue;
+        }
+        if (transition == nullptr)
+            continue;
+        if (previous == nullptr && i > 0)
+            previous = SceneAt(document, i - 1);
+        if (previous == nullptr) {
+            if (!transition->GetAUseColor())
+                transition->SetAUseColor(1);
+            if (AddLayer(new CColorRenderLayer(transition->GetAColor(), this))) {
+                const DWORD end = cursor + Minus(Milliseconds(transition->GetADuration()), nextOverlap);
+                m_layers.back()->SetRange(cursor, end);
+                cursor = end;
+            }
+        }
+        leadIn = nextOverlap;
+        Scene* after = SceneAt(document, i + 1);
+        if (!AddLayer(new CTransitionRenderLayer(previous, transition, after, this)))
+            continue;
+        CRenderLayer* layer = m_layers.back();
+        layer->SetRange(cursor, cursor + leadIn);
+        cursor += leadIn;
+        if (after != nullptr) {
+            layer->SetVisible(0);
+            continue;
+        }
+        if (!transition->GetBUseColor())
+            transition->SetBUseColor(1);
+        if (AddLayer(new CColorRenderLayer(transition->GetBColor(), this))) {
+            const DWORD end = cursor + Minus(Milliseconds(transition->GetBDuration()), leadIn);
+            m_layers.back()->SetRange(cursor, end);
+            m_layers.back()->SetVisible(0);
+            cursor = end;
+        }
+    }
+    m_nLength = cursor;
+    if (!m_layers.empty()) {
+        m_nCurrent = 0;
+        m_layers[0]->SetVisible(1);
+        m_layers[0]->SeekFirst();
+        objSetVisibility(m_hSurface, 1);
+        m_bSurfaceShown = TRUE;
+    }
+    m_nPlayState = kPaused;
+    Redraw();
+}
+
+void RDXControl::UpdateTransition(TransitionEffect* effect)
+{
+    if (effect != nullptr)
+        m_nLength = Overlap(effect);
+    CRenderLayer* layer = GetCurrentLayer();
+    if (layer == nullptr || layer->GetKind() != 1)
+        return;
+    static_cast<CTransitionRenderLayer*>(layer)->SetTransitionEffect(effect);
+    m_nPosition = layer->GetPosition() + layer->GetFirstTime();
+}
+
+void RDXControl::ClearAndHide()
+{
+    m_nPlayState = kStopped;
+    if (m_hSurface != 0) {
+        objSetVisibility(m_hSurface, 0);
+        m_bSurfaceShown = FALSE;
+    }
+    DropLayers();
 }

@@ -5,20 +5,39 @@
 // read its size, pixel kind, draw-order counter, play state and flags, and
 // ask it to redraw (through CRenderOwner, which it installs).
 //
-// Here is the part the layers stand on: the surface with its fallbacks,
-// the fields they read, and Redraw. UI thread only.
+// It shows one scene, one edited transition, or a run of storyboard slots
+// as one piece: an ordered list of render layers, each placed on a span of
+// the timeline, with colour pads where a run opens or ends on a transition
+// with nothing beside it. The preview area's frame timer drives it: every
+// tick advances the clock by the pacing interval (or by the real time gone
+// by), snaps it to a whole source frame, makes the layer whose span holds
+// the position current and draws it. Times are unsigned milliseconds,
+// relative to the start of what is loaded; GetPosition adds GetStart back.
+// The layers are held by one reference each and released on every load.
+// UI thread only.
+
+#include <vector>
 
 #include "Platform/Win/Base/WinTypes.h"
+#include "Win32/Sb/Preview/PlayControl.h"
 
-class RDXControl {
+class CRenderLayer;
+class CSBDoc;
+class Scene;
+class TransitionEffect;
+
+class RDXControl : public CPlayControl {
 public:
+    // The "Preview Options" values that choose the pacing.
+    static constexpr INT kDefaultStoryboardRate = 4;
+    static constexpr INT kDefaultEditorsRate = 0;
+    static constexpr double kDefaultFrameTime = 1000.0 / 15.0;
+
     // Creates the window surface over `rect` of `window`. A player whose
     // surface cannot be made exists without one and draws nothing; when no
     // pixel kind binds to the window it says so once (string 4378).
     RDXControl(HWND window, const RECT& rect);
-    virtual ~RDXControl();
-    RDXControl(const RDXControl&) = delete;
-    RDXControl& operator=(const RDXControl&) = delete;
+    ~RDXControl() override;
 
     INT GetWidth() const { return m_nWidth; }
     INT GetHeight() const { return m_nHeight; }
@@ -27,27 +46,92 @@ public:
     // Pre-increments the draw-order counter and returns it.
     INT NextDrawOrder() { return ++m_nDrawOrder; }
     void ResetDrawOrder() { m_nDrawOrder = 1000; }
-    BOOL IsPlaying() const { return m_nPlayState == 0; }
-    // 0 playing, 1 paused, 2 stopped.
+    BOOL IsPlaying() const { return m_nPlayState == kPlaying; }
     void SetPlayState(INT state) { m_nPlayState = state; }
     BOOL IsEditorRate() const { return m_bEditorRate; }
-    void SetEditorRate(BOOL flag) { m_bEditorRate = flag; }
+    // Re-reads the pacing setting the flag chooses at once.
+    void SetEditorRate(BOOL flag);
     BOOL GetClipAudio() const { return m_bClipAudio; }
     void SetClipAudio(BOOL flag) { m_bClipAudio = flag; }
+    // The next load or SetEditorRate derives it from the settings again.
+    void SetRealTimePacing(BOOL flag) { m_bRealTime = flag; }
+    BOOL IsRealTimePacing() const { return m_bRealTime; }
+    // Nonzero while something loaded is shown on the surface.
+    BOOL IsSurfaceShown() const { return m_bSurfaceShown; }
+    BOOL IsSingleScene() const { return m_bSingleScene; }
+    double GetSourceFrameTime() const { return m_dFrameTime; }
+    double GetPacingInterval() const { return m_dPacing; }
+    INT GetLayerCount() const { return static_cast<INT>(m_layers.size()); }
+    CRenderLayer* GetLayer(INT index) const;
+    // The layer that holds the position, null when nothing is loaded.
+    CRenderLayer* GetCurrentLayer() const;
+
+    // Loads one scene; a null scene only clears.
+    void SetScene(Scene* scene);
+    // Loads the transition edited in the transitions mode.
+    void SetTransition(Scene* before, Scene* after, TransitionEffect* effect);
+    // Loads the storyboard slots first..last as one piece.
+    void SetStoryboardRange(CSBDoc* document, INT first, INT last);
+    // Hands an edited transition to the loaded transition layer.
+    void UpdateTransition(TransitionEffect* effect);
+    // Stopped, surface hidden, layers dropped.
+    void ClearAndHide();
+
+    void OnTimer() override;
+    void Play() override;
+    void Pause() override;
+    void SeekFirst() override;
+    void SeekLast() override;
+    void SeekNext() override;
+    void SeekPrevious() override;
+    void SeekTo(INT milliseconds) override;
+    void SetLoop(BOOL loop) override { m_bLoop = loop; }
+    INT GetPosition() override;
+    INT GetLength() override { return static_cast<INT>(m_nLength); }
+    INT GetStart() override;
+    INT GetStop() override;
+    INT GetDuration() override { return static_cast<INT>(m_nMediaLength); }
+    INT SetStart(INT milliseconds) override;
+    INT SetStop(INT milliseconds) override;
+    BOOL CanEditPoints() override;
+    INT GetFrameInterval() override;
     // Draws the surface into the window, with the mouse cursor hidden while
     // the engine writes there.
-    virtual void Redraw();
+    void Redraw() override;
+    void ReleaseAudio() override;
 
 private:
     void CreateSurface(HWND window, const RECT& rect);
+    void DropLayers();
+    // Appends a layer made for this player and attaches it to the surface;
+    // false (and nothing added) for a null or invalid one.
+    bool AddLayer(CRenderLayer* layer);
+    void SelectPacing();
+    DWORD Snap(DWORD time) const;
+    void ClockStep();
+    // Makes the layer whose span holds `position` current, hiding the ones
+    // left; true when the current layer changed.
+    bool MoveToLayerHolding(DWORD position);
 
-    INT m_nPlayState = 2;
     INT m_nWidth = 0;
     INT m_nHeight = 0;
+    BOOL m_bSurfaceShown = FALSE;
+    BOOL m_bSingleScene = FALSE;
+    BOOL m_bRealTime = FALSE;
     DWORD m_hSurface = 0;
     INT m_nPixelKind = 1;
+    std::vector<CRenderLayer*> m_layers;
+    // Index into m_layers, -1 when the list is empty.
+    INT m_nCurrent = -1;
+    DWORD m_nLength = 0;
+    DWORD m_nMediaLength = 0;
+    DWORD m_nPosition = 0;
+    DWORD m_nLastTick = 0;
+    double m_dFrameTime = kDefaultFrameTime;
+    double m_dPacing = kDefaultFrameTime;
     INT m_nDrawOrder = 1;
     BOOL m_bClipAudio = TRUE;
+    BOOL m_bLoop = FALSE;
     BOOL m_bEditorRate = FALSE;
     DWORD m_hEffect = 0;
 };

@@ -36,7 +36,9 @@ public:
     void SetInPoint(DWORD ms) override;
     void SetOutPoint(DWORD ms) override;
     DWORD GetFirstTime() override { return m_nStart + m_nHeadOverlap; }
-    DWORD GetLastTime() override { return m_nEnd - m_nTailOverlap; }
+    // A scene shorter than the overlap after it ends where it starts,
+    // instead of wrapping.
+    DWORD GetLastTime() override { return m_nEnd > m_nStart + m_nTailOverlap ? m_nEnd - m_nTailOverlap : m_nStart; }
     void Release() override;
     void Rebuild() override;
 

@@ -9,6 +9,7 @@
 #include "Platform/Vfw/Vfw.h"
 #include "Platform/Win/Kernel/SingleInstance.h"
 #include "Win32/Produce/Document/StoryboardProduction.h"
+#include "Win32/Sb/Shell/PreviewProductionDisplay.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Media/DShowReader.h"
 #include "Win32/Sb/Media/MjpegCodecHolder.h"
@@ -135,6 +136,7 @@ void CKestrelonApp::InstallServices()
     if (GetKestrelonAppSeams().pumpSplashUntilDone)
         SetSplashPump(GetKestrelonAppSeams().pumpSplashUntilDone);
     CStoryboardProduction::Install();
+    CStoryboardProduction::SetProgramDisplay(&CPreviewProductionDisplay::Program());
     m_bServicesInstalled = TRUE;
 }
 

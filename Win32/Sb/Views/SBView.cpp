@@ -7,6 +7,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Views/PreviewViewHost.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewShell.h"
@@ -278,6 +279,7 @@ BOOL CSBView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD, const R
 
     m_pPreviewArea->SetDocument(document);
     m_pPreviewArea->SetView(this);
+    m_pPreviewArea->AdoptHost(MakePreviewViewHost(*this));
     m_pPreviewArea->Create(this, m_layout.Preview(), nID + 2);
     m_pPreviewArea->SetToolTips(m_bToolTips);
 

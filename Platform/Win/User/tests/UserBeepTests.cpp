@@ -11,8 +11,10 @@ class BeepingDesktop : public win::user::DesktopHost {
 public:
     void DesktopChanged() override {}
     void Beep(UINT type) override { m_types.push_back(type); }
+    void KeepDisplayAwake(bool awake) override { m_awake.push_back(awake); }
 
     std::vector<UINT> m_types;
+    std::vector<bool> m_awake;
 };
 
 TEST(UserBeep, TheHostPlaysTheSoundOfTheType)
@@ -29,6 +31,19 @@ TEST(UserBeep, WithoutAHostNothingSounds)
 {
     win::user::SetDesktopHost(nullptr);
     EXPECT_FALSE(MessageBeep(MB_ICONHAND));
+}
+
+TEST(UserExecutionState, ContinuousRequestsHoldTheDisplayAwakeUntilLetGo)
+{
+    BeepingDesktop desktop;
+    win::user::SetDesktopHost(&desktop);
+    SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+    EXPECT_EQ(SetThreadExecutionState(ES_DISPLAY_REQUIRED), ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED)
+        << "a one-off request keeps the held state";
+    SetThreadExecutionState(ES_CONTINUOUS);
+    win::user::SetDesktopHost(nullptr);
+    EXPECT_EQ(desktop.m_awake, (std::vector<bool>{true, false}));
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), 0u) << "no desktop, no answer";
 }
 
 } // namespace

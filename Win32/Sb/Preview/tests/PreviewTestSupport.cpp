@@ -50,7 +50,7 @@ void Pump()
 void PreviewTest::SetUpTestSuite()
 {
     ASSERT_TRUE(display::Start(display::Backend::Headless));
-    for (const char* module : {"Generic", "Tessaly"})
+    for (const char* module : {"Generic", "Tessaly", "Grabwell", "Reverbix", "Switcher", "Quillet"})
         ASSERT_EQ(graph_test::CallModule(module, "DllRegisterServer"), S_OK) << module;
 }
 

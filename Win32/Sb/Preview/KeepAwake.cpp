@@ -1,0 +1,3 @@
+#include "Win32/Sb/Preview/KeepAwake.h"
+
+void SafeSetThreadExecutionState(EXECUTION_STATE flags) { SetThreadExecutionState(flags); }

@@ -1,0 +1,11 @@
+#pragma once
+// Which streams the user's web-publishing servers take: each server is a
+// subkey of HKEY_CURRENT_USER "SOFTWARE\QOR\Kestrelon\WebPublish\Servers"
+// with a DWORD "StreamableType" (the key and value names are strings 1595
+// and 1594 of the untranslated module when it has them). Bit 0x200 of any
+// server sets `*windowsMedia`, bit 0x400 `*realMedia`; both are 0 when no
+// server says so.
+
+#include "Platform/Win/Base/WinTypes.h"
+
+void ReadStreamableTypes(BOOL* windowsMedia, BOOL* realMedia);

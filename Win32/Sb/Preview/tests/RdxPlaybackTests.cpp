@@ -1,0 +1,301 @@
+// The storyboard player's clock, seeks and timelines: the pacing settings
+// against clips of several frame rates, the ends of what is loaded, the
+// spans of a run of slots with its colour pads, and points on stills and
+// clips. The player draws into a plain window on the headless desktop.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Win/Win32.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/ShellServices.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/Transition.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Preview/RdxControl.h"
+#include "Win32/Sb/Render/RenderLayer.h"
+#include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
+
+namespace {
+
+constexpr INT kDissolveRow = 1;
+
+// Answers the two pacing settings of the preview options.
+class PacingSettings : public CShellServices {
+public:
+    PacingSettings() : m_previous(CShellServices::Set(this)) {}
+    ~PacingSettings() override { CShellServices::Set(m_previous); }
+    INT GetProfileInt(LPCSTR section, LPCSTR entry, INT missing) override
+    {
+        if (std::string(section) == "Preview Options" && std::string(entry) == "StoryBoardRate")
+            return storyboardRate;
+        if (std::string(section) == "Preview Options" && std::string(entry) == "EditorsRate")
+            return editorsRate;
+        return m_previous->GetProfileInt(section, entry, missing);
+    }
+
+    INT storyboardRate = RDXControl::kDefaultStoryboardRate;
+    INT editorsRate = RDXControl::kDefaultEditorsRate;
+
+private:
+    CShellServices* m_previous;
+};
+
+class RdxPlaybackTest : public preview_test::PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        media_fixtures::QuietMediaLogs();
+        m_window = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr,
+                                   nullptr);
+        ASSERT_NE(m_window, nullptr);
+        m_control = std::make_unique<RDXControl>(m_window, RECT{0, 0, 64, 48});
+        ASSERT_NE(m_control->GetSurface(), 0u);
+    }
+    void TearDown() override
+    {
+        m_control.reset();
+        m_document.reset();
+        DestroyWindow(m_window);
+        PreviewTest::TearDown();
+    }
+
+    // A small clip at num/den frames per second.
+    std::string Clip(int num, int den, int frames)
+    {
+        playback_test::Clip clip;
+        clip.video = "mjpeg";
+        clip.pixels = "yuvj420p";
+        clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
+        clip.rateNum = num;
+        clip.rateDen = den;
+        clip.frames = frames;
+        const std::string path = Path("clip-" + std::to_string(num) + "-" + std::to_string(den) + ".avi");
+        EXPECT_TRUE(playback_test::WriteClip(path, clip));
+        return path;
+    }
+
+    static Scene* Colour(DWORD ms)
+    {
+        auto* scene = new Scene(RGB(0, 0, 255));
+        scene->SetDuration(CMediaTime::FromMilliseconds(ms));
+        return scene;
+    }
+    static Transition* Dissolve(float overlap, float a = 2.0f, float b = 3.0f)
+    {
+        TransitionEffect* effect = TransitionCatalog::Create(kDissolveRow);
+        effect->SetOverlapDuration(overlap);
+        effect->SetADuration(a);
+        effect->SetBDuration(b);
+        return new Transition(effect);
+    }
+    // A document holding `items` at their slots (null: an empty slot).
+    CSBDoc* Document(const std::vector<StoryboardItem*>& items)
+    {
+        m_document = std::make_unique<CSBDoc>();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i] == nullptr)
+                continue;
+            EXPECT_EQ(m_document->GetStoryboard()->SetItem(items[i], static_cast<INT>(i)), 0) << i;
+        }
+        return m_document.get();
+    }
+    TransitionEffect* EffectAt(INT slot)
+    {
+        return static_cast<Transition*>(m_document->GetItem(slot))->GetEffect();
+    }
+
+    struct Span {
+        INT kind;
+        DWORD first;
+        DWORD last;
+        bool operator==(const Span&) const = default;
+    };
+    std::vector<Span> Spans() const
+    {
+        std::vector<Span> spans;
+        for (INT i = 0; i < m_control->GetLayerCount(); ++i) {
+            CRenderLayer* layer = m_control->GetLayer(i);
+            spans.push_back({layer->GetKind(), layer->GetFirstTime(), layer->GetLastTime()});
+        }
+        return spans;
+    }
+
+    PacingSettings m_settings;
+    HWND m_window = nullptr;
+    std::unique_ptr<RDXControl> m_control;
+    std::unique_ptr<CSBDoc> m_document;
+};
+
+struct PacingCase {
+    int num;
+    int den;
+    INT setting;
+    INT timer;
+    std::vector<INT> positions;
+};
+
+TEST_F(RdxPlaybackTest, EachPacingSettingStepsTheClockByWholeSourceFrames)
+{
+    const PacingCase cases[] = {
+        {30000, 1001, 0, 67, {66, 133, 200}}, // 66 ms steps, snapped: about two frames a tick
+        {25, 1, 3, 500, {520, 1040}},          // 12.5 frames snap to 13
+        {5, 1, 0, 67, {200, 400, 600}},        // a third of a frame rounds up with +0.7
+        {2, 1, 0, 67, {500, 1000}},            // far below a frame: one frame a tick still
+        {25, 1, 1, 100, {120, 240, 360}},
+    };
+    for (const PacingCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den) + " setting " + std::to_string(c.setting));
+        m_settings.storyboardRate = c.setting;
+        Scene scene(Clip(c.num, c.den, 40).c_str());
+        m_control->SetScene(&scene);
+        ASSERT_EQ(m_control->GetLayerCount(), 1);
+        EXPECT_FALSE(m_control->IsRealTimePacing());
+        EXPECT_EQ(m_control->GetFrameInterval(), c.timer);
+        m_control->Play();
+        std::vector<INT> positions;
+        for (size_t i = 0; i < c.positions.size(); ++i) {
+            m_control->OnTimer();
+            positions.push_back(m_control->GetPosition());
+        }
+        EXPECT_EQ(positions, c.positions);
+        m_control->SetScene(nullptr);
+    }
+}
+
+TEST_F(RdxPlaybackTest, AnyOtherSettingFollowsRealTimeAtTheSourceRate)
+{
+    Scene scene(Clip(25, 1, 10).c_str());
+    for (INT setting : {4, 7, -3, 0x7FFFFFFF}) {
+        m_settings.storyboardRate = setting;
+        m_control->SetScene(&scene);
+        EXPECT_TRUE(m_control->IsRealTimePacing()) << setting;
+        EXPECT_EQ(m_control->GetFrameInterval(), 40) << setting;
+    }
+    m_settings.editorsRate = 2;
+    m_control->SetEditorRate(TRUE);
+    EXPECT_FALSE(m_control->IsRealTimePacing());
+    EXPECT_EQ(m_control->GetFrameInterval(), 200);
+    m_control->SetScene(nullptr);
+}
+
+TEST_F(RdxPlaybackTest, FrameStepsStopAtBothEnds)
+{
+    m_settings.storyboardRate = 0;
+    Scene scene(Clip(25, 1, 10).c_str());
+    m_control->SetScene(&scene);
+    ASSERT_EQ(m_control->GetLength(), 400);
+    m_control->SeekTo(20);
+    EXPECT_EQ(m_control->GetPosition(), 40) << "snapped to the nearest frame";
+    m_control->SeekPrevious();
+    EXPECT_EQ(m_control->GetPosition(), 0);
+    m_control->SeekNext();
+    EXPECT_EQ(m_control->GetPosition(), 40);
+    m_control->SeekLast();
+    m_control->SeekNext();
+    EXPECT_EQ(m_control->GetPosition(), 400);
+    EXPECT_EQ(m_control->GetPlayState(), CPlayControl::kPaused);
+    m_control->SetScene(nullptr);
+}
+
+TEST_F(RdxPlaybackTest, TheEndPausesOnTheLastFrameOrLoopsBackPlaying)
+{
+    m_settings.storyboardRate = 3;
+    Scene scene(Clip(25, 1, 10).c_str());
+    for (BOOL loop : {FALSE, TRUE}) {
+        m_control->SetScene(&scene);
+        m_control->SetLoop(loop);
+        m_control->Play();
+        m_control->OnTimer();
+        EXPECT_EQ(m_control->GetPosition(), loop ? 0 : m_control->GetStart() + 400) << loop;
+        EXPECT_EQ(m_control->GetPlayState(), loop ? CPlayControl::kPlaying : CPlayControl::kPaused) << loop;
+    }
+    m_control->SetScene(nullptr);
+}
+
+TEST_F(RdxPlaybackTest, ARunOpeningAndEndingOnTransitionsGetsColourPads)
+{
+    CSBDoc* document = Document({nullptr, Dissolve(1.0f), Colour(4000), Dissolve(0.5f), nullptr});
+    m_control->SetStoryboardRange(document, 1, 3);
+    const std::vector<Span> expected = {
+        {2, 0, 1000},    // A duration 2 s less the overlap
+        {1, 1000, 2000}, // the opening dissolve
+        {0, 2000, 4500}, // the scene, less both overlaps
+        {1, 4500, 5000}, // the closing dissolve
+        {2, 5000, 7500}, // B duration 3 s less the overlap
+    };
+    EXPECT_EQ(Spans(), expected);
+    EXPECT_EQ(m_control->GetLength(), 7500);
+    EXPECT_TRUE(EffectAt(1)->GetAUseColor());
+    EXPECT_TRUE(EffectAt(3)->GetBUseColor());
+    EXPECT_TRUE(m_control->IsSurfaceShown());
+    EXPECT_EQ(m_control->GetPlayState(), CPlayControl::kPaused);
+}
+
+TEST_F(RdxPlaybackTest, ASceneBeforeATransitionEndsTheOverlapAfterTheTransitionStarts)
+{
+    CSBDoc* document = Document({Colour(3000), Dissolve(1.0f), Colour(2000)});
+    m_control->SetStoryboardRange(document, 0, 1);
+    const std::vector<Span> expected = {{0, 0, 2000}, {1, 2000, 3000}};
+    EXPECT_EQ(Spans(), expected);
+    EXPECT_EQ(m_control->GetLength(), 3000);
+    m_control->SetStoryboardRange(document, 0, 2);
+    EXPECT_EQ(m_control->GetLength(), 4000);
+}
+
+TEST_F(RdxPlaybackTest, ASeekAcrossSeveralLayersShowsTheLayerHoldingThePosition)
+{
+    CSBDoc* document = Document({Colour(2000), nullptr, Colour(2000), nullptr, Colour(2000)});
+    m_control->SetStoryboardRange(document, 0, 4);
+    ASSERT_EQ(m_control->GetLayerCount(), 3);
+    const struct {
+        INT to;
+        INT layer;
+    } seeks[] = {{5000, 2}, {500, 0}, {3000, 1}, {6000, 2}, {0, 0}};
+    for (const auto& seek : seeks) {
+        m_control->SeekTo(seek.to);
+        EXPECT_EQ(m_control->GetCurrentLayer(), m_control->GetLayer(seek.layer)) << seek.to;
+        for (INT i = 0; i < 3; ++i)
+            EXPECT_EQ(m_control->GetLayer(i)->IsVisible(), i == seek.layer) << seek.to << " layer " << i;
+    }
+}
+
+TEST_F(RdxPlaybackTest, DurationsShorterThanTheirOverlapsGiveNoWrappedSpans)
+{
+    CSBDoc* document = Document({nullptr, Dissolve(2.0f, 1.0f, 1.0f), Colour(500), Dissolve(2.0f, 1.0f, 1.0f),
+                                 Colour(500), Dissolve(2.0f, 1.0f, 1.0f), nullptr});
+    m_control->SetStoryboardRange(document, 1, 5);
+    EXPECT_LE(m_control->GetLength(), 10000);
+    for (const Span& span : Spans())
+        EXPECT_LE(span.last, 10000u) << span.kind;
+}
+
+TEST_F(RdxPlaybackTest, TheOutPointOfAStillIsItsLengthAndAClipsIsHeldInItsMedium)
+{
+    const std::string still = Path("still.bmp");
+    ASSERT_TRUE(media_fixtures::WriteStill(still, media_fixtures::StillKind::Bmp24, 64, 48));
+    Scene picture(still.c_str());
+    m_control->SetScene(&picture);
+    EXPECT_FALSE(m_control->CanEditPoints());
+    EXPECT_EQ(m_control->SetStop(2500), 1);
+    EXPECT_EQ(m_control->GetLength(), 2500);
+
+    Scene clip(Clip(25, 1, 10).c_str());
+    m_control->SetScene(&clip);
+    ASSERT_TRUE(m_control->CanEditPoints());
+    EXPECT_EQ(m_control->GetDuration(), 400);
+    EXPECT_EQ(m_control->SetStop(401), 0);
+    EXPECT_EQ(m_control->GetLength(), 400);
+    EXPECT_EQ(m_control->SetStop(200), 1);
+    EXPECT_EQ(m_control->GetLength(), 200);
+    m_control->SetScene(nullptr);
+}
+
+} // namespace

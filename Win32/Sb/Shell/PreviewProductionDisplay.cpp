@@ -1,0 +1,85 @@
+#include "Win32/Sb/Shell/PreviewProductionDisplay.h"
+
+#include "Platform/Mfc/Mfc.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Views/SBView.h"
+
+HWND CPreviewProductionDisplay::GetWindow()
+{
+    CPreviewArea* preview = m_finder();
+    return preview ? preview->GetSafeHwnd() : nullptr;
+}
+
+CGfxRect CPreviewProductionDisplay::GetVideoRect()
+{
+    CPreviewArea* preview = m_finder();
+    if (!preview)
+        return CProductionDisplay::GetVideoRect();
+    const CRect video = preview->GetVideoRect();
+    return CGfxRect(video.left, video.top, video.right, video.bottom);
+}
+
+void CPreviewProductionDisplay::ShowImage(CIplImage* image)
+{
+    Show([&](CPreviewArea& preview) { preview.ShowImage(image, FALSE); });
+}
+
+void CPreviewProductionDisplay::SetProgressText(LPCSTR text)
+{
+    Show([&](CPreviewArea& preview) { preview.SetProgressText(text); });
+}
+
+void CPreviewProductionDisplay::BeginProgress()
+{
+    Show([&](CPreviewArea& preview) { preview.BeginProgress(); });
+}
+
+void CPreviewProductionDisplay::SetProductionFile(LPCSTR path)
+{
+    Show([&](CPreviewArea& preview) { preview.SetProductionFile(path); });
+}
+
+void CPreviewProductionDisplay::SetProgress(int value)
+{
+    Show([&](CPreviewArea& preview) { preview.SetProgress(value); });
+}
+
+void CPreviewProductionDisplay::EndProgress()
+{
+    Show([&](CPreviewArea& preview) { preview.EndProgress(); });
+}
+
+void CPreviewProductionDisplay::ResetProgress()
+{
+    Show([&](CPreviewArea& preview) { preview.ResetProgress(); });
+}
+
+void CPreviewProductionDisplay::SetSliderRange(double start, double stop)
+{
+    Show([&](CPreviewArea& preview) { preview.SetSliderRange(start, stop); });
+}
+
+void CPreviewProductionDisplay::SetSliderPosition(double milliseconds)
+{
+    Show([&](CPreviewArea& preview) { preview.SetSliderPosition(milliseconds); });
+}
+
+void CPreviewProductionDisplay::EnableSlider(int enable)
+{
+    Show([&](CPreviewArea& preview) { preview.EnableSlider(enable); });
+}
+
+void CPreviewProductionDisplay::SetLabel(LPCSTR text, int label)
+{
+    Show([&](CPreviewArea& preview) { preview.SetLabel(text, label); });
+}
+
+CPreviewProductionDisplay& CPreviewProductionDisplay::Program()
+{
+    static CPreviewProductionDisplay display([]() -> CPreviewArea* {
+        auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+        auto* view = frame ? dynamic_cast<CSBView*>(frame->GetActiveView()) : nullptr;
+        return view ? view->GetPreviewArea() : nullptr;
+    });
+    return display;
+}

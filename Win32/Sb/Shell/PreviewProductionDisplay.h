@@ -1,0 +1,47 @@
+#pragma once
+// The production's display over the preview area: a production shows its
+// frames in the preview's video panel, its progress in the preview's title
+// and status pane, and its position on the transport's slider and labels.
+// The display finds the preview area when called (the main window's active
+// storyboard view holds it), so it outlives views and shows nothing while
+// there is none. UI thread only.
+
+#include <functional>
+
+#include "Win32/Produce/ProductionDisplay.h"
+
+class CPreviewArea;
+
+class CPreviewProductionDisplay : public CProductionDisplay {
+public:
+    using Finder = std::function<CPreviewArea*()>;
+    explicit CPreviewProductionDisplay(Finder finder) : m_finder(std::move(finder)) {}
+
+    HWND GetWindow() override;
+    CGfxRect GetVideoRect() override;
+    void ShowImage(CIplImage* image) override;
+    void SetProgressText(LPCSTR text) override;
+    void BeginProgress() override;
+    void SetProductionFile(LPCSTR path) override;
+    void SetProgress(int value) override;
+    void EndProgress() override;
+    void ResetProgress() override;
+    void SetSliderRange(double start, double stop) override;
+    void SetSliderPosition(double milliseconds) override;
+    void EnableSlider(int enable) override;
+    void SetLabel(LPCSTR text, int label) override;
+
+    // The one of the program: the preview area of the main window's view.
+    static CPreviewProductionDisplay& Program();
+
+private:
+    // Runs `show` on the preview area, when there is one.
+    template <typename Action>
+    void Show(Action show)
+    {
+        if (CPreviewArea* preview = m_finder())
+            show(*preview);
+    }
+
+    Finder m_finder;
+};

@@ -1,0 +1,46 @@
+#include "Win32/Sb/Views/PreviewViewHost.h"
+
+#include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Views/SBView.h"
+
+namespace {
+
+class PreviewViewHost final : public CPreviewHost {
+public:
+    explicit PreviewViewHost(CSBView& view) : m_view(view) {}
+
+    INT GetMode() override { return m_view.GetMode(); }
+    CRect GetPreviewRect() override { return m_view.GetLayout().Preview(); }
+    CRect GetPreviewControlsRect() override { return m_view.GetLayout().PreviewControls(); }
+    CRect GetVideoRect() override { return m_view.GetLayout().Video(); }
+    CRect GetModeBarRect() override { return m_view.GetLayout().ModeBar(); }
+    BOOL GetToolTips() override { return m_view.GetToolTips(); }
+    BOOL GetStripSelection(INT* first, INT* last) override { return m_view.GetStripSelection(first, last); }
+    BOOL IsSelectionEmpty() override { return m_view.IsSelectionEmpty(); }
+    void ClearStripSelection() override { m_view.ClearStripSelection(); }
+    // The view hears of it first; the scene is then taken away as it must.
+    void KeepPreviewedScene(CPreviewArea* preview, INT stop) override
+    {
+        m_view.KeepPreviewedScene(0);
+        CPreviewHost::KeepPreviewedScene(preview, stop);
+    }
+    void SetMode(INT mode) override { m_view.SetMode(mode); }
+    void UpdateCommandButtons() override { m_view.UpdateCommandButtons(FALSE, FALSE); }
+    void SetToolbarFileName(LPCSTR path) override { m_view.SetToolbarFileName(path); }
+    void ClearToolbarFileName() override { m_view.ClearToolbarFileName(); }
+    void SetToolbarStatus(LPCSTR text) override { m_view.SetToolbarStatus(text); }
+    void ClearToolbarPanes() override { m_view.ClearToolbarPanes(); }
+    BOOL BeginDrag(INT kind, CWnd* source) override { return m_view.BeginDrag(kind, source); }
+    BOOL IsMainWindowIconic() override
+    {
+        CWnd* main = AfxGetMainWnd();
+        return main && main->GetSafeHwnd() && main->IsIconic();
+    }
+
+private:
+    CSBView& m_view;
+};
+
+} // namespace
+
+std::unique_ptr<CPreviewHost> MakePreviewViewHost(CSBView& view) { return std::make_unique<PreviewViewHost>(view); }
