@@ -14,6 +14,7 @@
 #include "Platform/Mfc/Mfc.h"
 
 class CSBDoc;
+class Scene;
 class StoryboardItem;
 
 class CPreviewArea : public CWnd {
@@ -67,4 +68,22 @@ private:
     BOOL m_bToolTips = TRUE;
     CRect m_rcModeSelector;
     std::map<UINT, BOOL> m_buttons;
+
+public:
+    // used by the editing modes and the drag loop
+    void OnEditModeChanged(INT flag) { m_nEditMode = flag; }
+    void SetEditorPlaybackRate(BOOL on) { m_bEditorRate = on; }
+    void SelectPanelButton(UINT id, INT state) { m_nSelectedButton = state ? id : 0; }
+    void SelectControlPanel(INT kind) { m_nControlPanel = kind; }
+    // Gives up the preview's own scene copy (the caller's); the stand-in
+    // holds none.
+    Scene* DetachScene(BOOL /*stop*/, BOOL /*forget*/) { return nullptr; }
+    void StartPlayback(INT /*flag*/) {}
+    void UseRdxControl() {}
+
+private:
+    INT m_nEditMode = 0;
+    BOOL m_bEditorRate = FALSE;
+    UINT m_nSelectedButton = 0;
+    INT m_nControlPanel = 0;
 };
