@@ -91,13 +91,7 @@ constexpr UINT kMissingFileMessageString = 2057;
 
 CKestrelonApp* App() { return dynamic_cast<CKestrelonApp*>(AfxGetApp()); }
 
-CString LanguageString(UINT id)
-{
-    CResourceSwitch language(kLanguageModule);
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+CString LanguageString(UINT id) { return CSBDoc::LoadLanguageString(id); }
 
 CString FormatLanguageString(UINT id, LPCSTR argument)
 {
