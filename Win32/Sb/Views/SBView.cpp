@@ -10,6 +10,7 @@
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/DragLoop.h"
+#include "Win32/Sb/Views/LibraryOpening.h"
 #include "Win32/Sb/Views/ViewModeScreen.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/QKLToolBar.h"
@@ -153,6 +154,26 @@ public:
             return 0;
         }
     }
+    void OpenLibrary(LPCSTR path)
+    {
+        CLibraryWnd* window = m_view.m_pLibrary.get();
+        if (!window)
+            return;
+        // The library window's file operations, for the opening rule.
+        class Files : public CLibraryFiles {
+        public:
+            explicit Files(CLibraryWnd& library) : m_library(library) {}
+            CString GetLibraryFileName() override { return m_library.GetLibraryFileName(); }
+            BOOL LoadLibraryFile(LPCSTR file, BOOL flag) override { return m_library.LoadLibraryFile(file, flag); }
+            BOOL SaveLibraryFile(LPCSTR file) override { return m_library.SaveLibraryFile(file); }
+
+        private:
+            CLibraryWnd& m_library;
+        } files(*window);
+        CSBViewShell& shell = CSBViewShell::Get();
+        BOOL firstRun = shell.TakeFirstRun();
+        OpenLibraryFile(files, path, firstRun, shell.GetDefaultLibraryPath());
+    }
     INT GetMode() override { return m_modes.GetMode(); }
     UINT GetModePanelId() override { return m_modes.GetModePanelId(); }
     StoryboardItem* GetPreviewedItem() override
@@ -240,7 +261,7 @@ void CSBView::OwnParts::StripOperation(const char* name, INT value)
         }
 }
 
-void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR, INT value)
+void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR text, INT value)
 {
     static constexpr struct {
         const char* name;
@@ -254,6 +275,8 @@ void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR, INT value)
     m_modes.SetDocument(m_view.GetDocument());
     if (std::strcmp(name, "SetMode") == 0)
         m_modes.SetMode(value);
+    else if (std::strcmp(name, "OpenLibrary") == 0)
+        OpenLibrary(text);
     else if (std::strcmp(name, "KeepPreviewedScene") == 0)
         m_modes.KeepPreviewedScene(value != 0);
     else if (std::strcmp(name, "EditPreviewedScene") == 0)
