@@ -135,4 +135,36 @@ void GrabHand(Canvas& canvas, const SkinRow&, int)
     FillRoundedRect(canvas, {7, 15, 27, 27}, 3, kHandFill);
 }
 
+namespace {
+
+// The pointer both drag cursors start from, outlined in black.
+void DragArrow(Canvas& canvas)
+{
+    const SubPoint outline[] = {{1 * kSub, 1 * kSub}, {1 * kSub, 19 * kSub}, {6 * kSub, 14 * kSub},
+                                {13 * kSub, 14 * kSub}};
+    const SubPoint inside[] = {{2 * kSub, 4 * kSub}, {2 * kSub, 16 * kSub}, {6 * kSub, 12 * kSub},
+                               {10 * kSub, 12 * kSub}};
+    FillPolygon(canvas, outline, kOutline);
+    FillPolygon(canvas, inside, kHandFill);
+}
+
+} // namespace
+
+void NoDropCursor(Canvas& canvas, const SkinRow&, int)
+{
+    DragArrow(canvas);
+    FillRing(canvas, {21 * kSub, 21 * kSub}, 8 * kSub, 5 * kSub, kOutline);
+    const SubPoint bar[] = {{15 * kSub, 17 * kSub}, {17 * kSub, 15 * kSub}, {27 * kSub, 25 * kSub},
+                            {25 * kSub, 27 * kSub}};
+    FillPolygon(canvas, bar, kOutline);
+}
+
+void DropCursor(Canvas& canvas, const SkinRow&, int)
+{
+    DragArrow(canvas);
+    FillRect(canvas, {12, 16, 30, 30}, kOutline);
+    FillRect(canvas, {13, 17, 29, 29}, kHandFill);
+    FillRect(canvas, {15, 19, 27, 27}, kOutline);
+}
+
 } // namespace skinart

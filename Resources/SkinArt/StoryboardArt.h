@@ -24,6 +24,10 @@ void TransitionIconSheet(Canvas& canvas, const SkinRow& row, int);
 void NoThumbnail(Canvas& canvas, const SkinRow& row, int);
 void ModeColumnGap(Canvas& canvas, const SkinRow& row, int);
 void GrabHand(Canvas& canvas, const SkinRow& row, int);
+// The drag cursors: an arrow over a barred circle (no drop here) and an
+// arrow carrying a frame (drop here).
+void NoDropCursor(Canvas& canvas, const SkinRow& row, int);
+void DropCursor(Canvas& canvas, const SkinRow& row, int);
 
 namespace storyboard_art {
 
@@ -60,6 +64,10 @@ inline constexpr auto kStoryboardArt = [] {
         Whole(701, Kind::FillTile, 9, 64, ModeColumnGap, "the column between the mode selector and the library"),
         SkinRow{.id = 245, .kind = Kind::Cursor, .width = 32, .height = 32, .hotX = 15, .hotY = 15, .keyed = true,
                 .key = kMagentaKey, .paint = GrabHand, .use = "the cursor that grabs and scrolls the film strip"},
+        SkinRow{.id = 453, .kind = Kind::Cursor, .width = 32, .height = 32, .hotX = 1, .hotY = 1, .keyed = true,
+                .key = kMagentaKey, .paint = NoDropCursor, .use = "a drag over a window that takes nothing"},
+        SkinRow{.id = 454, .kind = Kind::Cursor, .width = 32, .height = 32, .hotX = 1, .hotY = 1, .keyed = true,
+                .key = kMagentaKey, .paint = DropCursor, .use = "a drag over a window that takes the object"},
     };
 }();
 

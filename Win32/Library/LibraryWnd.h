@@ -42,4 +42,17 @@ private:
     CWnd* m_pView = nullptr;
     INT m_nModeTabs = -1;
     UINT m_nLastCommand = 0;
+
+public:
+    // used by the editing modes and the drag loop
+    BOOL LoadLibraryFile(LPCSTR path, BOOL /*flag*/)
+    {
+        m_strLibraryFile = path ? path : "";
+        return TRUE;
+    }
+    BOOL SaveLibraryFile(LPCSTR /*path*/) { return TRUE; }
+    CString GetLibraryFileName() const { return m_strLibraryFile; }
+
+private:
+    CString m_strLibraryFile;
 };

@@ -61,6 +61,11 @@ public:
 
     // The owner's previewed item; null when the owner is no host.
     StoryboardItem* GetOwnerViewItem();
+
+    // The editing mode the panel belongs to and its button on the mode
+    // selector.
+    int GetMode() const { return m_nMode; }
+    UINT GetModeCommandId() const { return m_nModeCommandId; }
     void EnableDlgItem(int nID, BOOL bEnable);
     BOOL ShowDlgItem(int nID, int nCmdShow);
 

@@ -19,7 +19,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Outside/RealMedia", "Platform/Outside/WaveExtract", "Platform/Outside/GoMotion",
     "Platform/Outside/WindowsMedia", "Platform/Outside/RealBuild",
     "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
-    "Platform/Outside/PreviewEngine",
+    "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
 };
 
 std::vector<std::string> With(std::vector<std::string> rooms, std::initializer_list<const char*> more)
@@ -300,6 +300,8 @@ const Rules& ProjectRules()
             // Image surfaces and the scale transform, drawn through our GDI.
             {"Platform/Outside/DXTransform", {"Platform/Com", "Platform/Outside/StillImage"}},
             {"Platform/Outside/CpuInfo", {"Platform/Win/Kernel"}},
+            // The help pages, opened in the user's browser.
+            {"Platform/Outside/HtmlHelp", {"Platform/Win/Shell", "Platform/Win/Kernel"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
@@ -309,7 +311,7 @@ const Rules& ProjectRules()
               "Platform/Outside/WaveExtract", "Platform/Outside/GoMotion", "Platform/Outside/WindowsMedia",
               "Platform/Outside/RealBuild", "Platform/Outside/Testing",
               "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
-              "Platform/Outside/PreviewEngine"}},
+              "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},

@@ -51,18 +51,18 @@ constexpr TabMenu kTabMenus[] = {
 // storyboard editing, editing modes, preview and clip, audio tracks, the
 // library pane.
 constexpr Row kCommandRows[] = {
-    {101, &W::Pending, 101, nullptr, 0},
-    {102, &W::Pending, 102, nullptr, 0},
-    {104, &W::Pending, 104, &W::IfNotEmpty, 0},
-    {105, &W::Pending, 105, &W::IfNotEmpty, 0},
-    {107, &W::Pending, 107, &W::IfNotEmpty, 0},
+    {101, &W::NewFile, 0, nullptr, 0},
+    {102, &W::OpenFile, 0, nullptr, 0},
+    {104, &W::SaveFile, 0, &W::IfNotEmpty, 0},
+    {105, &W::SaveFileAs, 0, &W::IfNotEmpty, 0},
+    {107, &W::ProduceStoryboard, 0, &W::IfNotEmpty, 0},
     {109, &W::SendSysCommand, static_cast<UINT>(SC_CLOSE), nullptr, 0},
     {131, &W::InsertFile, 0, nullptr, 0},
-    {161, &W::Pending, 161, nullptr, 0},
-    {162, &W::Pending, 162, nullptr, 0},
+    {161, &W::ShowHelpContents, 0, nullptr, 0},
+    {162, &W::ShowHelpContents, 0, nullptr, 0},
     {165, &W::ShowAbout, 0, nullptr, 0},
     {166, &W::ShowMainMenu, 103, nullptr, 0},
-    {40055, &W::Pending, 40055, nullptr, 0},
+    {40055, &W::ShowSupport, 0, nullptr, 0},
     {32791, &W::OpenSupportPage, 0, &W::Enabled, 0},
     {52821, &W::ShowOptions, 0, nullptr, 0},
     {40061, &W::ShowOptions, 1, nullptr, 0},
@@ -197,7 +197,9 @@ consteval size_t UpdateCount()
     ON_MESSAGE(CSBWindow::kStoryboardListHide, OnHideStoryboardList) \
     ON_MESSAGE(CSBWindow::kGraphEvent, OnGraphEvent) \
     ON_MESSAGE(CSBWindow::kStoryboardChanged, OnStoryboardChanged) \
-    ON_REGISTERED_MESSAGE(g_nUpdateMessage, OnUpdateMessage)
+    ON_REGISTERED_MESSAGE(g_nUpdateMessage, OnUpdateMessage) \
+    ON_WM_CLOSE() \
+    ON_WM_QUERYENDSESSION()
 
 } // namespace
 
@@ -260,12 +262,6 @@ void CSBWindow::OnTableUpdate(CCmdUI* pCmdUI)
 }
 
 // --- operations -------------------------------------------------------
-
-void CSBWindow::Pending(UINT operation)
-{
-    // The file, produce and help commands: their operations come later.
-    CSBWindowPending::Get().Run("Command", static_cast<INT>(operation));
-}
 
 void CSBWindow::SendSysCommand(UINT command) { SendMessage(WM_SYSCOMMAND, command, 0); }
 

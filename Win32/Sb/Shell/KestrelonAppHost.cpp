@@ -1,5 +1,7 @@
 #include "Win32/Sb/Shell/KestrelonAppHost.h"
 
+#include <algorithm>
+
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
 #include "Win32/Sb/Shell/SBWindow.h"
@@ -182,4 +184,21 @@ void CKestrelonViewShell::DoPopupMenu(CMenu* menu, INT x, INT y, UINT mask)
 {
     if (auto* frame = dynamic_cast<CSBWindow*>(m_app.m_pMainWnd); frame && frame->GetSafeHwnd())
         frame->DoPopupMenu(menu, x, y, mask);
+}
+
+BOOL CKestrelonViewShell::TakeFirstRun()
+{
+    const BOOL firstRun = g_bFirstRun;
+    g_bFirstRun = FALSE;
+    return firstRun;
+}
+
+CString CKestrelonViewShell::GetDefaultLibraryPath()
+{
+    CString folder, defaultLibrary;
+    m_app.GetStandardDirectory(folder, "LIBRARY");
+    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, kDirectoriesKey, "Default Library", defaultLibrary))
+        return CString();
+    const int last = std::max(defaultLibrary.ReverseFind('\\'), defaultLibrary.ReverseFind('/'));
+    return folder + defaultLibrary.Mid(last + 1);
 }

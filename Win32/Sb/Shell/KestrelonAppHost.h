@@ -67,6 +67,8 @@ public:
     INT GetPreviewSize() override;
     void SetPreviewSize(INT index) override;
     void DoPopupMenu(CMenu* menu, INT x, INT y, UINT mask) override;
+    BOOL TakeFirstRun() override;
+    CString GetDefaultLibraryPath() override;
 
 private:
     CKestrelonApp& m_app;

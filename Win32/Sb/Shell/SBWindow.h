@@ -10,10 +10,10 @@
 // operation the command runs and the update that enables it; the message
 // map is built from the rows. Nearly every command is forwarded to the
 // view (strip, preview area, library, audio panel, mode panel), the
-// document or a dialog. The dialogs and the file, produce and help commands
-// that other parts of the shell build are reached through CSBWindowPending
-// until they exist: its defaults do nothing (and the framework closes the
-// frame meanwhile).
+// document or a dialog. The dialogs that other parts of the shell build are
+// reached through CSBWindowPending until they exist: its defaults do
+// nothing. The file, production and help commands are in FrameCommands.cpp;
+// the produce wizard is run by RunProduceWizard.
 //
 // DoPopupMenu / DoPopupMenuById are the context-menu service of the cells,
 // the library, the audio list, the tool bar and the video player; the frame
@@ -28,13 +28,14 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/ToolkitSeam.h"
 
+class CProductionSettings;
 class CSBDoc;
 class CSBView;
 class KLMenu;
 
 // The frame's operations that other parts of the shell build later (the
-// dialogs, the file, produce and help commands). Each call names the
-// operation as the frame knows it; the default does nothing and answers 0.
+// dialogs). Each call names the operation as the frame knows it; the
+// default does nothing and answers 0.
 class CSBWindowPending : public ToolkitSeam<CSBWindowPending> {
 public:
     virtual ~CSBWindowPending() = default;
@@ -68,6 +69,26 @@ public:
     void SetProductionFolder(const CString& folder) { m_strProductionFolder = folder; }
     void EnableMenuCommand(UINT id, BOOL enable);
     BOOL IsNotInAudioMode();
+
+    // Files, production and help (FrameCommands.cpp).
+    // Clears the storyboard after asking to save changes: IDYES, or
+    // IDCANCEL when the user cancelled or the save failed.
+    INT NewStoryboard();
+    // The save-changes question with `caption`: the button chosen.
+    INT AskSaveChanges(const CString& caption);
+    // TRUE when the program may close (or the session end); a save that
+    // fails answers FALSE and keeps the storyboard modified.
+    BOOL SaveModifiedStoryboard();
+    // TRUE when the file was read into a new storyboard.
+    BOOL OpenStoryboardFile(LPCSTR path);
+    // TRUE when saved under the name the user chose.
+    BOOL SaveStoryboardAs();
+    void SetDefaultOutputFile();
+    // Whether the storyboard (or the selection) can be produced with the
+    // settings; otherwise FALSE with the message and the slot in the way.
+    BOOL EstimateProduction(CString& message, INT& slot, BOOL& selectionOnly, CProductionSettings& settings);
+    // The produce wizard over the frame: IDOK to produce.
+    INT RunProduceWizard();
 
     // Tracks `menu` at the screen point with the frame as owner, its items
     // drawn by a KLMenu.
@@ -135,6 +156,8 @@ protected:
     afx_msg LRESULT OnGraphEvent(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStoryboardChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUpdateMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnClose();
+    afx_msg BOOL OnQueryEndSession();
     // Every command and update of the table goes through these two.
     afx_msg BOOL OnTableCommand(UINT id);
     afx_msg void OnTableUpdate(CCmdUI* pCmdUI);
@@ -142,7 +165,6 @@ protected:
 
 public:
     // The operations of the command table.
-    void Pending(UINT operation);
     void SendSysCommand(UINT command);
     void InsertFile(UINT);
     void ShowAbout(UINT);
@@ -178,6 +200,13 @@ public:
     void LibraryThenRedrawStrip(UINT id);
     void PrepareThenLibrary(UINT id);
     void AddLibraryMedia(UINT);
+    void NewFile(UINT);
+    void OpenFile(UINT);
+    void SaveFile(UINT);
+    void SaveFileAs(UINT);
+    void ProduceStoryboard(UINT);
+    void ShowHelpContents(UINT);
+    void ShowSupport(UINT);
 
     void Enabled(CCmdUI* pCmdUI, UINT);
     void Disabled(CCmdUI* pCmdUI, UINT);
@@ -211,6 +240,11 @@ private:
     void PrepareViewForFileCommand();
     BOOL CanCreateTimeWarp();
     void TrackPopup(CMenu* menu, int x, int y);
+    // Saves to the storyboard's path, or under a chosen one without a path.
+    BOOL SaveStoryboard();
+    // The folder of `path` becomes the production folder and the user's
+    // last storyboard folder.
+    void RememberStoryboardFolder(const CString& path);
 
     class PopupService;
     std::unique_ptr<PopupService> m_pPopupService;

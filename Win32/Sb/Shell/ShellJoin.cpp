@@ -10,6 +10,10 @@ void JoinShellWindows()
     KestrelonAppSeams& seams = GetKestrelonAppSeams();
     seams.frameClass = RUNTIME_CLASS(CSBWindow);
     seams.viewClass = RUNTIME_CLASS(CSBView);
+    seams.openStoryboardFile = [](CFrameWnd* frame, LPCSTR path) {
+        auto* mainFrame = dynamic_cast<CSBWindow*>(frame);
+        return mainFrame ? mainFrame->OpenStoryboardFile(path) : FALSE;
+    };
     // A null path opens the current library; the view finds its name itself.
     seams.openLibrary = [](CView* view, LPCSTR path, LPCSTR) {
         if (auto* storyboardView = dynamic_cast<CSBView*>(view))

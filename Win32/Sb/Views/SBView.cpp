@@ -10,10 +10,14 @@
 #include "Win32/Sb/Views/PreviewViewHost.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
+#include "Win32/Sb/Views/DragLoop.h"
+#include "Win32/Sb/Views/LibraryOpening.h"
+#include "Win32/Sb/Views/ViewModeScreen.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/SplashPump.h"
+#include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 IMPLEMENT_DYNCREATE(CSBView, CView)
@@ -62,9 +66,43 @@ CString LanguageString(UINT id)
 
 // The view's own parts: the strip, the preview area, the library and the
 // tool bars the view owns. The editing modes and drags are not built yet.
+// Where the view's drags find the mode panel, the video player and the
+// strip to scroll.
+class CViewDragHost : public CDragView {
+public:
+    CViewDragHost(CSBView& view, const CEditingModes& modes) : m_view(view), m_modes(modes) {}
+    HWND GetModePanelAt(CPoint client) override
+    {
+        return m_view.GetModePanelRect().PtInRect(client) ? GetModePanel() : nullptr;
+    }
+    HWND GetModePanel() override
+    {
+        KLToolDialog* panel = m_modes.GetModePanel();
+        return panel ? panel->GetSafeHwnd() : nullptr;
+    }
+    // The stand-in preview area has no video player of its own yet.
+    HWND GetVideoPlayer() override { return nullptr; }
+    void AutoScrollStrip(CPoint screen) override
+    {
+        CStoryboardStrip* strip = m_view.GetStrip();
+        if (!strip || !strip->GetSafeHwnd())
+            return;
+        strip->ScreenToClient(&screen);
+        strip->AutoScroll(screen);
+    }
+
+private:
+    CSBView& m_view;
+    const CEditingModes& m_modes;
+};
+
 class CSBView::OwnParts : public CSBViewParts {
 public:
-    explicit OwnParts(CSBView& view) : m_view(view) {}
+    explicit OwnParts(CSBView& view)
+        : m_view(view), m_screen(view), m_modes(m_screen, nullptr), m_dragView(view, m_modes), m_drag(view, m_dragView)
+    {
+    }
+    BOOL BeginDrag(INT kind, CWnd* source) override { return m_drag.BeginDrag(kind, source); }
 
     BOOL GetStripSelection(INT* first, INT* last) override
     {
@@ -77,12 +115,68 @@ public:
     INT GetStripCurrentSlot() override { return m_view.m_pStrip ? m_view.m_pStrip->GetCurrentSlot() : -1; }
     void StripOperation(const char* name, INT value) override;
     void ViewOperation(const char* name, LPCSTR text, INT value) override;
-    LRESULT ViewMessage(UINT message, WPARAM, LPARAM) override
+    LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == kRebuildPlayers && m_view.m_pPreviewArea)
-            m_view.m_pPreviewArea->ReleasePlayers();
-        return 0;
+        m_modes.SetDocument(m_view.GetDocument());
+        switch (message) {
+        case kRebuildPlayers:
+            if (m_view.m_pPreviewArea)
+                m_view.m_pPreviewArea->ReleasePlayers();
+            return 0;
+        case kCloseModePanel:
+            return m_modes.OnCloseModePanel();
+        case kOpenTool:
+            return m_modes.OnOpenTool(static_cast<UINT>(wParam));
+        case kToolResult:
+            return m_modes.OnToolResult(static_cast<UINT>(wParam));
+        case kStripSelectionChanged:
+            return m_modes.OnSelectionChanged(wParam, lParam);
+        case kSwitchMode:
+            m_modes.SetMode(static_cast<INT>(wParam));
+            return 0;
+        case WM_MOUSEMOVE:
+            m_drag.OnMouseMove(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        case WM_LBUTTONUP:
+            m_drag.OnButtonUp(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != m_view.GetSafeHwnd())
+                m_drag.OnCaptureLost();
+            return 0;
+        case WM_CANCELMODE:
+            m_drag.OnCaptureLost();
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE)
+                m_drag.OnCaptureLost();
+            return 0;
+        default:
+            return 0;
+        }
     }
+    void OpenLibrary(LPCSTR path)
+    {
+        CLibraryWnd* window = m_view.m_pLibrary.get();
+        if (!window)
+            return;
+        // The library window's file operations, for the opening rule.
+        class Files : public CLibraryFiles {
+        public:
+            explicit Files(CLibraryWnd& library) : m_library(library) {}
+            CString GetLibraryFileName() override { return m_library.GetLibraryFileName(); }
+            BOOL LoadLibraryFile(LPCSTR file, BOOL flag) override { return m_library.LoadLibraryFile(file, flag); }
+            BOOL SaveLibraryFile(LPCSTR file) override { return m_library.SaveLibraryFile(file); }
+
+        private:
+            CLibraryWnd& m_library;
+        } files(*window);
+        CSBViewShell& shell = CSBViewShell::Get();
+        BOOL firstRun = shell.TakeFirstRun();
+        OpenLibraryFile(files, path, firstRun, shell.GetDefaultLibraryPath());
+    }
+    INT GetMode() override { return m_modes.GetMode(); }
+    UINT GetModePanelId() override { return m_modes.GetModePanelId(); }
     StoryboardItem* GetPreviewedItem() override
     {
         return m_view.m_pPreviewArea ? m_view.m_pPreviewArea->GetCurrentItem() : nullptr;
@@ -112,6 +206,10 @@ public:
 
 private:
     CSBView& m_view;
+    CViewModeScreen m_screen;
+    CEditingModes m_modes;
+    CViewDragHost m_dragView;
+    CDragLoop m_drag;
 };
 
 namespace {
@@ -164,7 +262,7 @@ void CSBView::OwnParts::StripOperation(const char* name, INT value)
         }
 }
 
-void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR, INT value)
+void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR text, INT value)
 {
     static constexpr struct {
         const char* name;
@@ -175,7 +273,16 @@ void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR, INT value)
             m_view.RouteEdit(row.edit);
             return;
         }
-    if (std::strcmp(name, "UpdateCommandButtons") == 0)
+    m_modes.SetDocument(m_view.GetDocument());
+    if (std::strcmp(name, "SetMode") == 0)
+        m_modes.SetMode(value);
+    else if (std::strcmp(name, "OpenLibrary") == 0)
+        OpenLibrary(text);
+    else if (std::strcmp(name, "KeepPreviewedScene") == 0)
+        m_modes.KeepPreviewedScene(value != 0);
+    else if (std::strcmp(name, "EditPreviewedScene") == 0)
+        m_modes.EditPreviewedScene(m_view.GetPreviewedItem());
+    else if (std::strcmp(name, "UpdateCommandButtons") == 0)
         m_view.ApplyCommandButtons((value & 1) != 0, (value & 2) != 0);
     else if (std::strcmp(name, "RecheckMedia") == 0 && m_view.GetDocument()) {
         m_view.GetDocument()->MarkMissingMedia();
@@ -473,6 +580,23 @@ void CSBView::OnDestroy()
 }
 
 void CSBView::OnModeSelectorClosed() { SetMode(-1); }
+
+LRESULT CSBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+    case WM_KEYDOWN:
+        if (m_pParts)
+            m_pParts->ViewMessage(message, wParam, lParam);
+        break;
+    default:
+        break;
+    }
+    return CView::WindowProc(message, wParam, lParam);
+}
 
 // Program messages: the editing modes and drag and drop handle them.
 LRESULT CSBView::OnStripSelectionChanged(WPARAM wParam, LPARAM lParam)

@@ -22,6 +22,10 @@ public:
     // Shows `menu` (the caller's) at the screen point with the main frame
     // as owner; returns when it has closed.
     virtual void DoPopupMenu(CMenu* /*menu*/, INT /*x*/, INT /*y*/, UINT /*mask*/) {}
+    // The program's first-run flag, cleared as it is read; the default
+    // library's file.
+    virtual BOOL TakeFirstRun() { return FALSE; }
+    virtual CString GetDefaultLibraryPath() { return CString(); }
 
 private:
     INT m_nEditFocus = 1;

@@ -31,15 +31,7 @@ struct CommandCase {
 };
 
 const CommandCase kCommands[] = {
-    {101, {"Run:Command 101"}},
-    {102, {"Run:Command 102"}},
-    {104, {"Run:Command 104"}},
-    {105, {"Run:Command 105"}},
-    {107, {"Run:Command 107"}},
     {131, {"Host:ChooseFileToOpen"}},
-    {161, {"Run:Command 161"}},
-    {162, {"Run:Command 162"}},
-    {40055, {"Run:Command 40055"}},
     {32791, {}},
     {52821, {"Run:COptionsSheet 0"}},
     {40061, {"Run:COptionsSheet 1"}},
@@ -124,8 +116,8 @@ const CommandCase kCommands[] = {
 };
 
 // Commands tested on their own: they close, minimise, show menus or the
-// modal about box.
-const UINT kTestedElsewhere[] = {109, 40009, 165, 166, 40010, 40004, 40005, 40006};
+// modal about box, or ask about files (FileCommandTests.cpp).
+const UINT kTestedElsewhere[] = {109, 40009, 165, 166, 40010, 40004, 40005, 40006, 101, 102, 104, 105, 107, 161, 162, 40055};
 
 using CommandTable = FrameTest;
 

@@ -288,7 +288,9 @@ TEST_F(MainFrame, AcceleratorsLeaveKeysToAFocusedEdit)
     }
     win::user::InjectKey(VK_CONTROL, false);
     Pump();
-    EXPECT_EQ(log, Log{"Run:Command 101"});
+    // Command 101 (new storyboard) ran once: it starts by offering the
+    // previewed scene to keep.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "View:KeepPreviewedScene 1"), 1);
 }
 
 } // namespace

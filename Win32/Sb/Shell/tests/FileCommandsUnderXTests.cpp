@@ -1,0 +1,163 @@
+// The program under a virtual X server as a user meets it: the question
+// to save changes over the main frame when it is closed, and a range drag
+// from the strip held over a cell. Both pictures are kept in build/tests.
+
+#include <set>
+#include <string>
+
+#include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/XServer.h"
+#include "Platform/Win/User/DesktopHost.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Shell/ShellJoin.h"
+#include "Win32/Sb/Shell/tests/AppTestSupport.h"
+#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/StoryboardCell.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
+
+namespace app_test {
+namespace {
+
+std::string Output(const char* name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/file-commands-" + name + ".png"; }
+
+struct Picture {
+    LONG width = 0;
+    LONG height = 0;
+    std::vector<DWORD> pixels;
+    size_t Colours() const { return std::set<DWORD>(pixels.begin(), pixels.end()).size(); }
+};
+
+Picture Read(const std::string& file)
+{
+    Picture picture;
+    display::ReadPng(file, &picture.pixels, &picture.width, &picture.height);
+    return picture;
+}
+
+// What the timer saw of the question before it answered Cancel.
+std::string g_questionPng;
+bool g_questionSeen = false;
+
+void CALLBACK SnapQuestionThenCancel(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND question = FindWindowA("#32770", nullptr);
+    if (!question || !IsWindowVisible(question))
+        return;
+    KillTimer(nullptr, id);
+    g_questionSeen = display::SaveDesktopPng(g_questionPng);
+    PostMessageA(question, WM_COMMAND, IDCANCEL, 0);
+}
+
+class FileCommandsUnderX : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        std::string why;
+        m_x = display_test::XServer::Start(1024, 768, &why);
+        if (!m_x)
+            GTEST_SKIP() << "no virtual X server could start: " << why;
+        m_x->ChooseSdlHere(m_environment);
+        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+    }
+    void TearDown() override
+    {
+        if (m_app)
+            Stop();
+        if (m_x)
+            display::Start(display::Backend::Headless);
+        AppTest::TearDown();
+        m_x.reset();
+    }
+
+    std::unique_ptr<display_test::XServer> m_x;
+};
+
+TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOntoACell)
+{
+    JoinShellWindows();
+    ASSERT_TRUE(Start());
+    auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    CSBView* view = frame->GetSBView();
+    CSBDoc* document = frame->GetSBDocument();
+    ASSERT_TRUE(view && document && view->GetStrip());
+    CStoryboardStrip* strip = view->GetStrip();
+    Storyboard& board = *document->GetStoryboard();
+    const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 180, 60), RGB(40, 60, 200), RGB(230, 200, 40)};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(board.SetItem(new Scene(colours[i]), 2 * i), 0);
+    board.SetModified(TRUE);
+    view->RedrawStrip();
+    user_test::PumpUntilIdle();
+
+    // Closing asks; Cancel keeps the program and the storyboard.
+    g_questionPng = Output("save-question");
+    g_questionSeen = false;
+    SetTimer(nullptr, 0, 20, SnapQuestionThenCancel);
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    user_test::PumpUntilIdle();
+    ASSERT_TRUE(g_questionSeen);
+    EXPECT_TRUE(IsWindow(frame->m_hWnd));
+    EXPECT_TRUE(document->IsStoryboardModified());
+    const Picture question = Read(g_questionPng);
+    EXPECT_EQ(question.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(question.height, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GT(question.Colours(), 20u);
+
+    // Scene 0 pressed and dragged with the mouse onto the cell of slot 6:
+    // the range moves there.
+    {
+        const StoryboardItem* red = document->GetItem(0);
+        strip->Select(0);
+        user_test::PumpUntilIdle();
+        CRect from, onto;
+        strip->GetCellForSlot(0)->GetWindowRect(&from);
+        strip->GetCellForSlot(6)->GetWindowRect(&onto);
+        const POINT press{from.left + 30, from.top + 30};
+        const POINT drop{onto.left + 30, onto.top + 30};
+        win::user::InjectMouseMove(press);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, true, press);
+        user_test::PumpUntilIdle();
+        for (int step = 1; step <= 8; ++step) {
+            win::user::InjectMouseMove(POINT{press.x + (drop.x - press.x) * step / 8, press.y});
+            user_test::PumpUntilIdle();
+        }
+        EXPECT_EQ(GetCapture(), view->m_hWnd) << "the view carries the drag";
+        win::user::InjectMouseButton(win::user::MouseButton::Left, false, drop);
+        user_test::PumpUntilIdle();
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_NE(document->GetItem(0), red) << "the first scene moved";
+    }
+
+    // A range drag from the strip held over the cell of slot 6: the cell
+    // shows its insertion mark and the view the drop cursor.
+    CRect to;
+    strip->GetCellForSlot(6)->GetWindowRect(&to);
+    CPoint over(to.left + 30, to.top + 30);
+    view->ScreenToClient(&over);
+    ASSERT_TRUE(view->BeginDrag(3, strip));
+    EXPECT_EQ(GetCapture(), view->m_hWnd) << "the view carries the drag";
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+    user_test::PumpUntilIdle();
+    const std::string drag = Output("drag");
+    ASSERT_TRUE(display::SaveDesktopPng(drag));
+    const Picture dragging = Read(drag);
+    EXPECT_EQ(dragging.width, question.width);
+    EXPECT_NE(dragging.pixels, question.pixels);
+    // The strip prepared no range (no cell was pressed): nothing moves.
+    const StoryboardItem* first = document->GetItem(0);
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+    user_test::PumpUntilIdle();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(document->GetItem(0), first);
+    EXPECT_TRUE(view->BeginDrag(3, strip)) << "the next drag may start";
+    view->SendMessage(WM_CANCELMODE, 0, 0);
+}
+
+} // namespace
+} // namespace app_test

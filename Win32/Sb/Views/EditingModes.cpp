@@ -1,0 +1,567 @@
+#include "Win32/Sb/Views/EditingModes.h"
+
+#include <array>
+
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/StoryboardItem.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Utils/ResourceSwitch.h"
+
+namespace {
+
+constexpr int kLanguageModule = 0;
+constexpr UINT kSelectionChanged = 0x407;
+constexpr UINT kPlayerTitleString = 2012;
+constexpr INT kReadyAudioPlayer = 29;
+// The transitions a new edit starts from.
+constexpr INT kDefaultTransitionRow = 1;
+constexpr INT kFirstTransitionRow = 0;
+
+// What each mode needs before its panel opens, and what the preview area
+// is told once it is open.
+struct ModeRow {
+    BOOL needsScene;
+    INT previewFlag;
+};
+constexpr std::array<ModeRow, kModeCount> kModes = {{
+    {TRUE, 1},   // text
+    {TRUE, 1},   // motion
+    {FALSE, 1},  // transitions: works on a transition slot
+    {TRUE, 1},   // spectrum
+    {TRUE, 0},   // audio
+    {TRUE, 1},   // colour
+    {FALSE, 3},  // capture
+    {TRUE, 1},   // cutting room: or a new empty scene
+    {TRUE, 1},   // video output
+    {TRUE, 1},   // web publishing
+}};
+
+std::array<ModePanelMaker, kModeCount>& Makers()
+{
+    static std::array<ModePanelMaker, kModeCount> makers{};
+    return makers;
+}
+
+Scene* AsScene(StoryboardItem* item)
+{
+    return item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+}
+
+BOOL IsTransitionSlot(INT slot) { return slot >= 0 && Storyboard::IsTransitionIndex(slot); }
+BOOL IsSceneSlot(INT slot) { return slot >= 0 && Storyboard::IsSceneIndex(slot); }
+
+std::unique_ptr<TransitionEffect> CloneEffect(const TransitionEffect* effect)
+{
+    return std::unique_ptr<TransitionEffect>(effect ? TransitionCatalog::Clone(effect) : nullptr);
+}
+
+} // namespace
+
+ModePanelMaker InstallModePanelMaker(INT mode, ModePanelMaker maker)
+{
+    if (mode < 0 || mode >= kModeCount)
+        return nullptr;
+    ModePanelMaker previous = Makers()[static_cast<size_t>(mode)];
+    Makers()[static_cast<size_t>(mode)] = maker;
+    return previous;
+}
+
+CEditingModes::CEditingModes(CModeScreen& screen, CSBDoc* document) : m_screen(screen), m_pDoc(document) {}
+
+CEditingModes::~CEditingModes()
+{
+    if (m_pModePanel && m_pModePanel->GetSafeHwnd())
+        m_pModePanel->DestroyWindow();
+}
+
+UINT CEditingModes::GetModePanelId() const { return m_pModePanel ? m_pModePanel->GetModeCommandId() : 0; }
+
+CTransitionsPanelLink* CEditingModes::TransitionsPanel() const
+{
+    return m_nMode == kTransitionsMode ? dynamic_cast<CTransitionsPanelLink*>(m_pModePanel.get()) : nullptr;
+}
+
+// --- the switch -------------------------------------------------------------
+
+void CEditingModes::SetMode(INT mode)
+{
+    if (mode == kCaptureMode && m_nMode >= 0 && m_nMode != kCaptureMode) {
+        BOOL cancelled = FALSE;
+        QueryKeepPreviewedScene(&cancelled, TRUE);
+        if (cancelled) {
+            if (m_pModePanel)
+                m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 1);
+            return;
+        }
+    }
+    if (mode < 0) {
+        CloseModePanel();
+        m_screen.Preview("SetEditMode", 0, 0);
+        return;
+    }
+    CResourceSwitch language(kLanguageModule);
+    if (m_nMode == kAudioMode && mode != kCaptureMode)
+        OnOpenTool(kRestoreTransport);
+    if (!m_pModePanel || m_pModePanel->GetMode() != mode) {
+        const BOOL opened = OpenMode(mode);
+        m_screen.Preview("SetEditorPlaybackRate", 1, 0);
+        if (!opened) {
+            if (m_pModePanel)
+                m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 0);
+            // A panel left from before the failed open goes with the mode.
+            CloseModePanel();
+            m_nMode = kNoMode;
+            m_screen.Preview("DisableButtons", 0, 0);
+        }
+    }
+    if (m_nMode >= 0 && m_pModePanel)
+        m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 1);
+}
+
+BOOL CEditingModes::OpenMode(INT mode)
+{
+    if (mode >= kModeCount) {
+        // Not a mode of this program: nothing opens and nothing is shown.
+        m_screen.Preview("SetEditMode", 0, 0);
+        TRACE("The mode that you have requested is not supported in this version of Kestrelon\n");
+        return FALSE;
+    }
+    switch (mode) {
+    case kTransitionsMode:
+        return OpenTransitions();
+    case kCaptureMode:
+        return OpenCapture();
+    case kCuttingRoomMode:
+        return OpenCuttingRoom();
+    case kAudioMode:
+        if (m_nMode != kAudioMode)
+            m_screen.Preview("PlayerOperation", kReadyAudioPlayer, 0);
+        break;
+    case kMotionMode:
+        m_screen.UpdateCommandButtons(FALSE, FALSE);
+        break;
+    default:
+        break;
+    }
+    const ModeRow& row = kModes[static_cast<size_t>(mode)];
+    return OpenCommon(mode, row.needsScene, row.previewFlag);
+}
+
+std::unique_ptr<KLToolDialog> CEditingModes::MakePanel(INT mode, BOOL variant)
+{
+    ModePanelMaker maker = Makers()[static_cast<size_t>(mode)];
+    if (!maker)
+        return nullptr;
+    CResourceSwitch language(kLanguageModule);
+    std::unique_ptr<KLToolDialog> panel(
+        maker(m_screen.GetOwnerWindow(), m_screen.GetPreviewArea(), m_screen.UsesLargeFonts(), variant));
+    if (panel && panel->GetSafeHwnd())
+        panel->UpdateWindow();
+    return panel;
+}
+
+BOOL CEditingModes::OpenCommon(INT mode, BOOL needsScene, INT previewFlag)
+{
+    if (m_nMode != mode)
+        CloseModePanel();
+    if (needsScene && !EnsurePreviewScene())
+        return FALSE;
+    m_nMode = mode;
+    m_screen.Library("SetModeTabs", mode);
+    m_screen.RedrawPreviewControls();
+    m_pModePanel = MakePanel(mode, FALSE);
+    // A panel that could not be made is a failed open.
+    if (!m_pModePanel)
+        return FALSE;
+    m_screen.Preview("SetEditMode", previewFlag, 0);
+    return TRUE;
+}
+
+BOOL CEditingModes::OpenCuttingRoom()
+{
+    if (m_nMode != kCuttingRoomMode)
+        CloseModePanel();
+    if (!EnsurePreviewScene()) {
+        if (!IsSelectionEmpty())
+            return FALSE;
+        // Nothing selected: the cutting room starts from a new empty scene,
+        // of which the preview area keeps its own copy.
+        Scene empty;
+        m_screen.PreviewItem(&empty, 0);
+    }
+    return OpenCommon(kCuttingRoomMode, FALSE, kModes[kCuttingRoomMode].previewFlag);
+}
+
+BOOL CEditingModes::OpenCapture()
+{
+    CloseModePanel();
+    m_screen.RedrawPreviewControls();
+    m_nMode = kCaptureMode;
+    m_screen.Library("SetModeTabs", kCaptureMode);
+    m_screen.Library("StopAudio", 0);
+    m_screen.RedrawPreviewControls();
+    m_screen.Preview("PrepareForCapture", 0, 0);
+    // Ctrl held at the switch chooses the capture dialog's other variant.
+    m_pModePanel = MakePanel(kCaptureMode, m_screen.IsControlHeld() ? FALSE : TRUE);
+    if (!m_pModePanel)
+        return FALSE;
+    m_screen.Preview("SetEditMode", kModes[kCaptureMode].previewFlag, 0);
+    return TRUE;
+}
+
+BOOL CEditingModes::OpenTransitions()
+{
+    if (m_nMode != kTransitionsMode)
+        CloseModePanel();
+    KeepPreviewedScene(TRUE);
+    m_nMode = kTransitionsMode;
+    m_screen.Library("SetModeTabs", kTransitionsMode);
+    m_screen.RedrawPreviewControls();
+    const INT slot = TransitionSlotFrom(-1);
+    INT first = -1, last = -1;
+    if (!m_screen.GetStripSelection(&first, &last) || first != slot || last != slot)
+        m_screen.Strip("SelectSlotAndScroll", slot);
+    m_pEditTransition = EffectForSlot(slot);
+    m_pModePanel = MakePanel(kTransitionsMode, FALSE);
+    // A panel that could not be made is a failed open.
+    if (!m_pModePanel)
+        return FALSE;
+    if (CTransitionsPanelLink* panel = TransitionsPanel()) {
+        panel->SetTransition(m_pEditTransition.get(), slot);
+        if (m_pModePanel->GetSafeHwnd())
+            m_pModePanel->UpdateWindow();
+    }
+    m_screen.Preview("SetEditMode", kModes[kTransitionsMode].previewFlag, 0);
+    return TRUE;
+}
+
+INT CEditingModes::TransitionSlotFrom(INT slot)
+{
+    if (slot < 0) {
+        slot = m_screen.GetStripCurrentSlot();
+        if (slot < 0 && m_pDoc)
+            slot = m_pDoc->GetLastIndex();
+    }
+    if (slot < 1)
+        return 1;
+    return IsTransitionSlot(slot) ? slot : slot + 1;
+}
+
+std::unique_ptr<TransitionEffect> CEditingModes::EffectForSlot(INT slot)
+{
+    std::unique_ptr<TransitionEffect> effect = CloneEffect(m_pDoc ? m_pDoc->GetTransitionEffect(slot) : nullptr);
+    if (!effect) {
+        effect.reset(TransitionCatalog::Create(kDefaultTransitionRow));
+        if (effect && m_pDoc)
+            m_pDoc->InitTransitionDurations(effect.get(), slot);
+    }
+    return effect;
+}
+
+void CEditingModes::CloseModePanel()
+{
+    if (m_nMode < 0) {
+        m_pModePanel.reset();
+        return;
+    }
+    if (m_nMode == kVideoOutputMode)
+        NotifyPanelOfPreview();
+    if (m_pModePanel)
+        m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 0);
+    m_screen.Preview("SetEditorPlaybackRate", 0, 0);
+    m_screen.Preview("InvalidateVideoBottom", 0, 0);
+    if (m_nMode == kAudioMode)
+        m_screen.Preview("UseOwnPlayer", 0, 0);
+    if (m_pModePanel && m_pModePanel->GetSafeHwnd())
+        m_pModePanel->DestroyWindow();
+    m_pModePanel.reset();
+    if (m_nMode == kCaptureMode)
+        m_screen.Preview("SetEditMode", 0, 0);
+    m_screen.Preview("ClearMarkers", 0, 0);
+    m_nMode = kNoMode;
+    m_screen.Library("SetModeTabs", kNoMode);
+}
+
+BOOL CEditingModes::IsSelectionEmpty()
+{
+    INT first = -1, last = -1;
+    if (!m_screen.GetStripSelection(&first, &last) || !m_pDoc)
+        return TRUE;
+    for (INT slot = first; slot <= last; ++slot)
+        if (m_pDoc->GetItem(slot))
+            return FALSE;
+    return TRUE;
+}
+
+BOOL CEditingModes::EnsurePreviewScene()
+{
+    if (m_screen.GetPreviewedItem())
+        return TRUE;
+    if (IsSelectionEmpty())
+        return FALSE;
+    INT first = -1, last = -1;
+    m_screen.GetStripSelection(&first, &last);
+    StoryboardItem* item = m_pDoc ? m_pDoc->GetItem(first) : nullptr;
+    if (first != last || !IsSceneSlot(first) || !item)
+        return FALSE;
+    m_screen.PreviewItem(item, 1);
+    return m_screen.GetPreviewedItem() != nullptr;
+}
+
+// --- the keep-scene question ------------------------------------------------
+
+void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
+{
+    if (cancelled)
+        *cancelled = FALSE;
+    const INT slot = m_screen.GetPreviewedSlot();
+    const Scene* previewed = AsScene(m_screen.GetPreviewedItem());
+    const BOOL changed = previewed && previewed->IsChanged();
+    std::unique_ptr<Scene> scene(m_screen.DetachPreviewScene(FALSE, TRUE));
+    if (!scene) {
+        if (!stop) {
+            OnCloseModePanel();
+            return;
+        }
+        INT first = -1, last = -1;
+        const BOOL one = m_screen.GetStripSelection(&first, &last) && first == last;
+        if (m_nMode == kTransitionsMode) {
+            if (!(one && TransitionsPanel() && first == TransitionsPanel()->GetSlotIndex()))
+                m_screen.Preview("StopAndClear", 0, 0);
+            if (!(one && IsTransitionSlot(first)))
+                OnCloseModePanel();
+        } else {
+            OnCloseModePanel();
+            m_screen.Preview("StopAndClear", 0, 0);
+        }
+        return;
+    }
+    if (m_nMode == kVideoOutputMode)
+        NotifyPanelOfPreview();
+    if (!changed) {
+        OnCloseModePanel();
+    } else if (slot < 0) {
+        CResourceSwitch language(kLanguageModule);
+        switch (m_screen.AskKeepScene()) {
+        case kKeepAdd: {
+            OnCloseModePanel();
+            INT target = m_pDoc ? m_pDoc->GetLastIndex() + 1 : 0;
+            if (!IsSceneSlot(target))
+                ++target;
+            if (m_pDoc)
+                m_pDoc->InsertOrSetItem(new Scene(*scene), target);
+            m_screen.Strip("Invalidate", 0);
+            m_screen.UpdateCommandButtons(TRUE, FALSE);
+            break;
+        }
+        case kKeepSave:
+            // Saving into the library comes with the library window; until
+            // then the scene stays previewed, as when the save is abandoned.
+            if (cancelled)
+                *cancelled = TRUE;
+            m_screen.PreviewItem(scene.get(), 0);
+            return;
+        case kKeepDiscard:
+            OnCloseModePanel();
+            break;
+        default:
+            // Cancel: the preview area takes its scene back.
+            if (cancelled)
+                *cancelled = TRUE;
+            m_screen.PreviewItem(scene.get(), 0);
+            return;
+        }
+    } else {
+        if (m_pDoc)
+            m_pDoc->SetItemAt(new Scene(*scene), slot);
+        OnCloseModePanel();
+    }
+    if (stop)
+        m_screen.Preview("StopAndClear", 0, 0);
+}
+
+BOOL CEditingModes::KeepPreviewedScene(BOOL stop)
+{
+    BOOL cancelled = FALSE;
+    QueryKeepPreviewedScene(&cancelled, stop);
+    m_screen.UpdateCommandButtons(TRUE, FALSE);
+    return !cancelled;
+}
+
+void CEditingModes::EditPreviewedScene(StoryboardItem* item)
+{
+    m_screen.PreviewItem(item, 1);
+    if (m_nMode != kMotionMode)
+        OnCloseModePanel();
+}
+
+void CEditingModes::NotifyPanelOfPreview()
+{
+    if (m_pModePanel)
+        m_pModePanel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+}
+
+// --- messages ---------------------------------------------------------------
+
+LRESULT CEditingModes::OnCloseModePanel()
+{
+    if (m_nMode != kNoMode) {
+        CloseModePanel();
+        m_nMode = kNoMode;
+        m_screen.RedrawPreviewControls();
+    }
+    return 0;
+}
+
+LRESULT CEditingModes::OnOpenTool(UINT command)
+{
+    if (m_nMode == kTransitionsMode)
+        OnToolResult(command);
+    m_screen.Preview("SelectControlPanel", 0, 0);
+    if (command == kClose) {
+        const INT was = m_nMode;
+        OnCloseModePanel();
+        m_screen.Preview("SetTitle", kPlayerTitleString, 0);
+        if (was == kVideoOutputMode) {
+            m_screen.Preview("StartPlayback", 1, 0);
+            m_screen.Preview("EnableTransport", 0xFFFF, 0);
+        } else if (was == kAudioMode) {
+            m_screen.Preview("UseOwnPlayer", 0, 0);
+            m_screen.Preview("StartPlayback", 1, 0);
+        }
+    } else if (command == kApply) {
+        PutPreviewIntoStoryboard();
+    }
+    return 0;
+}
+
+void CEditingModes::PutPreviewIntoStoryboard()
+{
+    if (!m_pDoc)
+        return;
+    INT target = m_screen.GetPreviewedSlot();
+    const BOOL insert = target < 0;
+    if (insert) {
+        target = m_screen.GetStripCurrentSlot();
+        if (target < 0)
+            target = m_pDoc->GetLastIndex() < 0 ? 0 : m_pDoc->GetLastIndex();
+        if (!IsSceneSlot(target))
+            ++target;
+    }
+    if (!IsSceneSlot(target))
+        return;
+    if (m_nMode == kTransitionsMode || m_nMode == kCaptureMode || m_nMode > kCuttingRoomMode)
+        return;
+    if (m_nMode == kAudioMode)
+        NotifyPanelOfPreview();
+    std::unique_ptr<Scene> scene(m_screen.DetachPreviewScene(TRUE, FALSE));
+    if (scene) {
+        auto* copy = new Scene(*scene);
+        if (insert)
+            m_pDoc->InsertOrSetItem(copy, target);
+        else
+            m_pDoc->SetItemAt(copy, target);
+        if (!m_bFollowSelection)
+            m_screen.Strip("Select", target);
+        m_screen.PreviewItem(m_pDoc->GetItem(target), 1);
+    }
+    if (m_pModePanel)
+        m_pModePanel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+    m_pDoc->ClampNeighbourTransitions(target);
+}
+
+LRESULT CEditingModes::OnToolResult(UINT command)
+{
+    CTransitionsPanelLink* panel = TransitionsPanel();
+    switch (command) {
+    case kClose:
+        OnCloseModePanel();
+        m_screen.Preview("StopAndClear", 0, 0);
+        break;
+    case kApply:
+        if (panel && m_pDoc) {
+            // The view keeps its copy; the document gets one of its own.
+            m_pEditTransition = CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
+            m_pDoc->ApplyTransition(CloneEffect(m_pEditTransition.get()).release(), panel->GetSlotIndex(), FALSE);
+            m_screen.Strip("Invalidate", 0);
+            m_screen.SendToPreview(kSelectionChanged, 1, 0);
+        }
+        break;
+    case kApplyAndHandOver:
+        if (panel && m_pDoc) {
+            // The document takes the edited effect; the view keeps none.
+            std::unique_ptr<TransitionEffect> edited =
+                CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
+            m_pDoc->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
+            m_screen.Strip("Invalidate", 0);
+            m_screen.SendToPreview(kSelectionChanged, 1, 0);
+            panel->SetTransition(nullptr, panel->GetSlotIndex());
+            m_pEditTransition.reset();
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != 1 || !m_bFollowSelection)
+        return 0;
+    if (m_nMode == kTransitionsMode) {
+        const INT slot = m_screen.GetStripCurrentSlot();
+        CTransitionsPanelLink* panel = TransitionsPanel();
+        if (IsTransitionSlot(slot) && panel && m_pDoc) {
+            std::unique_ptr<TransitionEffect> pattern;
+            if (panel->GetSlotIndex() != slot) {
+                // The panel's edit goes to its slot before the next begins.
+                TransitionEffect* edited = panel->GetEditedTransition(nullptr);
+                m_pEditTransition.reset();
+                m_pDoc->ApplyTransition(CloneEffect(edited).release(), panel->GetSlotIndex(), FALSE);
+                if (edited && edited->GetRendererFamily() != 0)
+                    pattern = CloneEffect(edited);
+                panel->EnableHandOver(TRUE);
+                m_screen.Strip("Invalidate", 0);
+            }
+            std::unique_ptr<TransitionEffect> copy;
+            if (lParam == 1)
+                copy.reset(TransitionCatalog::Create(kFirstTransitionRow));
+            else
+                copy = CloneEffect(m_pDoc->GetTransitionEffect(slot));
+            if (!copy && pattern) {
+                const INT row = TransitionCatalog::FindRow(pattern.get());
+                copy.reset(TransitionCatalog::Create(row));
+            }
+            if (!copy)
+                copy.reset(TransitionCatalog::Create(kDefaultTransitionRow));
+            if (copy && lParam != 1 && !m_pDoc->GetTransitionEffect(slot))
+                m_pDoc->InitTransitionDurations(copy.get(), slot);
+            m_pEditTransition = std::move(copy);
+            panel->SetTransition(m_pEditTransition.get(), slot);
+            m_screen.Preview("SetEditMode", 1, 0);
+        } else if (!IsTransitionSlot(slot)) {
+            OnCloseModePanel();
+            m_screen.Preview("SetEditMode", 0, 0);
+        }
+    }
+    return m_screen.SendToPreview(kSelectionChanged, wParam, lParam);
+}
+
+void CEditingModes::LoadTransitionIntoPanel(INT slot)
+{
+    CTransitionsPanelLink* panel = TransitionsPanel();
+    if (!panel)
+        return;
+    slot = TransitionSlotFrom(slot);
+    std::unique_ptr<TransitionEffect> effect = CloneEffect(panel->GetEditedTransition(nullptr));
+    if (!effect)
+        effect.reset(TransitionCatalog::Create(kDefaultTransitionRow));
+    if (effect && m_pDoc)
+        m_pDoc->InitTransitionDurations(effect.get(), slot);
+    m_pEditTransition = std::move(effect);
+    panel->SetTransition(m_pEditTransition.get(), slot);
+}

@@ -1,0 +1,169 @@
+#pragma once
+// CEditingModes: the storyboard view's ten editing modes. Each mode docks
+// one panel (a KLToolDialog) in the view's mode panel area; SetMode closes
+// the open panel and runs the mode's opener, which checks the mode's need
+// (a previewed scene for most), makes the panel through the mode panel
+// table and tells the preview area, the library and the mode selector. It
+// also answers the program messages that drive the modes: 0x409 close the
+// panel, 0x410 a panel's tool command, 0x40D a tool result, 0x407 the
+// strip's selection notice, and holds the transition the transitions mode
+// edits.
+//
+// Ownership: the modes own the panel and their copy of the edited
+// transition. Every transition effect that crosses to the document or to
+// the transitions panel is a clone, so that each effect has one owner.
+//
+// The modes reach the editing screen through CModeScreen (the view
+// implements it over its preview area, strip and library; tests record
+// it), and the document directly. UI thread only.
+
+#include <memory>
+
+#include "Platform/Mfc/Mfc.h"
+
+class CPreviewArea;
+class CSBDoc;
+class KLToolDialog;
+class Scene;
+class StoryboardItem;
+class TransitionEffect;
+
+// What the modes ask of the editing screen around them.
+class CModeScreen {
+public:
+    virtual ~CModeScreen() = default;
+
+    // The preview area: its item and the item's storyboard slot (-1 when
+    // it is not in the storyboard), a copy of an item previewed (flag 1: it
+    // came from the storyboard), its scene copy given up (the caller's; null
+    // when none), and its named operations (below).
+    virtual StoryboardItem* GetPreviewedItem() = 0;
+    virtual INT GetPreviewedSlot() = 0;
+    virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
+    virtual Scene* DetachPreviewScene(BOOL stop, BOOL forget) = 0;
+    virtual LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // "SetEditMode" flag, "SetEditorPlaybackRate" on, "SelectPanelButton"
+    // id state, "DisableButtons" (the transport and the mode selector's
+    // first twelve), "SelectControlPanel" kind, "StopAndClear",
+    // "UseOwnPlayer", "StartPlayback" flag, "EnableTransport",
+    // "PlayerOperation" op, "ClearMarkers", "PrepareForCapture",
+    // "SetTitle" string id.
+    virtual void Preview(const char* operation, INT a, INT b) = 0;
+
+    // The strip: its selection (FALSE without one), its current slot (-1
+    // none), "SelectSlotAndScroll" slot, "Select" slot, "Invalidate".
+    virtual BOOL GetStripSelection(INT* first, INT* last) = 0;
+    virtual INT GetStripCurrentSlot() = 0;
+    virtual void Strip(const char* operation, INT value) = 0;
+
+    // The library: "SetModeTabs" mode (-1 none), "StopAudio".
+    virtual void Library(const char* operation, INT value) = 0;
+
+    // The view: the owner of the panels, its preview controls redrawn, its
+    // command buttons updated, the keep-scene question (2 cancel, 10 add to
+    // the storyboard, 11 save to the library, 12 discard), whether Ctrl is
+    // held, the application's large-fonts flag.
+    virtual CWnd* GetOwnerWindow() = 0;
+    virtual CPreviewArea* GetPreviewArea() = 0;
+    virtual void RedrawPreviewControls() = 0;
+    virtual void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) = 0;
+    virtual INT AskKeepScene() = 0;
+    virtual BOOL IsControlHeld() = 0;
+    virtual BOOL UsesLargeFonts() = 0;
+};
+
+// The transitions panel's operations the modes use, beside its tool dialog.
+class CTransitionsPanelLink {
+public:
+    virtual ~CTransitionsPanelLink() = default;
+    // The panel's edited effect (its own), or `fallback` when it has none.
+    virtual TransitionEffect* GetEditedTransition(TransitionEffect* fallback) = 0;
+    // The panel keeps its own clone of `effect` for `slot` (none for null).
+    virtual void SetTransition(const TransitionEffect* effect, INT slot) = 0;
+    virtual INT GetSlotIndex() = 0;
+    virtual void EnableHandOver(BOOL enable) = 0;
+};
+
+// The mode panel table: mode -> the maker of its panel, given the owner
+// view, the preview area, the large-fonts flag and the capture variant
+// flag. A mode without a maker opens nothing. Install returns the table's
+// previous maker for the mode.
+using ModePanelMaker = KLToolDialog* (*)(CWnd* owner, CPreviewArea* preview, BOOL largeFonts, BOOL variant);
+ModePanelMaker InstallModePanelMaker(INT mode, ModePanelMaker maker);
+
+// Mode numbers.
+inline constexpr INT kNoMode = -1;
+inline constexpr INT kModeCount = 10;
+
+class CEditingModes {
+public:
+    static constexpr INT kTextMode = 0;
+    static constexpr INT kMotionMode = 1;
+    static constexpr INT kTransitionsMode = 2;
+    static constexpr INT kAudioMode = 4;
+    static constexpr INT kCaptureMode = 6;
+    static constexpr INT kCuttingRoomMode = 7;
+    static constexpr INT kVideoOutputMode = 8;
+    // The tool commands.
+    static constexpr UINT kClose = 1006;
+    static constexpr UINT kApply = 3229;
+    static constexpr UINT kApplyAndHandOver = 3235;
+    static constexpr UINT kRestoreTransport = 1338;
+    // The keep-scene answers.
+    static constexpr INT kKeepCancel = 2;
+    static constexpr INT kKeepAdd = 10;
+    static constexpr INT kKeepSave = 11;
+    static constexpr INT kKeepDiscard = 12;
+
+    CEditingModes(CModeScreen& screen, CSBDoc* document);
+    ~CEditingModes();
+
+    void SetDocument(CSBDoc* document) { m_pDoc = document; }
+
+    void SetMode(INT mode);
+    INT GetMode() const { return m_nMode; }
+    // The open panel's mode-selector button id, 0 without a panel.
+    UINT GetModePanelId() const;
+    KLToolDialog* GetModePanel() const { return m_pModePanel.get(); }
+    const TransitionEffect* GetEditTransition() const { return m_pEditTransition.get(); }
+    void CloseModePanel();
+    BOOL EnsurePreviewScene();
+    BOOL IsSelectionEmpty();
+    // The keep-scene question; `cancelled` (may be null) tells a cancel.
+    void QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop);
+    BOOL KeepPreviewedScene(BOOL stop);
+    void EditPreviewedScene(StoryboardItem* item);
+    void LoadTransitionIntoPanel(INT slot);
+
+    // The program messages; each answers what the view returns.
+    LRESULT OnCloseModePanel();
+    LRESULT OnOpenTool(UINT command);
+    LRESULT OnToolResult(UINT command);
+    LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
+
+    BOOL m_bFollowSelection = TRUE;
+
+private:
+    BOOL OpenMode(INT mode);
+    BOOL OpenCommon(INT mode, BOOL needsScene, INT previewFlag);
+    BOOL OpenCuttingRoom();
+    BOOL OpenCapture();
+    BOOL OpenTransitions();
+    // Makes the panel of `mode`; null when the table has none or it failed.
+    std::unique_ptr<KLToolDialog> MakePanel(INT mode, BOOL variant);
+    CTransitionsPanelLink* TransitionsPanel() const;
+    // The first transition slot at or after `slot` (a negative slot: the
+    // strip's current one, or the last index).
+    INT TransitionSlotFrom(INT slot);
+    // A clone of the document's effect at `slot`, else a new one of row 1
+    // with the neighbours' durations.
+    std::unique_ptr<TransitionEffect> EffectForSlot(INT slot);
+    void PutPreviewIntoStoryboard();
+    void NotifyPanelOfPreview();
+
+    CModeScreen& m_screen;
+    CSBDoc* m_pDoc;
+    INT m_nMode = kNoMode;
+    std::unique_ptr<KLToolDialog> m_pModePanel;
+    std::unique_ptr<TransitionEffect> m_pEditTransition;
+};

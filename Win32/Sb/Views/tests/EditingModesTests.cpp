@@ -1,0 +1,367 @@
+// The editing modes as a state machine: a recording editing screen, the
+// real document and recording panels made through the mode panel table.
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Views/EditingModes.h"
+#include "Win32/Sb/Views/tests/ViewTestSupport.h"
+#include "Win32/Toolkit/ToolDialog.h"
+
+namespace view_test {
+namespace {
+
+// The panels' button ids on the mode selector, by mode.
+constexpr UINT kButtons[kModeCount] = {53324, 53325, 53323, 53322, 53326, 53321, 53328, 53320, 53327, 53331};
+
+Log* g_log = nullptr;
+// Modes whose panel cannot be made.
+std::set<INT> g_failing;
+
+// A panel without a window, which also offers the transitions panel's
+// operations and keeps its own clone of the effect it is given.
+class RecordingPanel : public KLToolDialog, public CTransitionsPanelLink {
+public:
+    RecordingPanel(INT mode, BOOL variant) : KLToolDialog(0, nullptr, kButtons[mode], mode)
+    {
+        g_log->push_back("Panel:make " + std::to_string(mode) + " " + std::to_string(variant));
+    }
+    ~RecordingPanel() override { g_log->push_back("Panel:delete " + std::to_string(GetMode())); }
+
+    TransitionEffect* GetEditedTransition(TransitionEffect* fallback) override
+    {
+        return m_edited ? m_edited.get() : fallback;
+    }
+    void SetTransition(const TransitionEffect* effect, INT slot) override
+    {
+        m_edited.reset(effect ? TransitionCatalog::Clone(effect) : nullptr);
+        m_slot = slot;
+        g_log->push_back("Panel:transition " + std::to_string(slot) + " " +
+                         (effect ? std::to_string(TransitionCatalog::FindRow(effect)) : "none"));
+    }
+    INT GetSlotIndex() override { return m_slot; }
+    void EnableHandOver(BOOL enable) override { g_log->push_back("Panel:3235 " + std::to_string(enable)); }
+    void AttachScene(Scene* scene) override { g_log->push_back(scene ? "Panel:scene" : "Panel:no scene"); }
+
+private:
+    std::unique_ptr<TransitionEffect> m_edited;
+    INT m_slot = -1;
+};
+
+template <INT Mode>
+KLToolDialog* MakeRecordingPanel(CWnd*, CPreviewArea*, BOOL, BOOL variant)
+{
+    return g_failing.count(Mode) ? nullptr : new RecordingPanel(Mode, variant);
+}
+
+template <size_t... Modes>
+void InstallRecordingPanels(std::index_sequence<Modes...>)
+{
+    (InstallModePanelMaker(static_cast<INT>(Modes), &MakeRecordingPanel<static_cast<INT>(Modes)>), ...);
+}
+
+// The editing screen, answering from its fields and writing what it is
+// asked into the log. Its preview keeps a copy of what it is given.
+class RecordingScreen : public CModeScreen {
+public:
+    explicit RecordingScreen(Log& log) : m_log(log) {}
+
+    StoryboardItem* GetPreviewedItem() override { return previewed.get(); }
+    INT GetPreviewedSlot() override { return previewedSlot; }
+    void PreviewItem(StoryboardItem* item, INT fromStoryboard) override
+    {
+        m_log.push_back("Preview:item " + std::to_string(fromStoryboard));
+        auto* scene = item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+        previewed.reset(scene ? new Scene(*scene) : nullptr);
+    }
+    Scene* DetachPreviewScene(BOOL stop, BOOL forget) override
+    {
+        m_log.push_back("Preview:detach " + std::to_string(stop) + " " + std::to_string(forget));
+        return previewed.release();
+    }
+    LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        m_log.push_back("Preview:message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
+                        std::to_string(lParam));
+        return 7;
+    }
+    void Preview(const char* operation, INT a, INT b) override
+    {
+        m_log.push_back("Preview:" + std::string(operation) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    BOOL GetStripSelection(INT* a, INT* b) override
+    {
+        *a = first;
+        *b = last;
+        return first >= 0;
+    }
+    INT GetStripCurrentSlot() override { return current; }
+    void Strip(const char* operation, INT value) override
+    {
+        m_log.push_back("Strip:" + std::string(operation) + " " + std::to_string(value));
+    }
+    void Library(const char* operation, INT value) override
+    {
+        m_log.push_back("Library:" + std::string(operation) + " " + std::to_string(value));
+    }
+    CWnd* GetOwnerWindow() override { return nullptr; }
+    CPreviewArea* GetPreviewArea() override { return nullptr; }
+    void RedrawPreviewControls() override {}
+    void UpdateCommandButtons(BOOL a, BOOL b) override
+    {
+        m_log.push_back("Buttons " + std::to_string(a) + " " + std::to_string(b));
+    }
+    INT AskKeepScene() override
+    {
+        m_log.push_back("AskKeepScene");
+        return keepAnswer;
+    }
+    BOOL IsControlHeld() override { return control; }
+    BOOL UsesLargeFonts() override { return FALSE; }
+
+    std::unique_ptr<Scene> previewed;
+    INT previewedSlot = -1;
+    INT first = -1;
+    INT last = -1;
+    INT current = -1;
+    INT keepAnswer = CEditingModes::kKeepCancel;
+    BOOL control = FALSE;
+
+private:
+    Log& m_log;
+};
+
+class EditingModes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramModules();
+        g_log = &log;
+        g_failing.clear();
+        InstallRecordingPanels(std::make_index_sequence<kModeCount>{});
+        document = std::make_unique<CSBDoc>();
+        modes = std::make_unique<CEditingModes>(screen, document.get());
+    }
+    void TearDown() override
+    {
+        modes.reset();
+        for (INT mode = 0; mode < kModeCount; ++mode)
+            InstallModePanelMaker(mode, nullptr);
+        g_log = nullptr;
+    }
+    bool Saw(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+    size_t Where(const std::string& entry) const
+    {
+        return static_cast<size_t>(std::find(log.begin(), log.end(), entry) - log.begin());
+    }
+    // A changed scene previewed that is not in the storyboard.
+    void PreviewChangedScene()
+    {
+        screen.previewed = std::make_unique<Scene>(RGB(9, 9, 9));
+        screen.previewed->SetChanged(1);
+        screen.previewedSlot = -1;
+    }
+
+    Log log;
+    RecordingScreen screen{log};
+    std::unique_ptr<CSBDoc> document;
+    std::unique_ptr<CEditingModes> modes;
+};
+
+TEST_F(EditingModes, OpenOrFailByWhatIsPreviewedAndSelected)
+{
+    struct Case {
+        const char* name;
+        const char* layout;
+        INT first;
+        INT last;
+        INT mode;
+        INT opened;  // the mode afterwards
+        const char* seen;  // an entry the open must leave, or null
+    } const cases[] = {
+        {"text without selection or preview", "", -1, -1, 0, -1, "Preview:DisableButtons 0 0"},
+        {"text on a selected scene", "STS", 0, 0, 0, 0, "Preview:item 1"},
+        {"text on a selected transition", "STS", 1, 1, 0, -1, nullptr},
+        {"text on a range", "STS", 0, 2, 0, -1, nullptr},
+        {"cutting room with nothing selected", "", -1, -1, 7, 7, "Preview:item 0"},
+        {"cutting room on empty slots", "S.S", 1, 1, 7, 7, "Preview:item 0"},
+        {"cutting room on a range", "STS", 0, 2, 7, -1, nullptr},
+        {"capture needs no scene", "", -1, -1, 6, 6, "Preview:PrepareForCapture 0 0"},
+        {"transitions on an empty storyboard", "", -1, -1, 2, 2, "Panel:transition 1 1"},
+        {"a mode this program has not", "STS", 0, 0, 11, -1, "Preview:SetEditMode 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        modes->SetMode(-1);
+        document->ClearStoryboard();
+        Fill(*document, c.layout);
+        screen.previewed.reset();
+        screen.first = c.first;
+        screen.last = c.last;
+        modes->SetMode(c.mode);
+        EXPECT_EQ(modes->GetMode(), c.opened);
+        EXPECT_EQ(modes->GetModePanel() != nullptr, c.opened >= 0);
+        if (c.opened >= 0) {
+            EXPECT_TRUE(Saw("Preview:SelectPanelButton " + std::to_string(kButtons[c.opened]) + " 1"));
+        } else {
+            EXPECT_TRUE(Saw("Preview:DisableButtons 0 0"));
+        }
+        if (c.seen) {
+            EXPECT_TRUE(Saw(c.seen)) << c.seen;
+        }
+    }
+}
+
+TEST_F(EditingModes, APanelThatCannotBeMadeLeavesNoMode)
+{
+    Fill(*document, "S");
+    screen.first = screen.last = 0;
+    for (INT mode : {0, 2, 6}) {
+        g_failing = {mode};
+        modes->SetMode(mode);
+        EXPECT_EQ(modes->GetMode(), -1) << mode;
+        EXPECT_EQ(modes->GetModePanel(), nullptr) << mode;
+    }
+}
+
+TEST_F(EditingModes, SwitchingClosesThePreviousPanelFirstAndTheSameModeOnlyPressesItsButton)
+{
+    Fill(*document, "S");
+    screen.first = screen.last = 0;
+    modes->SetMode(0);
+    log.clear();
+    modes->SetMode(3);
+    EXPECT_LT(Where("Panel:delete 0"), Where("Panel:make 3 0"));
+    EXPECT_EQ(modes->GetModePanelId(), kButtons[3]);
+    log.clear();
+    modes->SetMode(3);
+    EXPECT_EQ(log, (Log{"Preview:SelectPanelButton 53322 1"}));
+    // The capture variant follows the Ctrl key.
+    screen.control = TRUE;
+    modes->SetMode(6);
+    EXPECT_TRUE(Saw("Panel:make 6 0"));
+}
+
+TEST_F(EditingModes, TheKeepSceneAnswersBeforeCapture)
+{
+    struct Case {
+        INT answer;
+        INT mode;       // after the capture request
+        INT slots;      // storyboard slots afterwards
+        bool previewed; // the scene is still previewed
+    } const cases[] = {
+        {CEditingModes::kKeepCancel, 0, 1, true},
+        {CEditingModes::kKeepAdd, 6, 3, false},
+        {CEditingModes::kKeepSave, 0, 1, true},
+        {CEditingModes::kKeepDiscard, 6, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        modes->SetMode(-1);
+        document->ClearStoryboard();
+        Fill(*document, "S");
+        screen.first = screen.last = 0;
+        modes->SetMode(0);
+        ASSERT_EQ(modes->GetMode(), 0);
+        PreviewChangedScene();
+        screen.keepAnswer = c.answer;
+        log.clear();
+        modes->SetMode(6);
+        EXPECT_TRUE(Saw("AskKeepScene"));
+        EXPECT_EQ(modes->GetMode(), c.mode);
+        EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
+        EXPECT_EQ(screen.previewed != nullptr, c.previewed);
+    }
+}
+
+TEST_F(EditingModes, ToolMessagesReachThePreviewAreaThePanelAndTheStrip)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        UINT command;
+        INT mode;  // afterwards
+        Log seen;
+    } const cases[] = {
+        {"1338 restores the transport", 0x410, CEditingModes::kRestoreTransport, 0, {"Preview:SelectControlPanel 0 0"}},
+        {"1006 closes", 0x410, CEditingModes::kClose, -1,
+         {"Preview:SelectControlPanel 0 0", "Panel:delete 0", "Preview:SetTitle 2012 0"}},
+        {"3229 puts the preview into the storyboard", 0x410, CEditingModes::kApply, 0,
+         {"Preview:detach 1 0", "Preview:item 1", "Panel:scene"}},
+        {"0x40D 1006 closes and clears", 0x40D, CEditingModes::kClose, -1, {"Panel:delete 0", "Preview:StopAndClear 0 0"}},
+        {"0x409 closes", 0x409, 0, -1, {"Panel:delete 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modes->SetMode(-1);
+        document->ClearStoryboard();
+        Fill(*document, "S");
+        screen.first = screen.last = 0;
+        modes->SetMode(0);
+        screen.previewedSlot = 0;
+        log.clear();
+        if (c.message == 0x410)
+            modes->OnOpenTool(c.command);
+        else if (c.message == 0x40D)
+            modes->OnToolResult(c.command);
+        else
+            modes->OnCloseModePanel();
+        EXPECT_EQ(modes->GetMode(), c.mode);
+        size_t at = 0;
+        for (const std::string& entry : c.seen) {
+            const size_t found = Where(entry);
+            EXPECT_LT(found, log.size()) << entry;
+            EXPECT_GE(found, at) << entry;
+            at = found;
+        }
+    }
+}
+
+TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelection)
+{
+    Fill(*document, "STSTS");
+    screen.current = 1;
+    screen.first = screen.last = 1;
+    modes->SetMode(2);
+    ASSERT_EQ(modes->GetMode(), 2);
+    const TransitionEffect* viewCopy = modes->GetEditTransition();
+    ASSERT_NE(viewCopy, nullptr);
+    EXPECT_NE(viewCopy, document->GetTransitionEffect(1));
+
+    log.clear();
+    modes->OnOpenTool(CEditingModes::kApply);
+    EXPECT_TRUE(Saw("Preview:message 1031 1 0"));
+    ASSERT_NE(modes->GetEditTransition(), nullptr);
+    EXPECT_NE(modes->GetEditTransition(), document->GetTransitionEffect(1));
+
+    // Another transition slot: the panel's edit goes to its slot first.
+    screen.current = 3;
+    log.clear();
+    EXPECT_EQ(modes->OnSelectionChanged(1, 0), 7);
+    EXPECT_TRUE(Saw("Panel:3235 1"));
+    EXPECT_TRUE(Saw("Panel:transition 3 1"));
+    EXPECT_NE(modes->GetEditTransition(), document->GetTransitionEffect(3));
+
+    modes->OnToolResult(CEditingModes::kApplyAndHandOver);
+    EXPECT_EQ(modes->GetEditTransition(), nullptr);
+    EXPECT_TRUE(Saw("Panel:transition 3 none"));
+    ASSERT_NE(document->GetTransitionEffect(3), nullptr);
+
+    // A scene slot leaves the transitions mode; wParam 0 is ignored.
+    log.clear();
+    EXPECT_EQ(modes->OnSelectionChanged(0, 0), 0);
+    EXPECT_TRUE(log.empty());
+    screen.current = 2;
+    modes->OnSelectionChanged(1, 0);
+    EXPECT_EQ(modes->GetMode(), -1);
+    EXPECT_TRUE(Saw("Preview:SetEditMode 0 0"));
+    EXPECT_TRUE(Saw("Preview:message 1031 1 0"));
+}
+
+} // namespace
+} // namespace view_test
