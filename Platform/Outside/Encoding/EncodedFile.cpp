@@ -181,18 +181,15 @@ struct EncodedFile::State {
         AVCodecContext* encoder = video.get();
         // The encoder takes the picture as it is given: libswscale's fast
         // paths serve the encoders, its exact rounding the edits.
-        scaler.reset(sws_getCachedContext(scaler.release(), task.width, task.height, AV_PIX_FMT_BGR24, encoder->width,
-                                          encoder->height, encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
-                                          nullptr));
-        if (!scaler)
+        if (!av::CacheThreadedScaler(scaler, task.width, task.height, AV_PIX_FMT_BGR24, encoder->width,
+                                     encoder->height, encoder->pix_fmt, SWS_BILINEAR))
             return AVERROR(EINVAL);
         AVFrame* picture = NextPicture();
         if (picture == nullptr)
             return AVERROR(ENOMEM);
         const uint8_t* source[4] = {task.bytes.data()};
         const int strides[4] = {task.width * 3};
-        if (sws_scale(scaler.get(), source, strides, 0, task.height, picture->data, picture->linesize) !=
-            encoder->height)
+        if (!av::ScaleThreaded(scaler.get(), source, strides, picture->data, picture->linesize))
             return AVERROR(EINVAL);
         picture->pts = task.pts;
         return Send(encoder, videoStream, picture);
