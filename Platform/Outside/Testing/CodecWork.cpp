@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/Av/Av.h"
+#include "Platform/Outside/Testing/Probe.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -39,7 +40,7 @@ public:
     void Push(FramePtr picture)
     {
         std::unique_lock held(m_lock);
-        m_changed.wait(held, [&] { return m_pictures.size() < kDepth || m_closed; });
+        m_changed.wait(held, [&] { return m_pictures.size() < kDepth; });
         m_pictures.push_back(std::move(picture));
         m_changed.notify_all();
     }
@@ -54,20 +55,11 @@ public:
         return picture;
     }
 
-    // The consumer stops early: pushes no longer wait.
-    void Close()
-    {
-        std::lock_guard guard(m_lock);
-        m_closed = true;
-        m_changed.notify_all();
-    }
-
 private:
     static constexpr size_t kDepth = 3;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<FramePtr> m_pictures;
-    bool m_closed = false;
 };
 
 // Decodes every picture of `clips` into YUV 4:2:0 pictures on the queue,
@@ -105,73 +97,155 @@ int DecodeInto(const std::vector<std::string>& clips, PictureQueue& queue)
 
 } // namespace
 
+namespace {
+
+// The MPEG-2 and MP2 encoders of the MPEG bounds: each picture given is
+// encoded with the tone up to its end, packets dropped.
+class Mpeg2Work {
+public:
+    bool Open(std::int64_t bitRate, std::int64_t audioBitRate)
+    {
+        if (av::OpenEncoder(AV_CODEC_ID_MPEG2VIDEO, m_video, [&](AVCodecContext& c) {
+                c.width = kWidth;
+                c.height = kHeight;
+                c.pix_fmt = AV_PIX_FMT_YUV420P;
+                c.time_base = kFrameTime;
+                c.framerate = av_inv_q(kFrameTime);
+                c.bit_rate = bitRate;
+                c.gop_size = 12;
+                c.max_b_frames = 2;
+                c.rc_max_rate = std::max<std::int64_t>(bitRate, 9000000);
+                c.rc_buffer_size = 1835008;
+            }) < 0 ||
+            av::OpenEncoder(AV_CODEC_ID_MP2, m_sound, [&](AVCodecContext& c) {
+                c.sample_fmt = AV_SAMPLE_FMT_S16;
+                c.sample_rate = kSampleRate;
+                av_channel_layout_default(&c.ch_layout, 2);
+                c.bit_rate = audioBitRate;
+                c.time_base = {1, kSampleRate};
+            }) < 0)
+            return false;
+        m_block.reset(av_frame_alloc());
+        if (!m_block)
+            return false;
+        m_block->nb_samples = m_sound->frame_size;
+        m_block->format = AV_SAMPLE_FMT_S16;
+        av_channel_layout_default(&m_block->ch_layout, 2);
+        return av_frame_get_buffer(m_block.get(), 0) >= 0;
+    }
+
+    bool Encode(AVFrame* picture)
+    {
+        picture->pts = m_encoded;
+        if (av::Encode(m_video.get(), picture, Drop) < 0)
+            return false;
+        ++m_encoded;
+        for (; m_samples + m_block->nb_samples <= SamplesBefore(m_encoded); m_samples += m_block->nb_samples) {
+            if (av_frame_make_writable(m_block.get()) < 0)
+                return false;
+            for (int i = 0; i < m_block->nb_samples; ++i)
+                std::memcpy(m_block->data[0] + i * 4,
+                            &m_tone[static_cast<size_t>((m_samples + i) % kSampleRate) * 4], 4);
+            m_block->pts = m_samples;
+            if (av::Encode(m_sound.get(), m_block.get(), Drop) < 0)
+                return false;
+        }
+        return true;
+    }
+
+    bool Finish()
+    {
+        return av::Encode(m_video.get(), nullptr, Drop) >= 0 && av::Encode(m_sound.get(), nullptr, Drop) >= 0;
+    }
+
+    int Encoded() const { return m_encoded; }
+
+private:
+    static int Drop(AVPacket*) { return 0; }
+
+    CodecPtr m_video;
+    CodecPtr m_sound;
+    FramePtr m_block;
+    // A second of the tone, taken round and round.
+    const std::vector<uint8_t> m_tone = Tone(kSampleRate, 2, kSampleRate);
+    int m_encoded = 0;
+    std::int64_t m_samples = 0;
+};
+
+} // namespace
+
+bool TranscodeToMpeg2Directly(const std::vector<std::string>& clips, int encodeFrames, std::int64_t bitRate,
+                              std::int64_t audioBitRate, int& decoded, double& seconds)
+{
+    decoded = 0;
+    seconds = 0;
+    Mpeg2Work work;
+    FramePtr picture = av::AllocatePicture(AV_PIX_FMT_YUV420P, kWidth, kHeight);
+    FramePtr frame(av_frame_alloc());
+    if (!work.Open(bitRate, audioBitRate) || !picture || !frame)
+        return false;
+    const int stride = kWidth * 3;
+    std::vector<uint8_t> rgb(static_cast<size_t>(stride) * kHeight);
+    av::ScalerPtr toRgb;
+    av::ScalerPtr toYuv(sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, kWidth, kHeight, AV_PIX_FMT_YUV420P,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!toYuv)
+        return false;
+    const auto begin = std::chrono::steady_clock::now();
+    for (const std::string& clip : clips) {
+        av::InputPtr input;
+        CodecPtr decoder;
+        if (av::OpenInput(clip, input) < 0 || avformat_find_stream_info(input.get(), nullptr) < 0)
+            return false;
+        const int stream = av::FindStream(input.get(), AVMEDIA_TYPE_VIDEO);
+        if (stream < 0 || av::OpenDecoder(input->streams[stream]->codecpar, decoder) < 0)
+            return false;
+        while (av::DecodeNextFrame(input.get(), stream, decoder.get(), frame.get()) == 0) {
+            ++decoded;
+            toRgb.reset(sws_getCachedContext(toRgb.release(), frame->width, frame->height,
+                                             static_cast<AVPixelFormat>(frame->format), kWidth, kHeight,
+                                             AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            uint8_t* bottom[4] = {rgb.data() + static_cast<size_t>(stride) * (kHeight - 1), nullptr, nullptr,
+                                  nullptr};
+            int up[4] = {-stride, 0, 0, 0};
+            sws_scale(toRgb.get(), frame->data, frame->linesize, 0, frame->height, bottom, up);
+            av_frame_unref(frame.get());
+            if (work.Encoded() >= encodeFrames)
+                continue;
+            const uint8_t* rows[4] = {bottom[0], nullptr, nullptr, nullptr};
+            if (av_frame_make_writable(picture.get()) < 0)
+                return false;
+            sws_scale(toYuv.get(), rows, up, 0, kHeight, picture->data, picture->linesize);
+            if (!work.Encode(picture.get()))
+                return false;
+        }
+    }
+    if (!work.Finish())
+        return false;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return work.Encoded() == encodeFrames;
+}
+
 bool EncodeClipsAsPipeline(const std::vector<std::string>& clips, int encodeFrames, std::int64_t bitRate,
                            std::int64_t audioBitRate, int& decoded, double& seconds)
 {
     decoded = 0;
     seconds = 0;
-    CodecPtr video;
-    CodecPtr sound;
-    if (av::OpenEncoder(AV_CODEC_ID_MPEG2VIDEO, video, [&](AVCodecContext& c) {
-            c.width = kWidth;
-            c.height = kHeight;
-            c.pix_fmt = AV_PIX_FMT_YUV420P;
-            c.time_base = kFrameTime;
-            c.framerate = av_inv_q(kFrameTime);
-            c.bit_rate = bitRate;
-            c.gop_size = 12;
-            c.max_b_frames = 2;
-            c.rc_max_rate = std::max<std::int64_t>(bitRate, 9000000);
-            c.rc_buffer_size = 1835008;
-        }) < 0 ||
-        av::OpenEncoder(AV_CODEC_ID_MP2, sound, [&](AVCodecContext& c) {
-            c.sample_fmt = AV_SAMPLE_FMT_S16;
-            c.sample_rate = kSampleRate;
-            av_channel_layout_default(&c.ch_layout, 2);
-            c.bit_rate = audioBitRate;
-            c.time_base = {1, kSampleRate};
-        }) < 0)
+    Mpeg2Work work;
+    if (!work.Open(bitRate, audioBitRate))
         return false;
-    FramePtr block(av_frame_alloc());
-    if (!block)
-        return false;
-    block->nb_samples = sound->frame_size;
-    block->format = AV_SAMPLE_FMT_S16;
-    av_channel_layout_default(&block->ch_layout, 2);
-    if (av_frame_get_buffer(block.get(), 0) < 0)
-        return false;
-    const auto drop = [](AVPacket*) { return 0; };
     const auto begin = std::chrono::steady_clock::now();
     PictureQueue queue;
     std::thread decoding([&] { decoded = DecodeInto(clips, queue); });
     bool ok = true;
-    int encoded = 0;
-    std::int64_t samples = 0;
     for (FramePtr picture = queue.Pop(); picture; picture = queue.Pop()) {
-        if (!ok || encoded >= encodeFrames)
-            continue;
-        picture->pts = encoded;
-        ok = av::Encode(video.get(), picture.get(), drop) >= 0;
-        ++encoded;
-        for (; ok && samples + block->nb_samples <= SamplesBefore(encoded); samples += block->nb_samples) {
-            ok = av_frame_make_writable(block.get()) >= 0;
-            if (!ok)
-                break;
-            for (int i = 0; i < block->nb_samples; ++i) {
-                const double t = static_cast<double>(samples + i) / kSampleRate;
-                const auto value = static_cast<int16_t>(8000 * ((static_cast<int64_t>(t * 880) & 1) ? 1 : -1));
-                auto* out = reinterpret_cast<int16_t*>(block->data[0]) + 2 * i;
-                out[0] = value;
-                out[1] = value;
-            }
-            block->pts = samples;
-            ok = av::Encode(sound.get(), block.get(), drop) >= 0;
-        }
+        if (ok && work.Encoded() < encodeFrames)
+            ok = work.Encode(picture.get());
     }
     decoding.join();
-    ok = ok && av::Encode(video.get(), nullptr, drop) >= 0 && av::Encode(sound.get(), nullptr, drop) >= 0;
+    ok = ok && work.Finish();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    return ok && encoded == encodeFrames;
+    return ok && work.Encoded() == encodeFrames;
 }
 
 namespace {

@@ -8,11 +8,17 @@
 
 namespace media_fixtures {
 
-// Decoding every picture of the DV `clips` on one thread while a second
-// encodes the first `encodeFrames` of them at 29.97 frames per second to
-// MPEG-2 at `bitRate` (GOP 12, two B pictures) with as long a 48 kHz
-// stereo tone to MP2 at `audioBitRate`, packets dropped: the two stages of
-// the job as a pipeline, its real bound on a machine of several cores.
+// The least a production of the DV `clips` to a DVD-style MPEG-2 must do:
+// decoding every picture of `clips` to bottom-up RGB24, and encoding the
+// first `encodeFrames` of them at 29.97 frames per second to MPEG-2 at
+// `bitRate` (GOP 12, two B pictures) and as long a 48 kHz stereo tone to
+// MP2 at `audioBitRate`, packets dropped, on one thread.
+bool TranscodeToMpeg2Directly(const std::vector<std::string>& clips, int encodeFrames, std::int64_t bitRate,
+                              std::int64_t audioBitRate, int& decoded, double& seconds);
+
+// The same decoding (to YUV) on one thread while a second does the same
+// encoding: the two stages of the job as a pipeline, its real bound on a
+// machine of several cores.
 bool EncodeClipsAsPipeline(const std::vector<std::string>& clips, int encodeFrames, std::int64_t bitRate,
                            std::int64_t audioBitRate, int& decoded, double& seconds);
 
