@@ -1,33 +1,46 @@
-// The production workload: ten 5 s 720 x 480 29.97 fps DV clips (type-2
-// AVI), made here or taken from a folder, joined by nine 1 s dissolves and
-// produced to an MPEG-2 program stream at 6 Mb/s with MP2 at 224 kb/s. The
-// same run measures the floor: libavcodec decoding every picture of the
-// clips to RGB24 and encoding as many pictures as the production has, with
-// as much sound, directly and without transitions.
+// The production workload: 5 s 720 x 480 29.97 fps DV clips (type-2 AVI),
+// ten made here (--clips N for another count) or every .avi of a folder,
+// joined by 1 s dissolves and produced to an MPEG-2 program stream at
+// 6 Mb/s with MP2 at 224 kb/s. The same run measures the floor: libavcodec
+// decoding every picture of the clips to RGB24 and encoding as many
+// pictures as the production has, with as much sound, directly and without
+// transitions; and the bound: the same decoding (to YUV) and encoding as a
+// pipeline of two threads, the codec work alone. The DV variant produces
+// the same storyboard to a type-2 DV AVI, against its floor: libavformat
+// copying the DV frames and sound no dissolve touches and libavcodec
+// decoding, mixing and encoding the dissolves' frames.
 //
-//   bench_ProductionFloor [benchmark flags] [--tone-track] [folder of ten .avi clips]
+//   bench_ProductionFloor [benchmark flags] [--tone-track] [--clips N]
+//                         [--keep FILE] [--keep-dv FILE] [folder of .avi clips]
 //
 // The clips made here carry 48 kHz stereo PCM of their own, interleaved
 // with their pictures. With --tone-track they carry no sound and a 48 kHz
 // stereo tone on the first scene's audio track, which the mixer reads for
-// the whole production, stands in for it.
+// the whole production, stands in for it. --keep and --keep-dv keep the
+// MPEG and the DV production, for outside tools to judge.
 //
-// The last line always has this form, for scripts:
-//   produce: wall W s, cpu C s, peak P MiB, floor F s, ratio R
+// The DV variant prints a line of this form:
+//   dv: wall W s, cpu C s, peak P MiB, floor F s, ratio R
+// and the last line always has this form, for scripts:
+//   produce: wall W s, cpu C s, peak P MiB, floor F s, ratio R, bound B s, to bound Q
 // W, C and P are the producer's alone (P the peak resident memory during
-// the production), F the floor's wall time and R = W / F.
+// the production), F the floor's wall time and R = W / F, B the codec
+// pipeline's wall time and Q = W / B.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Outside/Dv1394/Dv1394.h"
+#include "Platform/Outside/Testing/CodecWork.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/ProduceStoryboards.h"
@@ -36,8 +49,9 @@
 
 namespace {
 
-constexpr int kClips = 10;
 constexpr int kClipFrames = 150;
+// Frames of each dissolve: 1 s at 29.97.
+constexpr int kDissolveFrames = 30;
 constexpr INT kVideoRate = 6000000;
 constexpr INT kAudioRate = 224000;
 
@@ -47,32 +61,47 @@ struct Figures {
     double cpu = 0;
     double peak = 0;
     double floor = 0;
+    double bound = 0;
 };
 
 Figures g_figures;
+Figures g_dvFigures;
 std::string g_folder;
 bool g_clipSound = true;
+int g_clipCount = 10;
+std::string g_keep;
+std::string g_keepDv;
 
 // The folder of the clips made here, removed with the tone at the end.
 std::string g_madeFolder;
 
-// The clips of the folder given, or ten made in a scratch folder.
+// The clips of the folder given, or --clips N (ten) made: into the folder
+// given when it holds none, where they stay for other tools to read, or
+// into a scratch folder.
 std::vector<std::string> Clips()
 {
     std::vector<std::string> clips;
-    if (!g_folder.empty()) {
+    if (!g_folder.empty() && std::filesystem::is_directory(g_folder)) {
         for (const auto& entry : std::filesystem::directory_iterator(g_folder))
             if (entry.path().extension() == ".avi" || entry.path().extension() == ".AVI")
                 clips.push_back(entry.path().string());
         std::sort(clips.begin(), clips.end());
-        clips.resize(std::min<size_t>(clips.size(), kClips));
-        return clips;
+        if (!clips.empty())
+            return clips;
     }
-    const std::string folder = bench_support::Scratch("_clips");
+    static std::vector<std::string> s_made;
+    if (!s_made.empty())
+        return s_made;
+    std::string folder = g_folder;
+    if (folder.empty()) {
+        folder = bench_support::Scratch("_clips");
+        g_madeFolder = folder;
+    }
     std::filesystem::create_directories(folder);
-    g_madeFolder = folder;
-    for (int i = 0; i < kClips; ++i) {
-        const std::string clip = folder + "/clip" + std::to_string(i) + ".avi";
+    for (int i = 0; i < g_clipCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/clip%03d.avi", i);
+        const std::string clip = folder + name;
         const bool made = g_clipSound
                               ? media_fixtures::WriteDvBenchmarkClipWithSound(clip, kClipFrames, i * kClipFrames)
                               : media_fixtures::WriteDvBenchmarkClip(clip, kClipFrames);
@@ -80,6 +109,7 @@ std::vector<std::string> Clips()
             return {};
         clips.push_back(clip);
     }
+    s_made = clips;
     return clips;
 }
 
@@ -106,16 +136,15 @@ std::unique_ptr<Storyboard> MakeStoryboard(const std::vector<std::string>& clips
         storyboard->SetItem(new Scene(clips[i].c_str()), static_cast<INT>(2 * i));
     }
     storyboard->RecomputeTimes();
-    if (!g_clipSound && g_folder.empty() && !AttachSound(*storyboard, 0, ToneTrack().c_str()))
+    if (!g_clipSound && !g_madeFolder.empty() && !AttachSound(*storyboard, 0, ToneTrack().c_str()))
         return nullptr;
     return storyboard;
 }
 
 // MPEG-2 program stream, 720 x 480 at 29.97 (frame-rate code 4), GOP 12
 // with two B pictures, NTSC, stereo MP2 at 14 kB/s a channel, 48 kHz.
-void ConfigureMpeg2(CProductionSettings& settings, const std::string& target)
+void ConfigureMpeg2(ProductionParams& params, const std::string& target)
 {
-    ProductionParams& params = settings.GetParams();
     std::strncpy(params.m_szOutputPath, target.c_str(), sizeof params.m_szOutputPath - 1);
     params.m_nOutputType = CProductionSettings::kMpeg;
     params.m_nMpegWidth = 720;
@@ -131,54 +160,122 @@ void ConfigureMpeg2(CProductionSettings& settings, const std::string& target)
     params.m_nAudioOptions[4] = 48000;
 }
 
+// The plug-ins the MPEG and the DV productions read and write through.
+bool RegisterModules()
+{
+    return bench_support::RegisterPlugins({"Grabwell", "Reverbix", "Switcher", "Corvane", "Tessaly"});
+}
+
+// The storyboard of `clips` produced with `configure`'s settings into
+// `target`, which is kept as `keep` when that is given; false (the state
+// told why) when it failed.
+template <typename Configure>
+bool Produce(benchmark::State& state, const std::vector<std::string>& clips, const std::string& target,
+             const std::string& keep, Configure configure, Figures& figures, int& frames)
+{
+    auto storyboard = MakeStoryboard(clips);
+    if (!storyboard) {
+        state.SkipWithError("no sound track");
+        return false;
+    }
+    CProductionSettings settings;
+    configure(settings.GetParams(), target);
+    bench_support::ResetPeakMemory();
+    const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings);
+    figures.peak = bench_support::PeakMebibytes();
+    std::error_code ignored;
+    if (run.ok && !keep.empty())
+        std::filesystem::rename(target, keep, ignored);
+    std::filesystem::remove(target, ignored);
+    if (!run.ok) {
+        state.SkipWithError("production failed");
+        return false;
+    }
+    frames = run.frames;
+    figures.wall = run.wall;
+    figures.cpu = run.cpu;
+    return true;
+}
+
+void Report(benchmark::State& state, const Figures& figures, int frames)
+{
+    state.counters["frames"] = frames;
+    state.counters["fps"] = frames / figures.wall;
+    state.counters["wall_s"] = figures.wall;
+    state.counters["cpu_s"] = figures.cpu;
+    state.counters["peak_MiB"] = figures.peak;
+    state.counters["floor_s"] = figures.floor;
+    state.counters["ratio"] = figures.wall / figures.floor;
+}
+
 void ProduceDvToMpeg2(benchmark::State& state)
 {
     media_fixtures::QuietMediaLogs();
     const std::vector<std::string> clips = Clips();
-    if (clips.size() != kClips || !bench_support::RegisterPlugins({"Grabwell", "Reverbix", "Switcher"})) {
+    if (clips.size() < 2 || !RegisterModules()) {
         state.SkipWithError("no clips, or no plug-in modules");
         return;
     }
     const std::string target = bench_support::Scratch("_production.mpg");
     int frames = 0;
     for (auto _ : state) {
-        auto storyboard = MakeStoryboard(clips);
-        if (!storyboard) {
-            state.SkipWithError("no sound track");
+        if (!Produce(state, clips, target, g_keep,
+                     [](ProductionParams& params, const std::string& to) { ConfigureMpeg2(params, to); }, g_figures,
+                     frames))
             return;
-        }
-        CProductionSettings settings;
-        ConfigureMpeg2(settings, target);
-        bench_support::ResetPeakMemory();
-        const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings);
-        g_figures.peak = bench_support::PeakMebibytes();
-        std::filesystem::remove(target);
-        if (!run.ok) {
-            state.SkipWithError("production failed");
-            return;
-        }
-        frames = run.frames;
-        g_figures.wall = run.wall;
-        g_figures.cpu = run.cpu;
-
         int decoded = 0;
         if (!media_fixtures::TranscodeToMpeg2Directly(clips, frames, kVideoRate, kAudioRate, decoded,
-                                                      g_figures.floor)) {
+                                                      g_figures.floor) ||
+            !media_fixtures::EncodeClipsAsPipeline(clips, frames, kVideoRate, kAudioRate, decoded,
+                                                   g_figures.bound)) {
             state.SkipWithError("the direct encoding failed");
             return;
         }
         state.counters["decoded"] = decoded;
     }
     g_figures.done = true;
-    state.counters["frames"] = frames;
-    state.counters["fps"] = frames / g_figures.wall;
-    state.counters["wall_s"] = g_figures.wall;
-    state.counters["cpu_s"] = g_figures.cpu;
-    state.counters["peak_MiB"] = g_figures.peak;
-    state.counters["floor_s"] = g_figures.floor;
-    state.counters["ratio"] = g_figures.wall / g_figures.floor;
+    Report(state, g_figures, frames);
+    state.counters["bound_s"] = g_figures.bound;
+    state.counters["to_bound"] = g_figures.wall / g_figures.bound;
 }
 BENCHMARK(ProduceDvToMpeg2)->Iterations(1)->Unit(benchmark::kSecond);
+
+void ProduceDvToDv(benchmark::State& state)
+{
+    media_fixtures::QuietMediaLogs();
+    const std::vector<std::string> clips = Clips();
+    if (clips.size() < 2 || !RegisterModules()) {
+        state.SkipWithError("no clips, or no plug-in modules");
+        return;
+    }
+    Dv1394StackSetting stack;
+    stack.busLibraryPresent = true;
+    SetDv1394StackSetting(stack);
+    const std::string target = bench_support::Scratch("_production.avi");
+    int frames = 0;
+    for (auto _ : state) {
+        if (!Produce(state, clips, target, g_keepDv,
+                     [](ProductionParams& params, const std::string& to) { SetDvOutput(params, to, false, 3); },
+                     g_dvFigures, frames))
+            return;
+        int copied = 0;
+        int encoded = 0;
+        const std::string floorTarget = bench_support::Scratch("_floor.avi");
+        const bool floored = media_fixtures::CopyAndEncodeDvDirectly(clips, kDissolveFrames, floorTarget, copied,
+                                                                     encoded, g_dvFigures.floor);
+        std::error_code ignored;
+        std::filesystem::remove(floorTarget, ignored);
+        if (!floored) {
+            state.SkipWithError("the direct copy failed");
+            return;
+        }
+        state.counters["copied"] = copied;
+        state.counters["encoded"] = encoded;
+    }
+    g_dvFigures.done = true;
+    Report(state, g_dvFigures, frames);
+}
+BENCHMARK(ProduceDvToDv)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -186,8 +283,15 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     for (int i = 1; i < argc; ++i) {
+        const bool valued = i + 1 < argc;
         if (std::strcmp(argv[i], "--tone-track") == 0)
             g_clipSound = false;
+        else if (std::strcmp(argv[i], "--clips") == 0 && valued)
+            g_clipCount = std::max(2, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--keep") == 0 && valued)
+            g_keep = argv[++i];
+        else if (std::strcmp(argv[i], "--keep-dv") == 0 && valued)
+            g_keepDv = argv[++i];
         else
             g_folder = argv[i];
     }
@@ -198,9 +302,13 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(g_madeFolder, ignored);
     if (!g_tone.empty())
         std::filesystem::remove(g_tone, ignored);
+    if (g_dvFigures.done)
+        std::printf("dv: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f\n", g_dvFigures.wall,
+                    g_dvFigures.cpu, g_dvFigures.peak, g_dvFigures.floor, g_dvFigures.wall / g_dvFigures.floor);
     if (!g_figures.done)
-        return 1;
-    std::printf("produce: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f\n", g_figures.wall,
-                g_figures.cpu, g_figures.peak, g_figures.floor, g_figures.wall / g_figures.floor);
+        return g_dvFigures.done ? 0 : 1;
+    std::printf("produce: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f, bound %.2f s, to bound %.2f\n",
+                g_figures.wall, g_figures.cpu, g_figures.peak, g_figures.floor, g_figures.wall / g_figures.floor,
+                g_figures.bound, g_figures.wall / g_figures.bound);
     return 0;
 }

@@ -23,8 +23,10 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
         if (copied < 0)
             return copied;
     }
-    if (av_codec_is_decoder(codec))
-        context->thread_count = 1;
+    // Slices of one picture spread over the cores; frame threading would
+    // hold pictures back, which the one-picture helpers want at once.
+    context->thread_type = FF_THREAD_SLICE;
+    context->thread_count = 0;
     if (setup)
         setup(*context);
     const int result = avcodec_open2(context.get(), codec, nullptr);

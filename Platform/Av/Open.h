@@ -37,9 +37,10 @@ int OpenCustomInput(const AVInputFormat* format, void* opaque, ReadCallback read
 int FindStream(const AVFormatContext* input, AVMediaType type, int nth = 0);
 
 // Opens a decoder for a stream's parameters, or for a codec id alone.
-// Decoders run on the calling thread only (thread_count 1) unless `setup`
-// says otherwise: a frame-threaded decoder holds back its first pictures,
-// which the one-picture helpers want at once.
+// Decoders and encoders split a picture's slices over the cores unless
+// `setup` says otherwise; they never thread by frames: a frame-threaded
+// decoder holds back its first pictures, which the one-picture helpers
+// want at once.
 int OpenDecoder(const AVCodecParameters* parameters, CodecPtr& decoder, const CodecSetup& setup = {});
 int OpenDecoder(AVCodecID codec, CodecPtr& decoder, const CodecSetup& setup = {});
 

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 }
 
 namespace av {
@@ -93,6 +94,91 @@ FramePtr ConvertPicture(const AVFrame* picture, AVPixelFormat target, int flags)
     if (fullRange)
         converted->color_range = AVCOL_RANGE_JPEG;
     return converted;
+}
+
+namespace {
+
+void KeepBytes(void*, uint8_t*) {}
+
+struct ScaleEnd {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t format = -1;
+};
+
+ScaleEnd EndOf(SwsContext* scaler, const char* width, const char* height, const char* format)
+{
+    ScaleEnd end;
+    av_opt_get_int(scaler, width, 0, &end.width);
+    av_opt_get_int(scaler, height, 0, &end.height);
+    av_opt_get_int(scaler, format, 0, &end.format);
+    return end;
+}
+
+// A frame of `format` over planes it does not own: a reference to it is
+// a reference, not a copy.
+bool WrapPlanes(AVFrame* frame, AVPixelFormat format, int width, int height, const uint8_t* const planes[4],
+                const int strides[4])
+{
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    for (int i = 0; i < 4; ++i) {
+        frame->data[i] = const_cast<uint8_t*>(planes[i]);
+        frame->linesize[i] = strides[i];
+    }
+    // The buffer only marks the frame as counted; the planes stay the
+    // caller's.
+    frame->buf[0] = av_buffer_create(frame->data[0], 1, KeepBytes, nullptr, 0);
+    return frame->buf[0] != nullptr;
+}
+
+} // namespace
+
+bool CacheThreadedScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source, int targetWidth,
+                         int targetHeight, AVPixelFormat target, int flags)
+{
+    if (scaler) {
+        const ScaleEnd from = EndOf(scaler.get(), "srcw", "srch", "src_format");
+        const ScaleEnd to = EndOf(scaler.get(), "dstw", "dsth", "dst_format");
+        int64_t kept = 0;
+        av_opt_get_int(scaler.get(), "sws_flags", 0, &kept);
+        if (from.width == width && from.height == height && from.format == source && to.width == targetWidth &&
+            to.height == targetHeight && to.format == target && kept == flags)
+            return true;
+    }
+    ScalerPtr made(sws_alloc_context());
+    if (!made)
+        return false;
+    SwsContext* context = made.get();
+    av_opt_set_int(context, "srcw", width, 0);
+    av_opt_set_int(context, "srch", height, 0);
+    av_opt_set_int(context, "src_format", source, 0);
+    av_opt_set_int(context, "dstw", targetWidth, 0);
+    av_opt_set_int(context, "dsth", targetHeight, 0);
+    av_opt_set_int(context, "dst_format", target, 0);
+    av_opt_set_int(context, "sws_flags", flags, 0);
+    av_opt_set_int(context, "threads", 0, 0);
+    if (sws_init_context(context, nullptr, nullptr) < 0)
+        return false;
+    scaler = std::move(made);
+    return true;
+}
+
+bool ScaleThreaded(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
+                   const int toStrides[4])
+{
+    const ScaleEnd source = EndOf(scaler, "srcw", "srch", "src_format");
+    const ScaleEnd target = EndOf(scaler, "dstw", "dsth", "dst_format");
+    FramePtr in(av_frame_alloc());
+    FramePtr out(av_frame_alloc());
+    if (!in || !out ||
+        !WrapPlanes(in.get(), static_cast<AVPixelFormat>(source.format), static_cast<int>(source.width),
+                    static_cast<int>(source.height), from, fromStrides) ||
+        !WrapPlanes(out.get(), static_cast<AVPixelFormat>(target.format), static_cast<int>(target.width),
+                    static_cast<int>(target.height), to, toStrides))
+        return false;
+    return sws_scale_frame(scaler, out.get(), in.get()) >= 0;
 }
 
 } // namespace av

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "Platform/Outside/GoMotion/GoMotion.h"
 #include "Platform/Outside/Ipl/Ipl.h"
@@ -21,7 +20,6 @@ namespace {
 // The encoder's state, one per process.
 struct EncoderState {
     void* context = nullptr;
-    std::vector<BYTE> frame;
     int hasVideo = 0;
     int hasAudio = 0;
     GoMotionAudioFrame audio{};
@@ -128,7 +126,6 @@ int MMpegWriter::Open(bool hasVideo, bool hasAudio)
         LogError("The MPEG encoder could not be opened\r\n");
         return kWriterOpenFailed;
     }
-    g_encoder.frame.assign(static_cast<size_t>(m_nWidth) * static_cast<size_t>(m_nHeight) * 3, 0);
     m_bEncoderReady = 1;
     return kWriterOk;
 }
@@ -185,12 +182,12 @@ int MMpegWriter::Write(MediaFrame& frame, int)
         const IplImage* picture = sized->GetImage();
         if (picture->nChannels != 3 || picture->depth != IPL_DEPTH_8U || picture->imageData == nullptr)
             return kWriterFrameFailed;
-        const size_t row = static_cast<size_t>(m_nWidth) * 3;
-        for (int y = 0; y < m_nHeight; ++y)
-            std::memcpy(&g_encoder.frame[static_cast<size_t>(m_nHeight - 1 - y) * row],
-                        picture->imageData + static_cast<ptrdiff_t>(y) * picture->widthStep, row);
+        // The top-down picture read from its last row up is the bottom-up
+        // picture the encoder takes.
+        const BYTE* bottom = reinterpret_cast<const BYTE*>(picture->imageData) +
+                             static_cast<ptrdiff_t>(m_nHeight - 1) * picture->widthStep;
         DWORD out = 0;
-        if (CompressVideoFrame(g_encoder.context, g_encoder.frame.data(), 0, &out) < 0)
+        if (CompressVideoRows(g_encoder.context, bottom, -picture->widthStep, &out) < 0)
             return kWriterFrameFailed;
     }
 
@@ -221,8 +218,6 @@ int MMpegWriter::Close(int finish)
             g_encoder.context = nullptr;
         }
     }
-    g_encoder.frame.clear();
-    g_encoder.frame.shrink_to_fit();
     m_pAudioBuf.reset();
     if (finish && (!m_bEncoderReady || result != kWriterOk)) {
         // Nothing complete to put in the target's place.

@@ -1,7 +1,13 @@
 #include "Platform/Outside/Encoding/EncodedFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Platform/Av/Encode.h"
@@ -25,6 +31,26 @@ struct FifoFree {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
 
+// Pictures the writer converts into while the encoder still holds earlier
+// ones (its reordering delay and B pictures).
+constexpr size_t kPictureRing = 8;
+// Sound blocks queued at most beside the pictures.
+constexpr size_t kQueuedTasks = 64;
+
+EncodedFile::PictureCheck g_pictureCheck = nullptr;
+
+// One piece of work for the writer thread: a picture as packed BGR rows,
+// top row first, or a block of 16-bit PCM.
+struct Task {
+    bool picture = false;
+    std::vector<uint8_t> bytes;
+    int width = 0;
+    int height = 0;
+    int64_t pts = 0;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
 } // namespace
 
 struct EncodedFile::State {
@@ -35,15 +61,168 @@ struct EncodedFile::State {
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     av::ScalerPtr scaler;
+    av::FramePtr pictures[kPictureRing];
+    size_t nextPicture = 0;
     av::ResamplerPtr resampler;
     int resamplerRate = 0;
     int resamplerChannels = 0;
     std::unique_ptr<AVAudioFifo, FifoFree> fifo;
+    // The caller's count of pictures handed over, and the last one's time.
     int64_t videoFrames = 0;
     int64_t lastPicture = -1;
-    int64_t audioSamples = 0;
+    std::atomic<int64_t> audioSamples{0};
+    // The writer thread's count of pictures taken from the queue.
+    int64_t picturesTaken = 0;
+
+    // Guarded by `lock`: the queue, its spare picture buffers, the count of
+    // pictures in it, the first failure and the stop requests.
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Task> queue;
+    std::vector<std::vector<uint8_t>> spare;
+    int queuedPictures = 0;
     // A write failed: the file is no longer whole.
     int failure = 0;
+    bool draining = false;
+    bool dropping = false;
+    std::thread writer;
+
+    ~State() { Stop(true); }
+
+    // Ends the writer thread, after the queue when `drop` is false.
+    void Stop(bool drop)
+    {
+        if (!writer.joinable())
+            return;
+        {
+            std::lock_guard guard(lock);
+            draining = true;
+            dropping = dropping || drop;
+        }
+        changed.notify_all();
+        writer.join();
+    }
+
+    // Waits for room in the queue; the first failure, when there is one.
+    int WaitForRoom(std::unique_lock<std::mutex>& held, bool picture)
+    {
+        changed.wait(held, [&] {
+            return failure != 0 ||
+                   (queue.size() < kQueuedTasks && (!picture || queuedPictures < kQueuedPictures));
+        });
+        return failure;
+    }
+
+    void Hand(Task task)
+    {
+        {
+            std::lock_guard guard(lock);
+            if (task.picture)
+                ++queuedPictures;
+            queue.push_back(std::move(task));
+        }
+        changed.notify_all();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            Task task;
+            int failed = 0;
+            {
+                std::unique_lock held(lock);
+                changed.wait(held, [&] { return !queue.empty() || draining; });
+                if (queue.empty() || dropping)
+                    return;
+                task = std::move(queue.front());
+                queue.pop_front();
+                failed = failure;
+            }
+            // After a failure the rest of the queue is let go unencoded.
+            const int result = failed == 0 ? Perform(task) : failed;
+            {
+                std::lock_guard guard(lock);
+                if (result < 0 && failure == 0)
+                    failure = result;
+                if (task.picture) {
+                    --queuedPictures;
+                    spare.push_back(std::move(task.bytes));
+                }
+            }
+            changed.notify_all();
+        }
+    }
+
+    int Perform(Task& task)
+    {
+        if (!task.picture)
+            return EncodeSound(task.bytes.data(), task.bytes.size(), task.sampleRate, task.channels);
+        const int64_t n = picturesTaken++;
+        if (g_pictureCheck != nullptr) {
+            const int checked = g_pictureCheck(n);
+            if (checked < 0)
+                return checked;
+        }
+        return EncodePicture(task);
+    }
+
+    // A frame of the encoder's format that the encoder no longer holds.
+    AVFrame* NextPicture()
+    {
+        av::FramePtr& picture = pictures[nextPicture];
+        nextPicture = (nextPicture + 1) % kPictureRing;
+        if (!picture || !av_frame_is_writable(picture.get()))
+            picture = av::AllocatePicture(video->pix_fmt, video->width, video->height);
+        return picture.get();
+    }
+
+    int EncodePicture(const Task& task)
+    {
+        AVCodecContext* encoder = video.get();
+        // The encoder takes the picture as it is given: libswscale's fast
+        // paths serve the encoders, its exact rounding the edits.
+        if (!av::CacheThreadedScaler(scaler, task.width, task.height, AV_PIX_FMT_BGR24, encoder->width,
+                                     encoder->height, encoder->pix_fmt, SWS_BILINEAR))
+            return AVERROR(EINVAL);
+        AVFrame* picture = NextPicture();
+        if (picture == nullptr)
+            return AVERROR(ENOMEM);
+        const uint8_t* source[4] = {task.bytes.data()};
+        const int strides[4] = {task.width * 3};
+        if (!av::ScaleThreaded(scaler.get(), source, strides, picture->data, picture->linesize))
+            return AVERROR(EINVAL);
+        picture->pts = task.pts;
+        return Send(encoder, videoStream, picture);
+    }
+
+    int EncodeSound(const uint8_t* pcm, size_t bytes, int sampleRate, int channels)
+    {
+        if (!resampler || resamplerRate != sampleRate || resamplerChannels != channels) {
+            if (resampler) {
+                // A new input format: what the old one still holds goes first.
+                const int result = Resample(nullptr, 0);
+                if (result < 0)
+                    return result;
+            }
+            AVChannelLayout layout;
+            av_channel_layout_default(&layout, channels);
+            SwrContext* made = nullptr;
+            int result = swr_alloc_set_opts2(&made, &audio->ch_layout, audio->sample_fmt, audio->sample_rate,
+                                             &layout, AV_SAMPLE_FMT_S16, sampleRate, 0, nullptr);
+            resampler.reset(made);
+            if (result < 0)
+                return result;
+            result = swr_init(made);
+            if (result < 0)
+                return result;
+            resamplerRate = sampleRate;
+            resamplerChannels = channels;
+        }
+        const int result = Resample(pcm, static_cast<int>(bytes / static_cast<size_t>(channels * 2)));
+        if (result < 0)
+            return result;
+        return EncodeFifo(false);
+    }
 
     int Deliver(AVCodecContext* encoder, AVStream* stream, AVPacket* packet)
     {
@@ -54,13 +233,7 @@ struct EncodedFile::State {
 
     int Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame)
     {
-        if (failure != 0)
-            return failure;
-        const int result =
-            av::Encode(encoder, frame, [&](AVPacket* packet) { return Deliver(encoder, stream, packet); });
-        if (result < 0)
-            failure = result;
-        return result;
+        return av::Encode(encoder, frame, [&](AVPacket* packet) { return Deliver(encoder, stream, packet); });
     }
 
     // Encodes whole encoder frames from the FIFO; at the end the rest,
@@ -148,7 +321,12 @@ int64_t EncodedFile::VideoFrames() const
 
 int64_t EncodedFile::AudioSamples() const
 {
-    return m_state != nullptr ? m_state->audioSamples : 0;
+    return m_state != nullptr ? m_state->audioSamples.load() : 0;
+}
+
+void EncodedFile::SetPictureCheckForTesting(PictureCheck check)
+{
+    g_pictureCheck = check;
 }
 
 int EncodedFile::Open(const std::string& target, const char* format, const VideoSettings* video,
@@ -250,6 +428,8 @@ int EncodedFile::Open(const std::string& target, const char* format, const Video
     av_dict_free(&options);
     if (result < 0)
         return result;
+    State* running = state.get();
+    running->writer = std::thread([running] { running->Run(); });
     m_state = std::move(state);
     return 0;
 }
@@ -258,30 +438,34 @@ int EncodedFile::WriteVideo(const uint8_t* bits, int width, int height, int stri
 {
     if (!HasVideo())
         return AVERROR(EINVAL);
-    if (bits == nullptr || width <= 0 || height <= 0 || stride < width * 3)
+    if (bits == nullptr || width <= 0 || height <= 0 || std::abs(stride) < width * 3)
         return AVERROR(EINVAL);
     State& state = *m_state;
-    AVCodecContext* encoder = state.video.get();
-    SwsContext* scaler = sws_getCachedContext(state.scaler.release(), width, height, AV_PIX_FMT_BGR24,
-                                              encoder->width, encoder->height, encoder->pix_fmt,
-                                              av::kConvertFlags, nullptr, nullptr, nullptr);
-    state.scaler.reset(scaler);
-    if (scaler == nullptr)
-        return AVERROR(EINVAL);
-    av::FramePtr picture = av::AllocatePicture(encoder->pix_fmt, encoder->width, encoder->height);
-    if (!picture)
-        return AVERROR(ENOMEM);
-    const uint8_t* source[4] = {bottomUp ? bits + static_cast<ptrdiff_t>(height - 1) * stride : bits};
-    const int strides[4] = {bottomUp ? -stride : stride};
-    if (sws_scale(scaler, source, strides, 0, height, picture->data, picture->linesize) != encoder->height)
-        return AVERROR(EINVAL);
-    picture->pts = pts;
-    const int result = state.Send(encoder, state.videoStream, picture.get());
-    if (result == 0) {
-        ++state.videoFrames;
-        state.lastPicture = pts;
+    Task task;
+    {
+        std::unique_lock held(state.lock);
+        if (const int failed = state.WaitForRoom(held, true); failed != 0)
+            return failed;
+        if (!state.spare.empty()) {
+            task.bytes = std::move(state.spare.back());
+            state.spare.pop_back();
+        }
     }
-    return result;
+    const size_t row = static_cast<size_t>(width) * 3;
+    task.bytes.resize(row * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const int from = bottomUp ? height - 1 - y : y;
+        std::memcpy(task.bytes.data() + row * static_cast<size_t>(y), bits + static_cast<ptrdiff_t>(from) * stride,
+                    row);
+    }
+    task.picture = true;
+    task.width = width;
+    task.height = height;
+    task.pts = pts;
+    state.Hand(std::move(task));
+    ++state.videoFrames;
+    state.lastPicture = pts;
+    return 0;
 }
 
 int EncodedFile::WriteVideoAt(const uint8_t* bits, int width, int height, int stride, bool bottomUp, int64_t time,
@@ -304,36 +488,22 @@ int EncodedFile::WriteAudio(const uint8_t* pcm, size_t bytes, int sampleRate, in
         bytes % static_cast<size_t>(channels * 2) != 0)
         return AVERROR(EINVAL);
     State& state = *m_state;
-    if (state.failure != 0)
-        return state.failure;
-    if (bytes == 0)
-        return 0;
-    if (!state.resampler || state.resamplerRate != sampleRate || state.resamplerChannels != channels) {
-        if (state.resampler) {
-            // A new input format: what the old one still holds goes first.
-            const int result = state.Resample(nullptr, 0);
-            if (result < 0)
-                return result;
-        }
-        AVChannelLayout layout;
-        av_channel_layout_default(&layout, channels);
-        SwrContext* resampler = nullptr;
-        int result = swr_alloc_set_opts2(&resampler, &state.audio->ch_layout, state.audio->sample_fmt,
-                                         state.audio->sample_rate, &layout, AV_SAMPLE_FMT_S16, sampleRate, 0,
-                                         nullptr);
-        state.resampler.reset(resampler);
-        if (result < 0)
-            return result;
-        result = swr_init(resampler);
-        if (result < 0)
-            return result;
-        state.resamplerRate = sampleRate;
-        state.resamplerChannels = channels;
+    {
+        std::unique_lock held(state.lock);
+        const int failed = state.WaitForRoom(held, false);
+        // Beside pictures a failure is answered by the next picture, so
+        // that it reaches the caller the same way whichever work failed.
+        if (failed != 0)
+            return HasVideo() ? 0 : failed;
+        if (bytes == 0)
+            return 0;
     }
-    const int result = state.Resample(pcm, static_cast<int>(bytes / static_cast<size_t>(channels * 2)));
-    if (result < 0)
-        return result;
-    return state.EncodeFifo(false);
+    Task task;
+    task.bytes.assign(pcm, pcm + bytes);
+    task.sampleRate = sampleRate;
+    task.channels = channels;
+    state.Hand(std::move(task));
+    return 0;
 }
 
 int EncodedFile::Finish()
@@ -341,6 +511,7 @@ int EncodedFile::Finish()
     if (!IsOpen())
         return AVERROR(EINVAL);
     State& state = *m_state;
+    state.Stop(false);
     int result = state.failure;
     if (result == 0 && state.audio) {
         if (state.resampler)

@@ -6,6 +6,16 @@
 // writes under a temporary name that replaces the target only when Finish
 // succeeds, so that a failed or abandoned file never appears as the target.
 // Every call answers 0 or a negative AVERROR code.
+//
+// Threads: one caller thread at a time; conversion, encoding and muxing
+// run on a writer thread of the file's own behind a queue of at most
+// kQueuedPictures pictures (each copied when it is handed over), so that
+// the caller prepares the next picture while this one is encoded. A
+// write answers the first failure of the pictures and sound already
+// handed over; after a failure nothing more is encoded. Finish drains the
+// queue; Abandon drops what is queued. The queue and the failure are
+// guarded by the state's lock; the encoders and the muxer belong to the
+// writer thread while it runs and to the caller after it has ended.
 
 #include <cstdint>
 #include <map>
@@ -55,8 +65,9 @@ public:
     bool HasAudio() const;
 
     // One picture of `width` x `height`, 24-bit BGR rows `stride` bytes
-    // apart, stored bottom row first when `bottomUp`, scaled to the
-    // stream's size, at `pts` in frames of the stream's rate.
+    // apart (negative: each stored row lies before the one at `bits`),
+    // stored bottom row first when `bottomUp`, scaled to the stream's
+    // size, at `pts` in frames of the stream's rate.
     int WriteVideo(const uint8_t* bits, int width, int height, int stride, bool bottomUp, int64_t pts);
     // The same at `time` in units of `unit` seconds (100 ns, 1 ms), which
     // falls on the nearest frame of the stream's rate. A picture whose
@@ -65,7 +76,8 @@ public:
     int WriteVideoAt(const uint8_t* bits, int width, int height, int stride, bool bottomUp, int64_t time,
                      AVRational unit);
     // Interleaved signed 16-bit PCM of `channels` at `sampleRate`; the
-    // stream's timing is the count of its samples.
+    // stream's timing is the count of its samples. In a file with video a
+    // failure is answered by the next WriteVideo or by Finish.
     int WriteAudio(const uint8_t* pcm, size_t bytes, int sampleRate, int channels);
     // Drains the encoders, writes the trailer and moves the file over the
     // target.
@@ -73,9 +85,20 @@ public:
     // Drops the file; the target is left as it was.
     void Abandon();
 
-    // Pictures and audio samples (per channel, at the stream's rate) taken.
+    // Pictures handed over, and audio samples (per channel, at the
+    // stream's rate) encoded.
     int64_t VideoFrames() const;
     int64_t AudioSamples() const;
+
+    // Pictures waiting for the writer thread at most.
+    static constexpr int kQueuedPictures = 3;
+
+    // Called on the writer thread before picture `n` (from 0 in the order
+    // handed over) is encoded; a negative answer fails the file as an
+    // encoder failure would. For tests of the failure path; null by
+    // default. Set it only while no file is open.
+    using PictureCheck = int (*)(int64_t n);
+    static void SetPictureCheckForTesting(PictureCheck check);
 
 private:
     struct State;

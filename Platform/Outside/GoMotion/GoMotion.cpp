@@ -174,11 +174,17 @@ int OpenGoMotionEncoder(void* handle, const INT_PTR openRecord[GOMOTION_OPEN_WOR
 int CompressVideoFrame(void* handle, const BYTE* bits, int, DWORD* out)
 {
     Context* context = ContextOf(handle);
+    return CompressVideoRows(handle, bits, context != nullptr ? context->width * 3 : 0, out);
+}
+
+int CompressVideoRows(void* handle, const BYTE* bits, int stride, DWORD* out)
+{
+    Context* context = ContextOf(handle);
     if (context == nullptr || bits == nullptr)
         return GOMOTION_ERR_ARG;
     if (!context->file.HasVideo())
         return GOMOTION_ERR_STATE;
-    const int result = context->file.WriteVideo(bits, context->width, context->height, context->width * 3, true,
+    const int result = context->file.WriteVideo(bits, context->width, context->height, stride, true,
                                                 context->pictures);
     if (result < 0)
         return GOMOTION_ERR_ENCODE;

@@ -68,6 +68,10 @@ int OpenGoMotionEncoder(void* context, const INT_PTR openRecord[GOMOTION_OPEN_WO
 // `bits` holds height rows of width x 3 bytes, bottom row first; `flags` is 0.
 // `out` receives the count of pictures encoded.
 int CompressVideoFrame(void* context, const BYTE* bits, int flags, DWORD* out);
+// The same with the bottom row at `bits` and each row above it `stride`
+// bytes on (negative for a picture held top row first), so that a picture
+// is taken where it lies instead of being flipped into a frame buffer.
+int CompressVideoRows(void* context, const BYTE* bits, int stride, DWORD* out);
 // `out` receives the count of audio bytes taken.
 int CompressAudioFrame(void* context, const GoMotionAudioFrame* frame, DWORD* out);
 // Finishes the file; it then replaces the file named at open.

@@ -156,19 +156,12 @@ bool ForEachReferenceFrame(const std::string& path,
                            const std::function<bool(int frame, const ReferencePicture& picture)>& each);
 // The production benchmark: the same clip with a 48 kHz stereo 16-bit PCM
 // tone beside the pictures (a type-2 DV AVI), its pattern moved on by
-// `first` frames; and libavcodec doing the least a production of the
-// clips to a DVD-style MPEG-2 must: decoding every picture of `clips` to
-// bottom-up RGB24, and encoding the first `encodeFrames` of them at 29.97
-// frames per second to MPEG-2 at `bitRate` (GOP 12, two B pictures) and as
-// long a 48 kHz stereo tone to MP2 at `audioBitRate`, packets dropped;
-// timed from the first read.
+// `first` frames (its bounds are in CodecWork.h).
 bool WriteDvBenchmarkClipWithSound(const std::string& path, int frames, int first = 0);
 // The same clip with its sound header declaring a quarter of the sound's
 // block rate, so that most of the sound is stored after the last picture:
 // a reader must read far ahead of the pictures to reach it.
 bool WriteDvClipWithSoundStoredLate(const std::string& path, int frames);
-bool TranscodeToMpeg2Directly(const std::vector<std::string>& clips, int encodeFrames, std::int64_t bitRate,
-                              std::int64_t audioBitRate, int& decoded, double& seconds);
 
 // What libavformat reads back of a written file: the video codec's name
 // ("" without video), its size and coded depth, the bytes of each non-empty

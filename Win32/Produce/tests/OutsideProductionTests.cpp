@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Outside/Testing/EncoderFault.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Outside/Testing/Probe.h"
 #include "Win32/Produce/AsfWriter.h"
@@ -229,6 +230,29 @@ TEST_F(OutsideProduction, RefusedSettingsFailAndLeaveNoFile)
         EXPECT_TRUE(name.IsEmpty()) << refused.name;
         EXPECT_TRUE(media_fixtures::FilesIn(folder.Path()).empty()) << refused.name;
     }
+}
+
+// The MPEG encoder fails at picture k on its own thread: the production
+// ends with the write failure, no picture after k is encoded, and no file
+// is left.
+TEST_F(OutsideProduction, EncoderFailingMidwayEndsTheProductionAndLeavesNoFile)
+{
+    constexpr int64_t kFailing = 10;
+    auto storyboard = ProduceStoryboard("C2");
+    ASSERT_TRUE(AttachSound(*storyboard, 0, m_tone.c_str()));
+    CProductionSettings settings;
+    Configure(settings, kCases[0], m_dir.File("film.mpg"));
+    CProducer producer(storyboard.get(), &settings, nullptr);
+    CString name;
+    ASSERT_EQ(producer.Prepare(0, 0x7FFF), 0);
+    {
+        media_fixtures::EncoderFault fault(kFailing);
+        EXPECT_EQ(producer.Produce(name), kProduceWriteFailed);
+        EXPECT_EQ(media_fixtures::EncoderFault::LastPicture(), kFailing);
+    }
+    EXPECT_LT(producer.GetFramesWritten(), producer.GetTotalFrames());
+    EXPECT_TRUE(name.IsEmpty());
+    EXPECT_EQ(media_fixtures::FilesIn(m_dir.Path()), std::vector<std::string>{"tone.wav"});
 }
 
 TEST_F(OutsideProduction, RealVideoCarriesTheProductionTexts)

@@ -324,10 +324,9 @@ private:
             return S_OK; // before the segment start
         int width = bitmap->biWidth;
         int height = std::abs(bitmap->biHeight);
-        m_scaler.reset(sws_getCachedContext(m_scaler.release(), m_frame->width, m_frame->height,
-                                            static_cast<AVPixelFormat>(m_frame->format), width, height,
-                                            output->pixels, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!m_scaler)
+        if (!av::CacheThreadedScaler(m_scaler, m_frame->width, m_frame->height,
+                                     static_cast<AVPixelFormat>(m_frame->format), width, height, output->pixels,
+                                     SWS_BILINEAR))
             return E_FAIL;
         IMediaSample* out = nullptr;
         HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
@@ -346,7 +345,7 @@ private:
             planes[0] = data + static_cast<ptrdiff_t>(stride) * (height - 1);
             strides[0] = -stride;
         }
-        sws_scale(m_scaler.get(), m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
+        av::ScaleThreaded(m_scaler.get(), m_frame->data, m_frame->linesize, planes, strides);
         out->SetActualDataLength(stride * height);
         out->SetTime(&start, &stop);
         out->SetSyncPoint(TRUE);

@@ -97,10 +97,10 @@ DibPicture DescribeFrame(AVFrame* frame)
     return picture;
 }
 
-bool ScalePicture(av::ScalerPtr& scaler, const DibPicture& from, const DibPicture& to)
+bool ScalePicture(av::ScalerPtr& scaler, const DibPicture& from, const DibPicture& to, int flags)
 {
     scaler.reset(sws_getCachedContext(scaler.release(), from.width, from.height, from.format, to.width, to.height,
-                                      to.format, av::kConvertFlags, nullptr, nullptr, nullptr));
+                                      to.format, flags, nullptr, nullptr, nullptr));
     if (!scaler)
         return false;
     return sws_scale(scaler.get(), from.planes, from.strides, 0, from.height, to.planes, to.strides) == to.height;

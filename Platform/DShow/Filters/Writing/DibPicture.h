@@ -4,6 +4,7 @@
 // the height is positive, DWORD-aligned; packed YUV top-down), described
 // for swscale, which converts and scales them.
 
+#include "Platform/Av/Picture.h"
 #include "Platform/Av/Pointers.h"
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
 
@@ -31,6 +32,9 @@ bool DescribeDib(BYTE* bits, LONG size, const CMediaType& type, DibPicture& pict
 // The planes of an FFmpeg frame.
 DibPicture DescribeFrame(AVFrame* frame);
 // Converts and scales `from` into `to` with a scaler kept between calls.
-bool ScalePicture(av::ScalerPtr& scaler, const DibPicture& from, const DibPicture& to);
+// Pictures for an encoder take libswscale's fast paths (`flags` without
+// its exact rounding); edits keep the default.
+bool ScalePicture(av::ScalerPtr& scaler, const DibPicture& from, const DibPicture& to,
+                  int flags = av::kConvertFlags);
 
 } // namespace dshow

@@ -54,7 +54,8 @@ HRESULT VideoEncoder::Transform(IMediaSample* in, IMediaSample* out)
     DibPicture source;
     if (!DescribeDib(bits, in->GetActualDataLength(), m_pInput->CurrentMediaType(), source))
         return E_INVALIDARG;
-    if (av_frame_make_writable(m_picture.get()) < 0 || !ScalePicture(m_scaler, source, DescribeFrame(m_picture.get())))
+    if (av_frame_make_writable(m_picture.get()) < 0 ||
+        !ScalePicture(m_scaler, source, DescribeFrame(m_picture.get()), SWS_BILINEAR))
         return E_FAIL;
     BYTE* target = nullptr;
     out->GetPointer(&target);
