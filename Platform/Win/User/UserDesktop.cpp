@@ -335,16 +335,14 @@ BOOL MessageBeep(UINT type)
     return TRUE;
 }
 
-// The last continuous request stands until the next; only the display part
-// reaches the desktop.
+// The last continuous request stands until the next, with or without a
+// desktop; only the display part reaches the desktop, when there is one.
 EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags)
 {
     static std::atomic<EXECUTION_STATE> held{ES_CONTINUOUS};
-    win::user::DesktopHost* host = win::user::GetDesktopHost();
-    if (!host)
-        return 0;
     const EXECUTION_STATE before = (flags & ES_CONTINUOUS) ? held.exchange(flags) : held.load();
-    if (flags & ES_CONTINUOUS)
+    win::user::DesktopHost* host = win::user::GetDesktopHost();
+    if (host && (flags & ES_CONTINUOUS))
         host->KeepDisplayAwake((flags & ES_DISPLAY_REQUIRED) != 0);
     return before;
 }

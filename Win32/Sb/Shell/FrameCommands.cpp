@@ -8,17 +8,18 @@
 #include <cstring>
 
 #include "Platform/Outside/HtmlHelp/HtmlHelp.h"
-#include "Platform/Win/Kernel/Power.h"
 #include "Win32/Produce/ProductionCheck.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
+#include "Win32/Sb/Shell/ProduceWizHost.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
+#include "Win32/Sb/Preview/KeepAwake.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -154,10 +155,6 @@ void ForgetChanges(CSBDoc& document)
         storyboard->SetModified(FALSE);
 }
 
-// The keep-awake request around a production: the thread's execution
-// state, through the kernel.
-void SafeSetThreadExecutionState(DWORD flags) { ::SetThreadExecutionState(flags); }
-
 } // namespace
 
 // --- the questions ------------------------------------------------------
@@ -184,6 +181,10 @@ BOOL CFrameDialogs::ChooseFile(CWnd* owner, BOOL open, LPCSTR defaultExt, LPCSTR
 }
 
 void CFrameDialogs::ShowHelpLink(CWnd*, INT kind) { CSBWindowPending::Get().Run("CHelpUrlDlg", kind); }
+
+INT CFrameDialogs::RunProduceWizard(CSBWindow* frame) { return RunProduceWizardSheet(frame); }
+
+INT CSBWindow::RunProduceWizard() { return CFrameDialogs::Get().RunProduceWizard(this); }
 
 LPCSTR HelpTopicFor(BOOL sceneDetector, BOOL timeWarp, INT mode)
 {

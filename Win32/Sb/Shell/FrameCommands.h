@@ -3,12 +3,14 @@
 // user, and the tables they read.
 //
 // CFrameDialogs puts the questions (the skinned message box, the skinned
-// file dialogs, the help-link dialog) behind one seam so that tests answer
+// file dialogs, the help-link dialog, the produce wizard) behind one seam so that tests answer
 // them; the program uses the defaults, which show the real dialogs under the
 // language module. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/ToolkitSeam.h"
+
+class CSBWindow;
 
 class CFrameDialogs : public ToolkitSeam<CFrameDialogs> {
 public:
@@ -22,6 +24,9 @@ public:
                             DWORD flags, LPCSTR filter, CString& path);
     // The help-link dialog (0 the help, 1 the support pages), modal.
     virtual void ShowHelpLink(CWnd* owner, INT kind);
+    // The produce wizard over the frame, modal; IDCANCEL when the user
+    // cancelled it.
+    virtual INT RunProduceWizard(CSBWindow* frame);
 };
 
 // The help topic for the frame's flags and the view's mode; null for the

@@ -12,69 +12,14 @@
 namespace {
 
 constexpr UINT kSaveAsCommand = 105;
-constexpr UINT kEmptyStoryboard = 2048;
-constexpr UINT kNothingSelected = 2049;
-constexpr UINT kMissingFile = 2050;
-constexpr UINT kLoneTransition = 2051;
-constexpr UINT kRangeOnTransition = 2057;
-
-struct ProblemText {
-    int code;
-    UINT id;
-};
-constexpr ProblemText kProblemTexts[] = {
-    {CProductionProblem::kMissingFile, kMissingFile},
-    {CProductionProblem::kLoneTransition, kLoneTransition},
-    {CProductionProblem::kRangeOnTransition, kRangeOnTransition},
-};
-
-CString SlotMessage(UINT id, int slot)
-{
-    CString number;
-    number.Format("%d", slot / 2 + 1);
-    CString text;
-    FormatResourceMessage(id, number, text);
-    return text;
-}
 
 } // namespace
 
 BOOL CShellProduceWizHost::EstimateProduction(CString* message, INT* slot, INT selectedOnly,
                                               CProductionSettings* settings)
 {
-    message->Empty();
-    *slot = -1;
-    CSBDoc* document = m_pFrame->GetSBDocument();
-    CSBView* view = m_pFrame->GetSBView();
-    if (!document || !document->GetStoryboard() || document->GetStoryboard()->GetLastIndex() < 0) {
-        message->LoadString(kEmptyStoryboard);
-        return FALSE;
-    }
-    CProductionCheck check;
-    if (selectedOnly) {
-        INT first = 0;
-        INT last = 0;
-        if (!view || !view->GetStripSelection(&first, &last)) {
-            message->LoadString(kNothingSelected);
-            return FALSE;
-        }
-        check.m_bSelection = 1;
-        check.m_nFirst = first;
-        check.m_nLast = last;
-    } else {
-        check.m_nFirst = 0;
-        check.m_nLast = document->GetStoryboard()->GetLastIndex();
-    }
-    if (CheckStoryboardForProduction(*document->GetStoryboard(), *settings, check) || check.m_Problems.empty())
-        return TRUE;
-    const CProductionProblem& problem = check.m_Problems.front();
-    for (const ProblemText& text : kProblemTexts)
-        if (text.code == problem.m_nCode)
-            *message = SlotMessage(text.id, problem.m_nSlot);
-    if (message->IsEmpty())
-        *message = SlotMessage(kLoneTransition, problem.m_nSlot);
-    *slot = problem.m_nSlot;
-    return FALSE;
+    BOOL selection = selectedOnly ? TRUE : FALSE;
+    return m_pFrame->EstimateProduction(*message, *slot, selection, *settings);
 }
 
 void CShellProduceWizHost::SelectSlotAndScroll(INT slot)

@@ -43,7 +43,10 @@ TEST(UserExecutionState, ContinuousRequestsHoldTheDisplayAwakeUntilLetGo)
     SetThreadExecutionState(ES_CONTINUOUS);
     win::user::SetDesktopHost(nullptr);
     EXPECT_EQ(desktop.m_awake, (std::vector<bool>{true, false}));
-    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), 0u) << "no desktop, no answer";
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED), ES_CONTINUOUS)
+        << "without a desktop the state is still held";
+    SetThreadExecutionState(ES_CONTINUOUS);
+    EXPECT_EQ(desktop.m_awake, (std::vector<bool>{true, false})) << "nothing reaches a desktop that is gone";
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "Platform/Outside/Testing/Probe.h"
-#include "Platform/Win/Kernel/Power.h"
+#include "Platform/Win/User/MessageBox.h"
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Win32/Produce/Document/StoryboardProduction.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
@@ -58,6 +58,9 @@ public:
         return TRUE;
     }
     void ShowHelpLink(CWnd*, INT kind) override { helpLinks.push_back(kind); }
+    // The wizard answered as if Finish was pressed on the settings as they
+    // stand.
+    INT RunProduceWizard(CSBWindow*) override { return IDOK; }
 
     std::vector<int> answers;
     std::vector<std::string> files;

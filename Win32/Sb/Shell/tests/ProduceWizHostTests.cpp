@@ -20,9 +20,7 @@ TEST_F(ProduceWizard, TheHostAnswersForTheFrameAndItsDocument)
     CString message;
     INT slot = 0;
     EXPECT_FALSE(host.EstimateProduction(&message, &slot, 0, document->GetProductionSettings()));
-    CString empty;
-    empty.LoadString(2048);
-    EXPECT_EQ(std::string(message), std::string(empty)) << "an empty storyboard has nothing to produce";
+    EXPECT_EQ(std::string(message), std::string(CSBDoc::LoadLanguageString(2048))) << "an empty storyboard has nothing to produce";
     EXPECT_EQ(slot, -1);
     host.SetProductionFileName("/videos/film.mpg");
     EXPECT_EQ(std::string(frame->m_strOutputFile), "/videos/film.mpg");
