@@ -224,6 +224,18 @@ LibraryPicture LibraryImageFactory::LoadStreamImage(IStorage* storage, LPCSTR st
     return ReadImageBlock(&file);
 }
 
+com::ComPtr<IStorage> LibraryImageFactory::OpenUIStore()
+{
+    const CString storePath = GetLibraryProgramFolder() + "LibUI";
+    BSTR path = AnsiToBstr(storePath, -1);
+    com::ComPtr<IStorage> store;
+    const HRESULT opened = StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, store.Receive());
+    SysFreeString(path);
+    if (FAILED(opened))
+        return com::ComPtr<IStorage>();
+    return store;
+}
+
 LibraryPicture LibraryImageFactory::LoadUIImage(LPCSTR streamName)
 {
     SharedState& state = Shared();
@@ -232,12 +244,8 @@ LibraryPicture LibraryImageFactory::LoadUIImage(LPCSTR streamName)
     const auto cached = state.nameCache.find(streamName);
     if (cached != state.nameCache.end())
         return cached->second;
-    const CString storePath = GetLibraryProgramFolder() + "LibUI";
-    BSTR path = AnsiToBstr(storePath, -1);
-    com::ComPtr<IStorage> store;
-    const HRESULT opened = StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, store.Receive());
-    SysFreeString(path);
-    if (FAILED(opened))
+    const com::ComPtr<IStorage> store = OpenUIStore();
+    if (!store)
         return LibraryPicture();
     LibraryPicture picture = LoadStreamImage(store.Get(), streamName);
     if (picture)

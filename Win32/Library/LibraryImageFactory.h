@@ -62,6 +62,9 @@ public:
     // A stream of an open storage: ".MIB" streams as MIB blocks, others as
     // BMP or PNG pictures; null when missing or unreadable. Not cached.
     static LibraryPicture LoadStreamImage(IStorage* storage, LPCSTR streamName);
+    // The "LibUI" store of the program folder, open for reading with
+    // writers shut out; null when it cannot be opened.
+    static com::ComPtr<IStorage> OpenUIStore();
     // A stream of the "LibUI" store in the program folder, cached by name.
     static LibraryPicture LoadUIImage(LPCSTR streamName);
     // Forgets the pictures of the name cache (the store has changed).

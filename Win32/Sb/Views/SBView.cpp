@@ -163,7 +163,7 @@ void CSBView::OwnParts::StripOperation(const char* name, INT value)
         }
 }
 
-void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR, INT value)
+void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR text, INT value)
 {
     static constexpr struct {
         const char* name;
@@ -174,7 +174,13 @@ void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR, INT value)
             m_view.RouteEdit(row.edit);
             return;
         }
-    if (std::strcmp(name, "UpdateCommandButtons") == 0)
+    if (std::strcmp(name, "OpenLibrary") == 0 && m_view.m_pLibrary) {
+        // The current library is written back before another one loads.
+        CLibraryWnd& library = *m_view.m_pLibrary;
+        if (!library.GetLibraryFileName().IsEmpty())
+            library.SaveLibraryFile(library.GetLibraryFileName());
+        library.LoadLibraryFile(text ? text : "", true);
+    } else if (std::strcmp(name, "UpdateCommandButtons") == 0)
         m_view.ApplyCommandButtons((value & 1) != 0, (value & 2) != 0);
     else if (std::strcmp(name, "RecheckMedia") == 0 && m_view.GetDocument()) {
         m_view.GetDocument()->MarkMissingMedia();
@@ -284,6 +290,7 @@ BOOL CSBView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD, const R
     m_pLibrary = std::make_unique<CLibraryWnd>();
     m_pLibrary->SetDocument(document);
     m_pLibrary->SetView(this);
+    m_pLibrary->SetOwnerView(this);
     m_pLibrary->Create(this, m_layout.Library(), nID + 3);
 
     UpdateCommandButtons(FALSE, FALSE);
