@@ -25,19 +25,17 @@ bool Meets(const CRect& a, const CRect& b)
 
 LONG WidthOf(IDXSurface* picture) { return LibraryImageFactory::GetSize(picture).cx; }
 
-// Selects the small UI font into a surface's device context for the life
-// of the object, with a transparent background and white text.
+// Text on a surface through the GDI, with the small UI font, a transparent
+// background and white: the part of the surface within `region` (the
+// paint's clip box) is locked on the first text, so a paint without text
+// costs nothing and one with text only its clip box.
 class SurfaceText {
 public:
-    explicit SurfaceText(IDXSurface* surface) : m_lock(LibraryImageFactory::GetSurfaceDC(surface))
+    SurfaceText(IDXSurface* surface, const RECT& region) : m_pSurface(surface)
     {
-        if (!m_lock)
-            return;
-        m_dc = m_lock->GetDC();
-        if (CFont* font = GetSkinState().GetUIFont())
-            m_previous = ::SelectObject(m_dc, font->GetSafeHandle());
-        ::SetBkMode(m_dc, TRANSPARENT);
-        ::SetTextColor(m_dc, RGB(255, 255, 255));
+        const SIZE size = LibraryImageFactory::GetSize(surface);
+        m_region = RECT{std::max<LONG>(region.left, 0), std::max<LONG>(region.top, 0), std::min(region.right, size.cx),
+                        std::min(region.bottom, size.cy)};
     }
     ~SurfaceText()
     {
@@ -48,18 +46,39 @@ public:
     SurfaceText& operator=(const SurfaceText&) = delete;
     void Draw(const CString& text, RECT rect, UINT format)
     {
-        if (m_dc)
-            ::DrawTextA(m_dc, text, -1, &rect, format);
+        if (!Open())
+            return;
+        ::OffsetRect(&rect, -m_region.left, -m_region.top);
+        ::DrawTextA(m_dc, text, -1, &rect, format);
     }
     int TextHeight()
     {
         TEXTMETRICA metrics{};
-        if (m_dc)
+        if (Open())
             ::GetTextMetricsA(m_dc, &metrics);
         return metrics.tmHeight < 0 ? -metrics.tmHeight : metrics.tmHeight;
     }
 
 private:
+    bool Open()
+    {
+        if (m_dc)
+            return true;
+        if (m_region.left >= m_region.right || m_region.top >= m_region.bottom)
+            return false;
+        m_lock = LibraryImageFactory::GetSurfaceDC(m_pSurface, &m_region);
+        if (!m_lock)
+            return false;
+        m_dc = m_lock->GetDC();
+        if (CFont* font = GetSkinState().GetUIFont())
+            m_previous = ::SelectObject(m_dc, font->GetSafeHandle());
+        ::SetBkMode(m_dc, TRANSPARENT);
+        ::SetTextColor(m_dc, RGB(255, 255, 255));
+        return true;
+    }
+
+    IDXSurface* m_pSurface;
+    RECT m_region;
     com::ComPtr<IDXDCLock> m_lock;
     HDC m_dc = nullptr;
     HGDIOBJ m_previous = nullptr;
@@ -190,7 +209,7 @@ int CLibraryItemView::ComputeRowHeight()
     if (m_nViewMode == 0 || m_nViewMode == 3)
         return kIconRowHeight;
     LibraryPicture probe = m_pItemExt ? m_pItemExt : LibraryImageFactory::CreateSurface(8, 8);
-    SurfaceText text(probe.Get());
+    SurfaceText text(probe.Get(), RECT{0, 0, 8, 8});
     const int height = text.TextHeight();
     if (m_nViewMode == 1)
         return 2 * std::max(height, 8) + kIconRowHeight;
@@ -386,8 +405,7 @@ void CLibraryItemView::OnPaint()
         if (button->m_bVisible && button->m_pPicture)
             button->Draw(surface, true, true);
     PaintScrollBar(client, clip);
-    if (com::ComPtr<IDXDCLock> lock = LibraryImageFactory::GetSurfaceDC(surface))
-        ::BitBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), lock->GetDC(), 0, 0, SRCCOPY);
+    LibraryImageFactory::CopyToDC(surface, dc.GetSafeHdc(), 0, 0);
 }
 
 void CLibraryItemView::NineSlice(IDXSurface* picture, const CRect& rect)
@@ -443,7 +461,7 @@ void CLibraryItemView::PaintIcons(CRect client, const CRect& clip)
         }
     }
     if (m_nViewMode == 1) {
-        SurfaceText text(m_pSurface.Get());
+        SurfaceText text(m_pSurface.Get(), clip);
         for (const Cell& cell : cells) {
             const CRect name(cell.thumb.left, cell.thumb.top + 62, cell.thumb.left + 80,
                              cell.thumb.top + m_nRowHeight - 8);
@@ -462,7 +480,7 @@ void CLibraryItemView::PaintList(CRect client, const CRect& clip)
     m_nRowHeight = kIconRowHeight;
     const int count = m_pCategory->GetCount();
     {
-        SurfaceText text(m_pSurface.Get());
+        SurfaceText text(m_pSurface.Get(), clip);
         int y = client.top - m_nScrollOffset + 5;
         for (int i = 0; i < count && y + m_nRowHeight < client.bottom; ++i, y += m_nRowHeight) {
             const CRect name(client.left + 90, y, client.right, y + 60);
@@ -510,7 +528,7 @@ void CLibraryItemView::PaintReport(CRect client, const CRect& clip)
                                           std::min<LONG>(selection.cx, width - x),
                                           std::min<LONG>(selection.cy, m_nRowHeight), 0, 0);
     }
-    SurfaceText text(m_pSurface.Get());
+    SurfaceText text(m_pSurface.Get(), clip);
     constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
     for (int j = 0; j < columns; ++j) {
         const CRect title(edges[j] + 5, 0, edges[j + 1] - 5, m_nRowHeight);

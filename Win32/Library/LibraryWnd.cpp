@@ -388,9 +388,7 @@ void CLibraryWnd::OnPaint()
         if (button.m_pPicture && dc.RectVisible(&button.m_rect))
             button.Draw(buffer, true, true);
     }
-    if (com::ComPtr<IDXDCLock> lock = LibraryImageFactory::GetSurfaceDC(buffer))
-        ::BitBlt(dc.GetSafeHdc(), client.left, client.top, client.Width(), client.Height(), lock->GetDC(), 0, 0,
-                 SRCCOPY);
+    LibraryImageFactory::CopyToDC(buffer, dc.GetSafeHdc(), client.left, client.top);
 }
 
 // Tabs -----------------------------------------------------------------------

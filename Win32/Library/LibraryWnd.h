@@ -152,6 +152,9 @@ protected:
     // Writes the categories into an open library file; false when a chunk
     // does not begin. Throws the file's exceptions.
     virtual bool WriteLibrary(CFile* file);
+    // Deletes a scene-list file that no longer matches its video; false
+    // when it cannot be deleted.
+    virtual bool DeleteSceneList(const CString& path);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);

@@ -494,7 +494,7 @@ int CLibraryWnd::AddThroughSceneList(const CString& listPath)
                 record.End();
                 file.Close();
             });
-            ::DeleteFileA(listPath);
+            DeleteSceneList(listPath);
             AddMediaFile(media, 0, 0);
             Refresh();
             return 1;
@@ -518,6 +518,8 @@ int CLibraryWnd::AddThroughSceneList(const CString& listPath)
     Refresh();
     return 1;
 }
+
+bool CLibraryWnd::DeleteSceneList(const CString& path) { return ::DeleteFileA(path) != FALSE; }
 
 bool CLibraryWnd::CanAddFile(const CString& path, bool acceptAudio)
 {

@@ -92,6 +92,10 @@ public:
         m_calls.push_back("menu " + std::to_string(menuId) + " " + std::to_string(x) + " " + std::to_string(y) +
                           " " + std::to_string(mask));
     }
+    void ShowAudioMenu(int, int, bool report, bool playing) override
+    {
+        m_calls.push_back(std::string("audio menu") + (report ? " report" : "") + (playing ? " playing" : ""));
+    }
     CString GetLibraryFolder() override { return m_strLibraryFolder; }
 
     std::vector<std::string> m_calls;

@@ -247,6 +247,23 @@ TEST_F(LibraryLoading, AStaleSceneListIsReportedDeletedAndTheVideoAddedAlone)
     EXPECT_TRUE(dynamic_cast<CLibrarySceneItem*>(library.GetCategory("Video")->GetAt(0))->GetSceneListPath().IsEmpty());
 }
 
+// A library whose stale scene-list files cannot be deleted.
+class KeepingLibrary : public RecordingLibraryWnd {
+protected:
+    bool DeleteSceneList(const CString&) override { return false; }
+};
+
+TEST_F(LibraryLoading, AStaleSceneListThatCannotBeDeletedLetsTheVideoInOnce)
+{
+    const std::string video = Video("a.avi", 3.0);
+    WriteSceneList(video, 5.0, 2);
+    KeepingLibrary library;
+    EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(fs::exists(Path("a_avi.DSC")));
+    EXPECT_EQ(Count(library, "Video"), 1);
+}
+
 TEST_F(LibraryLoading, AnEmptySceneListLetsTheVideoInAlone)
 {
     const std::string video = Video("a.avi", 3.0);

@@ -4,6 +4,7 @@
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
@@ -12,6 +13,11 @@ namespace {
 // frame's popup menus and the application's library folder.
 class ShellLibraryHost : public LibraryViewHost {
 public:
+    static constexpr UINT kAudioMenu = 174;
+    static constexpr UINT kPreviewCommand = 40054;
+    static constexpr UINT kStopPreviewString = 61232;
+    static constexpr int kLanguageModule = 0;
+
     void PreviewMediaFile(CSBView* view, const CString& path, int) override
     {
         if (view)
@@ -36,6 +42,34 @@ public:
     {
         if (auto* frame = dynamic_cast<CSBWindow*>(AfxGetMainWnd()))
             frame->DoPopupMenuById(menuId, x, y, mask);
+    }
+    void ShowAudioMenu(int x, int y, bool report, bool previewPlaying) override
+    {
+        auto* frame = dynamic_cast<CSBWindow*>(AfxGetMainWnd());
+        if (!frame)
+            return;
+        CMenu loaded;
+        {
+            CResourceSwitch language(kLanguageModule);
+            if (!loaded.LoadMenu(kAudioMenu))
+                return;
+        }
+        CMenu* menu = loaded.GetSubMenu(0);
+        if (!menu)
+            return;
+        if (report) {
+            menu->RemoveMenu(2, MF_BYPOSITION);
+            menu->RemoveMenu(1, MF_BYPOSITION);
+        }
+        if (previewPlaying) {
+            CString stop;
+            {
+                CResourceSwitch language(kLanguageModule);
+                stop.LoadString(kStopPreviewString);
+            }
+            menu->ModifyMenu(kPreviewCommand, MF_BYCOMMAND | MF_STRING, kPreviewCommand, stop);
+        }
+        frame->DoPopupMenu(menu, x, y, 0xFFFF);
     }
     CString GetLibraryFolder() override
     {
