@@ -102,6 +102,7 @@ BEGIN_MESSAGE_MAP(CLibraryItemView, CWnd)
     ON_WM_KEYDOWN()
     ON_WM_KEYUP()
     ON_WM_KILLFOCUS()
+    ON_WM_SETFOCUS()
     ON_MESSAGE(CLibraryItemView::kCanAcceptDrop, OnCanAcceptDrop)
     ON_MESSAGE(CLibraryItemView::kDrop, OnDrop)
     ON_MESSAGE(CLibraryItemView::kTakeDragData, OnTakeDragData)
@@ -1183,6 +1184,12 @@ void CLibraryItemView::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
     m_bArrowHeld = 0;
     m_nDirection = 0;
     CWnd::OnKeyUp(nChar, nRepCnt, nFlags);
+}
+
+void CLibraryItemView::OnSetFocus(CWnd* pOldWnd)
+{
+    GetLibraryViewHost().LibraryFocused();
+    CWnd::OnSetFocus(pOldWnd);
 }
 
 void CLibraryItemView::OnKillFocus(CWnd* pNewWnd)

@@ -105,6 +105,7 @@ protected:
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg LRESULT OnCanAcceptDrop(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDrop(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTakeDragData(WPARAM wParam, LPARAM lParam);

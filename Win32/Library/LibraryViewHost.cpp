@@ -10,6 +10,7 @@ BOOL LibraryViewHost::BeginDrag(CSBView*, int, CWnd*) { return FALSE; }
 void LibraryViewHost::UpdateCommandButtons(CSBView*) {}
 void LibraryViewHost::ShowPopupMenu(UINT, int, int, UINT) {}
 void LibraryViewHost::ShowAudioMenu(int, int, bool, bool) {}
+void LibraryViewHost::LibraryFocused() {}
 CString LibraryViewHost::GetLibraryFolder() { return "./"; }
 
 namespace {

@@ -44,6 +44,9 @@ public:
     // entries in the report view, and with its preview command reading
     // "stop" while a preview plays.
     virtual void ShowAudioMenu(int x, int y, bool report, bool previewPlaying);
+    // The library took the keyboard focus: the shared edit commands (cut,
+    // copy, paste, delete) now act on it.
+    virtual void LibraryFocused();
     // The folder new libraries go to, ending in a separator; the standard
     // host answers the current folder.
     virtual CString GetLibraryFolder();

@@ -526,15 +526,17 @@ void CLibraryWnd::OpenDropdown()
 
 void CLibraryWnd::OnMouseMove(UINT nFlags, CPoint point)
 {
+    // The window follows the pointer over its frame, tabs and buttons and
+    // lets it go over the item view or outside; a pointer that is already
+    // there when the move arrives is never captured at all.
+    CRect client;
+    GetClientRect(&client);
+    const bool followed = client.PtInRect(point) && !m_rcItemView.PtInRect(point);
     if (!CWnd::GetCapture()) {
-        SetCapture();
-    } else {
-        CRect client;
-        GetClientRect(&client);
-        if (!client.PtInRect(point) || m_rcItemView.PtInRect(point)) {
-            if (::GetCapture() == GetSafeHwnd())
-                ::ReleaseCapture();
-        }
+        if (followed)
+            SetCapture();
+    } else if (!followed && ::GetCapture() == GetSafeHwnd()) {
+        ::ReleaseCapture();
     }
     const int tab = TabHitTest(point.x, point.y);
     if (tab != m_nHoverTab) {
@@ -555,7 +557,10 @@ void CLibraryWnd::OnDestroy()
     if (m_hConversionStopEvent)
         ::SetEvent(m_hConversionStopEvent);
     if (m_hConversionSemaphore) {
-        ::WaitForSingleObject(m_hConversionSemaphore, INFINITE);
+        // Once a running conversion has let it go, the count goes back, so
+        // that another library window of the process is not kept waiting.
+        if (::WaitForSingleObject(m_hConversionSemaphore, INFINITE) == WAIT_OBJECT_0)
+            ::ReleaseSemaphore(m_hConversionSemaphore, 1, nullptr);
         ::CloseHandle(m_hConversionSemaphore);
         m_hConversionSemaphore = nullptr;
     }

@@ -229,6 +229,21 @@ protected:
         view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | flags, MAKELPARAM(centre.x, centre.y));
         view.SendMessage(WM_LBUTTONUP, flags, MAKELPARAM(centre.x, centre.y));
     }
+    // Presses the first item, moves away and lets go, as a user begins a
+    // drag.
+    void DragFirstItem(CLibraryItemView& view)
+    {
+        view.UpdateLayout(true);
+        PumpUntilIdle();
+        CRect thumb;
+        view.GetItemRect(0, thumb, true);
+        CPoint start = thumb.CenterPoint();
+        view.ClientToScreen(&start);
+        InjectMouseButton(MouseButton::Left, true, start);
+        InjectMouseMove(CPoint(start.x + 30, start.y + 30));
+        InjectMouseButton(MouseButton::Left, false, CPoint(start.x + 30, start.y + 30));
+        PumpUntilIdle();
+    }
     std::string Selected(CLibraryItemView& view)
     {
         std::string selected;
@@ -444,16 +459,7 @@ TEST_F(ItemViewInput, AnItemIsDraggedAndItsPayloadTakenOrFreed)
     CLibraryCategory* video = library.GetCategory("Video");
     video->InsertItem(new DraggedItem(0), -1, false);
     CLibraryItemView& view = *library.GetItemView();
-    view.UpdateLayout(true);
-    PumpUntilIdle();
-    CRect thumb;
-    view.GetItemRect(0, thumb, true);
-    CPoint start = thumb.CenterPoint();
-    view.ClientToScreen(&start);
-    InjectMouseButton(MouseButton::Left, true, start);
-    InjectMouseMove(CPoint(start.x + 30, start.y + 30));
-    InjectMouseButton(MouseButton::Left, false, CPoint(start.x + 30, start.y + 30));
-    PumpUntilIdle();
+    DragFirstItem(view);
     ASSERT_EQ(m_host.m_calls, std::vector<std::string>{"drag 2"});
 
     const LRESULT payload = view.SendMessage(CLibraryItemView::kTakeDragData, 2, 0);
@@ -472,16 +478,7 @@ TEST_F(ItemViewInput, ADragWhoseCategoryChangedGivesNothing)
     library.GetCategory("Video")->InsertItem(new DraggedItem(0), -1, false);
     library.GetCategory("Audio")->InsertItem(new DraggedItem(1), -1, false);
     CLibraryItemView& view = *library.GetItemView();
-    view.UpdateLayout(true);
-    PumpUntilIdle();
-    CRect thumb;
-    view.GetItemRect(0, thumb, true);
-    CPoint start = thumb.CenterPoint();
-    view.ClientToScreen(&start);
-    InjectMouseButton(MouseButton::Left, true, start);
-    InjectMouseMove(CPoint(start.x + 30, start.y + 30));
-    InjectMouseButton(MouseButton::Left, false, CPoint(start.x + 30, start.y + 30));
-    PumpUntilIdle();
+    DragFirstItem(view);
     ASSERT_EQ(m_host.m_calls, std::vector<std::string>{"drag 2"});
     library.ShowCategory("Audio");
     const int made = DraggedItem::m_nMade;

@@ -4,6 +4,7 @@
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -71,6 +72,7 @@ public:
         }
         frame->DoPopupMenu(menu, x, y, 0xFFFF);
     }
+    void LibraryFocused() override { CSBViewShell::Get().SetEditFocus(0); }
     CString GetLibraryFolder() override
     {
         CString folder;
