@@ -307,6 +307,19 @@ void PaintMonoAudio(Canvas& canvas, const SkinRow&, int)
     Wave(canvas, 30, kAccent);
 }
 
+void PaintColumnResize(Canvas& canvas, const SkinRow&, int)
+{
+    // A bar with an arrow to each side, outlined in black.
+    FillRect(canvas, {14, 6, 18, 26}, palette::kOutline);
+    FillRect(canvas, {15, 7, 17, 25}, kGlyph);
+    for (int i = 0; i < 6; ++i) {
+        FillRect(canvas, {3 + i, 15 - i, 4 + i, 17 + i}, palette::kOutline);
+        FillRect(canvas, {28 - i, 15 - i, 29 - i, 17 + i}, palette::kOutline);
+    }
+    FillRect(canvas, {5, 15, 13, 17}, kGlyph);
+    FillRect(canvas, {19, 15, 27, 17}, kGlyph);
+}
+
 void PaintMediaFile(Canvas& canvas, const SkinRow&, int)
 {
     ItemBackdrop(canvas);

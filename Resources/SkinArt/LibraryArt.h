@@ -23,6 +23,7 @@ void PaintDefaultItem(Canvas& canvas, const SkinRow& row, int frame);
 void PaintStereoAudio(Canvas& canvas, const SkinRow& row, int frame);
 void PaintMonoAudio(Canvas& canvas, const SkinRow& row, int frame);
 void PaintMediaFile(Canvas& canvas, const SkinRow& row, int frame);
+void PaintColumnResize(Canvas& canvas, const SkinRow& row, int frame);
 
 inline constexpr std::array kLibraryBitmapArt = {
     SkinRow{.id = 672, .kind = Kind::Picture, .width = 80, .height = 60, .paint = PaintMediaFile,
@@ -33,6 +34,9 @@ inline constexpr std::array kLibraryBitmapArt = {
             .use = "the library picture of a mono audio file"},
     SkinRow{.id = 702, .kind = Kind::Picture, .width = 80, .height = 60, .paint = PaintDefaultItem,
             .use = "the default picture of a library item"},
+    SkinRow{.id = 971, .kind = Kind::Cursor, .width = 32, .height = 32, .hotX = 15, .hotY = 15, .keyed = true,
+            .key = kMagentaKey, .paint = PaintColumnResize,
+            .use = "the cursor over a divider of the library's report header"},
 };
 
 struct LibUIRow;

@@ -135,12 +135,35 @@ LibraryPicture LibraryImageFactory::CreateSurface(LONG width, LONG height, const
     return picture;
 }
 
-com::ComPtr<IDXDCLock> LibraryImageFactory::GetSurfaceDC(IDXSurface* picture)
+com::ComPtr<IDXDCLock> LibraryImageFactory::GetSurfaceDC(IDXSurface* picture, const RECT* region)
 {
     com::ComPtr<IDXDCLock> lock;
-    if (picture != nullptr && FAILED(picture->LockSurfaceDC(nullptr, INFINITE, DXLOCKF_READWRITE, lock.Receive())))
+    const DXBNDS bounds = region ? dxt::Bounds(region->left, region->top, region->right, region->bottom) : DXBNDS{};
+    if (picture != nullptr &&
+        FAILED(picture->LockSurfaceDC(region ? &bounds : nullptr, INFINITE, DXLOCKF_READWRITE, lock.Receive())))
         lock = nullptr;
     return lock;
+}
+
+void LibraryImageFactory::CopyToDC(IDXSurface* picture, HDC dc, LONG x, LONG y)
+{
+    const SIZE size = GetSize(picture);
+    com::ComPtr<IDXARGBReadWritePtr> pixels = LockPixels(picture);
+    if (!pixels || size.cx <= 0 || size.cy <= 0)
+        return;
+    std::vector<DWORD> bits(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
+    DXPACKEDRECTDESC desc{reinterpret_cast<DXBASESAMPLE*>(bits.data()), TRUE, RECT{0, 0, size.cx, size.cy}, 0};
+    if (FAILED(pixels->UnpackRect(&desc)))
+        return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    ::SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(size.cx), static_cast<DWORD>(size.cy), 0, 0, 0,
+                        static_cast<UINT>(size.cy), bits.data(), &info, DIB_RGB_COLORS);
 }
 
 com::ComPtr<IDXARGBReadWritePtr> LibraryImageFactory::LockPixels(IDXSurface* picture)
@@ -224,6 +247,18 @@ LibraryPicture LibraryImageFactory::LoadStreamImage(IStorage* storage, LPCSTR st
     return ReadImageBlock(&file);
 }
 
+com::ComPtr<IStorage> LibraryImageFactory::OpenUIStore()
+{
+    const CString storePath = GetLibraryProgramFolder() + "LibUI";
+    BSTR path = AnsiToBstr(storePath, -1);
+    com::ComPtr<IStorage> store;
+    const HRESULT opened = StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, store.Receive());
+    SysFreeString(path);
+    if (FAILED(opened))
+        return com::ComPtr<IStorage>();
+    return store;
+}
+
 LibraryPicture LibraryImageFactory::LoadUIImage(LPCSTR streamName)
 {
     SharedState& state = Shared();
@@ -232,12 +267,8 @@ LibraryPicture LibraryImageFactory::LoadUIImage(LPCSTR streamName)
     const auto cached = state.nameCache.find(streamName);
     if (cached != state.nameCache.end())
         return cached->second;
-    const CString storePath = GetLibraryProgramFolder() + "LibUI";
-    BSTR path = AnsiToBstr(storePath, -1);
-    com::ComPtr<IStorage> store;
-    const HRESULT opened = StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, store.Receive());
-    SysFreeString(path);
-    if (FAILED(opened))
+    const com::ComPtr<IStorage> store = OpenUIStore();
+    if (!store)
         return LibraryPicture();
     LibraryPicture picture = LoadStreamImage(store.Get(), streamName);
     if (picture)

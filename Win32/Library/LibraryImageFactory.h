@@ -46,8 +46,13 @@ public:
     // or the DIB-section fallback when the factory refuses; null without a
     // factory.
     static LibraryPicture CreateSurface(LONG width, LONG height, const GUID* format = nullptr);
-    // A device context on the picture's pixels while the lock lives.
-    static com::ComPtr<IDXDCLock> GetSurfaceDC(IDXSurface* picture);
+    // A device context on the picture's pixels while the lock lives; with
+    // a region, on that region only (its top left is the context's 0, 0),
+    // which costs in proportion to the region.
+    static com::ComPtr<IDXDCLock> GetSurfaceDC(IDXSurface* picture, const RECT* region = nullptr);
+    // Copies the whole picture to (x, y) of a device context, as a BitBlt
+    // of its device context would, reading the pixels once.
+    static void CopyToDC(IDXSurface* picture, HDC dc, LONG x, LONG y);
     // The picture's pixels for reading and writing, premultiplied.
     static com::ComPtr<IDXARGBReadWritePtr> LockPixels(IDXSurface* picture);
     // The picture's size; 0 by 0 for null.
@@ -62,6 +67,9 @@ public:
     // A stream of an open storage: ".MIB" streams as MIB blocks, others as
     // BMP or PNG pictures; null when missing or unreadable. Not cached.
     static LibraryPicture LoadStreamImage(IStorage* storage, LPCSTR streamName);
+    // The "LibUI" store of the program folder, open for reading with
+    // writers shut out; null when it cannot be opened.
+    static com::ComPtr<IStorage> OpenUIStore();
     // A stream of the "LibUI" store in the program folder, cached by name.
     static LibraryPicture LoadUIImage(LPCSTR streamName);
     // Forgets the pictures of the name cache (the store has changed).

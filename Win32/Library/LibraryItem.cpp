@@ -1,5 +1,7 @@
 #include "Win32/Library/LibraryItem.h"
 
+#include <algorithm>
+
 #include "Win32/Library/LibraryImageFactory.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -11,12 +13,18 @@
 void CLibraryItem::DrawToSurface(IDXSurface* target, LONG left, LONG top, LONG right, LONG bottom, bool animate)
 {
     com::ComPtr<IDXSurface> held(target);
-    com::ComPtr<IDXDCLock> lock = LibraryImageFactory::GetSurfaceDC(target);
+    // Only the cell's part of the target goes through the GDI.
+    const SIZE size = LibraryImageFactory::GetSize(target);
+    const RECT region{std::max<LONG>(left, 0), std::max<LONG>(top, 0), std::min(right, size.cx),
+                      std::min(bottom, size.cy)};
+    if (region.left >= region.right || region.top >= region.bottom)
+        return;
+    com::ComPtr<IDXDCLock> lock = LibraryImageFactory::GetSurfaceDC(target, &region);
     if (!lock)
         return;
     CDC dc;
     dc.Attach(lock->GetDC());
-    DrawToDC(&dc, left, top, right, bottom, animate);
+    DrawToDC(&dc, left - region.left, top - region.top, right - region.left, bottom - region.top, animate);
     dc.Detach();
 }
 

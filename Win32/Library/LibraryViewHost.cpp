@@ -5,6 +5,13 @@ void LibraryViewHost::PreviewScene(CSBView*, Scene*) {}
 void LibraryViewHost::SelectTool(CSBView*, int) {}
 void LibraryViewHost::ApplyTemplate(CSBView*, const WCHAR*) {}
 int LibraryViewHost::GetEditingMode(CSBView*) { return -1; }
+void LibraryViewHost::SetToolbarStatus(CSBView*, const CString&) {}
+BOOL LibraryViewHost::BeginDrag(CSBView*, int, CWnd*) { return FALSE; }
+void LibraryViewHost::UpdateCommandButtons(CSBView*) {}
+void LibraryViewHost::ShowPopupMenu(UINT, int, int, UINT) {}
+void LibraryViewHost::ShowAudioMenu(int, int, bool, bool) {}
+void LibraryViewHost::LibraryFocused() {}
+CString LibraryViewHost::GetLibraryFolder() { return "./"; }
 
 namespace {
 

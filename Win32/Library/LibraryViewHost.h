@@ -15,6 +15,7 @@
 #include "Platform/Win/Base/WinTypes.h"
 
 class CSBView;
+class CWnd;
 class Scene;
 
 class LibraryViewHost {
@@ -30,6 +31,25 @@ public:
     virtual void ApplyTemplate(CSBView* view, const WCHAR* key);
     // The view's editing mode (1 motion effects); -1 for none.
     virtual int GetEditingMode(CSBView* view);
+    // The first text pane of the view's tool bar; an empty text clears it.
+    virtual void SetToolbarStatus(CSBView* view, const CString& text);
+    // Starts the view's drag of `kind` from `source`; FALSE when none starts.
+    virtual BOOL BeginDrag(CSBView* view, int kind, CWnd* source);
+    // Re-evaluates the view's command buttons after a selection change.
+    virtual void UpdateCommandButtons(CSBView* view);
+    // Shows menu `menuId` of the language module at a screen point, its
+    // positions 10 down to 0 removed where `mask` has a 0 bit.
+    virtual void ShowPopupMenu(UINT menuId, int x, int y, UINT mask);
+    // Shows the audio items' menu at a screen point: without its detail
+    // entries in the report view, and with its preview command reading
+    // "stop" while a preview plays.
+    virtual void ShowAudioMenu(int x, int y, bool report, bool previewPlaying);
+    // The library took the keyboard focus: the shared edit commands (cut,
+    // copy, paste, delete) now act on it.
+    virtual void LibraryFocused();
+    // The folder new libraries go to, ending in a separator; the standard
+    // host answers the current folder.
+    virtual CString GetLibraryFolder();
 };
 
 // The installed host, or the standard one.

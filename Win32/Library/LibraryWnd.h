@@ -1,58 +1,228 @@
 #pragma once
-// CLibraryWnd: the media library's pane at the left of the editing screen.
-// This is its stand-in: a child window that paints the skin's background
-// and holds no library. It keeps the operations the storyboard view calls
-// with their shapes (the library's commands and their enabling, the mode
-// tabs, whether its selected item allows a command) so that they reach a
-// real library window unchanged once it is built. UI thread only.
+// CLibraryWnd: the media library's window beside the storyboard. It shows
+// one library (the content of one ".kll" file): a label and path box with
+// the recent-library dropdown, an add button, three view-mode buttons and a
+// library menu button across the top, the item view of one category in the
+// middle and three tabs under it. The window owns the library's categories
+// and writes them back when it goes.
+//
+// The whole window is drawn from pictures of the "LibUI" store into a
+// background surface composed once per client size (BuildSkin); a paint
+// copies it into a back buffer, overlays the tabs, texts and buttons and
+// copies the buffer to the screen. Without "LibUI" the window is blank and
+// has no buttons and no item view, but loading and saving still work.
+//
+// Saving goes through a temporary file beside the library that is renamed
+// over it, so a failed save leaves the old library whole; the file object
+// the categories write through reports the library's own path (the items
+// keep relative paths and thumbnails in a folder named after it).
+//
+// The window owns the named semaphore "AudioConversion" (one conversion at
+// a time) and the manual-reset event "AudioConversionStopEvent"; when the
+// window is destroyed it sets the event and waits until a running
+// conversion has released the semaphore.
+//
+// The operations marked as seams are filled by the library commands,
+// import, audio conversion and relinking; here they keep their standard
+// answers. Everything runs on the UI thread.
 
+#include <vector>
+
+#include "Platform/Mfc/AfxCmn.h"
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Library/LibraryButton.h"
+#include "Win32/Library/LibraryDropdown.h"
+#include "Win32/Library/LibraryImageFactory.h"
 
+class CLibraryCategory;
+class CLibraryItemView;
 class CSBDoc;
+class CSBView;
+class CQKLAudioPlayer;
 
 class CLibraryWnd : public CWnd {
 public:
     static constexpr int kBackgroundBitmap = 396;
+    static constexpr int kShadeLeftBitmap = 701;
+    static constexpr UINT kLabelString = 32850;
+    static constexpr UINT kLoadingString = 2103;
+    static constexpr UINT kStaleSceneListString = 60426;
+    static constexpr UINT kLibraryMenu = 403;
+    // The drag messages the library answers (kinds 1, 3 and 4 are its own).
+    static constexpr UINT kCanAcceptDrop = 0x601;
+    static constexpr UINT kDrop = 0x602;
+    static constexpr UINT kAudioGraphEvent = 0x412;
+    // The library command that runs scene detection on the selected video.
+    static constexpr UINT kDetectScenesCommand = 32786;
 
     CLibraryWnd();
     ~CLibraryWnd() override;
 
-    void SetDocument(CSBDoc* document) { m_pDoc = document; }
-    void SetView(CWnd* view) { m_pView = view; }
-    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    // The storyboard document and view; neither is owned.
+    void SetDocument(CSBDoc* document) { m_pDocument = document; }
+    void SetView(CWnd* view) { m_pViewWnd = view; }
+    void SetOwnerView(CSBView* view);
+    CSBView* GetOwnerView() const { return m_pView; }
 
-    // A library command forwarded by the main frame; without a library
-    // nothing happens (the last id is kept) and every command is disabled.
-    void OnLibraryCommand(UINT id) { m_nLastCommand = id; }
+    // A child window of `parent` (the view gives its control id + 3).
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, CCreateContext* pContext = nullptr) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The category named `name` (any case); made empty and appended when
+    // missing. Never null.
+    CLibraryCategory* GetCategory(const CString& name);
+    const std::vector<CLibraryCategory*>& GetCategories() const { return m_categories; }
+    CLibraryItemView* GetItemView() const { return m_pItemView; }
+
+    // Lays the window out for its client size and composes the background.
+    void BuildSkin();
+
+    // Tabs: the tab set of editing mode `mode` (-1 none), selection of a
+    // tab position, the category shown, and the tab under a client point
+    // (1 to 3, 0 none).
+    void SetModeTabs(INT mode);
+    INT GetModeTabs() const { return m_nModeTabs; }
+    int SelectTab(int index);
+    void ShowCategory(const CString& name);
+    int TabHitTest(int x, int y) const;
+    // Adds the built-in tool categories; filled by the library commands.
+    virtual void FillToolCategories();
+
+    // The library as a file. Load: true for a library with items, for the
+    // library already current and when there is nothing to load; false for
+    // a file that cannot be opened or read, an empty library or an import
+    // of the older format. Save: writes only what changed (see the source).
+    bool LoadLibraryFile(const CString& path, bool remember = true);
+    bool SaveLibraryFile(const CString& path);
+    CString GetLibraryFileName() const { return m_strLibraryPath; }
+    // Empties the window and names a new library file in the library folder.
+    void NewLibrary(bool fillTools);
+    // Adds one media file: 1 handled, 0 not added.
+    int AddMediaFile(const CString& path, int unused = 0, int detectScenes = 0);
+    static bool CanAddFile(const CString& path, bool acceptAudio);
+    bool IsInLibrary(const CString& path);
+    bool RemoveMediaFile(const CString& path);
+
+    // Seams filled by the library commands, import, relinking and the audio
+    // conversion.
+    virtual bool SaveLibraryAs() { return false; }
+    virtual int RelinkMissingMedia(CString& path);
+    virtual void StartAudioConversion(const CString& path, int fromCD);
+    virtual void OnLibraryCommand(UINT id) { m_nLastCommand = id; }
+    virtual void OnUpdateLibraryCommand(CCmdUI* pCmdUI);
+    virtual void ImportMediaFiles() {}
+    virtual void AddDroppedFiles(HDROP drop);
+    virtual LRESULT OnCanAcceptDrop(WPARAM kind, LPARAM);
+    virtual LRESULT OnDrop(WPARAM kind, LPARAM payload);
+    virtual void DeleteSelectedItems() {}
+    virtual bool IsAudioPreviewPlaying() { return false; }
+    virtual LRESULT OnAudioGraphEvent(WPARAM, LPARAM) { return 0; }
+    virtual void StopAudioPreview() {}
+
+    // The last library command run, for the view's edit forwards.
     UINT GetLastCommand() const { return m_nLastCommand; }
-    void OnUpdateLibraryCommand(CCmdUI* pCmdUI);
     // Whether the selected item allows command `id` (32786, 32789).
     BOOL IsCommandAllowed(UINT id) const;
-    // The tabs of editing mode `mode` (-1 none).
-    void SetModeTabs(INT mode) { m_nModeTabs = mode; }
-    INT GetModeTabs() const { return m_nModeTabs; }
+
+    // Set when the window is destroyed; read by the conversion worker.
+    bool IsClosing() const { return m_bClosing; }
+    HANDLE GetConversionSemaphore() const { return m_hConversionSemaphore; }
+
+    // Layout after BuildSkin, for the item view, the dropdown and tests.
+    const CRect& GetItemViewRect() const { return m_rcItemView; }
+    const CRect& GetTabsRect() const { return m_rcTabs; }
+    const CRect& GetPathRect() const { return m_rcPath; }
+    int GetTabOffset(int index) const { return m_tabOffsets[index]; }
+    int GetCurrentTab() const { return m_nCurrentTab; }
+    int GetHoverTab() const { return m_nHoverTab; }
+    const CString& GetTabCategory(int index) const { return m_tabCategories[index]; }
+    const CString& GetTabCaption(int index) const { return m_tabCaptions[index]; }
+    IDXSurface* GetBackground() const { return m_pBackground.Get(); }
+    CToolTipCtrl& GetToolTip() { return m_toolTip; }
+    CLibraryDropdown& GetDropdown() { return m_dropdown; }
+
+    // The buttons in painting order: add, dropdown, library, icon view,
+    // icon-and-text view, report view.
+    enum Button { kAdd, kDropdown, kLibrary, kViewIcon, kViewIconText, kViewReport, kButtonCount };
+    LibraryButton& GetButton(Button which) { return *ButtonAt(which); }
 
 protected:
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    // Writes the categories into an open library file; false when a chunk
+    // does not begin. Throws the file's exceptions.
+    virtual bool WriteLibrary(CFile* file);
+    // Deletes a scene-list file that no longer matches its video; false
+    // when it cannot be deleted.
+    virtual bool DeleteSceneList(const CString& path);
+
     afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnDestroy();
+    afx_msg void OnDropFiles(HDROP hDropInfo);
+    afx_msg LRESULT OnCanAcceptDropMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDropMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnAudioGraphEventMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    CSBDoc* m_pDoc = nullptr;
-    CWnd* m_pView = nullptr;
+    LibraryButton* ButtonAt(int index);
+    void DeleteCategories();
+    void ShowPathTip();
+    void Refresh();
+    void SetToolbarStatus(UINT id);
+    void ClearToolbarStatus();
+    int ViewMode();
+    void ReplaceTool(UINT_PTR id, LPCSTR text, const RECT& rect);
+    bool ReadChunkedLibrary(CFile& file);
+    void ImportOldLibrary(const CString& path);
+    void AddVideoAlone(const CString& path, int type, int detectScenes);
+    int AddThroughSceneList(const CString& path);
+    void ButtonReleased(int index, CPoint point);
+    void OpenDropdown();
+
+    bool m_bClosing = false;
+    CSBDoc* m_pDocument = nullptr;
+    CSBView* m_pView = nullptr;
+    CWnd* m_pViewWnd = nullptr;
+    CLibraryItemView* m_pItemView = nullptr;
+    std::vector<CLibraryCategory*> m_categories;
+    CString m_strLibraryPath;
+    LibraryImageFactory::Handle m_imageFactory;
+    LibraryPicture m_pBackground;
+    LibraryPicture m_pBackBuffer;
+    CString m_tabCaptions[3];
+    CString m_tabCategories[3];
+    CRect m_rcItemView{0, 0, 0, 0};
+    CRect m_rcTabs{0, 0, 0, 0};
+    int m_nCurrentTab = 0;
+    LibraryPicture m_tabImages[3];
+    int m_tabOffsets[3] = {41, 155, 269};
+    int m_nHoverTab = 0;
+    CRect m_rcPath{0, 0, 0, 0};
+    CToolTipCtrl m_toolTip;
+    LibraryButton m_btnViewIcon;
+    LibraryButton m_btnViewIconText;
+    LibraryButton m_btnViewReport;
+    LibraryButton m_btnAdd;
+    LibraryButton m_btnLibrary;
+    LibraryButton m_btnDropdown;
+    CLibraryDropdown m_dropdown;
+    int m_nRelinkAnswer = 0;
+    int m_bRelinkForAll = 0;
+    bool m_bRelinkAsk = true;
+    CString m_strRelinkFolder;
+    bool m_bRelinked = false;
+    HANDLE m_hConversionSemaphore = nullptr;
+    CQKLAudioPlayer* m_pAudioPlayer = nullptr;
+    HANDLE m_hConversionStopEvent = nullptr;
+
     INT m_nModeTabs = -1;
     UINT m_nLastCommand = 0;
-
-public:
-    // used by the editing modes and the drag loop
-    BOOL LoadLibraryFile(LPCSTR path, BOOL /*flag*/)
-    {
-        m_strLibraryFile = path ? path : "";
-        return TRUE;
-    }
-    BOOL SaveLibraryFile(LPCSTR /*path*/) { return TRUE; }
-    CString GetLibraryFileName() const { return m_strLibraryFile; }
-
-private:
-    CString m_strLibraryFile;
+    // The scene-list files being added, so that one that cannot be
+    // deleted is not found again without end.
+    std::vector<CString> m_sceneListsInProgress;
 };

@@ -80,9 +80,29 @@ public:
         m_calls.push_back("template " + text);
     }
     int GetEditingMode(CSBView*) override { return m_nMode; }
+    void SetToolbarStatus(CSBView*, const CString& text) override { m_status.emplace_back(text); }
+    BOOL BeginDrag(CSBView*, int kind, CWnd*) override
+    {
+        m_calls.push_back("drag " + std::to_string(kind));
+        return TRUE;
+    }
+    void UpdateCommandButtons(CSBView*) override { ++m_nButtonUpdates; }
+    void ShowPopupMenu(UINT menuId, int x, int y, UINT mask) override
+    {
+        m_calls.push_back("menu " + std::to_string(menuId) + " " + std::to_string(x) + " " + std::to_string(y) +
+                          " " + std::to_string(mask));
+    }
+    void ShowAudioMenu(int, int, bool report, bool playing) override
+    {
+        m_calls.push_back(std::string("audio menu") + (report ? " report" : "") + (playing ? " playing" : ""));
+    }
+    CString GetLibraryFolder() override { return m_strLibraryFolder; }
 
     std::vector<std::string> m_calls;
+    std::vector<std::string> m_status;
     int m_nMode = -1;
+    int m_nButtonUpdates = 0;
+    CString m_strLibraryFolder = "./";
 };
 
 struct RelinkAnswer {

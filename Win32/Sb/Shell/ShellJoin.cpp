@@ -1,6 +1,7 @@
 #include "Win32/Sb/Shell/ShellJoin.h"
 
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
+#include "Win32/Sb/Shell/LibraryHostJoin.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/SplashWnd.h"
 #include "Win32/Sb/Views/SBView.h"
@@ -14,6 +15,7 @@ void JoinShellWindows()
         auto* mainFrame = dynamic_cast<CSBWindow*>(frame);
         return mainFrame ? mainFrame->OpenStoryboardFile(path) : FALSE;
     };
+    JoinLibraryHost();
     // A null path opens the current library; the view finds its name itself.
     seams.openLibrary = [](CView* view, LPCSTR path, LPCSTR) {
         if (auto* storyboardView = dynamic_cast<CSBView*>(view))

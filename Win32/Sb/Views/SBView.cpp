@@ -165,8 +165,14 @@ public:
         public:
             explicit Files(CLibraryWnd& library) : m_library(library) {}
             CString GetLibraryFileName() override { return m_library.GetLibraryFileName(); }
-            BOOL LoadLibraryFile(LPCSTR file, BOOL flag) override { return m_library.LoadLibraryFile(file, flag); }
-            BOOL SaveLibraryFile(LPCSTR file) override { return m_library.SaveLibraryFile(file); }
+            BOOL LoadLibraryFile(LPCSTR file, BOOL flag) override
+            {
+                return m_library.LoadLibraryFile(file ? file : "", flag != FALSE) ? TRUE : FALSE;
+            }
+            BOOL SaveLibraryFile(LPCSTR file) override
+            {
+                return m_library.SaveLibraryFile(file ? file : "") ? TRUE : FALSE;
+            }
 
         private:
             CLibraryWnd& m_library;
@@ -393,6 +399,7 @@ BOOL CSBView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD, const R
     m_pLibrary = std::make_unique<CLibraryWnd>();
     m_pLibrary->SetDocument(document);
     m_pLibrary->SetView(this);
+    m_pLibrary->SetOwnerView(this);
     m_pLibrary->Create(this, m_layout.Library(), nID + 3);
 
     UpdateCommandButtons(FALSE, FALSE);

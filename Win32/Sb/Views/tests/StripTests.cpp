@@ -285,7 +285,9 @@ TEST_F(StripTest, InjectedClicksKeysAndGrabsReachTheStrip)
     Press(POINT{grab.x - 150, grab.y + 30}, false);
     EXPECT_EQ(strip->GetScrollOffset(), before + 150) << "the film follows the pointer to the release";
     EXPECT_FALSE(strip->IsGrabbing());
-    EXPECT_EQ(::GetCapture(), nullptr);
+    // The strip lets the mouse go; the library under the pointer may take it
+    // to follow the pointer over its items.
+    EXPECT_NE(::GetCapture(), strip->GetSafeHwnd());
     EXPECT_EQ(Selection(), std::make_pair(7, 7)) << "grabbing the film leaves the selection";
 }
 

@@ -1,0 +1,581 @@
+// CLibraryWnd: the library between its file and memory, and media files
+// put into it.
+
+#include <cmath>
+
+#include "Platform/Mfc/AfxMessageBox.h"
+#include "Platform/Mfc/WinApp.h"
+#include "Platform/Win/Registry/Registry.h"
+#include "Win32/Library/LibraryAudioItem.h"
+#include "Win32/Library/LibraryCategory.h"
+#include "Win32/Library/LibraryItemView.h"
+#include "Win32/Library/LibraryRecordFile.h"
+#include "Win32/Library/LibrarySceneItem.h"
+#include "Win32/Library/LibraryViewHost.h"
+#include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Media/MediaFile.h"
+#include "Win32/Sb/Media/MediaSource.h"
+#include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/Profile.h"
+#include "Win32/Utils/SafeSave.h"
+
+namespace {
+
+constexpr LPCSTR kDirectoriesSection = "Directories";
+constexpr LPCSTR kLastLibrary = "Last Library";
+constexpr LPCSTR kLastLibraryPath = "Last Library Path";
+constexpr LPCSTR kDirectoriesKey = "SOFTWARE\\QOR\\Kestrelon\\Directories";
+constexpr LPCSTR kVideo = "Video";
+constexpr LPCSTR kAudio = "Audio";
+
+CString ProfileString(LPCSTR section, LPCSTR entry)
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileString(section, entry, "") : CString();
+}
+
+void WriteProfileText(LPCSTR section, LPCSTR entry, LPCSTR value)
+{
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(section, entry, value);
+}
+
+void RememberInRegistry(const CString& path)
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, kDirectoriesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    CString folder = path;
+    StripToDirectory(folder);
+    auto write = [key](LPCSTR name, const CString& value) {
+        ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(value)),
+                         static_cast<DWORD>(value.GetLength() + 1));
+    };
+    write(kLastLibraryPath, folder);
+    write(kLastLibrary, path);
+    ::RegCloseKey(key);
+}
+
+// The scene-list file of a media file: every '.' of the whole path becomes
+// '_', then ".DSC" follows.
+CString SceneListPathOf(const CString& path)
+{
+    CString list = path;
+    list.Replace('.', '_');
+    return list + ".DSC";
+}
+
+CString ExtensionOf(const CString& path)
+{
+    const int dot = path.ReverseFind('.');
+    const int slash = path.ReverseFind('/');
+    return dot > slash ? path.Mid(dot + 1) : CString();
+}
+
+int DetectMediaType(const CString& path)
+{
+    CMediaFile media(path);
+    INT type = CMediaFile::kTypeNone;
+    if (media.DetectType(&type) != CMediaFile::kOk)
+        return CMediaFile::kTypeNone;
+    return type;
+}
+
+// A library file being written: a temporary file beside the target that
+// reports the target's path, so that the records' relative paths and the
+// thumbnail folder follow the library, not the temporary name.
+class LibrarySaveFile : public CFile {
+public:
+    bool Begin(const CString& target)
+    {
+        if (!m_save.Begin(target))
+            return false;
+        m_hFile = m_save.GetHandle();
+        m_bCloseOnDelete = FALSE;
+        SetFilePath(target);
+        return true;
+    }
+    bool Commit()
+    {
+        m_hFile = hFileNull;
+        return m_save.Commit() != FALSE;
+    }
+    void Abandon()
+    {
+        m_hFile = hFileNull;
+        m_save.Abandon();
+    }
+
+private:
+    CSafeSave m_save;
+};
+
+// Runs `make` and ignores what a damaged file or a failing item throws:
+// that item is skipped and the caller goes on.
+template <class Make>
+void Guarded(Make make)
+{
+    try {
+        make();
+    } catch (CException* error) {
+        error->Delete();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+void CLibraryWnd::SetToolbarStatus(UINT id)
+{
+    GetLibraryViewHost().SetToolbarStatus(m_pView, CLibraryItem::LoadLanguageString(id));
+}
+
+void CLibraryWnd::ClearToolbarStatus() { GetLibraryViewHost().SetToolbarStatus(m_pView, " "); }
+
+int CLibraryWnd::ViewMode() { return GetLibraryViewHost().GetEditingMode(m_pView); }
+
+void CLibraryWnd::Refresh()
+{
+    if (m_pItemView)
+        m_pItemView->UpdateLayout(true);
+}
+
+// New library ---------------------------------------------------------------
+
+void CLibraryWnd::NewLibrary(bool fillTools)
+{
+    if (m_pItemView)
+        m_pItemView->SetCategory(nullptr);
+    CString folder = GetLibraryViewHost().GetLibraryFolder();
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
+        folder += '/';
+    // The first free name from Lib10001.kll on; the search never settles on
+    // a name that is taken, so a save cannot overwrite another library.
+    CString candidate;
+    for (int i = 1;; ++i) {
+        CString number;
+        number.Format("%d", 10000 + i);
+        candidate = folder + "Lib" + number + ".kll";
+        if (!FileExistsStr(candidate))
+            break;
+    }
+    m_strLibraryPath = candidate;
+    ShowPathTip();
+    DeleteCategories();
+    if (fillTools)
+        FillToolCategories();
+    SetModeTabs(ViewMode());
+}
+
+// Loading ---------------------------------------------------------------------
+
+bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
+{
+    CWaitCursor wait;
+    SetToolbarStatus(kLoadingString);
+    m_bRelinkForAll = 0;
+    m_bRelinked = false;
+    m_bRelinkAsk = true;
+    m_strRelinkFolder.Empty();
+
+    CString path = requested;
+    if (path.IsEmpty())
+        path = ProfileString(kDirectoriesSection, kLastLibrary);
+    if (path.IsEmpty()) {
+        m_strLibraryPath.Empty();
+        NewLibrary(false);
+        FillToolCategories();
+        SetModeTabs(ViewMode());
+        ClearToolbarStatus();
+        return true;
+    }
+    if (path.CompareNoCase(m_strLibraryPath) == 0) {
+        ClearToolbarStatus();
+        return true;
+    }
+    NewLibrary(false);
+    m_strLibraryPath = path;
+    ShowPathTip();
+    if (remember) {
+        m_dropdown.AddRecent(path);
+        RememberInRegistry(path);
+    }
+
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+        NewLibrary(true);
+        m_strLibraryPath = path;
+        ShowPathTip();
+        ClearToolbarStatus();
+        return false;
+    }
+    bool chunked = false;
+    bool hasItems = false;
+    Guarded([&] {
+        chunked = ReadChunkedLibrary(file);
+        for (CLibraryCategory* category : m_categories)
+            hasItems = hasItems || category->GetCount() > 0;
+    });
+    file.Close();
+    if (chunked) {
+        if (!hasItems) {
+            NewLibrary(true);
+            ClearToolbarStatus();
+            return false;
+        }
+        SetModeTabs(ViewMode());
+        ClearToolbarStatus();
+        Refresh();
+        return true;
+    }
+
+    CProfile profile;
+    const bool older = profile.Load(path) == CProfile::kOk &&
+                       (profile.HasSection("Videos") || profile.HasSection(kAudio));
+    if (!older) {
+        // Neither a library nor an older one: the file is left as it is and
+        // a new library under a fresh name takes its place, so that the
+        // next save cannot overwrite it.
+        NewLibrary(true);
+        ClearToolbarStatus();
+        return false;
+    }
+    ImportOldLibrary(path);
+    return false;
+}
+
+bool CLibraryWnd::ReadChunkedLibrary(CFile& file)
+{
+    CLibraryRecordFile library;
+    if (!library.BeginRead(&file))
+        return false;
+    const int count = library.ReadEntryCount();
+    for (int i = 0; i < count; ++i) {
+        CLibraryRecordFile entry;
+        if (!entry.BeginRead(&file, &library))
+            continue;
+        const int order = entry.ReadInt(-1);
+        const CString name = entry.ReadString("");
+        if (!name.IsEmpty())
+            GetCategory(name)->LoadWithin(&file, &entry);
+        GetCategory(name)->Sort(order);
+        entry.End();
+    }
+    library.End();
+    return true;
+}
+
+void CLibraryWnd::ImportOldLibrary(const CString& path)
+{
+    CProfile profile;
+    profile.Load(path);
+    CString folder = path;
+    StripToDirectory(folder);
+    auto entry = [&](LPCSTR section, LPCSTR name, int index) {
+        CString key;
+        key.Format("%s_%d", name, index);
+        LPSTR text = profile.GetString(section, key);
+        CString value = text ? text : "";
+        delete[] text;
+        if (!value.IsEmpty())
+            ResolveRelativePath(folder, value);
+        return value;
+    };
+    const int videos = profile.HasEntry("Videos", "Count") ? profile.GetInt("Videos", "Count") : 0;
+    for (int i = 0; i < videos; ++i) {
+        const CString media = entry("Videos", "FileName", i);
+        const CString thumbnail = entry("Videos", "ThumbPath", i);
+        if (media.IsEmpty() || !FileExistsStr(media))
+            continue;
+        if (!thumbnail.IsEmpty())
+            ::DeleteFileA(thumbnail);
+        Guarded([&] { GetCategory(kVideo)->InsertItem(new CLibrarySceneItem(media, LibraryPicture()), -1, false); });
+    }
+    FillToolCategories();
+    const int sounds = profile.HasEntry(kAudio, "Count") ? profile.GetInt(kAudio, "Count") : 0;
+    for (int i = 0; i < sounds; ++i) {
+        const CString media = entry(kAudio, "FileName", i);
+        if (media.IsEmpty() || !FileExistsStr(media))
+            continue;
+        Guarded([&] { GetCategory(kAudio)->InsertItem(new CLibraryAudioItem(media), -1, false); });
+    }
+    SetModeTabs(ViewMode());
+    Refresh();
+    ClearToolbarStatus();
+}
+
+// Saving ----------------------------------------------------------------------
+
+bool CLibraryWnd::SaveLibraryFile(const CString& path)
+{
+    if (path.CompareNoCase(m_strLibraryPath) == 0 && !m_bRelinked) {
+        bool modified = false;
+        for (CLibraryCategory* category : m_categories)
+            modified = modified || category->IsModified();
+        if (!modified)
+            return true;
+    }
+    LibrarySaveFile file;
+    if (!file.Begin(path)) {
+        m_dropdown.RemoveRecent(path);
+        return SaveLibraryAs();
+    }
+    bool written = false;
+    Guarded([&] { written = WriteLibrary(&file); });
+    if (!written) {
+        file.Abandon();
+        m_dropdown.RemoveRecent(path);
+        return false;
+    }
+    if (!file.Commit())
+        return false;
+    m_strLibraryPath = path;
+    ShowPathTip();
+    if (GetSafeHwnd())
+        Invalidate(TRUE);
+    WriteProfileText(kDirectoriesSection, kLastLibrary, path);
+    m_dropdown.AddRecent(path);
+    return true;
+}
+
+bool CLibraryWnd::WriteLibrary(CFile* file)
+{
+    CLibraryRecordFile library;
+    if (!library.BeginWrite(file))
+        return false;
+    library.WriteInt(static_cast<int>(m_categories.size()));
+    for (CLibraryCategory* category : m_categories) {
+        CLibraryRecordFile entry;
+        if (!entry.BeginWrite(file))
+            return false;
+        entry.WriteInt(category->GetSortOrder());
+        entry.WriteString(category->GetName());
+        category->Save(file);
+        entry.End();
+    }
+    library.End();
+    return true;
+}
+
+// Adding media ----------------------------------------------------------------
+
+int CLibraryWnd::AddMediaFile(const CString& path, int, int detectScenes)
+{
+    CWaitCursor wait;
+    const CString extension = ExtensionOf(path);
+    if (extension.CompareNoCase("MP3") == 0) {
+        StartAudioConversion(path, 0);
+        return 1;
+    }
+    if (extension.CompareNoCase("CDA") == 0) {
+        StartAudioConversion(path, 1);
+        return 1;
+    }
+    const int type = DetectMediaType(path);
+    if (IsInLibrary(path) && (type == CMediaFile::kTypeStill || type == CMediaFile::kTypeVideo))
+        RemoveMediaFile(path);
+    GetCategory(kVideo)->ClearSelection();
+
+    switch (type) {
+    case CMediaFile::kTypeAudio: {
+        CMediaFile media(path);
+        CMediaSource* reader = nullptr;
+        if (media.CreateReader(&reader) == CMediaFile::kOk && reader) {
+            Guarded([&] { GetCategory(kAudio)->InsertItem(new CLibraryAudioItem(path), -1, false); });
+            delete reader;
+        }
+        Refresh();
+        return 1;
+    }
+    case CMediaFile::kTypeVideo: {
+        if (!FileExistsStr(path))
+            return 0;
+        const CString list = SceneListPathOf(path);
+        bool inProgress = false;
+        for (const CString& each : m_sceneListsInProgress)
+            inProgress = inProgress || each.CompareNoCase(list) == 0;
+        // A scene-list file that is being added already (one that could not
+        // be deleted) is not followed again: the video comes in alone.
+        if (!inProgress && FileExistsStr(list)) {
+            int added = 0;
+            Guarded([&] { added = AddMediaFile(list, 0, 0); });
+            if (added) {
+                Refresh();
+                return 1;
+            }
+        }
+        AddVideoAlone(path, type, detectScenes);
+        return 1;
+    }
+    case CMediaFile::kTypeStoryboard:
+    case CMediaFile::kTypeStill:
+    case CMediaFile::kTypeScene:
+        if (!FileExistsStr(path))
+            return 0;
+        AddVideoAlone(path, type, detectScenes);
+        return 1;
+    case CMediaFile::kTypeDescriptor: {
+        m_sceneListsInProgress.push_back(path);
+        int result = 0;
+        Guarded([&] { result = AddThroughSceneList(path); });
+        m_sceneListsInProgress.pop_back();
+        return result;
+    }
+    default:
+        Refresh();
+        return 1;
+    }
+}
+
+void CLibraryWnd::AddVideoAlone(const CString& path, int type, int detectScenes)
+{
+    const bool videoTab = m_tabCategories[0] == kVideo;
+    if (videoTab)
+        SelectTab(0);
+    CLibraryCategory* video = GetCategory(kVideo);
+    CLibraryItem* added = nullptr;
+    Guarded([&] {
+        auto* item = new CLibrarySceneItem(path, LibraryPicture());
+        video->InsertItem(item, -1, false);
+        added = item;
+    });
+    if (added) {
+        int position = video->GetCount() - 1;
+        for (int i = 0; i < video->GetCount(); ++i)
+            if (video->GetAt(i) == added)
+                position = i;
+        added->ModifyFlags(1, 0);
+        if (videoTab && m_pItemView)
+            m_pItemView->EnsureVisible(position, 0);
+        if (type == CMediaFile::kTypeVideo && detectScenes)
+            OnLibraryCommand(kDetectScenesCommand);
+    }
+    Refresh();
+}
+
+int CLibraryWnd::AddThroughSceneList(const CString& listPath)
+{
+    CFile file;
+    if (!file.Open(listPath, CFile::modeRead | CFile::shareDenyWrite)) {
+        Refresh();
+        return 1;
+    }
+    CLibraryRecordFile record;
+    if (!record.BeginRead(&file))
+        return 0;
+    record.ReadString("DSC");
+    const CString absolute = record.ReadString("");
+    CString relative = record.ReadString("");
+    double stored = 0.0;
+    record.ReadRawDouble(stored);
+    CString folder = listPath;
+    StripToDirectory(folder);
+    if (!relative.IsEmpty())
+        ResolveRelativePath(folder, relative);
+
+    CString media;
+    if (!relative.IsEmpty() && FileExistsStr(relative))
+        media = relative;
+    else if (FileExistsStr(absolute))
+        media = absolute;
+    if (!media.IsEmpty()) {
+        double length = 0.0;
+        {
+            Scene scene(media);
+            length = scene.GetMediaLength().GetSeconds();
+        }
+        if (std::trunc(stored * 10000.0) != std::trunc(length * 10000.0)) {
+            CString text;
+            text.Format(CLibraryItem::LoadLanguageString(kStaleSceneListString), static_cast<LPCSTR>(media));
+            AfxMessageBox(text, MB_OK);
+            Guarded([&] {
+                record.End();
+                file.Close();
+            });
+            DeleteSceneList(listPath);
+            AddMediaFile(media, 0, 0);
+            Refresh();
+            return 1;
+        }
+    } else {
+        m_bRelinkForAll = 0;
+        m_bRelinkAsk = true;
+        m_bRelinked = false;
+        media = absolute;
+        if (RelinkMissingMedia(media) > 0)
+            media.Empty();
+    }
+    if (!media.IsEmpty()) {
+        auto* item = new CLibrarySceneItem(media, LibraryPicture());
+        item->SetSceneListPath(listPath);
+        Guarded([&] { item->GetScenes().LoadWithin(&file, &record); });
+        item->LinkClips();
+        RemoveMediaFile(media);
+        GetCategory(kVideo)->InsertItem(item, -1, false);
+    }
+    Refresh();
+    return 1;
+}
+
+bool CLibraryWnd::DeleteSceneList(const CString& path) { return ::DeleteFileA(path) != FALSE; }
+
+bool CLibraryWnd::CanAddFile(const CString& path, bool acceptAudio)
+{
+    CMediaFile media(path);
+    INT type = CMediaFile::kTypeNone;
+    if (!media.m_bValid || media.DetectType(&type) != CMediaFile::kOk || type == CMediaFile::kTypeNone)
+        return false;
+    if (type == CMediaFile::kTypeAudio && !acceptAudio)
+        return false;
+    if (type == CMediaFile::kTypeDescriptor)
+        return true;
+    if (type == CMediaFile::kTypeVideo || type == CMediaFile::kTypeStill || type == CMediaFile::kTypeAudio) {
+        CMediaSource* reader = nullptr;
+        if (media.CreateReader(&reader) != CMediaFile::kOk || !reader)
+            return false;
+        INT real = 0;
+        media.IsRealMedia(&real);
+        const bool usable = type != CMediaFile::kTypeVideo || real || reader->GetVideoHeader() != nullptr;
+        delete reader;
+        if (!usable)
+            return false;
+    }
+    switch (type) {
+    case CMediaFile::kTypeStoryboard:
+    case CMediaFile::kTypeVideo:
+    case CMediaFile::kTypeStill:
+    case CMediaFile::kTypeAudio:
+    case CMediaFile::kTypeScene:
+        return media.CheckTiffCompression() != 0;
+    default:
+        return false;
+    }
+}
+
+bool CLibraryWnd::IsInLibrary(const CString& path)
+{
+    for (LPCSTR name : {kVideo, kAudio}) {
+        CLibraryCategory* category = GetCategory(name);
+        for (int i = 0; i < category->GetCount(); ++i)
+            if (category->GetAt(i)->GetPath().CompareNoCase(path) == 0)
+                return true;
+    }
+    return false;
+}
+
+bool CLibraryWnd::RemoveMediaFile(const CString& path)
+{
+    bool removed = false;
+    for (LPCSTR name : {kVideo, kAudio}) {
+        CLibraryCategory* category = GetCategory(name);
+        for (int i = 0; i < category->GetCount(); ++i) {
+            if (category->GetAt(i)->GetPath().CompareNoCase(path) == 0) {
+                removed = category->DeleteItem(i) || removed;
+                break;
+            }
+        }
+    }
+    return removed;
+}

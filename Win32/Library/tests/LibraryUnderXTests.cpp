@@ -1,0 +1,141 @@
+// The library window on a real desktop: a host window holding the library
+// under a virtual X server of the test's own, through the sdl back end,
+// with a library of generated stills in icons-with-names mode and the
+// recent-library list open; driven by injected input. The snapshots are
+// kept in the build's test folder.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/ScopedEnvironment.h"
+#include "Platform/Display/testing/XServer.h"
+#include "Platform/Win/User/DesktopHost.h"
+#include "Win32/Library/LibrarySceneItem.h"
+#include "Win32/Library/tests/LibraryWndTesting.h"
+
+namespace {
+
+using library_test::LibraryWindowTest;
+using library_test::TestApplication;
+using win::user::InjectMouseButton;
+using win::user::InjectMouseMove;
+using win::user::MouseButton;
+
+class LibraryUnderX : public LibraryWindowTest {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        m_x = display_test::XServer::Start(1024, 768, &why);
+        if (!m_x)
+            GTEST_SKIP() << "no virtual X server could start: " << why;
+        m_x->ChooseSdlHere(m_environment);
+        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+    }
+    void TearDown() override
+    {
+        DestroyLibrary();
+        if (m_parent.GetSafeHwnd())
+            m_parent.DestroyWindow();
+        if (m_x)
+            display::Start(display::Backend::Headless);
+        m_x.reset();
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            user_test::PumpUntilIdle();
+            Sleep(10);
+        }
+    }
+    void ClickAt(CWnd& window, CPoint client)
+    {
+        window.ClientToScreen(&client);
+        InjectMouseMove(client);
+        InjectMouseButton(MouseButton::Left, true, client);
+        InjectMouseButton(MouseButton::Left, false, client);
+        Settle();
+    }
+    // Saves the window's snapshot and checks its size and that it is not
+    // one flat colour.
+    void KeepSnapshot(HWND window, const std::string& name, LONG width, LONG height)
+    {
+        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name;
+        ASSERT_TRUE(display::SaveWindowPng(window, shot));
+        std::vector<DWORD> pixels;
+        LONG shotWidth = 0, shotHeight = 0;
+        ASSERT_TRUE(display::ReadPng(shot, &pixels, &shotWidth, &shotHeight));
+        EXPECT_EQ(shotWidth, width);
+        EXPECT_EQ(shotHeight, height);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [&](DWORD p) { return p != pixels.front(); }),
+                  static_cast<std::ptrdiff_t>(pixels.size() / 10))
+            << name << " is a flat picture";
+    }
+
+    std::unique_ptr<display_test::XServer> m_x;
+    display_test::ScopedEnvironment m_environment;
+};
+
+TEST_F(LibraryUnderX, TheLibraryShowsItsMediaAndTheRecentList)
+{
+    TestApplication().WriteProfileInt("Library", "NumRecent", 2);
+    TestApplication().WriteProfileString("Library", "1", "/libraries/Holidays.kll");
+    TestApplication().WriteProfileString("Library", "2", "/libraries/Family.kll");
+    library_test::RecordingLibraryWnd& library = MakeLibrary(420, 600);
+    CLibraryCategory* video = library.GetCategory("Video");
+    for (int i = 0; i < 7; ++i)
+        video->InsertItem(new CLibrarySceneItem(Still("still" + std::to_string(i) + ".bmp").c_str(), nullptr), -1,
+                          false);
+    library.ShowCategory("Video");
+    CLibraryItemView& view = *library.GetItemView();
+    view.SetViewMode(1);
+    view.UpdateLayout(true);
+    video->GetAt(2)->ModifyFlags(1, 0);
+    Settle();
+    KeepSnapshot(m_parent.GetSafeHwnd(), "library-window-x.png", 1024, 768);
+
+    // A click on the second tab, then on the report button.
+    const CRect tabs = library.GetTabsRect();
+    ClickAt(library, CPoint(tabs.left + library.GetTabOffset(1) + 10, tabs.top + 8));
+    EXPECT_EQ(library.GetCurrentTab(), 1);
+    EXPECT_EQ(view.GetCategory()->GetName(), CString("Audio"));
+    ClickAt(library, library.GetButton(CLibraryWnd::kViewReport).m_rect.CenterPoint());
+    EXPECT_EQ(view.GetViewMode(), 2);
+
+    // A drag begun on an item of the first tab.
+    ClickAt(library, CPoint(tabs.left + library.GetTabOffset(0) + 10, tabs.top + 8));
+    view.SetViewMode(1);
+    view.UpdateLayout(true);
+    Settle();
+    CRect thumb;
+    view.GetItemRect(0, thumb, true);
+    CPoint start = thumb.CenterPoint();
+    view.ClientToScreen(&start);
+    // Over the item view the library window lets the mouse go, so the press
+    // reaches the item view.
+    InjectMouseMove(start);
+    Settle();
+    InjectMouseButton(MouseButton::Left, true, start);
+    InjectMouseMove(CPoint(start.x + 40, start.y + 40));
+    InjectMouseButton(MouseButton::Left, false, CPoint(start.x + 40, start.y + 40));
+    Settle();
+    EXPECT_NE(std::find(m_host.m_calls.begin(), m_host.m_calls.end(), "drag 2"), m_host.m_calls.end());
+
+    CLibraryDropdown& dropdown = library.GetDropdown();
+    CPoint corner(library.GetPathRect().left, library.GetPathRect().bottom);
+    library.ClientToScreen(&corner);
+    ASSERT_TRUE(dropdown.Open(&library, corner));
+    while (dropdown.Unroll())
+        Settle();
+    Settle();
+    const CRect target = dropdown.GetTargetRect();
+    KeepSnapshot(dropdown.GetSafeHwnd(), "library-dropdown-x.png", target.Width(), target.Height());
+    dropdown.SendMessage(WM_CLOSE);
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+#include "Win32/Library/LibraryWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Win32/Library/LibraryAudioItem.h"
+#include "Win32/Library/LibraryClipItem.h"
+#include "Win32/Library/LibraryRecordFile.h"
+#include "Win32/Library/LibrarySceneItem.h"
+#include "Win32/Library/tests/LibraryWndTesting.h"
+#include "Win32/Utils/Profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using library_test::LibraryWindowTest;
+using library_test::TestApplication;
+using library_test::RecordingLibraryWnd;
+using testing_support::ReadFile;
+
+class LibraryLoading : public LibraryWindowTest {
+protected:
+    int Count(CLibraryWnd& library, LPCSTR category) { return library.GetCategory(category)->GetCount(); }
+
+    // A library file holding one still image in "Video".
+    CString SavedLibrary(const std::string& name)
+    {
+        const CString path = LibraryPath(name);
+        {
+            CLibraryWnd library;
+            library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("saved.bmp").c_str(), nullptr), -1,
+                                                     false);
+            EXPECT_TRUE(library.SaveLibraryFile(path));
+        }
+        return path;
+    }
+
+    // A scene-list file for `video` with `clips` clips and the stored
+    // length `seconds`.
+    void WriteSceneList(const std::string& video, double seconds, int clips)
+    {
+        CLibrarySceneItem item(video.c_str(), nullptr);
+        for (int i = 0; i < clips; ++i)
+            item.GetScenes().InsertItem(new CLibraryClipItem(&item, i, i * 1.0, 1.0, 0, "Scene", video.c_str(), nullptr),
+                                        -1, false);
+        CString list = video.c_str();
+        list.Replace('.', '_');
+        list += ".DSC";
+        CFile file;
+        ASSERT_TRUE(file.Open(list, CFile::modeCreate | CFile::modeReadWrite));
+        CLibraryRecordFile record;
+        ASSERT_TRUE(record.BeginWrite(&file));
+        record.WriteString("DSC");
+        record.WriteString(video.c_str());
+        record.WriteString("");
+        record.WriteRawDouble(seconds);
+        item.GetScenes().Save(&file);
+        record.End();
+        m_nSceneEntries = item.GetScenes().GetCount();
+    }
+
+    int m_nSceneEntries = 0;
+};
+
+TEST_F(LibraryLoading, WithNoPathAndNoRememberedLibraryANewLibraryTakesTheFirstFreeName)
+{
+    RecordingLibraryWnd& library = MakeWindowless();
+    EXPECT_TRUE(library.LoadLibraryFile("", true));
+    EXPECT_EQ(library.GetLibraryFileName(), LibraryPath("Lib10001.kll"));
+
+    m_folder.Write("Lib10001.kll", "x");
+    m_folder.Write("Lib10002.kll", "x");
+    library.NewLibrary(false);
+    EXPECT_EQ(library.GetLibraryFileName(), LibraryPath("Lib10003.kll"));
+}
+
+TEST_F(LibraryLoading, TheNameSearchGoesOnPastTheLastNumberedName)
+{
+    RecordingLibraryWnd& library = MakeWindowless();
+    for (int n = 10001; n <= 20000; ++n)
+        std::ofstream(Path("Lib" + std::to_string(n) + ".kll"));
+    library.NewLibrary(false);
+    EXPECT_EQ(library.GetLibraryFileName(), LibraryPath("Lib20001.kll"));
+}
+
+TEST_F(LibraryLoading, ALibraryIsWrittenAndReadBackAndTheRememberedOneLoadsWithoutAPath)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    EXPECT_EQ(TestApplication().GetProfileString("Directories", "Last Library", ""), path);
+    RecordingLibraryWnd& library = MakeWindowless();
+    EXPECT_TRUE(library.LoadLibraryFile("", false));
+    EXPECT_EQ(library.GetLibraryFileName(), path);
+    EXPECT_EQ(Count(library, "Video"), 1);
+    EXPECT_TRUE(fs::exists(Path("Mine/Lib0.klt"))) << "the thumbnail is named after the library";
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), fs::directory_iterator()), 3)
+        << "the library, its thumbnail folder and the still; no temporary file";
+}
+
+TEST_F(LibraryLoading, TheCurrentLibraryInAnotherCaseIsNotReloaded)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    RecordingLibraryWnd& library = MakeWindowless();
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    library.GetCategory("Audio")->InsertItem(new CLibraryAudioItem(Sound("a.wav", 1).c_str()), -1, false);
+    CString other = path;
+    other.MakeUpper();
+    EXPECT_TRUE(library.LoadLibraryFile(other, false));
+    EXPECT_EQ(Count(library, "Audio"), 1);
+}
+
+TEST_F(LibraryLoading, ALibraryWithoutItemsIsReplacedByANewOne)
+{
+    const CString path = LibraryPath("Empty.kll");
+    {
+        CLibraryWnd empty;
+        empty.GetCategory("Video");
+        empty.GetCategory("Audio")->SetModified(true);
+        ASSERT_TRUE(empty.SaveLibraryFile(path));
+    }
+    RecordingLibraryWnd& library = MakeWindowless();
+    EXPECT_FALSE(library.LoadLibraryFile(path, false));
+    EXPECT_EQ(library.GetLibraryFileName(), LibraryPath("Lib10001.kll"));
+}
+
+TEST_F(LibraryLoading, AnOlderLibraryIsImportedAndWrittenBackInChunks)
+{
+    fs::create_directories(Path("media"));
+    const std::string still = Still("media/still.bmp");
+    const std::string sound = Sound("media/sound.wav", 2);
+    CProfile older;
+    older.SetValue("Videos", "Count", "3");
+    older.SetValue("Videos", "FileName_0", "$\\media\\still.bmp");
+    older.SetValue("Videos", "ThumbPath_0", "$\\old.thm");
+    older.SetValue("Videos", "FileName_1", "$\\media\\gone.avi");
+    older.SetValue("Videos", "FileName_2", "");
+    older.SetValue("Audio", "Count", "1");
+    older.SetValue("Audio", "FileName_0", "$\\media\\sound.wav");
+    const CString path = LibraryPath("Old.kll");
+    ASSERT_EQ(older.Save(path), CProfile::kOk);
+    m_folder.Write("old.thm", "thumbnail");
+    {
+        RecordingLibraryWnd& library = MakeWindowless();
+        EXPECT_FALSE(library.LoadLibraryFile(path, false));
+        EXPECT_EQ(library.GetLibraryFileName(), path);
+        EXPECT_EQ(Count(library, "Video"), 1);
+        EXPECT_EQ(Count(library, "Audio"), 1);
+        EXPECT_FALSE(fs::exists(Path("old.thm")));
+        DestroyLibrary();
+    }
+    RecordingLibraryWnd& reread = MakeWindowless();
+    EXPECT_TRUE(reread.LoadLibraryFile(path, false)) << "written back as a chunked library";
+    EXPECT_EQ(Count(reread, "Video"), 1);
+    EXPECT_EQ(Count(reread, "Audio"), 1);
+}
+
+TEST_F(LibraryLoading, AFileThatCannotBeOpenedStaysTheCurrentLibrary)
+{
+    RecordingLibraryWnd& library = MakeWindowless();
+    const CString path = LibraryPath("Missing.kll");
+    EXPECT_FALSE(library.LoadLibraryFile(path, false));
+    EXPECT_EQ(library.GetLibraryFileName(), path);
+}
+
+TEST_F(LibraryLoading, AFileOfNeitherFormatIsLeftUntouched)
+{
+    const std::string contents[] = {"not a library at all\n\x01\x02", "[Settings]\r\nColour=3\r\n"};
+    for (const std::string& content : contents) {
+        const std::string path = m_folder.Write("Other.kll", content);
+        {
+            RecordingLibraryWnd& library = MakeWindowless();
+            EXPECT_FALSE(library.LoadLibraryFile(path.c_str(), false));
+            EXPECT_NE(library.GetLibraryFileName(), CString(path.c_str()));
+            library.GetCategory("Video")->SetModified(true);
+            DestroyLibrary();
+        }
+        EXPECT_EQ(ReadFile(path), content);
+    }
+}
+
+TEST_F(LibraryLoading, AnUnchangedLibraryIsNotRewritten)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    const auto written = fs::last_write_time(static_cast<LPCSTR>(path));
+    const std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+    fs::last_write_time(static_cast<LPCSTR>(path), written - std::chrono::hours(1));
+    {
+        RecordingLibraryWnd& library = MakeWindowless();
+        ASSERT_TRUE(library.LoadLibraryFile(path, false));
+        EXPECT_TRUE(library.SaveLibraryFile(path));
+        DestroyLibrary();
+    }
+    EXPECT_EQ(fs::last_write_time(static_cast<LPCSTR>(path)), written - std::chrono::hours(1));
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
+}
+
+// A library whose writing fails half-way, as a full disk would make it.
+class FailingLibrary : public RecordingLibraryWnd {
+protected:
+    bool WriteLibrary(CFile* file) override
+    {
+        file->Write("KLL half", 8);
+        AfxThrowFileException(CFileException::diskFull);
+    }
+};
+
+TEST_F(LibraryLoading, ASaveThatFailsHalfWayLeavesTheOldLibraryWhole)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    const std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+    FailingLibrary library;
+    library.GetCategory("Video")->SetModified(true);
+    EXPECT_FALSE(library.SaveLibraryFile(path));
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), fs::directory_iterator()), 3)
+        << "no temporary file is left";
+}
+
+TEST_F(LibraryLoading, AVideoWithItsSceneListComesInWithItsClips)
+{
+    const std::string video = Video("My.Clips/a.avi", 3.0);
+    fs::create_directories(Path("My_Clips"));
+    RecordingLibraryWnd& library = MakeWindowless();
+    library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(video.c_str(), nullptr), -1, false);
+    WriteSceneList(video, 3.0, 2);
+    ASSERT_TRUE(fs::exists(Path("My_Clips/a_avi.DSC")));
+    EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
+    ASSERT_EQ(Count(library, "Video"), 1) << "the plain entry was replaced";
+    auto* item = dynamic_cast<CLibrarySceneItem*>(library.GetCategory("Video")->GetAt(0));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetScenes().GetCount(), m_nSceneEntries);
+    EXPECT_EQ(item->GetSceneListPath(), CString(Path("My_Clips/a_avi.DSC").c_str()));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(LibraryLoading, AStaleSceneListIsReportedDeletedAndTheVideoAddedAlone)
+{
+    const std::string video = Video("a.avi", 3.0);
+    WriteSceneList(video, 3.0001, 2);
+    RecordingLibraryWnd& library = MakeWindowless();
+    EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(video), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path("a_avi.DSC")));
+    ASSERT_EQ(Count(library, "Video"), 1);
+    EXPECT_TRUE(dynamic_cast<CLibrarySceneItem*>(library.GetCategory("Video")->GetAt(0))->GetSceneListPath().IsEmpty());
+}
+
+// A library whose stale scene-list files cannot be deleted.
+class KeepingLibrary : public RecordingLibraryWnd {
+protected:
+    bool DeleteSceneList(const CString&) override { return false; }
+};
+
+TEST_F(LibraryLoading, AStaleSceneListThatCannotBeDeletedLetsTheVideoInOnce)
+{
+    const std::string video = Video("a.avi", 3.0);
+    WriteSceneList(video, 5.0, 2);
+    KeepingLibrary library;
+    EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(fs::exists(Path("a_avi.DSC")));
+    EXPECT_EQ(Count(library, "Video"), 1);
+}
+
+TEST_F(LibraryLoading, AnEmptySceneListLetsTheVideoInAlone)
+{
+    const std::string video = Video("a.avi", 3.0);
+    m_folder.Write("a_avi.DSC", "");
+    RecordingLibraryWnd& library = MakeWindowless();
+    EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
+    EXPECT_EQ(Count(library, "Video"), 1);
+}
+
+TEST_F(LibraryLoading, ImagesAndVideosAreReplacedAndSoundsAddedAgain)
+{
+    const std::string still = Still("a.bmp");
+    const std::string video = Video("b.avi", 2.0);
+    const std::string sound = Sound("c.wav", 1);
+    RecordingLibraryWnd& library = MakeWindowless();
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& path : {still, video, sound})
+            EXPECT_EQ(library.AddMediaFile(path.c_str()), 1);
+    EXPECT_EQ(Count(library, "Video"), 2);
+    EXPECT_EQ(Count(library, "Audio"), 2);
+    EXPECT_EQ(library.AddMediaFile(LibraryPath("gone.bmp")), 0);
+    EXPECT_EQ(library.AddMediaFile(LibraryPath("gone.avi")), 0);
+}
+
+TEST_F(LibraryLoading, MP3AndCDTracksGoToTheConversion)
+{
+    RecordingLibraryWnd& library = MakeWindowless();
+    EXPECT_EQ(library.AddMediaFile("/music/a.Mp3"), 1);
+    EXPECT_EQ(library.AddMediaFile("/cd/Track01.cda"), 1);
+    EXPECT_EQ(library.m_calls, (std::vector<std::string>{"convert /music/a.Mp3 0", "convert /cd/Track01.cda 1"}));
+    EXPECT_EQ(Count(library, "Audio"), 0);
+}
+
+TEST_F(LibraryLoading, AVideoAddedWithSceneDetectionRunsTheDetectionCommand)
+{
+    const std::string video = Video("a.avi", 2.0);
+    RecordingLibraryWnd& library = MakeWindowless();
+    EXPECT_EQ(library.AddMediaFile(video.c_str(), 0, 1), 1);
+    EXPECT_EQ(library.m_calls, std::vector<std::string>{"command 32786"});
+    EXPECT_EQ(library.GetCategory("Video")->GetAt(0)->GetFlags() & 1, 1) << "the new item is selected";
+}
+
+struct CanAddCase {
+    const char* name;
+    bool acceptAudio;
+    bool expected;
+};
+
+TEST_F(LibraryLoading, WhichFilesCanBeAdded)
+{
+    Still("a.bmp");
+    Sound("b.wav", 1);
+    m_folder.Write("c.DSC", "");
+    m_folder.Write("d.txt", "text");
+    const CanAddCase cases[] = {
+        {"a.bmp", false, true}, {"b.wav", false, false}, {"b.wav", true, true},
+        {"c.DSC", false, true}, {"d.txt", true, false},  {"gone.bmp", true, false},
+    };
+    for (const CanAddCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(CLibraryWnd::CanAddFile(LibraryPath(each.name), each.acceptAudio), each.expected);
+    }
+}
+
+TEST_F(LibraryLoading, MediaAreFoundAndRemovedInAnyLetterCase)
+{
+    const std::string still = Still("a.bmp");
+    const std::string sound = Sound("b.wav", 1);
+    RecordingLibraryWnd& library = MakeWindowless();
+    library.AddMediaFile(still.c_str());
+    library.AddMediaFile(sound.c_str());
+    library.AddMediaFile(sound.c_str());
+    CString upper = sound.c_str();
+    upper.MakeUpper();
+    EXPECT_TRUE(library.IsInLibrary(still.c_str()));
+    EXPECT_TRUE(library.IsInLibrary(upper));
+    EXPECT_FALSE(library.IsInLibrary(LibraryPath("other.bmp")));
+    EXPECT_TRUE(library.RemoveMediaFile(upper));
+    EXPECT_EQ(Count(library, "Audio"), 1) << "one entry at a time";
+    EXPECT_TRUE(library.RemoveMediaFile(still.c_str()));
+    EXPECT_FALSE(library.RemoveMediaFile(still.c_str()));
+}
+
+TEST_F(LibraryLoading, ALibraryWhoseMediaHaveGoneKeepsThemUnavailable)
+{
+    const std::string still = Still("a.bmp");
+    const CString path = LibraryPath("Mine.kll");
+    {
+        CLibraryWnd library;
+        library.AddMediaFile(still.c_str());
+        ASSERT_TRUE(library.SaveLibraryFile(path));
+    }
+    fs::remove(still);
+    RecordingLibraryWnd& library = MakeWindowless();
+    EXPECT_TRUE(library.LoadLibraryFile(path, false));
+    ASSERT_EQ(Count(library, "Video"), 1);
+    EXPECT_FALSE(library.GetCategory("Video")->GetAt(0)->IsAvailable());
+}
+
+} // namespace
