@@ -120,7 +120,10 @@ TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOnt
         strip->GetCellForSlot(6)->GetWindowRect(&onto);
         const POINT press{from.left + 30, from.top + 30};
         const POINT drop{onto.left + 30, onto.top + 30};
+        // The pointer arrives first: a window it leaves (the library follows
+        // the pointer over its frame) lets the mouse go before the press.
         win::user::InjectMouseMove(press);
+        user_test::PumpUntilIdle();
         win::user::InjectMouseButton(win::user::MouseButton::Left, true, press);
         user_test::PumpUntilIdle();
         for (int step = 1; step <= 8; ++step) {
