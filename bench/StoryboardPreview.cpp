@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -76,8 +77,14 @@ void BM_StoryboardPreview(benchmark::State& state)
             const std::clock_t cpu = std::clock();
             player.Play();
             INT last = -1;
+            auto due = std::chrono::steady_clock::now();
             while (player.IsPlaying()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(player.GetFrameInterval()));
+                // The frame timer is periodic: a tick falls due one interval
+                // after the one before, and ticks missed while one ran late
+                // are not made up, as WM_TIMER does.
+                due = std::max(due + std::chrono::milliseconds(player.GetFrameInterval()),
+                               std::chrono::steady_clock::now());
+                std::this_thread::sleep_until(due);
                 player.OnTimer();
                 Pump();
                 if (player.GetPosition() != last) {
