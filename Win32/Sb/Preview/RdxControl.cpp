@@ -265,10 +265,12 @@ void RDXControl::OnTimer()
 void RDXControl::Play()
 {
     m_nLastTick = timeGetTime();
+    // Playing first: a clip's player runs on Resume only while its owner
+    // plays, and one left paused here would show its first frame throughout.
+    m_nPlayState = kPlaying;
     if (CRenderLayer* layer = GetCurrentLayer())
         layer->Resume();
     Redraw();
-    m_nPlayState = kPlaying;
 }
 
 void RDXControl::Pause()
