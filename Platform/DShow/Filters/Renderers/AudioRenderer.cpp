@@ -194,9 +194,16 @@ protected:
         if (length <= 0)
             return S_OK;
         std::unique_lock<std::mutex> lock(m_bufferLock);
+        // A sample that came in before a flush belongs to the old position:
+        // the flush that began after it let go of it (a waiter can wake
+        // after the flush cleared m_cancelled, so the count tells), and one
+        // that reaches here during the flush is dropped.
+        const unsigned flushes = m_flushes;
+        if (m_pin->IsFlushing())
+            return S_FALSE;
         DWORD limit = m_format.nAvgBytesPerSec * kQueuedMilliseconds / 1000;
-        m_drained.wait(lock, [&] { return m_queuedBytes < limit || m_cancelled; });
-        if (m_cancelled)
+        m_drained.wait(lock, [&] { return m_queuedBytes < limit || m_cancelled || m_flushes != flushes; });
+        if (m_cancelled || m_flushes != flushes)
             return S_FALSE;
         REFERENCE_TIME start = 0, stop = 0;
         if (!m_haveBase && SUCCEEDED(sample->GetTime(&start, &stop)) && m_format.nAvgBytesPerSec != 0) {
@@ -263,6 +270,7 @@ private:
     {
         std::lock_guard<std::mutex> guard(m_bufferLock);
         m_cancelled = true;
+        ++m_flushes;
         m_drained.notify_all();
     }
 
@@ -351,6 +359,8 @@ private:
     std::deque<Buffer*> m_queued;
     DWORD m_queuedBytes = 0;
     bool m_cancelled = false;
+    // Counts the stops and flushes, which let go of the waiting samples.
+    unsigned m_flushes = 0;
     // The media time of the device's position 0 (m_haveBase once a timed
     // sample has come), and the bytes given to it since that position.
     REFERENCE_TIME m_segmentStart = 0;
