@@ -7,6 +7,7 @@
 
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
 #include "Platform/DShow/Filters/Renderers/RendererBase.h"
+#include "Platform/DShow/Filters/Renderers/SoundPosition.h"
 #include "Platform/Outside/PreviewEngine/Pixels.h"
 #include "Platform/Win/Base/Utf.h"
 
@@ -111,7 +112,11 @@ protected:
     }
 
     void Preroll(IMediaSample* sample) override { Take(sample); }
-    void OnNewSegment(REFERENCE_TIME) override { ++m_segments; }
+    void OnNewSegment(REFERENCE_TIME start) override
+    {
+        m_segmentStart = start;
+        ++m_segments;
+    }
     void EndOfStream() override
     {
         CAutoLock lock(&m_frameLock);
@@ -131,8 +136,10 @@ private:
         const LONG stride = (m_width * m_bytesPerPixel + 3) & ~3;
         if (FAILED(sample->GetPointer(&data)) || sample->GetActualDataLength() < stride * m_height)
             return;
+        REFERENCE_TIME start = 0, stop = 0;
         m_back.width = m_width;
         m_back.height = m_height;
+        m_back.time = SUCCEEDED(sample->GetTime(&start, &stop)) ? m_segmentStart + start : -1;
         m_back.pixels.resize(static_cast<size_t>(m_width) * m_height);
         for (INT row = 0; row < m_height; ++row) {
             const BYTE* in = data + static_cast<size_t>(m_bottomUp ? m_height - 1 - row : row) * stride;
@@ -152,6 +159,8 @@ private:
     // Written by the streaming thread only; swapped with the player's.
     Frame m_back;
     std::atomic<int> m_segments{0};
+    // Set on the streaming thread, as the samples after it come.
+    REFERENCE_TIME m_segmentStart = 0;
     CCritSec m_frameLock;
 };
 
@@ -206,8 +215,12 @@ HRESULT ClipPlayer::Associate(IGraphBuilder* graph, IBaseFilter* filter)
         m_filter.Reset();
         return hr;
     }
-    if (m_audio)
+    if (m_audio) {
         RenderSound();
+        for (com::ComPtr<IBaseFilter>& each : FiltersOf(m_graph.Get()))
+            if (!m_sound)
+                m_sound.QueryFrom(each.Get(), IID_ISoundPosition);
+    }
     m_control.QueryFrom(m_graph.Get(), IID_IMediaControl);
     m_seeking.QueryFrom(m_graph.Get(), IID_IMediaSeeking);
     m_events.QueryFrom(m_graph.Get(), IID_IMediaEvent);
@@ -349,6 +362,15 @@ HRESULT ClipPlayer::Seek(LONGLONG ms)
     if (FAILED(hr) || m_state != 2)
         return hr;
     return WaitForSegmentAfter(segment) ? WaitForState(State_Paused) : E_FAIL;
+}
+
+bool ClipPlayer::SoundingTime(LONGLONG* ms)
+{
+    REFERENCE_TIME time = 0;
+    if (!m_sound || m_sound->GetSoundingTime(&time) != S_OK)
+        return false;
+    *ms = time / kUnitsPerMs;
+    return true;
 }
 
 INT ClipPlayer::State()

@@ -12,6 +12,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/Api/DShowApi.h"
+#include "Platform/DShow/Filters/Renderers/SoundPosition.h"
 #include "Platform/Win/Base/WinTypes.h"
 
 namespace preview_engine {
@@ -21,6 +22,9 @@ namespace preview_engine {
 struct Frame {
     INT width = 0;
     INT height = 0;
+    // The media time of the frame (the segment's start plus the sample's
+    // time, 100 ns units), -1 for a frame without a time.
+    LONGLONG time = -1;
     std::vector<WORD> pixels;
 };
 
@@ -47,6 +51,9 @@ public:
     HRESULT Resume();
     HRESULT Stop();
     HRESULT Seek(LONGLONG ms);
+    // The media time (ms) the sound device is playing now; false without
+    // sound, or before any has been given to the device.
+    bool SoundingTime(LONGLONG* ms);
     // 1 stopped, 2 paused, 3 running; a running player that reached the end
     // of its range (or lost its file) stops here.
     INT State();
@@ -84,6 +91,7 @@ private:
     com::ComPtr<IMediaControl> m_control;
     com::ComPtr<IMediaSeeking> m_seeking;
     com::ComPtr<IMediaEvent> m_events;
+    com::ComPtr<ISoundPosition> m_sound;
     std::mutex m_frameLock;
     std::condition_variable m_frameArrived;
     Frame m_frame;

@@ -116,6 +116,9 @@ void Compose(const Surface& surface, const Canvas& canvas)
         } else if (object->type == ObjectType::Player) {
             auto& player = static_cast<Player&>(*object);
             player.clip.WithFrame([&](const Frame& frame) {
+                player.drawnFrameMs = frame.time >= 0 ? frame.time / 10000 : -1;
+                if (!player.clip.SoundingTime(&player.drawnSoundMs))
+                    player.drawnSoundMs = -1;
                 if (!player.placed)
                     DrawFrame(canvas, DestRect{0, 0, frame.width, frame.height}, frame);
                 else if (player.morph != nullptr)

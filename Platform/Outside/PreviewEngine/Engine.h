@@ -74,6 +74,10 @@ struct Player : Object {
     ClipPlayer clip;
     // The caller's line table while FX_SMORPH is applied.
     const SMORPH_ENTRY* morph = nullptr;
+    // At the last draw of the player: the media time (ms) of the frame it
+    // drew and of the sound its device was playing; -1 when unknown.
+    LONGLONG drawnFrameMs = -1;
+    LONGLONG drawnSoundMs = -1;
 };
 
 // The object of `handle`, or null for 0 and stale handles.

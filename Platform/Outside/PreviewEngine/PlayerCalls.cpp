@@ -153,4 +153,18 @@ INT fgGetState(DWORD player, INT* state)
     return PE_OK;
 }
 
+INT fgGetSyncTimes(DWORD player, INT* frameMs, INT* soundMs)
+{
+    auto* found = Find<Player>(player);
+    if (found == nullptr || !found->clip.IsAssociated())
+        return PE_BAD_HANDLE;
+    if (frameMs == nullptr || soundMs == nullptr)
+        return PE_BAD_ARGUMENT;
+    if (found->drawnFrameMs < 0)
+        return PE_FAILED;
+    *frameMs = static_cast<INT>(found->drawnFrameMs);
+    *soundMs = static_cast<INT>(found->drawnSoundMs);
+    return PE_OK;
+}
+
 INT fgDelete(DWORD player) { return DeletePlayer(player); }

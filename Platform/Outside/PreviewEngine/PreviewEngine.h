@@ -128,4 +128,8 @@ INT fgStop(DWORD player);
 // the next srfDraw shows it.
 INT fgSeek(DWORD player, INT ms);
 INT fgGetState(DWORD player, INT* state);
+// At the player's last draw: the media time (ms) of the frame drawn and of
+// the sound its device was playing then (-1 while no sound plays).
+// PE_FAILED before a timed frame has been drawn.
+INT fgGetSyncTimes(DWORD player, INT* frameMs, INT* soundMs);
 INT fgDelete(DWORD player);

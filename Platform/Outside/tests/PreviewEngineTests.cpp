@@ -166,6 +166,7 @@ TEST(PreviewEngine, BadHandlesAndArgumentsAreRefused)
         EXPECT_NE(hbmpDelete(bad), 0);
         EXPECT_NE(fgPlay(bad, 0, 0, 100), 0);
         EXPECT_NE(fgGetState(bad, &value), 0);
+        EXPECT_NE(fgGetSyncTimes(bad, &value, &value), 0);
         EXPECT_NE(fgDelete(bad), 0);
     }
     DWORD surface = 0;
@@ -292,6 +293,22 @@ TEST_F(PlayerTest, PrimingShowsTheFirstFrameOfTheRangeAndSeeksShowTheirFrame)
                               std::abs(((pixel >> 5) & 0x1F) - (rgb.g >> 3)), std::abs((pixel & 0x1F) - (rgb.b >> 3))});
         }
     EXPECT_LE(worst, 2) << "the frame at the time, as the reference decode shows it";
+}
+
+TEST_F(PlayerTest, ADrawReportsTheMediaTimeOfTheFrameItDrew)
+{
+    Open(false);
+    INT frame = 0, sound = 0;
+    EXPECT_NE(fgGetSyncTimes(m_player, &frame, &sound), 0) << "nothing drawn yet";
+    ASSERT_EQ(fgPlay(m_player, 0, 400, 800), 0);
+    ASSERT_EQ(fgPause(m_player), 0);
+    for (int at : {15, 3}) {
+        ASSERT_EQ(fgSeek(m_player, at * 40), 0);
+        EXPECT_EQ(Shown(), at);
+        ASSERT_EQ(fgGetSyncTimes(m_player, &frame, &sound), 0);
+        EXPECT_NEAR(frame, at * 40, 1);
+        EXPECT_EQ(sound, -1) << "the player plays no sound";
+    }
 }
 
 TEST_F(PlayerTest, ARunningPlayerStopsByItselfAtTheEndOfItsRange)

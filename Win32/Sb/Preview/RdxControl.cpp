@@ -265,10 +265,12 @@ void RDXControl::OnTimer()
 void RDXControl::Play()
 {
     m_nLastTick = timeGetTime();
+    // Playing first: a clip's player runs on Resume only while its owner
+    // plays, and one left paused here would show its first frame throughout.
+    m_nPlayState = kPlaying;
     if (CRenderLayer* layer = GetCurrentLayer())
         layer->Resume();
     Redraw();
-    m_nPlayState = kPlaying;
 }
 
 void RDXControl::Pause()
@@ -442,6 +444,10 @@ void RDXControl::SetStoryboardRange(CSBDoc* document, INT first, INT last)
     m_dFrameTime = kDefaultFrameTime;
     SelectPacing();
 
+    // The run plays at the rate of its clips (the fastest, when they
+    // differ), so that no source frame is skipped; stills and colours have
+    // no rate of their own and leave the default.
+    double clipRate = 0;
     DWORD cursor = 0;
     DWORD leadIn = 0;
     Scene* previous = nullptr;
@@ -458,6 +464,8 @@ void RDXControl::SetStoryboardRange(CSBDoc* document, INT first, INT last)
             previous = SceneAt(document, i);
             if (previous != nullptr && AddLayer(previous->GetRenderLayer(this, 0))) {
                 CRenderLayer* layer = m_layers.back();
+                if (layer->IsTimeBased())
+                    clipRate = std::max(clipRate, previous->GetFrameRate());
                 const DWORD start = Minus(cursor, leadIn);
                 const DWORD end = start + SceneMilliseconds(*previous);
                 layer->SetRange(start, end);
@@ -501,6 +509,10 @@ void RDXControl::SetStoryboardRange(CSBDoc* document, INT first, INT last)
         }
     }
     m_nLength = cursor;
+    if (clipRate > 0) {
+        m_dFrameTime = 1000.0 / clipRate;
+        SelectPacing();
+    }
     if (!m_layers.empty()) {
         m_nCurrent = 0;
         m_layers[0]->SetVisible(1);

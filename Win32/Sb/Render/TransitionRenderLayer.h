@@ -31,6 +31,9 @@ public:
     void SetTransitionEffect(TransitionEffect* effect);
     // The blended picture of the last Draw.
     const CIplImage* GetOutputImage() const { return m_pOutput; }
+    // The layers of the scenes either side; null for a flat colour.
+    CSceneRenderLayer* GetLayerA() const { return m_pLayerA; }
+    CSceneRenderLayer* GetLayerB() const { return m_pLayerB; }
 
 private:
     // The flat picture of a missing scene, refilled when its colour changed.

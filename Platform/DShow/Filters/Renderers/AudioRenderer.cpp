@@ -14,6 +14,7 @@
 
 #include "Platform/DShow/Filters/Playback.h"
 #include "Platform/DShow/Filters/Renderers/RendererBase.h"
+#include "Platform/DShow/Filters/Renderers/SoundPosition.h"
 #include "Platform/DShow/Runtime/SystemClock.h"
 #include "Platform/Mm/Mm.h"
 
@@ -28,7 +29,7 @@ struct Buffer {
     std::vector<char> data;
 };
 
-class AudioRenderer final : public RendererBase, public IBasicAudio, public IReferenceClock {
+class AudioRenderer final : public RendererBase, public IBasicAudio, public IReferenceClock, public ISoundPosition {
 public:
     explicit AudioRenderer(REFCLSID clsid) : RendererBase(NAME("Audio Renderer"), clsid, u"Audio Input pin (rendered)")
     {
@@ -50,6 +51,8 @@ public:
             return GetInterface(static_cast<IDispatch*>(static_cast<IBasicAudio*>(this)), object);
         if (riid == IID_IReferenceClock && m_clock)
             return GetInterface(static_cast<IReferenceClock*>(this), object);
+        if (riid == IID_ISoundPosition)
+            return GetInterface(static_cast<ISoundPosition*>(this), object);
         return RendererBase::NonDelegatingQueryInterface(riid, object);
     }
 
@@ -67,6 +70,29 @@ public:
         return m_clock->AdvisePeriodic(start, period, semaphore, cookie);
     }
     HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR cookie) override { return m_clock->Unadvise(cookie); }
+
+    // ISoundPosition
+    HRESULT STDMETHODCALLTYPE GetSoundingTime(REFERENCE_TIME* time) override
+    {
+        CheckPointer(time, E_POINTER);
+        HWAVEOUT device = nullptr;
+        REFERENCE_TIME base = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_bufferLock);
+            if (!m_haveBase || m_format.nAvgBytesPerSec == 0)
+                return S_FALSE;
+            device = m_device;
+            base = m_baseTime;
+        }
+        // Asked outside the buffer lock: the device calls Done, which takes
+        // it, under a lock of its own.
+        MMTIME played{};
+        played.wType = TIME_BYTES;
+        if (device == nullptr || waveOutGetPosition(device, &played, sizeof played) != MMSYSERR_NOERROR)
+            return S_FALSE;
+        *time = base + static_cast<REFERENCE_TIME>(played.u.cb) * 10000000 / m_format.nAvgBytesPerSec;
+        return S_OK;
+    }
 
     // IDispatch, without type information.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
@@ -168,10 +194,24 @@ protected:
         if (length <= 0)
             return S_OK;
         std::unique_lock<std::mutex> lock(m_bufferLock);
-        DWORD limit = m_format.nAvgBytesPerSec * kQueuedMilliseconds / 1000;
-        m_drained.wait(lock, [&] { return m_queuedBytes < limit || m_cancelled; });
-        if (m_cancelled)
+        // A sample that came in before a flush belongs to the old position:
+        // the flush that began after it let go of it (a waiter can wake
+        // after the flush cleared m_cancelled, so the count tells), and one
+        // that reaches here during the flush is dropped.
+        const unsigned flushes = m_flushes;
+        if (m_pin->IsFlushing())
             return S_FALSE;
+        DWORD limit = m_format.nAvgBytesPerSec * kQueuedMilliseconds / 1000;
+        m_drained.wait(lock, [&] { return m_queuedBytes < limit || m_cancelled || m_flushes != flushes; });
+        if (m_cancelled || m_flushes != flushes)
+            return S_FALSE;
+        REFERENCE_TIME start = 0, stop = 0;
+        if (!m_haveBase && SUCCEEDED(sample->GetTime(&start, &stop)) && m_format.nAvgBytesPerSec != 0) {
+            m_baseTime = m_segmentStart + start -
+                         static_cast<REFERENCE_TIME>(m_writtenBytes) * 10000000 / m_format.nAvgBytesPerSec;
+            m_haveBase = true;
+        }
+        m_writtenBytes += static_cast<DWORD>(length);
         Buffer* buffer = TakeBuffer();
         buffer->data.assign(data, data + length);
         buffer->header = WAVEHDR{};
@@ -200,6 +240,8 @@ protected:
         Cancel();
         if (m_device)
             waveOutReset(m_device);
+        std::lock_guard<std::mutex> guard(m_bufferLock);
+        ForgetPosition();
     }
     void OnFlush() override
     {
@@ -208,13 +250,27 @@ protected:
             waveOutReset(m_device);
         std::lock_guard<std::mutex> guard(m_bufferLock);
         m_cancelled = false;
+        ForgetPosition();
+    }
+    void OnNewSegment(REFERENCE_TIME start) override
+    {
+        std::lock_guard<std::mutex> guard(m_bufferLock);
+        m_segmentStart = start;
     }
 
 private:
+    // A reset device counts its position from 0 again.
+    void ForgetPosition()
+    {
+        m_haveBase = false;
+        m_writtenBytes = 0;
+    }
+
     void Cancel()
     {
         std::lock_guard<std::mutex> guard(m_bufferLock);
         m_cancelled = true;
+        ++m_flushes;
         m_drained.notify_all();
     }
 
@@ -229,6 +285,7 @@ private:
             m_device = nullptr;
             return false;
         }
+        ForgetPosition();
         ApplyVolume();
         if (m_State != State_Running)
             waveOutPause(m_device);
@@ -302,6 +359,14 @@ private:
     std::deque<Buffer*> m_queued;
     DWORD m_queuedBytes = 0;
     bool m_cancelled = false;
+    // Counts the stops and flushes, which let go of the waiting samples.
+    unsigned m_flushes = 0;
+    // The media time of the device's position 0 (m_haveBase once a timed
+    // sample has come), and the bytes given to it since that position.
+    REFERENCE_TIME m_segmentStart = 0;
+    REFERENCE_TIME m_baseTime = 0;
+    bool m_haveBase = false;
+    unsigned long long m_writtenBytes = 0;
     long m_volume = 0;
     long m_balance = 0;
 };

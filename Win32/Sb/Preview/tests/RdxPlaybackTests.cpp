@@ -19,7 +19,9 @@
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Preview/RdxControl.h"
+#include "Win32/Sb/Media/RdxVideoViewer.h"
 #include "Win32/Sb/Render/RenderLayer.h"
+#include "Win32/Sb/Render/SceneRenderLayer.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
 
 namespace {
@@ -183,6 +185,37 @@ TEST_F(RdxPlaybackTest, AnyOtherSettingFollowsRealTimeAtTheSourceRate)
     m_control->SetEditorRate(TRUE);
     EXPECT_FALSE(m_control->IsRealTimePacing());
     EXPECT_EQ(m_control->GetFrameInterval(), 200);
+    m_control->SetScene(nullptr);
+}
+
+TEST_F(RdxPlaybackTest, ARunPacesAtTheRateOfItsClipsAndColoursKeepTheDefault)
+{
+    const std::string clip = Clip(25, 1, 10);
+    const struct {
+        bool clips;
+        INT timer;
+    } cases[] = {{true, 40}, {false, 67}};
+    for (const auto& c : cases) {
+        CSBDoc* document = c.clips ? Document({new Scene(clip.c_str()), nullptr, new Scene(clip.c_str())})
+                                   : Document({Colour(400), nullptr, Colour(400)});
+        m_control->SetStoryboardRange(document, 0, 2);
+        EXPECT_TRUE(m_control->IsRealTimePacing()) << c.clips;
+        EXPECT_EQ(m_control->GetFrameInterval(), c.timer) << c.clips;
+        m_control->ClearAndHide();
+    }
+}
+
+TEST_F(RdxPlaybackTest, PlayRunsTheClipOfTheCurrentLayer)
+{
+    Scene scene(Clip(25, 1, 10).c_str());
+    m_control->SetScene(&scene);
+    m_control->Play();
+    const RDXViewer* viewer = static_cast<CSceneRenderLayer*>(m_control->GetCurrentLayer())->GetRenderObject();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->GetKind(), 1);
+    INT state = 0;
+    ASSERT_EQ(fgGetState(static_cast<const RDXVideoViewer*>(viewer)->GetPlayer(), &state), 0);
+    EXPECT_EQ(state, PE_RUNNING);
     m_control->SetScene(nullptr);
 }
 
