@@ -361,6 +361,42 @@ void PaintRun(const TextTarget& target, Surface& surface, const detail::RectRegi
     }
 }
 
+// The rows (surface y, left and right 0) that PaintRun can touch for a run
+// on this baseline: the cell, every glyph's box and the decorations. The
+// surface lock copies only these rows of a DIB section in and out.
+RECT RunRows(const TextTarget& target, const Run& run, LONG baseline)
+{
+    const FontMetrics& m = target.font->Metrics();
+    LONG top = baseline - m.ascent;
+    LONG bottom = baseline + m.descent;
+    const LONG underlineTop = baseline + m.underlinePosition;
+    bottom = std::max(bottom, underlineTop + m.underlineThickness);
+    top = std::min(top, underlineTop);
+    if (target.logFont.lfStrikeOut) {
+        top = std::min(top, baseline - m.strikeoutPosition);
+        bottom = std::max(bottom, baseline - m.strikeoutPosition + m.strikeoutThickness);
+    }
+    if (run.glyphs) {
+        for (char32_t c : run.text) {
+            auto glyph = target.font->Glyph(c, target.mono);
+            if (glyph->width > 0 && glyph->height > 0) {
+                top = std::min(top, baseline - glyph->top);
+                bottom = std::max(bottom, baseline - glyph->top + glyph->height);
+            }
+        }
+    }
+    return RECT{0, top, 0, bottom};
+}
+
+// The rows of `area` within `band`, for SurfaceLock.
+RECT LockedRows(const detail::RectRegion& area, const RECT& band)
+{
+    RECT bounds = area.Bounds();
+    LONG top = std::max(bounds.top, band.top);
+    LONG bottom = std::max(top, std::min(bounds.bottom, band.bottom));
+    return RECT{0, top, 0, bottom};
+}
+
 // The left end of a line of `width` drawn at surface x with the alignment.
 LONG AlignedLeft(UINT align, LONG x, LONG width)
 {
@@ -417,17 +453,30 @@ BOOL TextOutDecoded(HDC handle, int x, int y, UINT options, const RECT* rect, co
     LONG left = AlignedLeft(align, at.x, width);
     LONG baseline = AlignedBaseline(align, at.y, font.Metrics());
 
-    SurfaceLock lock(dc, true);
-    if (!lock.Valid())
+    if (!dc.m_surface)
         return TRUE;
-    Surface& surface = lock.Pixels();
+    const Surface& drawn = *dc.m_surface;
     RECT limit{};
     if (rect)
         limit = SurfaceRect(dc, *rect);
-    if (rect && (options & ETO_OPAQUE))
+    const bool fills = rect && (options & ETO_OPAQUE);
+    detail::RectRegion area = DrawArea(dc, drawn, rect && (options & ETO_CLIPPED) ? &limit : nullptr);
+    RECT rows = LockedRows(area, RunRows(target, run, baseline));
+    if (fills) {
+        detail::RectRegion fillArea = DrawArea(dc, drawn, &limit);
+        RECT fillRows = LockedRows(fillArea, limit);
+        if (fillRows.bottom > fillRows.top) {
+            rows.top = rows.bottom > rows.top ? std::min(rows.top, fillRows.top) : fillRows.top;
+            rows.bottom = std::max(rows.bottom, fillRows.bottom);
+        }
+    }
+    SurfaceLock lock(dc, true, nullptr, &rows);
+    if (!lock.Valid())
+        return TRUE;
+    Surface& surface = lock.Pixels();
+    if (fills)
         FillArea(surface, DrawArea(dc, surface, nullptr), limit, DcPixel(dc, dc.m_state.bkColor));
-    detail::RectRegion area = DrawArea(dc, surface, rect && (options & ETO_CLIPPED) ? &limit : nullptr);
-    bool opaqueBox = dc.m_state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE));
+    bool opaqueBox = dc.m_state.bkMode == OPAQUE && !fills;
     PaintRun(target, surface, area, run, left, baseline, opaqueBox);
     return TRUE;
 }
@@ -477,13 +526,18 @@ int DrawTextDecoded(HDC handle, const std::u32string& text, LPRECT rect, UINT fo
             top = rect->bottom - textHeight;
     }
 
-    SurfaceLock lock(dc, true);
-    if (lock.Valid()) {
-        Surface& surface = lock.Pixels();
+    if (dc.m_surface) {
         RECT limit = SurfaceRect(dc, *rect);
-        detail::RectRegion area = DrawArea(dc, surface, (format & DT_NOCLIP) ? nullptr : &limit);
+        detail::RectRegion area = DrawArea(dc, *dc.m_surface, (format & DT_NOCLIP) ? nullptr : &limit);
         const bool opaque = dc.m_state.bkMode == OPAQUE;
         const bool underlines = !(format & DT_NOPREFIX) && !(format & DT_HIDEPREFIX);
+        struct PlacedRun {
+            Run run;
+            POINT at;
+        };
+        std::vector<PlacedRun> runs;
+        runs.reserve(lines.size());
+        RECT band{0, 0, 0, 0};
         LONG y = top;
         for (const TextLine& line : lines) {
             LONG x = rect->left;
@@ -491,14 +545,24 @@ int DrawTextDecoded(HDC handle, const std::u32string& text, LPRECT rect, UINT fo
                 x = rect->left + (options.width - line.width) / 2;
             else if (format & DT_RIGHT)
                 x = rect->right - line.width;
-            Run run;
-            run.text = line.text;
-            run.offsets = CharacterOffsets(line.text, options.tabWidth, advance);
-            run.prefixed = underlines ? &line.prefixed : nullptr;
-            run.glyphs = !(format & DT_PREFIXONLY);
-            POINT at = dc.ToSurface(x, y);
-            PaintRun(target, surface, area, run, at.x, at.y + m.ascent, opaque && run.glyphs);
+            PlacedRun placed;
+            placed.run.text = line.text;
+            placed.run.offsets = CharacterOffsets(line.text, options.tabWidth, advance);
+            placed.run.prefixed = underlines ? &line.prefixed : nullptr;
+            placed.run.glyphs = !(format & DT_PREFIXONLY);
+            placed.at = dc.ToSurface(x, y);
+            RECT reach = RunRows(target, placed.run, placed.at.y + m.ascent);
+            band = runs.empty() ? reach
+                                : RECT{0, std::min(band.top, reach.top), 0, std::max(band.bottom, reach.bottom)};
+            runs.push_back(std::move(placed));
             y += lineHeight;
+        }
+        RECT rows = LockedRows(area, band);
+        SurfaceLock lock(dc, true, nullptr, &rows);
+        if (lock.Valid()) {
+            for (const PlacedRun& placed : runs)
+                PaintRun(target, lock.Pixels(), area, placed.run, placed.at.x, placed.at.y + m.ascent,
+                         opaque && placed.run.glyphs);
         }
     }
     return (top - rect->top) + textHeight;

@@ -719,3 +719,105 @@ TEST(GdiTextErrors, BadHandlesAndArgumentsFailCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// A memory DC on a top-down 32-bit DIB section whose bits the test reads.
+struct DibCanvas {
+    DibCanvas(int width, int height) : width(width), height(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+        old = SelectObject(dc, bitmap);
+    }
+    ~DibCanvas()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    DibCanvas(const DibCanvas&) = delete;
+    DibCanvas& operator=(const DibCanvas&) = delete;
+    COLORREF Bits(int x, int y) const
+    {
+        DWORD p = bits[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    int width;
+    int height;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    DWORD* bits = nullptr;
+};
+
+} // namespace
+
+// A DIB section copies only the rows a text call reaches; its bits must
+// still come out as a device bitmap's pixels do, decorations included.
+TEST(GdiTextDraw, DibSectionsTakeEveryPixelOfTheText)
+{
+    struct Case {
+        const char* name;
+        BYTE underline;
+        BYTE strikeOut;
+        int bkMode;
+        void (*draw)(HDC);
+    };
+    const Case cases[] = {
+        {"text out", 0, 0, TRANSPARENT, [](HDC dc) { TextOutA(dc, 7, 3, "Quj\xC3\x89|", 6); }},
+        {"underlined, opaque", 1, 0, OPAQUE, [](HDC dc) { TextOutA(dc, 7, 30, "ruled", 5); }},
+        {"struck out", 0, 1, TRANSPARENT, [](HDC dc) { TextOutA(dc, 7, 50, "ruled", 5); }},
+        {"opaque rectangle",
+         0, 0, TRANSPARENT,
+         [](HDC dc) {
+             RECT r{2, 20, 90, 44};
+             ExtTextOutA(dc, 5, 22, ETO_OPAQUE | ETO_CLIPPED, &r, "boxed", 5, nullptr);
+         }},
+        {"word-broken lines",
+         0, 0, OPAQUE,
+         [](HDC dc) {
+             RECT r{4, 4, 70, 70};
+             DrawTextA(dc, "&Many words broken on lines", -1, &r, DT_WORDBREAK);
+         }},
+        {"prefix only",
+         0, 0, TRANSPARENT,
+         [](HDC dc) {
+             RECT r{4, 40, 120, 70};
+             DrawTextA(dc, "Pre&fix", -1, &r, DT_SINGLELINE | DT_PREFIXONLY | DT_NOCLIP);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto device = ArialCanvas(120, 72);
+        DibCanvas dib(120, 72);
+        RECT all{0, 0, dib.width, dib.height};
+        FillRect(dib.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        LOGFONTA lf = LogFontOf("Arial", -16);
+        lf.lfUnderline = c.underline;
+        lf.lfStrikeOut = c.strikeOut;
+        device->Use(CreateFontIndirectA(&lf));
+        HFONT font = CreateFontIndirectA(&lf);
+        HGDIOBJ oldFont = SelectObject(dib.dc, font);
+        for (HDC dc : {device->Dc(), dib.dc}) {
+            SetTextColor(dc, RGB(0, 0, 160));
+            SetBkColor(dc, RGB(255, 220, 0));
+            SetBkMode(dc, c.bkMode);
+            c.draw(dc);
+        }
+        int differing = 0;
+        for (int y = 0; y < dib.height; ++y)
+            for (int x = 0; x < dib.width; ++x)
+                differing += GetPixel(device->Dc(), x, y) != dib.Bits(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_NE(device->InkBox(kWhite).right, 0) << c.name << " draws something";
+        SelectObject(dib.dc, oldFont);
+        DeleteObject(font);
+    }
+}
