@@ -26,6 +26,7 @@
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Document/VideoMaterial.h"
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewHost.h"
@@ -51,6 +52,24 @@ const CRect kVideo{300, 43, 300 + kVideoWidth, 40 + kVideoHeight + 6};
 const CRect kControls{300 + kVideoWidth - 390, 40 + kVideoHeight, 300 + kVideoWidth, 40 + kVideoHeight + 112};
 const CRect kModeBar{0, 0, 68, 680};
 constexpr UINT kPreviewId = 700;
+constexpr char kStreamingServers[] = "SOFTWARE\\QOR\\Kestrelon\\WebPublish\\Servers";
+
+// A clip whose video the reader calls Windows Media Video 7, as a Windows
+// Media file's reader does; the file itself is an ordinary clip the
+// players can open.
+class WindowsMediaVideo : public VideoMaterial {
+public:
+    explicit WindowsMediaVideo(LPCSTR path) : VideoMaterial(path, 25.0, 0, CMediaTime(), CMediaTime(), 1) {}
+    Material* Clone() const override { return new WindowsMediaVideo(m_strPath); }
+    INT GetVideoSubtype(GUID* subtype) const override
+    {
+        if (subtype != nullptr) {
+            *subtype = GUID{};
+            subtype->Data1 = 'W' | 'M' << 8 | 'V' << 16 | static_cast<DWORD>('1') << 24;
+        }
+        return 1;
+    }
+};
 
 // A mode panel that records what the preview hands it.
 class TestPanel : public KLToolDialog {
@@ -234,6 +253,23 @@ protected:
         Pump();
     }
     std::string Title() const { return std::string(m_preview->GetVideoPlayer()->GetTitle()); }
+    // Makes the area again, with or without a web server that accepts both
+    // Windows Media and RealMedia streams (the area reads that when made).
+    void RemakeWithStreamingServer(bool server)
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kStreamingServers);
+        if (server) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kStreamingServers) + "\\Web").c_str(), 0,
+                                      nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            const DWORD both = 0x600;
+            RegSetValueExA(key, "StreamableType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&both), sizeof both);
+            RegCloseKey(key);
+        }
+        TearDown();
+        SetUp();
+    }
 
     HostWindow m_view;
     TestHost m_host;
@@ -303,7 +339,6 @@ TEST_F(PreviewAreaTest, TheButtonMasksFollowSelectionSceneAndMode)
 
 TEST_F(PreviewAreaTest, PassThroughFilesNarrowTheButtons)
 {
-    constexpr char kServers[] = "SOFTWARE\\QOR\\Kestrelon\\WebPublish\\Servers";
     playback_test::Clip windowsMedia;
     windowsMedia.container = "asf";
     windowsMedia.video = "wmv1";
@@ -331,18 +366,7 @@ TEST_F(PreviewAreaTest, PassThroughFilesNarrowTheButtons)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.file + (c.server ? " with a streaming server" : ""));
-        RegDeleteTreeA(HKEY_CURRENT_USER, kServers);
-        if (c.server) {
-            HKEY server = nullptr;
-            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kServers) + "\\Web").c_str(), 0, nullptr, 0,
-                                      KEY_WRITE, nullptr, &server, nullptr),
-                      ERROR_SUCCESS);
-            const DWORD both = 0x600;
-            RegSetValueExA(server, "StreamableType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&both), sizeof both);
-            RegCloseKey(server);
-        }
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(RemakeWithStreamingServer(c.server));
         Scene scene(c.file->c_str());
         m_preview->SetPreviewScene(&scene, 0);
         Pump();
@@ -352,7 +376,7 @@ TEST_F(PreviewAreaTest, PassThroughFilesNarrowTheButtons)
         for (INT id : c.disabled)
             EXPECT_FALSE(TransportEnabled(id)) << id;
     }
-    RegDeleteTreeA(HKEY_CURRENT_USER, kServers);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kStreamingServers);
     EXPECT_EQ(m_preview->GetActivePlayerKind(), 1) << "RealMedia never loads the DirectShow player";
     display_test::ScopedEnvironment environment;
     environment.Set("PATH", Path("nothing-here").c_str());
@@ -704,6 +728,94 @@ TEST_F(PreviewAreaTest, UnderXARunPausedAtTheDissolvesMidpointShowsItsMix)
     }
     ASSERT_TRUE(display::Start(display::Backend::Headless));
     SetUp();
+}
+
+TEST_F(PreviewAreaTest, APassThroughWindowsMediaSceneLeavesPlayPauseAndStop)
+{
+    const std::string wmv = ClipFile("clip.wmv"), avi = ClipFile("clip.avi");
+    struct Case {
+        bool server;
+        DWORD modes;
+    };
+    for (const Case c : {Case{false, 0x7603}, Case{true, 0x7E03}}) {
+        SCOPED_TRACE(c.server ? "with a streaming server" : "without a streaming server");
+        ASSERT_NO_FATAL_FAILURE(RemakeWithStreamingServer(c.server));
+        Scene scene(new WindowsMediaVideo(wmv.c_str()));
+        INT kind = 0;
+        ASSERT_TRUE(scene.GetPassThroughKind(&kind));
+        ASSERT_EQ(kind, CPreviewArea::kPassThroughWindowsMedia);
+        m_preview->SetPreviewScene(&scene, 0);
+        Pump();
+        ASSERT_NE(m_preview->GetActivePlayerKind(), 0) << "the scene is previewed";
+        m_preview->UpdateButtons();
+        EXPECT_EQ(ModeMask(), c.modes & BuiltModeRows()) << std::hex << ModeMask();
+        for (INT id : {53363, 53364, 53375, QKLPlayCtrlPanel::kLoopButton})
+            EXPECT_TRUE(TransportEnabled(id)) << id;
+        for (INT id : {53367, 53373, 53371, 53369})
+            EXPECT_FALSE(TransportEnabled(id)) << id;
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kStreamingServers);
+    Scene plain(avi.c_str());
+    m_preview->SetPreviewScene(&plain, 0);
+    Pump();
+    for (INT id : {53367, 53373, 53371, 53369})
+        EXPECT_TRUE(TransportEnabled(id)) << id << ": another scene lifts the limit";
+}
+
+TEST_F(PreviewAreaTest, AGraphEventReachesOnlyAnExistingDirectShowPlayer)
+{
+    const std::string clip = ClipFile("clip.avi");
+    Scene scene(clip.c_str());
+    m_preview->SetPreviewScene(&scene, 0);
+    Pump();
+    ASSERT_EQ(m_preview->GetActivePlayerKind(), 2);
+    m_preview->PostMessage(CPreviewArea::kGraphNotify, 0, CPreviewArea::kLoopNotice);
+    Pump();
+    EXPECT_TRUE(m_preview->IsTimerRunning()) << "the loop notice plays";
+
+    // An area whose window is up before its panels and players are made.
+    CPreviewArea bare;
+    bare.SetHost(&m_host);
+    CWnd& window = bare;
+    ASSERT_TRUE(window.Create(nullptr, "Preview", WS_CHILD, CRect(0, 0, 80, 60), &m_view, kPreviewId + 1));
+    ASSERT_EQ(bare.GetAMPlayer(), nullptr);
+    m_view.Clear();
+    for (LPARAM event : {LPARAM{0}, CPreviewArea::kLoopNotice}) {
+        bare.PostMessage(CPreviewArea::kGraphNotify, 0, event);
+        Pump();
+        EXPECT_EQ(bare.SendMessage(CPreviewArea::kGraphNotify, 0, event), 0);
+        EXPECT_EQ(bare.GetActivePlayerKind(), 0) << event;
+        EXPECT_FALSE(bare.IsTimerRunning()) << event;
+        EXPECT_EQ(bare.GetAMPlayer(), nullptr) << event;
+    }
+    EXPECT_TRUE(m_view.Of(CPreviewArea::kGraphNotify).empty());
+    EXPECT_TRUE(m_boxes.empty());
+    bare.DestroyWindow();
+}
+
+TEST_F(PreviewAreaTest, ANewPreviewSizeRebuildsBothPlayersAndPlayGoesOn)
+{
+    constexpr INT kLarger = 6; // 352 x 288
+    const std::string clip = ClipFile("clip.avi");
+    Scene scene(clip.c_str());
+    m_preview->SetPreviewScene(&scene, 0);
+    Pump();
+    m_preview->PlayPause();
+    ASSERT_TRUE(m_preview->IsTimerRunning());
+    m_preview->SetSizeIndex(kLarger);
+    m_preview->ReleasePlayers();
+    Pump();
+    const RDXControl* storyboard = m_preview->GetRdxControl();
+    const CAMPlayControl* directShow = m_preview->GetAMPlayer();
+    ASSERT_NE(storyboard, nullptr);
+    ASSERT_NE(directShow, nullptr);
+    EXPECT_EQ(CSize(storyboard->GetWidth(), storyboard->GetHeight()), CSize(352, 288));
+    EXPECT_EQ(CRect(directShow->m_rcVideo).Size(), CSize(352, 288));
+    ASSERT_EQ(m_preview->GetActivePlayerKind(), 2) << "the clip is loaded again";
+    EXPECT_FALSE(m_preview->IsTimerRunning()) << "the old players' playback ended with them";
+    m_preview->PlayPause();
+    EXPECT_EQ(m_preview->GetActivePlayer()->GetPlayState(), CPlayControl::kPlaying);
+    EXPECT_TRUE(m_preview->IsTimerRunning());
 }
 
 } // namespace
