@@ -12,7 +12,7 @@
 
 namespace {
 
-struct LayerSpec {
+struct LayerShape {
     INT type = 7;
     LONG width = 4;
     BYTE opacity = 255;
@@ -23,33 +23,33 @@ struct LayerSpec {
 };
 
 // A one-row image whose samples are all `sample`, alpha `alpha`.
-std::unique_ptr<CPropertyImage> LayerOf(const LayerSpec& spec, BYTE sample, BYTE alphaValue = 255)
+std::unique_ptr<CPropertyImage> LayerOf(const LayerShape& shape, BYTE sample, BYTE alphaValue = 255)
 {
     auto image = std::make_unique<CPropertyImage>();
-    const WORD planes = spec.type == 7 ? 5 : 3;
-    const WORD bits = spec.type == 2 ? 4 : 8;
-    const CImageDescriptor d(CGfxString(), spec.type, CGfxRect(0, 0, spec.width - 1, 0), planes, bits, spec.opacity,
-                             spec.mode, spec.alpha, spec.mask, 0, spec.clip);
+    const WORD planes = shape.type == 7 ? 5 : 3;
+    const WORD bits = shape.type == 2 ? 4 : 8;
+    const CImageDescriptor d(CGfxString(), shape.type, CGfxRect(0, 0, shape.width - 1, 0), planes, bits, shape.opacity,
+                             shape.mode, shape.alpha, shape.mask, 0, shape.clip);
     EXPECT_EQ(image->CreateFromDescriptor(d, 0, 1), gfx::kOk);
     const INT samples = planes - 2;
-    std::vector<BYTE> row(static_cast<size_t>(spec.width * samples), sample);
+    std::vector<BYTE> row(static_cast<size_t>(shape.width * samples), sample);
     LONG done = 0;
-    image->WriteRun(row.data(), 0, 0, spec.width, &done, samples, FALSE);
-    if (spec.alpha) {
-        std::vector<BYTE> alpha(static_cast<size_t>(spec.width), alphaValue);
-        image->WritePlaneRun(alpha.data(), 0, 0, spec.width, &done, 0, 1, FALSE);
+    image->WriteRun(row.data(), 0, 0, shape.width, &done, samples, FALSE);
+    if (shape.alpha) {
+        std::vector<BYTE> alpha(static_cast<size_t>(shape.width), alphaValue);
+        image->WritePlaneRun(alpha.data(), 0, 0, shape.width, &done, 0, 1, FALSE);
     }
     return image;
 }
 
 // Blends one layer of samples `s` onto a row of samples `d`; the row after.
-std::vector<BYTE> Blended(const LayerSpec& spec, BYTE d, BYTE s, LONG x = 0, LONG* done = nullptr)
+std::vector<BYTE> Blended(const LayerShape& shape, BYTE d, BYTE s, LONG x = 0, LONG* done = nullptr)
 {
-    auto layer = LayerOf(spec, s);
+    auto layer = LayerOf(shape, s);
     CImageBlender blender;
     EXPECT_EQ(blender.Attach(layer.get()), gfx::kOk);
-    std::vector<BYTE> row(static_cast<size_t>(spec.width * 3), d);
-    EXPECT_EQ(blender.BlendRow(row.data(), x, 0, spec.width, done, 3), gfx::kOk);
+    std::vector<BYTE> row(static_cast<size_t>(shape.width * 3), d);
+    EXPECT_EQ(blender.BlendRow(row.data(), x, 0, shape.width, done, 3), gfx::kOk);
     return row;
 }
 
@@ -67,13 +67,13 @@ TEST(ImageBlender, EveryModeMatchesItsFormulaAtFullAndPartCoverage)
         for (const BYTE opacity : {BYTE{255}, BYTE{100}}) {
             for (const BYTE d : samples) {
                 for (const BYTE s : samples) {
-                    LayerSpec spec;
-                    spec.mode = mode;
-                    spec.alpha = true;
-                    spec.opacity = opacity;
+                    LayerShape shape;
+                    shape.mode = mode;
+                    shape.alpha = true;
+                    shape.opacity = opacity;
                     const INT f = Formula(mode, d, s);
                     const INT want = opacity == 255 ? f : ((255 - opacity) * d + opacity * f) / 255;
-                    ASSERT_EQ(Blended(spec, d, s)[0], want) << mode << " " << int(opacity) << " " << int(d) << " "
+                    ASSERT_EQ(Blended(shape, d, s)[0], want) << mode << " " << int(opacity) << " " << int(d) << " "
                                                               << int(s);
                 }
             }
@@ -83,11 +83,11 @@ TEST(ImageBlender, EveryModeMatchesItsFormulaAtFullAndPartCoverage)
 
 TEST(ImageBlender, TheKnownCases)
 {
-    LayerSpec half;
+    LayerShape half;
     half.alpha = true;
     half.opacity = 128;
     EXPECT_EQ(Blended(half, 0, 200)[0], 100);
-    LayerSpec full;
+    LayerShape full;
     full.alpha = true;
     full.mode = 4;
     EXPECT_EQ(Blended(full, 200, 100)[0], 44);
@@ -101,11 +101,11 @@ TEST(ImageBlender, TheKnownCases)
         EXPECT_EQ(Blended(full, 30, 200)[0], 30) << "an unknown mode leaves covered pixels alone";
     }
 
-    LayerSpec masked;
+    LayerShape masked;
     masked.mask = true;
     EXPECT_EQ(Blended(masked, 17, 201), std::vector<BYTE>(12, 201)) << "an all-255 mask copies exactly";
 
-    LayerSpec fourBit;
+    LayerShape fourBit;
     fourBit.type = 2;
     auto indexed = LayerOf(fourBit, 9);
     CImageBlender blender;
@@ -120,24 +120,24 @@ TEST(ImageBlender, TheKnownCases)
 
 TEST(ImageBlender, ClipRectangleAndBoundsLimitTheRun)
 {
-    LayerSpec spec;
-    spec.alpha = true;
-    spec.clip = CGfxRect(2, 0, 3, 0);
+    LayerShape shape;
+    shape.alpha = true;
+    shape.clip = CGfxRect(2, 0, 3, 0);
     LONG done = -1;
-    EXPECT_EQ(Blended(spec, 0, 9, -4, &done), std::vector<BYTE>(12, 0)) << "a run left of the clip";
+    EXPECT_EQ(Blended(shape, 0, 9, -4, &done), std::vector<BYTE>(12, 0)) << "a run left of the clip";
     EXPECT_EQ(done, 0);
-    EXPECT_EQ(Blended(spec, 0, 9, 0, &done), (std::vector<BYTE>{0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(Blended(shape, 0, 9, 0, &done), (std::vector<BYTE>{0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 9, 9}));
     EXPECT_EQ(done, 2);
 
     for (const CGfxRect& clip : {CGfxRect(), CGfxRect(10, 0, 20, 0), CGfxRect(0, 1, 3, 5)}) {
-        spec.clip = clip;
-        EXPECT_EQ(Blended(spec, 0, 9, 0, &done), std::vector<BYTE>(12, 0));
+        shape.clip = clip;
+        EXPECT_EQ(Blended(shape, 0, 9, 0, &done), std::vector<BYTE>(12, 0));
         EXPECT_EQ(done, 0);
     }
 
     // A clip rectangle wider than the bounds: the run stays inside them.
-    spec.clip = CGfxRect(-100, 0, 100, 0);
-    auto layer = LayerOf(spec, 9);
+    shape.clip = CGfxRect(-100, 0, 100, 0);
+    auto layer = LayerOf(shape, 9);
     CImageBlender blender;
     ASSERT_EQ(blender.Attach(layer.get()), gfx::kOk);
     std::vector<BYTE> row(64 * 3, 0);
@@ -150,11 +150,11 @@ TEST(ImageBlender, ClipRectangleAndBoundsLimitTheRun)
 
 TEST(ImageBlender, ColourFillsLandOnThePixelsTheRunCovered)
 {
-    LayerSpec spec;
-    spec.alpha = true;
-    spec.width = 6;
-    spec.clip = CGfxRect(2, 0, 5, 0);
-    auto layer = LayerOf(spec, 9, 0);
+    LayerShape shape;
+    shape.alpha = true;
+    shape.width = 6;
+    shape.clip = CGfxRect(2, 0, 5, 0);
+    auto layer = LayerOf(shape, 9, 0);
     CImageBlender blender;
     ASSERT_EQ(blender.Attach(layer.get()), gfx::kOk);
     std::vector<BYTE> row(18, 0);
@@ -172,7 +172,7 @@ TEST(ImageBlender, ColourFillsLandOnThePixelsTheRunCovered)
 
     const CHSLColor hsl(0.0, 0.0, 0.5);
     EXPECT_EQ(blender.BlendColour(hsl, 0, 255, row.data(), 0, 0, 6, &done, 3), gfx::kErrNotSupported);
-    LayerSpec grey;
+    LayerShape grey;
     grey.type = 5;
     auto eightBit = LayerOf(grey, 1);
     ASSERT_EQ(blender.Attach(eightBit.get()), gfx::kOk);
