@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Platform/Av/Av.h"
@@ -168,6 +169,10 @@ bool SizeAccepted(SizeRule rule, LONG width, LONG height)
 class Compressor {
 public:
     explicit Compressor(const CompressorRow& row) : m_row(row) {}
+    // A decoder opened in query mode for its name only: it describes
+    // itself with the decoder's long name and flags 0, and refuses every
+    // other message.
+    Compressor(FOURCC code, const AVCodec& decoder);
 
     LRESULT Message(UINT msg, DWORD_PTR dw1, DWORD_PTR dw2);
 
@@ -190,7 +195,41 @@ private:
     std::int64_t m_nextPts = 0;
     LONG m_width = 0;
     LONG m_height = 0;
+    // A query-only decoder's row and the texts it points to.
+    bool m_queryOnly = false;
+    std::u16string m_decoderName;
+    std::u16string m_decoderDescription;
+    CompressorRow m_decoderRow{};
 };
+
+std::u16string Widen(const char* text)
+{
+    std::u16string wide;
+    for (; text != nullptr && *text != 0; ++text)
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*text)));
+    return wide;
+}
+
+Compressor::Compressor(FOURCC code, const AVCodec& decoder)
+    : m_row(m_decoderRow), m_queryOnly(true), m_decoderName(Widen(decoder.name)),
+      m_decoderDescription(Widen(decoder.long_name != nullptr ? decoder.long_name : decoder.name))
+{
+    m_decoderRow.fccHandler = code;
+    m_decoderRow.name = m_decoderName.c_str();
+    m_decoderRow.description = m_decoderDescription.c_str();
+    m_decoderRow.encoder = decoder.name;
+}
+
+// The decoder FFmpeg has for a RIFF video tag (its AVI FOURCC table), or
+// null.
+const AVCodec* FindRiffDecoder(DWORD fccType, DWORD fccHandler)
+{
+    if ((fccType != ICTYPE_VIDEO && fccType != 0) || fccHandler < kIndexLimit)
+        return nullptr;
+    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
+    const AVCodecID id = av_codec_get_id(tables, fccHandler);
+    return id != AV_CODEC_ID_NONE ? avcodec_find_decoder(id) : nullptr;
+}
 
 bool Compressor::Quantising() const
 {
@@ -325,6 +364,8 @@ LRESULT Compressor::Compress(const ICCOMPRESS& request)
 LRESULT Compressor::Message(UINT msg, DWORD_PTR dw1, DWORD_PTR dw2)
 {
     const auto* in = reinterpret_cast<const BITMAPINFOHEADER*>(dw1);
+    if (m_queryOnly && msg != ICM_GETINFO)
+        return ICERR_UNSUPPORTED;
     switch (msg) {
     case ICM_GETINFO: {
         if (dw1 == 0)
@@ -431,9 +472,14 @@ HIC ICOpen(DWORD fccType, DWORD fccHandler, UINT mode)
     if (mode != ICMODE_QUERY && mode != ICMODE_COMPRESS && mode != ICMODE_FASTCOMPRESS)
         return nullptr;
     const vfw::CompressorRow* row = vfw::FindRow(fccType, fccHandler);
-    if (row == nullptr)
+    if (row != nullptr)
+        return vfw::g_open.Add<HIC>(std::make_shared<vfw::Compressor>(*row));
+    // Query mode also names a code only a decoder knows (a file's codec,
+    // say); the enumeration by index stays the compressor table.
+    const AVCodec* decoder = mode == ICMODE_QUERY ? vfw::FindRiffDecoder(fccType, fccHandler) : nullptr;
+    if (decoder == nullptr)
         return nullptr;
-    return vfw::g_open.Add<HIC>(std::make_shared<vfw::Compressor>(*row));
+    return vfw::g_open.Add<HIC>(std::make_shared<vfw::Compressor>(fccHandler, *decoder));
 }
 
 LRESULT ICGetInfo(HIC hic, ICINFO* info, DWORD cb)

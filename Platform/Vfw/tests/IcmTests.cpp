@@ -47,7 +47,33 @@ TEST(Icm, HandlersAreComparedWithoutCaseAndUnknownOnesAreNotFound)
     EXPECT_EQ(info.fccHandler, mmioFOURCC('d', 'v', 's', 'd'));
     EXPECT_FALSE(ICInfo(ICTYPE_VIDEO, mmioFOURCC('I', 'V', '5', '0'), &info));
     EXPECT_FALSE(ICInfo(ICTYPE_AUDIO, mmioFOURCC('M', 'J', 'P', 'G'), &info));
-    EXPECT_EQ(ICOpen(ICTYPE_VIDEO, mmioFOURCC('I', 'V', '3', '2'), ICMODE_QUERY), nullptr);
+    EXPECT_EQ(ICOpen(ICTYPE_VIDEO, mmioFOURCC('I', 'V', '3', '2'), ICMODE_COMPRESS), nullptr);
+    EXPECT_EQ(ICOpen(ICTYPE_VIDEO, mmioFOURCC('Z', 'Q', '9', 'X'), ICMODE_QUERY), nullptr);
+}
+
+TEST(Icm, QueryModeNamesACodeOnlyADecoderKnows)
+{
+    struct Case {
+        FOURCC code;
+        const char16_t* description;
+    };
+    // Codes of files the program reads but no compressor here writes.
+    const Case cases[] = {{mmioFOURCC('I', 'V', '3', '2'), u"Intel Indeo 3"},
+                          {mmioFOURCC('m', 'r', 'l', 'e'), u"Microsoft RLE"}};
+    for (const Case& c : cases) {
+        ICINFO info{};
+        EXPECT_FALSE(ICInfo(ICTYPE_VIDEO, c.code, &info)) << "not in the installed compressors";
+        HIC hic = ICOpen(ICTYPE_VIDEO, c.code, ICMODE_QUERY);
+        ASSERT_NE(hic, nullptr);
+        EXPECT_EQ(ICGetInfo(hic, &info, sizeof info), static_cast<LRESULT>(sizeof info));
+        EXPECT_EQ(info.fccHandler, c.code);
+        EXPECT_EQ(info.dwFlags, 0u);
+        EXPECT_EQ(Description(info), c.description);
+        BITMAPINFOHEADER in = Header(320, 240, 24);
+        EXPECT_EQ(ICCompressQuery(hic, &in, nullptr), ICERR_UNSUPPORTED);
+        EXPECT_EQ(ICSendMessage(hic, ICM_COMPRESS_BEGIN, reinterpret_cast<DWORD_PTR>(&in), 0), ICERR_UNSUPPORTED);
+        EXPECT_EQ(ICClose(hic), ICERR_OK);
+    }
 }
 
 TEST(Icm, QueryModeAnswersTheProbeQuestions)

@@ -139,6 +139,8 @@ AudioClip::AudioClip(const AudioClip& other)
         AddEnvelopePoint(new AudioEnvelopePoint(**other.m_Points.PeekAt(i)));
     m_bCompressed = other.m_bCompressed;
     m_strConverted = other.m_strConverted;
+    m_tStoryboardStart = other.m_tStoryboardStart;
+    m_tStoryboardEnd = other.m_tStoryboardEnd;
 }
 
 AudioClip::~AudioClip()

@@ -76,6 +76,16 @@ public:
     }
     INT GetStartOffset() const { return m_nStart; }
     void SetStartOffset(INT milliseconds) { m_nStart = milliseconds; }
+    // Where the clip plays on the storyboard; written by whoever shows it
+    // (the scene times page before the clip's properties open), never read
+    // back into the clip's own times.
+    const CMediaTime& GetStoryboardStart() const { return m_tStoryboardStart; }
+    const CMediaTime& GetStoryboardEnd() const { return m_tStoryboardEnd; }
+    void SetStoryboardTimes(const CMediaTime& start, const CMediaTime& end)
+    {
+        m_tStoryboardStart = start;
+        m_tStoryboardEnd = end;
+    }
     INT GetVolume() const { return m_nVolume; }
     void SetVolume(INT volume) { m_nVolume = volume; }
     INT GetRepeat() const { return m_bRepeat; }
@@ -143,4 +153,6 @@ private:
     INT m_bCompressed = 0;
     HANDLE m_hStopEvent = nullptr;
     KLPtrList<AudioEnvelopePoint*> m_Points;
+    CMediaTime m_tStoryboardStart;
+    CMediaTime m_tStoryboardEnd;
 };

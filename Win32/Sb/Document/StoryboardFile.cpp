@@ -19,6 +19,7 @@
 #include "Win32/Sb/Document/SceneAudio.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/StoryboardItemReader.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Utils/FileUtils.h"
@@ -161,12 +162,10 @@ bool TransitionWithinADay(const Transition& transition)
             && WithinADay(effect->GetOverlapDuration()));
 }
 
-// The item of one item section, or null when the section gives none that
-// can be used: no kind or one of neither item, a scene without material or
-// a transition that does not read (a section cut short leaves either), or a
-// duration or time outside a day.
-StoryboardItem* ReadItem(const CProfileKeys& names, CProfile& profile, const CString& section,
-                         const CString& folder)
+} // namespace
+
+StoryboardItem* ReadStoryboardItem(const CProfileKeys& names, CProfile& profile, const CString& section,
+                                   const CString& folder)
 {
     LPCSTR kind = profile.GetValue(section, names.Name(kKindKey));
     if (kind == nullptr)
@@ -185,6 +184,8 @@ StoryboardItem* ReadItem(const CProfileKeys& names, CProfile& profile, const CSt
     }
     return nullptr;
 }
+
+namespace {
 
 // The names of `ids`, none when one of them does not load.
 std::optional<CProfileKeys> LoadNames(std::initializer_list<UINT> ids)
@@ -314,7 +315,7 @@ SlotsRead ReadSlots(const CProfileKeys& names, StoryboardText& board, const Slot
         }
         lastSection = i;
         // A section that gives no usable item is left out and counted.
-        StoryboardItem* item = ReadItem(names, board.profile, section, board.folder);
+        StoryboardItem* item = ReadStoryboardItem(names, board.profile, section, board.folder);
         if (item == nullptr) {
             ++read.dropped;
             continue;

@@ -13,6 +13,7 @@
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Shell/AboutDlg.h"
 #include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Shell/StoryboardListDlg.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
@@ -315,7 +316,20 @@ void CSBWindow::ShowDurationDialog(UINT)
     CSBWindowPending::Get().Run("CDurationDlg", still);
 }
 
-void CSBWindow::ShowStoryboardList(UINT) { CSBWindowPending::Get().Run("CStoryboardListDlg", 0); }
+void CSBWindow::ShowStoryboardList(UINT)
+{
+    CSBDoc* document = GetSBDocument();
+    if (m_pStoryboardList == nullptr) {
+        m_pStoryboardList = new CStoryboardListDlg(this);
+        // The storyboard's changes come to the frame from now on, which
+        // refills the list.
+        if (document != nullptr)
+            document->SetNotifyWindow(m_hWnd);
+    } else {
+        m_pStoryboardList->FillList(0);
+        m_pStoryboardList->ShowWindow(SW_SHOW);
+    }
+}
 
 void CSBWindow::EditPreviewedItem(UINT)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Win32/Sb/Shell/ItemPropertiesSheet.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
 #include "Win32/Sb/Shell/SBWindow.h"
@@ -68,6 +69,13 @@ int CKestrelonDocHost::ShowMessage(HWND owner, LPCSTR text, LPCSTR caption, UINT
         return AfxMessageBox(text, flags);
     CResourceSwitch language(kResourceLanguage);
     return KLMessageBox(owner, text, caption, flags);
+}
+
+BOOL CKestrelonDocHost::RunItemProperties(LPCSTR, LPCSTR path, Scene* scene, Transition* transition)
+{
+    CItemPropertiesSheet sheet(CItemPropertiesSheet::kCaption, m_app.m_pMainWnd, path, scene, nullptr, transition,
+                               FALSE);
+    return sheet.DoModal() == IDOK;
 }
 
 BOOL CKestrelonDocHost::ChooseFileToOpen(LPCSTR defaultExt, LPCSTR filter, LPCSTR title, CString& path)

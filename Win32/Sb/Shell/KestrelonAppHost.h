@@ -6,9 +6,9 @@
 // main frame's storyboard opening, skinned file dialogs and messages, the
 // application's wait cursor and the reset of the missing-media answer
 // before each load), the strip members through the main frame's view, and
-// the view's shell (CSBViewShell). The library, properties and production
-// members stay the standard host's until their windows exist. UI thread
-// only.
+// the view's shell (CSBViewShell), and the item properties sheet. The
+// library and production members stay the standard host's until their
+// windows exist. UI thread only.
 
 #include "Win32/Sb/Document/SBDocHost.h"
 #include "Win32/Sb/Document/ShellServices.h"
@@ -52,6 +52,9 @@ public:
     void SelectSlot(INT slot) override;
     void UpdateStripParent() override;
     BOOL DropFilesOnCell(INT slot, HANDLE files) override;
+    // The item properties sheet over the main window, of the scene, the
+    // transition or the file at `path`; the caption is the sheet's own.
+    BOOL RunItemProperties(LPCSTR caption, LPCSTR path, Scene* scene, Transition* transition) override;
 
 private:
     CKestrelonApp& m_app;

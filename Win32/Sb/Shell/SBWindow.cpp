@@ -7,6 +7,7 @@
 #include "Platform/Win/Kernel/VersionInfo.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
+#include "Win32/Sb/Shell/StoryboardListDlg.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/PopupMenu.h"
 #include "Win32/Toolkit/PopupMenuService.h"
@@ -265,6 +266,8 @@ int CSBWindow::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
 void CSBWindow::OnDestroy()
 {
+    delete m_pStoryboardList;
+    m_pStoryboardList = nullptr;
     m_pPopupService.reset();
     if (g_hMainFrame == m_hWnd)
         g_hMainFrame = nullptr;
@@ -410,7 +413,8 @@ LRESULT CSBWindow::OnPowerBroadcast(WPARAM wParam, LPARAM)
 
 LRESULT CSBWindow::OnHideStoryboardList(WPARAM, LPARAM)
 {
-    CSBWindowPending::Get().Run("HideStoryboardList", 0);
+    if (m_pStoryboardList != nullptr)
+        m_pStoryboardList->ShowWindow(SW_HIDE);
     return 0;
 }
 
@@ -422,8 +426,10 @@ LRESULT CSBWindow::OnGraphEvent(WPARAM wParam, LPARAM)
 
 LRESULT CSBWindow::OnStoryboardChanged(WPARAM wParam, LPARAM)
 {
-    CSBWindowPending::Get().Run("RefillStoryboardList", static_cast<INT>(wParam));
-    if (CSBDoc* document = GetSBDocument())
+    CSBDoc* document = GetSBDocument();
+    if (m_pStoryboardList != nullptr && document != nullptr && !document->IsStoryboardEmpty())
+        m_pStoryboardList->FillList(static_cast<int>(wParam));
+    if (document != nullptr)
         document->ClampAllTransitions();
     return 0;
 }

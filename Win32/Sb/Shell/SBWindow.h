@@ -31,6 +31,7 @@
 class CProductionSettings;
 class CSBDoc;
 class CSBView;
+class CStoryboardListDlg;
 class KLMenu;
 
 // The frame's operations that other parts of the shell build later (the
@@ -111,7 +112,9 @@ public:
     KLMenu* m_pPopupMenu = nullptr;
     CString m_strProductionFolder;
     CString m_strTitle;
-    void* m_pStoryboardList = nullptr;
+    // The storyboard contents list, made by command 40051 and kept (shown
+    // and hidden) until the frame goes.
+    CStoryboardListDlg* m_pStoryboardList = nullptr;
     BOOL m_bRepositioning = FALSE;
     HPALETTE m_hPalette = nullptr;
     CString m_strOutputFile;
