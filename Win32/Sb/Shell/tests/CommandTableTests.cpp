@@ -36,7 +36,7 @@ const CommandCase kCommands[] = {
     {52821, {"Run:COptionsSheet 0"}},
     {40061, {"Run:COptionsSheet 1"}},
     {40066, {"Run:CDurationDlg 0"}},
-    {40051, {"Run:CStoryboardListDlg 0"}},
+    {40051, {}},
     {40034, {}},
     {40003, {}},
     {120, {"RedrawToolBar", "Strip:ResetStripSelection 0"}},
