@@ -1,0 +1,107 @@
+// The item properties sheet and the storyboard contents list as the user
+// sees them: a snapshot of every page kind and of the list, kept in the
+// build's test folder ("properties-*.png") and checked for size and drawing.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
+#include "Win32/Sb/Document/AudioClip.h"
+#include "Win32/Sb/Document/Transition.h"
+#include "Win32/Sb/Shell/StoryboardListDlg.h"
+#include "Win32/Sb/Shell/tests/PropertiesTestSupport.h"
+
+namespace properties_test {
+namespace {
+
+// The snapshot of `window`, checked: the window's size, and drawn (skin,
+// controls and texts give it many colours).
+void ShootAndCheck(HWND window, const std::string& name)
+{
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/properties-" + name + ".png";
+    ASSERT_TRUE(display::SaveWindowPng(window, shot)) << name;
+    std::vector<DWORD> pixels;
+    LONG width = 0;
+    LONG height = 0;
+    ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height)) << shot;
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    EXPECT_EQ(width, r.right - r.left) << shot;
+    EXPECT_EQ(height, r.bottom - r.top) << shot;
+    const std::set<DWORD> colours(pixels.begin(), pixels.end());
+    EXPECT_GT(colours.size(), 8u) << shot;
+}
+
+class PropertiesPictures : public PropertiesTest {
+protected:
+    // Every page of the sheet, one snapshot each.
+    void ShootSheet(CItemPropertiesSheet& sheet, const std::string& name)
+    {
+        std::vector<std::function<void()>> steps;
+        for (int page = 0; page < sheet.GetPageCount(); ++page) {
+            steps.push_back([&sheet, page] { sheet.SetActivePage(page); });
+            steps.push_back([&sheet, page, name] {
+                ::SetFocus(::GetDlgItem(sheet.m_hWnd, IDOK));
+                ShootAndCheck(sheet.m_hWnd, name + "-" + std::to_string(page + 1));
+            });
+        }
+        RunSheet(sheet, steps);
+    }
+};
+
+TEST_F(PropertiesPictures, EveryKindOfSheetIsDrawn)
+{
+    std::unique_ptr<Scene> video(new Scene(MjpegAvi().c_str()));
+    std::unique_ptr<Scene> still(new Scene(Png().c_str()));
+    std::unique_ptr<Scene> colour(ColourScene(RGB(200, 120, 40)));
+    std::unique_ptr<AudioClip> clip(new AudioClip(CString(Wav().c_str())));
+    std::unique_ptr<StoryboardItem> transition(CatalogueTransition(7));
+    Storyboard board;
+    board.SetItem(new Scene(Png().c_str()), 0);
+    board.SetItem(CatalogueTransition(2), 1);
+    board.SetItem(ColourScene(RGB(10, 200, 90)), 2);
+    const std::string file = WriteStoryboard("pictures.sbd", board);
+    struct Case {
+        const char* name;
+        std::string path;
+        Scene* scene;
+        AudioClip* clip;
+        Transition* transition;
+    };
+    const Case cases[] = {
+        {"video", "", video.get(), nullptr, nullptr},
+        {"still", "", still.get(), nullptr, nullptr},
+        {"colour", "", colour.get(), nullptr, nullptr},
+        {"clip", "", nullptr, clip.get(), nullptr},
+        {"transition", "", nullptr, nullptr, static_cast<Transition*>(transition.get())},
+        {"storyboard", file, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CItemPropertiesSheet sheet(CItemPropertiesSheet::kCaption, nullptr, c.path.c_str(), c.scene, c.clip,
+                                   c.transition, FALSE);
+        ShootSheet(sheet, c.name);
+    }
+}
+
+TEST_F(PropertiesPictures, TheContentsListIsDrawn)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr));
+    Storyboard board;
+    board.SetItem(new Scene(Png().c_str()), 0);
+    board.SetItem(CatalogueTransition(2), 1);
+    board.SetItem(new Scene(MjpegAvi().c_str()), 2);
+    CStoryboardListDlg dialog(&owner, &board);
+    ASSERT_NE(dialog.m_hWnd, nullptr);
+    ShootAndCheck(dialog.m_hWnd, "contents-list");
+    dialog.DestroyWindow();
+    owner.DestroyWindow();
+}
+
+} // namespace
+} // namespace properties_test
