@@ -9,36 +9,13 @@
 
 #include <string>
 
-#include "Platform/Mfc/AfxMessageBox.h"
-#include "Platform/Mfc/AfxMessageBoxHandler.h"
-#include "Platform/Mfc/AfxResources.h"
-#include "Platform/Win/Kernel/Modules.h"
-#include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/StoryboardItem.h"
-#include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Shell/ItemPropertiesSheet.h"
-#include "Win32/Utils/ResourceSwitch.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/QuietDocument.h"
 
 namespace {
-
-class QuietShell : public CShellServices {
-public:
-    INT FindMissingMedia(CString*, INT, INT) override { return 0; }
-    INT GetProfileInt(LPCSTR, LPCSTR, INT missing) override { return missing; }
-    CString GetProfileString(LPCSTR, LPCSTR, LPCSTR missing) override { return missing; }
-    int MessageBox(LPCSTR, LPCSTR, UINT) override { return IDOK; }
-    void Beep(UINT) override {}
-};
-
-class NoReaders : public CMediaReaderFactory {
-public:
-    CMediaSource* CreateDShowReader(LPCSTR) override { return nullptr; }
-    CMediaSource* CreateAviFileReader(LPCSTR) override { return nullptr; }
-    CMediaSource* CreateStillImageReader(LPCSTR) override { return nullptr; }
-    CMediaSource* CreateRealMediaReader(LPCSTR) override { return nullptr; }
-};
 
 int g_messages = 0;
 
@@ -52,19 +29,7 @@ bool IsCode(INT code)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("KESTRELON_REGISTRY_DIR", fuzz::ScratchFolder().c_str(), 1);
-    struct Resources {
-        CResourceSwitch application;
-        CResourceModules modules;
-    };
-    static Resources* resources = new Resources();
-    FUZZ_CHECK(resources->modules.IsLoaded(), "the resource modules load from the program's folder");
-    AfxSetResourceHandle(GetModuleHandleA(nullptr));
-    static QuietShell shell;
-    CShellServices::Set(&shell);
-    static NoReaders readers;
-    CMediaFile::SetReaderFactory(&readers);
-    AfxSetMessageBoxHandler([](LPCSTR, UINT, UINT) {
+    fuzz::InitialiseQuietDocument([](LPCSTR, UINT, UINT) {
         ++g_messages;
         return IDOK;
     });

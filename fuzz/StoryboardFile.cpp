@@ -7,46 +7,20 @@
 // every media file is missing and no reader is made.
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
-#include "Platform/Mfc/AfxMessageBox.h"
-#include "Platform/Mfc/AfxMessageBoxHandler.h"
-#include "Platform/Mfc/AfxResources.h"
-#include "Platform/Win/Kernel/Modules.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
-#include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/StoryboardItem.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
-#include "Win32/Sb/Media/MediaFile.h"
-#include "Win32/Utils/ResourceSwitch.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/QuietDocument.h"
 
 namespace {
 
 constexpr double kDay = 24.0 * 60.0 * 60.0;
-
-// The shell asks nobody: no media file is found, no setting is set, every
-// message is answered at once.
-class QuietShell : public CShellServices {
-public:
-    INT FindMissingMedia(CString*, INT, INT) override { return 0; }
-    INT GetProfileInt(LPCSTR, LPCSTR, INT missing) override { return missing; }
-    CString GetProfileString(LPCSTR, LPCSTR, LPCSTR missing) override { return missing; }
-    int MessageBox(LPCSTR, LPCSTR, UINT) override { return IDOK; }
-    void Beep(UINT) override {}
-};
-
-class NoReaders : public CMediaReaderFactory {
-public:
-    CMediaSource* CreateDShowReader(LPCSTR) override { return nullptr; }
-    CMediaSource* CreateAviFileReader(LPCSTR) override { return nullptr; }
-    CMediaSource* CreateStillImageReader(LPCSTR) override { return nullptr; }
-    CMediaSource* CreateRealMediaReader(LPCSTR) override { return nullptr; }
-};
 
 // 'S' scene, 'T' transition, '.' empty, slot by slot.
 std::string Layout(const CSBDoc& doc)
@@ -87,23 +61,7 @@ void CheckTimes(const CSBDoc& doc)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The document's settings live in a registry of the run's own.
-    setenv("KESTRELON_REGISTRY_DIR", fuzz::ScratchFolder().c_str(), 1);
-    // The section and entry names come from the resource modules beside
-    // the program, kept with the application's default switch for the
-    // whole run, as the application keeps them.
-    struct Resources {
-        CResourceSwitch application;
-        CResourceModules modules;
-    };
-    static Resources* resources = new Resources();
-    FUZZ_CHECK(resources->modules.IsLoaded(), "the resource modules load from the program's folder");
-    AfxSetResourceHandle(GetModuleHandleA(nullptr));
-    static QuietShell shell;
-    CShellServices::Set(&shell);
-    static NoReaders readers;
-    CMediaFile::SetReaderFactory(&readers);
-    AfxSetMessageBoxHandler([](LPCSTR, UINT, UINT) { return IDOK; });
+    fuzz::InitialiseQuietDocument([](LPCSTR, UINT, UINT) { return IDOK; });
     return 0;
 }
 

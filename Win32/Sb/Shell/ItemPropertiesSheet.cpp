@@ -11,6 +11,7 @@
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Shell/ClipPages.h"
+#include "Win32/Sb/Shell/ItemPageText.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/ScenePages.h"
 #include "Win32/Utils/FileUtils.h"
@@ -78,18 +79,10 @@ private:
     int m_answer = 0;
 };
 
-CString LoadLanguageText(UINT id)
-{
-    CResourceSwitch language(kResourceLanguage);
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 void ShowTooManyItems()
 {
     CString text;
-    text.Format(LoadLanguageText(kTooManyMessage), static_cast<LPCSTR>(LoadLanguageText(kTooManyWhat)),
+    text.Format(item_page::LoadText(kTooManyMessage), static_cast<LPCSTR>(item_page::LoadText(kTooManyWhat)),
                 Storyboard::kMaxSlots / 2 - 1);
     AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
@@ -264,7 +257,7 @@ void CItemPropertiesSheet::AddScenePages()
 
 void CItemPropertiesSheet::AddPages()
 {
-    m_strCaption = LoadLanguageText(kCaptionText);
+    m_strCaption = item_page::LoadText(kCaptionText);
     // A path whose type cannot be told gives no page at all.
     if (m_strMediaPath.IsEmpty() || MakeItemFromPath()) {
         if (m_pScene != nullptr) {

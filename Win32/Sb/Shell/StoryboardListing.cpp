@@ -7,6 +7,7 @@
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Media/MediaFrame.h"
+#include "Win32/Sb/Shell/ItemPageText.h"
 #include "Win32/Sb/Shell/ItemPropertiesSheet.h"
 #include "Win32/Toolkit/SkinnedControls.h"
 #include "Win32/Utils/FileUtils.h"
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr UINT kEmptyTransitionText = 600;
-
-CString LoadLanguageText(UINT id)
-{
-    CResourceSwitch language(kResourceLanguage);
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // The image of an item's thumbnail, or null.
 CIplImage* ThumbnailImage(StoryboardItem* item)
@@ -65,7 +58,7 @@ CString StoryboardListLine(const Storyboard* storyboard, int slot, const Storybo
         if (item != nullptr && item->GetKind() == StoryboardItem::kKindTransition)
             static_cast<Transition*>(item)->GetName(text);
         else
-            text = LoadLanguageText(kEmptyTransitionText);
+            text = item_page::LoadText(kEmptyTransitionText);
         if (!text.IsEmpty())
             line = CString(style.transitionIndent) + text;
     }
