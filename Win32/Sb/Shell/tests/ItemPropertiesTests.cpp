@@ -8,8 +8,11 @@
 
 #include "Platform/DShow/Api/Guids.h"
 #include "Platform/Vfw/Vfw.h"
+#include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Document/AudioClipList.h"
+#include "Win32/Sb/Document/Material.h"
+#include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/SceneAudio.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
@@ -142,7 +145,7 @@ TEST_F(PropertiesTest, TheSheetChoosesItsPagesByItem)
     std::unique_ptr<Scene> real(new Scene(RealMedia().c_str()));
     std::unique_ptr<Scene> still(new Scene(Png().c_str()));
     std::unique_ptr<Scene> colour(ColourScene(RGB(1, 2, 3)));
-    std::unique_ptr<Scene> nothing(new Scene());
+    std::unique_ptr<Scene> nothing(new Scene(static_cast<Material*>(nullptr)));
     std::unique_ptr<AudioClip> clip(new AudioClip(CString(Wav().c_str())));
     std::unique_ptr<StoryboardItem> transition(CatalogueTransition(3));
     std::fclose(std::fopen(Media("noextension").c_str(), "w"));
@@ -190,7 +193,7 @@ TEST_F(PropertiesTest, TheSheetChoosesItsPagesByItem)
         EXPECT_EQ(sheet.GetPageCount(), c.count);
         EXPECT_TRUE(c.pages(sheet));
         EXPECT_NE(sheet.m_psh.dwFlags & PSH_NOAPPLYNOW, 0u);
-        if (c.count == 0) {
+        if (c.count == 0 && sheet.GetPageCount() == 0) {
             EXPECT_EQ(sheet.DoModal(), IDCANCEL) << "a sheet without pages is not opened";
             EXPECT_EQ(sheet.m_hWnd, nullptr);
         }
@@ -342,7 +345,9 @@ TEST_F(PropertiesTest, TheSceneTimesPageListsOverlaysAndClipsAndOpensTheirSheets
 {
     std::unique_ptr<Scene> scene(ColourScene(RGB(1, 1, 1), 8.0));
     Scene* layer = scene.get();
+    // An overlay shows through the motion effect of the scene above it.
     for (int i = 0; i < 3; ++i) {
+        layer->SetMotionEffect(MotionEffect());
         layer->SetOverlayScene(ColourScene(RGB(i, 0, 0)));
         layer = layer->GetOverlayScene();
     }
@@ -461,6 +466,10 @@ TEST_F(PropertiesTest, TheStoryboardFilePagesShowTheFileAndListItsItems)
     board.SetItem(CatalogueTransition(4), 3);
     board.SetItem(ColourScene(RGB(70, 80, 90)), 4);
     const std::string path = WriteStoryboard("three.sbd", board);
+    // The first catalogue transition's picture, as the bitmap module would
+    // give it.
+    const CataloguePictureLoader previous =
+        SetCataloguePictureLoader([](UINT) { return new CIplImage(80, 60, 0x00C0FF); });
     CItemPropertiesSheet sheet(CItemPropertiesSheet::kCaption, nullptr, path.c_str(), nullptr, nullptr, nullptr, FALSE);
     ASSERT_EQ(sheet.GetPageCount(), 2);
     std::map<UINT, std::string> file;
@@ -498,14 +507,16 @@ TEST_F(PropertiesTest, TheStoryboardFilePagesShowTheFileAndListItsItems)
     EXPECT_EQ(file[1001], path);
     EXPECT_EQ(file[1387], "Storyboard Files ");
     EXPECT_NE(file[1388], "Unknown");
-    EXPECT_EQ(lines, (std::vector<std::string>{"    1 :  ", "          " + LanguageText(600), "    2 :  ",
+    // A colour scene's media path is its colour's name.
+    EXPECT_EQ(lines, (std::vector<std::string>{"    1 :  Color", "          " + LanguageText(600), "    2 :  Color",
                                                "          " + [&] {
                                                    CString name;
                                                    static_cast<Transition*>(board.GetItem(3))->GetName(name);
                                                    return std::string(name);
                                                }(),
-                                               "    3 :  "}));
+                                               "    3 :  Color"}));
     EXPECT_FALSE(emptyTransitionButton);
+    SetCataloguePictureLoader(previous);
     EXPECT_TRUE(emptyTransitionPicture) << "the first catalogue transition's picture";
     EXPECT_EQ(inner.left, outer.left + CItemPropertiesSheet::kCascade);
     EXPECT_EQ(inner.top, outer.top + CItemPropertiesSheet::kCascade);
