@@ -11,10 +11,27 @@
 #include <initializer_list>
 #include <string>
 
+#include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Kernel/Modules.h"
 #include "Win32/Produce/Producer.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace bench_support {
+
+// The program's resource modules from `folder`, loaded once for the run
+// under an application object named `application`, as the program keeps
+// them; false when they do not load.
+inline bool LoadProgramModules(const char* folder, const char* application)
+{
+    static const bool loaded = [folder, application] {
+        setenv("KESTRELON_MODULE_DIR", folder, 1);
+        static CWinApp app(application);
+        static CResourceSwitch switched;
+        static CResourceModules modules;
+        return modules.IsLoaded() != FALSE;
+    }();
+    return loaded;
+}
 
 // A fresh name under /tmp for `what` (a suffix).
 inline std::string Scratch(const char* what)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Document/Material.h"
 #include "Win32/Sb/Document/SBDoc.h"
@@ -29,14 +30,7 @@ namespace {
 
 bool LoadProgramModules()
 {
-    static const bool loaded = [] {
-        setenv("KESTRELON_MODULE_DIR", KESTRELON_PROGRAM_MODULES, 1);
-        static CWinApp app("Kestrelon Contents Benchmark");
-        static CResourceSwitch application;
-        static CResourceModules modules;
-        return modules.IsLoaded() != FALSE;
-    }();
-    return loaded;
+    return bench_support::LoadProgramModules(KESTRELON_PROGRAM_MODULES, "Kestrelon Contents Benchmark");
 }
 
 void Fill(Storyboard& storyboard, int slots)

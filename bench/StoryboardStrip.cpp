@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchSupport.h"
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
@@ -27,14 +28,7 @@ constexpr int kSlots = 4096;
 
 bool LoadProgramModules()
 {
-    static const bool loaded = [] {
-        setenv("KESTRELON_MODULE_DIR", KESTRELON_PROGRAM_MODULES, 1);
-        static CWinApp app("Kestrelon Strip Benchmark");
-        static CResourceSwitch application;
-        static CResourceModules modules;
-        return modules.IsLoaded() != FALSE;
-    }();
-    return loaded;
+    return bench_support::LoadProgramModules(KESTRELON_PROGRAM_MODULES, "Kestrelon Strip Benchmark");
 }
 
 void Pump()

@@ -422,6 +422,7 @@ void CProfile::Clear()
         m_pFirstSection = next;
     }
     m_pLastSection = nullptr;
+    m_sectionsByName.clear();
     m_bModified = FALSE;
 }
 
@@ -539,10 +540,8 @@ CProfileSection* CProfile::FindSection(LPCSTR lpszSection) const
 {
     if (!lpszSection)
         return nullptr;
-    for (CProfileSection* section = m_pFirstSection; section; section = section->m_pNext)
-        if (section->m_strName == lpszSection)
-            return section;
-    return nullptr;
+    const auto found = m_sectionsByName.find(lpszSection);
+    return found != m_sectionsByName.end() ? found->second : nullptr;
 }
 
 CProfileEntry* CProfile::FindEntry(LPCSTR lpszSection, LPCSTR lpszEntry) const
@@ -589,6 +588,7 @@ void CProfile::SetSection(LPCSTR lpszSection, LPCSTR lpszComment)
         else
             m_pFirstSection = section;
         m_pLastSection = section;
+        m_sectionsByName.emplace(section->m_strName, section);
         m_bModified = TRUE;
     }
     if (lpszComment) {
@@ -896,6 +896,8 @@ BOOL CProfile::PasteFromClipboard(HWND hOwner)
     m_strHeader = std::move(pasted.m_strHeader);
     m_pFirstSection = std::exchange(pasted.m_pFirstSection, nullptr);
     m_pLastSection = std::exchange(pasted.m_pLastSection, nullptr);
+    m_sectionsByName = std::move(pasted.m_sectionsByName);
+    pasted.m_sectionsByName.clear();
     m_bModified = FALSE;
     return TRUE;
 }

@@ -21,6 +21,7 @@
 #include "Win32/Utils/MediaTime.h"
 
 #include <string>
+#include <unordered_map>
 
 class CProfileEntry {
 public:
@@ -141,4 +142,7 @@ private:
     CProfileSection* m_pFirstSection = nullptr;
     CProfileSection* m_pLastSection = nullptr;
     BOOL m_bModified = FALSE;
+    // The sections by name: a storyboard of thousands of items has as many
+    // sections, and every entry read or written finds its section first.
+    std::unordered_map<std::string, CProfileSection*> m_sectionsByName;
 };

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "Platform/Display/PngFile.h"
+#include "Platform/Win/User/User.h"
 
 namespace display_test {
 
@@ -59,6 +61,24 @@ bool Differs(DWORD a, DWORD b)
                                          << first % static_cast<size_t>(width) << ", "
                                          << first / static_cast<size_t>(width) << "); the snapshot is "
                                          << kept.string();
+}
+
+::testing::AssertionResult IsDrawnSnapshotOf(HWND window, const std::string& shot, size_t colours)
+{
+    std::vector<DWORD> pixels;
+    LONG width = 0;
+    LONG height = 0;
+    if (!display::ReadPng(shot, &pixels, &width, &height))
+        return ::testing::AssertionFailure() << shot << " does not read";
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    if (width != r.right - r.left || height != r.bottom - r.top)
+        return ::testing::AssertionFailure() << shot << " is " << width << " x " << height << ", the window "
+                                             << r.right - r.left << " x " << r.bottom - r.top;
+    const std::set<DWORD> seen(pixels.begin(), pixels.end());
+    if (seen.size() <= colours)
+        return ::testing::AssertionFailure() << shot << " has only " << seen.size() << " colours";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace display_test

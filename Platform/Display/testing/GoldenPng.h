@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "Platform/Win/Base/WinTypes.h"
+
 namespace display_test {
 
 // Channels may differ this much; no pixel may differ more.
@@ -19,5 +21,9 @@ constexpr int kGoldenChannelTolerance = 2;
 // names it.
 ::testing::AssertionResult MatchesGoldenPng(const std::string& shot, const std::string& folder,
                                             const std::string& name);
+
+// The PNG file `shot` has the size of `window` and is drawn: more than
+// `colours` colours (a skin, controls and texts give many).
+::testing::AssertionResult IsDrawnSnapshotOf(HWND window, const std::string& shot, size_t colours = 16);
 
 } // namespace display_test

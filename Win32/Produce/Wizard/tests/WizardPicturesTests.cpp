@@ -31,19 +31,7 @@ std::string Shoot(HWND window, const std::string& name)
 
 // The snapshot has the window's size and is drawn: skin, controls and
 // text give it many colours.
-void ExpectDrawn(HWND window, const std::string& shot)
-{
-    std::vector<DWORD> pixels;
-    LONG width = 0;
-    LONG height = 0;
-    ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height)) << shot;
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    EXPECT_EQ(width, r.right - r.left) << shot;
-    EXPECT_EQ(height, r.bottom - r.top) << shot;
-    const std::set<DWORD> colours(pixels.begin(), pixels.end());
-    EXPECT_GT(colours.size(), 16u) << shot;
-}
+void ExpectDrawn(HWND window, const std::string& shot) { EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot)); }
 
 // Pins the focus on the sheet's Cancel button, so that no caret blinks in
 // a picture.

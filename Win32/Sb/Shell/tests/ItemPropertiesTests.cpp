@@ -11,6 +11,7 @@
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Document/AudioClipList.h"
+#include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Material.h"
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/SceneAudio.h"
@@ -520,6 +521,30 @@ TEST_F(PropertiesTest, TheStoryboardFilePagesShowTheFileAndListItsItems)
     EXPECT_TRUE(emptyTransitionPicture) << "the first catalogue transition's picture";
     EXPECT_EQ(inner.left, outer.left + CItemPropertiesSheet::kCascade);
     EXPECT_EQ(inner.top, outer.top + CItemPropertiesSheet::kCascade);
+}
+
+} // namespace
+} // namespace properties_test
+
+namespace properties_test {
+namespace {
+
+TEST_F(PropertiesTest, TheDocumentOpensTheSheetThroughTheApplicationsHost)
+{
+    CSBDoc document;
+    std::unique_ptr<Scene> colour(ColourScene(RGB(9, 9, 9)));
+    std::string caption;
+    const BOOL ok = RunWith({[&] {
+                                 char text[256] = {};
+                                 GetWindowTextA(GetActiveWindow(), text, sizeof text);
+                                 caption = text;
+                                 SendMessageA(GetActiveWindow(), PSM_PRESSBUTTON, PSBTN_OK, 0);
+                             }},
+                            [&] { return document.EditSceneOrTransitionProperties(colour.get()); });
+    EXPECT_TRUE(ok) << "closed with OK";
+    EXPECT_EQ(caption, LanguageText(CItemPropertiesSheet::kCaptionText));
+    std::fclose(std::fopen(Media("noextension").c_str(), "w"));
+    EXPECT_FALSE(document.EditMediaProperties(Media("noextension").c_str())) << "no page, no sheet";
 }
 
 } // namespace

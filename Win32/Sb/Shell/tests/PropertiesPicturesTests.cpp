@@ -3,12 +3,11 @@
 // build's test folder ("properties-*.png") and checked for size and drawing.
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Platform/Display/Display.h"
-#include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/GoldenPng.h"
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Shell/StoryboardListDlg.h"
@@ -17,23 +16,13 @@
 namespace properties_test {
 namespace {
 
-// The snapshot of `window`, checked: the window's size, and drawn (skin,
-// controls and texts give it many colours).
+// The snapshot of `window`, checked for its size and for being drawn.
 void ShootAndCheck(HWND window, const std::string& name)
 {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/properties-" + name + ".png";
     ASSERT_TRUE(display::SaveWindowPng(window, shot)) << name;
-    std::vector<DWORD> pixels;
-    LONG width = 0;
-    LONG height = 0;
-    ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height)) << shot;
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    EXPECT_EQ(width, r.right - r.left) << shot;
-    EXPECT_EQ(height, r.bottom - r.top) << shot;
-    const std::set<DWORD> colours(pixels.begin(), pixels.end());
-    EXPECT_GT(colours.size(), 8u) << shot;
+    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot, 8));
 }
 
 class PropertiesPictures : public PropertiesTest {
