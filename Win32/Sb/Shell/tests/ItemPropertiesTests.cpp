@@ -247,12 +247,12 @@ TEST_F(PropertiesTest, TheCodecTextNamesMpegSubtypesAndInstalledCodecs)
         std::string text;
     };
     const Case cases[] = {
-        {"MPEG-1 video", MEDIASUBTYPE_MPEG1Video, LanguageText(2068)},
-        {"MPEG-1 system", MEDIASUBTYPE_MPEG1System, LanguageText(2068)},
-        {"MPEG-1 payload", MEDIASUBTYPE_MPEG1Payload, LanguageText(2068)},
-        {"MPEG-1 video CD", MEDIASUBTYPE_MPEG1VideoCD, LanguageText(2068)},
-        {"MPEG-2 video", MEDIASUBTYPE_MPEG2_VIDEO, LanguageText(2075)},
-        {"MPEG-2 program", MEDIASUBTYPE_MPEG2_PROGRAM, LanguageText(2075)},
+        {"MPEG-1 video", MEDIASUBTYPE_MPEG1Video, "MPEG-1"},
+        {"MPEG-1 system", MEDIASUBTYPE_MPEG1System, "MPEG-1"},
+        {"MPEG-1 payload", MEDIASUBTYPE_MPEG1Payload, "MPEG-1"},
+        {"MPEG-1 video CD", MEDIASUBTYPE_MPEG1VideoCD, "MPEG-1"},
+        {"MPEG-2 video", MEDIASUBTYPE_MPEG2_VIDEO, "MPEG-2"},
+        {"MPEG-2 program", MEDIASUBTYPE_MPEG2_PROGRAM, "MPEG-2"},
         {"another subtype", MEDIASUBTYPE_RGB24, LanguageText(2069)},
         {"code 1", fourcc(1), "Microsoft RLE"},
         {"a compressor", fourcc(mmioFOURCC('M', 'J', 'P', 'G')), "Motion JPEG"},
@@ -289,6 +289,15 @@ TEST_F(PropertiesTest, TheVideoPageDescribesTheFileTheStreamAndTheSound)
     EXPECT_EQ(texts[1008], LanguageText(4109));
     EXPECT_NE(texts[1048].find("KB/sec"), std::string::npos) << "a rate and a size all the same";
     EXPECT_EQ(texts[3023], LanguageText(4103));
+}
+
+TEST_F(PropertiesTest, MpegProgramStreamsNameTheirMpegVersion)
+{
+    for (const bool mpeg2 : {false, true}) {
+        std::unique_ptr<Scene> scene(new Scene(Mpeg(mpeg2).c_str()));
+        CItemPropertiesSheet sheet(CItemPropertiesSheet::kCaption, nullptr, "", scene.get(), nullptr, nullptr, FALSE);
+        EXPECT_EQ(ReadPage(sheet, 0, {1039})[1039], mpeg2 ? "MPEG-2" : "MPEG-1");
+    }
 }
 
 TEST_F(PropertiesTest, AMissingVideoFileShowsItsPictureAndNoSizeOrRate)
