@@ -36,9 +36,11 @@ constexpr UINT kSceneKind = 1115;
 constexpr UINT kTransitionKind = 1116;
 constexpr UINT kLibraryNameEntry = 1119;
 constexpr UINT kLibraryPathEntry = 1124;
-constexpr UINT kNames[] = {kHeaderSection, kIndexSection,   kTypeEntry,         kVersionEntry,     kTypeValue,
-                           kCurrentVersion, kLastItemEntry, kReservedName,      kFirstIndexEntry,  kItemPrefix,
-                           kKindEntry,     kSceneKind,      kTransitionKind,    kLibraryNameEntry, kLibraryPathEntry};
+// Every name the reading needs; a module without one of them reads nothing.
+constexpr UINT kNames[] = {kHeaderSection,  kIndexSection,     kTypeEntry,       kVersionEntry,  kTypeValue,
+                           kCurrentVersion, kLastItemEntry,    kReservedName,    kFirstIndexEntry, kItemPrefix,
+                           kKindEntry,      kSceneKind,        kTransitionKind,  kLibraryNameEntry,
+                           kLibraryPathEntry};
 // The older layout, whose items stand one slot further.
 constexpr char kOlderVersion[] = "1.0";
 
