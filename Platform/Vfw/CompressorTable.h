@@ -46,7 +46,9 @@ std::span<const CompressorRow> StandardCompressors();
 
 // Replaces the table ICInfo and ICOpen read by `rows`, which must outlive
 // their use (tests: a table of their own); RestoreCompressors brings the
-// standard table back. Neither is for use while compressors are open.
+// standard table back. Neither is for use while compressors are open. A
+// table of one's own stands for every codec of the machine: query mode then
+// names no decoder-only code either.
 void OverrideCompressors(std::span<const CompressorRow> rows);
 void RestoreCompressors();
 

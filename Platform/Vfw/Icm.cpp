@@ -226,6 +226,11 @@ const AVCodec* FindRiffDecoder(DWORD fccType, DWORD fccHandler)
 {
     if ((fccType != ICTYPE_VIDEO && fccType != 0) || fccHandler < kIndexLimit)
         return nullptr;
+    {
+        std::lock_guard lock(g_lock);
+        if (g_rows.data() != std::data(kStandardCompressors))
+            return nullptr;
+    }
     const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
     const AVCodecID id = av_codec_get_id(tables, fccHandler);
     return id != AV_CODEC_ID_NONE ? avcodec_find_decoder(id) : nullptr;
