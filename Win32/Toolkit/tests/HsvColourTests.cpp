@@ -7,12 +7,13 @@
 
 #include "Win32/Toolkit/HsvColour.h"
 
-namespace {
-
+// How gtest shows a colour of the model.
 void PrintTo(const HsvColour& c, std::ostream* out)
 {
     *out << "(" << c.hue << ", " << c.saturation << ", " << c.value << ")";
 }
+
+namespace {
 
 TEST(HsvColour, RgbToHsvOfTheEdgeColoursSixthsAndGreys)
 {

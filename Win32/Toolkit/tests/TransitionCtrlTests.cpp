@@ -157,6 +157,8 @@ TEST(TransitionGeometry, AShortBarFlushWithTheLongBarsOuterEndReadsItsWorkingWid
 // The control on a dialog made from a template by its class name.
 class TransitionCtrlTest : public DialogTest {
 protected:
+    // The program's modules, the art included, with the test's dialogs.
+    const char* ModuleFolder() const override { return KESTRELON_TOOLKIT_SLIDER_MODULES; }
     void SetUp() override
     {
         DialogTest::SetUp();
