@@ -76,3 +76,13 @@ void BuildSpectrum(std::vector<COLORREF>& buffer, int width, int height, int hue
             row[x] = HsvToRgb(hue, saturations[static_cast<size_t>(x)], v);
     }
 }
+
+HsvColour SpectrumPointAt(int x, int y, int width, int height)
+{
+    HsvColour point;
+    if (width > 1)
+        point.saturation = std::clamp(static_cast<int>(x * 1000.0 / (width - 1)), 0, 1000);
+    if (height > 1)
+        point.value = std::clamp(static_cast<int>((1.0 - y / static_cast<double>(height - 1)) * 1000.0), 0, 1000);
+    return point;
+}

@@ -27,3 +27,10 @@ COLORREF HsvToRgb(double hue, double saturation, double value);
 // round(y x 1000 / height), each at most 1000; row 0 is the lowest value.
 // `buffer` is resized to hold at least the field.
 void BuildSpectrum(std::vector<COLORREF>& buffer, int width, int height, int hue);
+
+// The saturation and value (in the hue's place, 0) under the point (x, y)
+// of a field `width` x `height`, measured from the top-left corner of the
+// field's rectangle as a drag reads it: saturation reaches 1000 at
+// x = width - 1, value 1000 at the top row; both stay within 0..1000. A
+// field one pixel wide (high) has the single saturation (value) 0.
+HsvColour SpectrumPointAt(int x, int y, int width, int height);

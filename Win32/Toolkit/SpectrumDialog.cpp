@@ -317,21 +317,14 @@ void KLSpectrumDialog::OnVScroll(UINT, UINT, CScrollBar*)
     Refresh(kSpectrumPart | kCrosshairPart);
 }
 
-void KLSpectrumDialog::TakePoint(CPoint point)
+void KLSpectrumDialog::TakePoint(CPoint at)
 {
     RECT r{};
     if (!SpectrumHitRect(r))
         return;
-    // A field one pixel wide or high holds a single saturation or value.
-    const int s = m_nSpectrumWidth > 1
-                      ? std::clamp(static_cast<int>((point.x - r.left) * 1000.0 / (m_nSpectrumWidth - 1)), 0, 1000)
-                      : 0;
-    const int v = m_nSpectrumHeight > 1
-                      ? std::clamp(static_cast<int>((1.0 - (point.y - r.top) / double(m_nSpectrumHeight - 1)) * 1000.0),
-                                   0, 1000)
-                      : 0;
-    WriteDecimal(kSaturationEdit, s);
-    WriteDecimal(kValueEdit, v);
+    const HsvColour point = SpectrumPointAt(at.x - r.left, at.y - r.top, m_nSpectrumWidth, m_nSpectrumHeight);
+    WriteDecimal(kSaturationEdit, point.saturation);
+    WriteDecimal(kValueEdit, point.value);
     m_crCurrent = ColourFromHsvEdits();
     WriteRgbEdits();
     Refresh(0);

@@ -79,4 +79,22 @@ TEST(HsvColour, TheSpectrumGrowsSaturationRightwardAndValueUpward)
     EXPECT_TRUE(none.empty());
 }
 
+TEST(HsvColour, APointOfTheFieldReadsWithinRangeEvenOnAFieldOnePixelWideOrHigh)
+{
+    struct Case {
+        int x, y, width, height;
+        int saturation, value;
+    } const cases[] = {
+        {0, 0, 101, 101, 0, 1000},   {100, 100, 101, 101, 1000, 0}, {50, 50, 101, 101, 500, 500},
+        {102, 102, 101, 101, 1000, 0}, // past the field (its rectangle is inflated by 1)
+        {0, 5, 1, 11, 0, 500},         {7, 0, 11, 1, 700, 0},        {0, 0, 1, 1, 0, 0},
+        {0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const HsvColour p = SpectrumPointAt(c.x, c.y, c.width, c.height);
+        EXPECT_EQ(p.saturation, c.saturation) << c.x << "," << c.y << " of " << c.width << "x" << c.height;
+        EXPECT_EQ(p.value, c.value) << c.x << "," << c.y << " of " << c.width << "x" << c.height;
+    }
+}
+
 } // namespace
