@@ -1,12 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -16,6 +10,7 @@
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "Win32/Toolkit/ToolDialogHost.h"
 #include "Win32/Toolkit/tests/DialogTestSupport.h"
+#include "tests/support/ThreadWatch.h"
 
 namespace {
 
@@ -446,47 +441,29 @@ TEST_F(SpectrumDialog, APaintEndsTheEyedropper)
     EXPECT_EQ(dialog.GetColour(), RGB(1, 1, 1));
 }
 
-// The thread's scheduler state ('S' sleeping, 'R' running) from /proc.
-char ThreadState(pid_t tid)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
-}
-
-double CpuMilliseconds(pthread_t thread)
-{
-    clockid_t clock{};
-    timespec t{};
-    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0)
-        return -1.0;
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
 TEST_F(SpectrumDialog, TheEyedropperWaitsForMessagesAndEndsOnAQuitItPostsAgain)
 {
     ShowMainWindow();
     Dialog dialog(RGB(1, 1, 1), 0, nullptr);
     ASSERT_TRUE(dialog.Create(Dialog::IDD, nullptr));
     PumpUntilIdle();
-    const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
-    const pthread_t self = pthread_self();
+    using testing_support::KernelThreadCpuMilliseconds;
+    using testing_support::KernelThreadState;
+    const int tid = testing_support::CurrentKernelThreadId();
     const DWORD threadId = ::GetCurrentThreadId();
     // A watcher proves the waiting thread asleep and using no processor
     // while it waits, then asks it to quit.
     auto watcher = std::async(std::launch::async, [&] {
-        for (auto until = std::chrono::steady_clock::now() + 10s; ThreadState(tid) != 'S';)
+        for (auto until = std::chrono::steady_clock::now() + 10s; KernelThreadState(tid) != 'S';)
             if (std::chrono::steady_clock::now() > until)
                 return std::string("the thread never slept");
-        const double cpuBefore = CpuMilliseconds(self);
+        const double cpuBefore = KernelThreadCpuMilliseconds(tid);
         int asleep = 0, looks = 0;
         for (auto until = std::chrono::steady_clock::now() + 200ms; std::chrono::steady_clock::now() < until; ++looks) {
-            asleep += ThreadState(tid) == 'S';
+            asleep += KernelThreadState(tid) == 'S';
             std::this_thread::yield();
         }
-        const double cpu = CpuMilliseconds(self) - cpuBefore;
+        const double cpu = KernelThreadCpuMilliseconds(tid) - cpuBefore;
         ::PostThreadMessageA(threadId, WM_QUIT, 7, 0);
         if (asleep * 10 < looks * 9 || cpu > 50.0)
             return "asleep at " + std::to_string(asleep) + " of " + std::to_string(looks) + " looks, " +
