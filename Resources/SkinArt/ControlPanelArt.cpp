@@ -92,6 +92,13 @@ void PaintTransportBack(Canvas& canvas, const SkinRow&, int)
     FillRect(canvas, {34, 64, 124 + 188 + 1, 64 + 16 + 1}, kPaneFill);
 }
 
+void PaintCDBack(Canvas& canvas, const SkinRow&, int)
+{
+    PanelFill(canvas);
+    Pane(canvas, 26, 38, 64, 16);
+    Pane(canvas, 26, 64, 113, 16);
+}
+
 void PaintStripBack(Canvas& canvas, const SkinRow&, int)
 {
     PanelFill(canvas);

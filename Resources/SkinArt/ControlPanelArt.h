@@ -33,6 +33,8 @@ void PaintStripBack(Canvas& canvas, const SkinRow& row, int);
 void PaintToolStripBack(Canvas& canvas, const SkinRow& row, int);
 void PaintShuttleTrack(Canvas& canvas, const SkinRow& row, int);
 void PaintShuttleThumb(Canvas& canvas, const SkinRow& row, int);
+// The CD transport: panes 0 and 1 light (the position and the status).
+void PaintCDBack(Canvas& canvas, const SkinRow& row, int);
 
 // The faces of one button, in the order up, down, focus, disabled; a 0 id
 // leaves a state out (its row repeats the up face and is dropped by

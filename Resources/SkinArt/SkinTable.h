@@ -14,6 +14,7 @@
 
 #include <array>
 
+#include "Resources/SkinArt/ColourAndTransitionArt.h"
 #include "Resources/SkinArt/ControlPanelArt.h"
 #include "Resources/SkinArt/LibraryArt.h"
 #include "Resources/SkinArt/Looks.h"
@@ -66,7 +67,7 @@ inline constexpr std::array kDialogArt = {
 
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
                                             kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt,
-                                            kStoryboardArt, kPreviewPanelArt);
+                                            kStoryboardArt, kPreviewPanelArt, kColourAndTransitionArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart

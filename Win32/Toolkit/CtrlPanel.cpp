@@ -417,7 +417,7 @@ bool QKLCtrlPanel::ReportShuttleScroll(ElementMessage* message, LRESULT* result,
     return true;
 }
 
-bool QKLCtrlPanel::CreateShuttle(TableBuild& build)
+bool QKLCtrlPanel::CreateShuttle(TableBuild& build, LONG maximum)
 {
     const RECT& pane = m_rcPanes[3];
     SliderElementProperties list;
@@ -428,7 +428,7 @@ bool QKLCtrlPanel::CreateShuttle(TableBuild& build)
     list.SetProperty(EP::kOwner, WindowRefValue(&build.panelRef));
     list.SetProperty(SP::kOrientation, CTaggedValue(LONG{0}));
     list.SetProperty(SP::kMinimum, CTaggedValue(ShuttleMinimum));
-    list.SetProperty(SP::kMaximum, CTaggedValue(ShuttleMaximum));
+    list.SetProperty(SP::kMaximum, CTaggedValue(maximum));
     list.SetProperty(SP::kPosition, CTaggedValue(LONG{0}));
     auto slider = std::make_unique<SliderElement>();
     if (!slider->Create(list) ||
@@ -440,7 +440,7 @@ bool QKLCtrlPanel::CreateShuttle(TableBuild& build)
         return false;
     m_pShuttle = shuttle;
     shuttle->SetProperty(SP::kMinimum, CTaggedValue(ShuttleMinimum), nullptr);
-    shuttle->SetProperty(SP::kMaximum, CTaggedValue(ShuttleMaximum), nullptr);
+    shuttle->SetProperty(SP::kMaximum, CTaggedValue(maximum), nullptr);
     shuttle->SetProperty(SP::kPosition, CTaggedValue(LONG{0}), nullptr);
     shuttle->Enable(false);
     return true;

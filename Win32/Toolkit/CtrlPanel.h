@@ -168,8 +168,9 @@ protected:
     // The panel font from the skin's UI font, or with weight 400.
     bool LoadPanelFont();
     bool LoadPanelFontNormal();
-    // The shuttle on pane 3 (track 911, thumb 372), disabled, at 0.
-    bool CreateShuttle(TableBuild& build);
+    // The shuttle on pane 3 (track 911, thumb 372), disabled, at 0, its
+    // positions from 0 to `maximum`.
+    bool CreateShuttle(TableBuild& build, LONG maximum = ShuttleMaximum);
     // A transport's answer to its shuttle's WM_HSCROLL: the time under the
     // thumb (positions 0 to `span` over the range) sent to the owner as
     // `message` with 8 while tracking and 9 at the end of the scroll. False

@@ -1,5 +1,7 @@
 #include "Win32/Toolkit/SkinState.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +62,7 @@ CSkinState::CSkinState(DeferFonts)
     m_brDialogBackAlt.CreateSolidBrush(m_crDialogBackAlt);
     m_brButtonBack.CreateSolidBrush(m_crButtonBack);
     SetFrameBitmapIds();
+    std::fill_n(m_crCustomColours, kCustomColourCount, COLORREF{0xFFFFFF});
 }
 
 void CSkinState::ReadLargeFonts()
@@ -163,4 +166,48 @@ void FillClientWithSkin(CWnd* window, CDC* dc, int bitmapId)
     window->GetClientRect(&client);
     if (CFrameBitmap* background = GetSkinFrameBitmap(bitmapId))
         background->DrawFill(dc, &client);
+}
+
+namespace {
+
+constexpr const char* kCustomColourSection = "Custom Colour Table";
+constexpr COLORREF kDefaultCustomColour = 0xFFFFFF;
+
+} // namespace
+
+void CSkinState::GetCustomColours(COLORREF* colours, int count) const
+{
+    if (colours)
+        std::copy_n(m_crCustomColours, std::clamp(count, 0, kCustomColourCount), colours);
+}
+
+void CSkinState::SetCustomColours(const COLORREF* colours, int count)
+{
+    if (colours)
+        std::copy_n(colours, std::clamp(count, 0, kCustomColourCount), m_crCustomColours);
+    SaveCustomColours();
+}
+
+void CSkinState::LoadCustomColours()
+{
+    CWinApp* app = AfxGetApp();
+    for (int i = 0; i < kCustomColourCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Color%d", i);
+        const UINT stored = app ? app->GetProfileInt(kCustomColourSection, name, kDefaultCustomColour)
+                                : kDefaultCustomColour;
+        m_crCustomColours[i] = stored & 0xFFFFFF;
+    }
+}
+
+void CSkinState::SaveCustomColours()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    for (int i = 0; i < kCustomColourCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Color%d", i);
+        app->WriteProfileInt(kCustomColourSection, name, static_cast<int>(m_crCustomColours[i]));
+    }
 }

@@ -43,6 +43,16 @@ public:
     // Points the fourteen frame bitmaps at their ids, as start-up does.
     void SetFrameBitmapIds();
 
+    // The user's custom colours of the colour picker: `count` entries (at
+    // most 24) copied out, or set and the whole table saved.
+    void GetCustomColours(COLORREF* colours, int count) const;
+    void SetCustomColours(const COLORREF* colours, int count);
+    // The table from and to the application's profile, section "Custom
+    // Colour Table", values "Color0" to "Color23" (white when missing or
+    // not a number; masked to 24 bits). Nothing without an application.
+    void LoadCustomColours();
+    void SaveCustomColours();
+
     COLORREF m_crButtonText = 0xCFCFCF;
     COLORREF m_crDialogText = 0xCFCFCF;
     COLORREF m_crEditText = 0x000000;
@@ -59,6 +69,8 @@ public:
     CFont m_fontUI;
     CFont m_fontUILarge;
     BOOL m_bLargeFonts = FALSE;
+    static constexpr int kCustomColourCount = 24;
+    COLORREF m_crCustomColours[kCustomColourCount];
 };
 
 // The skin state the toolkit draws with: the installed one, else the

@@ -24,6 +24,16 @@ KLToolDialogHost* ToolDialogHostOf(CWnd* owner)
     return window ? dynamic_cast<KLToolDialogHost*>(CWnd::FromHandlePermanent(window)) : nullptr;
 }
 
+KLToolDialogHost* MainViewHost()
+{
+    CWnd* main = AfxGetMainWnd();
+    if (KLToolDialogHost* host = ToolDialogHostOf(main))
+        return host;
+    auto* frame = main && main->GetSafeHwnd() ? dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(main->GetSafeHwnd()))
+                                              : nullptr;
+    return frame ? ToolDialogHostOf(frame->GetActiveView()) : nullptr;
+}
+
 BEGIN_MESSAGE_MAP(KLToolDialog, KLBaseDialog)
     ON_WM_DRAWITEM()
     ON_WM_CTLCOLOR()

@@ -66,6 +66,8 @@ public:
     // selector.
     int GetMode() const { return m_nMode; }
     UINT GetModeCommandId() const { return m_nModeCommandId; }
+    // The steps of a value unit (seconds) on the panel's controls.
+    int GetStepsPerUnit() const { return m_nStepsPerUnit; }
     void EnableDlgItem(int nID, BOOL bEnable);
     BOOL ShowDlgItem(int nID, int nCmdShow);
 

@@ -19,7 +19,14 @@ public:
     virtual StoryboardItem* GetPreviewedItem() = 0;
     // Redraws the preview area's video; nothing when the view has none.
     virtual void RedrawPreviewVideo() = 0;
+    // The preview area's video: the rectangle in the client coordinates of
+    // the video player window, and that window. False (nothing written)
+    // when the view shows no preview video.
+    virtual bool GetPreviewVideoArea(RECT*, HWND*) { return false; }
 };
 
 // The host behind a window's permanent object, or null.
 KLToolDialogHost* ToolDialogHostOf(CWnd* owner);
+// The host of the main window's view: the main window's own object when it
+// is a host, else its active view's; null without either.
+KLToolDialogHost* MainViewHost();

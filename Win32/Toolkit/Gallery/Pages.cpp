@@ -7,6 +7,7 @@
 
 #include "Win32/Imaging/TaggedValue.h"
 #include "Win32/Toolkit/Gallery/PageRunner.h"
+#include "Win32/Toolkit/Gallery/ColourPages.h"
 #include "Win32/Toolkit/Gallery/ControlsPage.h"
 #include "Win32/Toolkit/Gallery/MenuPage.h"
 #include "Win32/Toolkit/Gallery/PanelPages.h"
@@ -300,6 +301,9 @@ constexpr Page kPages[] = {
     {"trimmer", ShowTrimmer},
     {"menu", ShowMenu},
     {"controls", ShowControls},
+    {"colour", ShowColourPicker},
+    {"transition", ShowTransition},
+    {"cdpanel", ShowCDPanel},
 };
 static_assert(std::size(kPages) == std::size(kPageNames));
 

@@ -20,7 +20,10 @@
 // trimmer panel with a marked stretch) and "menu" (a tracked popup drawn
 // by the skinned menu, with a checked item, separators and a submenu) and
 // "controls" (a dialog of the slider with its value label, the decimal spin
-// and the button strip).
+// and the button strip) and "colour" (the colour picker on a colour with
+// custom colours) and "transition" (a tool dialog with the transition
+// overlap control, compressed, with an overlap) and "cdpanel" (the CD
+// transport over a disc's tracks).
 // Every page shows fixed texts and a fixed frame, so its
 // pictures are the same on every run.
 
@@ -37,7 +40,8 @@ class CSkinState;
 namespace toolkit_gallery {
 
 constexpr const char* kPageNames[] = {"dialog", "dialog-inactive", "messagebox", "file",      "font",
-                                     "elements", "sheet",           "wizard",     "tooldialog", "panels", "trimmer", "menu", "controls"};
+                                     "elements", "sheet",           "wizard",     "tooldialog", "panels", "trimmer", "menu", "controls",
+                                     "colour", "transition", "cdpanel"};
 
 // The program's three modules from `programFolder` and the gallery's module
 // (ToolkitGallery.kres) from `galleryFolder`, loaded for the object's life,

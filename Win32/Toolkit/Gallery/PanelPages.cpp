@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/Gallery/PageRunner.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
@@ -139,6 +140,67 @@ bool MakeTrimmer(PanelHost& host)
     return true;
 }
 
+// The CD transport over a disc of five tracks, the third playing at a
+// third of its length: a player that only fills the panel's lists and
+// panes.
+class CGalleryCDPlayer : public ICDAudioPlayer {
+public:
+    explicit CGalleryCDPlayer(QKLCDCtrlPanel* panel) : m_panel(panel) {}
+    BOOL Play() override { return TRUE; }
+    BOOL Pause() override { return TRUE; }
+    BOOL Stop() override { return TRUE; }
+    BOOL PreviousTrack() override { return TRUE; }
+    BOOL NextTrack() override { return TRUE; }
+    BOOL SelectTrack(int) override { return TRUE; }
+    BOOL OpenCDDrive(int) override { return TRUE; }
+    BOOL SeekToPercent(int) override { return TRUE; }
+    void GetPositionText(CString& text, int& percent) override
+    {
+        text = "1:12";
+        percent = 33;
+    }
+    BOOL IsPlaying() override { return TRUE; }
+
+    void FillPanel()
+    {
+        m_panel->GetDriveList()->AddString("/dev/cdrom");
+        m_panel->GetDriveList()->SetCurSel(0);
+        for (const char* track : {"1  3:41", "2  4:05", "3  3:36", "4  5:12", "5  2:58"})
+            m_panel->GetTrackList()->AddString(track);
+        m_panel->GetTrackList()->SetCurSel(2);
+        m_panel->SetCDReady(1);
+        m_panel->EnableButtonsByMask(QKLCDCtrlPanel::kDiscButtons);
+        m_panel->SetPaneText(CGfxString("Audio CD ready"), 5);
+    }
+
+private:
+    QKLCDCtrlPanel* m_panel;
+};
+
+constexpr int kCDWidth = 345;
+constexpr int kCDHeight = 90;
+
+bool MakeCDPanel(PanelHost& host)
+{
+    CGalleryCDPlayer* player = nullptr;
+    const CDAudioPlayerFactory previous = SetCDAudioPlayerFactory([&player](QKLCDCtrlPanel* panel) {
+        auto made = std::make_unique<CGalleryCDPlayer>(panel);
+        player = made.get();
+        return std::unique_ptr<ICDAudioPlayer>(std::move(made));
+    });
+    auto& panel = host.Keep(std::make_unique<QKLCDCtrlPanel>());
+    const RECT bounds{0, 0, kCDWidth, kCDHeight};
+    const bool made = panel.Create(&host, 53352, &bounds, 0, nullptr) && panel.ResetPlayer();
+    SetCDAudioPlayerFactory(previous);
+    if (!made || !player)
+        return false;
+    player->FillPanel();
+    panel.OnCommand(QKLCDCtrlPanel::kPlay, 0, nullptr);
+    panel.SetShuttlePercent(33);
+    panel.SetPaneText(CGfxString("1:12"), 4);
+    return true;
+}
+
 // Shows the host once `make` has filled it, until it closes.
 template <class Make>
 void ShowHost(const WhileShown& whileShown, const char* title, int width, int height, Make make)
@@ -167,6 +229,11 @@ void ShowPanels(const GalleryModules&, const WhileShown& whileShown)
 void ShowTrimmer(const GalleryModules&, const WhileShown& whileShown)
 {
     ShowHost(whileShown, "Trimmer", kTrimmerWidth, kTrimmerHeight, MakeTrimmer);
+}
+
+void ShowCDPanel(const GalleryModules&, const WhileShown& whileShown)
+{
+    ShowHost(whileShown, "CD Transport", kCDWidth, kCDHeight, MakeCDPanel);
 }
 
 } // namespace toolkit_gallery

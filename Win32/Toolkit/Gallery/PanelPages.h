@@ -11,5 +11,7 @@ namespace toolkit_gallery {
 
 void ShowPanels(const GalleryModules& modules, const WhileShown& whileShown);
 void ShowTrimmer(const GalleryModules& modules, const WhileShown& whileShown);
+// The CD transport with a disc's tracks, playing.
+void ShowCDPanel(const GalleryModules& modules, const WhileShown& whileShown);
 
 } // namespace toolkit_gallery

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Win/Win32.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/FourButton.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/ToolFourButton.h"
@@ -51,6 +52,8 @@ std::vector<PanelArt> PanelsArt()
         {"the tool strip, one button", klToolFourButton::kOneButtonBackground, klToolFourButton::kOneButtonRows, {}},
         {"the tool strip, four buttons", klToolFourButton::kFourButtonBackground, klToolFourButton::kFourButtonRows,
          {}},
+        {"the CD transport", QKLCDCtrlPanel::kBackground, QKLCDCtrlPanel::kRows,
+         {{26, 38, 64, 16}, {26, 64, 113, 16}, {130, 35, 129, 22}}},
     };
 }
 

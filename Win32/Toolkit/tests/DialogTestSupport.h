@@ -94,8 +94,8 @@ protected:
     void SetUp() override
     {
         UserTest::SetUp();
-        m_modules = std::make_unique<testing_support::LoadedResourceModules>(KESTRELON_TOOLKIT_DIALOG_MODULES);
-        ASSERT_TRUE(m_modules->IsLoaded()) << "the build makes " KESTRELON_TOOLKIT_DIALOG_MODULES;
+        m_modules = std::make_unique<testing_support::LoadedResourceModules>(ModuleFolder());
+        ASSERT_TRUE(m_modules->IsLoaded()) << "the build makes " << ModuleFolder();
         m_language = std::make_unique<CResourceSwitch>(kResourceLanguage);
         // A skin state of the test's own, so that its frame bitmaps load
         // from these modules whatever ran before.
@@ -111,6 +111,9 @@ protected:
         m_language.reset();
         m_modules.reset();
     }
+
+    // The folder the three resource modules load from.
+    virtual const char* ModuleFolder() const { return KESTRELON_TOOLKIT_DIALOG_MODULES; }
 
     // Runs `steps` one per timer tick while `body` runs a modal loop. A
     // dialog still open well after the last step fails the test and is

@@ -63,10 +63,44 @@ protected:
 TEST_F(GalleryGolden, EveryPageLooksAsItsGoldenPicture)
 {
     for (const char* page :
-         {"dialog", "dialog-inactive", "messagebox", "font", "elements", "sheet", "wizard", "tooldialog", "panels", "trimmer", "menu", "controls"}) {
+         {"dialog", "dialog-inactive", "messagebox", "font", "elements", "sheet", "wizard", "tooldialog", "panels", "trimmer", "menu", "controls",
+          "colour", "transition", "cdpanel"}) {
         const std::string shot = m_dir.File(std::string(page) + ".png");
         ASSERT_TRUE(Snapshot(page, *m_modules, shot)) << page << " showed";
         EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_TOOLKIT_GOLDEN, std::string("gallery-") + page));
+    }
+}
+
+// The pictures of the colour picker, the transition control and the CD
+// transport, kept under the build tree's tests folder: each the size of its
+// window and showing what makes it what it is.
+TEST_F(GalleryGolden, TheColourTransitionAndCDPagesLeaveTheirPictures)
+{
+    struct Case {
+        const char* page;
+        DWORD mark; // a colour (0x00RRGGBB) the picture holds
+        LONG width, height; // 0: any
+    } const cases[] = {
+        {"colour", 0x2878C8, 0, 0},       // the opened colour in the preview
+        {"transition", 0xC88C3C, 0, 0},   // the overlap tile
+        {"cdpanel", 0xD6D8DE, 345, 90},   // the light panes
+    };
+    for (const Case& c : cases) {
+        const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/toolkit-gallery-" + c.page + ".png";
+        RECT r{};
+        ASSERT_TRUE(Snapshot(c.page, *m_modules, file, [&](HWND window) { GetWindowRect(window, &r); })) << c.page;
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        ASSERT_TRUE(display::ReadPng(file, &pixels, &width, &height)) << file;
+        EXPECT_EQ(width, r.right - r.left) << c.page;
+        EXPECT_EQ(height, r.bottom - r.top) << c.page;
+        if (c.width) {
+            EXPECT_EQ(width, c.width) << c.page;
+            EXPECT_EQ(height, c.height) << c.page;
+        }
+        const std::set<DWORD> colours(pixels.begin(), pixels.end());
+        EXPECT_GE(colours.size(), 16u) << c.page;
+        EXPECT_TRUE(colours.count(c.mark)) << c.page << std::hex << " lacks " << c.mark;
     }
 }
 
@@ -150,7 +184,8 @@ TEST_F(GalleryUnderX, EveryPageIsABorderlessNativeWindowThatTheSkinDraws)
     for (const Case& c : {Case{"dialog", active}, Case{"dialog-inactive", inactive}, Case{"messagebox", active},
                           Case{"file", active}, Case{"font", active}, Case{"elements", 0}, Case{"sheet", active},
                           Case{"wizard", active}, Case{"tooldialog", 0}, Case{"panels", 0},
-                          Case{"trimmer", 0}, Case{"menu", 0}, Case{"controls", active}}) {
+                          Case{"trimmer", 0}, Case{"menu", 0}, Case{"controls", active}, Case{"colour", active},
+                          Case{"transition", 0}, Case{"cdpanel", 0}}) {
         const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/toolkit-gallery-x-" + c.page + ".png";
         RECT r{};
         std::optional<display_test::XWindowInfo> native;
