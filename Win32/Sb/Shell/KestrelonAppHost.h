@@ -52,6 +52,9 @@ public:
     void SelectSlot(INT slot) override;
     void UpdateStripParent() override;
     BOOL DropFilesOnCell(INT slot, HANDLE files) override;
+    // The library and the previewed scene of the main frame's view.
+    void CallLibrary(LPCSTR path, INT a, INT b) override;
+    void ReleasePreviewedMedia(LPCSTR path) override;
 
 private:
     CKestrelonApp& m_app;
@@ -69,6 +72,7 @@ public:
     void DoPopupMenu(CMenu* menu, INT x, INT y, UINT mask) override;
     BOOL TakeFirstRun() override;
     CString GetDefaultLibraryPath() override;
+    CString GetStandardFolder(LPCSTR kind) override;
 
 private:
     CKestrelonApp& m_app;
