@@ -71,6 +71,8 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
         SCOPED_TRACE(c.name);
         view->SetMode(-1);
         document->ClearStoryboard();
+        // The scene a case left previewed goes unasked.
+        delete preview->DetachScene(TRUE, TRUE);
         Scene loose(RGB(200, 40, 40));
         preview->SetPreviewScene(&loose, 0);
         view->SetMode(0);
@@ -93,6 +95,7 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
         EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
         EXPECT_EQ(preview->GetCurrentItem() != nullptr, c.stillPreviewed);
     }
+    delete preview->DetachScene(TRUE, TRUE);
     view->SetMode(-1);
 }
 

@@ -25,7 +25,10 @@ protected:
     static void SetUpTestSuite()
     {
         UseProgramModules();
-        ASSERT_EQ(graph_test::CallModule("Tessaly", "DllRegisterServer"), S_OK);
+        // The grab reader reads the clips' lengths and rates; the copy's
+        // pre-roll ends in a discard sink.
+        for (const char* module : {"Grabwell", "Tessaly"})
+            ASSERT_EQ(graph_test::CallModule(module, "DllRegisterServer"), S_OK) << module;
     }
     void SetUp() override
     {

@@ -9,7 +9,6 @@
 
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
-#include "Win32/Library/LibraryItemView.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/tests/ModeTestSupport.h"
@@ -105,8 +104,8 @@ TEST_F(ViewModes, EscapeEndsADragWhileAnotherWindowHasTheFocus)
     EXPECT_EQ(GetCapture(), view->GetSafeHwnd());
     EXPECT_FALSE(view->BeginDrag(3, &source)) << "one drag at a time";
     ::SetActiveWindow(host->GetSafeHwnd());
-    view->GetLibrary()->GetItemView()->SetFocus();
-    ASSERT_NE(GetFocus(), view->GetSafeHwnd());
+    strip->SetFocus();
+    ASSERT_EQ(GetFocus(), strip->GetSafeHwnd());
     win::user::InjectKey(VK_ESCAPE, true);
     win::user::InjectKey(VK_ESCAPE, false);
     PumpTranslated();
