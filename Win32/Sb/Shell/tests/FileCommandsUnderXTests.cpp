@@ -84,9 +84,7 @@ protected:
 
 TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOntoACell)
 {
-    JoinShellWindows();
-    ASSERT_TRUE(Start());
-    auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
+    CSBWindow* frame = StartMainFrame();
     ASSERT_NE(frame, nullptr);
     CSBView* view = frame->GetSBView();
     CSBDoc* document = frame->GetSBDocument();
@@ -169,9 +167,7 @@ TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOnt
 
 TEST_F(FileCommandsUnderX, ANewUserSavesStartsAgainAndReopensFromTheRecentFiles)
 {
-    JoinShellWindows();
-    ASSERT_TRUE(Start());
-    auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
+    CSBWindow* frame = StartMainFrame();
     ASSERT_NE(frame, nullptr);
     CSBDoc* document = frame->GetSBDocument();
     ASSERT_NE(document, nullptr);
@@ -218,10 +214,30 @@ TEST_F(FileCommandsUnderX, ANewUserSavesStartsAgainAndReopensFromTheRecentFiles)
     RunWith({typeName(saved)}, [&] { return command(102); });
     EXPECT_EQ(document->GetLastIndex(), 2);
     EXPECT_STREQ(document->GetPathName(), saved.c_str());
-    // New again, then the first of the recent files.
+    // New again, then the first of the recent files from the tool bar's
+    // file menu: a click on its tab, and the keys to the entry.
     command(101);
     ASSERT_TRUE(document->IsStoryboardEmpty());
-    command(ID_FILE_MRU_FILE1);
+    const CRect bar = frame->GetSBView()->GetLayout().ToolBar();
+    POINT fileTab{bar.left + 10 + 37, bar.top + 24 + 10};
+    frame->GetSBView()->ClientToScreen(&fileTab);
+    // The recent file is the menu's last item but one: up twice from the
+    // top wraps to it. Escape afterwards closes a menu the keys left open.
+    const auto chooseRecentFile = [] {
+        PressKey(VK_UP);
+        PressKey(VK_UP);
+        PressKey(VK_RETURN);
+    };
+    RunWith({chooseRecentFile, [] { PressKey(VK_ESCAPE); }}, [&] {
+        win::user::InjectMouseMove(fileTab);
+        user_test::PumpUntilIdle();
+        win::user::InjectMouseButton(win::user::MouseButton::Left, true, fileTab);
+        user_test::PumpUntilIdle();
+        win::user::InjectMouseButton(win::user::MouseButton::Left, false, fileTab);
+        user_test::PumpUntilIdle();
+        return 0;
+    });
+    user_test::PumpUntilIdle();
     EXPECT_EQ(document->GetLastIndex(), 2);
     EXPECT_STREQ(document->GetPathName(), saved.c_str());
     EXPECT_TRUE(m_boxes.empty()) << "nobody was asked anything";

@@ -41,9 +41,7 @@ protected:
 
 TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
 {
-    JoinShellWindows();
-    ASSERT_TRUE(Start());
-    auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
+    CSBWindow* frame = StartMainFrame();
     ASSERT_NE(frame, nullptr);
     CSBView* view = frame->GetSBView();
     CSBDoc* document = frame->GetSBDocument();
