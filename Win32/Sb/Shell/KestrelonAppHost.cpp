@@ -164,6 +164,18 @@ void CKestrelonDocHost::SelectSlot(INT slot)
         strip->Select(slot);
 }
 
+void CKestrelonDocHost::CallLibrary(LPCSTR path, INT a, INT b)
+{
+    if (CSBView* view = MainView(m_app))
+        view->CallLibrary(path, a, b);
+}
+
+void CKestrelonDocHost::ReleasePreviewedMedia(LPCSTR path)
+{
+    if (CSBView* view = MainView(m_app))
+        view->ForgetPreviewedFile(path);
+}
+
 void CKestrelonDocHost::UpdateStripParent()
 {
     if (CSBView* view = MainView(m_app))
@@ -209,4 +221,13 @@ CString CKestrelonViewShell::GetDefaultLibraryPath()
         return CString();
     const int last = std::max(defaultLibrary.ReverseFind('\\'), defaultLibrary.ReverseFind('/'));
     return folder + defaultLibrary.Mid(last + 1);
+}
+
+CString CKestrelonViewShell::GetStandardFolder(LPCSTR kind)
+{
+    CString folder;
+    m_app.GetStandardDirectory(folder, kind);
+    if (!folder.IsEmpty() && folder.Right(1) != "/" && folder.Right(1) != "\\")
+        folder += '/';
+    return folder;
 }

@@ -55,6 +55,9 @@ public:
     // The item properties sheet over the main window, of the scene, the
     // transition or the file at `path`; the caption is the sheet's own.
     BOOL RunItemProperties(LPCSTR caption, LPCSTR path, Scene* scene, Transition* transition) override;
+    // The library and the previewed scene of the main frame's view.
+    void CallLibrary(LPCSTR path, INT a, INT b) override;
+    void ReleasePreviewedMedia(LPCSTR path) override;
 
 private:
     CKestrelonApp& m_app;
@@ -72,6 +75,7 @@ public:
     void DoPopupMenu(CMenu* menu, INT x, INT y, UINT mask) override;
     BOOL TakeFirstRun() override;
     CString GetDefaultLibraryPath() override;
+    CString GetStandardFolder(LPCSTR kind) override;
 
 private:
     CKestrelonApp& m_app;

@@ -238,6 +238,9 @@ BOOL CSBWindow::PreCreateWindow(CREATESTRUCT& cs)
 
 BOOL CSBWindow::PreTranslateMessage(MSG* pMsg)
 {
+    // Escape ends a drag of the view whichever window has the focus.
+    if (CSBView* view = GetSBView(); view && view->GetSafeHwnd() && view->PreTranslateDragKey(pMsg))
+        return TRUE;
     if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST)
         if (HWND focus = ::GetFocus()) {
             char name[16] = {};

@@ -12,6 +12,7 @@
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/DragLoop.h"
 #include "Win32/Sb/Views/LibraryOpening.h"
+#include "Win32/Sb/Views/ViewHandOvers.h"
 #include "Win32/Sb/Views/ViewModeScreen.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/QKLToolBar.h"
@@ -99,10 +100,12 @@ private:
 class CSBView::OwnParts : public CSBViewParts {
 public:
     explicit OwnParts(CSBView& view)
-        : m_view(view), m_screen(view), m_modes(m_screen, nullptr), m_dragView(view, m_modes), m_drag(view, m_dragView)
+        : m_view(view), m_screen(view), m_modes(m_screen, nullptr), m_handOvers(m_screen, m_modes),
+          m_dragView(view, m_modes), m_drag(view, m_dragView)
     {
     }
     BOOL BeginDrag(INT kind, CWnd* source) override { return m_drag.BeginDrag(kind, source); }
+    BOOL IsDragging() override { return m_drag.IsDragging(); }
 
     BOOL GetStripSelection(INT* first, INT* last) override
     {
@@ -118,11 +121,17 @@ public:
     LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         m_modes.SetDocument(m_view.GetDocument());
+        m_handOvers.SetDocument(m_view.GetDocument());
         switch (message) {
+        case kSplitScene:
+            return m_handOvers.SplitPreviewedScene();
+        case kProgress:
+            return m_handOvers.OnProgress(wParam);
         case kRebuildPlayers:
+            // The players are made again on the preview area's next use.
             if (m_view.m_pPreviewArea)
                 m_view.m_pPreviewArea->ReleasePlayers();
-            return 0;
+            return 1;
         case kCloseModePanel:
             return m_modes.OnCloseModePanel();
         case kOpenTool:
@@ -214,6 +223,7 @@ private:
     CSBView& m_view;
     CViewModeScreen m_screen;
     CEditingModes m_modes;
+    CViewHandOvers m_handOvers;
     CViewDragHost m_dragView;
     CDragLoop m_drag;
 };
@@ -280,7 +290,14 @@ void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR text, INT value)
             return;
         }
     m_modes.SetDocument(m_view.GetDocument());
-    if (std::strcmp(name, "SetMode") == 0)
+    m_handOvers.SetDocument(m_view.GetDocument());
+    if (std::strcmp(name, "OnSaveClipAs") == 0)
+        m_handOvers.SaveClipAs();
+    else if (std::strcmp(name, "ForgetPreviewedFile") == 0)
+        m_handOvers.ForgetPreviewedFile(text);
+    else if (std::strcmp(name, "PreviewMediaFile") == 0 && m_view.m_pPreviewArea && text && *text)
+        m_view.m_pPreviewArea->PreviewFile(text, 0, 0);
+    else if (std::strcmp(name, "SetMode") == 0)
         m_modes.SetMode(value);
     else if (std::strcmp(name, "OpenLibrary") == 0)
         OpenLibrary(text);
@@ -605,6 +622,16 @@ LRESULT CSBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CView::WindowProc(message, wParam, lParam);
 }
 
+BOOL CSBView::PreTranslateDragKey(MSG* pMsg)
+{
+    if (pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_ESCAPE || !m_pParts || !m_pParts->IsDragging())
+        return FALSE;
+    m_pParts->ViewMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    return TRUE;
+}
+
+BOOL CSBView::PreTranslateMessage(MSG* pMsg) { return PreTranslateDragKey(pMsg) || CView::PreTranslateMessage(pMsg); }
+
 // Program messages: the editing modes and drag and drop handle them.
 LRESULT CSBView::OnStripSelectionChanged(WPARAM wParam, LPARAM lParam)
 {
@@ -813,6 +840,22 @@ void CSBView::OpenLibrary(LPCSTR path) { m_pParts->ViewOperation("OpenLibrary", 
 void CSBView::PreviewMediaFile(LPCSTR path) { m_pParts->ViewOperation("PreviewMediaFile", path, 0); }
 void CSBView::EditPreviewedScene() { m_pParts->ViewOperation("EditPreviewedScene", nullptr, 0); }
 void CSBView::OnSaveClipAs() { m_pParts->ViewOperation("OnSaveClipAs", nullptr, 0); }
+void CSBView::ForgetPreviewedFile(LPCSTR path) { m_pParts->ViewOperation("ForgetPreviewedFile", path, 0); }
+
+void CSBView::CallLibrary(LPCSTR path, INT flag1, INT flag2)
+{
+    if (m_pLibrary && path && *path)
+        m_pLibrary->AddMediaFile(path, flag1, flag2);
+}
+
+void CSBView::AddMediaToStoryboard(LPCSTR path, BOOL select)
+{
+    if (!m_pStrip || !m_pStrip->GetSafeHwnd() || !path || !*path)
+        return;
+    m_pStrip->InsertFile(path, -1, select);
+    m_pStrip->Invalidate();
+    m_pStrip->UpdateWindow();
+}
 void CSBView::RecheckMedia() { m_pParts->ViewOperation("RecheckMedia", nullptr, 0); }
 void CSBView::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
 {

@@ -50,6 +50,7 @@ public:
     virtual LRESULT ViewMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
     // Starts a drag of `kind` from `source`; FALSE when it is refused.
     virtual BOOL BeginDrag(INT /*kind*/, CWnd* /*source*/) { return FALSE; }
+    virtual BOOL IsDragging() { return FALSE; }
 
     // The editing mode (-1 none) and the command id of the open mode
     // panel (0 none); the audio panel exists only in mode 4.
@@ -139,6 +140,14 @@ public:
     void PreviewMediaFile(LPCSTR path);
     void EditPreviewedScene();
     void OnSaveClipAs();
+    // The document is about to replace `path`: a previewed scene showing it
+    // (or holding it on an audio track) is given up.
+    void ForgetPreviewedFile(LPCSTR path);
+    // The library's add-file operation; the strip inserts a scene of the
+    // file at its insertion slot (the capture dialog's hand-over).
+    void CallLibrary(LPCSTR path, INT flag1, INT flag2);
+    void AddFileToLibrary(LPCSTR path, INT flag) { CallLibrary(path, flag, 0); }
+    void AddMediaToStoryboard(LPCSTR path, BOOL select);
     void UpdateCommandButtons(BOOL selectionChanged, BOOL busy);
     BOOL KeepPreviewedScene(INT ask);
     void AudioCommand(UINT id);
@@ -220,6 +229,14 @@ protected:
     // The mouse, capture and Escape messages reach the parts first, which
     // carry a drag with them.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+public:
+    // Escape ends a drag wherever the keyboard focus is: the view holds the
+    // mouse capture, not the focus. TRUE when the key was taken.
+    BOOL PreTranslateDragKey(MSG* pMsg);
+
+protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnDestroy();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);

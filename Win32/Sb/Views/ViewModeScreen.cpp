@@ -3,13 +3,32 @@
 #include <cstring>
 
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
+#include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Toolkit/KeepSceneDlg.h"
+#include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
 bool Is(const char* operation, const char* name) { return std::strcmp(operation, name) == 0; }
+
+constexpr int kLanguageModule = 0;
+constexpr UINT kProgramTitle = 51;
+// The active player's operation that readies it for the audio panel's own
+// player: it lets go of the sound device.
+constexpr INT kReleaseAudio = 29;
+
+CString LanguageString(UINT id)
+{
+    CResourceSwitch language(kLanguageModule);
+    CString text;
+    text.LoadString(id);
+    return text;
+}
 
 } // namespace
 
@@ -64,6 +83,42 @@ void CViewModeScreen::Preview(const char* operation, INT a, INT b)
         preview->UseRdxControl();
     else if (Is(operation, "InvalidateVideoBottom") && preview->GetSafeHwnd())
         preview->Invalidate(TRUE);
+    else if (Is(operation, "DisableButtons"))
+        preview->EnableBothPanels(0, 0);
+    else if (Is(operation, "EnableTransport") && preview->GetTransportPanel())
+        preview->GetTransportPanel()->EnableButtons(static_cast<DWORD>(a), -1);
+    else if (Is(operation, "ClearMarkers"))
+        preview->ClearSliderMarkers();
+    else if (Is(operation, "PrepareForCapture"))
+        preview->PrepareForCapture();
+    else if (Is(operation, "SetTitle"))
+        preview->SetTitle(LanguageString(static_cast<UINT>(a)));
+    else if (Is(operation, "PlayerOperation") && a == kReleaseAudio)
+        preview->ReleasePlayerAudio();
+    else if (Is(operation, "SetProgress"))
+        preview->SetProgress(a);
+}
+
+void CViewModeScreen::PreviewText(const char* operation, LPCSTR text)
+{
+    CPreviewArea* preview = m_view.GetPreviewArea();
+    if (!preview)
+        return;
+    if (Is(operation, "BeginProgress")) {
+        preview->SetProgressText(text);
+        preview->BeginProgress();
+    } else if (Is(operation, "EndProgress")) {
+        preview->EndProgress();
+        preview->ResetProgress();
+    } else if (Is(operation, "ProgressCaption")) {
+        preview->SetProgressText(text);
+    }
+}
+
+INT CViewModeScreen::GetPreviewFrame()
+{
+    CPreviewArea* preview = m_view.GetPreviewArea();
+    return preview ? preview->GetCurrentFrame() : 0;
 }
 
 BOOL CViewModeScreen::GetStripSelection(INT* first, INT* last) { return m_view.GetStripSelection(first, last); }
@@ -85,8 +140,35 @@ void CViewModeScreen::Strip(const char* operation, INT value)
 
 void CViewModeScreen::Library(const char* operation, INT value)
 {
-    if (CLibraryWnd* library = m_view.GetLibrary(); library && Is(operation, "SetModeTabs"))
+    CLibraryWnd* library = m_view.GetLibrary();
+    if (!library)
+        return;
+    if (Is(operation, "SetModeTabs"))
         library->SetModeTabs(value);
+    else if (Is(operation, "StopAudio"))
+        library->StopAudioPreview();
+}
+
+void CViewModeScreen::CallLibrary(LPCSTR path, INT flag1, INT flag2) { m_view.CallLibrary(path, flag1, flag2); }
+
+void CViewModeScreen::RefreshMediaFile(LPCSTR path) { m_view.RefreshMediaFile(path); }
+
+void CViewModeScreen::AddMediaToStoryboard(LPCSTR path, BOOL select) { m_view.AddMediaToStoryboard(path, select); }
+
+void CViewModeScreen::RepaintNow()
+{
+    if (!m_view.GetSafeHwnd())
+        return;
+    m_view.UpdateWindow();
+    if (CWnd* frame = m_view.GetParent())
+        frame->UpdateWindow();
+}
+
+void CViewModeScreen::ShowMessage(UINT stringId, LPCSTR argument)
+{
+    CString text;
+    text.Format(LanguageString(stringId), argument ? argument : "");
+    CShellServices::Get().MessageBox(text, LanguageString(kProgramTitle), MB_OK);
 }
 
 CWnd* CViewModeScreen::GetOwnerWindow() { return &m_view; }
@@ -101,3 +183,21 @@ void CViewModeScreen::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
 }
 
 BOOL CViewModeScreen::IsControlHeld() { return ::GetAsyncKeyState(VK_CONTROL) < 0; }
+
+BOOL CViewModeScreen::UsesLargeFonts() { return CSBViewShell::Get().UsesLargeFonts(); }
+
+INT CViewModeScreen::AskKeepScene()
+{
+    CResourceSwitch language(kLanguageModule);
+    CKeepSceneDlg question(&m_view);
+    const INT_PTR answer = question.DoModal();
+    // The close box, Escape and a dialog that could not be made cancel.
+    switch (answer) {
+    case CKeepSceneDlg::kAdd:
+    case CKeepSceneDlg::kSave:
+    case CKeepSceneDlg::kDiscard:
+        return static_cast<INT>(answer);
+    default:
+        return CEditingModes::kKeepCancel;
+    }
+}

@@ -1,13 +1,14 @@
 #pragma once
-// The editing screen as the editing modes see it, over the storyboard view:
-// its preview area, strip and library, its preview controls and command
-// buttons, and the keep-scene question. UI thread only.
+// The editing screen as the editing modes and the view's hand-overs see it,
+// over the storyboard view: its preview area, strip and library, its preview
+// controls and command buttons, the keep-scene question (the skinned
+// CKeepSceneDlg) and the messages. UI thread only.
 
-#include "Win32/Sb/Views/EditingModes.h"
+#include "Win32/Sb/Views/ViewHandOvers.h"
 
 class CSBView;
 
-class CViewModeScreen : public CModeScreen {
+class CViewModeScreen : public CHandOverScreen {
 public:
     explicit CViewModeScreen(CSBView& view) : m_view(view) {}
 
@@ -25,11 +26,16 @@ public:
     CPreviewArea* GetPreviewArea() override;
     void RedrawPreviewControls() override;
     void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) override;
-    // The keep-scene dialog joins with the question dialogs; until then a
-    // changed scene is kept previewed (the cancel answer).
-    INT AskKeepScene() override { return CEditingModes::kKeepCancel; }
+    INT AskKeepScene() override;
     BOOL IsControlHeld() override;
-    BOOL UsesLargeFonts() override { return FALSE; }
+    BOOL UsesLargeFonts() override;
+    INT GetPreviewFrame() override;
+    void PreviewText(const char* operation, LPCSTR text) override;
+    void CallLibrary(LPCSTR path, INT flag1, INT flag2) override;
+    void RefreshMediaFile(LPCSTR path) override;
+    void AddMediaToStoryboard(LPCSTR path, BOOL select) override;
+    void RepaintNow() override;
+    void ShowMessage(UINT stringId, LPCSTR argument) override;
 
 private:
     CSBView& m_view;

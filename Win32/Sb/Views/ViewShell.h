@@ -2,8 +2,9 @@
 // CSBViewShell: what the storyboard view, its strip and its cells ask of
 // the application and the main frame above them: the edit focus that routes
 // the frame's cut, copy, paste and delete (1 the storyboard, 0 the library),
-// the application's preview size index, the frame's context-menu service
-// and the splash window's wait at the first layout. The shell installs its
+// the application's preview size index, the frame's context-menu service,
+// the splash window's wait at the first layout, the standard folders, the
+// clip-save dialog and the large-fonts flag. The shell installs its
 // own; until then (and in tests, which install recording ones) the focus
 // and the size live here and no menu is shown. UI thread only.
 
@@ -26,6 +27,15 @@ public:
     // library's file.
     virtual BOOL TakeFirstRun() { return FALSE; }
     virtual CString GetDefaultLibraryPath() { return CString(); }
+    // The application's standard folder of `kind` ("MEDIA", ...), ending
+    // with a separator; empty when it has none.
+    virtual CString GetStandardFolder(LPCSTR /*kind*/) { return CString(); }
+    // The skinned save dialog of a clip, opened on `initialPath` over
+    // `owner`: TRUE with the chosen path.
+    virtual BOOL ChooseClipTarget(CWnd* owner, LPCSTR initialPath, CString& path);
+    // Whether the desktop uses large fonts (the mode panels choose their
+    // dialog templates by it).
+    virtual BOOL UsesLargeFonts();
 
 private:
     INT m_nEditFocus = 1;

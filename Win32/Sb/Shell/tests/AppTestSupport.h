@@ -26,6 +26,8 @@
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
+#include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Shell/ShellJoin.h"
 
 namespace app_test {
 
@@ -107,6 +109,13 @@ protected:
         return m_started;
     }
     // Closes the main window and runs the shutdown; its exit code.
+    // Starts the program with the shell's windows joined; its main frame,
+    // or null when it did not start.
+    CSBWindow* StartMainFrame()
+    {
+        JoinShellWindows();
+        return Start() ? dynamic_cast<CSBWindow*>(m_app->m_pMainWnd) : nullptr;
+    }
     int Stop()
     {
         if (m_app->m_pMainWnd && m_app->m_pMainWnd->m_hWnd)

@@ -1,6 +1,9 @@
 // The program under a virtual X server as a user meets it: the question
 // to save changes over the main frame when it is closed, and a range drag
 // from the strip held over a cell. Both pictures are kept in build/tests.
+// Then as a new user: a storyboard saved as a name typed without extension,
+// a new one, the first opened again from the open dialog and from the
+// recent files, and the help contents opened in the browser.
 
 #include <set>
 #include <string>
@@ -8,6 +11,8 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/XServer.h"
+#include "Platform/Win/CommDlg/CommDlg.h"
+#include "Platform/Win/Shell/ShellSeams.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
@@ -79,9 +84,7 @@ protected:
 
 TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOntoACell)
 {
-    JoinShellWindows();
-    ASSERT_TRUE(Start());
-    auto* frame = dynamic_cast<CSBWindow*>(m_app->m_pMainWnd);
+    CSBWindow* frame = StartMainFrame();
     ASSERT_NE(frame, nullptr);
     CSBView* view = frame->GetSBView();
     CSBDoc* document = frame->GetSBDocument();
@@ -160,6 +163,105 @@ TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOnt
     EXPECT_EQ(document->GetItem(0), first);
     EXPECT_TRUE(view->BeginDrag(3, strip)) << "the next drag may start";
     view->SendMessage(WM_CANCELMODE, 0, 0);
+}
+
+TEST_F(FileCommandsUnderX, ANewUserSavesStartsAgainAndReopensFromTheRecentFiles)
+{
+    CSBWindow* frame = StartMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSBDoc* document = frame->GetSBDocument();
+    ASSERT_NE(document, nullptr);
+    Storyboard& board = *document->GetStoryboard();
+    ASSERT_EQ(board.SetItem(new Scene(RGB(200, 40, 40)), 0), 0);
+    ASSERT_EQ(board.SetItem(new Scene(RGB(40, 60, 200)), 2), 0);
+    board.SetModified(TRUE);
+    frame->GetSBView()->RedrawStrip();
+    user_test::PumpUntilIdle();
+    const auto command = [frame](UINT id) {
+        frame->SendMessage(WM_COMMAND, id, 0);
+        user_test::PumpUntilIdle();
+        return 0;
+    };
+    // The file dialog's name box filled as typed, then Enter.
+    const auto typeName = [](std::string name) {
+        return std::function<void()>([name] {
+            HWND dialog = GetActiveWindow();
+            SetDlgItemTextA(dialog, edt1, name.c_str());
+            SetFocus(GetDlgItem(dialog, edt1));
+            PressKey(VK_RETURN);
+        });
+    };
+
+    // Save as: a name without extension gets ".sbd".
+    const std::string saved = Documents() + "First.sbd";
+    RunWith({typeName(Documents() + "First")}, [&] { return command(105); });
+    ASSERT_TRUE(fs::exists(saved)) << "the typed name ends in .sbd";
+    EXPECT_FALSE(fs::exists(Documents() + "First.*.sbd"));
+    EXPECT_FALSE(document->IsStoryboardModified());
+    CString title;
+    frame->GetWindowText(title);
+    EXPECT_STREQ(title, "Kestrelon - First.sbd");
+    ASSERT_NE(m_app->m_pRecentFileList, nullptr);
+    EXPECT_STREQ((*m_app->m_pRecentFileList)[0], saved.c_str());
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "SOFTWARE\\QOR\\Kestrelon\\Directories", "Last Storyboard Path"),
+              Documents().substr(0, Documents().size() - 1));
+
+    // New: nothing changed since the save, so no question.
+    m_boxes.clear();
+    command(101);
+    EXPECT_TRUE(document->IsStoryboardEmpty());
+    // Open through the dialog.
+    RunWith({typeName(saved)}, [&] { return command(102); });
+    EXPECT_EQ(document->GetLastIndex(), 2);
+    EXPECT_STREQ(document->GetPathName(), saved.c_str());
+    // New again, then the first of the recent files from the tool bar's
+    // file menu: a click on its tab, and the keys to the entry.
+    command(101);
+    ASSERT_TRUE(document->IsStoryboardEmpty());
+    const CRect bar = frame->GetSBView()->GetLayout().ToolBar();
+    POINT fileTab{bar.left + 10 + 37, bar.top + 24 + 10};
+    frame->GetSBView()->ClientToScreen(&fileTab);
+    // The recent file is the menu's last item but one: up twice from the
+    // top wraps to it. Escape afterwards closes a menu the keys left open.
+    const auto chooseRecentFile = [] {
+        PressKey(VK_UP);
+        PressKey(VK_UP);
+        PressKey(VK_RETURN);
+    };
+    RunWith({chooseRecentFile, [] { PressKey(VK_ESCAPE); }}, [&] {
+        win::user::InjectMouseMove(fileTab);
+        user_test::PumpUntilIdle();
+        win::user::InjectMouseButton(win::user::MouseButton::Left, true, fileTab);
+        user_test::PumpUntilIdle();
+        win::user::InjectMouseButton(win::user::MouseButton::Left, false, fileTab);
+        user_test::PumpUntilIdle();
+        return 0;
+    });
+    user_test::PumpUntilIdle();
+    EXPECT_EQ(document->GetLastIndex(), 2);
+    EXPECT_STREQ(document->GetPathName(), saved.c_str());
+    EXPECT_TRUE(m_boxes.empty()) << "nobody was asked anything";
+    const std::string reopened = Output("new-user-reopened");
+    ASSERT_TRUE(display::SaveDesktopPng(reopened));
+    const Picture picture = Read(reopened);
+    EXPECT_EQ(picture.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_GT(picture.Colours(), 20u);
+
+    // Help contents open the program's help page in the browser.
+    std::vector<std::vector<std::string>> launched;
+    win::shell::SetLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    const std::string help = std::string(KESTRELON_PROGRAM_MODULES) + "/Kestrelon.HLP";
+    LPCSTR previousHelp = m_app->m_pszHelpFilePath;
+    m_app->m_pszHelpFilePath = help.c_str();
+    command(161);
+    m_app->m_pszHelpFilePath = previousHelp;
+    win::shell::SetLauncher({});
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0],
+              (std::vector<std::string>{"xdg-open", std::string(KESTRELON_PROGRAM_MODULES) + "/Kestrelon.chm/index.htm"}));
 }
 
 } // namespace

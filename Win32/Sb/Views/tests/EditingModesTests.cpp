@@ -9,131 +9,11 @@
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Views/EditingModes.h"
-#include "Win32/Sb/Views/tests/ViewTestSupport.h"
+#include "Win32/Sb/Views/tests/ModeTestSupport.h"
 #include "Win32/Toolkit/ToolDialog.h"
 
 namespace view_test {
 namespace {
-
-// The panels' button ids on the mode selector, by mode.
-constexpr UINT kButtons[kModeCount] = {53324, 53325, 53323, 53322, 53326, 53321, 53328, 53320, 53327, 53331};
-
-Log* g_log = nullptr;
-// Modes whose panel cannot be made.
-std::set<INT> g_failing;
-
-// A panel without a window, which also offers the transitions panel's
-// operations and keeps its own clone of the effect it is given.
-class RecordingPanel : public KLToolDialog, public CTransitionsPanelLink {
-public:
-    RecordingPanel(INT mode, BOOL variant) : KLToolDialog(0, nullptr, kButtons[mode], mode)
-    {
-        g_log->push_back("Panel:make " + std::to_string(mode) + " " + std::to_string(variant));
-    }
-    ~RecordingPanel() override { g_log->push_back("Panel:delete " + std::to_string(GetMode())); }
-
-    TransitionEffect* GetEditedTransition(TransitionEffect* fallback) override
-    {
-        return m_edited ? m_edited.get() : fallback;
-    }
-    void SetTransition(const TransitionEffect* effect, INT slot) override
-    {
-        m_edited.reset(effect ? TransitionCatalog::Clone(effect) : nullptr);
-        m_slot = slot;
-        g_log->push_back("Panel:transition " + std::to_string(slot) + " " +
-                         (effect ? std::to_string(TransitionCatalog::FindRow(effect)) : "none"));
-    }
-    INT GetSlotIndex() override { return m_slot; }
-    void EnableHandOver(BOOL enable) override { g_log->push_back("Panel:3235 " + std::to_string(enable)); }
-    void AttachScene(Scene* scene) override { g_log->push_back(scene ? "Panel:scene" : "Panel:no scene"); }
-
-private:
-    std::unique_ptr<TransitionEffect> m_edited;
-    INT m_slot = -1;
-};
-
-template <INT Mode>
-KLToolDialog* MakeRecordingPanel(CWnd*, CPreviewArea*, BOOL, BOOL variant)
-{
-    return g_failing.count(Mode) ? nullptr : new RecordingPanel(Mode, variant);
-}
-
-template <size_t... Modes>
-void InstallRecordingPanels(std::index_sequence<Modes...>)
-{
-    (InstallModePanelMaker(static_cast<INT>(Modes), &MakeRecordingPanel<static_cast<INT>(Modes)>), ...);
-}
-
-// The editing screen, answering from its fields and writing what it is
-// asked into the log. Its preview keeps a copy of what it is given.
-class RecordingScreen : public CModeScreen {
-public:
-    explicit RecordingScreen(Log& log) : m_log(log) {}
-
-    StoryboardItem* GetPreviewedItem() override { return previewed.get(); }
-    INT GetPreviewedSlot() override { return previewedSlot; }
-    void PreviewItem(StoryboardItem* item, INT fromStoryboard) override
-    {
-        m_log.push_back("Preview:item " + std::to_string(fromStoryboard));
-        auto* scene = item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
-        previewed.reset(scene ? new Scene(*scene) : nullptr);
-    }
-    Scene* DetachPreviewScene(BOOL stop, BOOL forget) override
-    {
-        m_log.push_back("Preview:detach " + std::to_string(stop) + " " + std::to_string(forget));
-        return previewed.release();
-    }
-    LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        m_log.push_back("Preview:message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
-                        std::to_string(lParam));
-        return 7;
-    }
-    void Preview(const char* operation, INT a, INT b) override
-    {
-        m_log.push_back("Preview:" + std::string(operation) + " " + std::to_string(a) + " " + std::to_string(b));
-    }
-    BOOL GetStripSelection(INT* a, INT* b) override
-    {
-        *a = first;
-        *b = last;
-        return first >= 0;
-    }
-    INT GetStripCurrentSlot() override { return current; }
-    void Strip(const char* operation, INT value) override
-    {
-        m_log.push_back("Strip:" + std::string(operation) + " " + std::to_string(value));
-    }
-    void Library(const char* operation, INT value) override
-    {
-        m_log.push_back("Library:" + std::string(operation) + " " + std::to_string(value));
-    }
-    CWnd* GetOwnerWindow() override { return nullptr; }
-    CPreviewArea* GetPreviewArea() override { return nullptr; }
-    void RedrawPreviewControls() override {}
-    void UpdateCommandButtons(BOOL a, BOOL b) override
-    {
-        m_log.push_back("Buttons " + std::to_string(a) + " " + std::to_string(b));
-    }
-    INT AskKeepScene() override
-    {
-        m_log.push_back("AskKeepScene");
-        return keepAnswer;
-    }
-    BOOL IsControlHeld() override { return control; }
-    BOOL UsesLargeFonts() override { return FALSE; }
-
-    std::unique_ptr<Scene> previewed;
-    INT previewedSlot = -1;
-    INT first = -1;
-    INT last = -1;
-    INT current = -1;
-    INT keepAnswer = CEditingModes::kKeepCancel;
-    BOOL control = FALSE;
-
-private:
-    Log& m_log;
-};
 
 class EditingModes : public testing::Test {
 protected:
@@ -142,15 +22,14 @@ protected:
         UseProgramModules();
         g_log = &log;
         g_failing.clear();
-        InstallRecordingPanels(std::make_index_sequence<kModeCount>{});
+        InstallRecordingPanels();
         document = std::make_unique<CSBDoc>();
         modes = std::make_unique<CEditingModes>(screen, document.get());
     }
     void TearDown() override
     {
         modes.reset();
-        for (INT mode = 0; mode < kModeCount; ++mode)
-            InstallModePanelMaker(mode, nullptr);
+        RemoveModePanels();
         g_log = nullptr;
     }
     bool Saw(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }

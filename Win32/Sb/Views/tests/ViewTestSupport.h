@@ -60,6 +60,24 @@ class RecordingShell : public CSBViewShell {
 public:
     void DoPopupMenu(CMenu* menu, INT x, INT y, UINT mask) override;
     std::vector<UINT> menus;
+
+    // The standard folder of every kind; the clip-save dialog answers with
+    // `clipTarget` (cancel when it is null) and keeps the path it was
+    // opened on; the large-fonts flag.
+    CString GetStandardFolder(LPCSTR) override { return folder; }
+    BOOL ChooseClipTarget(CWnd*, LPCSTR initialPath, CString& path) override
+    {
+        offered = initialPath;
+        if (!clipTarget)
+            return FALSE;
+        path = clipTarget;
+        return TRUE;
+    }
+    BOOL UsesLargeFonts() override { return largeFonts; }
+    CString folder;
+    const char* clipTarget = nullptr;
+    std::string offered;
+    BOOL largeFonts = FALSE;
 };
 
 class ViewTest : public testing::Test {

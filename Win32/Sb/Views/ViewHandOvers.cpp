@@ -1,0 +1,196 @@
+#include "Win32/Sb/Views/ViewHandOvers.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Win32/Sb/Document/AudioClip.h"
+#include "Win32/Sb/Document/AudioClipList.h"
+#include "Win32/Sb/Document/ColorEffect.h"
+#include "Win32/Sb/Document/Material.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/SceneAudio.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Media/ClipSaveTarget.h"
+#include "Win32/Sb/Media/MediaFile.h"
+#include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Utils/ResourceSwitch.h"
+
+namespace {
+
+constexpr char kDirectoriesKey[] = "SOFTWARE\\QOR\\Kestrelon\\Directories";
+constexpr char kLastMediaPath[] = "Last Media Path";
+constexpr INT kAudioTracks = 6;
+constexpr int kLanguageModule = 0;
+
+Scene* AsScene(StoryboardItem* item)
+{
+    return item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+}
+
+// The next scene slot at or after `slot`.
+INT SceneSlotFrom(INT slot) { return Storyboard::IsSceneIndex(slot) ? slot : slot + 1; }
+
+void WriteLastMediaPath(const CString& folder)
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, kDirectoriesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    ::RegSetValueExA(key, kLastMediaPath, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(folder)),
+                     static_cast<DWORD>(folder.GetLength() + 1));
+    ::RegCloseKey(key);
+}
+
+// The folder part of a path, up to and including its last separator.
+CString FolderOf(const CString& path)
+{
+    const int last = std::max(path.ReverseFind('/'), path.ReverseFind('\\'));
+    return last >= 0 ? path.Left(last + 1) : CString();
+}
+
+// Empties every audio track of `scene` that holds a clip of `path`;
+// TRUE when one did.
+BOOL EmptyTracksOf(Scene& scene, LPCSTR path)
+{
+    SceneAudio* audio = scene.GetAudio();
+    BOOL emptied = FALSE;
+    for (INT track = 0; track < kAudioTracks; ++track) {
+        AudioClipList* clips = audio->GetTrack(track);
+        if (!clips)
+            continue;
+        for (INT position = 0; position < clips->GetCount(); ++position) {
+            AudioClip* clip = clips->GetAt(position);
+            if (clip && clip->GetSourcePath().CompareNoCase(path) == 0) {
+                audio->SetTrack(track, nullptr);
+                emptied = TRUE;
+                break;
+            }
+        }
+    }
+    return emptied;
+}
+
+} // namespace
+
+// --- splitting the previewed scene --------------------------------------------
+
+LRESULT CViewHandOvers::SplitPreviewedScene()
+{
+    Scene* previewed = AsScene(m_screen.GetPreviewedItem());
+    if (!previewed || !previewed->GetMaterial() || !m_pDoc)
+        return 0;
+    Material* element = previewed->GetMaterial()->Clone();
+    if (!element)
+        return 0;
+    auto second = std::make_unique<Scene>(element);
+    const INT cut = m_screen.GetPreviewFrame();
+    if (cut <= 0 || cut <= previewed->GetInFrame() || cut >= previewed->GetOutFrame())
+        return 0;
+
+    // The previewed scene ends at the cut and the new one starts there.
+    previewed->SetDurationFrames(cut);
+    second->SetInFrame(cut);
+    second->SetThumbnailTime(second->GetInPoint().GetSeconds());
+    if (ColorEffect* colour = previewed->GetColorEffect()) {
+        colour->SetEndTime(previewed->GetOutPoint());
+        ColorEffect copy(*colour);
+        copy.SetStartTime(second->GetInPoint());
+        copy.SetEndTime(second->GetOutPoint());
+        second->SetColorEffect(copy);
+    }
+
+    INT slot = m_screen.GetPreviewedSlot();
+    std::unique_ptr<Scene> first(m_screen.DetachPreviewScene(TRUE, FALSE));
+    if (!first)
+        return 0;
+    if (slot >= 0) {
+        m_pDoc->SetItemAt(first.release(), slot);
+    } else {
+        slot = m_screen.GetStripCurrentSlot();
+        if (slot < 0)
+            slot = m_pDoc->GetLastIndex() + 1;
+        slot = SceneSlotFrom(slot);
+        m_pDoc->InsertOrSetItem(first.release(), slot);
+    }
+    m_pDoc->InsertOrSetItem(second.release(), slot + 2);
+
+    m_screen.Strip("Select", slot);
+    m_screen.Strip("Invalidate", 0);
+    m_modes.EnsurePreviewScene();
+    if (KLToolDialog* panel = m_modes.GetModePanel())
+        panel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+    m_pDoc->ClampNeighbourTransitions(slot);
+    m_pDoc->ClampNeighbourTransitions(slot + 2);
+    return 0;
+}
+
+// --- saving the previewed clip ----------------------------------------------------
+
+LRESULT CViewHandOvers::OnProgress(WPARAM percent)
+{
+    m_screen.Preview("SetProgress", static_cast<INT>(percent) * 100, 0);
+    return 0;
+}
+
+void CViewHandOvers::SaveClipAs()
+{
+    Scene* scene = AsScene(m_screen.GetPreviewedItem());
+    if (!scene)
+        return;
+    CSBViewShell& shell = CSBViewShell::Get();
+    const CString source = scene->GetMediaPath();
+    const CString initial = shell.GetStandardFolder("MEDIA") + ProposedClipName(source);
+    CString target;
+    if (!shell.ChooseClipTarget(m_screen.GetOwnerWindow(), initial, target))
+        return;
+    WriteLastMediaPath(FolderOf(target));
+    if (target.IsEmpty())
+        return;
+    m_screen.RepaintNow();
+    CWaitCursor wait;
+    const LONGLONG start = scene->GetInPoint().GetReferenceTime();
+    const LONGLONG stop = scene->GetOutPoint().GetReferenceTime();
+
+    CString caption;
+    {
+        CResourceSwitch language(kLanguageModule);
+        caption.LoadString(kClipSaveCaption);
+    }
+    m_screen.PreviewText("BeginProgress", caption);
+    const ClipSaveOutcome outcome = SaveClipToTarget(source, start, stop, target);
+    m_screen.PreviewText("EndProgress", nullptr);
+    if (Scene* still = AsScene(m_screen.GetPreviewedItem()))
+        m_screen.PreviewText("ProgressCaption", still->GetMediaPath());
+
+    switch (outcome) {
+    case ClipSaveOutcome::Saved:
+        m_screen.CallLibrary(target, 0, 0);
+        m_screen.RefreshMediaFile(target);
+        break;
+    case ClipSaveOutcome::TargetIsSource:
+        m_screen.ShowMessage(kTargetIsSourceMessage, target);
+        break;
+    case ClipSaveOutcome::Failed:
+        break;
+    }
+}
+
+// --- forgetting a file ----------------------------------------------------------
+
+void CViewHandOvers::ForgetPreviewedFile(LPCSTR path)
+{
+    Scene* scene = AsScene(m_screen.GetPreviewedItem());
+    if (!scene || !path)
+        return;
+    INT type = CMediaFile::kTypeNone;
+    CMediaFile(path).DetectType(&type);
+    const BOOL matches = type == CMediaFile::kTypeAudio ? EmptyTracksOf(*scene, path)
+                                                         : CString(scene->GetMediaPath()).CompareNoCase(path) == 0;
+    if (!matches)
+        return;
+    // The preview area gives the scene up, stops and clears; the scene goes.
+    std::unique_ptr<Scene> given(m_screen.DetachPreviewScene(TRUE, FALSE));
+    m_modes.OnCloseModePanel();
+}

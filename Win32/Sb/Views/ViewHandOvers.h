@@ -1,0 +1,62 @@
+#pragma once
+// The storyboard view's hand-over points around the previewed scene:
+// splitting it at the preview's current frame (0x413), saving its clip as a
+// new AVI file with progress in the preview area (0x60B), forgetting it when
+// the document replaces the file it shows (a video, or an audio file on one
+// of its tracks), and taking a file into the library and the storyboard
+// (the capture dialog's hand-over when a capture is complete).
+//
+// The clip save never touches its source: a target that is the source file
+// (however its path is spelt) is refused with a message, and the copy is
+// written beside the target and replaces it only when it succeeded, so a
+// failed copy leaves the old target and no file of its own.
+//
+// The hand-overs reach the editing screen through CHandOverScreen (the view
+// implements it over its preview area, strip and library; tests record
+// it), the modes for the previewed scene and the panel, and the document
+// directly. UI thread only.
+
+#include "Win32/Sb/Views/EditingModes.h"
+
+class CHandOverScreen : public CModeScreen {
+public:
+    // The preview area's current frame of its scene.
+    virtual INT GetPreviewFrame() = 0;
+    // The preview area's progress line: "BeginProgress" with its caption,
+    // "EndProgress" (ended and reset), "ProgressCaption" (the caption
+    // alone).
+    virtual void PreviewText(const char* operation, LPCSTR text) = 0;
+    // The library adds the file (its add-file flags).
+    virtual void CallLibrary(LPCSTR path, INT flag1, INT flag2) = 0;
+    // The document refreshes the scenes that use the file.
+    virtual void RefreshMediaFile(LPCSTR path) = 0;
+    // The strip inserts a scene of the file at its insertion slot.
+    virtual void AddMediaToStoryboard(LPCSTR path, BOOL select) = 0;
+    // The view and the main frame are repainted now.
+    virtual void RepaintNow() = 0;
+    // The message of language string `stringId`, formatted with `argument`.
+    virtual void ShowMessage(UINT stringId, LPCSTR argument) = 0;
+};
+
+class CViewHandOvers {
+public:
+    // The progress caption of a clip save, and the message that refuses
+    // the source as its target ("The file %s cannot be written...").
+    static constexpr UINT kClipSaveCaption = 1010;
+    static constexpr UINT kTargetIsSourceMessage = 61480;
+
+    CViewHandOvers(CHandOverScreen& screen, CEditingModes& modes) : m_screen(screen), m_modes(modes) {}
+    void SetDocument(CSBDoc* document) { m_pDoc = document; }
+
+    // 0x413: answers 0 in every case.
+    LRESULT SplitPreviewedScene();
+    // 0x60B: the progress value, in hundredths of a percent.
+    LRESULT OnProgress(WPARAM percent);
+    void SaveClipAs();
+    void ForgetPreviewedFile(LPCSTR path);
+
+private:
+    CHandOverScreen& m_screen;
+    CEditingModes& m_modes;
+    CSBDoc* m_pDoc = nullptr;
+};

@@ -1,0 +1,172 @@
+#pragma once
+// What the editing-mode and hand-over tests stand on: recording panels made
+// through the mode panel table (they also offer the transitions panel's
+// operations), and a recording editing screen whose preview keeps a copy
+// of what it is given.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Views/EditingModes.h"
+#include "Win32/Sb/Views/ViewHandOvers.h"
+#include "Win32/Sb/Views/tests/ViewTestSupport.h"
+#include "Win32/Toolkit/ToolDialog.h"
+
+namespace view_test {
+
+// The panels' button ids on the mode selector, by mode.
+inline constexpr UINT kButtons[kModeCount] = {53324, 53325, 53323, 53322, 53326, 53321, 53328, 53320, 53327, 53331};
+
+inline Log* g_log = nullptr;
+// Modes whose panel cannot be made.
+inline std::set<INT> g_failing;
+// The large-fonts flag the last panel was made with.
+inline BOOL g_largeFonts = FALSE;
+
+// A panel without a window, which also offers the transitions panel's
+// operations and keeps its own clone of the effect it is given.
+class RecordingPanel : public KLToolDialog, public CTransitionsPanelLink {
+public:
+    RecordingPanel(INT mode, BOOL variant) : KLToolDialog(0, nullptr, kButtons[mode], mode)
+    {
+        g_log->push_back("Panel:make " + std::to_string(mode) + " " + std::to_string(variant));
+    }
+    ~RecordingPanel() override { g_log->push_back("Panel:delete " + std::to_string(GetMode())); }
+
+    TransitionEffect* GetEditedTransition(TransitionEffect* fallback) override
+    {
+        return m_edited ? m_edited.get() : fallback;
+    }
+    void SetTransition(const TransitionEffect* effect, INT slot) override
+    {
+        m_edited.reset(effect ? TransitionCatalog::Clone(effect) : nullptr);
+        m_slot = slot;
+        g_log->push_back("Panel:transition " + std::to_string(slot) + " " +
+                         (effect ? std::to_string(TransitionCatalog::FindRow(effect)) : "none"));
+    }
+    INT GetSlotIndex() override { return m_slot; }
+    void EnableHandOver(BOOL enable) override { g_log->push_back("Panel:3235 " + std::to_string(enable)); }
+    void AttachScene(Scene* scene) override { g_log->push_back(scene ? "Panel:scene" : "Panel:no scene"); }
+
+private:
+    std::unique_ptr<TransitionEffect> m_edited;
+    INT m_slot = -1;
+};
+
+template <INT Mode>
+KLToolDialog* MakeRecordingPanel(CWnd*, CPreviewArea*, BOOL largeFonts, BOOL variant)
+{
+    g_largeFonts = largeFonts;
+    return g_failing.count(Mode) ? nullptr : new RecordingPanel(Mode, variant);
+}
+
+template <size_t... Modes>
+void InstallRecordingPanels(std::index_sequence<Modes...>)
+{
+    (InstallModePanelMaker(static_cast<INT>(Modes), &MakeRecordingPanel<static_cast<INT>(Modes)>), ...);
+}
+
+inline void InstallRecordingPanels() { InstallRecordingPanels(std::make_index_sequence<kModeCount>{}); }
+inline void RemoveModePanels()
+{
+    for (INT mode = 0; mode < kModeCount; ++mode)
+        InstallModePanelMaker(mode, nullptr);
+}
+
+// The editing screen, answering from its fields and writing what it is
+// asked into the log. Its preview keeps a copy of what it is given.
+class RecordingScreen : public CHandOverScreen {
+public:
+    explicit RecordingScreen(Log& log) : m_log(log) {}
+
+    StoryboardItem* GetPreviewedItem() override { return previewed.get(); }
+    INT GetPreviewedSlot() override { return previewedSlot; }
+    void PreviewItem(StoryboardItem* item, INT fromStoryboard) override
+    {
+        m_log.push_back("Preview:item " + std::to_string(fromStoryboard));
+        auto* scene = item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+        previewed.reset(scene ? new Scene(*scene) : nullptr);
+    }
+    Scene* DetachPreviewScene(BOOL stop, BOOL forget) override
+    {
+        m_log.push_back("Preview:detach " + std::to_string(stop) + " " + std::to_string(forget));
+        return previewed.release();
+    }
+    LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        m_log.push_back("Preview:message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
+                        std::to_string(lParam));
+        return 7;
+    }
+    void Preview(const char* operation, INT a, INT b) override
+    {
+        m_log.push_back("Preview:" + std::string(operation) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    BOOL GetStripSelection(INT* a, INT* b) override
+    {
+        *a = first;
+        *b = last;
+        return first >= 0;
+    }
+    INT GetStripCurrentSlot() override { return current; }
+    void Strip(const char* operation, INT value) override
+    {
+        m_log.push_back("Strip:" + std::string(operation) + " " + std::to_string(value));
+    }
+    void Library(const char* operation, INT value) override
+    {
+        m_log.push_back("Library:" + std::string(operation) + " " + std::to_string(value));
+    }
+    CWnd* GetOwnerWindow() override { return nullptr; }
+    CPreviewArea* GetPreviewArea() override { return nullptr; }
+    void RedrawPreviewControls() override {}
+    void UpdateCommandButtons(BOOL a, BOOL b) override
+    {
+        m_log.push_back("Buttons " + std::to_string(a) + " " + std::to_string(b));
+    }
+    INT AskKeepScene() override
+    {
+        m_log.push_back("AskKeepScene");
+        return keepAnswer;
+    }
+    BOOL IsControlHeld() override { return control; }
+    BOOL UsesLargeFonts() override { return largeFonts; }
+    INT GetPreviewFrame() override { return frame; }
+    void PreviewText(const char* operation, LPCSTR text) override
+    {
+        m_log.push_back("Preview:" + std::string(operation) + " " + (text ? text : "(null)"));
+    }
+    void CallLibrary(LPCSTR path, INT a, INT b) override
+    {
+        m_log.push_back("Library:add " + std::string(path) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void RefreshMediaFile(LPCSTR path) override { m_log.push_back("Document:refresh " + std::string(path)); }
+    void AddMediaToStoryboard(LPCSTR path, BOOL select) override
+    {
+        m_log.push_back("Strip:add " + std::string(path) + " " + std::to_string(select));
+    }
+    void RepaintNow() override { m_log.push_back("View:repaint"); }
+    void ShowMessage(UINT id, LPCSTR argument) override
+    {
+        m_log.push_back("Message " + std::to_string(id) + " " + (argument ? argument : ""));
+    }
+
+    std::unique_ptr<Scene> previewed;
+    INT previewedSlot = -1;
+    INT first = -1;
+    INT last = -1;
+    INT current = -1;
+    INT keepAnswer = CEditingModes::kKeepCancel;
+    BOOL control = FALSE;
+    INT frame = 0;
+    BOOL largeFonts = FALSE;
+
+private:
+    Log& m_log;
+};
+
+} // namespace view_test

@@ -1,0 +1,151 @@
+// The editing modes and drags in the real storyboard view, with its own
+// preview area, strip and library and recording panels in the mode panel
+// table: the large-fonts flag the panels are made with, the buttons a
+// failed open disables and the selection brings back, the progress of a
+// clip save, Escape ending a drag while another window has the focus, and
+// the capture and cutting-room hand-overs.
+
+#include <filesystem>
+
+#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Platform/Win/User/DesktopHost.h"
+#include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Views/tests/ModeTestSupport.h"
+#include "Win32/Toolkit/QKLModeCtrlPanel.h"
+
+namespace view_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ViewModes : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        g_log = &log;
+        g_failing.clear();
+        InstallRecordingPanels();
+        MakeView(1024, 740, false);
+    }
+    void TearDown() override
+    {
+        DestroyView();
+        RemoveModePanels();
+        g_log = nullptr;
+        ViewTest::TearDown();
+    }
+    // How many of the mode selector's first twelve buttons are enabled.
+    int EnabledModeButtons() const
+    {
+        int enabled = 0;
+        for (int row = 0; row < 12; ++row)
+            enabled += view->GetPreviewArea()->IsModeButtonEnabled(static_cast<UINT>(QKLModeCtrlPanel::kRows[row].id));
+        return enabled;
+    }
+    // Dispatches as the program's message loop does: the windows' own
+    // translation first.
+    static void PumpTranslated()
+    {
+        MSG msg;
+        for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+            if (!AfxGetThread()->PreTranslateMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+    }
+};
+
+TEST_F(ViewModes, ThePanelsAreMadeWithTheShellsLargeFontsFlag)
+{
+    Show("S");
+    view->SetStripCurrentSlot(0);
+    for (BOOL large : {TRUE, FALSE}) {
+        shell.largeFonts = large;
+        view->SetMode(-1);
+        view->SetMode(0);
+        EXPECT_EQ(view->GetMode(), 0);
+        EXPECT_EQ(g_largeFonts, large);
+    }
+}
+
+TEST_F(ViewModes, AFailedOpenDisablesTheModeButtonsUntilTheSelectionChanges)
+{
+    // As in the program while the panels have not landed: no maker at all.
+    RemoveModePanels();
+    Show("STS");
+    view->SetStripCurrentSlot(0);
+    Pump();
+    const int before = EnabledModeButtons();
+    ASSERT_GT(before, 0);
+    view->SetMode(0);
+    EXPECT_EQ(view->GetMode(), -1);
+    EXPECT_EQ(EnabledModeButtons(), 0) << "the failed open disables the first twelve";
+    // A click on another cell brings them back as the preview area enables
+    // them for the new selection.
+    view->SetStripCurrentSlot(2);
+    Pump();
+    EXPECT_EQ(EnabledModeButtons(), before);
+}
+
+TEST_F(ViewModes, ProgressAndThePlayersRebuildReachThePreviewArea)
+{
+    EXPECT_EQ(view->SendMessage(CSBView::kProgress, 42, 0), 0);
+    EXPECT_EQ(view->GetPreviewArea()->GetProgressValue(), 4200u);
+    EXPECT_EQ(view->SendMessage(CSBView::kRebuildPlayers, 0, 0), 1);
+}
+
+TEST_F(ViewModes, EscapeEndsADragWhileAnotherWindowHasTheFocus)
+{
+    CWnd source;
+    ASSERT_TRUE(source.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), host, 77));
+    ASSERT_TRUE(view->BeginDrag(3, &source));
+    EXPECT_EQ(GetCapture(), view->GetSafeHwnd());
+    EXPECT_FALSE(view->BeginDrag(3, &source)) << "one drag at a time";
+    ::SetActiveWindow(host->GetSafeHwnd());
+    strip->SetFocus();
+    ASSERT_EQ(GetFocus(), strip->GetSafeHwnd());
+    win::user::InjectKey(VK_ESCAPE, true);
+    win::user::InjectKey(VK_ESCAPE, false);
+    PumpTranslated();
+    EXPECT_NE(GetCapture(), view->GetSafeHwnd());
+    EXPECT_TRUE(view->BeginDrag(3, &source)) << "the drag ended";
+    view->SendMessage(WM_CANCELMODE, 0, 0);
+    source.DestroyWindow();
+}
+
+TEST_F(ViewModes, CapturedFilesReachTheLibraryAndTheStoryboard)
+{
+    const fs::path folder = fs::temp_directory_path() / ("kestrelon-capture-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(folder);
+    const std::string captured = (folder / "Capture01.avi").string();
+    ASSERT_TRUE(playback_test::WriteDvAvi(captured, 2, 30, true));
+    view->SetMode(6);
+    ASSERT_EQ(view->GetMode(), 6);
+    // What the capture dialog does when a capture is complete.
+    view->CallLibrary(captured.c_str(), 0, 0);
+    view->AddMediaToStoryboard(captured.c_str(), TRUE);
+    EXPECT_TRUE(view->GetLibrary()->IsInLibrary(captured.c_str()));
+    ASSERT_EQ(Layout(*document), "S");
+    auto* scene = dynamic_cast<Scene*>(document->GetItem(0));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_STREQ(scene->GetMediaPath(), captured.c_str());
+    view->SetMode(-1);
+    fs::remove_all(folder);
+}
+
+TEST_F(ViewModes, TheCuttingRoomWithNothingSelectedPreviewsANewEmptyScene)
+{
+    Show("STS");
+    view->ClearStripSelection();
+    ASSERT_EQ(view->GetPreviewedItem(), nullptr);
+    view->SetMode(7);
+    EXPECT_EQ(view->GetMode(), 7);
+    ASSERT_NE(view->GetPreviewedItem(), nullptr);
+    EXPECT_EQ(view->GetPreviewArea()->GetCurrentSlotIndex(), -1) << "a new scene, not one of the storyboard";
+    EXPECT_EQ(Layout(*document), "STS");
+}
+
+} // namespace
+} // namespace view_test
