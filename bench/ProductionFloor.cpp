@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Av/DecodedPictures.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Testing/CodecWork.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
@@ -219,10 +220,13 @@ void ProduceDvToMpeg2(benchmark::State& state)
     const std::string target = bench_support::Scratch("_production.mpg");
     int frames = 0;
     for (auto _ : state) {
+        const int64_t decodedBefore = av::DecodedPicturesTaken();
         if (!Produce(state, clips, target, g_keep,
                      [](ProductionParams& params, const std::string& to) { ConfigureMpeg2(params, to); }, g_figures,
                      frames))
             return;
+        // Frames the writer encoded from their decoded pictures, untouched.
+        state.counters["from_decoded"] = static_cast<double>(av::DecodedPicturesTaken() - decodedBefore);
         int decoded = 0;
         if (!media_fixtures::TranscodeToMpeg2Directly(clips, frames, kVideoRate, kAudioRate, decoded,
                                                       g_figures.floor) ||

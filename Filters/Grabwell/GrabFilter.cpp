@@ -58,6 +58,8 @@ HRESULT STDMETHODCALLTYPE CGrabInputPin::NonDelegatingQueryInterface(REFIID riid
         return GetInterface(static_cast<IKLFrameGrab*>(this), object);
     if (riid == IID_IKLUnblock)
         return GetInterface(static_cast<IKLUnblock*>(this), object);
+    if (riid == IID_IKLGrabQueue)
+        return GetInterface(static_cast<IKLGrabQueue*>(this), object);
     return CRenderedInputPin::NonDelegatingQueryInterface(riid, object);
 }
 
@@ -372,6 +374,34 @@ HRESULT STDMETHODCALLTYPE CGrabInputPin::DropSample(REFERENCE_TIME, BOOL* droppe
     REFERENCE_TIME start = 0, stop = 0;
     *dropped = SUCCEEDED(entry->GetTime(&start, &stop));
     entry->Release();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CGrabInputPin::DropQueuedNow(LONG* dropped)
+{
+    LONG queued = 0;
+    {
+        CAutoLock lock(&m_queueLock);
+        queued = m_writeIndex - m_readIndex;
+    }
+    // What is queued now, not what comes while this drops.
+    LONG count = 0;
+    for (; queued > 0 && WaitForSingleObject(m_filledSlot, 0) == WAIT_OBJECT_0; --queued) {
+        IMediaSample* entry = nullptr;
+        {
+            CAutoLock lock(&m_queueLock);
+            entry = m_queue[m_readIndex % 1];
+            m_queue[m_readIndex % 1] = nullptr;
+            ++m_readIndex;
+        }
+        ReleaseSemaphore(m_freeSlot, 1, nullptr);
+        if (entry) {
+            entry->Release();
+            ++count;
+        }
+    }
+    if (dropped)
+        *dropped = count;
     return S_OK;
 }
 

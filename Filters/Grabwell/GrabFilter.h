@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "Filters/Common/GrabQueue.h"
 #include "Filters/Common/PluginInterfaces.h"
 
 class CGrabFilter;
@@ -18,7 +19,7 @@ class CGrabFilter;
 inline constexpr char kGrabWaitVariable[] = "KESTRELON_GRAB_WAIT_MS";
 DWORD GrabWaitSetting();
 
-class CGrabInputPin : public CRenderedInputPin, public IKLFrameGrab, public IKLUnblock {
+class CGrabInputPin : public CRenderedInputPin, public IKLFrameGrab, public IKLUnblock, public IKLGrabQueue {
 public:
     CGrabInputPin(CGrabFilter* filter, CCritSec* filterLock, HRESULT* result);
     ~CGrabInputPin() override;
@@ -52,6 +53,9 @@ public:
     // IKLUnblock: not supported by the grab pins.
     HRESULT STDMETHODCALLTYPE Unblock() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetRouted(BOOL) override { return E_NOTIMPL; }
+
+    // IKLGrabQueue.
+    HRESULT STDMETHODCALLTYPE DropQueuedNow(LONG* dropped) override;
 
 protected:
     // The head entry without taking it off the queue, with a reference of
