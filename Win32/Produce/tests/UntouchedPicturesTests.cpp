@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Av/DecodedPictures.h"
+#include "Platform/Outside/Testing/DecodedPictureCount.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/DvProductionFixture.h"
@@ -47,10 +47,10 @@ TEST_F(UntouchedPictures, GoFromTheDecoderToTheEncoderAndBlendedOnesDoNot)
 
     CProducer producer(storyboard.get(), &settings, nullptr);
     ASSERT_EQ(producer.Prepare(0, 0x7FFF), 0);
-    const int64_t before = av::DecodedPicturesTaken();
+    const int64_t before = media_fixtures::DecodedPicturesTaken();
     CString name;
     ASSERT_EQ(producer.Produce(name), 0) << m_log.Take();
-    const int64_t taken = av::DecodedPicturesTaken() - before;
+    const int64_t taken = media_fixtures::DecodedPicturesTaken() - before;
 
     const int frames = producer.GetFramesWritten();
     EXPECT_EQ(frames, 2 * kClipFrames - kDissolveFrames);
@@ -59,7 +59,7 @@ TEST_F(UntouchedPictures, GoFromTheDecoderToTheEncoderAndBlendedOnesDoNot)
     const int untouched = frames - kDissolveFrames;
     EXPECT_GE(taken, untouched - 3);
     EXPECT_LE(taken, untouched + 2);
-    EXPECT_FALSE(av::DecodedPicturesWanted()) << "the finished file no longer asks";
+    EXPECT_FALSE(media_fixtures::DecodedPicturesAsked()) << "the finished file no longer asks";
 }
 
 } // namespace
