@@ -65,6 +65,8 @@ protected:
     // Takes the head entry off the queue; its reference passes to the
     // caller (null for an empty marker).
     IMediaSample* TakeHead();
+    // The same once the caller holds the filled slot of the head entry.
+    IMediaSample* PopAcquired();
     // Puts an empty marker in when a slot frees within `milliseconds`.
     void PutMarker(DWORD milliseconds);
     // Takes up to `count` entries, each waited for `milliseconds`;
