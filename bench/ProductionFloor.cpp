@@ -41,7 +41,6 @@
 
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Testing/CodecWork.h"
-#include "Platform/Outside/Testing/DecodedPictureCount.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/ProduceStoryboards.h"
@@ -220,13 +219,10 @@ void ProduceDvToMpeg2(benchmark::State& state)
     const std::string target = bench_support::Scratch("_production.mpg");
     int frames = 0;
     for (auto _ : state) {
-        const int64_t decodedBefore = media_fixtures::DecodedPicturesTaken();
         if (!Produce(state, clips, target, g_keep,
                      [](ProductionParams& params, const std::string& to) { ConfigureMpeg2(params, to); }, g_figures,
                      frames))
             return;
-        // Frames the writer encoded from their decoded pictures, untouched.
-        state.counters["from_decoded"] = static_cast<double>(media_fixtures::DecodedPicturesTaken() - decodedBefore);
         int decoded = 0;
         if (!media_fixtures::TranscodeToMpeg2Directly(clips, frames, kVideoRate, kAudioRate, decoded,
                                                       g_figures.floor) ||

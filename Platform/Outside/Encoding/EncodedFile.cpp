@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/Av/DecodedPictures.h"
 #include "Platform/Av/Encode.h"
 #include "Platform/Av/Picture.h"
 #include "Platform/Av/TempFile.h"
@@ -62,11 +61,6 @@ struct EncodedFile::State {
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     av::ScalerPtr scaler;
-    // Converts decoded pictures handed over untouched to the encoder's
-    // format.
-    av::ScalerPtr decodedScaler;
-    // The file asks decoders for their pictures (WantDecodedPictures).
-    bool wantsDecoded = false;
     av::FramePtr pictures[kPictureRing];
     size_t nextPicture = 0;
     av::ResamplerPtr resampler;
@@ -93,12 +87,7 @@ struct EncodedFile::State {
     bool dropping = false;
     std::thread writer;
 
-    ~State()
-    {
-        Stop(true);
-        if (wantsDecoded)
-            av::WantDecodedPictures(false);
-    }
+    ~State() { Stop(true); }
 
     // Ends the writer thread, after the queue when `drop` is false.
     void Stop(bool drop)
@@ -190,15 +179,6 @@ struct EncodedFile::State {
     int EncodePicture(const Task& task)
     {
         AVCodecContext* encoder = video.get();
-        // A picture a decoder made and nobody touched since is encoded from
-        // the decoded picture itself.
-        if (task.width == encoder->width && task.height == encoder->height) {
-            av::FramePtr decoded = av::TakeDecodedPicture(
-                av::FingerprintOf(task.bytes.data(), task.width, task.height, static_cast<ptrdiff_t>(task.width) * 3),
-                task.width, task.height);
-            if (decoded)
-                return EncodeDecoded(decoded.get(), task.pts);
-        }
         // The encoder takes the picture as it is given: libswscale's fast
         // paths serve the encoders, its exact rounding the edits.
         if (!av::CacheThreadedScaler(scaler, task.width, task.height, AV_PIX_FMT_BGR24, encoder->width,
@@ -212,33 +192,6 @@ struct EncodedFile::State {
         if (!av::ScaleThreaded(scaler.get(), source, strides, picture->data, picture->linesize))
             return AVERROR(EINVAL);
         picture->pts = task.pts;
-        return Send(encoder, videoStream, picture);
-    }
-
-    int EncodeDecoded(AVFrame* decoded, int64_t pts)
-    {
-        AVCodecContext* encoder = video.get();
-        if (decoded->format == encoder->pix_fmt) {
-            decoded->pts = pts;
-            return Send(encoder, videoStream, decoded);
-        }
-        // The same conversion as FFmpeg's own tools would make between the
-        // two formats; on one thread, as it is light (mostly the chroma) and
-        // each thread of a scaler keeps buffers of its own.
-        SwsContext* scaler = sws_getCachedContext(decodedScaler.release(), decoded->width, decoded->height,
-                                                  static_cast<AVPixelFormat>(decoded->format), encoder->width,
-                                                  encoder->height, encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
-                                                  nullptr);
-        decodedScaler.reset(scaler);
-        if (scaler == nullptr)
-            return AVERROR(EINVAL);
-        AVFrame* picture = NextPicture();
-        if (picture == nullptr)
-            return AVERROR(ENOMEM);
-        if (sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, picture->data,
-                      picture->linesize) != encoder->height)
-            return AVERROR(EINVAL);
-        picture->pts = pts;
         return Send(encoder, videoStream, picture);
     }
 
@@ -475,10 +428,6 @@ int EncodedFile::Open(const std::string& target, const char* format, const Video
     av_dict_free(&options);
     if (result < 0)
         return result;
-    if (state->video) {
-        av::WantDecodedPictures(true);
-        state->wantsDecoded = true;
-    }
     State* running = state.get();
     running->writer = std::thread([running] { running->Run(); });
     m_state = std::move(state);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Platform/Av/Av.h"
-#include "Platform/Av/DecodedPictures.h"
 #include "Platform/DShow/Filters/Av/AvMediaTypes.h"
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
@@ -347,12 +346,6 @@ private:
             strides[0] = -stride;
         }
         av::ScaleThreaded(m_scaler.get(), m_frame->data, m_frame->linesize, planes, strides);
-        // An encoder that is handed this picture unchanged takes the decoded
-        // one instead of converting it back.
-        if (output->pixels == AV_PIX_FMT_BGR24 && width == m_frame->width && height == m_frame->height &&
-            av::DecodedPicturesWanted())
-            av::RememberDecodedPicture(av::FingerprintOf(planes[0], width, height, strides[0]), width, height,
-                                       m_frame.get());
         out->SetActualDataLength(stride * height);
         out->SetTime(&start, &stop);
         out->SetSyncPoint(TRUE);
