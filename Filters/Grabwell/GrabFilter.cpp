@@ -58,6 +58,8 @@ HRESULT STDMETHODCALLTYPE CGrabInputPin::NonDelegatingQueryInterface(REFIID riid
         return GetInterface(static_cast<IKLFrameGrab*>(this), object);
     if (riid == IID_IKLUnblock)
         return GetInterface(static_cast<IKLUnblock*>(this), object);
+    if (riid == IID_IKLGrabQueue)
+        return GetInterface(static_cast<IKLGrabQueue*>(this), object);
     return CRenderedInputPin::NonDelegatingQueryInterface(riid, object);
 }
 
@@ -204,14 +206,7 @@ void CGrabInputPin::Drain(int count, DWORD milliseconds, bool stopAtMarker)
     for (int released = 0; released < count;) {
         if (WaitForSingleObject(m_filledSlot, milliseconds) != WAIT_OBJECT_0)
             return;
-        IMediaSample* entry = nullptr;
-        {
-            CAutoLock lock(&m_queueLock);
-            entry = m_queue[m_readIndex % 1];
-            m_queue[m_readIndex % 1] = nullptr;
-            ++m_readIndex;
-        }
-        ReleaseSemaphore(m_freeSlot, 1, nullptr);
+        IMediaSample* entry = PopAcquired();
         if (entry) {
             entry->Release();
             ++released;
@@ -260,9 +255,8 @@ IMediaSample* CGrabInputPin::PeekHead(DWORD milliseconds, bool* entryFound)
     return nullptr;
 }
 
-IMediaSample* CGrabInputPin::TakeHead()
+IMediaSample* CGrabInputPin::PopAcquired()
 {
-    WaitForSingleObject(m_filledSlot, INFINITE);
     IMediaSample* entry = nullptr;
     {
         CAutoLock lock(&m_queueLock);
@@ -272,6 +266,12 @@ IMediaSample* CGrabInputPin::TakeHead()
     }
     ReleaseSemaphore(m_freeSlot, 1, nullptr);
     return entry;
+}
+
+IMediaSample* CGrabInputPin::TakeHead()
+{
+    WaitForSingleObject(m_filledSlot, INFINITE);
+    return PopAcquired();
 }
 
 HRESULT CGrabInputPin::Choose(REFERENCE_TIME* time, REFERENCE_TIME* endTime, bool forFrame, IMediaSample** chosen)
@@ -359,19 +359,33 @@ HRESULT STDMETHODCALLTYPE CGrabInputPin::DropSample(REFERENCE_TIME, BOOL* droppe
     *dropped = FALSE;
     if (WaitForSingleObject(m_filledSlot, kDropWait) != WAIT_OBJECT_0)
         return S_OK;
-    IMediaSample* entry = nullptr;
-    {
-        CAutoLock lock(&m_queueLock);
-        entry = m_queue[m_readIndex % 1];
-        m_queue[m_readIndex % 1] = nullptr;
-        ++m_readIndex;
-    }
-    ReleaseSemaphore(m_freeSlot, 1, nullptr);
+    IMediaSample* entry = PopAcquired();
     if (!entry)
         return S_OK;
     REFERENCE_TIME start = 0, stop = 0;
     *dropped = SUCCEEDED(entry->GetTime(&start, &stop));
     entry->Release();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CGrabInputPin::DropQueuedNow(LONG* dropped)
+{
+    LONG queued = 0;
+    {
+        CAutoLock lock(&m_queueLock);
+        queued = m_writeIndex - m_readIndex;
+    }
+    // What is queued now, not what comes while this drops.
+    LONG count = 0;
+    for (; queued > 0 && WaitForSingleObject(m_filledSlot, 0) == WAIT_OBJECT_0; --queued) {
+        IMediaSample* entry = PopAcquired();
+        if (entry) {
+            entry->Release();
+            ++count;
+        }
+    }
+    if (dropped)
+        *dropped = count;
     return S_OK;
 }
 

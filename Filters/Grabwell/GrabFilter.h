@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "Filters/Common/GrabQueue.h"
 #include "Filters/Common/PluginInterfaces.h"
 
 class CGrabFilter;
@@ -18,7 +19,7 @@ class CGrabFilter;
 inline constexpr char kGrabWaitVariable[] = "KESTRELON_GRAB_WAIT_MS";
 DWORD GrabWaitSetting();
 
-class CGrabInputPin : public CRenderedInputPin, public IKLFrameGrab, public IKLUnblock {
+class CGrabInputPin : public CRenderedInputPin, public IKLFrameGrab, public IKLUnblock, public IKLGrabQueue {
 public:
     CGrabInputPin(CGrabFilter* filter, CCritSec* filterLock, HRESULT* result);
     ~CGrabInputPin() override;
@@ -53,6 +54,9 @@ public:
     HRESULT STDMETHODCALLTYPE Unblock() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetRouted(BOOL) override { return E_NOTIMPL; }
 
+    // IKLGrabQueue.
+    HRESULT STDMETHODCALLTYPE DropQueuedNow(LONG* dropped) override;
+
 protected:
     // The head entry without taking it off the queue, with a reference of
     // its own, or null when none came within `milliseconds` (an empty
@@ -61,6 +65,8 @@ protected:
     // Takes the head entry off the queue; its reference passes to the
     // caller (null for an empty marker).
     IMediaSample* TakeHead();
+    // The same once the caller holds the filled slot of the head entry.
+    IMediaSample* PopAcquired();
     // Puts an empty marker in when a slot frees within `milliseconds`.
     void PutMarker(DWORD milliseconds);
     // Takes up to `count` entries, each waited for `milliseconds`;

@@ -186,6 +186,30 @@ TEST_F(GrabGraph, DroppingAndStoppingReleaseSamples)
     EXPECT_EQ(GrabAt(m_frameGrab.Get(), 0).hr, E_FAIL);
 }
 
+TEST_F(GrabGraph, DroppingWhatIsQueuedNowLeavesLaterSamplesToTheReader)
+{
+    Build(CLSID_QuickGrab, OpaqueType());
+    ASSERT_EQ(ConnectUp(), S_OK);
+    Pause();
+    com::ComPtr<IKLGrabQueue> queue = Query<IKLGrabQueue>(m_frameGrab.Get(), IID_IKLGrabQueue);
+    ASSERT_TRUE(queue);
+    LONG dropped = -1;
+    EXPECT_EQ(queue->DropQueuedNow(&dropped), S_OK);
+    EXPECT_EQ(dropped, 0);
+    std::thread pusher = PushSeconds({0, 1});
+    // The first frame goes once it is queued; the second comes into the
+    // freed slot and is read.
+    LONG total = 0;
+    while (total == 0) {
+        ASSERT_EQ(queue->DropQueuedNow(&dropped), S_OK);
+        total += dropped;
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(total, 1);
+    EXPECT_EQ(GrabAt(m_frameGrab.Get(), 1 * kSecond).value, 2);
+    pusher.join();
+}
+
 struct TypeCase {
     const char* name;
     const GUID* clsid;

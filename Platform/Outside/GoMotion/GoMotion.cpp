@@ -129,6 +129,11 @@ int OpenGoMotionEncoder(void* handle, const INT_PTR openRecord[GOMOTION_OPEN_WOR
                 codec.rc_max_rate = bitRate > kDvdMaxRate ? bitRate : kDvdMaxRate;
                 codec.rc_buffer_size = kDvdBufferSize;
                 av_opt_set_int(codec.priv_data, "video_format", format, 0);
+                // The finest quantiser too, so that easy pictures spend the
+                // rate asked instead of stopping at the encoder's default
+                // floor of 2 well below it.
+                codec.qmin = 1;
+                av_opt_set_int(codec.priv_data, "lmin", FF_QP2LAMBDA, 0);
             } else {
                 // A constant rate, declared in the sequence header, with the
                 // decoder buffer of constrained-parameter streams (or a

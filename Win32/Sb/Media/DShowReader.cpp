@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "Filters/Common/GrabQueue.h"
 #include "Filters/Common/PluginClasses.h"
 #include "Platform/Mfc/Wnd.h"
 #include "Platform/Win/Kernel/Crt.h"
@@ -640,6 +641,14 @@ bool CDShowReader::InSmartRange(REFERENCE_TIME time) const
 
 void CDShowReader::DropQueued(IKLFrameGrab* grab, REFERENCE_TIME time)
 {
+    // A grab pin that can empty its queue at once spares the wait for
+    // samples that never come: the path left gets nothing more until the
+    // reader comes back to it, and what it got is older than that.
+    com::ComPtr<IKLGrabQueue> queue;
+    if (SUCCEEDED(queue.QueryFrom(grab, IID_IKLGrabQueue))) {
+        queue->DropQueuedNow(nullptr);
+        return;
+    }
     BOOL dropped = TRUE;
     while (dropped && SUCCEEDED(grab->DropSample(time, &dropped))) {
     }
