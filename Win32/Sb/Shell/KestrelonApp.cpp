@@ -305,6 +305,7 @@ BOOL CKestrelonApp::InitInstance()
             m_pMainWnd->SetForegroundWindow();
     }
     m_pMjpegCodec = new CMjpegCodecHolder;
+    CheckRemovableDrives();
 
     if (!storyboardFromCommandLine && result && m_pMainWnd && GetProfileInt(kGeneral, "LastProductOnStart", 0) != 0)
         m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);

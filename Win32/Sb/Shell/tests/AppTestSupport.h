@@ -64,6 +64,14 @@ protected:
         Set("KESTRELON_DATA_DIR", "data");
         m_environment.Set("KESTRELON_MODULE_DIR", KESTRELON_PROGRAM_MODULES);
         win::RegistryReset();
+        // The removable drives come from a mount table of the test's own
+        // (none unless a test writes some), and their reminder is off
+        // unless a test turns it on.
+        std::ofstream(m_root / "mounts");
+        fs::create_directories(m_root / "sys/block");
+        Set("KESTRELON_MOUNT_TABLE", "mounts");
+        Set("KESTRELON_SYSFS_ROOT", "sys");
+        WriteNumber(HKEY_CURRENT_USER, "Software\\QOR\\KESTRELO\\General Options", "Buz Nag", 0);
         ResetKestrelonAppSeams();
         win::gdi::SetDisplaySize(1024, 768);
         win::gdi::SetDisplayDepth(32, 96);
