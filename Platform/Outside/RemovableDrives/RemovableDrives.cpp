@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -142,7 +143,12 @@ bool IsRemovableDevice(const std::string& device, const std::string& sysfsRoot)
 {
     if (!StartsWith(device, "/dev/"))
         return false;
-    const std::string name = device.substr(device.rfind('/') + 1);
+    // A device named by a link (/dev/disk/by-label/...) is the node it leads to.
+    std::error_code ignored;
+    const std::string node = std::filesystem::is_symlink(device, ignored)
+                                 ? std::filesystem::canonical(device, ignored).string()
+                                 : device;
+    const std::string name = node.substr(node.rfind('/') + 1);
     if (name.empty() || name.find("..") != std::string::npos)
         return false;
     const std::string block = sysfsRoot + "/block/";

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <set>
 
-#include "Platform/Display/Display.h"
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
@@ -137,8 +136,9 @@ TEST_F(OptionsDialogs, ABadStillDurationOrLowDiskLevelKeepsTheSheetOpen)
         const char* duration;
         const char* lowDisk;
     };
-    const Case refused[] = {{"0.5", "5"}, {"901", "5"}, {"abc", "5"}, {"", "5"}, {"1e9", "5"},
-                            {"5", "-5"},  {"5", "abcd"}, {"5", ""}};
+    // The program reads numbers with '.' whatever the user's separator.
+    const Case refused[] = {{"0.5", "5"}, {"901", "5"}, {"abc", "5"}, {"", "5"},   {"1e9", "5"},
+                            {"5,5", "5"}, {"5", "-5"},  {"5", "abcd"}, {"5", ""}};
     for (const Case& each : refused) {
         SCOPED_TRACE(std::string(each.duration) + " / " + each.lowDisk);
         m_boxes.clear();
@@ -538,19 +538,6 @@ TEST_F(OptionsDialogs, TheHelpLinkEndsWithoutItsKeyAndOpensThePageInTheBrowser)
 
 // --- pictures -----------------------------------------------------------
 
-size_t ColoursOf(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    HDC dc = GetWindowDC(window);
-    std::set<COLORREF> colours;
-    for (int y = 0; y < r.bottom - r.top; y += 2)
-        for (int x = 0; x < r.right - r.left; x += 2)
-            colours.insert(GetPixel(dc, x, y));
-    ReleaseDC(window, dc);
-    return colours.size();
-}
-
 TEST_F(OptionsDialogs, EachDialogShowsInTheSkinAndIsKeptAsAPicture)
 {
     ASSERT_TRUE(Start());
@@ -570,23 +557,8 @@ TEST_F(OptionsDialogs, EachDialogShowsInTheSkinAndIsKeptAsAPicture)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        RECT r{};
-        size_t colours = 0;
-        bool saved = false;
-        const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/options-" + each.name + ".png";
-        RunWith({[] {},
-                 [&] {
-                     const HWND window = GetActiveWindow();
-                     GetWindowRect(window, &r);
-                     colours = ColoursOf(window);
-                     saved = display::SaveWindowPng(window, file);
-                 },
-                 [] { PressKey(VK_ESCAPE); }},
-                each.show);
-        EXPECT_GT(r.right - r.left, 200);
-        EXPECT_GT(r.bottom - r.top, 80);
-        EXPECT_GT(colours, 4u);
-        EXPECT_TRUE(saved);
+        ExpectKeptAsPicture(std::string(KESTRELON_TESTS_OUTPUT) + "/options-" + each.name + ".png", each.show,
+                            VK_ESCAPE);
     }
 }
 
