@@ -5,6 +5,7 @@
 #include "Platform/DShow/Runtime/BuiltinClasses.h"
 #include "Platform/Outside/CpuInfo/CpuInfo.h"
 #include "Platform/Outside/DXTransform/DXTransform.h"
+#include "Platform/Outside/RemovableDrives/RemovableDrives.h"
 #include "Platform/Win/Kernel/Resources.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
     dshow::RegisterSystemFilters();
     dxt::RegisterDXTransformClasses();
     outside::RegisterCpuInfoModule();
+    outside::RegisterRemovableDrivesModule();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // kestrelon_skinart: draws the skin art of one table into a folder.
 //
-//   kestrelon_skinart --table <program|program-icon|fixtures|dialog-fixtures|gallery|libui> -o <folder>
+//   kestrelon_skinart --table <program|program-icon|fixtures|dialog-fixtures|gallery|libui|language-icons> -o <folder>
 //
 // "program" is the bitmap module's art (SkinTable.h); "program-icon" the
 // program module's icon (SplashArt.h); "fixtures" is the
@@ -9,7 +9,8 @@
 // the menu and the custom controls; "gallery" the art of the toolkit
 // gallery's element page; "libui" the media library's interface pictures
 // as raw picture blocks with a list of them, which the library's store
-// writer packs into its "LibUI" file.
+// writer packs into its "LibUI" file; "language-icons" the language
+// module's drive icons (DriveIconArt.h).
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "Resources/SkinArt/ArtFiles.h"
+#include "Resources/SkinArt/DriveIconArt.h"
 #include "Resources/SkinArt/LibraryArt.h"
 #include "Resources/SkinArt/SkinTable.h"
 #include "Win32/Toolkit/tests/fixtures/FixtureTable.h"
@@ -35,6 +37,7 @@ constexpr Table kTables[] = {
     {"fixtures", toolkit_fixtures::kFixtureTable},
     {"dialog-fixtures", toolkit_fixtures::kDialogFixtureArt},
     {"gallery", toolkit_fixtures::kGalleryTable},
+    {"language-icons", skinart::kDriveIconArt},
 };
 
 } // namespace
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
     for (const Table& t : kTables)
         if (!folder.empty() && table == t.name)
             return run([&](std::string& error) { return skinart::WriteTable(t.rows, t.name, folder, error); });
-    std::fprintf(stderr, "usage: %s --table <program|program-icon|fixtures|dialog-fixtures|gallery|libui> -o <folder>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --table <program|program-icon|fixtures|dialog-fixtures|gallery|libui|language-icons> -o <folder>\n",
+                 argv[0]);
     return 2;
 }

@@ -75,6 +75,8 @@ inline constexpr std::array kSliderAndTrimmerPictures = {
             .paint = PaintSliderThumb, .use = "the vertical slider's thumb, disabled"},
     SkinRow{.id = 899, .kind = Kind::Picture, .width = 320, .height = 92, .paint = PaintTrimmerBack,
             .use = "the trimmer panel: eleven buttons, panes 0 to 2 and the shuttle"},
+    SkinRow{.id = 670, .kind = Kind::Picture, .width = 89, .height = 19, .paint = PaintSliderTrack,
+            .use = "the track of the produce wizard's and the preview options' sliders"},
 };
 
 inline constexpr auto kSliderAndTrimmerArt = JoinRows(

@@ -20,6 +20,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Outside/WindowsMedia", "Platform/Outside/RealBuild",
     "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
     "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
+    "Platform/Outside/RemovableDrives",
 };
 
 std::vector<std::string> With(std::vector<std::string> rooms, std::initializer_list<const char*> more)
@@ -302,6 +303,8 @@ const Rules& ProjectRules()
             {"Platform/Outside/CpuInfo", {"Platform/Win/Kernel"}},
             // The help pages, opened in the user's browser.
             {"Platform/Outside/HtmlHelp", {"Platform/Win/Shell", "Platform/Win/Kernel"}},
+            // The removable drives of the mount table, as the drive library.
+            {"Platform/Outside/RemovableDrives", {"Platform/Win/Kernel"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
@@ -311,7 +314,8 @@ const Rules& ProjectRules()
               "Platform/Outside/WaveExtract", "Platform/Outside/GoMotion", "Platform/Outside/WindowsMedia",
               "Platform/Outside/RealBuild", "Platform/Outside/Testing",
               "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
-              "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp"}},
+              "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
+              "Platform/Outside/RemovableDrives"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},

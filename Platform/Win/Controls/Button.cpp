@@ -371,6 +371,11 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_GETDLGCODE:
         return DialogCodeOf(TypeOf(window));
+    case WM_NCHITTEST:
+        // A group box frames the controls inside it; the pointer reaches them.
+        if (TypeOf(window) == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:

@@ -305,6 +305,10 @@ BOOL CKestrelonApp::InitInstance()
             m_pMainWnd->SetForegroundWindow();
     }
     m_pMjpegCodec = new CMjpegCodecHolder;
+    // A request to end that came before the main window existed asks no
+    // more questions: the main window is closed as start-up ends.
+    if (!g_endRequested.load())
+        CheckRemovableDrives();
 
     if (!storyboardFromCommandLine && result && m_pMainWnd && GetProfileInt(kGeneral, "LastProductOnStart", 0) != 0)
         m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);

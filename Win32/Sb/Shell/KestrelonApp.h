@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Sb/Shell/RemovableDriveTable.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
@@ -92,6 +93,8 @@ public:
     int m_nEditFocus = 1;
     // The removable-drive helper library, when loaded.
     HMODULE m_hRemovableDriveLib = nullptr;
+    // Overlay preview flags: 0x01 the overlay library may be used, 0x10
+    // real overlay is wanted (else simulated).
     WORD m_wOverlayMode = 1;
     CBrush m_brLightGrey;
     CBrush m_brLightMauve;
@@ -115,6 +118,18 @@ public:
     // Opens the file the command line names (the FileOpen shell command,
     // after the frame exists); TRUE when a storyboard came from it.
     BOOL OpenCommandLineFile(const CString& fileName);
+
+    // Removable drives and the overlay preview mode (RemovableDrives.cpp).
+    // CheckRemovableDrives fills the drive table from the library at
+    // start-up and offers the reminder or the directories dialog;
+    // IsRemovableDriveLetter and GetRemovableDriveKind answer from the
+    // table (see RemovableDriveTable.h); SetOverlayMethod hands the
+    // overlay library the choice of bit 0x10.
+    void CheckRemovableDrives();
+    BOOL IsRemovableDriveLetter(const char* path) const { return m_removableDrives.IsRemovablePath(path); }
+    BOOL GetRemovableDriveKind(int letter, char* kind) const { return m_removableDrives.GetKind(letter, kind); }
+    void SetOverlayMethod();
+    CRemovableDriveTable m_removableDrives;
 
 protected:
     afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);

@@ -56,6 +56,20 @@ TEST_F(ButtonControl, ClickAndSpaceSendBnClicked)
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(ButtonControl, AClickInsideAGroupBoxReachesTheButtonItFrames)
+{
+    // The group box comes first, so it lies above the button it frames.
+    HWND group = Make("Button", "Group", BS_GROUPBOX, 6, RECT{5, 5, 200, 80});
+    HWND radio = Make("Button", "Radio", BS_AUTORADIOBUTTON | WS_GROUP, 7, RECT{15, 25, 150, 45});
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessageA(group, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    ClearLog();
+    ClickAt(CentreOf(radio));
+    PumpUntilIdle();
+    EXPECT_EQ(Commands(), (ButtonCommands{{7, BN_CLICKED}}));
+    EXPECT_EQ(SendMessageA(radio, BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
 TEST_F(ButtonControl, MessagesSetCheckStateAndStyle)
 {
     struct Step {

@@ -47,7 +47,7 @@ TEST(Modules, AliasMapsWindowsNameWithoutRegardToCaseOrFolder)
 
 TEST(Modules, UnknownWindowsLibrariesAreMissing)
 {
-    for (const char* name : {"RDYWARNT.DLL", "QOR32.DLL", "akrip.dll"}) {
+    for (const char* name : {"SCSIDLL.DLL", "QOR32.DLL", "akrip.dll"}) {
         SetLastError(0);
         EXPECT_EQ(LoadLibraryA(name), nullptr) << name;
         EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << name;

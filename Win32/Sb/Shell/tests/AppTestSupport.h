@@ -14,9 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Platform/Display/Display.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Win/Gdi/SurfaceDc.h"
@@ -66,6 +68,14 @@ protected:
         Set("KESTRELON_DATA_DIR", "data");
         m_environment.Set("KESTRELON_MODULE_DIR", KESTRELON_PROGRAM_MODULES);
         win::RegistryReset();
+        // The removable drives come from a mount table of the test's own
+        // (none unless a test writes some), and their reminder is off
+        // unless a test turns it on.
+        std::ofstream(m_root / "mounts");
+        fs::create_directories(m_root / "sys/block");
+        Set("KESTRELON_MOUNT_TABLE", "mounts");
+        Set("KESTRELON_SYSFS_ROOT", "sys");
+        WriteNumber(HKEY_CURRENT_USER, "Software\\QOR\\KESTRELO\\General Options", "Buz Nag", 0);
         ResetKestrelonAppSeams();
         win::gdi::SetDisplaySize(1024, 768);
         win::gdi::SetDisplayDepth(32, 96);
@@ -162,6 +172,42 @@ protected:
         win::user::InjectMouseButton(MouseButton::Left, false, centre);
     }
     static void FocusControl(int id) { SetFocus(GetDlgItem(GetActiveWindow(), id)); }
+
+    // The colours of a window's pixels, every second pixel each way.
+    static size_t WindowColours(HWND window)
+    {
+        RECT r{};
+        GetWindowRect(window, &r);
+        HDC dc = GetWindowDC(window);
+        std::set<COLORREF> colours;
+        for (int y = 0; y < r.bottom - r.top; y += 2)
+            for (int x = 0; x < r.right - r.left; x += 2)
+                colours.insert(GetPixel(dc, x, y));
+        ReleaseDC(window, dc);
+        return colours.size();
+    }
+    // Runs `show` (a modal window), checks the window it shows for size and
+    // colours, keeps it as `file` and closes it with `closingKey`.
+    template <class Show>
+    void ExpectKeptAsPicture(const std::string& file, Show show, UINT closingKey = VK_RETURN)
+    {
+        RECT r{};
+        size_t colours = 0;
+        bool saved = false;
+        RunWith({[] {},
+                 [&] {
+                     const HWND window = GetActiveWindow();
+                     GetWindowRect(window, &r);
+                     colours = WindowColours(window);
+                     saved = display::SaveWindowPng(window, file);
+                 },
+                 [closingKey] { PressKey(closingKey); }},
+                show);
+        EXPECT_GT(r.right - r.left, 200);
+        EXPECT_GT(r.bottom - r.top, 80);
+        EXPECT_GT(colours, 4u);
+        EXPECT_TRUE(saved);
+    }
 
     // A registry value as text ("" when missing), and a DWORD (-1 missing).
     static std::string ReadString(HKEY root, const char* key, const char* name)

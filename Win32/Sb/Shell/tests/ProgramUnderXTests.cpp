@@ -50,7 +50,10 @@ protected:
                          {"XDG_CONFIG_HOME", m_dir.File("home/.config")},
                          {"TMPDIR", m_dir.File("tmp")},
                          {"XDG_RUNTIME_DIR", m_dir.File("run")},
-                         {"KESTRELON_EXIT_AFTER_MS", ""}};
+                         {"KESTRELON_EXIT_AFTER_MS", ""},
+                         // No removable drive, whatever the machine has.
+                         {"KESTRELON_MOUNT_TABLE", m_dir.Write("mounts", "")},
+                         {"KESTRELON_SYSFS_ROOT", m_dir.File("sys")}};
     }
 
     std::unique_ptr<ChildProcess> StartProgram()

@@ -1,6 +1,3 @@
-#include <set>
-
-#include "Platform/Display/Display.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
 #include "Win32/Toolkit/KeepSceneDlg.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
@@ -115,20 +112,6 @@ TEST_F(QuestionDialogTest, TheFrameworkMessageBoxIsTheSkinnedOne)
     EXPECT_EQ(answer, IDOK);
 }
 
-// The colours of a window's pixels, every second pixel each way.
-size_t ColoursOf(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    HDC dc = GetWindowDC(window);
-    std::set<COLORREF> colours;
-    for (int y = 0; y < r.bottom - r.top; y += 2)
-        for (int x = 0; x < r.right - r.left; x += 2)
-            colours.insert(GetPixel(dc, x, y));
-    ReleaseDC(window, dc);
-    return colours.size();
-}
-
 TEST_F(QuestionDialogTest, EachQuestionShowsInTheSkinAndIsKeptAsAPicture)
 {
     struct Case {
@@ -143,23 +126,7 @@ TEST_F(QuestionDialogTest, EachQuestionShowsInTheSkinAndIsKeptAsAPicture)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        RECT r{};
-        size_t colours = 0;
-        bool saved = false;
-        const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/shell-" + each.name + ".png";
-        RunWith({[] {},
-                 [&] {
-                     const HWND window = GetActiveWindow();
-                     GetWindowRect(window, &r);
-                     colours = ColoursOf(window);
-                     saved = display::SaveWindowPng(window, file);
-                 },
-                 [] { PressKey(VK_RETURN); }},
-                each.show);
-        EXPECT_GT(r.right - r.left, 200);
-        EXPECT_GT(r.bottom - r.top, 80);
-        EXPECT_GT(colours, 4u);
-        EXPECT_TRUE(saved);
+        ExpectKeptAsPicture(std::string(KESTRELON_TESTS_OUTPUT) + "/shell-" + each.name + ".png", each.show);
     }
 }
 
