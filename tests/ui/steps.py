@@ -1,0 +1,237 @@
+"""The drive's steps, in order: (name, action, pending reason or None).
+An action takes the session, returns a short note, and raises StepFailed
+(or Pending, when it finds a part missing at run time). New steps go into
+TABLE where they belong on the road."""
+import os
+import time
+
+import layout
+import media
+from outcome import Pending, StepFailed
+
+
+class State:
+    """What the steps learn and hand on."""
+    main = None  # the main window's X id
+    view = None  # layout.View of the main window
+    origin = (0, 0)  # the view's client origin on the screen
+    storyboard = None  # the saved storyboard's path
+    started_in = None  # seconds from the start command to the main window
+    scenes = 0
+
+
+def to_screen(point):
+    return point[0] + State.origin[0], point[1] + State.origin[1]
+
+
+def region_on_screen(rect):
+    return layout.offset(rect, *State.origin)
+
+
+def find_main(session, limit=None):
+    found = session.wait("the main window", session.main_window, limit or 90)
+    State.main = found[0]
+    x, y, width, height = session.geometry(State.main)
+    State.origin = (x, y)
+    State.view = layout.View(width, height, layout.SCREEN[0])
+    return found
+
+
+def colours_in(shot, rect):
+    return len(shot.colours(*region_on_screen(rect)))
+
+
+def difference(a, b, rect):
+    """How many pixels of `rect` differ between two screenshots."""
+    left, top, right, bottom = region_on_screen(rect)
+    return sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2) if a.pixel(x, y) != b.pixel(x, y))
+
+
+def wait_for_change(session, before, rect, what, least=50, limit=None):
+    def changed():
+        shot = session.shot_quiet()
+        return shot if difference(before, shot, rect) >= least else None
+    return session.wait(what, changed, limit or 60)
+
+
+def close_button(session, wid):
+    """The window manager's close button of a framed window: the right end of
+    its title bar."""
+    x, y, width, _ = session.geometry(wid)
+    left, right, top, _ = session.frame_extents(wid)
+    if top == 0:
+        raise StepFailed("the window manager did not frame the main window")
+    return x + width + right - top // 2 - 2, y - top // 2
+
+
+# Steps -------------------------------------------------------------------------------------------
+def start(session):
+    began = time.monotonic()
+    session.start_program()
+    seen = []
+
+    def main_or_note():
+        for wid, name in session.windows():
+            if (wid, name) not in seen:
+                seen.append((wid, name))
+        return session.main_window()
+
+    session.wait("the main window", main_or_note, 90)
+    find_main(session)
+    State.started_in = time.monotonic() - began
+    splash = [name for wid, name in seen if wid != State.main]
+    shot = session.shot("start")
+    thin = {name: colours_in(shot, rect) for name, rect in State.view.regions().items()}
+    thin = {name: count for name, count in thin.items() if count < 4}
+    if thin:
+        raise StepFailed("regions drawn with too few colours: %s" % thin)
+    return "main window %dx%d after %.1fs%s" % (State.view.width, State.view.height, State.started_in,
+                                                 ", splash seen" if splash else "")
+
+
+# The clips laid on the strip: a DV AVI with sound, an MPEG-2 program stream
+# and a photo. (A Windows Media clip is no scene: the strip refuses it with a
+# message, which the bad-input step checks.)
+CLIPS = ("dv.avi", "program.mpg", "photo.jpg")
+
+
+def scene_slots(shot, count):
+    """The scene slots of the first `count` that show a picture."""
+    return [slot for slot in range(0, 2 * count, 2) if colours_in(shot, cell(slot)) >= 8]
+
+
+def media_in(session):
+    before = session.shot_quiet()
+    clips = [os.path.join(session.media, name) for name in CLIPS]
+    accepted, finished = session.drop(State.main, clips, to_screen(State.view.slot_centre(0)))
+    if not accepted:
+        raise StepFailed("the strip refused the dropped files")
+    wait_for_change(session, before, State.view.strip(), "the strip to show the dropped clips", least=400)
+    session.wait("%d scenes on the strip" % len(CLIPS),
+                 lambda: len(scene_slots(session.shot_quiet(), len(CLIPS))) == len(CLIPS), 90)
+    State.scenes = len(CLIPS)
+    session.shot("media-in")
+    return "%d clips dropped on the strip (drop %s)" % (len(CLIPS), "finished" if finished else "not confirmed")
+
+
+def cell(slot):
+    x, y = State.view.slot_centre(slot)
+    half = (layout.TRANSITION_WIDTH if slot % 2 else layout.SCENE_WIDTH) // 2
+    return x - half + 4, y - 30, x + half - 4, y + 30
+
+
+def strip_drag(session):
+    before = session.shot_quiet()
+    session.drag(to_screen(State.view.slot_centre(2)), to_screen(State.view.slot_centre(0)))
+    wait_for_change(session, before, cell(0), "the dragged scene to land on the first cell", least=30)
+    session.shot("strip-drag")
+    return "scene 2 dragged before scene 1"
+
+
+def transport(session):
+    view = State.view
+    video = view.video_rect()
+    session.click(*to_screen(view.slot_centre(0)))
+    time.sleep(0.5)
+    before = session.shot_quiet()
+    session.click(*to_screen(view.transport("play")))
+    playing = wait_for_change(session, before, video, "the preview to play", least=200)
+    session.click(*to_screen(view.transport("pause")))
+    time.sleep(0.5)
+    paused = session.shot("preview-paused")
+    session.click(*to_screen(view.slider(0.6)))
+    wait_for_change(session, paused, video, "the preview to seek", least=100)
+    sought = session.shot("preview-seek")
+    session.click(*to_screen(view.transport("next")))
+    wait_for_change(session, sought, video, "the preview to step a frame", least=20)
+    session.shot("preview-step")
+    return "play, pause, seek and step change the preview"
+
+
+def save(session):
+    State.storyboard = os.path.join(session.home, "First movie.SBD")
+    session.focus(State.main)
+    session.key("ctrl+s", window=State.main)
+    dialog = session.wait("the save dialog", lambda: session.window_titled(
+        lambda name: "Save" in name and not name.startswith("Kestrelon - ")))
+    session.shot("save-dialog")
+    session.focus(dialog[0])
+    session.key("ctrl+a")
+    session.type(State.storyboard)
+    session.key("Return")
+    session.wait("the storyboard file", lambda: os.path.exists(State.storyboard) and os.path.getsize(State.storyboard))
+    session.wait("the title naming the storyboard", lambda: session.window_titled(lambda n: "First movie" in n))
+    return "saved %s (%d bytes)" % (os.path.basename(State.storyboard), os.path.getsize(State.storyboard))
+
+
+def close_from_window_manager(session):
+    session.click(*close_button(session, State.main))
+    status = session.end_program()
+    if status != 0:
+        raise StepFailed("the program ended with status %d" % status)
+    return "closed by its close button, status 0"
+
+
+def open_tab_menu(session, index):
+    """Opens the tool bar's menu tab `index`; returns the menu's window."""
+    known = {wid for wid, _ in session.windows()}
+    session.click(*to_screen(State.view.tab(index)))
+    return session.wait("the tab's menu", lambda: next(
+        (wid for wid, _ in session.windows() if wid not in known), None))
+
+
+def reopen(session):
+    close_from_window_manager(session)
+    session.start_program()
+    find_main(session)
+    open_tab_menu(session, 0)
+    session.shot("file-menu")
+    session.key("1")
+    session.wait("the storyboard reopened from the recent files",
+                 lambda: session.window_titled(lambda n: "First movie" in n))
+    shot = session.shot("reopened")
+    filled = scene_slots(shot, State.scenes)
+    if len(filled) != State.scenes:
+        raise StepFailed("the reopened storyboard shows %d scenes, not %d" % (len(filled), State.scenes))
+    return "reopened from the recent files with its %d scenes" % State.scenes
+
+
+def produce(session, template, extension, check_seconds):
+    """Produces the storyboard through the wizard with `template` chosen;
+    returns the outside clients' summary of the file."""
+    before = {wid for wid, _ in session.windows()}
+    open_tab_menu(session, 0)
+    session.key("p")
+    wizard = session.wait("the produce wizard", lambda: next(
+        ((wid, name) for wid, name in session.windows() if wid not in before and wid != State.main), None))
+    session.shot("produce-wizard-" + extension)
+    raise Pending("the wizard opens (%s); choosing its template is not driven yet" % wizard[1])
+
+
+def produce_mpeg2(session):
+    return produce(session, "MPEG-2", "mpg", 4.0)
+
+
+def finish(session):
+    """Closed from the window manager's close button: no question, status 0,
+    no temporary files left."""
+    leftovers_before = set(os.listdir(session.tmp))
+    note = close_from_window_manager(session)
+    left = sorted(set(os.listdir(session.tmp)) - {"Kestrelon.log"})
+    if left:
+        raise StepFailed("temporary files left behind: %s" % left)
+    return note + (", temp folder clean" if not leftovers_before - {"Kestrelon.log"} else "")
+
+
+TABLE = [
+    ("start", start, None),
+    ("media-in", media_in, None),
+    ("library-to-strip", None, "the library takes no files yet (its import dialog and dropped files are being built)"),
+    ("strip-drag", strip_drag, None),
+    ("transitions", None, "the transitions mode opens no panel yet, so a dissolve or wipe cannot be placed"),
+    ("preview-transport", transport, None),
+    ("save", save, None),
+    ("reopen-recent", reopen, None),
+    ("produce-mpeg2", produce_mpeg2, None),
+    ("close", finish, None),
+]
