@@ -19,23 +19,21 @@ LIBRARY_STEP = 90
 STRIP_HEIGHT = 95
 
 TAB_PITCH = 74
-TAB_TOP = 25
-TAB_BOTTOM = 44
+TAB_FIRST_CENTRE = 105
+TAB_MIDDLE = 34
+
+# The file tab's menu: the middle of an item below the menu's top edge
+# (items 20 pixels high from 1, separators 10 pixels).
+FILE_MENU_ITEM = {"produce": 121, "recent": 151}
 
 SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35
 PITCH = SCENE_WIDTH + TRANSITION_WIDTH
 
-# The preview's video size by the screen's width (the program's default
-# preview size for a first run).
-def video_size(screen_width):
-    if screen_width <= 800:
-        return 320, 240
-    if screen_width <= 1152:
-        return 384, 288
-    if screen_width <= 1280:
-        return 720, 480
-    return 720, 576
+# The preview's video size on a first run (the program's default preview
+# size until the user picks another).
+VIDEO = (320, 240)
+PREVIEW_CONTROLS_WIDTH = 390
 
 
 # The transport panel's buttons (left, top, width, height in the panel) and
@@ -48,9 +46,9 @@ SLIDER = (130, 35, 129, 22)
 
 
 class View:
-    def __init__(self, width, height, screen_width):
+    def __init__(self, width, height):
         self.width, self.height = width, height
-        self.video = video_size(screen_width)
+        self.video = VIDEO
         self.preview_top = STRIP_HEIGHT + MODE_COLUMN
         self.preview_left = width - (self.video[0] + PREVIEW_RIGHT_INSET)
         space = self.preview_left - MODE_COLUMN
@@ -92,12 +90,13 @@ class View:
 
     def tab(self, index):
         """The tool bar's menu tab `index` (0 file, 1 edit, 2 modes and tools,
-        3 help): each 74 pixels wide from 74, between y 25 and 44."""
-        return MODE_COLUMN + TAB_PITCH * (index + 1) + TAB_PITCH // 2, (TAB_TOP + TAB_BOTTOM) // 2
+        3 help): 74 pixels apart, the file tab's centre at (105, 34)."""
+        return TAB_FIRST_CENTRE + TAB_PITCH * index, TAB_MIDDLE
 
     def transport_origin(self):
+        """The transport panel's top-left corner: centred under the video."""
         left, top, _, _ = self.preview()
-        return left, top + self.video[1]
+        return left + (self.video[0] - PREVIEW_CONTROLS_WIDTH) // 2, top + self.video[1]
 
     def transport(self, button):
         x, y, w, h = TRANSPORT[button]

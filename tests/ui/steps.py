@@ -33,7 +33,7 @@ def find_main(session, limit=None):
     State.main = found[0]
     x, y, width, height = session.geometry(State.main)
     State.origin = (x, y)
-    State.view = layout.View(width, height, layout.SCREEN[0])
+    State.view = layout.View(width, height)
     return found
 
 
@@ -139,7 +139,7 @@ def transport(session):
     session.click(*to_screen(view.transport("pause")))
     time.sleep(0.5)
     paused = session.shot("preview-paused")
-    session.click(*to_screen(view.slider(0.6)))
+    session.click(*to_screen(view.slider(0.15)))
     wait_for_change(session, paused, video, "the preview to seek", least=100)
     sought = session.shot("preview-seek")
     session.click(*to_screen(view.transport("next")))
@@ -180,19 +180,23 @@ def open_tab_menu(session, index):
         (wid for wid, _ in session.windows() if wid not in known), None))
 
 
+def choose_from_file_menu(session, item):
+    menu = open_tab_menu(session, 0)
+    session.shot("file-menu")
+    x, y, _, _ = session.geometry(menu)
+    session.click(x + 60, y + layout.FILE_MENU_ITEM[item])
+
+
 def reopen(session):
     close_from_window_manager(session)
     session.start_program()
     find_main(session)
-    open_tab_menu(session, 0)
-    session.shot("file-menu")
-    session.key("1")
+    choose_from_file_menu(session, "recent")
     session.wait("the storyboard reopened from the recent files",
                  lambda: session.window_titled(lambda n: "First movie" in n))
-    shot = session.shot("reopened")
-    filled = scene_slots(shot, State.scenes)
-    if len(filled) != State.scenes:
-        raise StepFailed("the reopened storyboard shows %d scenes, not %d" % (len(filled), State.scenes))
+    session.wait("the reopened storyboard's %d scenes" % State.scenes,
+                 lambda: len(scene_slots(session.shot_quiet(), State.scenes)) == State.scenes)
+    session.shot("reopened")
     return "reopened from the recent files with its %d scenes" % State.scenes
 
 
@@ -200,11 +204,12 @@ def produce(session, template, extension, check_seconds):
     """Produces the storyboard through the wizard with `template` chosen;
     returns the outside clients' summary of the file."""
     before = {wid for wid, _ in session.windows()}
-    open_tab_menu(session, 0)
-    session.key("p")
+    choose_from_file_menu(session, "produce")
     wizard = session.wait("the produce wizard", lambda: next(
         ((wid, name) for wid, name in session.windows() if wid not in before and wid != State.main), None))
     session.shot("produce-wizard-" + extension)
+    time.sleep(4)
+    session.shot("produce-wizard-later-" + extension)
     raise Pending("the wizard opens (%s); choosing its template is not driven yet" % wizard[1])
 
 

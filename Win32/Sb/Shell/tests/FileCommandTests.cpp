@@ -37,6 +37,7 @@ public:
         BOOL open;
         std::string defaultExt;
         DWORD flags;
+        std::string initialName;
     };
 
     int Ask(CWnd*, LPCSTR text, LPCSTR caption, UINT style) override
@@ -48,9 +49,10 @@ public:
         answers.erase(answers.begin());
         return answer;
     }
-    BOOL ChooseFile(CWnd*, BOOL open, LPCSTR defaultExt, LPCSTR, LPCSTR, DWORD flags, LPCSTR, CString& path) override
+    BOOL ChooseFile(CWnd*, BOOL open, LPCSTR defaultExt, LPCSTR initialName, LPCSTR, DWORD flags, LPCSTR,
+                    CString& path) override
     {
-        chosen.push_back({open, defaultExt ? defaultExt : "", flags});
+        chosen.push_back({open, defaultExt ? defaultExt : "", flags, initialName ? initialName : ""});
         if (files.empty())
             return FALSE;
         path = files.front().c_str();
@@ -164,6 +166,10 @@ TEST_F(FileCommands, SaveAsWritesAFileThatOpensAgainAndRemembersItsFolder)
     EXPECT_EQ(dialogs.chosen[0].defaultExt, "sbd");
     EXPECT_EQ(dialogs.chosen[0].flags, 0xC806u);
     EXPECT_FALSE(dialogs.chosen[0].open);
+    // The proposed name is the untitled name as a storyboard, never the
+    // production's default movie name.
+    const std::string initial = dialogs.chosen[0].initialName;
+    EXPECT_EQ(initial.substr(initial.rfind('/') + 1), "Untitled");
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(Modified());
     EXPECT_STREQ(document->GetStoryboardPath(), path.c_str());
