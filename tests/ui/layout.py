@@ -26,6 +26,11 @@ TAB_MIDDLE = 34
 # (items 20 pixels high from 1, separators 10 pixels).
 FILE_MENU_ITEM = {"produce": 121, "recent": 151}
 
+# The produce wizard's Next (later Produce) button, from its window's corner.
+WIZARD_NEXT = (382, 299)
+# The output page's file name.
+WIZARD_FILE_NAME = (261, 174)
+
 SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35
 PITCH = SCENE_WIDTH + TRANSITION_WIDTH

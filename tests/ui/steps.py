@@ -200,21 +200,66 @@ def reopen(session):
     return "reopened from the recent files with its %d scenes" % State.scenes
 
 
-def produce(session, template, extension, check_seconds):
-    """Produces the storyboard through the wizard with `template` chosen;
+# The wizard's templates by kind: the entry of its "Show" list (0 all, 1 AVI,
+# 2 MPEG, 3 Windows Media) and the template's first letters, typed into the
+# template list to choose it.
+TEMPLATES = {
+    "mpeg2": (2, "MPEG-2", "mpg"),
+    "dv": (1, "DV (PAL)", "avi"),
+    "mjpeg": (1, "Motion-JPEG", "avi"),
+}
+
+
+def produce(session, kind):
+    """Produces the storyboard through the wizard with a template of `kind`;
     returns the outside clients' summary of the file."""
+    show, template, extension = TEMPLATES[kind]
+    output = os.path.join(session.home, "movie-%s.%s" % (kind, extension))
     before = {wid for wid, _ in session.windows()}
     choose_from_file_menu(session, "produce")
     wizard = session.wait("the produce wizard", lambda: next(
-        ((wid, name) for wid, name in session.windows() if wid not in before and wid != State.main), None))
-    session.shot("produce-wizard-" + extension)
-    time.sleep(4)
-    session.shot("produce-wizard-later-" + extension)
-    raise Pending("the wizard opens (%s); choosing its template is not driven yet" % wizard[1])
+        (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None))
+    session.focus(wizard)
+    # The "Show" list has the focus: pick the kind, then the template.
+    session.key("Home")
+    for _ in range(show):
+        session.key("Down")
+    session.key("Tab")
+    session.type(template[:1])
+    session.shot("produce-template-" + kind)
+    x, y, _, _ = session.geometry(wizard)
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    # The output page: the file name replaces the proposed one.
+    time.sleep(1)
+    session.click(x + layout.WIZARD_FILE_NAME[0], y + layout.WIZARD_FILE_NAME[1])
+    session.key("End")
+    session.key("shift+Home")
+    session.type(output)
+    session.shot("produce-output-" + kind)
+    started = time.monotonic()
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
+    session.wait("the production to end", lambda: os.path.exists(output) and session.main_window()
+                 and not any(n for _, n in session.windows() if n != session.main_window()[1]), 240)
+    took = time.monotonic() - started
+    session.shot("produced-" + kind)
+    try:
+        summary = media.judge(output, None)
+    except ValueError as why:
+        raise StepFailed(str(why))
+    return "%s in %.1fs" % (summary, took)
 
 
 def produce_mpeg2(session):
-    return produce(session, "MPEG-2", "mpg", 4.0)
+    return produce(session, "mpeg2")
+
+
+def produce_dv(session):
+    return produce(session, "dv")
+
+
+def produce_mjpeg(session):
+    return produce(session, "mjpeg")
 
 
 def finish(session):
@@ -238,5 +283,7 @@ TABLE = [
     ("save", save, None),
     ("reopen-recent", reopen, None),
     ("produce-mpeg2", produce_mpeg2, None),
+    ("produce-dv", produce_dv, None),
+    ("produce-mjpeg", produce_mjpeg, None),
     ("close", finish, None),
 ]

@@ -515,7 +515,9 @@ void CSBWindow::ProduceStoryboard(UINT)
         std::strncpy(field, m_strOutputFile, ProductionParams::kPathLength - 1);
         field[ProductionParams::kPathLength - 1] = '\0';
     }
-    if (RunProduceWizard() != IDOK)
+    // A wizard sheet ends with ID_WIZFINISH when Finish (here "Produce") is
+    // pressed; only a cancelled wizard ends the command.
+    if (RunProduceWizard() == IDCANCEL)
         return;
 
     HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));

@@ -61,8 +61,9 @@ public:
     }
     void ShowHelpLink(CWnd*, INT kind) override { helpLinks.push_back(kind); }
     // The wizard answered as if Finish was pressed on the settings as they
-    // stand.
-    INT RunProduceWizard(CSBWindow*) override { return IDOK; }
+    // stand: a wizard sheet ends with ID_WIZFINISH then.
+    INT RunProduceWizard(CSBWindow*) override { return wizardAnswer; }
+    INT wizardAnswer = ID_WIZFINISH;
 
     std::vector<int> answers;
     std::vector<std::string> files;
@@ -332,6 +333,18 @@ TEST_F(FileCommands, ProduceWritesTheDefaultOutputFileOfTheWholeStoryboard)
     // Two scenes of 0.4 s at ten frames a second.
     EXPECT_EQ(produced.Video()->decoded, 8);
     EXPECT_NE(std::find(log.begin(), log.end(), "View:PreviewMediaFile " + output + " 0"), log.end());
+    CDocProduction::Set(nullptr);
+}
+
+TEST_F(FileCommands, ACancelledWizardProducesNothing)
+{
+    CStoryboardProduction::Install();
+    FillStoryboard(2);
+    frame->SetProductionFolder((dir.Path() + "/").c_str());
+    frame->m_strOutputFile.Empty();
+    dialogs.wizardAnswer = IDCANCEL;
+    Command(107);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Untitled.avi")));
     CDocProduction::Set(nullptr);
 }
 
