@@ -150,13 +150,6 @@ class Session:
             values[key] = int(value) if value.lstrip("-").isdigit() else value
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
-    def frame_extents(self, wid):
-        """The window manager's frame around a window: left, right, top, bottom."""
-        out = self.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
-        if "=" not in out:
-            return 0, 0, 0, 0
-        return tuple(int(v) for v in out.split("=")[1].split(","))
-
     def end_program(self, limit=WAIT_LIMIT):
         self.wait("the program to end", lambda: self.app.poll() is not None, limit)
         self.exit_status = self.app.returncode

@@ -28,8 +28,13 @@ FILE_MENU_ITEM = {"produce": 121, "recent": 151}
 
 # The produce wizard's Next (later Produce) button, from its window's corner.
 WIZARD_NEXT = (382, 299)
+WIZARD_CANCEL = (477, 299)
 # The output page's file name.
 WIZARD_FILE_NAME = (261, 174)
+
+# The close button of the main window's own caption, from the window's
+# top-right corner (left of it) and top edge.
+CAPTION_CLOSE = (25, 14)
 
 SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35

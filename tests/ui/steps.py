@@ -54,16 +54,6 @@ def wait_for_change(session, before, rect, what, least=50, limit=None):
     return session.wait(what, changed, limit or 60)
 
 
-def close_button(session, wid):
-    """The window manager's close button of a framed window: the right end of
-    its title bar."""
-    x, y, width, _ = session.geometry(wid)
-    left, right, top, _ = session.frame_extents(wid)
-    if top == 0:
-        raise StepFailed("the window manager did not frame the main window")
-    return x + width + right - top // 2 - 2, y - top // 2
-
-
 # Steps -------------------------------------------------------------------------------------------
 def start(session):
     began = time.monotonic()
@@ -93,6 +83,9 @@ def start(session):
 # and a photo. (A Windows Media clip is no scene: the strip refuses it with a
 # message, which the bad-input step checks.)
 CLIPS = ("dv.avi", "program.mpg", "photo.jpg")
+# The storyboard's length: two one-second clips and the photo's default
+# five seconds.
+STORYBOARD_SECONDS = 7.0
 
 
 def scene_slots(shot, count):
@@ -165,19 +158,38 @@ def save(session):
 
 
 def close_from_window_manager(session):
-    session.click(*close_button(session, State.main))
+    """Closes the main window as the window manager's close does (openbox's
+    close key, which sends the window the close request): no question may
+    come, and the program ends with status 0."""
+    session.focus(State.main)
+    session.key("alt+F4")
     status = session.end_program()
     if status != 0:
         raise StepFailed("the program ended with status %d" % status)
-    return "closed by its close button, status 0"
+    return "closed by the window manager, status 0"
+
+
+def close_by_its_button(session):
+    """Closes the main window by the close button of its own caption."""
+    x, y, width, _ = session.geometry(State.main)
+    session.click(x + width - layout.CAPTION_CLOSE[0], y + layout.CAPTION_CLOSE[1])
+    status = session.end_program()
+    if status != 0:
+        raise StepFailed("the program ended with status %d" % status)
 
 
 def open_tab_menu(session, index):
-    """Opens the tool bar's menu tab `index`; returns the menu's window."""
+    """Opens the tool bar's menu tab `index`; returns the menu's window. A
+    click the program takes before its window is ready is given again."""
     known = {wid for wid, _ in session.windows()}
-    session.click(*to_screen(State.view.tab(index)))
-    return session.wait("the tab's menu", lambda: next(
-        (wid for wid, _ in session.windows() if wid not in known), None))
+    menu = lambda: next((wid for wid, _ in session.windows() if wid not in known), None)
+    for _ in range(12):
+        session.click(*to_screen(State.view.tab(index)))
+        try:
+            return session.wait("the tab's menu", menu, 5)
+        except StepFailed:
+            continue
+    raise StepFailed("the tool bar's tab %d opened no menu" % index)
 
 
 def choose_from_file_menu(session, item):
@@ -244,7 +256,7 @@ def produce(session, kind):
     took = time.monotonic() - started
     session.shot("produced-" + kind)
     try:
-        summary = media.judge(output, None)
+        summary = media.judge(output, STORYBOARD_SECONDS)
     except ValueError as why:
         raise StepFailed(str(why))
     return "%s in %.1fs" % (summary, took)
@@ -260,6 +272,56 @@ def produce_dv(session):
 
 def produce_mjpeg(session):
     return produce(session, "mjpeg")
+
+
+def message_box(session):
+    return session.window_titled(lambda name: name == "Kestrelon")
+
+
+def bad_input(session):
+    """Files the strip cannot take (a Windows Media clip), and an output file
+    in a folder that cannot be: each gives its message, nothing is added and
+    the program goes on."""
+    notes = []
+    for name in ("clip.wmv",):
+        before = session.shot_quiet()
+        session.drop(State.main, [os.path.join(session.media, name)], to_screen(State.view.slot_centre(0)))
+        box = session.wait("the message about %s" % name, lambda: message_box(session))
+        session.shot("bad-input-" + name.replace(".", "-"))
+        session.focus(box[0])
+        session.key("Return")
+        session.wait("the message to close", lambda: not message_box(session))
+        after = session.shot_quiet()
+        if difference(before, after, State.view.strip()) > 40:
+            raise StepFailed("the strip changed after %s was refused" % name)
+        notes.append(name)
+    # An output file where no file can be: the page says so and stays.
+    blocker = os.path.join(session.home, "not-a-folder")
+    with open(blocker, "w") as text:
+        text.write("a file, not a folder\n")
+    before = {wid for wid, _ in session.windows()}
+    choose_from_file_menu(session, "produce")
+    wizard = session.wait("the produce wizard", lambda: next(
+        (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None))
+    x, y, _, _ = session.geometry(wizard)
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    time.sleep(1)
+    session.click(x + layout.WIZARD_FILE_NAME[0], y + layout.WIZARD_FILE_NAME[1])
+    session.key("End")
+    session.key("shift+Home")
+    session.type(os.path.join(blocker, "movie.mpg"))
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    box = session.wait("the message about the output file", lambda: message_box(session))
+    session.shot("bad-output-folder")
+    session.focus(box[0])
+    session.key("Return")
+    session.wait("the message to close", lambda: not message_box(session))
+    if wizard not in {wid for wid, _ in session.windows()}:
+        raise StepFailed("the wizard closed after refusing the output file")
+    session.click(x + layout.WIZARD_CANCEL[0], y + layout.WIZARD_CANCEL[1])
+    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
+    notes.append("an output file under a file")
+    return "refused with a message: " + ", ".join(notes)
 
 
 def finish(session):
@@ -285,5 +347,8 @@ TABLE = [
     ("produce-mpeg2", produce_mpeg2, None),
     ("produce-dv", produce_dv, None),
     ("produce-mjpeg", produce_mjpeg, None),
+    ("bad-input", bad_input, None),
+    ("bad-clip-text", None, "open fault: a text file named .avi dropped on the strip becomes a scene with no "
+     "picture and no message"),
     ("close", finish, None),
 ]
