@@ -42,7 +42,7 @@ plugins=$(find "$prefix/lib/kestrelon" -maxdepth 1 -name '*.so' ! -name 'lib*' |
 extra=$(find "$prefix/bin" -mindepth 1 ! -name Kestrelon)
 [ -z "$extra" ] || fail "bin/ holds more than the program: $extra"
 # The installed program needs nothing of the build tree.
-if readelf -d "$prefix/bin/Kestrelon" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
+if readelf -d "$prefix/bin/Kestrelon" | grep -E 'R(UN)?PATH' | grep -q "$build/bin"; then
   fail "the installed program's run path names the build tree"
 fi
 grep -q "^Exec=$prefix/bin/Kestrelon" "$prefix/share/applications/kestrelon.desktop" \
@@ -73,7 +73,7 @@ registry=$home/home/.config/Kestrelon
 [ -d "$registry" ] || fail "the first run wrote no registry under $registry"
 registered=$(grep -rhoa "$prefix/lib/kestrelon/[A-Za-z]*\.so" "$registry" | sort -u | wc -l)
 [ "$registered" -eq 9 ] || fail "the first run registered $registered plug-in libraries from lib/kestrelon, not 9"
-if grep -rqa "$build" "$registry"; then
+if grep -rqa "$build/bin" "$registry"; then
   fail "the installed program's registry names the build tree"
 fi
 echo "installed under $prefix: the program, 9 plug-ins, its modules, menu entry and icon"

@@ -222,23 +222,23 @@ TEMPLATES = {
 }
 
 
-def produce(session, kind):
-    """Produces the storyboard through the wizard with a template of `kind`;
-    returns the outside clients' summary of the file."""
-    show, template, extension = TEMPLATES[kind]
-    output = os.path.join(session.home, "movie-%s.%s" % (kind, extension))
+def wizard_with_output(session, output, show=None, template=None):
+    """Opens the produce wizard from the File tab, picks the template (when
+    given: its "Show" entry and first letters) and names the output file on
+    the output page. Returns the wizard's window and its corner."""
     before = {wid for wid, _ in session.windows()}
     choose_from_file_menu(session, "produce")
     wizard = session.wait("the produce wizard", lambda: next(
         (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None))
-    session.focus(wizard)
-    # The "Show" list has the focus: pick the kind, then the template.
-    session.key("Home")
-    for _ in range(show):
-        session.key("Down")
-    session.key("Tab")
-    session.type(template[:1])
-    session.shot("produce-template-" + kind)
+    if template:
+        session.focus(wizard)
+        # The "Show" list has the focus: pick the kind, then the template.
+        session.key("Home")
+        for _ in range(show):
+            session.key("Down")
+        session.key("Tab")
+        session.type(template[:1])
+        session.shot("produce-template")
     x, y, _, _ = session.geometry(wizard)
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
     # The output page: the file name replaces the proposed one.
@@ -247,6 +247,15 @@ def produce(session, kind):
     session.key("End")
     session.key("shift+Home")
     session.type(output)
+    return wizard, x, y
+
+
+def produce(session, kind):
+    """Produces the storyboard through the wizard with a template of `kind`;
+    returns the outside clients' summary of the file."""
+    show, template, extension = TEMPLATES[kind]
+    output = os.path.join(session.home, "movie-%s.%s" % (kind, extension))
+    wizard, x, y = wizard_with_output(session, output, show, template)
     session.shot("produce-output-" + kind)
     started = time.monotonic()
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
@@ -299,17 +308,7 @@ def bad_input(session):
     blocker = os.path.join(session.home, "not-a-folder")
     with open(blocker, "w") as text:
         text.write("a file, not a folder\n")
-    before = {wid for wid, _ in session.windows()}
-    choose_from_file_menu(session, "produce")
-    wizard = session.wait("the produce wizard", lambda: next(
-        (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None))
-    x, y, _, _ = session.geometry(wizard)
-    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
-    time.sleep(1)
-    session.click(x + layout.WIZARD_FILE_NAME[0], y + layout.WIZARD_FILE_NAME[1])
-    session.key("End")
-    session.key("shift+Home")
-    session.type(os.path.join(blocker, "movie.mpg"))
+    wizard, x, y = wizard_with_output(session, os.path.join(blocker, "movie.mpg"))
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
     box = session.wait("the message about the output file", lambda: message_box(session))
     session.shot("bad-output-folder")
