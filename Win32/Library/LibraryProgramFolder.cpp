@@ -1,6 +1,6 @@
 #include "Win32/Library/LibraryProgramFolder.h"
 
-#include "Platform/Win/Kernel/Modules.h"
+#include "Platform/Win/Kernel/ModuleImage.h"
 
 namespace {
 
@@ -10,14 +10,9 @@ CString& OverrideFolder()
     return folder;
 }
 
-CString RunningProgramFolder()
-{
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileName(nullptr, path, MAX_PATH);
-    CString folder(path, static_cast<int>(length));
-    const int cut = std::max(folder.ReverseFind('/'), folder.ReverseFind('\\'));
-    return cut >= 0 ? folder.Left(cut + 1) : CString();
-}
+// The folder of the program's files: beside the program in a build tree,
+// share/kestrelon of an installation.
+CString RunningProgramFolder() { return CString(win::ModuleFolder().c_str()); }
 
 } // namespace
 

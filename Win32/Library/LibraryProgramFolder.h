@@ -1,6 +1,7 @@
 #pragma once
 // The program folder as the library sees it: the folder of the running
-// program file, up to and including its last separator. The library sits
+// program's files (beside the program file in a build tree, share/kestrelon
+// of an installation), up to and including its last separator. The library sits
 // below the shell and cannot ask the application object, so it finds the
 // folder itself; the "LibUI" picture store lives there. Tests point it at a
 // folder of their own. UI thread only.

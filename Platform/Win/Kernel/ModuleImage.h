@@ -42,8 +42,15 @@ void RegisterModuleFactory(const std::string& windowsName, ModuleFactory factory
 void RegisterModuleAlias(const std::string& windowsName, const std::string& path);
 // The image behind a module handle, or null.
 ModuleImage* ModuleImageOf(HMODULE module);
-// The program's folder, with a trailing '/', or $KESTRELON_MODULE_DIR.
+// The folder of the program's data (resource modules, help, the shared
+// application data), with a trailing '/': $KESTRELON_MODULE_DIR; else, for a
+// program installed as <prefix>/bin/Kestrelon, <prefix>/share/kestrelon/
+// when it exists; else the program's folder.
 std::string ModuleFolder();
+// The folder of the program's plug-in libraries, chosen the same way with
+// <prefix>/lib/kestrelon/ for an installed program. LoadLibraryA of a bare
+// name looks there, then in ModuleFolder().
+std::string LibraryFolder();
 // The running program's full path.
 std::string ProgramPath();
 // The canonical form of a file path (links and dots resolved), or the path

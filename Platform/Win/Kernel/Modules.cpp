@@ -6,7 +6,9 @@
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Platform/Win/Kernel/Files.h"
 #include "Platform/Win/Kernel/HandleTable.h"
@@ -111,11 +113,15 @@ std::unique_ptr<ModuleImage> OpenModule(const std::string& name, const std::stri
     size_t dot = stem.rfind('.');
     if (dot != std::string::npos)
         stem.erase(dot);
-    std::string folder = ModuleFolder();
-    for (const std::string& candidate : {folder + "lib" + stem + ".so", folder + stem + ".so", folder + name}) {
-        if (access(candidate.c_str(), F_OK) == 0)
-            if (auto image = OpenShared(candidate))
-                return image;
+    std::vector<std::string> folders{LibraryFolder()};
+    if (std::string data = ModuleFolder(); data != folders.front())
+        folders.push_back(data);
+    for (const std::string& folder : folders) {
+        for (const std::string& candidate : {folder + "lib" + stem + ".so", folder + stem + ".so", folder + name}) {
+            if (access(candidate.c_str(), F_OK) == 0)
+                if (auto image = OpenShared(candidate))
+                    return image;
+        }
     }
     return nullptr;
 }
@@ -191,16 +197,57 @@ std::string ProgramPath()
     return std::string(path, static_cast<size_t>(n));
 }
 
-std::string ModuleFolder()
+namespace {
+
+// $KESTRELON_MODULE_DIR with a trailing '/', or empty when it is not set.
+std::string FolderFromEnvironment()
 {
-    if (const char* folder = std::getenv("KESTRELON_MODULE_DIR"); folder && *folder) {
-        std::string f = folder;
-        return f.back() == '/' ? f : f + "/";
-    }
+    const char* folder = std::getenv("KESTRELON_MODULE_DIR");
+    if (!folder || !*folder)
+        return {};
+    std::string f = folder;
+    return f.back() == '/' ? f : f + "/";
+}
+
+std::string ProgramFolder()
+{
     std::string program = ProgramPath();
     size_t slash = program.rfind('/');
     return slash == std::string::npos ? std::string("./") : program.substr(0, slash + 1);
 }
+
+// An installed program sits in <prefix>/bin, its data in
+// <prefix>/share/kestrelon and its plug-ins in <prefix>/lib/kestrelon; a
+// program in a build tree keeps all of them beside itself. The folder
+// `under` the prefix with a trailing '/', or empty when the program is not
+// laid out so.
+std::string InstalledFolder(const char* under)
+{
+    const std::string folder = ProgramFolder();
+    const std::string bin = "/bin/";
+    if (folder.size() < bin.size() || folder.compare(folder.size() - bin.size(), bin.size(), bin) != 0)
+        return {};
+    const std::string installed = folder.substr(0, folder.size() - bin.size() + 1) + under;
+    struct stat status{};
+    return stat(installed.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? installed : std::string();
+}
+
+// $KESTRELON_MODULE_DIR, else the installed folder `under` the prefix, else
+// the program's folder.
+std::string ChosenFolder(const char* under)
+{
+    if (std::string environment = FolderFromEnvironment(); !environment.empty())
+        return environment;
+    if (std::string installed = InstalledFolder(under); !installed.empty())
+        return installed;
+    return ProgramFolder();
+}
+
+} // namespace
+
+std::string ModuleFolder() { return ChosenFolder("share/kestrelon/"); }
+
+std::string LibraryFolder() { return ChosenFolder("lib/kestrelon/"); }
 
 } // namespace win
 

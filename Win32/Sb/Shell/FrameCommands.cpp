@@ -354,7 +354,13 @@ BOOL CSBWindow::SaveStoryboardAs()
     CString folder;
     if (CKestrelonApp* app = App())
         app->GetStandardDirectory(folder, "STORYBOARD");
-    const CString initialName = folder + LanguageString(kOutputNameString);
+    // The untitled name is the production's default movie name; proposed for a
+    // storyboard it goes without its extension, so that the dialog gives it
+    // the storyboard's own.
+    CString untitled = LanguageString(kOutputNameString);
+    if (const int dot = untitled.ReverseFind('.'); dot > 0)
+        untitled = untitled.Left(dot);
+    const CString initialName = folder + untitled;
     CString path;
     if (!CFrameDialogs::Get().ChooseFile(this, FALSE, kStoryboardExtension, initialName, nullptr, kSaveFlags,
                                          LanguageString(kSaveFilterString), path))
@@ -509,7 +515,9 @@ void CSBWindow::ProduceStoryboard(UINT)
         std::strncpy(field, m_strOutputFile, ProductionParams::kPathLength - 1);
         field[ProductionParams::kPathLength - 1] = '\0';
     }
-    if (RunProduceWizard() != IDOK)
+    // A wizard sheet ends with ID_WIZFINISH when Finish (here "Produce") is
+    // pressed; only a cancelled wizard ends the command.
+    if (RunProduceWizard() == IDCANCEL)
         return;
 
     HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));

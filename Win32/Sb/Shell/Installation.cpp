@@ -1,11 +1,11 @@
 #include "Win32/Sb/Shell/Installation.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <set>
 #include <string>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/Kernel/ModuleImage.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -84,18 +84,9 @@ void WithKey(HKEY root, const char* path, Fill fill)
     ::RegCloseKey(key);
 }
 
-// Where the program loads its modules from: KESTRELON_MODULE_DIR, else the
-// program's folder.
-std::string PlugInFolder()
-{
-    if (const char* folder = std::getenv("KESTRELON_MODULE_DIR"); folder && *folder)
-        return folder;
-    char program[MAX_PATH + 1] = {};
-    ::GetModuleFileNameA(nullptr, program, MAX_PATH);
-    std::string path(program);
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
+// Where the program's plug-in libraries lie: KESTRELON_MODULE_DIR, else
+// beside the program or in lib/kestrelon of its installation.
+std::string PlugInFolder() { return win::LibraryFolder(); }
 
 // The module files the registry names as class servers.
 std::set<std::string> KnownServers()

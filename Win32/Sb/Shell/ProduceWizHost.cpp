@@ -8,6 +8,7 @@
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Utils/MessageBoxes.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ INT RunProduceWizardSheet(CSBWindow* frame)
         return IDCANCEL;
     CShellProduceWizHost host(frame);
     CProduceWizHost* previous = CProduceWizHost::Install(&host);
+    // The wizard's caption, button texts and choice lists are strings of the
+    // language module; the main window's commands run under the program's
+    // own resources.
+    CResourceSwitch language(kResourceLanguage);
     CString caption;
     caption.LoadString(CProduceWizSheet::kCaptionId);
     INT result = IDCANCEL;

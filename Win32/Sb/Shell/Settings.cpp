@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win/Kernel/ModuleImage.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
@@ -102,12 +103,9 @@ CString GetSpecialFolder(int csidl)
 
 void CKestrelonApp::InitProgramFolder()
 {
-    char program[MAX_PATH + 1] = {};
-    ::GetModuleFileNameA(m_hInstance, program, MAX_PATH);
-    CString folder(program);
-    const int slash = folder.ReverseFind('/');
-    // Without a folder the root plays the drive.
-    m_strProgramFolder = slash >= 0 ? folder.Left(slash + 1) : CString("/");
+    // The folder of the program's files (help, splash and about pictures):
+    // beside the program in a build tree, share/kestrelon of an installation.
+    m_strProgramFolder = win::ModuleFolder().c_str();
 }
 
 BOOL CKestrelonApp::QueryRegistryString(const char* valueName, CString& out)

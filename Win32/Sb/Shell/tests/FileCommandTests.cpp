@@ -37,6 +37,7 @@ public:
         BOOL open;
         std::string defaultExt;
         DWORD flags;
+        std::string initialName;
     };
 
     int Ask(CWnd*, LPCSTR text, LPCSTR caption, UINT style) override
@@ -48,9 +49,10 @@ public:
         answers.erase(answers.begin());
         return answer;
     }
-    BOOL ChooseFile(CWnd*, BOOL open, LPCSTR defaultExt, LPCSTR, LPCSTR, DWORD flags, LPCSTR, CString& path) override
+    BOOL ChooseFile(CWnd*, BOOL open, LPCSTR defaultExt, LPCSTR initialName, LPCSTR, DWORD flags, LPCSTR,
+                    CString& path) override
     {
-        chosen.push_back({open, defaultExt ? defaultExt : "", flags});
+        chosen.push_back({open, defaultExt ? defaultExt : "", flags, initialName ? initialName : ""});
         if (files.empty())
             return FALSE;
         path = files.front().c_str();
@@ -59,8 +61,9 @@ public:
     }
     void ShowHelpLink(CWnd*, INT kind) override { helpLinks.push_back(kind); }
     // The wizard answered as if Finish was pressed on the settings as they
-    // stand.
-    INT RunProduceWizard(CSBWindow*) override { return IDOK; }
+    // stand: a wizard sheet ends with ID_WIZFINISH then.
+    INT RunProduceWizard(CSBWindow*) override { return wizardAnswer; }
+    INT wizardAnswer = ID_WIZFINISH;
 
     std::vector<int> answers;
     std::vector<std::string> files;
@@ -164,6 +167,10 @@ TEST_F(FileCommands, SaveAsWritesAFileThatOpensAgainAndRemembersItsFolder)
     EXPECT_EQ(dialogs.chosen[0].defaultExt, "sbd");
     EXPECT_EQ(dialogs.chosen[0].flags, 0xC806u);
     EXPECT_FALSE(dialogs.chosen[0].open);
+    // The proposed name is the untitled name as a storyboard, never the
+    // production's default movie name.
+    const std::string initial = dialogs.chosen[0].initialName;
+    EXPECT_EQ(initial.substr(initial.rfind('/') + 1), "Untitled");
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(Modified());
     EXPECT_STREQ(document->GetStoryboardPath(), path.c_str());
@@ -326,6 +333,18 @@ TEST_F(FileCommands, ProduceWritesTheDefaultOutputFileOfTheWholeStoryboard)
     // Two scenes of 0.4 s at ten frames a second.
     EXPECT_EQ(produced.Video()->decoded, 8);
     EXPECT_NE(std::find(log.begin(), log.end(), "View:PreviewMediaFile " + output + " 0"), log.end());
+    CDocProduction::Set(nullptr);
+}
+
+TEST_F(FileCommands, ACancelledWizardProducesNothing)
+{
+    CStoryboardProduction::Install();
+    FillStoryboard(2);
+    frame->SetProductionFolder((dir.Path() + "/").c_str());
+    frame->m_strOutputFile.Empty();
+    dialogs.wizardAnswer = IDCANCEL;
+    Command(107);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Untitled.avi")));
     CDocProduction::Set(nullptr);
 }
 

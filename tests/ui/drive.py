@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Drives the real program through its own windows, as a user does, under
+Xvfb with the openbox window manager: xdotool moves, clicks, drags and
+types into the program's native windows, found by their titles and by the
+positions of the view's layout and the strip's cells; files are dropped on
+it over the X drag-and-drop protocol as a file manager drops them.
+
+Each step waits on what the program shows (a window appearing, a title
+changing, a file existing), within generous limits, and leaves a
+screenshot, build/tests/ui-<step>.png. Steps that wait on parts of the
+program not built yet stay in the table, marked pending with the reason.
+
+usage: drive.py <program> <output folder> [step ...]
+Ends with 0 when every step that is not pending passes, 1 when one fails,
+77 (skipped) when a tool it needs is missing.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layout  # noqa: E402
+import media  # noqa: E402
+import pointer  # noqa: E402
+from outcome import Pending, StepFailed  # noqa: E402
+import screen  # noqa: E402
+import xdnd  # noqa: E402
+
+SKIPPED = 77
+SCREEN = layout.SCREEN
+# The whole drive, and one wait, at most (seconds): generous for a loaded
+# two-core machine.
+DRIVE_LIMIT = 420
+WAIT_LIMIT = 60
+
+
+def require_tools():
+    needed = {"Xvfb": "xvfb", "openbox": "openbox", "xdotool": "xdotool", "xwd": "x11-apps",
+              "xprop": "x11-utils", "ffmpeg": "ffmpeg", "ffprobe": "ffmpeg"}
+    missing = ["%s (package %s)" % (tool, package) for tool, package in needed.items() if not shutil.which(tool)]
+    if missing:
+        print("SKIPPED: the drive needs " + ", ".join(missing) + "; scripts/setup installs them")
+        sys.exit(SKIPPED)
+
+
+class Session:
+    """Xvfb, openbox, and the program started on a fresh home folder."""
+
+    def __init__(self, program, out_dir):
+        self.program = program
+        self.out_dir = out_dir
+        self.root = tempfile.mkdtemp(prefix="kestrelon-ui-")
+        self.home = os.path.join(self.root, "home")
+        self.tmp = os.path.join(self.root, "tmp")
+        self.media = os.path.join(self.root, "media")
+        for folder in (self.home, self.tmp, self.media, os.path.join(self.root, "run")):
+            os.makedirs(folder)
+        self.deadline = time.monotonic() + DRIVE_LIMIT
+        self.xvfb = self.wm = self.app = self.pointer = None
+        self.display = None
+        self.shots = 0
+        self.exit_status = None
+
+    # X server and window manager -------------------------------------------------
+    def start_x(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise StepFailed("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.x_env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.wait("the window manager", lambda: "window id" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
+        self.pointer = pointer.Pointer(self.display)
+
+    def x_env(self):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("KESTRELON_")}
+        env.update(DISPLAY=self.display, HOME=self.home, TMPDIR=self.tmp,
+                   XDG_RUNTIME_DIR=os.path.join(self.root, "run"),
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   XDG_DOCUMENTS_DIR=os.path.join(self.home, "Documents"))
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def run(self, command, check=True, timeout=60):
+        done = subprocess.run(command, env=self.x_env(), capture_output=True, text=True, timeout=timeout)
+        if check and done.returncode != 0:
+            raise StepFailed("%s failed: %s" % (" ".join(command), done.stderr.strip()))
+        return done.stdout
+
+    # Waiting ----------------------------------------------------------------------
+    def wait(self, what, condition, limit=WAIT_LIMIT):
+        end = min(time.monotonic() + limit, self.deadline)
+        while True:
+            value = condition()
+            if value:
+                return value
+            if self.app is not None and self.app.poll() is not None and what != "the program to end":
+                raise StepFailed("the program ended (status %s) while waiting for %s" % (self.app.returncode, what))
+            if time.monotonic() > end:
+                raise StepFailed("waited %ds for %s" % (limit, what))
+            time.sleep(0.1)
+
+    # The program ----------------------------------------------------------------------
+    def start_program(self, *arguments):
+        self.exit_status = None
+        env = self.x_env()
+        env["KESTRELON_DISPLAY"] = "sdl"
+        self.log = open(os.path.join(self.root, "program.log"), "a")
+        self.app = subprocess.Popen([self.program, *arguments], env=env, stdout=self.log, stderr=self.log,
+                                    cwd=self.home)
+
+    def windows(self):
+        """The program's visible windows: [(id, title)]."""
+        if self.app is None or self.app.poll() is not None:
+            return []
+        out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)], check=False)
+        found = []
+        for wid in out.split():
+            name = self.run(["xdotool", "getwindowname", wid], check=False).strip()
+            found.append((int(wid), name))
+        return found
+
+    def window_titled(self, test):
+        for wid, name in self.windows():
+            if test(name):
+                return wid, name
+        return None
+
+    def main_window(self):
+        return self.window_titled(lambda name: name.startswith("Kestrelon - "))
+
+    def geometry(self, wid):
+        values = {}
+        for line in self.run(["xdotool", "getwindowgeometry", "--shell", str(wid)]).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value) if value.lstrip("-").isdigit() else value
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def end_program(self, limit=WAIT_LIMIT):
+        self.wait("the program to end", lambda: self.app.poll() is not None, limit)
+        self.exit_status = self.app.returncode
+        self.app = None
+        return self.exit_status
+
+    # Input --------------------------------------------------------------------------------
+    def move(self, x, y):
+        self.pointer.move(x, y)
+        time.sleep(0.05)
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.pointer.button(button, True)
+        time.sleep(0.05)
+        self.pointer.button(button, False)
+        time.sleep(0.05)
+
+    def drag(self, start, end, steps=12):
+        self.move(*start)
+        self.pointer.button(1, True)
+        for i in range(1, steps + 1):
+            self.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.1)
+        self.pointer.button(1, False)
+
+    def key(self, *keys, window=None):
+        command = ["xdotool", "key", "--clearmodifiers"]
+        if window:
+            command += ["--window", str(window)]
+        self.run(command + list(keys))
+
+    def type(self, text):
+        self.run(["xdotool", "type", "--delay", "20", text])
+
+    def focus(self, wid):
+        self.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
+
+    def drop(self, wid, paths, at):
+        self.move(*at)
+        return xdnd.drop_files(self.display, wid, paths)
+
+    # Screenshots ------------------------------------------------------------------------
+    def shot(self, name):
+        picture = screen.take(self.x_env())
+        self.shots += 1
+        path = os.path.join(self.out_dir, "ui-%02d-%s.png" % (self.shots, name))
+        picture.save_png(path)
+        return picture
+
+    def shot_quiet(self):
+        """The screen now, not kept."""
+        return screen.take(self.x_env())
+
+    def close(self):
+        if self.pointer:
+            self.pointer.close()
+        for process in (self.app, self.wm, self.xvfb):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    require_tools()
+    program, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    chosen = sys.argv[3:]
+    os.makedirs(out_dir, exist_ok=True)
+    for old in os.listdir(out_dir):
+        if old.startswith("ui-") and (old.endswith(".png") or old.endswith(".log")):
+            os.remove(os.path.join(out_dir, old))
+    import steps
+    session = Session(program, out_dir)
+    results = []
+    try:
+        session.start_x()
+        media.make(session.media)
+        for name, action, pending in steps.TABLE:
+            if chosen and name not in chosen:
+                continue
+            if pending:
+                results.append((name, "PENDING", pending))
+                continue
+            started = time.monotonic()
+            try:
+                note = action(session) or ""
+                results.append((name, "PASS", "%s (%.1fs)" % (note, time.monotonic() - started)))
+            except Pending as why:
+                results.append((name, "PENDING", str(why)))
+            except StepFailed as why:
+                results.append((name, "FAIL", str(why)))
+                try:
+                    session.shot("failed-" + name)
+                except Exception:  # the screenshot of a failure is a help, not a must
+                    pass
+                break
+    finally:
+        session.close()
+        log = os.path.join(session.root, "program.log")
+        if os.path.exists(log):
+            shutil.copy(log, os.path.join(out_dir, "ui-program.log"))
+        shutil.rmtree(session.root, ignore_errors=True)
+    for name, verdict, note in results:
+        print("%-8s %-22s %s" % (verdict, name, note))
+    return 1 if any(verdict == "FAIL" for _, verdict, _ in results) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,123 @@
+"""Where things are on the program's main window: the editing view's
+fixed-pixel layout (its mode column, tool bar, strip, preview area and
+library, from the view's client size, the strip's height and the preview's
+video size), the strip's cell slots, and the preview transport's buttons and
+seek slider. Everything is in the view's client coordinates; `Screen`
+turns them into screen coordinates for xdotool."""
+
+# The drive's screen.
+SCREEN = (1024, 768)
+
+MODE_COLUMN = 59
+TOOL_BAR = 54
+STATUS_BAR = 23
+MODE_PANEL_BAND = 148
+PREVIEW_CONTROLS = 112
+PREVIEW_RIGHT_INSET = -8
+NARROW_LIBRARY = 422
+LIBRARY_STEP = 90
+STRIP_HEIGHT = 95
+
+TAB_PITCH = 74
+TAB_FIRST_CENTRE = 105
+TAB_MIDDLE = 34
+
+# The file tab's menu: the middle of an item below the menu's top edge
+# (items 20 pixels high from 1, separators 10 pixels).
+FILE_MENU_ITEM = {"produce": 121, "recent": 151}
+
+# The produce wizard's Next (later Produce) button, from its window's corner.
+WIZARD_NEXT = (382, 299)
+WIZARD_CANCEL = (477, 299)
+# The output page's file name.
+WIZARD_FILE_NAME = (261, 174)
+
+# The close button of the main window's own caption, from the window's
+# top-right corner (left of it) and top edge.
+CAPTION_CLOSE = (25, 14)
+
+SCENE_WIDTH = 88
+TRANSITION_WIDTH = 35
+PITCH = SCENE_WIDTH + TRANSITION_WIDTH
+
+# The preview's video size on a first run (the program's default preview
+# size until the user picks another).
+VIDEO = (320, 240)
+PREVIEW_CONTROLS_WIDTH = 390
+
+
+# The transport panel's buttons (left, top, width, height in the panel) and
+# its seek slider.
+TRANSPORT = {
+    "start": (22, 9, 22, 33), "previous": (55, 9, 22, 33), "play": (88, 9, 22, 33), "pause": (158, 9, 22, 33),
+    "stop": (191, 9, 22, 33), "next": (224, 9, 22, 33), "end": (257, 9, 22, 33), "loop": (306, 9, 22, 33),
+}
+SLIDER = (130, 35, 129, 22)
+
+
+class View:
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        self.video = VIDEO
+        self.preview_top = STRIP_HEIGHT + MODE_COLUMN
+        self.preview_left = width - (self.video[0] + PREVIEW_RIGHT_INSET)
+        space = self.preview_left - MODE_COLUMN
+        self.library_width = NARROW_LIBRARY
+        for _ in range(2):
+            if self.library_width + LIBRARY_STEP < space:
+                self.library_width += LIBRARY_STEP
+
+    # Regions: (left, top, right, bottom), right and bottom excluded.
+    def mode_bar(self):
+        return 0, 0, MODE_COLUMN, self.height - STATUS_BAR
+
+    def tool_bar(self):
+        return MODE_COLUMN, 0, self.width, TOOL_BAR
+
+    def strip(self):
+        return MODE_COLUMN, TOOL_BAR, self.width, TOOL_BAR + STRIP_HEIGHT
+
+    def preview(self):
+        right = self.width - PREVIEW_RIGHT_INSET
+        return right - self.video[0], self.preview_top, right, self.preview_top + self.video[1] + PREVIEW_CONTROLS
+
+    def video_rect(self):
+        left, top, right, _ = self.preview()
+        return left, top + 3, right, top + self.video[1] + 6
+
+    def library(self):
+        return MODE_COLUMN, self.preview_top, MODE_COLUMN + self.library_width, self.height - MODE_PANEL_BAND
+
+    def regions(self):
+        return {"mode column": self.mode_bar(), "tool bar": self.tool_bar(), "strip": self.strip(),
+                "preview": self.preview(), "library": self.library()}
+
+    # Places: (x, y) points.
+    def slot_centre(self, slot):
+        left = MODE_COLUMN + (slot // 2) * PITCH + (SCENE_WIDTH if slot % 2 else 0)
+        width = TRANSITION_WIDTH if slot % 2 else SCENE_WIDTH
+        return left + width // 2, TOOL_BAR + STRIP_HEIGHT // 2
+
+    def tab(self, index):
+        """The tool bar's menu tab `index` (0 file, 1 edit, 2 modes and tools,
+        3 help): 74 pixels apart, the file tab's centre at (105, 34)."""
+        return TAB_FIRST_CENTRE + TAB_PITCH * index, TAB_MIDDLE
+
+    def transport_origin(self):
+        """The transport panel's top-left corner: centred under the video."""
+        left, top, _, _ = self.preview()
+        return left + (self.video[0] - PREVIEW_CONTROLS_WIDTH) // 2, top + self.video[1]
+
+    def transport(self, button):
+        x, y, w, h = TRANSPORT[button]
+        ox, oy = self.transport_origin()
+        return ox + x + w // 2, oy + y + h // 2
+
+    def slider(self, fraction):
+        x, y, w, h = SLIDER
+        ox, oy = self.transport_origin()
+        return ox + x + int(w * fraction), oy + y + h // 2
+
+
+def offset(rect, dx, dy):
+    return rect[0] + dx, rect[1] + dy, rect[2] + dx, rect[3] + dy

@@ -1,0 +1,87 @@
+"""The drive's media, made with the ffmpeg command-line tool (short clips,
+so that the drive stays quick), and the outside clients' judgement of
+produced files (ffprobe for streams and counts, ffmpeg decoding every
+frame)."""
+import json
+import os
+import subprocess
+
+SECONDS = "1"
+CLIPS = {
+    # A DV AVI with sound.
+    "dv.avi": ["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=" + SECONDS,
+               "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + SECONDS,
+               "-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2"],
+    # An MPEG-2 program stream.
+    "program.mpg": ["-f", "lavfi", "-i", "smptebars=size=352x288:rate=25:duration=" + SECONDS,
+                    "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=" + SECONDS,
+                    "-c:v", "mpeg2video", "-b:v", "2M", "-c:a", "mp2", "-f", "vob"],
+    # A Windows Media clip.
+    "clip.wmv": ["-f", "lavfi", "-i", "rgbtestsrc=size=320x240:rate=25:duration=" + SECONDS,
+                 "-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100:duration=" + SECONDS,
+                 "-c:v", "wmv2", "-c:a", "wmav2", "-f", "asf"],
+    # A photo.
+    "photo.jpg": ["-f", "lavfi", "-i", "testsrc2=size=640x480:rate=1", "-frames:v", "1"],
+    # A song.
+    "song.wav": ["-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=2", "-ac", "2"],
+}
+
+
+def make(folder):
+    for name, arguments in CLIPS.items():
+        path = os.path.join(folder, name)
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=120)
+    # Bad input: a text file named as a clip.
+    with open(os.path.join(folder, "notes.avi"), "w") as text:
+        text.write("This is a shopping list, not a film.\n")
+
+
+def probe(path):
+    """ffprobe's streams of a file: [{codec_type, codec_name, ...}]."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json",
+                          path], capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise ValueError("ffprobe rejects %s: %s" % (os.path.basename(path), out.stderr.strip()))
+    return json.loads(out.stdout)
+
+
+def decodes_cleanly(path):
+    """None when ffmpeg decodes every frame without an error, else its report."""
+    out = subprocess.run(["ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"],
+                         capture_output=True, text=True, timeout=300)
+    return None if out.returncode == 0 and not out.stderr.strip() else (out.stderr.strip() or "status %d" % out.returncode)
+
+
+def judge(path, expected_seconds):
+    """Checks a produced file: a video stream decoding cleanly whose frame
+    count is the storyboard's duration times the rate (±1), and sound as long
+    as the picture (±1 frame) when there is sound. Returns a summary; raises
+    ValueError with the reason when the file fails."""
+    info = probe(path)
+    video = [s for s in info["streams"] if s.get("codec_type") == "video"]
+    audio = [s for s in info["streams"] if s.get("codec_type") == "audio"]
+    if not video:
+        raise ValueError("%s has no video stream" % os.path.basename(path))
+    v = video[0]
+    num, _, den = v.get("avg_frame_rate", "0/1").partition("/")
+    rate = float(num) / float(den or 1) if float(den or 1) else 0.0
+    if rate <= 0:
+        num, _, den = v.get("r_frame_rate", "0/1").partition("/")
+        rate = float(num) / float(den or 1)
+    frames = int(v.get("nb_read_frames") or 0)
+    problem = decodes_cleanly(path)
+    if problem:
+        raise ValueError("%s does not decode cleanly: %s" % (os.path.basename(path), problem[:300]))
+    if expected_seconds is not None and abs(frames - expected_seconds * rate) > 1:
+        raise ValueError("%s has %d frames; %.2fs at %.3f fps is %.1f" % (
+            os.path.basename(path), frames, expected_seconds, rate, expected_seconds * rate))
+    summary = "%s: %s %sx%s %.3f fps %d frames" % (os.path.basename(path), v.get("codec_name"), v.get("width"),
+                                                   v.get("height"), rate, frames)
+    if audio:
+        a = audio[0]
+        picture = frames / rate if rate else 0
+        sound = float(a.get("duration") or info["format"].get("duration") or 0)
+        if rate and abs(sound - picture) > 1.0 / rate + 0.05:
+            raise ValueError("%s: sound lasts %.3fs, picture %.3fs" % (os.path.basename(path), sound, picture))
+        summary += ", %s %s Hz" % (a.get("codec_name"), a.get("sample_rate"))
+    return summary

@@ -1,0 +1,353 @@
+"""The drive's steps, in order: (name, action, pending reason or None).
+An action takes the session, returns a short note, and raises StepFailed
+(or Pending, when it finds a part missing at run time). New steps go into
+TABLE where they belong on the road."""
+import os
+import time
+
+import layout
+import media
+from outcome import Pending, StepFailed
+
+
+class State:
+    """What the steps learn and hand on."""
+    main = None  # the main window's X id
+    view = None  # layout.View of the main window
+    origin = (0, 0)  # the view's client origin on the screen
+    storyboard = None  # the saved storyboard's path
+    started_in = None  # seconds from the start command to the main window
+    scenes = 0
+
+
+def to_screen(point):
+    return point[0] + State.origin[0], point[1] + State.origin[1]
+
+
+def region_on_screen(rect):
+    return layout.offset(rect, *State.origin)
+
+
+def find_main(session, limit=None):
+    found = session.wait("the main window", session.main_window, limit or 90)
+    State.main = found[0]
+    x, y, width, height = session.geometry(State.main)
+    State.origin = (x, y)
+    State.view = layout.View(width, height)
+    return found
+
+
+def colours_in(shot, rect):
+    return len(shot.colours(*region_on_screen(rect)))
+
+
+def difference(a, b, rect):
+    """How many pixels of `rect` differ between two screenshots."""
+    left, top, right, bottom = region_on_screen(rect)
+    return sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2) if a.pixel(x, y) != b.pixel(x, y))
+
+
+def wait_for_change(session, before, rect, what, least=50, limit=None):
+    def changed():
+        shot = session.shot_quiet()
+        return shot if difference(before, shot, rect) >= least else None
+    return session.wait(what, changed, limit or 60)
+
+
+# Steps -------------------------------------------------------------------------------------------
+def start(session):
+    began = time.monotonic()
+    session.start_program()
+    seen = []
+
+    def main_or_note():
+        for wid, name in session.windows():
+            if (wid, name) not in seen:
+                seen.append((wid, name))
+        return session.main_window()
+
+    session.wait("the main window", main_or_note, 90)
+    find_main(session)
+    State.started_in = time.monotonic() - began
+    splash = [name for wid, name in seen if wid != State.main]
+    shot = session.shot("start")
+    thin = {name: colours_in(shot, rect) for name, rect in State.view.regions().items()}
+    thin = {name: count for name, count in thin.items() if count < 4}
+    if thin:
+        raise StepFailed("regions drawn with too few colours: %s" % thin)
+    return "main window %dx%d after %.1fs%s" % (State.view.width, State.view.height, State.started_in,
+                                                 ", splash seen" if splash else "")
+
+
+# The clips laid on the strip: a DV AVI with sound, an MPEG-2 program stream
+# and a photo. (A Windows Media clip is no scene: the strip refuses it with a
+# message, which the bad-input step checks.)
+CLIPS = ("dv.avi", "program.mpg", "photo.jpg")
+# The storyboard's length: two one-second clips and the photo's default
+# five seconds.
+STORYBOARD_SECONDS = 7.0
+
+
+def scene_slots(shot, count):
+    """The scene slots of the first `count` that show a picture."""
+    return [slot for slot in range(0, 2 * count, 2) if colours_in(shot, cell(slot)) >= 8]
+
+
+def media_in(session):
+    before = session.shot_quiet()
+    clips = [os.path.join(session.media, name) for name in CLIPS]
+    accepted, finished = session.drop(State.main, clips, to_screen(State.view.slot_centre(0)))
+    if not accepted:
+        raise StepFailed("the strip refused the dropped files")
+    wait_for_change(session, before, State.view.strip(), "the strip to show the dropped clips", least=400)
+    session.wait("%d scenes on the strip" % len(CLIPS),
+                 lambda: len(scene_slots(session.shot_quiet(), len(CLIPS))) == len(CLIPS), 90)
+    State.scenes = len(CLIPS)
+    session.shot("media-in")
+    return "%d clips dropped on the strip (drop %s)" % (len(CLIPS), "finished" if finished else "not confirmed")
+
+
+def cell(slot):
+    x, y = State.view.slot_centre(slot)
+    half = (layout.TRANSITION_WIDTH if slot % 2 else layout.SCENE_WIDTH) // 2
+    return x - half + 4, y - 30, x + half - 4, y + 30
+
+
+def strip_drag(session):
+    before = session.shot_quiet()
+    session.drag(to_screen(State.view.slot_centre(2)), to_screen(State.view.slot_centre(0)))
+    wait_for_change(session, before, cell(0), "the dragged scene to land on the first cell", least=30)
+    session.shot("strip-drag")
+    return "scene 2 dragged before scene 1"
+
+
+def transport(session):
+    view = State.view
+    video = view.video_rect()
+    session.click(*to_screen(view.slot_centre(0)))
+    time.sleep(0.5)
+    before = session.shot_quiet()
+    session.click(*to_screen(view.transport("play")))
+    playing = wait_for_change(session, before, video, "the preview to play", least=200)
+    session.click(*to_screen(view.transport("pause")))
+    time.sleep(0.5)
+    paused = session.shot("preview-paused")
+    session.click(*to_screen(view.slider(0.15)))
+    wait_for_change(session, paused, video, "the preview to seek", least=100)
+    sought = session.shot("preview-seek")
+    session.click(*to_screen(view.transport("next")))
+    wait_for_change(session, sought, video, "the preview to step a frame", least=20)
+    session.shot("preview-step")
+    return "play, pause, seek and step change the preview"
+
+
+def save(session):
+    State.storyboard = os.path.join(session.home, "First movie.SBD")
+    session.focus(State.main)
+    session.key("ctrl+s", window=State.main)
+    dialog = session.wait("the save dialog", lambda: session.window_titled(
+        lambda name: "Save" in name and not name.startswith("Kestrelon - ")))
+    session.shot("save-dialog")
+    session.focus(dialog[0])
+    session.key("ctrl+a")
+    session.type(State.storyboard)
+    session.key("Return")
+    session.wait("the storyboard file", lambda: os.path.exists(State.storyboard) and os.path.getsize(State.storyboard))
+    session.wait("the title naming the storyboard", lambda: session.window_titled(lambda n: "First movie" in n))
+    return "saved %s (%d bytes)" % (os.path.basename(State.storyboard), os.path.getsize(State.storyboard))
+
+
+def close_from_window_manager(session):
+    """Closes the main window as the window manager's close does (openbox's
+    close key, which sends the window the close request): no question may
+    come, and the program ends with status 0."""
+    session.focus(State.main)
+    session.key("alt+F4")
+    status = session.end_program()
+    if status != 0:
+        raise StepFailed("the program ended with status %d" % status)
+    return "closed by the window manager, status 0"
+
+
+def close_by_its_button(session):
+    """Closes the main window by the close button of its own caption."""
+    x, y, width, _ = session.geometry(State.main)
+    session.click(x + width - layout.CAPTION_CLOSE[0], y + layout.CAPTION_CLOSE[1])
+    status = session.end_program()
+    if status != 0:
+        raise StepFailed("the program ended with status %d" % status)
+
+
+def open_tab_menu(session, index):
+    """Opens the tool bar's menu tab `index`; returns the menu's window. A
+    click the program takes before its window is ready is given again."""
+    known = {wid for wid, _ in session.windows()}
+    menu = lambda: next((wid for wid, _ in session.windows() if wid not in known), None)
+    for _ in range(12):
+        session.click(*to_screen(State.view.tab(index)))
+        try:
+            return session.wait("the tab's menu", menu, 5)
+        except StepFailed:
+            continue
+    raise StepFailed("the tool bar's tab %d opened no menu" % index)
+
+
+def choose_from_file_menu(session, item):
+    menu = open_tab_menu(session, 0)
+    session.shot("file-menu")
+    x, y, _, _ = session.geometry(menu)
+    session.click(x + 60, y + layout.FILE_MENU_ITEM[item])
+
+
+def reopen(session):
+    close_from_window_manager(session)
+    session.start_program()
+    find_main(session)
+    choose_from_file_menu(session, "recent")
+    session.wait("the storyboard reopened from the recent files",
+                 lambda: session.window_titled(lambda n: "First movie" in n))
+    session.wait("the reopened storyboard's %d scenes" % State.scenes,
+                 lambda: len(scene_slots(session.shot_quiet(), State.scenes)) == State.scenes)
+    session.shot("reopened")
+    return "reopened from the recent files with its %d scenes" % State.scenes
+
+
+# The wizard's templates by kind: the entry of its "Show" list (0 all, 1 AVI,
+# 2 MPEG, 3 Windows Media) and the template's first letters, typed into the
+# template list to choose it.
+TEMPLATES = {
+    "mpeg2": (2, "MPEG-2", "mpg"),
+    "dv": (1, "DV (PAL)", "avi"),
+    "mjpeg": (1, "Motion-JPEG", "avi"),
+}
+
+
+def wizard_with_output(session, output, show=None, template=None):
+    """Opens the produce wizard from the File tab, picks the template (when
+    given: its "Show" entry and first letters) and names the output file on
+    the output page. Returns the wizard's window and its corner."""
+    before = {wid for wid, _ in session.windows()}
+    choose_from_file_menu(session, "produce")
+    wizard = session.wait("the produce wizard", lambda: next(
+        (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None))
+    if template:
+        session.focus(wizard)
+        # The "Show" list has the focus: pick the kind, then the template.
+        session.key("Home")
+        for _ in range(show):
+            session.key("Down")
+        session.key("Tab")
+        session.type(template[:1])
+        session.shot("produce-template")
+    x, y, _, _ = session.geometry(wizard)
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    # The output page: the file name replaces the proposed one.
+    time.sleep(1)
+    session.click(x + layout.WIZARD_FILE_NAME[0], y + layout.WIZARD_FILE_NAME[1])
+    session.key("End")
+    session.key("shift+Home")
+    session.type(output)
+    return wizard, x, y
+
+
+def produce(session, kind):
+    """Produces the storyboard through the wizard with a template of `kind`;
+    returns the outside clients' summary of the file."""
+    show, template, extension = TEMPLATES[kind]
+    output = os.path.join(session.home, "movie-%s.%s" % (kind, extension))
+    wizard, x, y = wizard_with_output(session, output, show, template)
+    session.shot("produce-output-" + kind)
+    started = time.monotonic()
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
+    session.wait("the production to end", lambda: os.path.exists(output) and session.main_window()
+                 and not any(n for _, n in session.windows() if n != session.main_window()[1]), 240)
+    took = time.monotonic() - started
+    session.shot("produced-" + kind)
+    try:
+        summary = media.judge(output, STORYBOARD_SECONDS)
+    except ValueError as why:
+        raise StepFailed(str(why))
+    return "%s in %.1fs" % (summary, took)
+
+
+def produce_mpeg2(session):
+    return produce(session, "mpeg2")
+
+
+def produce_dv(session):
+    return produce(session, "dv")
+
+
+def produce_mjpeg(session):
+    return produce(session, "mjpeg")
+
+
+def message_box(session):
+    return session.window_titled(lambda name: name == "Kestrelon")
+
+
+def bad_input(session):
+    """Files the strip cannot take (a Windows Media clip), and an output file
+    in a folder that cannot be: each gives its message, nothing is added and
+    the program goes on."""
+    notes = []
+    for name in ("clip.wmv",):
+        before = session.shot_quiet()
+        session.drop(State.main, [os.path.join(session.media, name)], to_screen(State.view.slot_centre(0)))
+        box = session.wait("the message about %s" % name, lambda: message_box(session))
+        session.shot("bad-input-" + name.replace(".", "-"))
+        session.focus(box[0])
+        session.key("Return")
+        session.wait("the message to close", lambda: not message_box(session))
+        after = session.shot_quiet()
+        if difference(before, after, State.view.strip()) > 40:
+            raise StepFailed("the strip changed after %s was refused" % name)
+        notes.append(name)
+    # An output file where no file can be: the page says so and stays.
+    blocker = os.path.join(session.home, "not-a-folder")
+    with open(blocker, "w") as text:
+        text.write("a file, not a folder\n")
+    wizard, x, y = wizard_with_output(session, os.path.join(blocker, "movie.mpg"))
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    box = session.wait("the message about the output file", lambda: message_box(session))
+    session.shot("bad-output-folder")
+    session.focus(box[0])
+    session.key("Return")
+    session.wait("the message to close", lambda: not message_box(session))
+    if wizard not in {wid for wid, _ in session.windows()}:
+        raise StepFailed("the wizard closed after refusing the output file")
+    session.click(x + layout.WIZARD_CANCEL[0], y + layout.WIZARD_CANCEL[1])
+    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
+    notes.append("an output file under a file")
+    return "refused with a message: " + ", ".join(notes)
+
+
+def finish(session):
+    """Closed from the window manager's close button: no question, status 0,
+    no temporary files left."""
+    leftovers_before = set(os.listdir(session.tmp))
+    note = close_from_window_manager(session)
+    left = sorted(set(os.listdir(session.tmp)) - {"Kestrelon.log"})
+    if left:
+        raise StepFailed("temporary files left behind: %s" % left)
+    return note + (", temp folder clean" if not leftovers_before - {"Kestrelon.log"} else "")
+
+
+TABLE = [
+    ("start", start, None),
+    ("media-in", media_in, None),
+    ("library-to-strip", None, "the library takes no files yet (its import dialog and dropped files are being built)"),
+    ("strip-drag", strip_drag, None),
+    ("transitions", None, "the transitions mode opens no panel yet, so a dissolve or wipe cannot be placed"),
+    ("preview-transport", transport, None),
+    ("save", save, None),
+    ("reopen-recent", reopen, None),
+    ("produce-mpeg2", produce_mpeg2, None),
+    ("produce-dv", produce_dv, None),
+    ("produce-mjpeg", produce_mjpeg, None),
+    ("bad-input", bad_input, None),
+    ("bad-clip-text", None, "open fault: a text file named .avi dropped on the strip becomes a scene with no "
+     "picture and no message"),
+    ("close", finish, None),
+]
