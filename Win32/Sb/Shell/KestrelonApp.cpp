@@ -33,13 +33,11 @@ constexpr char kTrayEnabled[] = "Tray Enabled";
 constexpr char kProfileName[] = "KESTRELO";
 constexpr char kGeneral[] = "General Options";
 constexpr char kPreview[] = "Preview Options";
-constexpr char kColours[] = "Custom Colour Table";
 constexpr char kLogSeparator[] = "\r\n\r\n\r\n============================================================\r\n";
 constexpr SIZE_T kRequiredMemory = 0x1900000;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
 constexpr int kMinimumBitsPerPixel = 16;
-constexpr int kCustomColourCount = 24;
 constexpr UINT kBringForwardMessage = WM_APP + 1;
 constexpr char kRequestWindowClass[] = "Kestrelon Request Window";
 
@@ -109,7 +107,6 @@ END_MESSAGE_MAP()
 // display; the fonts and the desktop's figures are read during start-up.
 CKestrelonApp::CKestrelonApp() : CSkinState(CSkinState::DeferFonts{}), m_strStillImageDuration("5")
 {
-    std::fill(std::begin(m_crCustomColours), std::end(m_crCustomColours), COLORREF{0xFFFFFF});
     m_brLightGrey.CreateSolidBrush(0xC8C8C8);
     m_brLightMauve.CreateSolidBrush(0xB4B4C0);
 }
@@ -612,39 +609,6 @@ CString& CKestrelonApp::GetProgramFolder(CString& out)
 {
     out = m_strProgramFolder;
     return out;
-}
-
-void CKestrelonApp::GetCustomColours(COLORREF* out, int count)
-{
-    if (!out || count <= 0)
-        return;
-    std::copy_n(m_crCustomColours, std::min(count, kCustomColourCount), out);
-}
-
-void CKestrelonApp::SetCustomColours(const COLORREF* in, int count)
-{
-    if (!in || count <= 0)
-        return;
-    std::copy_n(in, std::min(count, kCustomColourCount), m_crCustomColours);
-    SaveCustomColours();
-}
-
-void CKestrelonApp::LoadCustomColours()
-{
-    for (int i = 0; i < kCustomColourCount; ++i) {
-        CString name;
-        name.Format("Color%d", i);
-        m_crCustomColours[i] = GetProfileInt(kColours, name, 0xFFFFFF);
-    }
-}
-
-void CKestrelonApp::SaveCustomColours()
-{
-    for (int i = 0; i < kCustomColourCount; ++i) {
-        CString name;
-        name.Format("Color%d", i);
-        WriteProfileInt(kColours, name, static_cast<int>(m_crCustomColours[i]));
-    }
 }
 
 void CKestrelonApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)

@@ -53,11 +53,7 @@ public:
     CString& GetProgramFolder(CString& out);
     void InitProgramFolder();
 
-    // The custom colour table of the colour picker.
-    void GetCustomColours(COLORREF* out, int count);
-    void SetCustomColours(const COLORREF* in, int count);
-    void LoadCustomColours();
-    void SaveCustomColours();
+    // The custom colour table of the colour picker is the skin state's.
 
     // Settings, registry and standard folders.
     BOOL QueryRegistryString(const char* valueName, CString& out);
@@ -101,7 +97,6 @@ public:
     CResourceSwitch m_resourceSwitch;
     WORD m_nDebugLevel = 0;
     CFile m_fileLog;
-    COLORREF m_crCustomColours[24];
     CString m_strProgramFolder;
     // The folder the missing-media search remembers for the run.
     CString m_strMediaSearchFolder;
