@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "Win32/Library/LibraryItemView.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Library/tests/LibraryKindsTesting.h"
+#include "Win32/Toolkit/MessageDlg.h"
 
 namespace library_test {
 
@@ -34,10 +37,78 @@ inline CWinApp& TestApplication()
     return *app;
 }
 
-// A library window whose seams record their calls.
+// One scripted answer of a file dialog: the result and the chosen paths
+// (several for a multi-select dialog).
+struct FileDialogAnswer {
+    INT_PTR result = IDCANCEL;
+    std::vector<std::string> paths;
+};
+
+// What a file dialog was opened with.
+struct FileDialogSeen {
+    BOOL open;
+    DWORD flags;
+    std::string defaultExtension;
+    std::string fileName;
+    std::string filter;
+    std::string initialFolder;
+    DWORD bufferSize;
+    HWND owner;
+};
+
+// A library window whose seams record their calls and whose dialogs and
+// devices answer from scripts.
 class RecordingLibraryWnd : public CLibraryWnd {
 public:
-    void ImportMediaFiles() override { m_calls.push_back("import"); }
+    INT_PTR RunFileDialog(CFileDialog& dialog) override
+    {
+        OPENFILENAMEA& ofn = dialog.m_ofn;
+        std::string filter;
+        for (LPCSTR at = ofn.lpstrFilter; at && *at; at += std::strlen(at) + 1)
+            filter += std::string(at) + "|";
+        // The caller's flags, without the two the framework adds.
+        const DWORD flags = ofn.Flags & ~static_cast<DWORD>(OFN_EXPLORER | OFN_ENABLEHOOK);
+        m_fileDialogs.push_back({dialog.m_bOpenFileDialog, flags, ofn.lpstrDefExt ? ofn.lpstrDefExt : "",
+                                 ofn.lpstrFile ? ofn.lpstrFile : "", filter,
+                                 ofn.lpstrInitialDir ? ofn.lpstrInitialDir : "", ofn.nMaxFile, ofn.hwndOwner});
+        if (m_fileAnswers.empty())
+            return IDCANCEL;
+        const FileDialogAnswer answer = m_fileAnswers.front();
+        m_fileAnswers.pop_front();
+        // The dialog's own buffer takes the names as the real dialog writes
+        // them: one full path, or the folder and the names after it.
+        std::string written;
+        if (answer.paths.size() == 1) {
+            written = answer.paths[0];
+            written.push_back('\0');
+        } else if (!answer.paths.empty()) {
+            const std::string first = answer.paths[0];
+            written = first.substr(0, first.rfind('/'));
+            written.push_back('\0');
+            for (const std::string& path : answer.paths) {
+                written += path.substr(path.rfind('/') + 1);
+                written.push_back('\0');
+            }
+        }
+        written.push_back('\0');
+        if (written.size() <= ofn.nMaxFile)
+            std::memcpy(ofn.lpstrFile, written.data(), written.size());
+        return answer.result;
+    }
+    INT_PTR RunMessageDialog(CMessageDlg& dialog) override
+    {
+        m_questions.emplace_back(static_cast<LPCSTR>(dialog.m_strText));
+        dialog.m_nRemember = m_nRelinkForAll;
+        return m_nRelinkAnswer;
+    }
+    bool CanOpenWaveOut() override { return m_bWaveOut; }
+    void ImportMediaFiles() override
+    {
+        if (m_bRealImport)
+            CLibraryWnd::ImportMediaFiles();
+        else
+            m_calls.push_back("import");
+    }
     void StartAudioConversion(const CString& path, int fromCD) override
     {
         m_calls.push_back("convert " + std::string(path) + " " + std::to_string(fromCD));
@@ -48,6 +119,13 @@ public:
         m_calls.push_back("command " + std::to_string(id));
     }
     std::vector<std::string> m_calls;
+    std::deque<FileDialogAnswer> m_fileAnswers;
+    std::vector<FileDialogSeen> m_fileDialogs;
+    std::vector<std::string> m_questions;
+    INT_PTR m_nRelinkAnswer = 2;
+    int m_nRelinkForAll = 0;
+    bool m_bWaveOut = true;
+    bool m_bRealImport = false;
 };
 
 class LibraryWindowTest : public LibraryKindsTest {

@@ -52,6 +52,12 @@ public:
     void SelectSlot(INT slot) override;
     void UpdateStripParent() override;
     BOOL DropFilesOnCell(INT slot, HANDLE files) override;
+    // The library window of the main frame's view (LibraryHostJoin.cpp).
+    void CallLibrary(LPCSTR path, INT a, INT detectScenes) override;
+    CString GetLibraryName() override;
+    CString GetLibraryPath() override;
+    void OpenLibrary(LPCSTR path, LPCSTR name) override;
+    INT SaveStoryboardRange(CSBDoc& document, INT first, INT last) override;
 
 private:
     CKestrelonApp& m_app;
