@@ -139,3 +139,85 @@ TEST_F(LibraryUnderX, TheLibraryShowsItsMediaAndTheRecentList)
 }
 
 } // namespace
+
+namespace {
+
+// A library whose file dialogs are the real skinned ones.
+class NativeDialogLibrary : public library_test::RecordingLibraryWnd {
+public:
+    INT_PTR RunFileDialog(CFileDialog& dialog) override { return CLibraryWnd::RunFileDialog(dialog); }
+};
+
+display_test::XServer* g_server = nullptr;
+std::vector<std::string> g_nativeTitles;
+
+TEST_F(LibraryUnderX, FilesDraggedFromTheDesktopGoIntoTheLibraryTheyBring)
+{
+    const CString other = LibraryPath("Dropped library.kll");
+    {
+        CLibraryWnd saved;
+        saved.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("old.bmp").c_str(), nullptr), -1, false);
+        ASSERT_TRUE(saved.SaveLibraryFile(other));
+    }
+    const std::string first = Still("my clip \xc3\xa9t\xc3\xa9.bmp");
+    const std::string second = Still("second.bmp");
+    library_test::RecordingLibraryWnd& library = MakeLibrary(420, 600);
+    Settle();
+    const auto host = m_x->FindByTitle("host");
+    ASSERT_TRUE(host);
+    CPoint inside(200, 200);
+    library.ClientToScreen(&inside);
+    ASSERT_TRUE(m_x->DragFiles(host->id, inside.x, inside.y, {first, second, static_cast<LPCSTR>(other)},
+                               [this] { Settle(); }));
+    Settle();
+    // Last to first: the library was loaded, then the media went into it.
+    EXPECT_EQ(library.GetLibraryFileName(), other);
+    CLibraryCategory* video = library.GetCategory("Video");
+    ASSERT_EQ(video->GetCount(), 3);
+    EXPECT_EQ(std::string(video->GetAt(1)->GetPath()), second);
+    EXPECT_EQ(std::string(video->GetAt(2)->GetPath()), first);
+}
+
+TEST_F(LibraryUnderX, TheAddButtonOpensTheImportDialogAsANativeWindow)
+{
+    if (!m_parent.GetSafeHwnd()) {
+        ASSERT_TRUE(m_parent.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768,
+                                      nullptr, nullptr));
+    }
+    auto library = std::make_unique<NativeDialogLibrary>();
+    ASSERT_TRUE(library->Create(&m_parent, CRect(0, 0, 420, 600), 100));
+    library->m_bRealImport = true;
+    Settle();
+    g_server = m_x.get();
+    g_nativeTitles.clear();
+    static int s_ticks = 0;
+    s_ticks = 0;
+    // While the dialog runs its own loop: the X windows are listed once it
+    // is up, and the dialog is cancelled.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND active = ::GetActiveWindow();
+        if (++s_ticks < 4 || !active || !::GetDlgItem(active, IDCANCEL))
+            return;
+        if (g_nativeTitles.empty())
+            for (const display_test::XWindowInfo& window : g_server->TopLevelWindows())
+                if (window.viewable)
+                    g_nativeTitles.push_back(window.title);
+        ::SendMessageA(active, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(active, IDCANCEL)));
+    });
+    CPoint add = library->GetButton(CLibraryWnd::kAdd).m_rect.CenterPoint();
+    library->ClientToScreen(&add);
+    InjectMouseMove(add);
+    Settle();
+    InjectMouseButton(MouseButton::Left, true, add);
+    InjectMouseButton(MouseButton::Left, false, add);
+    Settle();
+    ::KillTimer(nullptr, timer);
+    g_server = nullptr;
+    EXPECT_GE(g_nativeTitles.size(), 2u) << "the host and the dialog are windows of the desktop";
+    EXPECT_NE(std::find_if(g_nativeTitles.begin(), g_nativeTitles.end(), [](const std::string& t) { return t != "host"; }),
+              g_nativeTitles.end());
+    library->DestroyWindow();
+}
+
+} // namespace
