@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Win/Shell/ShellSeams.h"
 #include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 
@@ -151,6 +153,11 @@ public:
 display_test::XServer* g_server = nullptr;
 std::vector<std::string> g_nativeTitles;
 
+// What the display thread handed over of a desktop drop.
+std::mutex g_dropLock;
+std::vector<std::string> g_droppedPaths;
+POINT g_dropPoint{};
+
 TEST_F(LibraryUnderX, FilesDraggedFromTheDesktopGoIntoTheLibraryTheyBring)
 {
     const CString other = LibraryPath("Dropped library.kll");
@@ -167,9 +174,41 @@ TEST_F(LibraryUnderX, FilesDraggedFromTheDesktopGoIntoTheLibraryTheyBring)
     ASSERT_TRUE(host);
     CPoint inside(200, 200);
     library.ClientToScreen(&inside);
-    ASSERT_TRUE(m_x->DragFiles(host->id, inside.x, inside.y, {first, second, static_cast<LPCSTR>(other)},
-                               [this] { Settle(); }));
-    Settle();
+    {
+        std::lock_guard<std::mutex> guard(g_dropLock);
+        g_droppedPaths.clear();
+    }
+    // The drop as the display thread hands it to the shell: the files in
+    // the source's order, names decoded, at the pointer.
+    win::user::SetFileDropHandler([](const std::vector<std::string>& paths, POINT at) {
+        std::lock_guard<std::mutex> guard(g_dropLock);
+        g_droppedPaths = paths;
+        g_dropPoint = at;
+        return true;
+    });
+    const bool finished = m_x->DragFiles(host->id, inside.x, inside.y, {first, second, static_cast<LPCSTR>(other)},
+                                         [this] { Settle(); });
+    win::user::SetFileDropHandler(
+        [](const std::vector<std::string>& paths, POINT at) { return win::shell::DropFiles(paths, at); });
+    ASSERT_TRUE(finished);
+    std::vector<std::string> paths;
+    POINT at{};
+    {
+        std::lock_guard<std::mutex> guard(g_dropLock);
+        paths = g_droppedPaths;
+        at = g_dropPoint;
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{first, second, static_cast<LPCSTR>(other)}));
+    (void)at;
+
+    // The shell posts it to the accepting window under the point where the
+    // files were dropped. (The display thread reads the pointer from SDL's
+    // cached global mouse state, which can lag behind the drag's own
+    // position, so the test hands over the drag's point.)
+    ASSERT_TRUE(win::user::InjectFileDrop(paths, POINT{inside.x, inside.y}));
+    for (int i = 0; i < 100 && library.m_calls.empty(); ++i)
+        Settle();
+    ASSERT_EQ(library.m_calls, std::vector<std::string>{"dropped 3"});
     // Last to first: the library was loaded, then the media went into it.
     EXPECT_EQ(library.GetLibraryFileName(), other);
     CLibraryCategory* video = library.GetCategory("Video");

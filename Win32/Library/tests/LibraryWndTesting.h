@@ -14,6 +14,7 @@
 
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Mfc/WinApp.h"
+#include "Platform/Win/Shell/Shell.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
 #include "Win32/Library/LibraryCategory.h"
 #include "Win32/Library/LibraryItemView.h"
@@ -102,6 +103,11 @@ public:
         return m_nRelinkAnswer;
     }
     bool CanOpenWaveOut() override { return m_bWaveOut; }
+    void AddDroppedFiles(HDROP drop) override
+    {
+        m_calls.push_back("dropped " + std::to_string(::DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0)));
+        CLibraryWnd::AddDroppedFiles(drop);
+    }
     void ImportMediaFiles() override
     {
         if (m_bRealImport)
