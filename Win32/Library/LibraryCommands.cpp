@@ -58,13 +58,6 @@ CString FileExtensionOf(const CString& path)
     return dot > path.ReverseFind('/') ? path.Mid(dot) : CString();
 }
 
-CString FileNameOf(const CString& path)
-{
-    CString name = path;
-    StripToFileName(name);
-    return name;
-}
-
 } // namespace
 
 int CLibraryWnd::GetSingleSelection()
@@ -125,7 +118,7 @@ void CLibraryWnd::OnLibraryCommand(UINT id)
     case 40001:
         // The template browser opens only when other libraries have
         // templates of the mode; it comes with the template stores.
-        HasOtherTemplateFiles(FileNameOf(m_strLibraryPath), ViewMode());
+        HasOtherTemplateFiles(CLibraryItem::FileNameOf(m_strLibraryPath), ViewMode());
         break;
     case 40008:
         ShowItemProperties();
@@ -212,7 +205,7 @@ void CLibraryWnd::NewLibraryCommand()
 
 void CLibraryWnd::OpenLibraryCommand()
 {
-    const CString initial = GetLibraryViewHost().GetLibraryFolder() + FileNameOf(m_strLibraryPath);
+    const CString initial = GetLibraryViewHost().GetLibraryFolder() + CLibraryItem::FileNameOf(m_strLibraryPath);
     KLFileDialog dialog(TRUE, "*.kll", initial, kOpenLibraryFlags, CLibraryItem::LoadLanguageString(kLibraryFilterString),
                         this);
     if (RunFileDialog(dialog) != IDOK)
@@ -355,7 +348,7 @@ void CLibraryWnd::RenameMediaItem(CLibraryItem* item)
     CString newPath = dialog.GetPathName();
     const CString chosenExtension = FileExtensionOf(newPath);
     newPath = newPath.Left(newPath.GetLength() - chosenExtension.GetLength()) + extension;
-    if (newPath.IsEmpty() || FileNameOf(newPath) == extension || newPath == oldPath)
+    if (newPath.IsEmpty() || CLibraryItem::FileNameOf(newPath) == extension || newPath == oldPath)
         return;
     // Another file of the new name is never overwritten; the platform's
     // rename would replace it silently.
@@ -455,7 +448,7 @@ void CLibraryWnd::UpdateCommand(CCmdUI* ui, UINT id)
             ui->Enable(CanRetime());
         break;
     case 40001:
-        ui->Enable(HasTemplates(mode) && HasOtherTemplateFiles(FileNameOf(m_strLibraryPath), mode));
+        ui->Enable(HasTemplates(mode) && HasOtherTemplateFiles(CLibraryItem::FileNameOf(m_strLibraryPath), mode));
         break;
     case 40008:
         ui->Enable(item && !item->GetPath().IsEmpty());

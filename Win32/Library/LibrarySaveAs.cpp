@@ -31,13 +31,6 @@ struct TemplateKind {
 constexpr TemplateKind kTemplateKinds[] = {
     {"CustomColor", 1611}, {"CustomMotion", 1613}, {"CustomText", 1612}, {"CustomFX", 1614}};
 
-CString FileNameOf(const CString& path)
-{
-    CString name = path;
-    StripToFileName(name);
-    return name;
-}
-
 // A folder string of the untranslated module, with the system's
 // separators; `fallback` when the string is missing.
 CString UntranslatedFolder(UINT id, LPCSTR fallback)
@@ -64,7 +57,7 @@ CString TemplateNameOf(const CString& library)
 
 bool CLibraryWnd::SaveLibraryAs()
 {
-    const CString initial = GetLibraryViewHost().GetLibraryFolder() + FileNameOf(m_strLibraryPath);
+    const CString initial = GetLibraryViewHost().GetLibraryFolder() + CLibraryItem::FileNameOf(m_strLibraryPath);
     // While the window is being destroyed (a save from the destructor) the
     // dialog belongs to the main window, never to the dying library.
     CWnd* owner = GetSafeHwnd() && !m_bClosing ? static_cast<CWnd*>(this) : AfxGetMainWnd();
@@ -84,13 +77,13 @@ bool CLibraryWnd::SaveLibraryAs()
             SetFocus();
         return SaveLibraryAs();
     }
-    const CString oldName = FileNameOf(m_strLibraryPath);
+    const CString oldName = CLibraryItem::FileNameOf(m_strLibraryPath);
     // A library that could not be written is not reported as saved, and
     // nothing remembers or copies under its name.
     if (!SaveLibraryFile(chosen))
         return false;
     RememberLibrary(chosen);
-    CopyLibraryTemplates(oldName, FileNameOf(chosen));
+    CopyLibraryTemplates(oldName, CLibraryItem::FileNameOf(chosen));
     return true;
 }
 

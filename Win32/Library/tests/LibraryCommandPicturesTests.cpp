@@ -69,12 +69,8 @@ TEST_F(LibraryCommandPictures, TheImportDialogIsTheSkinnedFileDialog)
     fs::create_directories(Path("media"));
     const std::string still = Still("media/picture.bmp");
     m_host.m_strMediaFolder = Path("media/").c_str();
-    if (!m_parent.GetSafeHwnd()) {
-        ASSERT_TRUE(m_parent.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768,
-                                      nullptr, nullptr));
-    }
     auto library = std::make_unique<RealDialogLibrary>();
-    ASSERT_TRUE(library->Create(&m_parent, CRect(0, 0, 420, 600), 100));
+    ASSERT_TRUE(library->Create(&Host(), CRect(0, 0, 420, 600), 100));
     library->m_bRealImport = true;
     static HWND s_dialog = nullptr;
     static int s_ticks = 0;

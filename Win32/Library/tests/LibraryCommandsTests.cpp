@@ -33,28 +33,8 @@ public:
     int m_checked = -1;
 };
 
-class LibraryCommands : public LibraryWindowTest {
+class LibraryCommands : public library_test::LibraryCommandTest {
 protected:
-    RecordingLibraryWnd& Library()
-    {
-        if (!m_library)
-            MakeLibrary(500, 400);
-        return *m_library;
-    }
-    CLibraryCategory* Shown() { return Library().GetItemView()->GetCategory(); }
-    // Adds an item to the category and shows it; `select` selects it.
-    CLibraryItem* Put(LPCSTR category, CLibraryItem* item, bool select)
-    {
-        Library().ShowCategory(category);
-        Shown()->InsertItem(item, -1, false);
-        if (select)
-            item->ModifyFlags(CLibraryItem::kSelected, 0);
-        return item;
-    }
-    CLibraryItem* PutStill(const std::string& name, bool select)
-    {
-        return Put("Video", new CLibrarySceneItem(Still(name).c_str(), nullptr), select);
-    }
     CLibraryItem* PutSound(const std::string& name, bool select)
     {
         return Put("Audio", new CLibraryAudioItem(Sound(name, 1).c_str()), select);
@@ -68,42 +48,6 @@ protected:
     void Answer(std::vector<std::string> paths, INT_PTR result = IDOK)
     {
         Library().m_fileAnswers.push_back({result, std::move(paths)});
-    }
-    // A shell file list of `names` (ANSI or UTF-16).
-    static HGLOBAL FileList(const std::vector<std::string>& names, bool wide = false)
-    {
-        std::string bytes(20, '\0');
-        DROPFILES header{};
-        header.pFiles = 20;
-        header.fWide = wide;
-        std::memcpy(bytes.data(), &header, 20);
-        for (const std::string& name : names) {
-            for (char c : name) {
-                bytes.push_back(c);
-                if (wide)
-                    bytes.push_back('\0');
-            }
-            bytes.append(wide ? 2 : 1, '\0');
-        }
-        bytes.append(wide ? 2 : 1, '\0');
-        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
-        ::GlobalUnlock(block);
-        return block;
-    }
-    void Drop(const std::vector<std::string>& names)
-    {
-        HGLOBAL block = FileList(names);
-        Library().AddDroppedFiles(reinterpret_cast<HDROP>(block));
-        ::GlobalFree(block);
-    }
-    std::vector<std::string> Paths(LPCSTR category)
-    {
-        std::vector<std::string> paths;
-        CLibraryCategory* each = Library().GetCategory(category);
-        for (int i = 0; i < each->GetCount(); ++i)
-            paths.emplace_back(static_cast<LPCSTR>(each->GetAt(i)->GetPath()));
-        return paths;
     }
 };
 

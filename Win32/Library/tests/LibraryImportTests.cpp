@@ -32,7 +32,7 @@ struct StoryboardRangeForTest {
     INT offset = 0;
 };
 
-class LibraryImport : public LibraryWindowTest {
+class LibraryImport : public library_test::LibraryCommandTest {
 protected:
     LibraryImport()
     {
@@ -44,60 +44,6 @@ protected:
             m_answers.pop_front();
             return answer;
         });
-    }
-    RecordingLibraryWnd& Library()
-    {
-        if (!m_library)
-            MakeLibrary(500, 400);
-        return *m_library;
-    }
-    CLibraryCategory* Shown() { return Library().GetItemView()->GetCategory(); }
-    CLibraryItem* Put(LPCSTR category, CLibraryItem* item, bool select)
-    {
-        Library().ShowCategory(category);
-        Shown()->InsertItem(item, -1, false);
-        if (select)
-            item->ModifyFlags(CLibraryItem::kSelected, 0);
-        return item;
-    }
-    CLibraryItem* PutStill(const std::string& name, bool select)
-    {
-        return Put("Video", new CLibrarySceneItem(Still(name).c_str(), nullptr), select);
-    }
-    std::vector<std::string> Paths(LPCSTR category)
-    {
-        std::vector<std::string> paths;
-        CLibraryCategory* each = Library().GetCategory(category);
-        for (int i = 0; i < each->GetCount(); ++i)
-            paths.emplace_back(static_cast<LPCSTR>(each->GetAt(i)->GetPath()));
-        return paths;
-    }
-    static HGLOBAL FileList(const std::vector<std::string>& names, bool wide = false)
-    {
-        std::string bytes(20, '\0');
-        DROPFILES header{};
-        header.pFiles = 20;
-        header.fWide = wide;
-        std::memcpy(bytes.data(), &header, 20);
-        for (const std::string& name : names) {
-            for (char c : name) {
-                bytes.push_back(c);
-                if (wide)
-                    bytes.push_back('\0');
-            }
-            bytes.append(wide ? 2 : 1, '\0');
-        }
-        bytes.append(wide ? 2 : 1, '\0');
-        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
-        ::GlobalUnlock(block);
-        return block;
-    }
-    void Drop(const std::vector<std::string>& names, bool wide = false)
-    {
-        HGLOBAL block = FileList(names, wide);
-        Library().AddDroppedFiles(reinterpret_cast<HDROP>(block));
-        ::GlobalFree(block);
     }
     static std::string Text(UINT id, const std::string& path = "")
     {

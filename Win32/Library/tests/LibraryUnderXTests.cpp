@@ -219,12 +219,8 @@ TEST_F(LibraryUnderX, FilesDraggedFromTheDesktopGoIntoTheLibraryTheyBring)
 
 TEST_F(LibraryUnderX, TheAddButtonOpensTheImportDialogAsANativeWindow)
 {
-    if (!m_parent.GetSafeHwnd()) {
-        ASSERT_TRUE(m_parent.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768,
-                                      nullptr, nullptr));
-    }
     auto library = std::make_unique<NativeDialogLibrary>();
-    ASSERT_TRUE(library->Create(&m_parent, CRect(0, 0, 420, 600), 100));
+    ASSERT_TRUE(library->Create(&Host(), CRect(0, 0, 420, 600), 100));
     library->m_bRealImport = true;
     Settle();
     g_server = m_x.get();

@@ -14,10 +14,12 @@
 
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Mfc/WinApp.h"
+#include "Platform/Win/Kernel/Memory.h"
 #include "Platform/Win/Shell/Shell.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
 #include "Win32/Library/LibraryCategory.h"
 #include "Win32/Library/LibraryItemView.h"
+#include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Library/tests/LibraryKindsTesting.h"
 #include "Win32/Toolkit/MessageDlg.h"
@@ -154,13 +156,19 @@ protected:
         AfxSetMessageBoxHandler(m_previousBox);
     }
 
-    // A library window of a client of width x height in a host window.
-    RecordingLibraryWnd& MakeLibrary(int width, int height)
+    // The host window of the desktop's size that library windows go in.
+    CWnd& Host()
     {
         if (!m_parent.GetSafeHwnd()) {
             EXPECT_TRUE(m_parent.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768,
                                           nullptr, nullptr));
         }
+        return m_parent;
+    }
+    // A library window of a client of width x height in a host window.
+    RecordingLibraryWnd& MakeLibrary(int width, int height)
+    {
+        Host();
         m_library = std::make_unique<RecordingLibraryWnd>();
         EXPECT_TRUE(m_library->Create(&m_parent, CRect(0, 0, width, height), 100));
         user_test::PumpUntilIdle();
@@ -184,6 +192,68 @@ protected:
     std::unique_ptr<RecordingLibraryWnd> m_library;
     AfxMessageBoxHandler m_previousBox;
     std::vector<std::string> m_messages;
+};
+
+// The command tests: one library window made on first use, items put into
+// its categories, and shell file lists.
+class LibraryCommandTest : public LibraryWindowTest {
+protected:
+    RecordingLibraryWnd& Library()
+    {
+        if (!m_library)
+            MakeLibrary(500, 400);
+        return *m_library;
+    }
+    CLibraryCategory* Shown() { return Library().GetItemView()->GetCategory(); }
+    // Adds an item to the category and shows it; `select` selects it.
+    CLibraryItem* Put(LPCSTR category, CLibraryItem* item, bool select)
+    {
+        Library().ShowCategory(category);
+        Shown()->InsertItem(item, -1, false);
+        if (select)
+            item->ModifyFlags(CLibraryItem::kSelected, 0);
+        return item;
+    }
+    CLibraryItem* PutStill(const std::string& name, bool select)
+    {
+        return Put("Video", new CLibrarySceneItem(Still(name).c_str(), nullptr), select);
+    }
+    std::vector<std::string> Paths(LPCSTR category)
+    {
+        std::vector<std::string> paths;
+        CLibraryCategory* each = Library().GetCategory(category);
+        for (int i = 0; i < each->GetCount(); ++i)
+            paths.emplace_back(static_cast<LPCSTR>(each->GetAt(i)->GetPath()));
+        return paths;
+    }
+    // A shell file list of `names` (ANSI or UTF-16).
+    static HGLOBAL FileList(const std::vector<std::string>& names, bool wide = false)
+    {
+        std::string bytes(20, '\0');
+        DROPFILES header{};
+        header.pFiles = 20;
+        header.fWide = wide;
+        std::memcpy(bytes.data(), &header, 20);
+        for (const std::string& name : names) {
+            for (char c : name) {
+                bytes.push_back(c);
+                if (wide)
+                    bytes.push_back('\0');
+            }
+            bytes.append(wide ? 2 : 1, '\0');
+        }
+        bytes.append(wide ? 2 : 1, '\0');
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
+        ::GlobalUnlock(block);
+        return block;
+    }
+    void Drop(const std::vector<std::string>& names, bool wide = false)
+    {
+        HGLOBAL block = FileList(names, wide);
+        Library().AddDroppedFiles(reinterpret_cast<HDROP>(block));
+        ::GlobalFree(block);
+    }
 };
 
 } // namespace library_test

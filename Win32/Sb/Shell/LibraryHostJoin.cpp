@@ -24,6 +24,14 @@ CLibraryWnd* MainLibrary()
     return view ? view->GetLibrary() : nullptr;
 }
 
+// A folder as the library joins names to it: ending in a separator.
+CString WithSeparator(CString folder)
+{
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
+        folder += '/';
+    return folder;
+}
+
 // The storyboard position a scene or file goes to: after the strip's
 // current slot, or the end.
 INT InsertionSlot(CSBView* view)
@@ -105,14 +113,14 @@ public:
         CString folder;
         if (auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp()))
             app->GetStandardDirectory(folder, "LIBRARY");
-        return folder.IsEmpty() ? LibraryViewHost::GetLibraryFolder() : folder;
+        return folder.IsEmpty() ? LibraryViewHost::GetLibraryFolder() : WithSeparator(folder);
     }
     CString GetMediaFolder() override
     {
         CString folder;
         if (auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp()))
             app->GetStandardDirectory(folder, "MEDIA");
-        return folder.IsEmpty() ? LibraryViewHost::GetMediaFolder() : folder;
+        return folder.IsEmpty() ? LibraryViewHost::GetMediaFolder() : WithSeparator(folder);
     }
     void GetStoryboardMediaPaths(CSBView* view, CStringList& paths) override
     {
