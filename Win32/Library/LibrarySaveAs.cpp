@@ -57,10 +57,12 @@ CString TemplateNameOf(const CString& library)
 
 bool CLibraryWnd::SaveLibraryAs()
 {
+    // A library window that is being destroyed asks nothing: at the
+    // program's end no dialog may hold the exit up.
+    if (m_bClosing)
+        return false;
     const CString initial = GetLibraryViewHost().GetLibraryFolder() + CLibraryItem::FileNameOf(m_strLibraryPath);
-    // While the window is being destroyed (a save from the destructor) the
-    // dialog belongs to the main window, never to the dying library.
-    CWnd* owner = GetSafeHwnd() && !m_bClosing ? static_cast<CWnd*>(this) : AfxGetMainWnd();
+    CWnd* owner = GetSafeHwnd() ? static_cast<CWnd*>(this) : AfxGetMainWnd();
     KLFileDialog dialog(FALSE, "*.kll", initial, kSaveFlags, CLibraryItem::LoadLanguageString(kLibraryFilterString),
                         owner);
     if (RunFileDialog(dialog) != IDOK)
