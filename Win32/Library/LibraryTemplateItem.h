@@ -26,6 +26,7 @@ public:
     static CLibraryTemplateItem* Read(CFile* file, const CLibraryRecordFile* parent);
 
     CString GetName() override { return m_strName; }
+    void SetName(const CString& name) { m_strName = name; }
     int GetKind() override { return kKind; }
     int GetDragKind() override { return kDragKind; }
     // The item's own template key; nothing to free.

@@ -1,5 +1,8 @@
 #include "Win32/Library/LibraryViewHost.h"
 
+#include "Platform/Mfc/Mfc.h"
+#include "Win32/Sb/Document/Scene.h"
+
 void LibraryViewHost::PreviewMediaFile(CSBView*, const CString&, int) {}
 void LibraryViewHost::PreviewScene(CSBView*, Scene*) {}
 void LibraryViewHost::SelectTool(CSBView*, int) {}
@@ -12,6 +15,20 @@ void LibraryViewHost::ShowPopupMenu(UINT, int, int, UINT) {}
 void LibraryViewHost::ShowAudioMenu(int, int, bool, bool) {}
 void LibraryViewHost::LibraryFocused() {}
 CString LibraryViewHost::GetLibraryFolder() { return "./"; }
+CString LibraryViewHost::GetMediaFolder() { return "./"; }
+void LibraryViewHost::GetStoryboardMediaPaths(CSBView*, CStringList&) {}
+CString LibraryViewHost::GetPreviewedMediaPath(CSBView*) { return CString(); }
+void LibraryViewHost::RenameMediaPath(CSBView*, const CString&, const CString&) {}
+void LibraryViewHost::PasteIntoStrip(CSBView*) {}
+void LibraryViewHost::InsertScene(CSBView*, Scene* scene, bool) { delete scene; }
+void LibraryViewHost::AddMediaToStoryboard(CSBView*, const CString&, int) {}
+void LibraryViewHost::OpenAudioFile(CSBView*, const CString&) {}
+int LibraryViewHost::GetStripCurrentSlot(CSBView*) { return -1; }
+void LibraryViewHost::SetStripCurrentSlot(CSBView*, int) {}
+void LibraryViewHost::UpdateFrameTitle() {}
+CString LibraryViewHost::GetProductionFolder() { return CString(); }
+void LibraryViewHost::SetProductionFolder(const CString&) {}
+INT_PTR LibraryViewHost::RunNameEffectDialog(CWnd*, int, CString&) { return IDCANCEL; }
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "Platform/Win/Base/WinTypes.h"
 
 class CSBView;
+class CStringList;
 class CWnd;
 class Scene;
 
@@ -50,6 +51,35 @@ public:
     // The folder new libraries go to, ending in a separator; the standard
     // host answers the current folder.
     virtual CString GetLibraryFolder();
+    // The standard media folder, ending in a separator; the standard host
+    // answers the current folder.
+    virtual CString GetMediaFolder();
+
+    // What the library's commands ask of the storyboard view: every media
+    // path the storyboard uses; the media path of the scene the preview
+    // shows (empty when it shows none); storyboard items that use `oldPath`
+    // take `newPath`; the strip pastes from the clipboard.
+    virtual void GetStoryboardMediaPaths(CSBView* view, CStringList& paths);
+    virtual CString GetPreviewedMediaPath(CSBView* view);
+    virtual void RenameMediaPath(CSBView* view, const CString& oldPath, const CString& newPath);
+    virtual void PasteIntoStrip(CSBView* view);
+    // Puts material on the storyboard: a scene at the selection (the host
+    // takes it; the standard host deletes it), a media file at the
+    // selection or the end, an audio file into the audio tool; the strip's
+    // current slot (-1 none).
+    virtual void InsertScene(CSBView* view, Scene* scene, bool select);
+    virtual void AddMediaToStoryboard(CSBView* view, const CString& path, int flag);
+    virtual void OpenAudioFile(CSBView* view, const CString& path);
+    virtual int GetStripCurrentSlot(CSBView* view);
+    virtual void SetStripCurrentSlot(CSBView* view, int slot);
+    // The main frame: its title follows the library's file name; its
+    // production folder is where storyboard ranges are saved (empty: none).
+    virtual void UpdateFrameTitle();
+    virtual CString GetProductionFolder();
+    virtual void SetProductionFolder(const CString& folder);
+    // The effect-name dialog of the editing panels with `name` preset: IDOK
+    // with the entered name in `name`. The standard host answers IDCANCEL.
+    virtual INT_PTR RunNameEffectDialog(CWnd* parent, int mode, CString& name);
 };
 
 // The installed host, or the standard one.

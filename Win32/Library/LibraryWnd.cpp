@@ -7,6 +7,7 @@
 #include "Win32/Library/LibraryItemView.h"
 #include "Win32/Library/LibraryParentItem.h"
 #include "Win32/Library/LibraryViewHost.h"
+#include "Win32/Sb/Media/CQKLAudioPlayer.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Utils/FileUtils.h"
 
@@ -124,6 +125,8 @@ CLibraryWnd::CLibraryWnd()
 CLibraryWnd::~CLibraryWnd()
 {
     StopAudioPreview();
+    delete m_pAudioPlayer;
+    m_pAudioPlayer = nullptr;
     delete m_pItemView;
     m_pItemView = nullptr;
     if (!m_strLibraryPath.IsEmpty())
@@ -455,8 +458,6 @@ int CLibraryWnd::TabHitTest(int x, int y) const
     return 0;
 }
 
-void CLibraryWnd::FillToolCategories() {}
-
 // Mouse ----------------------------------------------------------------------
 
 void CLibraryWnd::OnLButtonDown(UINT nFlags, CPoint point)
@@ -569,13 +570,8 @@ void CLibraryWnd::OnDestroy()
 
 // Seams ----------------------------------------------------------------------
 
-int CLibraryWnd::RelinkMissingMedia(CString&) { return kRelinkCancel; }
 void CLibraryWnd::StartAudioConversion(const CString&, int) {}
-void CLibraryWnd::OnUpdateLibraryCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 BOOL CLibraryWnd::IsCommandAllowed(UINT) const { return FALSE; }
-void CLibraryWnd::AddDroppedFiles(HDROP) {}
-LRESULT CLibraryWnd::OnCanAcceptDrop(WPARAM, LPARAM) { return 0; }
-LRESULT CLibraryWnd::OnDrop(WPARAM, LPARAM) { return 0; }
 
 void CLibraryWnd::OnDropFiles(HDROP hDropInfo)
 {

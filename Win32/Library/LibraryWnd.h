@@ -22,9 +22,11 @@
 // window is destroyed it sets the event and waits until a running
 // conversion has released the semaphore.
 //
-// The operations marked as seams are filled by the library commands,
-// import, audio conversion and relinking; here they keep their standard
-// answers. Everything runs on the UI thread.
+// The library commands and their menu states (LibraryCommands.cpp), media
+// in and out (LibraryImport.cpp), Save As (LibrarySaveAs.cpp) and the tool
+// categories (LibraryToolCategories.cpp) have files of their own; scene
+// detection, time warp, the template stores and audio conversion keep
+// their standard answers here. Everything runs on the UI thread.
 
 #include <vector>
 
@@ -34,8 +36,12 @@
 #include "Win32/Library/LibraryDropdown.h"
 #include "Win32/Library/LibraryImageFactory.h"
 
+class CIplImage;
 class CLibraryCategory;
+class CLibraryItem;
 class CLibraryItemView;
+class CMessageDlg;
+class Scene;
 class CSBDoc;
 class CSBView;
 class CQKLAudioPlayer;
@@ -87,7 +93,8 @@ public:
     int SelectTab(int index);
     void ShowCategory(const CString& name);
     int TabHitTest(int x, int y) const;
-    // Adds the built-in tool categories; filled by the library commands.
+    // Appends the six tool categories' items from the effect catalogues;
+    // callers call it on an empty library.
     virtual void FillToolCategories();
 
     // The library as a file. Load: true for a library with items, for the
@@ -102,24 +109,62 @@ public:
     // Adds one media file: 1 handled, 0 not added.
     int AddMediaFile(const CString& path, int unused = 0, int detectScenes = 0);
     static bool CanAddFile(const CString& path, bool acceptAudio);
+    // The scene-list file of a media file: every '.' of the whole path
+    // becomes '_', then ".DSC" follows.
+    static CString SceneListPathOf(const CString& path);
     bool IsInLibrary(const CString& path);
     bool RemoveMediaFile(const CString& path);
 
-    // Seams filled by the library commands, import, relinking and the audio
-    // conversion.
-    virtual bool SaveLibraryAs() { return false; }
+    // Library commands (the main frame's, the view's edit forwards and the
+    // window's own buttons): carried out, and their menu state.
+    virtual void OnLibraryCommand(UINT id);
+    virtual void OnUpdateLibraryCommand(CCmdUI* pCmdUI);
+    // The position of the one selected item of the shown category; -1 for
+    // none or several.
+    int GetSingleSelection();
+    virtual bool SaveLibraryAs();
+    void CopyLibraryTemplates(const CString& oldName, const CString& newName);
+    // A missing media file: 0 look for it (the path may be replaced), 1
+    // forget it (the path is emptied), else cancelled.
     virtual int RelinkMissingMedia(CString& path);
     virtual void StartAudioConversion(const CString& path, int fromCD);
-    virtual void OnLibraryCommand(UINT id) { m_nLastCommand = id; }
-    virtual void OnUpdateLibraryCommand(CCmdUI* pCmdUI);
-    virtual void ImportMediaFiles() {}
+
+    // Media in and out: the import dialog, a shell file list (drops and the
+    // clipboard), the clipboard, deletion, the storyboard.
+    virtual void ImportMediaFiles();
     virtual void AddDroppedFiles(HDROP drop);
-    virtual LRESULT OnCanAcceptDrop(WPARAM kind, LPARAM);
+    void CopySelectedToClipboard();
+    void PasteFromClipboard();
+    virtual void DeleteSelectedItems(bool confirm = true);
+    void AddSelectedToStoryboard();
+    // A storyboard scene or range of slots saved as a file and added.
+    bool SaveSceneToFile(Scene* scene);
+    int SaveStoryboardRange(int first, int last);
+    virtual LRESULT OnCanAcceptDrop(WPARAM kind, LPARAM payload);
     virtual LRESULT OnDrop(WPARAM kind, LPARAM payload);
-    virtual void DeleteSelectedItems() {}
-    virtual bool IsAudioPreviewPlaying() { return false; }
-    virtual LRESULT OnAudioGraphEvent(WPARAM, LPARAM) { return 0; }
-    virtual void StopAudioPreview() {}
+    // A saved effect template into the custom tab of the editing mode.
+    void AddCustomEffect(const CIplImage* picture, const CString& name, const WCHAR* key, const WCHAR* identityKey);
+    bool IsTemplateInLibrary(const WCHAR*) const { return false; }
+    CString GetMediaFolder();
+    void SetLastMediaPath(const CString& path);
+
+    // The audio preview of the selected audio item.
+    virtual bool IsAudioPreviewPlaying();
+    virtual LRESULT OnAudioGraphEvent(WPARAM, LPARAM);
+    virtual void StopAudioPreview();
+    CQKLAudioPlayer* GetAudioPlayer() const { return m_pAudioPlayer; }
+    bool IsRelinked() const { return m_bRelinked; }
+
+    // Scene detection, time warp, the scene-list file and the template
+    // browser and store; their standard answers until those exist.
+    virtual void DetectScenes() {}
+    virtual void RetimeSelected() {}
+    virtual BOOL CanDetectScenes() { return FALSE; }
+    virtual BOOL CanRetime() { return FALSE; }
+    virtual void WriteSceneListFile(CLibraryItem*) {}
+    virtual bool HasOtherTemplateFiles(const CString&, int) { return false; }
+    // Renames the template store's entry of `key` to `name`.
+    virtual void RenameTemplate(const CString&, const WCHAR*, const CString&) {}
 
     // The last library command run, for the view's edit forwards.
     UINT GetLastCommand() const { return m_nLastCommand; }
@@ -156,6 +201,14 @@ protected:
     // when it cannot be deleted.
     virtual bool DeleteSceneList(const CString& path);
 
+    // The modal dialogs and devices the commands use, so that tests answer
+    // them: a file dialog, the relink question, the wave-out probe of the
+    // audio preview, the preview player (null when none can be made).
+    virtual INT_PTR RunFileDialog(CFileDialog& dialog);
+    virtual INT_PTR RunMessageDialog(CMessageDlg& dialog);
+    virtual bool CanOpenWaveOut();
+    virtual CQKLAudioPlayer* CreateAudioPlayer();
+
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
@@ -174,8 +227,29 @@ private:
     void ShowPathTip();
     void Refresh();
     void SetToolbarStatus(UINT id);
+    // HKCU "SOFTWARE\QOR\Kestrelon\Directories" value `name`; nothing when
+    // the key cannot be opened.
+    static void WriteDirectoriesValue(LPCSTR name, const CString& value);
+    static void RememberLibrary(const CString& path);
     void ClearToolbarStatus();
     int ViewMode();
+    void Arrange(int order);
+    void ShowItemProperties();
+    void NewLibraryCommand();
+    void OpenLibraryCommand();
+    void ToggleAudioPreview();
+    void RenameSelected();
+    void RenameTemplateItem(CLibraryItem* item);
+    void RenameMediaItem(CLibraryItem* item);
+    void UpdateCommand(CCmdUI* pCmdUI, UINT id);
+    bool CanCopySelection();
+    void AddFileToStoryboard(CLibraryItem* item);
+    void FillTransitionTools();
+    void FillVideoFXTools();
+    void FillTextMotionTools();
+    void FillTextFXTools();
+    void FillMotionTools();
+    void FillColorFXTools();
     void ReplaceTool(UINT_PTR id, LPCSTR text, const RECT& rect);
     bool ReadChunkedLibrary(CFile& file);
     void ImportOldLibrary(const CString& path);

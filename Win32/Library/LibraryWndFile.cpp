@@ -41,32 +41,6 @@ void WriteProfileText(LPCSTR section, LPCSTR entry, LPCSTR value)
         app->WriteProfileString(section, entry, value);
 }
 
-void RememberInRegistry(const CString& path)
-{
-    HKEY key = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, kDirectoriesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    CString folder = path;
-    StripToDirectory(folder);
-    auto write = [key](LPCSTR name, const CString& value) {
-        ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(value)),
-                         static_cast<DWORD>(value.GetLength() + 1));
-    };
-    write(kLastLibraryPath, folder);
-    write(kLastLibrary, path);
-    ::RegCloseKey(key);
-}
-
-// The scene-list file of a media file: every '.' of the whole path becomes
-// '_', then ".DSC" follows.
-CString SceneListPathOf(const CString& path)
-{
-    CString list = path;
-    list.Replace('.', '_');
-    return list + ".DSC";
-}
-
 CString ExtensionOf(const CString& path)
 {
     const int dot = path.ReverseFind('.');
@@ -126,6 +100,32 @@ void Guarded(Make make)
 }
 
 } // namespace
+
+CString CLibraryWnd::SceneListPathOf(const CString& path)
+{
+    CString list = path;
+    list.Replace('.', '_');
+    return list + ".DSC";
+}
+
+void CLibraryWnd::WriteDirectoriesValue(LPCSTR name, const CString& value)
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, kDirectoriesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(value)),
+                     static_cast<DWORD>(value.GetLength() + 1));
+    ::RegCloseKey(key);
+}
+
+void CLibraryWnd::RememberLibrary(const CString& path)
+{
+    CString folder = path;
+    StripToDirectory(folder);
+    WriteDirectoriesValue(kLastLibraryPath, folder);
+    WriteDirectoriesValue(kLastLibrary, path);
+}
 
 void CLibraryWnd::SetToolbarStatus(UINT id)
 {
@@ -200,7 +200,7 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
     ShowPathTip();
     if (remember) {
         m_dropdown.AddRecent(path);
-        RememberInRegistry(path);
+        RememberLibrary(path);
     }
 
     CFile file;

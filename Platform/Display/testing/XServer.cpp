@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -310,6 +312,118 @@ bool XServer::PointerAt(long* x, long* y)
 }
 
 bool XServer::ClipboardOwned() { return XGetSelectionOwner(m_x->display, m_x->clipboard) != 0; }
+
+namespace {
+
+// A file URI of a path: every byte but the unreserved ones and '/' is
+// percent-encoded.
+std::string FileUri(const std::string& path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+} // namespace
+
+bool XServer::DragFiles(XId target, long x, long y, const std::vector<std::string>& paths,
+                        const std::function<void()>& pump)
+{
+    Display* display = m_x->display;
+    const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+    const Atom aware = atom("XdndAware");
+    const Atom selection = atom("XdndSelection");
+    const Atom enter = atom("XdndEnter");
+    const Atom position = atom("XdndPosition");
+    const Atom status = atom("XdndStatus");
+    const Atom drop = atom("XdndDrop");
+    const Atom finished = atom("XdndFinished");
+    const Atom leave = atom("XdndLeave");
+    const Atom copy = atom("XdndActionCopy");
+    const Atom uriList = atom("text/uri-list");
+    const std::vector<unsigned long> versions = Longs(display, target, aware, XA_ATOM);
+    if (versions.empty())
+        return false;
+    const long version = static_cast<long>(std::min(versions[0], 5ul));
+
+    const Window root = DefaultRootWindow(display);
+    const Window source = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, selection, source, CurrentTime);
+    XWarpPointer(display, None, root, 0, 0, 0, 0, static_cast<int>(x), static_cast<int>(y));
+    std::string list;
+    for (const std::string& path : paths)
+        list += FileUri(path) + "\r\n";
+
+    const auto send = [&](Atom type, long l1, long l2, long l3, long l4) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = target;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(source);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(display, target, False, NoEventMask, &event);
+        XFlush(display);
+    };
+    send(enter, version << 24, static_cast<long>(uriList), 0, 0);
+    send(position, 0, (x << 16) | (y & 0xFFFF), CurrentTime, static_cast<long>(copy));
+
+    bool dropped = false;
+    bool done = false;
+    for (int round = 0; round < 1000 && !done; ++round) {
+        pump();
+        while (XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            if (event.type == ClientMessage && event.xclient.message_type == status && !dropped) {
+                if (event.xclient.data.l[1] & 1) {
+                    send(drop, 0, CurrentTime, 0, 0);
+                    dropped = true;
+                }
+            } else if (event.type == ClientMessage && event.xclient.message_type == finished) {
+                done = true;
+            } else if (event.type == SelectionRequest) {
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.display = display;
+                reply.xselection.requestor = request.requestor;
+                reply.xselection.selection = request.selection;
+                reply.xselection.target = request.target;
+                reply.xselection.time = request.time;
+                reply.xselection.property = None;
+                if (request.target == uriList) {
+                    XChangeProperty(display, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(list.data()),
+                                    static_cast<int>(list.size()));
+                    reply.xselection.property = request.property;
+                }
+                XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+                XFlush(display);
+            }
+        }
+        if (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!dropped)
+        send(leave, 0, 0, 0, 0);
+    XDestroyWindow(display, source);
+    XSync(display, False);
+    return done;
+}
 
 void XServer::ChooseSdlHere(ScopedEnvironment& environment) const
 {

@@ -6,6 +6,7 @@
 // focus, ask to close). Xlib stays inside XServer.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,15 @@ public:
     void SetWindowState(XId window, const std::vector<std::string>& states);
     bool PointerAt(long* x, long* y);
     bool ClipboardOwned();
+    // Drags files onto `target` (a top-level window) as a file manager does
+    // by the X drag-and-drop protocol: the pointer moves to the screen point
+    // (x, y), a source window of this client offers "text/uri-list" (file
+    // URIs, percent-encoded) through XdndEnter and XdndPosition, drops when
+    // the target accepts and answers its selection request. `pump` runs the
+    // program between the steps. True once the target reports the drop
+    // finished; false when it never accepts or finishes.
+    bool DragFiles(XId target, long x, long y, const std::vector<std::string>& paths,
+                   const std::function<void()>& pump);
 
     struct Connection;
 

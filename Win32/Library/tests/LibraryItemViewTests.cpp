@@ -468,8 +468,10 @@ TEST_F(ItemViewInput, AnItemIsDraggedAndItsPayloadTakenOrFreed)
     delete reinterpret_cast<int*>(payload);
     view.SendMessage(CLibraryItemView::kDragEnded, 2, 0);
     EXPECT_EQ(view.SendMessage(CLibraryItemView::kTakeDragData, 2, 0), 0) << "the drag has ended";
-    EXPECT_EQ(view.SendMessage(CLibraryItemView::kCanAcceptDrop, 1, 0), 0) << "the window's answer";
-    EXPECT_EQ(view.SendMessage(CLibraryItemView::kDrop, 1, 5), 0);
+    // The view forwards drops to the window, which takes kinds 1, 3 and 4.
+    EXPECT_EQ(view.SendMessage(CLibraryItemView::kCanAcceptDrop, 2, 0), 0) << "the window's answer";
+    EXPECT_EQ(view.SendMessage(CLibraryItemView::kCanAcceptDrop, 4, 0), 1) << "the window's answer";
+    EXPECT_EQ(view.SendMessage(CLibraryItemView::kDrop, 2, 5), 0);
 }
 
 TEST_F(ItemViewInput, ADragWhoseCategoryChangedGivesNothing)

@@ -97,12 +97,58 @@ public:
         m_calls.push_back(std::string("audio menu") + (report ? " report" : "") + (playing ? " playing" : ""));
     }
     CString GetLibraryFolder() override { return m_strLibraryFolder; }
+    CString GetMediaFolder() override { return m_strMediaFolder; }
+    void GetStoryboardMediaPaths(CSBView*, CStringList& paths) override
+    {
+        for (const std::string& path : m_storyboardPaths)
+            paths.AddTail(path.c_str());
+    }
+    CString GetPreviewedMediaPath(CSBView*) override { return m_strPreviewed; }
+    void RenameMediaPath(CSBView*, const CString& oldPath, const CString& newPath) override
+    {
+        m_calls.push_back("rename " + std::string(oldPath) + " " + std::string(newPath));
+    }
+    void PasteIntoStrip(CSBView*) override { m_calls.push_back("strip paste"); }
+    void InsertScene(CSBView*, Scene* scene, bool select) override
+    {
+        m_calls.push_back("insert scene " + std::to_string(scene->GetInPoint().GetMilliseconds()) +
+                          (select ? " select" : ""));
+        delete scene;
+    }
+    void AddMediaToStoryboard(CSBView*, const CString& path, int flag) override
+    {
+        m_calls.push_back("add " + std::string(path) + " " + std::to_string(flag));
+    }
+    void OpenAudioFile(CSBView*, const CString& path) override { m_calls.push_back("audio " + std::string(path)); }
+    int GetStripCurrentSlot(CSBView*) override { return m_nStripSlot; }
+    void SetStripCurrentSlot(CSBView*, int slot) override
+    {
+        m_nStripSlot = slot;
+        m_calls.push_back("slot " + std::to_string(slot));
+    }
+    void UpdateFrameTitle() override { m_calls.push_back("title"); }
+    CString GetProductionFolder() override { return m_strProductionFolder; }
+    void SetProductionFolder(const CString& folder) override { m_strProductionFolder = folder; }
+    INT_PTR RunNameEffectDialog(CWnd*, int mode, CString& name) override
+    {
+        m_calls.push_back("name dialog " + std::to_string(mode) + " " + std::string(name));
+        if (m_strEffectName.empty())
+            return IDCANCEL;
+        name = m_strEffectName.c_str();
+        return IDOK;
+    }
 
     std::vector<std::string> m_calls;
     std::vector<std::string> m_status;
     int m_nMode = -1;
     int m_nButtonUpdates = 0;
     CString m_strLibraryFolder = "./";
+    CString m_strMediaFolder = "./";
+    CString m_strPreviewed;
+    CString m_strProductionFolder;
+    std::vector<std::string> m_storyboardPaths;
+    std::string m_strEffectName;
+    int m_nStripSlot = -1;
 };
 
 struct RelinkAnswer {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Win/Shell/ShellSeams.h"
 #include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 
@@ -136,6 +138,121 @@ TEST_F(LibraryUnderX, TheLibraryShowsItsMediaAndTheRecentList)
     const CRect target = dropdown.GetTargetRect();
     KeepSnapshot(dropdown.GetSafeHwnd(), "library-dropdown-x.png", target.Width(), target.Height());
     dropdown.SendMessage(WM_CLOSE);
+}
+
+} // namespace
+
+namespace {
+
+// A library whose file dialogs are the real skinned ones.
+class NativeDialogLibrary : public library_test::RecordingLibraryWnd {
+public:
+    INT_PTR RunFileDialog(CFileDialog& dialog) override { return CLibraryWnd::RunFileDialog(dialog); }
+};
+
+display_test::XServer* g_server = nullptr;
+std::vector<std::string> g_nativeTitles;
+
+// What the display thread handed over of a desktop drop.
+std::mutex g_dropLock;
+std::vector<std::string> g_droppedPaths;
+POINT g_dropPoint{};
+
+TEST_F(LibraryUnderX, FilesDraggedFromTheDesktopGoIntoTheLibraryTheyBring)
+{
+    const CString other = LibraryPath("Dropped library.kll");
+    {
+        CLibraryWnd saved;
+        saved.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("old.bmp").c_str(), nullptr), -1, false);
+        ASSERT_TRUE(saved.SaveLibraryFile(other));
+    }
+    const std::string first = Still("my clip \xc3\xa9t\xc3\xa9.bmp");
+    const std::string second = Still("second.bmp");
+    library_test::RecordingLibraryWnd& library = MakeLibrary(420, 600);
+    Settle();
+    const auto host = m_x->FindByTitle("host");
+    ASSERT_TRUE(host);
+    CPoint inside(200, 200);
+    library.ClientToScreen(&inside);
+    {
+        std::lock_guard<std::mutex> guard(g_dropLock);
+        g_droppedPaths.clear();
+    }
+    // The drop as the display thread hands it to the shell: the files in
+    // the source's order, names decoded, at the pointer.
+    win::user::SetFileDropHandler([](const std::vector<std::string>& paths, POINT at) {
+        std::lock_guard<std::mutex> guard(g_dropLock);
+        g_droppedPaths = paths;
+        g_dropPoint = at;
+        return true;
+    });
+    const bool finished = m_x->DragFiles(host->id, inside.x, inside.y, {first, second, static_cast<LPCSTR>(other)},
+                                         [this] { Settle(); });
+    win::user::SetFileDropHandler(
+        [](const std::vector<std::string>& paths, POINT at) { return win::shell::DropFiles(paths, at); });
+    ASSERT_TRUE(finished);
+    std::vector<std::string> paths;
+    POINT at{};
+    {
+        std::lock_guard<std::mutex> guard(g_dropLock);
+        paths = g_droppedPaths;
+        at = g_dropPoint;
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{first, second, static_cast<LPCSTR>(other)}));
+    (void)at;
+
+    // The shell posts it to the accepting window under the point where the
+    // files were dropped. (The display thread reads the pointer from SDL's
+    // cached global mouse state, which can lag behind the drag's own
+    // position, so the test hands over the drag's point.)
+    ASSERT_TRUE(win::user::InjectFileDrop(paths, POINT{inside.x, inside.y}));
+    for (int i = 0; i < 100 && library.m_calls.empty(); ++i)
+        Settle();
+    ASSERT_EQ(library.m_calls, std::vector<std::string>{"dropped 3"});
+    // Last to first: the library was loaded, then the media went into it.
+    EXPECT_EQ(library.GetLibraryFileName(), other);
+    CLibraryCategory* video = library.GetCategory("Video");
+    ASSERT_EQ(video->GetCount(), 3);
+    EXPECT_EQ(std::string(video->GetAt(1)->GetPath()), second);
+    EXPECT_EQ(std::string(video->GetAt(2)->GetPath()), first);
+}
+
+TEST_F(LibraryUnderX, TheAddButtonOpensTheImportDialogAsANativeWindow)
+{
+    auto library = std::make_unique<NativeDialogLibrary>();
+    ASSERT_TRUE(library->Create(&Host(), CRect(0, 0, 420, 600), 100));
+    library->m_bRealImport = true;
+    Settle();
+    g_server = m_x.get();
+    g_nativeTitles.clear();
+    static int s_ticks = 0;
+    s_ticks = 0;
+    // While the dialog runs its own loop: the X windows are listed once it
+    // is up, and the dialog is cancelled.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND active = ::GetActiveWindow();
+        if (++s_ticks < 4 || !active || !::GetDlgItem(active, IDCANCEL))
+            return;
+        if (g_nativeTitles.empty())
+            for (const display_test::XWindowInfo& window : g_server->TopLevelWindows())
+                if (window.viewable)
+                    g_nativeTitles.push_back(window.title);
+        ::SendMessageA(active, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(active, IDCANCEL)));
+    });
+    CPoint add = library->GetButton(CLibraryWnd::kAdd).m_rect.CenterPoint();
+    library->ClientToScreen(&add);
+    InjectMouseMove(add);
+    Settle();
+    InjectMouseButton(MouseButton::Left, true, add);
+    InjectMouseButton(MouseButton::Left, false, add);
+    Settle();
+    ::KillTimer(nullptr, timer);
+    g_server = nullptr;
+    EXPECT_GE(g_nativeTitles.size(), 2u) << "the host and the dialog are windows of the desktop";
+    EXPECT_NE(std::find_if(g_nativeTitles.begin(), g_nativeTitles.end(), [](const std::string& t) { return t != "host"; }),
+              g_nativeTitles.end());
+    library->DestroyWindow();
 }
 
 } // namespace

@@ -164,12 +164,6 @@ void CKestrelonDocHost::SelectSlot(INT slot)
         strip->Select(slot);
 }
 
-void CKestrelonDocHost::CallLibrary(LPCSTR path, INT a, INT b)
-{
-    if (CSBView* view = MainView(m_app))
-        view->CallLibrary(path, a, b);
-}
-
 void CKestrelonDocHost::ReleasePreviewedMedia(LPCSTR path)
 {
     if (CSBView* view = MainView(m_app))

@@ -55,9 +55,14 @@ public:
     // The item properties sheet over the main window, of the scene, the
     // transition or the file at `path`; the caption is the sheet's own.
     BOOL RunItemProperties(LPCSTR caption, LPCSTR path, Scene* scene, Transition* transition) override;
-    // The library and the previewed scene of the main frame's view.
-    void CallLibrary(LPCSTR path, INT a, INT b) override;
+    // The previewed scene of the main frame's view.
     void ReleasePreviewedMedia(LPCSTR path) override;
+    // The library window of the main frame's view (LibraryHostJoin.cpp).
+    void CallLibrary(LPCSTR path, INT a, INT detectScenes) override;
+    CString GetLibraryName() override;
+    CString GetLibraryPath() override;
+    void OpenLibrary(LPCSTR path, LPCSTR name) override;
+    INT SaveStoryboardRange(CSBDoc& document, INT first, INT last) override;
 
 private:
     CKestrelonApp& m_app;

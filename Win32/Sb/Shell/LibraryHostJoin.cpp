@@ -1,13 +1,48 @@
 #include "Win32/Sb/Shell/LibraryHostJoin.h"
 
 #include "Win32/Library/LibraryViewHost.h"
+#include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
+#include "Win32/Sb/Shell/KestrelonAppHost.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
+
+CSBWindow* MainFrame() { return dynamic_cast<CSBWindow*>(AfxGetMainWnd()); }
+
+// The library window of the main frame's view, or null.
+CLibraryWnd* MainLibrary()
+{
+    CSBWindow* frame = MainFrame();
+    CSBView* view = frame && frame->GetSafeHwnd() ? frame->GetSBView() : nullptr;
+    return view ? view->GetLibrary() : nullptr;
+}
+
+// A folder as the library joins names to it: ending in a separator.
+CString WithSeparator(CString folder)
+{
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
+        folder += '/';
+    return folder;
+}
+
+// The storyboard position a scene or file goes to: after the strip's
+// current slot, or the end.
+INT InsertionSlot(CSBView* view)
+{
+    const INT current = view->GetStripCurrentSlot();
+    if (current >= 0)
+        return (current & 1) == 0 ? current + 2 : current + 1;
+    CSBDoc* document = view->GetDocument();
+    const INT last = document ? document->GetLastIndex() : -1;
+    return last < 0 ? 0 : last + 2 - (last & 1);
+}
 
 // What the library asks of the storyboard view, the main frame and the
 // application: the view's tool bar, drags, command buttons and mode, the
@@ -78,7 +113,72 @@ public:
         CString folder;
         if (auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp()))
             app->GetStandardDirectory(folder, "LIBRARY");
-        return folder.IsEmpty() ? LibraryViewHost::GetLibraryFolder() : folder;
+        return folder.IsEmpty() ? LibraryViewHost::GetLibraryFolder() : WithSeparator(folder);
+    }
+    CString GetMediaFolder() override
+    {
+        CString folder;
+        if (auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp()))
+            app->GetStandardDirectory(folder, "MEDIA");
+        return folder.IsEmpty() ? LibraryViewHost::GetMediaFolder() : WithSeparator(folder);
+    }
+    void GetStoryboardMediaPaths(CSBView* view, CStringList& paths) override
+    {
+        if (CSBDoc* document = view ? view->GetDocument() : nullptr)
+            document->CollectMediaPaths(&paths);
+    }
+    CString GetPreviewedMediaPath(CSBView* view) override
+    {
+        const auto* scene = dynamic_cast<const Scene*>(view ? view->GetPreviewedItem() : nullptr);
+        return scene && scene->GetMediaPath() ? CString(scene->GetMediaPath()) : CString();
+    }
+    void PasteIntoStrip(CSBView* view) override
+    {
+        // The strip itself: the view's paste would come back to the library
+        // while the library has the edit focus.
+        if (CStoryboardStrip* strip = view ? view->GetStrip() : nullptr)
+            strip->PasteAtCurrent();
+    }
+    void InsertScene(CSBView* view, Scene* scene, bool) override
+    {
+        CSBDoc* document = view ? view->GetDocument() : nullptr;
+        if (!document || document->AddScene(scene, InsertionSlot(view)) == CSBDoc::kSceneRefused)
+            delete scene;
+        if (view)
+            view->RedrawStrip();
+    }
+    void AddMediaToStoryboard(CSBView* view, const CString& path, int) override
+    {
+        if (CSBDoc* document = view ? view->GetDocument() : nullptr) {
+            document->AddSceneFromFile(InsertionSlot(view), path);
+            view->RedrawStrip();
+        }
+    }
+    void OpenAudioFile(CSBView* view, const CString&) override
+    {
+        if (view)
+            view->SetMode(4);
+    }
+    int GetStripCurrentSlot(CSBView* view) override { return view ? view->GetStripCurrentSlot() : -1; }
+    void SetStripCurrentSlot(CSBView* view, int slot) override
+    {
+        if (view)
+            view->SetStripCurrentSlot(slot);
+    }
+    void UpdateFrameTitle() override
+    {
+        if (CSBWindow* frame = MainFrame())
+            frame->UpdateFrameTitle();
+    }
+    CString GetProductionFolder() override
+    {
+        CSBWindow* frame = MainFrame();
+        return frame ? frame->GetProductionFolder() : CString();
+    }
+    void SetProductionFolder(const CString& folder) override
+    {
+        if (CSBWindow* frame = MainFrame())
+            frame->SetProductionFolder(folder);
     }
 };
 
@@ -88,4 +188,38 @@ void JoinLibraryHost()
 {
     static ShellLibraryHost host;
     SetLibraryViewHost(&host);
+}
+
+// The document's way to the library window.
+void CKestrelonDocHost::CallLibrary(LPCSTR path, INT, INT detectScenes)
+{
+    if (CLibraryWnd* library = MainLibrary(); library && path)
+        library->AddMediaFile(path, 0, detectScenes);
+}
+
+CString CKestrelonDocHost::GetLibraryName()
+{
+    CLibraryWnd* library = MainLibrary();
+    CString name = library ? library->GetLibraryFileName() : CString();
+    const int slash = name.ReverseFind('/');
+    return slash >= 0 ? name.Mid(slash + 1) : name;
+}
+
+CString CKestrelonDocHost::GetLibraryPath()
+{
+    CLibraryWnd* library = MainLibrary();
+    return library ? library->GetLibraryFileName() : CString();
+}
+
+void CKestrelonDocHost::OpenLibrary(LPCSTR path, LPCSTR)
+{
+    CSBWindow* frame = MainFrame();
+    if (CSBView* view = frame && frame->GetSafeHwnd() ? frame->GetSBView() : nullptr; view && path)
+        view->OpenLibrary(path);
+}
+
+INT CKestrelonDocHost::SaveStoryboardRange(CSBDoc&, INT first, INT last)
+{
+    CLibraryWnd* library = MainLibrary();
+    return library ? library->SaveStoryboardRange(first, last) : 0;
 }

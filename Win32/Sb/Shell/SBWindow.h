@@ -68,6 +68,7 @@ public:
     // The title and the menu enabling, rebuilt.
     void UpdateFrameTitle();
     void SetProductionFolder(const CString& folder) { m_strProductionFolder = folder; }
+    const CString& GetProductionFolder() const { return m_strProductionFolder; }
     void EnableMenuCommand(UINT id, BOOL enable);
     BOOL IsNotInAudioMode();
 
