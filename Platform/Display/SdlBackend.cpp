@@ -771,7 +771,15 @@ void SdlBackend::Impl::Handle(const SDL_Event& event)
     case SDL_DROPCOMPLETE: {
         std::vector<std::string> files;
         files.swap(droppedFiles);
-        SDL_GetGlobalMouseState(&at.x, &at.y);
+        // The drop lands where the pointer is now; the drag's source held
+        // the pointer, so SDL's cached position may be from before it.
+        int x = 0, y = 0;
+        if (QueryXPointer(SDL_GetWindowFromID(event.drop.windowID), x, y)) {
+            at.x = x;
+            at.y = y;
+        } else {
+            SDL_GetGlobalMouseState(&at.x, &at.y);
+        }
         win::user::InjectFileDrop(files, at);
         break;
     }

@@ -77,6 +77,23 @@ unsigned long XWindowOf(SDL_Window* window)
     return info.info.x11.window;
 }
 
+bool QueryXPointer(SDL_Window* window, int& x, int& y)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask))
+        return false;
+    x = rootX;
+    y = rootY;
+    return true;
+}
+
 void NoteXWindowGone(unsigned long window)
 {
     if (!window)

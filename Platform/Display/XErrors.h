@@ -23,5 +23,9 @@ void RemoveXErrorFilter();
 unsigned long XWindowOf(SDL_Window* window);
 // The X window is being destroyed: errors about it are dropped from now on.
 void NoteXWindowGone(unsigned long window);
+// The pointer's position on the screen of `window`, asked of the X server:
+// SDL's own global mouse state is a cache that goes stale while another
+// program's drag holds the pointer. False when SDL does not use X.
+bool QueryXPointer(SDL_Window* window, int& x, int& y);
 
 } // namespace display::detail

@@ -93,6 +93,11 @@ class Session:
                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_DOCUMENTS_DIR=os.path.join(self.home, "Documents"))
         env.pop("WAYLAND_DISPLAY", None)
+        # No removable drives, whatever the machine has mounted: every start
+        # then shows the same reminder.
+        env["KESTRELON_MOUNT_TABLE"] = os.path.join(self.root, "mounts")
+        if not os.path.exists(env["KESTRELON_MOUNT_TABLE"]):
+            open(env["KESTRELON_MOUNT_TABLE"], "w").close()
         return env
 
     def run(self, command, check=True, timeout=60):

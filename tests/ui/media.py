@@ -13,7 +13,7 @@ CLIPS = {
                "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + SECONDS,
                "-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2"],
     # An MPEG-2 program stream.
-    "program.mpg": ["-f", "lavfi", "-i", "smptebars=size=352x288:rate=25:duration=" + SECONDS,
+    "program.mpg": ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=" + SECONDS,
                     "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=" + SECONDS,
                     "-c:v", "mpeg2video", "-b:v", "2M", "-c:a", "mp2", "-f", "vob"],
     # A Windows Media clip.

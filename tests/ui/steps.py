@@ -37,6 +37,17 @@ def find_main(session, limit=None):
     return found
 
 
+def answer_drive_reminder(session):
+    """On a machine without removable drives every start reminds the user
+    that productions and captures stay on the fixed disk; a user answers OK."""
+    found = session.wait("the removable drive reminder",
+                         lambda: session.window_titled(lambda n: n == "Removable Drives"), 30)
+    session.focus(found[0])
+    session.key("Return")
+    session.wait("the reminder to close",
+                 lambda: not session.window_titled(lambda n: n == "Removable Drives"), 30)
+
+
 def colours_in(shot, rect):
     return len(shot.colours(*region_on_screen(rect)))
 
@@ -68,6 +79,7 @@ def start(session):
 
     session.wait("the main window", main_or_note, 90)
     find_main(session)
+    answer_drive_reminder(session)
     State.started_in = time.monotonic() - began
     splash = [name for wid, name in seen if wid != State.main]
     shot = session.shot("start")
@@ -203,6 +215,7 @@ def reopen(session):
     close_from_window_manager(session)
     session.start_program()
     find_main(session)
+    answer_drive_reminder(session)
     choose_from_file_menu(session, "recent")
     session.wait("the storyboard reopened from the recent files",
                  lambda: session.window_titled(lambda n: "First movie" in n))

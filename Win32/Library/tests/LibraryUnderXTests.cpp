@@ -199,13 +199,12 @@ TEST_F(LibraryUnderX, FilesDraggedFromTheDesktopGoIntoTheLibraryTheyBring)
         at = g_dropPoint;
     }
     EXPECT_EQ(paths, (std::vector<std::string>{first, second, static_cast<LPCSTR>(other)}));
-    (void)at;
+    // The drop lands where the drag left the pointer.
+    EXPECT_EQ(at.x, inside.x);
+    EXPECT_EQ(at.y, inside.y);
 
-    // The shell posts it to the accepting window under the point where the
-    // files were dropped. (The display thread reads the pointer from SDL's
-    // cached global mouse state, which can lag behind the drag's own
-    // position, so the test hands over the drag's point.)
-    ASSERT_TRUE(win::user::InjectFileDrop(paths, POINT{inside.x, inside.y}));
+    // The shell posts it to the accepting window under that point.
+    ASSERT_TRUE(win::user::InjectFileDrop(paths, at));
     for (int i = 0; i < 100 && library.m_calls.empty(); ++i)
         Settle();
     ASSERT_EQ(library.m_calls, std::vector<std::string>{"dropped 3"});

@@ -59,7 +59,14 @@ CString TailFromLast(const CString& folderTemplate)
     return last >= 0 ? Native(folderTemplate.Mid(last)) : CString();
 }
 
-void CreateFolder(const CString& folder) { ::CreateDirectoryA(folder, nullptr); }
+// Makes the folder and any of its parents that are missing: a new user's
+// home need not hold the documents folder yet.
+void CreateFolder(const CString& folder)
+{
+    for (int at = folder.Find('/', 1); at > 0; at = folder.Find('/', at + 1))
+        ::CreateDirectoryA(folder.Left(at), nullptr);
+    ::CreateDirectoryA(folder, nullptr);
+}
 
 } // namespace
 

@@ -36,7 +36,9 @@ const CommandCase kCommands[] = {
     {52821, {"Run:COptionsSheet 0"}},
     {40061, {"Run:COptionsSheet 1"}},
     {40066, {"Run:CDurationDlg 0"}},
-    {40051, {}},
+    // The contents list takes the activation, and the frame refreshes its
+    // title (and so the tool bar) when it loses it.
+    {40051, {"RedrawToolBar"}},
     {40034, {}},
     {40003, {}},
     {120, {"RedrawToolBar", "Strip:ResetStripSelection 0"}},

@@ -78,6 +78,19 @@ TEST_F(SettingsTest, TheLastLibraryIsWrittenOnlyWhenItsFileNameWasBuilt)
     EXPECT_TRUE(fs::is_directory(Documents() + "Kestrelon/Library"));
 }
 
+TEST_F(SettingsTest, ANewHomeWithoutItsDocumentsFolderGetsEveryFolder)
+{
+    WriteString(HKEY_LOCAL_MACHINE, kDirectories, "QORKL", "QOR\\Kestrelon");
+    WriteString(HKEY_LOCAL_MACHINE, kDirectories, "Default Library Directory", "<ROOT>\\<QORKL>\\Library");
+    WriteString(HKEY_LOCAL_MACHINE, kDirectories, "Default Media Directory", "<ROOT>\\<QORKL>\\Media");
+    fs::remove_all(Documents());
+    ASSERT_FALSE(fs::exists(Documents()));
+    CKestrelonApp app;
+    app.WriteDefaultFolders();
+    EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/Library"));
+    EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/Media"));
+}
+
 TEST_F(SettingsTest, MediaPathsGoToTheStoredRelativeFormAndBack)
 {
     struct Case {
