@@ -292,7 +292,7 @@ TEST_F(HandOvers, RecoloursTheGeneratedSceneAtTheCurrentSlot)
 TEST_F(HandOvers, TheCuttingRoomLeavesASlotWithoutASceneAlone)
 {
     Fill(*document, "STS");
-    const COLORREF before = SceneAt(0)->GetMaterial()->GetColor();
+    const COLORREF before[] = {SceneAt(0)->GetMaterial()->GetColor(), 0, SceneAt(2)->GetMaterial()->GetColor()};
     Scene edited(RGB(1, 2, 3));
     edited.SetColorEffect(ColorEffect());
     const COLORREF colour = RGB(10, 200, 30);
@@ -310,7 +310,7 @@ TEST_F(HandOvers, TheCuttingRoomLeavesASlotWithoutASceneAlone)
         EXPECT_TRUE(log.empty());
         EXPECT_FALSE(document->IsStoryboardModified());
         for (INT slot : {0, 2}) {
-            EXPECT_EQ(SceneAt(slot)->GetMaterial()->GetColor(), before);
+            EXPECT_EQ(SceneAt(slot)->GetMaterial()->GetColor(), before[slot]);
             EXPECT_EQ(SceneAt(slot)->GetColorEffect(), nullptr);
             EXPECT_EQ(SceneAt(slot)->GetThumbnailTime().GetSeconds(), 0.0);
         }
