@@ -117,6 +117,21 @@ public:
     }
     INT GetStripCurrentSlot() override { return m_view.m_pStrip ? m_view.m_pStrip->GetCurrentSlot() : -1; }
     void StripOperation(const char* name, INT value) override;
+    void ApplyToCurrentMaterial(const COLORREF* value) override
+    {
+        m_handOvers.SetDocument(m_view.GetDocument());
+        m_handOvers.ApplyToCurrentMaterial(value);
+    }
+    void TrimCurrentScene(const Scene& edited, double thumbnailSeconds) override
+    {
+        m_handOvers.SetDocument(m_view.GetDocument());
+        m_handOvers.TrimCurrentScene(edited, thumbnailSeconds);
+    }
+    void SetCurrentThumbnailTime(double seconds) override
+    {
+        m_handOvers.SetDocument(m_view.GetDocument());
+        m_handOvers.SetCurrentThumbnailTime(seconds);
+    }
     void ViewOperation(const char* name, LPCSTR text, INT value) override;
     LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -841,6 +856,16 @@ void CSBView::PreviewMediaFile(LPCSTR path) { m_pParts->ViewOperation("PreviewMe
 void CSBView::EditPreviewedScene() { m_pParts->ViewOperation("EditPreviewedScene", nullptr, 0); }
 void CSBView::OnSaveClipAs() { m_pParts->ViewOperation("OnSaveClipAs", nullptr, 0); }
 void CSBView::ForgetPreviewedFile(LPCSTR path) { m_pParts->ViewOperation("ForgetPreviewedFile", path, 0); }
+
+void CSBView::ApplyToCurrentMaterial(const COLORREF* value) { m_pParts->ApplyToCurrentMaterial(value); }
+
+void CSBView::TrimCurrentScene(const Scene* edited, double thumbnailSeconds)
+{
+    if (edited)
+        m_pParts->TrimCurrentScene(*edited, thumbnailSeconds);
+}
+
+void CSBView::SetSlotThumbnailTime(double seconds) { m_pParts->SetCurrentThumbnailTime(seconds); }
 
 void CSBView::CallLibrary(LPCSTR path, INT flag1, INT flag2)
 {

@@ -31,6 +31,7 @@ class CPreviewArea;
 class CSBDoc;
 class CStoryboardStrip;
 class QKLToolBar;
+class Scene;
 class StoryboardItem;
 
 // What the view hands its operations to.
@@ -42,6 +43,10 @@ public:
     virtual BOOL GetStripSelection(INT* /*first*/, INT* /*last*/) { return FALSE; }
     virtual INT GetStripCurrentSlot() { return -1; }
     virtual void StripOperation(const char* /*name*/, INT /*value*/) {}
+    // The cutting room's changes to the scene at the strip's current slot.
+    virtual void ApplyToCurrentMaterial(const COLORREF* /*value*/) {}
+    virtual void TrimCurrentScene(const Scene& /*edited*/, double /*thumbnailSeconds*/) {}
+    virtual void SetCurrentThumbnailTime(double /*seconds*/) {}
 
     // The view's own editing operations and file hand-overs.
     virtual void ViewOperation(const char* /*name*/, LPCSTR /*text*/, INT /*value*/) {}
@@ -148,6 +153,17 @@ public:
     void CallLibrary(LPCSTR path, INT flag1, INT flag2);
     void AddFileToLibrary(LPCSTR path, INT flag) { CallLibrary(path, flag, 0); }
     void AddMediaToStoryboard(LPCSTR path, BOOL select);
+    // The cutting room's changes to the scene at the strip's current slot
+    // (nothing without one): its media element takes `value` and its
+    // thumbnail goes back to the start; a trim takes the in point (not for
+    // stills and generated scenes) and the effects of `edited` and shows the
+    // thumbnail at `thumbnailSeconds`. The cell is repainted.
+    void ApplyToCurrentMaterial(const COLORREF* value);
+    void TrimCurrentScene(const Scene* edited, double thumbnailSeconds);
+    // The cutting room panel's names: the generated scene's colour, and the
+    // thumbnail time alone.
+    void SetSlotSceneColor(COLORREF colour) { ApplyToCurrentMaterial(&colour); }
+    void SetSlotThumbnailTime(double seconds);
     void UpdateCommandButtons(BOOL selectionChanged, BOOL busy);
     BOOL KeepPreviewedScene(INT ask);
     void AudioCommand(UINT id);

@@ -194,3 +194,63 @@ void CViewHandOvers::ForgetPreviewedFile(LPCSTR path)
     std::unique_ptr<Scene> given(m_screen.DetachPreviewScene(TRUE, FALSE));
     m_modes.OnCloseModePanel();
 }
+
+// --- the cutting room's changes to the current scene ------------------------------
+
+Scene* CViewHandOvers::CurrentScene(INT* slot)
+{
+    *slot = m_screen.GetStripCurrentSlot();
+    return m_pDoc && *slot >= 0 ? AsScene(m_pDoc->GetItem(*slot)) : nullptr;
+}
+
+void CViewHandOvers::SceneChanged(INT slot)
+{
+    // The document holds the changed scene: closing it must ask to save.
+    m_pDoc->GetStoryboard()->SetModified(TRUE);
+    m_screen.RepaintCell(slot);
+}
+
+void CViewHandOvers::ApplyToCurrentMaterial(const COLORREF* value)
+{
+    INT slot = -1;
+    Scene* scene = CurrentScene(&slot);
+    if (!scene || !scene->GetMaterial() || !value)
+        return;
+    scene->GetMaterial()->SetColor(value);
+    scene->SetThumbnailTime(0);
+    SceneChanged(slot);
+}
+
+void CViewHandOvers::TrimCurrentScene(const Scene& edited, double thumbnailSeconds)
+{
+    INT slot = -1;
+    Scene* scene = CurrentScene(&slot);
+    if (!scene)
+        return;
+    // The storyboard's own scene as the edited one already holds its in
+    // point and effects (copying its effects onto itself would drop them).
+    if (scene != &edited) {
+        // Stills and generated scenes have no in point of their own. An in
+        // point at or past the scene's end would leave it empty: refused.
+        const INT kind = scene->GetMediaKind();
+        if (kind != Scene::kMediaStill && kind != Scene::kMediaColor && edited.GetInPoint() < scene->GetOutPoint())
+            scene->SetInPoint(edited.GetInPoint());
+        scene->CopyEffectsFrom(edited);
+    }
+    scene->SetThumbnailTime(thumbnailSeconds);
+    // The scene's length changed: the transitions around it are held within
+    // it again and the storyboard's times follow.
+    m_pDoc->ClampNeighbourTransitions(slot);
+    m_pDoc->GetStoryboard()->RecomputeTimes();
+    SceneChanged(slot);
+}
+
+void CViewHandOvers::SetCurrentThumbnailTime(double seconds)
+{
+    INT slot = -1;
+    Scene* scene = CurrentScene(&slot);
+    if (!scene)
+        return;
+    scene->SetThumbnailTime(seconds);
+    SceneChanged(slot);
+}

@@ -6,6 +6,14 @@
 // of its tracks), and taking a file into the library and the storyboard
 // (the capture dialog's hand-over when a capture is complete).
 //
+// The cutting room's changes reach the scene at the strip's current slot:
+// a new value for its media element (a generated scene's colour), a trim
+// that takes the in point and the settings of the room's edited scene, and
+// a new thumbnail time. A current slot without a scene (none, or a
+// transition) is left alone. The storyboard is marked modified, and a trim
+// recomputes its times and re-clamps the transitions around the scene,
+// whose length changed.
+//
 // The clip save never touches its source: a target that is the source file
 // (however its path is spelt) is refused with a message, and the copy is
 // written beside the target and replaces it only when it succeeded, so a
@@ -36,6 +44,9 @@ public:
     virtual void RepaintNow() = 0;
     // The message of language string `stringId`, formatted with `argument`.
     virtual void ShowMessage(UINT stringId, LPCSTR argument) = 0;
+    // The strip's cell of `slot` is repainted now (nothing when the slot
+    // has no cell in view).
+    virtual void RepaintCell(INT slot) = 0;
 };
 
 class CViewHandOvers {
@@ -55,7 +66,23 @@ public:
     void SaveClipAs();
     void ForgetPreviewedFile(LPCSTR path);
 
+    // The cutting room's changes to the scene at the strip's current slot.
+    // The media element takes `value` (its setter) and the thumbnail goes
+    // back to the start.
+    void ApplyToCurrentMaterial(const COLORREF* value);
+    // Unless the scene is a still or a generated one, its in point becomes
+    // `edited`'s (when that lies before the scene's out point); it takes `edited`'s effects and shows its thumbnail at
+    // `thumbnailSeconds`.
+    void TrimCurrentScene(const Scene& edited, double thumbnailSeconds);
+    void SetCurrentThumbnailTime(double seconds);
+
 private:
+    // The scene at the strip's current slot and its slot; null when there
+    // is none.
+    Scene* CurrentScene(INT* slot);
+    // Marks the storyboard modified and repaints the slot's cell.
+    void SceneChanged(INT slot);
+
     CHandOverScreen& m_screen;
     CEditingModes& m_modes;
     CSBDoc* m_pDoc = nullptr;

@@ -6,6 +6,7 @@
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/StoryboardCell.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/KeepSceneDlg.h"
@@ -169,6 +170,14 @@ void CViewModeScreen::ShowMessage(UINT stringId, LPCSTR argument)
     CString text;
     text.Format(LanguageString(stringId), argument ? argument : "");
     CShellServices::Get().MessageBox(text, LanguageString(kProgramTitle), MB_OK);
+}
+
+void CViewModeScreen::RepaintCell(INT slot)
+{
+    CStoryboardStrip* strip = m_view.GetStrip();
+    CStoryboardCell* cell = strip && strip->GetSafeHwnd() ? strip->GetCellForSlot(slot) : nullptr;
+    if (cell && cell->GetSafeHwnd())
+        cell->Redraw();
 }
 
 CWnd* CViewModeScreen::GetOwnerWindow() { return &m_view; }

@@ -36,6 +36,7 @@ public:
     void AddMediaToStoryboard(LPCSTR path, BOOL select) override;
     void RepaintNow() override;
     void ShowMessage(UINT stringId, LPCSTR argument) override;
+    void RepaintCell(INT slot) override;
 
 private:
     CSBView& m_view;

@@ -150,6 +150,7 @@ public:
         m_log.push_back("Strip:add " + std::string(path) + " " + std::to_string(select));
     }
     void RepaintNow() override { m_log.push_back("View:repaint"); }
+    void RepaintCell(INT slot) override { m_log.push_back("Strip:repaint cell " + std::to_string(slot)); }
     void ShowMessage(UINT id, LPCSTR argument) override
     {
         m_log.push_back("Message " + std::to_string(id) + " " + (argument ? argument : ""));

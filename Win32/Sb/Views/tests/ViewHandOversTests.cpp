@@ -1,7 +1,8 @@
 // The view's hand-overs around the previewed scene, over a recording editing
 // screen and the real document: the split at the preview's frame, the clip
 // saved from a generated AVI and read back, the source refused as target,
-// and a file forgotten when the document replaces it.
+// a file forgotten when the document replaces it, and the cutting room's
+// changes to the scene at the strip's current slot.
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Sb/Document/AudioClipList.h"
+#include "Win32/Sb/Document/ColorEffect.h"
+#include "Win32/Sb/Document/Material.h"
 #include "Win32/Sb/Document/SceneAudio.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Media/tests/GraphTestSupport.h"
@@ -265,6 +268,105 @@ TEST_F(HandOvers, ForgetsAPreviewedVideoOrAnAudioFileOnATrack)
     EXPECT_NE(screen.previewed, nullptr);
     handOvers->ForgetPreviewedFile(wave.c_str());
     EXPECT_EQ(screen.previewed, nullptr);
+}
+
+TEST_F(HandOvers, RecoloursTheGeneratedSceneAtTheCurrentSlot)
+{
+    Fill(*document, "STS");
+    SceneAt(2)->SetThumbnailTime(1.5);
+    document->GetStoryboard()->SetModified(FALSE);
+    screen.current = 2;
+    const COLORREF colour = RGB(10, 200, 30);
+    handOvers->ApplyToCurrentMaterial(&colour);
+    EXPECT_EQ(SceneAt(2)->GetMaterial()->GetColor(), colour);
+    EXPECT_EQ(SceneAt(2)->GetThumbnailTime().GetSeconds(), 0.0);
+    EXPECT_NE(SceneAt(0)->GetMaterial()->GetColor(), colour) << "only the current scene";
+    EXPECT_EQ(log, Log{"Strip:repaint cell 2"});
+    EXPECT_TRUE(document->IsStoryboardModified());
+
+    handOvers->SetCurrentThumbnailTime(2.5);
+    EXPECT_EQ(SceneAt(2)->GetThumbnailTime().GetSeconds(), 2.5);
+    EXPECT_EQ(SceneAt(2)->GetMaterial()->GetColor(), colour);
+}
+
+TEST_F(HandOvers, TheCuttingRoomLeavesASlotWithoutASceneAlone)
+{
+    Fill(*document, "STS");
+    const COLORREF before[] = {SceneAt(0)->GetMaterial()->GetColor(), 0, SceneAt(2)->GetMaterial()->GetColor()};
+    Scene edited(RGB(1, 2, 3));
+    edited.SetColorEffect(ColorEffect());
+    const COLORREF colour = RGB(10, 200, 30);
+    struct Case {
+        const char* name;
+        INT current;
+    } const cases[] = {{"no current slot", -1}, {"a transition", 1}, {"after the last scene", 4}, {"past the end", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document->GetStoryboard()->SetModified(FALSE);
+        screen.current = c.current;
+        handOvers->ApplyToCurrentMaterial(&colour);
+        handOvers->TrimCurrentScene(edited, 3.0);
+        handOvers->SetCurrentThumbnailTime(3.0);
+        EXPECT_TRUE(log.empty());
+        EXPECT_FALSE(document->IsStoryboardModified());
+        for (INT slot : {0, 2}) {
+            EXPECT_EQ(SceneAt(slot)->GetMaterial()->GetColor(), before[slot]);
+            EXPECT_EQ(SceneAt(slot)->GetColorEffect(), nullptr);
+            EXPECT_EQ(SceneAt(slot)->GetThumbnailTime().GetSeconds(), 0.0);
+        }
+    }
+}
+
+TEST_F(HandOvers, ATrimTakesTheInPointOfVideoScenesOnly)
+{
+    const std::string clip = Clip("trim.avi", 60);
+    const std::string still = Path("trim.bmp");
+    ASSERT_TRUE(media_fixtures::WriteStill(still, media_fixtures::StillKind::Bmp24, 32, 24));
+    // The cutting room's scene: the clip from frame 10, with a colour effect.
+    Scene edited(clip.c_str());
+    edited.SetInFrame(10);
+    edited.SetColorEffect(ColorEffect());
+    struct Case {
+        const char* name;
+        Scene* (*make)(const std::string& clip, const std::string& still);
+        INT kind;
+        INT inFrame;
+    } const cases[] = {
+        {"video", [](const std::string& c, const std::string&) { return new Scene(c.c_str()); }, Scene::kMediaVideo,
+         10},
+        {"video ending before the in point",
+         [](const std::string& c, const std::string&) {
+             auto* scene = new Scene(c.c_str());
+             scene->SetDurationFrames(8);
+             return scene;
+         },
+         Scene::kMediaVideo, 0},
+        {"still", [](const std::string&, const std::string& s) { return new Scene(s.c_str()); }, Scene::kMediaStill,
+         0},
+        {"generated", [](const std::string&, const std::string&) { return new Scene(RGB(5, 5, 5)); },
+         Scene::kMediaColor, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document->ClearStoryboard();
+        document->SetItemAt(c.make(clip, still), 0);
+        ASSERT_EQ(SceneAt(0)->GetMediaKind(), c.kind);
+        document->GetStoryboard()->SetModified(FALSE);
+        screen.current = 0;
+        log.clear();
+        handOvers->TrimCurrentScene(edited, 0.6);
+        EXPECT_EQ(SceneAt(0)->GetInFrame(), c.inFrame);
+        EXPECT_NE(SceneAt(0)->GetColorEffect(), nullptr) << "the effects follow";
+        EXPECT_NEAR(SceneAt(0)->GetThumbnailTime().GetSeconds(), 0.6, 1e-6);
+        EXPECT_EQ(log, Log{"Strip:repaint cell 0"});
+        EXPECT_TRUE(document->IsStoryboardModified());
+    }
+
+    // The storyboard's own scene handed back keeps its effects.
+    screen.current = 0;
+    handOvers->TrimCurrentScene(*SceneAt(0), 1.0);
+    EXPECT_NE(SceneAt(0)->GetColorEffect(), nullptr);
+    EXPECT_NEAR(SceneAt(0)->GetThumbnailTime().GetSeconds(), 1.0, 1e-6);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include <thread>
 
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Document/ColorEffect.h"
+#include "Win32/Sb/Document/Material.h"
+#include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
@@ -184,6 +187,26 @@ TEST_F(StoryboardViewTest, EditCommandsFollowTheEditFocus)
     shell.SetEditFocus(1);
     view->EditDelete();
     EXPECT_EQ(Layout(*document), "ST");
+}
+
+TEST_F(StoryboardViewTest, TheCuttingRoomChangesTheSceneAtTheCurrentSlot)
+{
+    MakeView(1024, 768, false);
+    Fill(*document, "STS");
+    strip->Select(2);
+    auto* scene = static_cast<Scene*>(document->GetItem(2));
+    view->SetSlotSceneColor(RGB(9, 8, 7));
+    EXPECT_EQ(scene->GetMaterial()->GetColor(), RGB(9, 8, 7));
+    view->SetSlotThumbnailTime(2.0);
+    EXPECT_EQ(scene->GetThumbnailTime().GetSeconds(), 2.0);
+    Scene edited(RGB(1, 1, 1));
+    edited.SetColorEffect(ColorEffect());
+    view->TrimCurrentScene(nullptr, 1.0);
+    EXPECT_EQ(scene->GetThumbnailTime().GetSeconds(), 2.0) << "no scene, no trim";
+    view->TrimCurrentScene(&edited, 0.5);
+    EXPECT_EQ(scene->GetThumbnailTime().GetSeconds(), 0.5);
+    EXPECT_NE(scene->GetColorEffect(), nullptr);
+    EXPECT_EQ(static_cast<Scene*>(document->GetItem(0))->GetColorEffect(), nullptr);
 }
 
 TEST_F(StoryboardViewTest, TheThreeTextPanes)
