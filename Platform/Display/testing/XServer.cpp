@@ -245,6 +245,26 @@ std::optional<uint32_t> XServer::Pixel(XId window, int x, int y)
     return pixel;
 }
 
+bool XServer::Grab(XId window, std::vector<uint32_t>* pixels, int* width, int* height)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_x->display, window, &attributes) || attributes.width <= 0 || attributes.height <= 0)
+        return false;
+    XImage* image = XGetImage(m_x->display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    pixels->clear();
+    pixels->reserve(static_cast<size_t>(attributes.width) * static_cast<size_t>(attributes.height));
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            pixels->push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
 void XServer::Move(XId window, int x, int y)
 {
     XMoveWindow(m_x->display, window, x, y);

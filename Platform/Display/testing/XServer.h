@@ -52,6 +52,9 @@ public:
     std::optional<XWindowInfo> FindByTitle(const std::string& title);
     // 0x00RRGGBB of a pixel of a window, in its own coordinates.
     std::optional<uint32_t> Pixel(XId window, int x, int y);
+    // Every pixel of a window as the server holds it (0x00RRGGBB, rows top
+    // down), read at once; false when the window cannot be read.
+    bool Grab(XId window, std::vector<uint32_t>* pixels, int* width, int* height);
     void Move(XId window, int x, int y);
     void Resize(XId window, int width, int height);
     void Focus(XId window);

@@ -1,6 +1,8 @@
 // The options sheet, the duration, directories and help-link dialogs over
 // a started application with the program's frame and view: what each
-// shows, what it refuses, and what it stores and hands on.
+// shows, what it refuses, and what it stores and hands on; and each of
+// them kept as a picture, drawn on the headless desktop ("options-*.png")
+// and as a virtual X server of the test's own shows it ("options-*-x.png").
 
 #include <cstring>
 #include <set>
@@ -15,8 +17,10 @@
 #include "Win32/Sb/Shell/FrameCommands.h"
 #include "Win32/Sb/Shell/HelpUrlDlg.h"
 #include "Win32/Sb/Shell/OptionsSheet.h"
+#include "Win32/Sb/Shell/ShellDialogs.h"
 #include "Win32/Sb/Shell/ShellJoin.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
+#include "Win32/Sb/Shell/tests/UnderXSupport.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "tests/support/TempDir.h"
 
@@ -108,6 +112,28 @@ protected:
         win::user::InjectMouseButton(win::user::MouseButton::Left, false, centre);
     }
     static bool IsOpen(COptionsSheet& sheet) { return IsWindow(sheet.m_hWnd) && IsWindowVisible(sheet.m_hWnd); }
+
+    using Show = std::function<INT_PTR()>;
+    // Shows every options window in turn, each handed to `keep` with its name.
+    void ShowEachDialog(const std::function<void(const std::string&, const Show&)>& keep)
+    {
+        ASSERT_TRUE(Start());
+        WriteString(HKEY_LOCAL_MACHINE, kHelpUrls, "WinHelpURL", "file:///help/index.htm");
+        const CRemovableDriveTable drives = TableOf({1000, 100, 7});
+        const std::pair<const char*, Show> cases[] = {
+            // The sheet as the frame runs it, its caption from the language module.
+            {"general", [] { return RunOptionsSheet(nullptr, 0), INT_PTR{0}; }},
+            {"preview", [] { return RunOptionsSheet(nullptr, 1), INT_PTR{0}; }},
+            {"duration", [] { return CDurationDlg(nullptr, TRUE).DoModal(); }},
+            {"directories", [&] { return CDirectoriesDlg(nullptr, &drives).DoModal(); }},
+            {"help-link", [] { return CHelpUrlDlg(0, nullptr).DoModal(); }},
+            {"reminder", [] { return CDriveReminderDlg(nullptr, CDriveReminderDlg::IDD_REMIND).DoModal(); }},
+        };
+        for (const auto& [name, show] : cases) {
+            SCOPED_TRACE(name);
+            keep(name, show);
+        }
+    }
 };
 
 // --- the options sheet --------------------------------------------------
@@ -540,26 +566,20 @@ TEST_F(OptionsDialogs, TheHelpLinkEndsWithoutItsKeyAndOpensThePageInTheBrowser)
 
 TEST_F(OptionsDialogs, EachDialogShowsInTheSkinAndIsKeptAsAPicture)
 {
-    ASSERT_TRUE(Start());
-    WriteString(HKEY_LOCAL_MACHINE, kHelpUrls, "WinHelpURL", "file:///help/index.htm");
-    const CRemovableDriveTable drives = TableOf({1000, 100, 7});
-    struct Case {
-        const char* name;
-        std::function<INT_PTR()> show;
-    };
-    const Case cases[] = {
-        {"general", [&] { return COptionsSheet(COptionsSheet::kCaption, nullptr, 0).DoModal(); }},
-        {"preview", [&] { return COptionsSheet(COptionsSheet::kCaption, nullptr, 1).DoModal(); }},
-        {"duration", [] { return CDurationDlg(nullptr, TRUE).DoModal(); }},
-        {"directories", [&] { return CDirectoriesDlg(nullptr, &drives).DoModal(); }},
-        {"help-link", [] { return CHelpUrlDlg(0, nullptr).DoModal(); }},
-        {"reminder", [] { return CDriveReminderDlg(nullptr, CDriveReminderDlg::IDD_REMIND).DoModal(); }},
-    };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        ExpectKeptAsPicture(std::string(KESTRELON_TESTS_OUTPUT) + "/options-" + each.name + ".png", each.show,
-                            VK_ESCAPE);
-    }
+    ShowEachDialog([this](const std::string& name, const Show& show) {
+        ExpectKeptAsPicture(std::string(KESTRELON_TESTS_OUTPUT) + "/options-" + name + ".png", show, VK_ESCAPE);
+    });
+}
+
+using OptionsDialogsUnderX = UnderX<OptionsDialogs>;
+
+TEST_F(OptionsDialogsUnderX, EachDialogIsKeptAsTheXServerShowsIt)
+{
+    ShowEachDialog([this](const std::string& name, const Show& show) {
+        const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/options-" + name + "-x.png";
+        RunWith({[] {}, [&] { KeepWhatXShows(GetActiveWindow(), file); }, [] { PressKey(VK_ESCAPE); }}, show);
+        EXPECT_TRUE(fs::exists(file));
+    });
 }
 
 } // namespace
