@@ -37,11 +37,23 @@ def find_main(session, limit=None):
     return found
 
 
-def answer_drive_reminder(session):
-    """On a machine without removable drives every start reminds the user
-    that productions and captures stay on the fixed disk; a user answers OK."""
-    found = session.wait("the removable drive reminder",
-                         lambda: session.window_titled(lambda n: n == "Removable Drives"), 30)
+# The reminder's "Remind me at every start" box, from the dialog's corner.
+REMINDER_BOX = (21, 89)
+
+
+def answer_drive_reminder(session, first_start):
+    """On a machine without removable drives the first start reminds the user
+    that productions and captures stay on the fixed disk; the user clears the
+    box that repeats the reminder and answers OK, so later starts ask nothing."""
+    reminder = lambda: session.window_titled(lambda n: n == "Removable Drives")
+    if not first_start:
+        time.sleep(1.0)
+        if reminder():
+            raise StepFailed("the reminder came back although its box was cleared")
+        return
+    found = session.wait("the removable drive reminder", reminder, 30)
+    x, y, _, _ = session.geometry(found[0])
+    session.click(x + REMINDER_BOX[0], y + REMINDER_BOX[1])
     session.focus(found[0])
     session.key("Return")
     session.wait("the reminder to close",
@@ -79,7 +91,7 @@ def start(session):
 
     session.wait("the main window", main_or_note, 90)
     find_main(session)
-    answer_drive_reminder(session)
+    answer_drive_reminder(session, True)
     State.started_in = time.monotonic() - began
     splash = [name for wid, name in seen if wid != State.main]
     shot = session.shot("start")
@@ -215,7 +227,7 @@ def reopen(session):
     close_from_window_manager(session)
     session.start_program()
     find_main(session)
-    answer_drive_reminder(session)
+    answer_drive_reminder(session, False)
     choose_from_file_menu(session, "recent")
     session.wait("the storyboard reopened from the recent files",
                  lambda: session.window_titled(lambda n: "First movie" in n))
