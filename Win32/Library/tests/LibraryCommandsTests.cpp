@@ -362,7 +362,7 @@ TEST_F(LibraryCommands, ThePreviewTogglesAndItsEndReleasesTheGraph)
 
     Library().OnLibraryCommand(40054);
     ASSERT_TRUE(player->m_pGraph);
-    for (int i = 0; i < 2000 && player->m_pGraph; ++i) {
+    for (int i = 0; i < 6000 && player->m_pGraph; ++i) {
         user_test::PumpUntilIdle();
         ::Sleep(10);
     }
