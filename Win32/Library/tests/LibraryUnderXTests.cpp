@@ -226,16 +226,21 @@ TEST_F(LibraryUnderX, TheAddButtonOpensTheImportDialogAsANativeWindow)
     g_nativeTitles.clear();
     static int s_ticks = 0;
     s_ticks = 0;
-    // While the dialog runs its own loop: the X windows are listed once it
-    // is up, and the dialog is cancelled.
+    // While the dialog runs its own loop: the X windows are listed until
+    // the dialog's own shows (the display thread maps it in its own time,
+    // later on a loaded machine), and the dialog is cancelled.
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
         HWND active = ::GetActiveWindow();
         if (++s_ticks < 4 || !active || !::GetDlgItem(active, IDCANCEL))
             return;
-        if (g_nativeTitles.empty())
-            for (const display_test::XWindowInfo& window : g_server->TopLevelWindows())
-                if (window.viewable)
-                    g_nativeTitles.push_back(window.title);
+        g_nativeTitles.clear();
+        for (const display_test::XWindowInfo& window : g_server->TopLevelWindows())
+            if (window.viewable)
+                g_nativeTitles.push_back(window.title);
+        const bool dialogShown = std::any_of(g_nativeTitles.begin(), g_nativeTitles.end(),
+                                             [](const std::string& t) { return t != "host"; });
+        if (!dialogShown && s_ticks < 400)
+            return;
         ::SendMessageA(active, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                        reinterpret_cast<LPARAM>(::GetDlgItem(active, IDCANCEL)));
     });
