@@ -148,8 +148,19 @@ def strip_drag(session):
 def transport(session):
     view = State.view
     video = view.video_rect()
-    session.click(*to_screen(view.slot_centre(0)))
-    time.sleep(0.5)
+    # The preview shows the clicked scene once its player is built: wait for
+    # the picture (a click the program took before it was ready is given
+    # again) before the transport is used.
+    end = time.monotonic() + 60
+    while True:
+        session.click(*to_screen(view.slot_centre(0)))
+        shown = time.monotonic() + 5
+        while time.monotonic() < shown and colours_in(session.shot_quiet(), video) < 8:
+            time.sleep(0.2)
+        if colours_in(session.shot_quiet(), video) >= 8:
+            break
+        if time.monotonic() > end:
+            raise StepFailed("the preview never showed the clicked scene")
     before = session.shot_quiet()
     session.click(*to_screen(view.transport("play")))
     playing = wait_for_change(session, before, video, "the preview to play", least=200)
