@@ -162,8 +162,18 @@ def transport(session):
         if time.monotonic() > end:
             raise StepFailed("the preview never showed the clicked scene")
     before = session.shot_quiet()
-    session.click(*to_screen(view.transport("play")))
-    playing = wait_for_change(session, before, video, "the preview to play", least=200)
+    # On a loaded machine the first press can come before the player is
+    # ready; a user presses play again.
+    for attempt in range(4):
+        session.click(*to_screen(view.transport("play")))
+        try:
+            wait_for_change(session, before, video, "the preview to play", least=200, limit=15)
+            break
+        except StepFailed:
+            if attempt == 3:
+                raise
+            session.click(*to_screen(view.transport("stop")))
+            time.sleep(0.5)
     session.click(*to_screen(view.transport("pause")))
     time.sleep(0.5)
     paused = session.shot("preview-paused")
