@@ -265,7 +265,23 @@ def main():
         shutil.rmtree(session.root, ignore_errors=True)
     for name, verdict, note in results:
         print("%-8s %-22s %s" % (verdict, name, note))
-    return 1 if any(verdict == "FAIL" for _, verdict, _ in results) else 0
+    failed = any(verdict == "FAIL" for _, verdict, _ in results)
+    if failed:
+        print_program_output(os.path.join(out_dir, "ui-program.log"))
+    return 1 if failed else 0
+
+
+def print_program_output(log, lines=60):
+    """The end of what the program wrote, so that a failure on a machine
+    nobody can look at still says why (a crash writes its call stack)."""
+    if not os.path.exists(log):
+        return
+    with open(log, errors="replace") as text:
+        # The sound library's complaints about a machine without a sound card say nothing.
+        kept = [line.rstrip("\n") for line in text if not line.startswith("ALSA lib ")]
+    print("--- the program's output, last %d lines ---" % min(lines, len(kept)))
+    for line in kept[-lines:]:
+        print(line)
 
 
 if __name__ == "__main__":

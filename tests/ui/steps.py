@@ -334,11 +334,11 @@ def message_box(session):
 
 
 def bad_input(session):
-    """Files the strip cannot take (a Windows Media clip), and an output file
-    in a folder that cannot be: each gives its message, nothing is added and
-    the program goes on."""
+    """Files the strip cannot take (a Windows Media clip, a text file named
+    as a clip), and an output file in a folder that cannot be: each gives its
+    message, nothing is added and the program goes on."""
     notes = []
-    for name in ("clip.wmv",):
+    for name in ("clip.wmv", "notes.avi"):
         before = session.shot_quiet()
         session.drop(State.main, [os.path.join(session.media, name)], to_screen(State.view.slot_centre(0)))
         box = session.wait("the message about %s" % name, lambda: message_box(session))
@@ -393,7 +393,5 @@ TABLE = [
     ("produce-dv", produce_dv, None),
     ("produce-mjpeg", produce_mjpeg, None),
     ("bad-input", bad_input, None),
-    ("bad-clip-text", None, "open fault: a text file named .avi dropped on the strip becomes a scene with no "
-     "picture and no message"),
     ("close", finish, None),
 ]

@@ -17,6 +17,8 @@
 #include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Media/MediaFile.h"
+#include "Win32/Sb/Media/MediaSource.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/Profile.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -63,6 +65,22 @@ BOOL IsStillOrGenerated(const StoryboardItem* item)
         return FALSE;
     const INT kind = static_cast<const Scene*>(item)->GetMediaKind();
     return kind == Scene::kMediaStill || kind == Scene::kMediaColor;
+}
+
+// False for a video or still file that no reader opens: a damaged file, or
+// another kind of file under a media extension, would otherwise become a
+// blank scene. Other kinds are judged where they are made.
+bool MediaOpens(LPCSTR path)
+{
+    CMediaFile file(path);
+    INT type = CMediaFile::kTypeNone;
+    if (file.DetectType(&type) != CMediaFile::kOk
+        || (type != CMediaFile::kTypeVideo && type != CMediaFile::kTypeStill))
+        return true;
+    CMediaSource* made = nullptr;
+    const INT result = file.CreateReader(&made);
+    const std::unique_ptr<CMediaSource> reader(made);
+    return result == CMediaFile::kOk && reader && reader->IsOpen();
 }
 
 } // namespace
@@ -351,7 +369,7 @@ INT CSBDoc::ImportMediaFile()
         if (extension.CompareNoCase(".SBD") == 0) {
             InsertStoryboardFile(path, target);
         } else {
-            auto* scene = new (std::nothrow) Scene(static_cast<LPCSTR>(path));
+            auto* scene = MediaOpens(path) ? new (std::nothrow) Scene(static_cast<LPCSTR>(path)) : nullptr;
             if (scene == nullptr || !scene->IsValid() || scene->IsPassThroughCandidate()) {
                 delete scene;
                 host.ShowMessage(host.GetStripWindow(), FormatLanguageString(kUnusableMediaMessage, path), nullptr,
@@ -405,6 +423,12 @@ INT CSBDoc::AddSceneFromFile(INT slot, LPCSTR path)
     CSBDocHost& host = CSBDocHost::Get();
     host.BeginWaitCursor();
     host.UpdateStripParent();
+    if (FileExistsStr(path) && !MediaOpens(path)) {
+        host.ShowMessage(host.GetStripWindow(), FormatLanguageString(kUnusableMediaMessage, path), nullptr,
+                         MB_ICONEXCLAMATION);
+        host.EndWaitCursor();
+        return kSceneRefused;
+    }
     const INT result = AddScene(new (std::nothrow) Scene(path), slot);
     host.EndWaitCursor();
     return result;

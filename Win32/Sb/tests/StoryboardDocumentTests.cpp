@@ -959,6 +959,28 @@ TEST_F(StoryboardDocumentTest, PlacementsTheStoryboardRefusesAreDeletedAndReport
     EXPECT_EQ(Layout(doc), "S.S.S");
 }
 
+// A file under a video or picture name that nothing reads (a text file
+// renamed ".avi") is refused with its message, dropped or imported, and
+// never becomes a blank scene.
+TEST_F(StoryboardDocumentTest, FilesNoReaderOpensAreRefusedWithTheirName)
+{
+    const std::string text = Touch("media/notes.avi", "not a film, just words\n");
+    const std::string picture = Touch("media/notes.jpg", "not a picture either\n");
+    const std::string video = ScriptedVideo("media/clip.avi", 2.0);
+    CSBDoc doc;
+    EXPECT_EQ(doc.AddSceneFromFile(0, text.c_str()), CSBDoc::kSceneRefused);
+    EXPECT_EQ(doc.AddSceneFromFile(0, picture.c_str()), CSBDoc::kSceneRefused);
+    EXPECT_EQ(doc.AddSceneFromFile(0, video.c_str()), CSBDoc::kSceneSet);
+    m_host.m_strChosen = text;
+    m_host.m_nCurrentSlot = -1;
+    EXPECT_EQ(doc.ImportMediaFile(), 0);
+    EXPECT_EQ(Layout(doc), "S");
+    ASSERT_EQ(m_host.m_messages.size(), 3u);
+    EXPECT_EQ(m_host.m_messages[0], "The file " + text + " cannot be used as a scene. | <app> | 48");
+    EXPECT_EQ(m_host.m_messages[1], "The file " + picture + " cannot be used as a scene. | <app> | 48");
+    EXPECT_EQ(m_host.m_messages[2], m_host.m_messages[0]);
+}
+
 TEST_F(StoryboardDocumentTest, ImportPlacesAtTheNextEvenSlot)
 {
     const std::string video = ScriptedVideo("media/import.avi", 4.0);
