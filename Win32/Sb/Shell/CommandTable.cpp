@@ -171,14 +171,6 @@ consteval bool IdsAreUnique()
 }
 static_assert(IdsAreUnique(), "a command id has one row");
 
-consteval size_t UpdateCount()
-{
-    size_t count = 0;
-    for (const Row& row : kCommandRows)
-        count += row.update ? 1 : 0;
-    return count;
-}
-
 // The window messages of the frame.
 #define SBWINDOW_MESSAGE_ENTRIES \
     ON_WM_CREATE() \
@@ -211,8 +203,12 @@ const AFX_MSGMAP* PASCAL CSBWindow::GetThisMessageMap()
     using ThisClass = CSBWindow;
     static constexpr AFX_MSGMAP_ENTRY messages[] = {SBWINDOW_MESSAGE_ENTRIES};
     static constexpr size_t messageCount = std::size(messages);
-    static constexpr auto entries = [] {
-        std::array<AFX_MSGMAP_ENTRY, messageCount + kRowCount + UpdateCount() + 1> all{};
+    // Made on first use rather than at compile time: testing a member
+    // function pointer is not a constant expression under the sanitizers'
+    // null checks. Room for an update entry per row; the end entry follows
+    // the last one used.
+    static const auto entries = [] {
+        std::array<AFX_MSGMAP_ENTRY, messageCount + 2 * kRowCount + 1> all{};
         size_t at = 0;
         for (const AFX_MSGMAP_ENTRY& entry : messages)
             all[at++] = entry;
@@ -226,7 +222,7 @@ const AFX_MSGMAP* PASCAL CSBWindow::GetThisMessageMap()
         all[at] = AFX_MSGMAP_ENTRY{0, 0, 0, 0, AfxSig_end, nullptr, nullptr};
         return all;
     }();
-    static constexpr AFX_MSGMAP messageMap = {&CFrameWnd::GetThisMessageMap, entries.data()};
+    static const AFX_MSGMAP messageMap = {&CFrameWnd::GetThisMessageMap, entries.data()};
     return &messageMap;
 }
 
