@@ -606,6 +606,13 @@ LRESULT CPreviewArea::OnLoadPlayers(WPARAM, LPARAM)
 void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
 {
     Scene* scene = item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+    // The scene the preview already shows, handed back (a double-click on the
+    // previewed scene's cell passes the preview's own copy): it stays shown.
+    // Replacing it would delete it before it is copied.
+    if (scene && scene == m_pScene.get()) {
+        UpdateButtons();
+        return;
+    }
     const INT mode = Mode();
     if (mode == kAudioMode && !scene)
         if (KLToolDialog* panel = Host().GetModePanel(kAudioMode))

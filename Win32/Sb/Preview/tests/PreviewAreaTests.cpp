@@ -413,6 +413,26 @@ TEST_F(PreviewAreaTest, APlainClipPlaysThroughDirectShowUntilAnEffectModeOpens)
     EXPECT_EQ(text.attached, m_preview->GetCurrentItem());
 }
 
+// A double-click on the previewed scene's cell hands the preview its own
+// copy again: the clip stays loaded and plays, whole.
+TEST_F(PreviewAreaTest, ThePreviewedSceneHandedBackStaysShown)
+{
+    const std::string clip = ClipFile("clip.avi");
+    Scene scene(clip.c_str());
+    m_preview->SetPreviewScene(&scene, 0);
+    Pump();
+    ASSERT_EQ(m_preview->GetActivePlayerKind(), 2);
+    StoryboardItem* shown = m_preview->GetCurrentItem();
+    const INT length = m_preview->GetActivePlayer()->GetLength();
+    ASSERT_GT(length, 0);
+    m_preview->SetPreviewScene(shown, 1);
+    Pump();
+    EXPECT_EQ(m_preview->GetCurrentItem(), shown);
+    ASSERT_EQ(m_preview->GetActivePlayerKind(), 2);
+    EXPECT_EQ(m_preview->GetActivePlayer()->GetLength(), length);
+    EXPECT_STREQ(static_cast<Scene*>(m_preview->GetCurrentItem())->GetMediaPath(), clip.c_str());
+}
+
 TEST_F(PreviewAreaTest, TheAudioModeDrivesThePanelsPlayerAndCaptureDropsTheStoryboardPlayer)
 {
     Scene colour(RGB(200, 0, 0));
