@@ -9,6 +9,7 @@
 #include "Platform/Win/Kernel/Kernel.h"
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Document/AudioEnvelopePoint.h"
+#include "Win32/Sb/Document/Material.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/SceneAudio.h"
 #include "Win32/Sb/Document/Storyboard.h"
@@ -29,6 +30,14 @@ CString FileNameOf(const CString& path)
 }
 
 INT Ms(const CMediaTime& time) { return static_cast<INT>(time.GetMilliseconds()); }
+
+// Whether the scene's media has sound to extract (and it is not switched
+// off).
+INT MediaHasSound(const Scene* scene)
+{
+    const Material* material = scene->GetMaterial();
+    return material && material->HasAudioFormat() && scene->HasAudio() ? 1 : 0;
+}
 
 INT CeilMs(float seconds) { return static_cast<INT>(std::ceil(static_cast<double>(seconds) * 1000.0)); }
 
@@ -181,7 +190,7 @@ INT AudioTrackTable::ExtractSceneAudio(Scene* scene)
         target = target.Left(dot + 1) + "wav";
 
     const INT out = Ms(scene->GetOutPoint());
-    const INT sound = scene->HasAudio();
+    const INT sound = MediaHasSound(scene);
     BOOL made = FALSE;
     if (sound) {
         CString source = scene->GetMediaPath();
@@ -208,7 +217,7 @@ void AudioTrackTable::ApplySceneSettings(Scene* scene, AudioClip* clip, INT outM
     const SceneAudio& audio = *scene->GetAudio();
     BOOL fadeIn = FALSE;
     BOOL fadeOut = FALSE;
-    if (scene->HasAudio()) {
+    if (MediaHasSound(scene)) {
         clip->SetVolume(std::clamp(audio.GetVolume(), 0, AudioClip::kUnityVolume));
         fadeIn = audio.GetFadeIn() != 0;
         fadeOut = audio.GetFadeOut() != 0;
@@ -253,7 +262,7 @@ void AudioTrackTable::Load(Scene* scene, INT slot)
     m_pScene = scene;
     m_nSlot = slot;
     Scene* overlay = scene->GetOverlayAt(1);
-    m_pOverlay = overlay && overlay->HasAudio() ? overlay : nullptr;
+    m_pOverlay = overlay && MediaHasSound(overlay) ? overlay : nullptr;
     for (INT i = 0; i < kSceneTracks; ++i)
         m_TrackFlags[i] = scene->GetAudio()->GetTrackFlag(i);
 
@@ -294,7 +303,9 @@ void AudioTrackTable::CollectCarried(INT slot)
             for (INT track = 0; track < kSceneTracks; ++track)
                 if (AudioClipList* list = earlier->GetAudio()->GetTrack(track))
                     if (const AudioClip* clip = list->GetAt(1))
-                        AddCarried(*clip, elapsed, track, index);
+                        // Overlaps longer than the scenes never make the
+                        // time since the clip started negative.
+                        AddCarried(*clip, std::max(0, elapsed), track, index);
         } else if (item->GetKind() == StoryboardItem::kKindTransition) {
             TransitionEffect* effect = static_cast<Transition*>(item)->GetEffect();
             const TransitionParams* params = effect ? effect->GetParams() : nullptr;
@@ -304,8 +315,7 @@ void AudioTrackTable::CollectCarried(INT slot)
                 elapsed += CeilMs(params->m_fADuration);
             if (!m_pStoryboard->GetItem(index + 1) && params->m_bBUseColor)
                 elapsed += CeilMs(params->m_fBDuration);
-            // Overlaps longer than the scenes never make the time negative.
-            elapsed = std::max(0, elapsed - CeilMs(params->m_fOverlapDuration));
+            elapsed -= CeilMs(params->m_fOverlapDuration);
         }
     }
 }

@@ -8,6 +8,11 @@
 
 #include "Platform/Win/User/User.h"
 #include "Win32/Sb/Document/AudioClip.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/Transition.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Document/TransitionParams.h"
 #include "Win32/Sb/Panels/AudioTrackTable.h"
 #include "Win32/Sb/Panels/tests/AudioTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -135,6 +140,113 @@ TEST_F(AudioTrackTableTest, TheListShowsOneRowPerShownRecordAndABlankForAnEmptyO
     EXPECT_EQ(list.GetItemDataPtr(1), nullptr);
     EXPECT_EQ(list.GetItemDataPtr(2), &table.GetRecord(3));
     parent.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// A storyboard of an earlier scene with one track, a slot between, and the
+// scene the table loads.
+class CarriedTest : public AudioTrackTableTest {
+protected:
+    void Build(INT clipStart, INT clipIn, INT clipOut, float overlap)
+    {
+        auto* earlier = new Scene(RGB(10, 20, 30));
+        earlier->SetDuration(CMediaTime::FromMilliseconds(3000));
+        m_board.SetItem(earlier, 0);
+        if (overlap > 0.0f) {
+            auto* transition = new Transition(TransitionCatalog::Create(1));
+            transition->GetEffect()->GetParams()->m_fOverlapDuration = overlap;
+            m_board.SetItem(transition, 1);
+        }
+        m_scene = new Scene(RGB(30, 20, 10));
+        m_scene->SetDuration(CMediaTime::FromMilliseconds(2000));
+        m_board.SetItem(m_scene, 2);
+        const std::string path = m_dir.File("music.wav");
+        ASSERT_TRUE(WriteWav(path, WavLayout{}, Tone(440, 11025, 11025 * 4, 8000)));
+        AudioClipList list;
+        AudioClip* clip = list.AddFile(CString(path.c_str()), nullptr, nullptr);
+        ASSERT_NE(clip, nullptr);
+        clip->SetStartOffset(clipStart);
+        clip->SetOutPoint(clipOut);
+        clip->SetInPoint(clipIn);
+        earlier->GetAudio()->SetTrack(0, &list);
+        m_table.SetStoryboard(&m_board);
+        m_table.Load(m_scene, 2);
+    }
+    AudioClip* EarlierClip()
+    {
+        return static_cast<Scene*>(m_board.GetItem(0))->GetAudio()->GetTrack(0)->GetAt(1);
+    }
+
+    Storyboard m_board;
+    Scene* m_scene = nullptr;
+    AudioTrackTable m_table;
+};
+
+TEST_F(CarriedTest, AClipEndingWhenTheSceneStartsIsNotCarried)
+{
+    Build(2000, 0, 1000, 0.0f);
+    EXPECT_NE(m_table.GetRecord(0).GetClip(), nullptr) << "the silent own sound";
+    EXPECT_EQ(m_table.GetRecord(0).m_bAudibleSource, 0);
+    EXPECT_EQ(m_table.GetRecord(1).GetClip(), nullptr);
+    EXPECT_EQ(m_table.GetFixedCount(), 1);
+}
+
+TEST_F(CarriedTest, OneMillisecondLaterItIsCarriedFromWhereItWas)
+{
+    Build(2001, 0, 1000, 0.0f);
+    AudioTrackRecord& carried = m_table.GetRecord(1);
+    ASSERT_NE(carried.GetClip(), nullptr);
+    EXPECT_EQ(carried.m_bCarried, 1);
+    EXPECT_EQ(carried.m_nSourceSlot, 0);
+    EXPECT_EQ(carried.m_nSourceTrack, 0);
+    EXPECT_EQ(carried.GetClip()->GetInPoint(), 999);
+    EXPECT_EQ(carried.GetClip()->GetOutPoint(), 1000);
+    EXPECT_EQ(carried.GetClip()->GetStartOffset(), 0);
+    EXPECT_EQ(m_table.GetFixedCount(), 2);
+}
+
+TEST_F(CarriedTest, ATrimmedClipGoesOnAfterItsOwnInPoint)
+{
+    Build(2500, 200, 1000, 0.0f);
+    ASSERT_NE(m_table.GetRecord(1).GetClip(), nullptr);
+    EXPECT_EQ(m_table.GetRecord(1).GetClip()->GetInPoint(), 700);
+}
+
+TEST_F(CarriedTest, AnOverlapShortensTheTimeSinceTheClipStarted)
+{
+    // 3,000 ms of the earlier scene less the 1.5 s overlap.
+    Build(1000, 0, 4000, 1.5f);
+    ASSERT_NE(m_table.GetRecord(1).GetClip(), nullptr);
+    EXPECT_EQ(m_table.GetRecord(1).GetClip()->GetInPoint(), 500);
+}
+
+TEST_F(CarriedTest, LoopAndFadeOutOfACarriedClipGoBackToItsScene)
+{
+    Build(2001, 0, 4000, 0.0f);
+    AudioClip* carried = m_table.GetRecord(1).GetClip();
+    ASSERT_NE(carried, nullptr);
+    carried->SetRepeat(1);
+    carried->SetFadeOut(1);
+    m_table.WriteBack(m_scene);
+    EXPECT_EQ(EarlierClip()->GetRepeat(), 1);
+    EXPECT_EQ(EarlierClip()->GetFadeOut(), 1);
+    INT found = 0;
+    EarlierClip()->FindEnvelopePoint(4, &found);
+    EXPECT_EQ(found, 1);
+    EXPECT_TRUE(m_board.IsModified());
+}
+
+TEST_F(CarriedTest, TracksAreWrittenBackIntoTheScene)
+{
+    Build(0, 0, 1000, 0.0f);
+    INT row = -1;
+    ASSERT_EQ(m_table.AddFile(&row, ToneFile("new.wav")), 1);
+    m_table.WriteBack(m_scene);
+    ASSERT_NE(m_scene->GetAudio()->GetTrack(0), nullptr);
+    EXPECT_NE(m_scene->GetAudio()->GetTrack(0)->GetAt(1)->GetSourcePath().Find("new.wav"), -1);
 }
 
 } // namespace
