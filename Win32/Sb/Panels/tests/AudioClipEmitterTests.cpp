@@ -80,7 +80,8 @@ TEST_F(AudioClipEmitterTest, TheClipsRangeIsPlayedAndAnEmptyRangeIsRefused)
     empty->SetOutPoint(300);
     AudioClipEmitter refused(m_engine.Get(), *empty, 1);
     EXPECT_FALSE(refused.IsValid());
-    EXPECT_EQ(audio_test::ShownMessages().size(), 1u);
+    ASSERT_EQ(audio_test::ShownMessages().size(), 1u);
+    EXPECT_NE(audio_test::ShownMessages()[0].find("trimmed part"), std::string::npos);
 }
 
 TEST_F(AudioClipEmitterTest, AFadeInMovesTheGainFromTheFadeDistanceToTheVolumesOverOneSecond)

@@ -74,7 +74,8 @@ TEST_F(WaveOutPlayerTest, TrackCallsReachTheEmitterOfTheirOwnClipWhenAClipIsDrop
     EXPECT_EQ(player.GetEmitter(1), nullptr) << "the refused clip has no emitter";
     ASSERT_NE(player.GetEmitter(2), nullptr);
     EXPECT_EQ(player.GetCurrentEmitter(), player.GetEmitter(2));
-    EXPECT_FALSE(audio_test::ShownMessages().empty()) << "the refused file is told";
+    ASSERT_FALSE(audio_test::ShownMessages().empty()) << "the refused file is told";
+    EXPECT_NE(audio_test::ShownMessages()[0].find("cannot be"), std::string::npos);
 
     player.SetVolume(512, 2);
     player.SetVolume(100, 1);
