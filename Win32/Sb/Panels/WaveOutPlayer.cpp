@@ -222,7 +222,11 @@ INT CWaveOutPlayer::OnBufferDone(WAVEHDR* header)
         return 1;
     if (!IsOwnBuffer(header))
         return 0;
-    if (AllStopped())
+    // Every emitter stopped: the device pauses once the buffers still
+    // holding the last of the mix have played, not before (that would cut
+    // off the end of the sound).
+    m_nSilentReturns = AllStopped() ? m_nSilentReturns + 1 : 0;
+    if (m_nSilentReturns >= m_nBuffers)
         waveOutPause(m_hWaveOut);
     const HRESULT filled = m_pListener ? m_pListener->Fill(header->lpData) : E_UNEXPECTED;
     waveOutPrepareHeader(m_hWaveOut, header, sizeof(WAVEHDR));
@@ -252,6 +256,7 @@ INT CWaveOutPlayer::Play(INT)
 {
     if (!m_pMaster)
         return 0;
+    m_nSilentReturns = 0;
     if (m_pMaster->GetState() == AUDIO_CONTROL_PAUSE)
         return Resume();
     const INT timeline = m_nPosition - m_nStart;

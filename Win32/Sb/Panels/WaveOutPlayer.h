@@ -104,6 +104,8 @@ private:
     HANDLE m_hHeap = nullptr;
     INT m_nBuffers = kBufferCount;
     HRESULT m_hr = S_OK;
+    // Buffers returned in a row while every emitter was stopped.
+    INT m_nSilentReturns = 0;
     std::array<std::unique_ptr<AudioClipEmitter>, kMaxEmitters> m_Emitters;
     std::vector<WAVEHDR*> m_Headers;
     // The emitter of each loaded clip (null for a dropped clip).

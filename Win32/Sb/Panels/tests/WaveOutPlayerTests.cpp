@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <mutex>
+
+#include "Platform/Mm/WaveOutTap.h"
 
 #include "Platform/Win/Kernel/Heap.h"
 #include "Win32/Sb/Document/AudioClip.h"
@@ -136,6 +141,14 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
     owner.player = &player;
     std::unique_ptr<AudioClip> own = ToneClip("own.wav", 300, 0.6, 10000);
     ASSERT_EQ(player.Load({own.get()}, 0), 1);
+    std::mutex lock;
+    std::vector<char> heard;
+    const HWAVEOUT device = player.GetDevice();
+    mm::SetWaveOutTap([&](HWAVEOUT from, const char* bytes, DWORD size) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (from == device)
+            heard.insert(heard.end(), bytes, bytes + size);
+    });
     ASSERT_EQ(player.Play(player.GetEnd()), 1);
     // The three silent buffers queued at open come back first, then the
     // mixed ones: 0.6 s is three blocks.
@@ -157,6 +170,20 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
     EXPECT_LE(owner.doneCount - done, 3);
     EXPECT_EQ(player.GetPosition(), 600);
     EXPECT_GT(owner.emptyLevels, 0) << "a silent master clears the meter";
+    mm::SetWaveOutTap({});
+    // The device played the three silent buffers queued at open, then the
+    // mix: the tone on both sides.
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_GE(heard.size(), 6u * 8820);
+    for (size_t frame = 0; frame < 6615; ++frame) {
+        int16_t left = 0;
+        int16_t right = 0;
+        std::memcpy(&left, &heard[3 * 8820 + frame * 4], 2);
+        std::memcpy(&right, &heard[3 * 8820 + frame * 4 + 2], 2);
+        ASSERT_EQ(left, static_cast<int16_t>(tone[frame])) << frame;
+        ASSERT_EQ(right, left) << frame;
+    }
+    EXPECT_EQ(std::count(heard.begin(), heard.begin() + 3 * 8820, 0), 3 * 8820);
 }
 
 TEST_F(WaveOutPlayerTest, BuffersReturnedAfterCloseAreNotThePlayersAnyMore)
