@@ -161,13 +161,18 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
         EXPECT_EQ(owner.levels[i].first, static_cast<int16_t>(tone[frame])) << i;
     }
     ASSERT_TRUE(audio_test::PumpUntil([&] { return player.GetPosition() == 600; })) << player.GetPosition();
-    // Every emitter stopped: the device pauses and the position stands.
-    const int done = owner.doneCount;
-    for (int i = 0; i < 60; ++i) {
-        audio_test::Pump();
-        ::Sleep(10);
-    }
-    EXPECT_LE(owner.doneCount - done, 3);
+    // Every emitter stopped: once the last of the mix has played the device
+    // pauses (no buffer comes back through a whole block's time) and the
+    // position stands.
+    const auto quietForABlock = [&] {
+        const int before = owner.doneCount;
+        for (int i = 0; i < 30; ++i) {
+            audio_test::Pump();
+            ::Sleep(10);
+        }
+        return owner.doneCount == before;
+    };
+    ASSERT_TRUE(audio_test::PumpUntil(quietForABlock));
     EXPECT_EQ(player.GetPosition(), 600);
     EXPECT_GT(owner.emptyLevels, 0) << "a silent master clears the meter";
     mm::SetWaveOutTap({});
