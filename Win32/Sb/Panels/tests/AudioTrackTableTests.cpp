@@ -250,3 +250,33 @@ TEST_F(CarriedTest, TracksAreWrittenBackIntoTheScene)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CarriedTest, ClearingTracksKeepsTheOwnSoundWithoutFadesAndTheCarriedClips)
+{
+    Build(2001, 0, 1000, 0.0f);
+    INT row = -1;
+    ASSERT_EQ(m_table.AddFile(&row, ToneFile("new.wav")), 1);
+    m_table.GetRecord(0).m_List.SetFadeIn(1, 1);
+    EXPECT_EQ(m_table.ClearTracks(), 1);
+    EXPECT_NE(m_table.GetRecord(0).GetClip(), nullptr);
+    EXPECT_EQ(m_table.GetRecord(0).GetClip()->GetFadeIn(), 0);
+    EXPECT_NE(m_table.GetRecord(1).GetClip(), nullptr) << "the carried clip stays";
+    EXPECT_EQ(m_table.HasAnyClip(), 0);
+    EXPECT_EQ(m_table.ClearTracks(), 0) << "nothing left to empty";
+}
+
+TEST_F(CarriedTest, AnEditedSceneDiffersFromItsSavedAudio)
+{
+    Build(0, 0, 1000, 0.0f);
+    const SceneAudio saved(*m_scene->GetAudio());
+    m_board.SetModified(FALSE);
+    EXPECT_EQ(m_table.DiffersFromUndo(m_scene, saved), 0);
+    EXPECT_FALSE(m_board.IsModified());
+    m_scene->GetAudio()->SetVolume(300);
+    EXPECT_EQ(m_table.DiffersFromUndo(m_scene, saved), 1);
+    EXPECT_TRUE(m_board.IsModified());
+}
+
+} // namespace
