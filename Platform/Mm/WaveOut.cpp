@@ -1,4 +1,5 @@
 #include "Platform/Mm/WaveOut.h"
+#include "Platform/Mm/WaveOutTap.h"
 
 #include <SDL.h>
 
@@ -136,6 +137,16 @@ DWORD BytesFor(const WAVEFORMATEX& format, int milliseconds)
     return std::max<DWORD>(bytes, format.nBlockAlign);
 }
 
+std::mutex g_tapLock;
+mm::WaveOutTap g_tap;
+
+void Tap(WaveDevice* device, const char* bytes, DWORD size)
+{
+    std::lock_guard<std::mutex> guard(g_tapLock);
+    if (g_tap)
+        g_tap(device->handle, bytes, size);
+}
+
 // Plays the queued buffers in order, a chunk at a time: through SDL's
 // queue, kept a little ahead of the speaker, or on the null device at the
 // format's rate on the steady clock.
@@ -173,6 +184,7 @@ void PlayLoop(WaveDevice* device)
         }
         if (device->closing || device->generation != generation)
             continue;
+        Tap(device, header->lpData + device->offset, chunk);
         device->offset += chunk;
         device->played += chunk;
         if (device->offset >= header->dwBufferLength) {
@@ -446,4 +458,14 @@ MMRESULT waveOutGetVolume(HWAVEOUT handle, LPDWORD volume)
 
 namespace mm {
 bool WaveOutHasSoundCard() { return SoundCardAnswers(); }
+} // namespace mm
+
+namespace mm {
+
+void SetWaveOutTap(WaveOutTap tap)
+{
+    std::lock_guard<std::mutex> guard(g_tapLock);
+    g_tap = std::move(tap);
+}
+
 } // namespace mm

@@ -21,6 +21,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
     "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
     "Platform/Outside/RemovableDrives",
+    "Platform/Outside/AudioMix",
 };
 
 std::vector<std::string> With(std::vector<std::string> rooms, std::initializer_list<const char*> more)
@@ -305,6 +306,9 @@ const Rules& ProjectRules()
             {"Platform/Outside/HtmlHelp", {"Platform/Win/Shell", "Platform/Win/Kernel"}},
             // The removable drives of the mount table, as the drive library.
             {"Platform/Outside/RemovableDrives", {"Platform/Win/Kernel"}},
+            // The 3D audio rendering component: WAV emitters mixed into a
+            // listener's buffer.
+            {"Platform/Outside/AudioMix", {"Platform/Com"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
@@ -315,7 +319,8 @@ const Rules& ProjectRules()
               "Platform/Outside/RealBuild", "Platform/Outside/Testing",
               "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
               "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
-              "Platform/Outside/RemovableDrives"}},
+              "Platform/Outside/RemovableDrives",
+              "Platform/Outside/AudioMix"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},

@@ -1,4 +1,5 @@
 #include "Platform/Win/Kernel/Files.h"
+#include "Platform/Win/Kernel/ShortPath.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1142,6 +1143,20 @@ BOOL SetCurrentDirectoryA(LPCSTR path)
         return Fail(stat(path, &st) == 0 ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND);
     }
     return Fail(PathError(error, path));
+}
+
+DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size)
+{
+    if (!longPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    struct stat info{};
+    if (::stat(longPath, &info) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    return CopyOut(longPath, shortPath, size);
 }
 
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart)

@@ -11,6 +11,7 @@
 
 #include "Platform/Win/Kernel/Errors.h"
 #include "Platform/Win/Kernel/Files.h"
+#include "Platform/Win/Kernel/ShortPath.h"
 #include "Platform/Win/Kernel/Time.h"
 #include "tests/support/TempDir.h"
 
@@ -834,3 +835,15 @@ TEST(FindFile, FillsEveryField)
 }
 
 } // namespace
+
+TEST(Files, AShortPathNameIsThePathOfAnExistingFile)
+{
+    TempDir dir;
+    const std::string path = dir.Write("a long file name.wav", "x");
+    char buffer[MAX_PATH];
+    EXPECT_EQ(GetShortPathNameA(path.c_str(), buffer, sizeof buffer), path.size());
+    EXPECT_EQ(std::string(buffer), path);
+    EXPECT_EQ(GetShortPathNameA(path.c_str(), buffer, 4), path.size() + 1) << "the size needed";
+    EXPECT_EQ(GetShortPathNameA(dir.File("missing.wav").c_str(), buffer, sizeof buffer), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}

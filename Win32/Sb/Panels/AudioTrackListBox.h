@@ -1,0 +1,49 @@
+#pragma once
+// AudioTrackListBox: the owner-drawn list of the audio panel, one row of
+// 24 pixels per shown record of the AudioTrackTable (item data: the
+// record; text: the clip's source path). Rows are coloured by record kind
+// and show the record's file name, shortened past 22 characters. The
+// Delete key asks the owner to cut the selected track; 0x603 of the
+// drag-and-drop protocol hands out the selected clip's path. The two
+// brushes of the carried and own-sound colours are made once and kept for
+// the life of the program. UI thread.
+
+#include "Platform/Mfc/Mfc.h"
+
+class AudioTrackRecord;
+
+// What the list asks of the panel it sits in.
+class AudioTrackListOwner {
+public:
+    virtual void CutTrack() = 0;
+    // The right button went down at `screen` (the row under it, if any, is
+    // selected already): the owner shows the track menu.
+    virtual void ShowTrackMenu(CPoint screen) = 0;
+
+protected:
+    ~AudioTrackListOwner() = default;
+};
+
+class AudioTrackListBox : public CListBox {
+public:
+    static constexpr int kRowHeight = 24;
+    static constexpr int kTextLeft = 28;
+    static constexpr UINT kGetDragPath = 0x603;
+    static constexpr WPARAM kAudioFileKind = 4;
+    static constexpr COLORREF kBackground = RGB(167, 186, 180);
+    static constexpr COLORREF kSelected = RGB(255, 192, 192);
+    static constexpr COLORREF kCarried = RGB(160, 160, 160);
+    static constexpr COLORREF kOwnSound = RGB(107, 117, 134);
+
+    void SetOwnerPanel(AudioTrackListOwner* owner) { m_pOwnerPanel = owner; }
+
+    // The name as the row shows it.
+    static CString ShortenName(const CString& name);
+
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    AudioTrackListOwner* m_pOwnerPanel = nullptr;
+};
