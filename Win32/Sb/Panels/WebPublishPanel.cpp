@@ -54,6 +54,19 @@ void CWebPublishPanel::AttachScene(Scene* scene)
         SetDlgItemText(IDC_MOVIE, m_strMovie.c_str());
 }
 
+void CWebPublishPanel::SetFilm(const std::string& path, int kind)
+{
+    m_strMovie = path;
+    m_nFilmKind = kind;
+    if (!GetSafeHwnd())
+        return;
+    SetDlgItemText(IDC_MOVIE, m_strMovie.c_str());
+    if (m_bSingleServer)
+        LoadSingleServer();
+    else
+        LoadServerList();
+}
+
 BOOL CWebPublishPanel::OnInitDialog()
 {
     CModePanel::OnInitDialog();

@@ -42,7 +42,9 @@ public:
     void AttachScene(Scene* scene) override;
     BOOL OnInitDialog() override;
 
-    // The film's pass-through kind (0 none); tests and the scene set it.
+    // The film and its pass-through kind (0 none), as a scene gives them;
+    // the servers are listed again for the kind.
+    void SetFilm(const std::string& path, int kind);
     int GetFilmKind() const { return m_nFilmKind; }
     const std::string& GetMoviePath() const { return m_strMovie; }
     bool IsSingleServer() const { return m_bSingleServer; }
