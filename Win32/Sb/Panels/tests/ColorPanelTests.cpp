@@ -111,8 +111,10 @@ TEST_F(ColorPanelTest, RevertBringsBackTheAttachedEffectOrRemoves)
     panel->SendMessage(WM_COMMAND, 1338, 0);
     EXPECT_EQ(panel->GetValues()[2], 20);
     EXPECT_EQ(panel->GetScene()->GetColorEffect()->m_nBlueShift, 20);
+}
 
-    // A scene that had none: Revert removes what was made.
+TEST_F(ColorPanelTest, RevertOnASceneThatHadNoEffectRemovesIt)
+{
     CColorPanel* fresh = Open(StillScene("b", 4));
     ASSERT_NE(fresh, nullptr);
     Drag(fresh, 1, 50, true);
@@ -126,7 +128,8 @@ TEST_F(ColorPanelTest, AGeneratedSceneDisablesThePanelAndRefusesDrops)
 {
     CColorPanel* panel = Open(ColourScene(RGB(200, 40, 40), 3));
     ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(panel->GetSlider(0)->GetSlider() && ::IsWindowEnabled(panel->GetSlider(0)->GetSlider()->GetHwnd()));
+    for (int i = 0; i < CColorPanel::kValueCount; ++i)
+        EXPECT_FALSE(panel->GetSlider(i)->GetSlider()->IsEnabled()) << i;
     EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 10, 0), 0);
     EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 11, 0), 0);
     panel->SendMessage(CModePanel::kDropItem, 10, 4);
