@@ -56,6 +56,17 @@ void EmptyCategory(CLibraryCategory& category)
             break;
 }
 
+// The clips of a video's sub-level (which also shows the way up and the
+// video itself).
+int ClipCount(CLibraryCategory& category)
+{
+    int clips = 0;
+    for (int i = 0; i < category.GetCount(); ++i)
+        if (CLibraryItem* item = category.GetAt(i); item && item->GetKind() == kClipKind)
+            ++clips;
+    return clips;
+}
+
 bool IsVideoOrScenes(CLibraryCategory* category)
 {
     return category && (category->GetName() == "Video" || category->GetName() == "Scenes");
@@ -146,7 +157,7 @@ void CLibraryWnd::DetectScenes()
             picture = nullptr;
             ++index;
         }
-        if (scenes->GetCount() >= 2) {
+        if (ClipCount(*scenes) >= 2) {
             CString listPath = video->GetSceneListPath();
             if (listPath.IsEmpty())
                 listPath = SceneListPathOf(video->GetPath());
@@ -234,16 +245,13 @@ bool CLibraryWnd::WriteSceneListFile(CLibraryItem* item)
         if (record.BeginWrite(&file)) {
             CString relative = video->GetPath();
             MakeRelativePath(GetLibraryFolder(&file), relative);
-            record.WriteString("DSC");
-            record.WriteString(video->GetPath());
-            record.WriteString(relative);
-            record.WriteRawDouble(video->GetLength());
+            written = record.WriteString("DSC") && record.WriteString(video->GetPath()) &&
+                      record.WriteString(relative) && record.WriteRawDouble(video->GetLength());
             // Writing the file is no change of the library.
             const bool modified = scenes->IsModified();
-            scenes->Save(&file);
+            written = written && scenes->Save(&file);
             scenes->SetModified(modified);
             record.End();
-            written = true;
         }
     } catch (CException* error) {
         error->Delete();
