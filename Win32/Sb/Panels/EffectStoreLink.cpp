@@ -1,15 +1,12 @@
 #include "Win32/Sb/Panels/EffectStoreLink.h"
 
-#include <map>
-#include <tuple>
-#include <vector>
-
-#include "Win32/Sb/Document/ColorEffect.h"
-#include "Win32/Sb/Document/TextEffect.h"
+#include "Win32/Library/EffectTemplateKinds.h"
 
 namespace {
 
 constexpr int kTextKind = 0;
+constexpr int kMotionKind = 1;
+constexpr int kSpectrumKind = 3;
 constexpr int kColorKind = 5;
 
 EffectStoreOpener& Opener()
@@ -18,84 +15,36 @@ EffectStoreOpener& Opener()
     return opener;
 }
 
-struct MemoryEntry {
-    std::u16string name;
-    std::u16string key;
-    std::unique_ptr<Effect> effect;
-};
-
-struct MemoryShelf {
-    std::vector<MemoryEntry> entries;
-    int counter = 0;
-};
-
-using ShelfKey = std::tuple<int, std::string, std::string>;
-
-std::map<ShelfKey, MemoryShelf>& Shelves()
-{
-    static std::map<ShelfKey, MemoryShelf> shelves;
-    return shelves;
-}
-
-class CMemoryEffectStore : public CEffectStoreLink {
+// A template file store seen through the panels' seam.
+class CTemplateFileStore : public CEffectStoreLink {
 public:
-    CMemoryEffectStore(int kind, MemoryShelf& shelf) : m_nKind(kind), m_shelf(shelf) {}
+    explicit CTemplateFileStore(std::unique_ptr<CEffectTemplate> store) : m_pStore(std::move(store)) {}
 
-    bool Reload() override
-    {
-        m_nCurrent = -1;
-        return true;
-    }
+    bool Reload() override { return m_pStore->Reload() != 0; }
     bool AddTemplate(const WCHAR* name, const Effect& effect) override
     {
-        if (effect.GetKind() != EffectKindOf(m_nKind))
-            return false;
-        MemoryEntry entry;
-        entry.name = name ? std::u16string(name) : std::u16string();
-        for (char c : "ENTRY" + std::to_string(++m_shelf.counter))
-            entry.key += static_cast<char16_t>(c);
-        entry.effect.reset(effect.Clone());
-        m_shelf.entries.push_back(std::move(entry));
-        m_nCurrent = static_cast<int>(m_shelf.entries.size()) - 1;
-        return true;
+        return m_pStore->AddTemplate(name, nullptr, effect) != 0;
     }
-    bool SelectTemplate(const WCHAR* key) override
-    {
-        for (size_t i = 0; key && i < m_shelf.entries.size(); ++i)
-            if (m_shelf.entries[i].key == key) {
-                m_nCurrent = static_cast<int>(i);
-                return true;
-            }
-        return false;
-    }
+    bool SelectTemplate(const WCHAR* key) override { return key && m_pStore->SelectTemplate(key); }
     bool GetCurrentSettings(Effect& effect) override
     {
-        if (m_nCurrent < 0)
+        if (!m_pStore->GetCurrent())
             return false;
-        const Effect* stored = m_shelf.entries[static_cast<size_t>(m_nCurrent)].effect.get();
-        if (m_nKind == kTextKind)
-            static_cast<TextEffect&>(effect) = static_cast<const TextEffect&>(*stored);
-        else if (m_nKind == kColorKind)
-            static_cast<ColorEffect&>(effect) = static_cast<const ColorEffect&>(*stored);
-        else
-            return false;
+        m_pStore->GetCurrentSettings(effect);
         return true;
     }
     bool GetCurrentEntry(std::u16string* name, std::u16string* key) override
     {
-        if (m_nCurrent < 0)
+        const CEffectTemplateEntry* entry = m_pStore->GetCurrent();
+        if (!entry)
             return false;
-        *name = m_shelf.entries[static_cast<size_t>(m_nCurrent)].name;
-        *key = m_shelf.entries[static_cast<size_t>(m_nCurrent)].key;
+        *name = entry->m_szName;
+        *key = entry->m_szGuidName;
         return true;
     }
 
-    static INT EffectKindOf(int kind) { return kind == kTextKind ? TextEffect().GetKind() : ColorEffect().GetKind(); }
-
 private:
-    int m_nKind;
-    MemoryShelf& m_shelf;
-    int m_nCurrent = -1;
+    std::unique_ptr<CEffectTemplate> m_pStore;
 };
 
 } // namespace
@@ -109,17 +58,29 @@ EffectStoreOpener SetEffectStoreOpener(EffectStoreOpener opener)
 
 std::unique_ptr<CEffectStoreLink> OpenEffectStore(int kind, const CString& programFolder, const CString& libraryName)
 {
-    EffectStoreOpener opener = Opener() ? Opener() : &OpenMemoryEffectStore;
+    EffectStoreOpener opener = Opener() ? Opener() : &OpenTemplateFileStore;
     return opener(kind, programFolder, libraryName);
 }
 
-std::unique_ptr<CEffectStoreLink> OpenMemoryEffectStore(int kind, const CString& programFolder,
+std::unique_ptr<CEffectStoreLink> OpenTemplateFileStore(int kind, const CString& programFolder,
                                                         const CString& libraryName)
 {
-    if (kind != kTextKind && kind != kColorKind)
+    std::unique_ptr<CEffectTemplate> store;
+    switch (kind) {
+    case kTextKind:
+        store = std::make_unique<CTextFXTemplate>(programFolder, libraryName);
+        break;
+    case kMotionKind:
+        store = std::make_unique<CMotionFXTemplate>(programFolder, libraryName);
+        break;
+    case kSpectrumKind:
+        store = std::make_unique<CVideoFXTemplate>(programFolder, libraryName);
+        break;
+    case kColorKind:
+        store = std::make_unique<CColorFXTemplate>(programFolder, libraryName);
+        break;
+    default:
         return nullptr;
-    MemoryShelf& shelf = Shelves()[ShelfKey(kind, std::string(programFolder), std::string(libraryName))];
-    return std::make_unique<CMemoryEffectStore>(kind, shelf);
+    }
+    return std::make_unique<CTemplateFileStore>(std::move(store));
 }
-
-void ResetMemoryEffectStores() { Shelves().clear(); }

@@ -33,14 +33,12 @@ public:
 using EffectStoreOpener = std::unique_ptr<CEffectStoreLink> (*)(int kind, const CString& programFolder,
                                                                  const CString& libraryName);
 // Installs the opener; returns the previous one. Null restores the
-// standard opener (the in-memory store below).
+// standard opener (the template files below).
 EffectStoreOpener SetEffectStoreOpener(EffectStoreOpener opener);
 // The store of `kind`; null when the kind has none.
 std::unique_ptr<CEffectStoreLink> OpenEffectStore(int kind, const CString& programFolder, const CString& libraryName);
 
-// The standard opener: stores that keep their entries in memory, one per
-// kind, folder and library, for the life of the process.
-std::unique_ptr<CEffectStoreLink> OpenMemoryEffectStore(int kind, const CString& programFolder,
+// The standard opener: the library's template store of the kind (text 0,
+// colour 5, motion 1, spectrum 3) over its file for the folder and library.
+std::unique_ptr<CEffectStoreLink> OpenTemplateFileStore(int kind, const CString& programFolder,
                                                         const CString& libraryName);
-// Forgets every in-memory entry (tests).
-void ResetMemoryEffectStores();

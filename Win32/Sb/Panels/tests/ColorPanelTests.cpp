@@ -2,6 +2,10 @@
 // release, the black-and-white flag, the presets, Revert and Remove, a
 // generated scene, the marks and adding the effect to the library.
 
+#include <filesystem>
+
+#include "Win32/Library/EffectTemplateKinds.h"
+#include "Win32/Library/LibraryCategory.h"
 #include "Win32/Library/LibraryProgramFolder.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/ColorEffect.h"
@@ -148,18 +152,19 @@ TEST_F(ColorPanelTest, AddToLibraryStoresTheEffectAndMakesTheItem)
         Pump();
         const std::string library(static_cast<LPCSTR>(view->GetLibrary()->GetLibraryFileName()));
         const size_t at = library.find_last_of('/');
-        std::unique_ptr<CEffectStoreLink> store = OpenEffectStore(
-            5, GetLibraryProgramFolder(), at == std::string::npos ? library.c_str() : library.c_str() + at + 1);
-        ASSERT_NE(store, nullptr);
-        store->Reload();
-        EXPECT_EQ(store->SelectTemplate(u"ENTRY1"), ok) << "an entry only after OK";
+        CColorFXTemplate store(GetLibraryProgramFolder(), at == std::string::npos ? library.c_str() : library.c_str() + at + 1);
+        store.Reload();
+        ASSERT_EQ(store.GetList().GetCount(), ok ? 1 : 0) << "an entry only after OK";
+        CLibraryCategory* custom = view->GetLibrary()->GetCategory("CustomColor");
+        ASSERT_NE(custom, nullptr);
+        EXPECT_EQ(custom->GetCount(), ok ? 1 : 0);
         if (ok) {
-            std::u16string name, key;
-            ASSERT_TRUE(store->GetCurrentEntry(&name, &key));
-            EXPECT_EQ(name, u"Reddish");
+            EXPECT_EQ(std::u16string(store.GetList().GetAt(0)->m_szName), u"Reddish");
+            store.SetCurrent(store.GetList().GetAt(0));
             ColorEffect stored;
-            ASSERT_TRUE(store->GetCurrentSettings(stored));
+            store.GetCurrentSettings(stored);
             EXPECT_EQ(stored.m_nRedShift, 60);
+            EXPECT_TRUE(std::filesystem::exists(static_cast<LPCSTR>(GetLibraryProgramFolder())));
         }
         EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(panel->GetSafeHwnd(), 1000)) != FALSE, !ok) << ok;
     }

@@ -5,11 +5,11 @@
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
+#include "Win32/Library/LibraryProgramFolder.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Panels/EditingPanels.h"
-#include "Win32/Sb/Panels/EffectStoreLink.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
@@ -91,9 +91,10 @@ void PanelTest::SetUp()
     UseProgramModules();
     registry = std::make_unique<ScopedRegistry>();
     previousShell = CSBViewShell::Install(&shell);
+    SetLibraryViewHost(&libraryHost);
     shell.folder = files.Path().c_str();
     JoinEditingPanels();
-    ResetMemoryEffectStores();
+    SetLibraryProgramFolder((programFolder.Path() + "/").c_str());
     ShownMessages().clear();
     MakeView();
 }
@@ -102,6 +103,8 @@ void PanelTest::TearDown()
 {
     DestroyView();
     CSBViewShell::Install(previousShell);
+    SetLibraryViewHost(nullptr);
+    SetLibraryProgramFolder("");
     registry.reset();
 }
 

@@ -14,6 +14,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Win32/Library/LibraryViewHost.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/tests/PanelRegistry.h"
@@ -42,6 +43,13 @@ public:
     BOOL largeFonts = FALSE;
 };
 
+// The library's questions to the view answered from the view, as the
+// program's host answers them.
+class PanelLibraryHost : public LibraryViewHost {
+public:
+    int GetEditingMode(CSBView* view) override { return view ? view->GetMode() : -1; }
+};
+
 class PanelTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -60,7 +68,10 @@ protected:
 
     std::unique_ptr<ScopedRegistry> registry;
     testing_support::TempDir files;
+    // The program folder the template stores and upload copies use.
+    testing_support::TempDir programFolder;
     PanelShell shell;
+    PanelLibraryHost libraryHost;
     CSBViewShell* previousShell = nullptr;
     CWnd* host = nullptr;
     CSBDoc* document = nullptr;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "Platform/Win/Shell/ShellSeams.h"
-#include "Win32/Library/LibraryProgramFolder.h"
 #include "Win32/Sb/Panels/WebPublishPanel.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 
@@ -23,13 +22,11 @@ protected:
             launched.push_back(argv.size() > 1 ? argv.back() : std::string());
             return launcherWorks;
         });
-        SetLibraryProgramFolder((program.Path() + "/").c_str());
     }
     void TearDown() override
     {
         PanelTest::TearDown();
         win::shell::SetLauncher({});
-        SetLibraryProgramFolder("");
     }
     CWebPublishPanel* Open(int kind, const std::string& film)
     {
@@ -48,7 +45,6 @@ protected:
     }
     int Count(CWnd* panel, int id) { return static_cast<int>(panel->SendDlgItemMessage(id, CB_GETCOUNT, 0, 0)); }
 
-    testing_support::TempDir program;
     std::vector<std::string> launched;
     bool launcherWorks = true;
 };
@@ -129,7 +125,7 @@ TEST_F(WebPublishPanelTest, TheUploadCopyIsPublished)
     ASSERT_NE(panel, nullptr);
     panel->SendMessage(WM_COMMAND, CWebPublishPanel::IDC_PUBLISH, 0);
     ASSERT_EQ(launched.size(), 1u);
-    const std::string copy = program.Path() + "/UploadDeletable/c.wmv";
+    const std::string copy = programFolder.Path() + "/UploadDeletable/c.wmv";
     EXPECT_EQ(testing_support::ReadFile(copy), "film");
     EXPECT_NE(launched[0].find("UploadDeletable%2Fc%2Ewmv"), std::string::npos) << launched[0];
 }
