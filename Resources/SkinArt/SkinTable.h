@@ -26,6 +26,7 @@
 #include "Resources/SkinArt/SplashArt.h"
 #include "Resources/SkinArt/StoryboardArt.h"
 #include "Resources/SkinArt/TemplatePreviewArt.h"
+#include "Resources/SkinArt/EditingPanelArt.h"
 
 namespace skinart {
 
@@ -69,7 +70,7 @@ inline constexpr std::array kDialogArt = {
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
                                             kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt,
                                             kStoryboardArt, kPreviewPanelArt, kColourAndTransitionArt,
-                                            kTemplatePreviewArt);
+                                            kTemplatePreviewArt, kEditingPanelArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart
