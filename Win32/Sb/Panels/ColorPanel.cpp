@@ -22,17 +22,6 @@ constexpr double kThumbnailRate = 15.0;
 
 int LimitOf(int index) { return index < 3 ? kShiftLimit : kLevelLimit; }
 
-CString LibraryNameOf(CModePanel& panel)
-{
-    CSBView* view = panel.GetView();
-    CLibraryWnd* library = view ? view->GetLibrary() : nullptr;
-    if (!library)
-        return CString();
-    std::string path(static_cast<LPCSTR>(library->GetLibraryFileName()));
-    const size_t at = path.find_last_of("/\\");
-    return CString(at == std::string::npos ? path.c_str() : path.c_str() + at + 1);
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CColorPanel, CModePanel)

@@ -162,6 +162,13 @@ LRESULT CModePanel::OnCanAcceptDrop(WPARAM kind, LPARAM data) { return CanAccept
 
 LRESULT CModePanel::OnDropItem(WPARAM kind, LPARAM data) { return AcceptDrop(static_cast<int>(kind), data); }
 
+CString LibraryNameOf(CModePanel& panel)
+{
+    CSBView* view = panel.GetView();
+    CLibraryWnd* library = view ? view->GetLibrary() : nullptr;
+    return library ? FileNameOf(library->GetLibraryFileName()) : CString();
+}
+
 std::u16string EffectNameToWide(const CString& name, size_t limit)
 {
     LPCSTR text = name;
@@ -204,8 +211,7 @@ bool AddEffectToLibrary(CModePanel& panel, int kind, const Effect& effect,
     }
     CSBView* view = panel.GetView();
     CLibraryWnd* library = view ? view->GetLibrary() : nullptr;
-    const CString libraryName = library ? FileNameOf(library->GetLibraryFileName()) : CString();
-    std::unique_ptr<CEffectStoreLink> store = OpenEffectStore(kind, GetLibraryProgramFolder(), libraryName);
+    std::unique_ptr<CEffectStoreLink> store = OpenEffectStore(kind, GetLibraryProgramFolder(), LibraryNameOf(panel));
     if (!store || !store->Reload())
         return false;
     const std::u16string wide = EffectNameToWide(dialog.m_strName, kNameLimit);

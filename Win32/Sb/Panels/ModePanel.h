@@ -95,6 +95,9 @@ protected:
 // store without a current entry (nothing added to the library then).
 bool AddEffectToLibrary(CModePanel& panel, int kind, const Effect& effect,
                         const std::function<CIplImage*()>& makeThumbnail);
+// The file name of the view's current library (empty without one): the
+// template stores are kept per library.
+CString LibraryNameOf(CModePanel& panel);
 // The name as wide characters, at most `limit` of them and never half a
 // character (a pair of UTF-16 units stays whole).
 std::u16string EffectNameToWide(const CString& name, size_t limit);

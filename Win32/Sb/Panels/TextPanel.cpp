@@ -36,17 +36,6 @@ constexpr int kTextBuffer = 4 * TextEffect::kMaxText;
 constexpr COLORREF kThumbnailGround = 0xC0C0C0;
 constexpr LPCSTR kLayerEntries[] = {"Face and edge", "Shadow"};
 
-CString LibraryNameOf(CModePanel& panel)
-{
-    CSBView* view = panel.GetView();
-    CLibraryWnd* library = view ? view->GetLibrary() : nullptr;
-    if (!library)
-        return CString();
-    std::string path(static_cast<LPCSTR>(library->GetLibraryFileName()));
-    const size_t at = path.find_last_of("/\\");
-    return CString(at == std::string::npos ? path.c_str() : path.c_str() + at + 1);
-}
-
 CSBDoc* DocumentOf(CModePanel& panel)
 {
     CSBView* view = panel.GetView();

@@ -73,14 +73,14 @@ inline std::string GetString(HKEY root, const std::string& path, const char* nam
 
 // A server subkey with every required value.
 struct ServerSpec {
-    std::string name;
+    std::string name{};
     DWORD streamable = 0x200;
     DWORD upload = 0;
     DWORD password = 0;
-    std::string listName;
+    std::string listName{};
     std::string base = "http://publish.example/up?";
     std::string parameters = "user=<UN>&pwd=<UP>&file=<FN>&size=<FB>";
-    std::string defaultUser;
+    std::string defaultUser{};
 };
 
 inline void WriteServer(const ServerSpec& spec)

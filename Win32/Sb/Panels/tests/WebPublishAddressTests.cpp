@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "Win32/Sb/Panels/WebPublishAddress.h"
@@ -73,10 +70,9 @@ TEST(PublishAddress, FileFactsReadSizesBeyondFourGigabytes)
 {
     TempDir folder;
     const std::string path = folder.File("big.wmv");
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(5ll << 30)), 0);
-    ::close(fd);
+    // A sparse file: its size without its blocks.
+    folder.Write("big.wmv", "");
+    std::filesystem::resize_file(path, 5ull << 30);
     FileFacts facts;
     ASSERT_TRUE(ReadFileFacts(path, &facts));
     EXPECT_EQ(facts.size, 5ull << 30);

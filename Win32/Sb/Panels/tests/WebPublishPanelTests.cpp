@@ -3,8 +3,7 @@
 // the log-in dialog, the published address, the main page, the upload
 // copy and a launcher that fails.
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Win32/Sb/Panels/WebPublishPanel.h"
@@ -51,8 +50,8 @@ protected:
 
 TEST_F(WebPublishPanelTest, TheServersOfTheFilmsKindAreListed)
 {
-    WriteServer({.name = "wm", .streamable = 0x200, .listName = "WM"});
-    WriteServer({.name = "rm", .streamable = 0x400, .listName = "RM"});
+    WriteServer({.name = "wm", .streamable = 0x200, .listName = "WM", .defaultUser = ""});
+    WriteServer({.name = "rm", .streamable = 0x400, .listName = "RM", .defaultUser = ""});
     CWebPublishPanel* panel = Open(1026, files.Write("clip.rm", "rm"));
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->WantsEffectPlayer());
@@ -135,10 +134,8 @@ TEST_F(WebPublishPanelTest, AFilmOfFiveGigabytesHasItsSize)
     WriteServer({.name = "wm", .listName = "WM", .parameters = "s=<FB>", .defaultUser = "ann"});
     WriteUser("wm", "ann", "x");
     const std::string film = files.File("big.wmv");
-    const int fd = ::open(film.c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(5ll << 30)), 0);
-    ::close(fd);
+    files.Write("big.wmv", "");
+    std::filesystem::resize_file(film, 5ull << 30);
     CWebPublishPanel* panel = Open(514, film);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->MakeAddress(), "http://publish.example/up?s=5368709120");

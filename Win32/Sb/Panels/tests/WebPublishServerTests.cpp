@@ -21,10 +21,10 @@ std::vector<std::string> Names(const std::vector<std::unique_ptr<CWebPublishServ
 TEST(WebPublishServers, ListedByTheKindTheyTake)
 {
     ScopedRegistry registry;
-    WriteServer({.name = "wm", .streamable = 0x202, .listName = "Windows Media host"});
-    WriteServer({.name = "rm", .streamable = 0x400, .listName = "RealMedia host"});
-    WriteServer({.name = "both", .streamable = 0x600, .listName = "Both"});
-    WriteServer({.name = "unlisted", .streamable = 0x600});
+    WriteServer({.name = "wm", .streamable = 0x202, .listName = "Windows Media host", .defaultUser = ""});
+    WriteServer({.name = "rm", .streamable = 0x400, .listName = "RealMedia host", .defaultUser = ""});
+    WriteServer({.name = "both", .streamable = 0x600, .listName = "Both", .defaultUser = ""});
+    WriteServer({.name = "unlisted", .streamable = 0x600, .defaultUser = ""});
     EXPECT_EQ(Names(LoadWebPublishServers(514)), (std::vector<std::string>{"Both", "Windows Media host"}));
     EXPECT_EQ(Names(LoadWebPublishServers(1026)), (std::vector<std::string>{"Both", "RealMedia host"}));
     EXPECT_TRUE(LoadWebPublishServers(2).empty());
@@ -52,8 +52,8 @@ TEST(WebPublishServers, AServerWithADamagedRequiredValueIsLeftOut)
     };
     for (const auto& c : cases) {
         ScopedRegistry registry;
-        WriteServer({.name = "good", .listName = "Good"});
-        WriteServer({.name = "bad", .listName = "Bad"});
+        WriteServer({.name = "good", .listName = "Good", .defaultUser = ""});
+        WriteServer({.name = "bad", .listName = "Bad", .defaultUser = ""});
         HKEY key = CreateKey(HKEY_CURRENT_USER, std::string(kServersKey) + "\\bad");
         c.damage(key);
         RegCloseKey(key);
@@ -64,7 +64,7 @@ TEST(WebPublishServers, AServerWithADamagedRequiredValueIsLeftOut)
 TEST(WebPublishServers, AStringWithoutTerminatorIsCutAtItsEnd)
 {
     ScopedRegistry registry;
-    WriteServer({.name = "s", .listName = "S"});
+    WriteServer({.name = "s", .listName = "S", .defaultUser = ""});
     HKEY key = CreateKey(HKEY_CURRENT_USER, std::string(kServersKey) + "\\s");
     RegSetValueExA(key, "URLBase", 0, REG_SZ, reinterpret_cast<const BYTE*>("http://x"), 8);
     RegCloseKey(key);
@@ -124,7 +124,7 @@ TEST(WebPublishServers, SingleServerModeAndThePreconfiguredServer)
     SetDword(setup, "PTWConfig", 10);
     RegCloseKey(setup);
     EXPECT_TRUE(IsSingleServerMode());
-    WriteServer({.name = WebPublishName(1589), .streamable = 0x400});
+    WriteServer({.name = WebPublishName(1589), .streamable = 0x400, .defaultUser = ""});
     EXPECT_EQ(LoadPreconfiguredServer(514), nullptr);
     auto server = LoadPreconfiguredServer(1026);
     ASSERT_NE(server, nullptr);
@@ -134,7 +134,7 @@ TEST(WebPublishServers, SingleServerModeAndThePreconfiguredServer)
 TEST(WebPublishServers, TheStreamKindsAgreeWithThePreviewsReading)
 {
     ScopedRegistry registry;
-    WriteServer({.name = "rm", .streamable = 0x400, .listName = "R"});
+    WriteServer({.name = "rm", .streamable = 0x400, .listName = "R", .defaultUser = ""});
     HKEY key = CreateKey(HKEY_CURRENT_USER, std::string(kServersKey) + "\\short");
     const WORD two = 0x200;
     RegSetValueExA(key, "StreamableType", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&two), 2);
