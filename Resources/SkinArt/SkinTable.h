@@ -25,6 +25,8 @@
 #include "Resources/SkinArt/SliderAndTrimmerArt.h"
 #include "Resources/SkinArt/SplashArt.h"
 #include "Resources/SkinArt/StoryboardArt.h"
+#include "Resources/SkinArt/TemplatePreviewArt.h"
+#include "Resources/SkinArt/EditingPanelArt.h"
 
 namespace skinart {
 
@@ -67,7 +69,8 @@ inline constexpr std::array kDialogArt = {
 
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
                                             kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt,
-                                            kStoryboardArt, kPreviewPanelArt, kColourAndTransitionArt);
+                                            kStoryboardArt, kPreviewPanelArt, kColourAndTransitionArt,
+                                            kTemplatePreviewArt, kEditingPanelArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart

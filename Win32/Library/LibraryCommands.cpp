@@ -116,9 +116,7 @@ void CLibraryWnd::OnLibraryCommand(UINT id)
         RetimeSelected();
         break;
     case 40001:
-        // The template browser opens only when other libraries have
-        // templates of the mode; it comes with the template stores.
-        HasOtherTemplateFiles(CLibraryItem::FileNameOf(m_strLibraryPath), ViewMode());
+        OpenTemplateBrowser();
         break;
     case 40008:
         ShowItemProperties();

@@ -24,9 +24,10 @@
 //
 // The library commands and their menu states (LibraryCommands.cpp), media
 // in and out (LibraryImport.cpp), Save As (LibrarySaveAs.cpp) and the tool
-// categories (LibraryToolCategories.cpp) have files of their own; scene
-// detection, time warp, the template stores and audio conversion keep
-// their standard answers here. Everything runs on the UI thread.
+// categories (LibraryToolCategories.cpp), scene detection and time warp
+// (LibrarySceneList.cpp) and the template stores and browser
+// (LibraryTemplates.cpp) have files of their own; audio conversion keeps
+// its standard answers here. Everything runs on the UI thread.
 
 #include <vector>
 
@@ -45,6 +46,7 @@ class Scene;
 class CSBDoc;
 class CSBView;
 class CQKLAudioPlayer;
+class CTemplateBrowserDlg;
 
 class CLibraryWnd : public CWnd {
 public:
@@ -155,16 +157,23 @@ public:
     CQKLAudioPlayer* GetAudioPlayer() const { return m_pAudioPlayer; }
     bool IsRelinked() const { return m_bRelinked; }
 
-    // Scene detection, time warp, the scene-list file and the template
-    // browser and store; their standard answers until those exist.
-    virtual void DetectScenes() {}
-    virtual void RetimeSelected() {}
-    virtual BOOL CanDetectScenes() { return FALSE; }
-    virtual BOOL CanRetime() { return FALSE; }
-    virtual void WriteSceneListFile(CLibraryItem*) {}
-    virtual bool HasOtherTemplateFiles(const CString&, int) { return false; }
-    // Renames the template store's entry of `key` to `name`.
-    virtual void RenameTemplate(const CString&, const WCHAR*, const CString&) {}
+    // Scene detection on the selected video (LibrarySceneList.cpp): the
+    // detector's scenes become the video's clips and its scene-list file.
+    virtual void DetectScenes();
+    // The time-warp dialog on the selected video or clip; its file is added.
+    virtual void RetimeSelected();
+    virtual BOOL CanDetectScenes();
+    virtual BOOL CanRetime();
+    // Writes the scene item's scene-list file (through a temporary file, so
+    // that a failed write leaves no file); false when it was not written.
+    virtual bool WriteSceneListFile(CLibraryItem* item);
+    // The template stores and browser (LibraryTemplates.cpp): whether
+    // another library has template files of the mode's kind, the rename of
+    // the entry of `key` in the store of custom category `store`, and the
+    // browser of command 40001.
+    virtual bool HasOtherTemplateFiles(const CString& libraryName, int mode);
+    virtual void RenameTemplate(const CString& store, const WCHAR* key, const CString& name);
+    void OpenTemplateBrowser();
 
     // The last library command run, for the view's edit forwards.
     UINT GetLastCommand() const { return m_nLastCommand; }
@@ -205,6 +214,7 @@ protected:
     // them: a file dialog, the relink question, the wave-out probe of the
     // audio preview, the preview player (null when none can be made).
     virtual INT_PTR RunFileDialog(CFileDialog& dialog);
+    virtual INT_PTR RunTemplateBrowser(CTemplateBrowserDlg& dialog);
     virtual INT_PTR RunMessageDialog(CMessageDlg& dialog);
     virtual bool CanOpenWaveOut();
     virtual CQKLAudioPlayer* CreateAudioPlayer();

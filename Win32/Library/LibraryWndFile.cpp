@@ -10,6 +10,7 @@
 #include "Win32/Library/LibraryCategory.h"
 #include "Win32/Library/LibraryItemView.h"
 #include "Win32/Library/LibraryRecordFile.h"
+#include "Win32/Library/LibrarySaveFile.h"
 #include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/LibraryViewHost.h"
 #include "Win32/Library/LibraryWnd.h"
@@ -18,7 +19,6 @@
 #include "Win32/Sb/Media/MediaSource.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/Profile.h"
-#include "Win32/Utils/SafeSave.h"
 
 namespace {
 
@@ -56,35 +56,6 @@ int DetectMediaType(const CString& path)
         return CMediaFile::kTypeNone;
     return type;
 }
-
-// A library file being written: a temporary file beside the target that
-// reports the target's path, so that the records' relative paths and the
-// thumbnail folder follow the library, not the temporary name.
-class LibrarySaveFile : public CFile {
-public:
-    bool Begin(const CString& target)
-    {
-        if (!m_save.Begin(target))
-            return false;
-        m_hFile = m_save.GetHandle();
-        m_bCloseOnDelete = FALSE;
-        SetFilePath(target);
-        return true;
-    }
-    bool Commit()
-    {
-        m_hFile = hFileNull;
-        return m_save.Commit() != FALSE;
-    }
-    void Abandon()
-    {
-        m_hFile = hFileNull;
-        m_save.Abandon();
-    }
-
-private:
-    CSafeSave m_save;
-};
 
 // Runs `make` and ignores what a damaged file or a failing item throws:
 // that item is skipped and the caller goes on.

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "Win32/Library/LibraryItemView.h"
 #include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Library/TemplateBrowserDlg.h"
 #include "Win32/Library/tests/LibraryKindsTesting.h"
 #include "Win32/Toolkit/MessageDlg.h"
 
@@ -126,6 +128,14 @@ public:
         CLibraryWnd::OnLibraryCommand(id);
         m_calls.push_back("command " + std::to_string(id));
     }
+    // The template browser: recorded, then run by the test's function, or
+    // cancelled without one.
+    INT_PTR RunTemplateBrowser(CTemplateBrowserDlg& dialog) override
+    {
+        m_calls.push_back("template browser");
+        return m_browse ? m_browse(dialog) : IDCANCEL;
+    }
+    std::function<INT_PTR(CTemplateBrowserDlg&)> m_browse;
     std::vector<std::string> m_calls;
     std::deque<FileDialogAnswer> m_fileAnswers;
     std::vector<FileDialogSeen> m_fileDialogs;

@@ -535,6 +535,16 @@ void RDXControl::UpdateTransition(TransitionEffect* effect)
     m_nPosition = layer->GetPosition() + layer->GetFirstTime();
 }
 
+void RDXControl::ReplaceTransition(const TransitionEffect* old, TransitionEffect* next)
+{
+    CRenderLayer* layer = GetCurrentLayer();
+    if (old == nullptr || layer == nullptr || layer->GetKind() != 1)
+        return;
+    auto* transition = static_cast<CTransitionRenderLayer*>(layer);
+    if (transition->GetTransitionEffect() == old)
+        UpdateTransition(next);
+}
+
 void RDXControl::ClearAndHide()
 {
     m_nPlayState = kStopped;

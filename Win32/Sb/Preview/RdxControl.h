@@ -74,6 +74,10 @@ public:
     void SetStoryboardRange(CSBDoc* document, INT first, INT last);
     // Hands an edited transition to the loaded transition layer.
     void UpdateTransition(TransitionEffect* effect);
+    // The loaded transition layer that draws `old` draws `next` instead
+    // (null: nothing); any other layer is left alone. The owner of an
+    // edited transition calls it before it deletes `old`.
+    void ReplaceTransition(const TransitionEffect* old, TransitionEffect* next);
     // Stopped, surface hidden, layers dropped.
     void ClearAndHide();
 

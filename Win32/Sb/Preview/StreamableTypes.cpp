@@ -43,7 +43,7 @@ void ReadStreamableTypes(BOOL* windowsMedia, BOOL* realMedia)
         DWORD type = 0, value = 0, size = sizeof(value);
         if (RegQueryValueExA(server, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
                 ERROR_SUCCESS &&
-            type == REG_DWORD) {
+            type == REG_DWORD && size == sizeof(value)) {
             if (value & kWindowsMediaBit)
                 *windowsMedia = TRUE;
             if (value & kRealMediaBit)

@@ -29,6 +29,8 @@ public:
 
     // Takes the edited parameters of the shown transition.
     void SetTransitionEffect(TransitionEffect* effect);
+    // The effect the layer draws (borrowed; null for none).
+    TransitionEffect* GetTransitionEffect() const { return m_pEffect; }
     // The blended picture of the last Draw.
     const CIplImage* GetOutputImage() const { return m_pOutput; }
     // The layers of the scenes either side; null for a flat colour.

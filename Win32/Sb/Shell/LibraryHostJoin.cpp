@@ -4,12 +4,14 @@
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Panels/NameEffectDlg.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppHost.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -174,6 +176,25 @@ public:
     {
         CSBWindow* frame = MainFrame();
         return frame ? frame->GetProductionFolder() : CString();
+    }
+    // Renaming a custom effect of the library names it in the effect
+    // panels' dialog; the library's mode is the effect's kind.
+    INT_PTR RunNameEffectDialog(CWnd* parent, int mode, CString& name) override
+    {
+        CNameEffectDlg dialog(parent, mode, TRUE);
+        dialog.m_strName = name;
+        CResourceSwitch language(kLanguageModule);
+        const INT_PTR answer = dialog.DoModal();
+        if (answer == IDOK)
+            name = dialog.m_strName;
+        return answer;
+    }
+    // A template of the library goes to the open panel of the view's mode.
+    void ApplyTemplate(CSBView* view, const WCHAR* key) override
+    {
+        KLToolDialog* panel = view ? view->GetModePanelOf(view->GetMode()) : nullptr;
+        if (panel)
+            panel->ApplyTemplate(const_cast<WCHAR*>(key));
     }
     void SetProductionFolder(const CString& folder) override
     {

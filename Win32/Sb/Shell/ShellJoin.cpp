@@ -1,5 +1,6 @@
 #include "Win32/Sb/Shell/ShellJoin.h"
 
+#include "Win32/Sb/Panels/EditingPanels.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
 #include "Win32/Sb/Shell/LibraryHostJoin.h"
 #include "Win32/Sb/Shell/SBWindow.h"
@@ -30,4 +31,5 @@ void JoinShellWindows()
     seams.showSplash = [](CWnd* mainWindow) { CSplashWnd::ShowSplashScreen(mainWindow); };
     seams.pumpSplashUntilDone = &CSplashWnd::PumpUntilDone;
     JoinShellDialogs();
+    JoinEditingPanels();
 }

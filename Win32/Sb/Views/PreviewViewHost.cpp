@@ -1,7 +1,9 @@
 #include "Win32/Sb/Views/PreviewViewHost.h"
 
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Views/EditingModes.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Toolkit/ToolDialog.h"
 
 namespace {
 
@@ -10,6 +12,17 @@ public:
     explicit PreviewViewHost(CSBView& view) : m_view(view) {}
 
     INT GetMode() override { return m_view.GetMode(); }
+    KLToolDialog* GetModePanel(INT mode) override { return m_view.GetModePanelOf(mode); }
+    INT GetEditedTransitionSlot() override
+    {
+        CTransitionsPanelLink* panel = TransitionsPanel();
+        return panel ? panel->GetSlotIndex() : -1;
+    }
+    TransitionEffect* GetEditedTransition() override
+    {
+        CTransitionsPanelLink* panel = TransitionsPanel();
+        return panel ? panel->GetEditedTransition(nullptr) : nullptr;
+    }
     CRect GetPreviewRect() override { return m_view.GetLayout().Preview(); }
     CRect GetPreviewControlsRect() override { return m_view.GetLayout().PreviewControls(); }
     CRect GetVideoRect() override { return m_view.GetLayout().Video(); }
@@ -38,6 +51,11 @@ public:
     }
 
 private:
+    CTransitionsPanelLink* TransitionsPanel()
+    {
+        return dynamic_cast<CTransitionsPanelLink*>(m_view.GetModePanelOf(CEditingModes::kTransitionsMode));
+    }
+
     CSBView& m_view;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The storyboard view's answers to its preview area: the view's mode,
 // layout rectangles, strip selection, tool-bar panes and drag, read from
-// the view as it is when asked. The mode panels are not reachable from
-// here yet, so the preview sees none open. UI thread only.
+// the view as it is when asked, with the open mode panel and the
+// transitions panel's edited transition and slot. UI thread only.
 
 #include <memory>
 

@@ -207,6 +207,7 @@ public:
     }
     INT GetMode() override { return m_modes.GetMode(); }
     UINT GetModePanelId() override { return m_modes.GetModePanelId(); }
+    KLToolDialog* GetOpenModePanel() override { return m_modes.GetModePanel(); }
     StoryboardItem* GetPreviewedItem() override
     {
         return m_view.m_pPreviewArea ? m_view.m_pPreviewArea->GetCurrentItem() : nullptr;
@@ -895,6 +896,12 @@ void CSBView::AudioCommand(UINT id) { m_pParts->ViewOperation("AudioCommand", nu
 void CSBView::SetMode(INT mode) { m_pParts->ViewOperation("SetMode", nullptr, mode); }
 INT CSBView::GetMode() { return m_pParts->GetMode(); }
 UINT CSBView::GetModePanel() { return m_pParts->GetModePanelId(); }
+
+KLToolDialog* CSBView::GetModePanelOf(INT mode)
+{
+    KLToolDialog* panel = m_pParts->GetOpenModePanel();
+    return panel && panel->GetMode() == mode ? panel : nullptr;
+}
 BOOL CSBView::BeginDrag(INT kind, CWnd* source) { return m_pParts->BeginDrag(kind, source); }
 
 BOOL CSBView::HasStripSelection()

@@ -26,6 +26,7 @@
 #include "Win32/Sb/Views/ViewLayout.h"
 #include "Win32/Toolkit/FrameBitmap.h"
 
+class KLToolDialog;
 class CLibraryWnd;
 class CPreviewArea;
 class CSBDoc;
@@ -61,6 +62,8 @@ public:
     // panel (0 none); the audio panel exists only in mode 4.
     virtual INT GetMode() { return -1; }
     virtual UINT GetModePanelId() { return 0; }
+    // The open mode panel itself; null without one.
+    virtual KLToolDialog* GetOpenModePanel() { return nullptr; }
     virtual BOOL IsModeButtonEnabled(UINT /*id*/) { return FALSE; }
     virtual void PostToModePanel(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {}
 
@@ -174,6 +177,8 @@ public:
     INT GetMode();
     // The command id of the open mode panel, 0 without one.
     UINT GetModePanel();
+    // The open mode panel when its mode is `mode`, else null.
+    KLToolDialog* GetModePanelOf(INT mode);
     BOOL BeginDrag(INT kind, CWnd* source);
     BOOL IsSelectionEmpty() { return !HasStripSelection(); }
 

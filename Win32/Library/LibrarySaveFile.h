@@ -1,0 +1,35 @@
+#pragma once
+// A library file being written (a library or a scene-list file): a
+// temporary file beside the target that reports the target's path, so that
+// the records' relative paths and the thumbnail folder follow the target,
+// not the temporary name. Commit moves it over the target; a save that is
+// abandoned, or whose commit fails, leaves the target as it was.
+
+#include "Platform/Mfc/Mfc.h"
+#include "Win32/Utils/SafeSave.h"
+
+class LibrarySaveFile : public CFile {
+public:
+    bool Begin(const CString& target)
+    {
+        if (!m_save.Begin(target))
+            return false;
+        m_hFile = m_save.GetHandle();
+        m_bCloseOnDelete = FALSE;
+        SetFilePath(target);
+        return true;
+    }
+    bool Commit()
+    {
+        m_hFile = hFileNull;
+        return m_save.Commit() != FALSE;
+    }
+    void Abandon()
+    {
+        m_hFile = hFileNull;
+        m_save.Abandon();
+    }
+
+private:
+    CSafeSave m_save;
+};

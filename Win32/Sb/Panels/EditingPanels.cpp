@@ -1,0 +1,15 @@
+#include "Win32/Sb/Panels/EditingPanels.h"
+
+#include "Win32/Sb/Panels/ColorPanel.h"
+#include "Win32/Sb/Panels/TextPanel.h"
+#include "Win32/Sb/Panels/TransitionsPanel.h"
+#include "Win32/Sb/Panels/WebPublishPanel.h"
+#include "Win32/Sb/Views/EditingModes.h"
+
+void JoinEditingPanels()
+{
+    InstallModePanelMaker(CTextPanel::kMode, &MakeTextPanel);
+    InstallModePanelMaker(CTransitionsPanel::kMode, &MakeTransitionsPanel);
+    InstallModePanelMaker(CColorPanel::kMode, &MakeColorPanel);
+    InstallModePanelMaker(CWebPublishPanel::kMode, &MakeWebPublishPanel);
+}

@@ -1,0 +1,148 @@
+// What the panels share: the mode table's templates and the large-font
+// choice, the name dialog, the library's drags and the program's mode
+// table.
+
+#include "Platform/Win/Gdi/SurfaceDc.h"
+#include "Win32/Sb/Panels/ColorPanel.h"
+#include "Win32/Sb/Panels/ModePanel.h"
+#include "Win32/Sb/Panels/NameEffectDlg.h"
+#include "Win32/Sb/Panels/PanelTemplates.h"
+#include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Utils/ResourceSwitch.h"
+
+namespace panel_test {
+namespace {
+
+CString Language(UINT id)
+{
+    CResourceSwitch language(kResourceLanguage);
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+TEST(PanelTemplates, TheLargeFontTemplateIsTheNormalOnePlusTheModesOffset)
+{
+    const struct {
+        int mode;
+        UINT normal;
+        UINT large;
+    } cases[] = {{0, 552, 553}, {2, 246, 247}, {5, 4038, 4039}, {9, 389, 393}, {7, 158, 161}, {4, 21540, 21545}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModePanelTemplateId(c.mode, FALSE), c.normal) << c.mode;
+        EXPECT_EQ(ModePanelTemplateId(c.mode, TRUE), c.large) << c.mode;
+    }
+    EXPECT_EQ(ModePanelTemplateId(8, FALSE), 0u);
+    EXPECT_EQ(ModePanelTemplateId(11, TRUE), 0u);
+}
+
+TEST(PanelTemplates, LargeFontsAreADesktopOf120PixelsPerInch)
+{
+    const int depth = win::gdi::DisplayBitsPerPixel();
+    const int dpi = win::gdi::DisplayPixelsPerInch();
+    win::gdi::SetDisplayDepth(depth, 120);
+    EXPECT_TRUE(DesktopUsesLargeFonts());
+    win::gdi::SetDisplayDepth(depth, 96);
+    EXPECT_FALSE(DesktopUsesLargeFonts());
+    win::gdi::SetDisplayDepth(depth, 144);
+    EXPECT_FALSE(DesktopUsesLargeFonts());
+    win::gdi::SetDisplayDepth(depth, dpi);
+}
+
+using NameDialog = PanelTest;
+
+TEST_F(NameDialog, TheCaptionNamesTheKindsMode)
+{
+    const struct {
+        int kind;
+        UINT mode;
+    } cases[] = {{0, 53324}, {1, 53325}, {3, 53322}, {5, 53321}, {2, 0}, {4, 0}};
+    for (const auto& c : cases)
+        for (BOOL rename : {FALSE, TRUE}) {
+            CString expected = Language(rename ? 35066 : 35067);
+            ASSERT_FALSE(expected.IsEmpty());
+            if (c.mode)
+                expected += Language(c.mode);
+            EXPECT_STREQ(CNameEffectDlg::Caption(c.kind, rename), expected) << c.kind << " " << rename;
+        }
+}
+
+TEST_F(NameDialog, OkTakesTheTypedNameAndCancelKeepsTheOldOne)
+{
+    for (bool ok : {true, false}) {
+        CNameEffectDlg dialog(view, 5, TRUE);
+        dialog.m_strName = "Old name";
+        std::string caption, selected;
+        INT_PTR answer = 0;
+        RunWithSteps({[&] {
+                          HWND active = ActiveDialog();
+                          char text[200] = {};
+                          GetWindowTextA(active, text, sizeof text);
+                          caption = text;
+                          DWORD from = 0, to = 0;
+                          SendMessageA(GetFocus(), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                                       reinterpret_cast<LPARAM>(&to));
+                          selected = std::to_string(from) + "-" + std::to_string(to);
+                          win::user::InjectText("Warm tint");
+                      },
+                      [&] { PressKey(ok ? VK_RETURN : VK_ESCAPE); }},
+                     [&] {
+                         CResourceSwitch language(kResourceLanguage);
+                         answer = dialog.DoModal();
+                     });
+        EXPECT_EQ(caption, std::string(CNameEffectDlg::Caption(5, TRUE)));
+        EXPECT_EQ(selected, "0-8") << "the whole name is selected";
+        EXPECT_EQ(answer, ok ? IDOK : IDCANCEL);
+        EXPECT_STREQ(dialog.m_strName, ok ? "Warm tint" : "Old name");
+    }
+}
+
+TEST(EffectNames, CutAt62CharactersOnACharacterBoundary)
+{
+    EXPECT_EQ(EffectNameToWide(CString(std::string(200, 'n').c_str()), 62).size(), 62u);
+    EXPECT_TRUE(EffectNameToWide("", 62).empty());
+    // 61 letters and a character of two UTF-16 units: the pair is not cut.
+    const std::string name = std::string(61, 'a') + "\xf0\x9f\x8e\xac" + "z";
+    const std::u16string wide = EffectNameToWide(name.c_str(), 62);
+    EXPECT_EQ(wide.size(), 61u);
+    const std::u16string accented = EffectNameToWide("caf\xc3\xa9", 62);
+    EXPECT_EQ(accented, u"caf\u00e9");
+}
+
+using ModeTable = PanelTest;
+
+TEST_F(ModeTable, TheProgramsPanelsOpenInTheirModes)
+{
+    Build({StillScene("a", 3), StillScene("b", 3)}, 1);
+    const struct {
+        int mode;
+        UINT button;
+    } cases[] = {{0, 53324}, {5, 53321}, {9, 53331}, {2, 53323}};
+    for (const auto& c : cases) {
+        KLToolDialog* panel = EnterMode(0, c.mode);
+        ASSERT_NE(panel, nullptr) << c.mode;
+        EXPECT_TRUE(panel->GetSafeHwnd() && panel->IsWindowVisible()) << c.mode;
+        EXPECT_EQ(panel->GetModeCommandId(), c.button);
+    }
+    view->SetMode(-1);
+    Pump();
+}
+
+TEST_F(ModeTable, APresetDraggedFromTheLibraryIsTheDoubleClicksPreset)
+{
+    Build({StillScene("a", 3)});
+    auto* panel = dynamic_cast<CColorPanel*>(EnterMode(0, 5));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 10, 0), 1);
+    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 8, 0), 0);
+    panel->SendMessage(CModePanel::kDropItem, 10, 4 + 1);
+    const auto dropped = panel->GetValues();
+    panel->ApplyPreset(0);
+    panel->ApplyPreset(4);
+    EXPECT_EQ(panel->GetValues(), dropped);
+    EXPECT_EQ(dropped[0], 32);
+    EXPECT_EQ(dropped[3], -100);
+}
+
+} // namespace
+} // namespace panel_test

@@ -1,0 +1,183 @@
+#include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+
+#include <deque>
+
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Win/User/tests/UserTestSupport.h"
+#include "Win32/Library/LibraryProgramFolder.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/Transition.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Panels/EditingPanels.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
+#include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Utils/tests/ResourceModulesFixture.h"
+
+namespace panel_test {
+
+namespace {
+
+class RecordingApp : public CWinApp {
+public:
+    RecordingApp() : CWinApp("Kestrelon Panel Test") {}
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        ShownMessages().push_back(prompt ? prompt : "");
+        return IDOK;
+    }
+};
+
+std::deque<std::function<void()>>& Steps()
+{
+    static std::deque<std::function<void()>> steps;
+    return steps;
+}
+
+int g_idleTicks = 0;
+
+void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (Steps().empty()) {
+        if (++g_idleTicks == 300) {
+            ADD_FAILURE() << "a dialog stayed open after the last step";
+            if (HWND dialog = ActiveDialog())
+                EndDialog(dialog, -2);
+        }
+        return;
+    }
+    std::function<void()> step = std::move(Steps().front());
+    Steps().pop_front();
+    step();
+}
+
+} // namespace
+
+std::vector<std::string>& ShownMessages()
+{
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+void UseProgramModules()
+{
+    static auto* app = AfxGetApp() ? nullptr : new RecordingApp;
+    static testing_support::LoadedResourceModules modules(KESTRELON_PROGRAM_MODULES);
+    (void)app;
+}
+
+void Pump() { user_test::PumpUntilIdle(); }
+
+void PressKey(UINT key)
+{
+    win::user::InjectKey(key, true);
+    win::user::InjectKey(key, false);
+}
+
+HWND ActiveDialog() { return GetActiveWindow(); }
+
+void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body)
+{
+    Steps().assign(steps.begin(), steps.end());
+    g_idleTicks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, RunStep);
+    body();
+    KillTimer(nullptr, timer);
+    Steps().clear();
+}
+
+void PanelTest::SetUp()
+{
+    UseProgramModules();
+    registry = std::make_unique<ScopedRegistry>();
+    previousShell = CSBViewShell::Install(&shell);
+    SetLibraryViewHost(&libraryHost);
+    shell.folder = files.Path().c_str();
+    JoinEditingPanels();
+    SetLibraryProgramFolder((programFolder.Path() + "/").c_str());
+    ShownMessages().clear();
+    MakeView();
+}
+
+void PanelTest::TearDown()
+{
+    DestroyView();
+    CSBViewShell::Install(previousShell);
+    SetLibraryViewHost(nullptr);
+    SetLibraryProgramFolder("");
+    registry.reset();
+}
+
+void PanelTest::MakeView()
+{
+    host = new CWnd;
+    ASSERT_TRUE(host->CreateEx(0, AfxRegisterWndClass(0), "View Host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                               1024, 740, nullptr, nullptr));
+    document = new CSBDoc;
+    document->m_bAutoDelete = FALSE;
+    view = new CSBView;
+    CCreateContext context;
+    context.m_pCurrentDoc = document;
+    ASSERT_TRUE(view->Create(nullptr, "Storyboard View", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1024, 740), host,
+                             AFX_IDW_PANE_FIRST, &context));
+    view->OnInitialUpdate();
+    view->RecalcLayout();
+    Pump();
+}
+
+void PanelTest::DestroyView()
+{
+    if (view)
+        view->SetMode(-1);
+    if (host) {
+        host->DestroyWindow();
+        delete host;
+        host = nullptr;
+    }
+    view = nullptr;
+    Pump();
+    delete document;
+    document = nullptr;
+}
+
+Scene* PanelTest::ColourScene(COLORREF colour, double seconds)
+{
+    auto* scene = new Scene(colour);
+    scene->SetDuration(CMediaTime::FromMilliseconds(seconds * 1000.0));
+    return scene;
+}
+
+Scene* PanelTest::StillScene(const std::string& name, double seconds)
+{
+    const std::string path = files.File(name + ".bmp");
+    EXPECT_TRUE(media_fixtures::WriteStill(path, media_fixtures::StillKind::Bmp24, 64, 48));
+    auto* scene = new Scene(path.c_str());
+    scene->SetDuration(CMediaTime::FromMilliseconds(seconds * 1000.0));
+    return scene;
+}
+
+void PanelTest::Build(const std::vector<Scene*>& scenes, int row)
+{
+    Storyboard& board = *document->GetStoryboard();
+    INT slot = 0;
+    for (Scene* scene : scenes) {
+        if (slot > 0 && row >= 0)
+            board.SetItem(new Transition(TransitionCatalog::Create(row)), slot - 1);
+        board.SetItem(scene, slot);
+        slot += 2;
+    }
+    view->GetStrip()->Invalidate();
+    Pump();
+}
+
+KLToolDialog* PanelTest::EnterMode(int slot, int mode)
+{
+    view->SetMode(-1);
+    view->SetStripCurrentSlot(slot);
+    Pump();
+    view->SetMode(mode);
+    Pump();
+    return view->GetModePanelOf(mode);
+}
+
+} // namespace panel_test

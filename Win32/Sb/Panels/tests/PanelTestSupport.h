@@ -1,0 +1,81 @@
+#pragma once
+// What the panel tests stand on: the application object and the program's
+// resource modules (once per process), a registry of the test's own, the
+// real storyboard view in a host window with the program's panels in its
+// mode table, scenes of generated colours and of still pictures, modal
+// dialogs answered by steps run one per timer tick, and injected keys.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/User/DesktopHost.h"
+#include "Win32/Library/LibraryViewHost.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Panels/tests/PanelRegistry.h"
+#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/ViewShell.h"
+#include "tests/support/TempDir.h"
+
+namespace panel_test {
+
+void UseProgramModules();
+std::vector<std::string>& ShownMessages();
+void Pump();
+void PressKey(UINT key);
+// Runs `steps` one per timer tick while `body` runs (a modal loop); a
+// dialog left open after the steps is ended with -2 and fails the test.
+void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body);
+// The window that has the focus, its top-level dialog, and a dialog item
+// of the active window.
+HWND ActiveDialog();
+
+class PanelShell : public CSBViewShell {
+public:
+    CString GetStandardFolder(LPCSTR) override { return folder; }
+    BOOL UsesLargeFonts() override { return largeFonts; }
+    CString folder;
+    BOOL largeFonts = FALSE;
+};
+
+// The library's questions to the view answered from the view, as the
+// program's host answers them.
+class PanelLibraryHost : public LibraryViewHost {
+public:
+    int GetEditingMode(CSBView* view) override { return view ? view->GetMode() : -1; }
+};
+
+class PanelTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The view in a 1024 x 740 host window over a fresh document.
+    void MakeView();
+    void DestroyView();
+    // Scenes for the storyboard (the storyboard takes them).
+    Scene* ColourScene(COLORREF colour, double seconds);
+    Scene* StillScene(const std::string& name, double seconds);
+    // Puts the items in the storyboard from slot 0 (transitions of row
+    // `row` between scenes when `row` >= 0) and shows them.
+    void Build(const std::vector<Scene*>& scenes, int row = -1);
+    // Previews slot `slot` and enters `mode`; the open panel or null.
+    KLToolDialog* EnterMode(int slot, int mode);
+
+    std::unique_ptr<ScopedRegistry> registry;
+    testing_support::TempDir files;
+    // The program folder the template stores and upload copies use.
+    testing_support::TempDir programFolder;
+    PanelShell shell;
+    PanelLibraryHost libraryHost;
+    CSBViewShell* previousShell = nullptr;
+    CWnd* host = nullptr;
+    CSBDoc* document = nullptr;
+    CSBView* view = nullptr;
+};
+
+} // namespace panel_test

@@ -1,0 +1,221 @@
+// The text panel on the real view: typing and its refresh, the key times
+// of a new title, the states, the marks, the line option, the font, the
+// sub-dialogs and their rules, Tab into the sub-dialog, Remove and Revert.
+
+#include <cmath>
+
+#include "Win32/Sb/Document/TextEffect.h"
+#include "Win32/Sb/Panels/TextLayerDlg.h"
+#include "Win32/Sb/Panels/TextPanel.h"
+#include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Toolkit/ButtonStrip.h"
+
+namespace panel_test {
+namespace {
+
+class TextPanelTest : public PanelTest {
+protected:
+    CTextPanel* Open(double seconds = 3.0)
+    {
+        Build({StillScene("a", seconds)});
+        auto* panel = dynamic_cast<CTextPanel*>(EnterMode(0, CTextPanel::kMode));
+        EXPECT_NE(panel, nullptr);
+        return panel;
+    }
+    void Type(CTextPanel* panel, const std::string& text)
+    {
+        HWND edit = ::GetDlgItem(panel->GetSafeHwnd(), CTextPanel::IDC_TEXT);
+        ::SetFocus(edit);
+        for (char c : text)
+            ::SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
+    }
+    bool Enabled(CWnd* window, int id) { return ::IsWindowEnabled(::GetDlgItem(window->GetSafeHwnd(), id)) != FALSE; }
+    static LONG Key(const TextEffect& effect, int k) { return static_cast<LONG>(effect.GetKeyTime(k).GetMilliseconds()); }
+};
+
+TEST_F(TextPanelTest, ANewTitlesKeyTimesDivideTheScene)
+{
+    CTextPanel* panel = Open(3.0);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->GetScene(), nullptr);
+    EXPECT_TRUE(panel->IsNewEffect() || panel->GetFaceDialog());
+    const TextEffect& effect = panel->GetEffect();
+    EXPECT_EQ(Key(effect, 0), 0);
+    EXPECT_EQ(Key(effect, 1), 1000);
+    EXPECT_EQ(Key(effect, 2), 2000);
+    EXPECT_NEAR(Key(effect, 3), 2970, 1);
+}
+
+TEST_F(TextPanelTest, TypingShowsRemoveAtOnceAndRefreshesWhenTheTimerFires)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(Enabled(panel, 3235));
+    Type(panel, "Hi");
+    EXPECT_TRUE(Enabled(panel, 3235));
+    EXPECT_TRUE(panel->IsTyping());
+    EXPECT_EQ(panel->GetScene()->GetTextEffect(), nullptr) << "not before the timer";
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    EXPECT_FALSE(panel->IsTyping());
+    ASSERT_NE(panel->GetScene()->GetTextEffect(), nullptr);
+    EXPECT_EQ(panel->GetScene()->GetTextEffect()->GetTextUtf8(), "Hi");
+
+    // Focus loss refreshes at once; an empty text removes the title.
+    HWND edit = ::GetDlgItem(panel->GetSafeHwnd(), CTextPanel::IDC_TEXT);
+    ::SendMessageA(edit, EM_SETSEL, 0, -1);
+    ::SendMessageA(edit, WM_CHAR, VK_BACK, 0);
+    EXPECT_FALSE(Enabled(panel, 3235));
+    ::SetFocus(::GetDlgItem(panel->GetSafeHwnd(), 3229));
+    Pump();
+    EXPECT_EQ(panel->GetScene()->GetTextEffect(), nullptr);
+}
+
+TEST_F(TextPanelTest, TextBeyondTheBasicPlaneAndLineEndsReachTheEffect)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "Caf\xc3\xa9 \xf0\x9f\x8e\xac\rNext");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    ASSERT_NE(panel->GetScene()->GetTextEffect(), nullptr);
+    const std::string stored = panel->GetScene()->GetTextEffect()->GetTextUtf8();
+    EXPECT_EQ(stored, "Caf\xc3\xa9 \xf0\x9f\x8e\xac\nNext");
+    EXPECT_EQ(panel->GetLineCount(), 2);
+}
+
+TEST_F(TextPanelTest, TheHoldButtonAlternatesBetweenTheTwoHoldStates)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+    EXPECT_EQ(panel->GetState(), 1);
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+    EXPECT_EQ(panel->GetState(), 2);
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_EXIT, 0);
+    EXPECT_EQ(panel->GetState(), 3);
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_ENTRY, 0);
+    EXPECT_EQ(panel->GetState(), 0);
+}
+
+TEST_F(TextPanelTest, TheLineOptionIsForTwoLinesOnTheEntryAndExitStates)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "one");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    EXPECT_FALSE(Enabled(panel, CTextPanel::IDC_LINES));
+    Type(panel, "\rtwo");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    EXPECT_TRUE(Enabled(panel, CTextPanel::IDC_LINES));
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+    EXPECT_FALSE(Enabled(panel, CTextPanel::IDC_LINES));
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_EXIT, 0);
+    EXPECT_TRUE(Enabled(panel, CTextPanel::IDC_LINES));
+    // Unchecking sets the exit state's bit.
+    ::SendMessageA(::GetDlgItem(panel->GetSafeHwnd(), CTextPanel::IDC_LINES), BM_CLICK, 0, 0);
+    EXPECT_NE(panel->GetEffect().m_nStyleFlags & TextEffect::kLinesLeave, 0);
+}
+
+TEST_F(TextPanelTest, ATwentyOnePixelFontGivesItsShadowDistance)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    LOGFONTA font{};
+    font.lfHeight = 21;
+    std::strcpy(font.lfFaceName, "DejaVu Sans");
+    panel->ApplyFont(font, 1);
+    EXPECT_NEAR(panel->GetEffect().m_dOffsetPercent, 14.2857, 1e-4);
+    EXPECT_EQ(panel->GetEffect().m_nTextAlign, 6);
+    EXPECT_EQ(document->GetDefaultTextStyle()->m_lf.lfHeight, 21);
+    font.lfHeight = 0;
+    panel->ApplyFont(font, 7);
+    EXPECT_EQ(panel->GetEffect().m_dOffsetPercent, 0.0);
+    EXPECT_EQ(panel->GetEffect().m_nTextAlign, 0);
+}
+
+TEST_F(TextPanelTest, TheFaceComesBackWhenFaceAndEdgeAreBothOff)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    CTextFaceDlg* face = panel->GetFaceDialog();
+    ASSERT_NE(face, nullptr);
+    panel->GetEffect().m_nStyleFlags &= ~TextEffect::kOutline;
+    face->LoadState(0);
+    ::SendMessageA(::GetDlgItem(face->GetSafeHwnd(), CTextFaceDlg::IDC_FACE), BM_CLICK, 0, 0);
+    EXPECT_NE(panel->GetEffect().m_nStyleFlags & TextEffect::kFace, 0);
+    EXPECT_EQ(face->IsDlgButtonChecked(CTextFaceDlg::IDC_FACE), BST_CHECKED);
+}
+
+TEST_F(TextPanelTest, ANewTitlesEntryColourGoesToEveryStateAndHoldStatesStayEqual)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    CTextFaceDlg* face = panel->GetFaceDialog();
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->IsNewEffect());
+    face->ChooseColor(0, RGB(10, 20, 30));
+    for (int state = 0; state < 4; ++state)
+        EXPECT_EQ(panel->GetEffect().m_keyStates[state].m_crColor1 & 0xFFFFFF, RGB(10, 20, 30)) << state;
+    // On the second hold state a change reaches the first.
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+    ASSERT_EQ(panel->GetState(), 2);
+    face->ChooseColor(1, RGB(200, 0, 0));
+    EXPECT_EQ(panel->GetEffect().m_keyStates[1].m_crColor2, panel->GetEffect().m_keyStates[2].m_crColor2);
+    EXPECT_EQ(panel->GetEffect().m_keyStates[0].m_crColor2 & 0xFFFFFF, 0u) << "no spreading after the entry";
+}
+
+TEST_F(TextPanelTest, OpacityOnTheSliderIsTheModelsTransparencyTurnedRound)
+{
+    EXPECT_EQ(CTextLayerDlg::OpacityOf(0x00FFFFFF), 255);
+    EXPECT_EQ(CTextLayerDlg::OpacityOf(0xFF000000), 0);
+    EXPECT_EQ(CTextLayerDlg::WithOpacity(0x12345678, 255), 0x00345678u);
+    EXPECT_EQ(CTextLayerDlg::WithOpacity(0x00345678, 0), 0xFF345678u);
+}
+
+TEST_F(TextPanelTest, TabFromTheComboGoesIntoTheVisibleSubDialog)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    ::SetFocus(::GetDlgItem(panel->GetSafeHwnd(), CTextPanel::IDC_LAYER));
+    panel->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetFaceDialog()->GetSafeHwnd(), CTextFaceDlg::IDC_FACE));
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_SWITCH, 0);
+    ASSERT_NE(panel->GetShadowDialog(), nullptr);
+    ::SetFocus(::GetDlgItem(panel->GetSafeHwnd(), CTextPanel::IDC_LAYER));
+    panel->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetShadowDialog()->GetSafeHwnd(), CTextShadowDlg::IDC_SHADOW));
+}
+
+TEST_F(TextPanelTest, ThePositionStripShowsTheStatesAnchor)
+{
+    TextEffect effect;
+    const int table[9] = {6, 7, 8, 3, 4, 5, 0, 1, 2};
+    for (int cell = 0; cell < 9; ++cell) {
+        effect.SetStatePlacement(0, cell);
+        const int column = cell % 3, row = 2 - cell / 3;
+        EXPECT_EQ(CTextPanel::StripIndexFor(effect, 0), table[column + 3 * row]) << cell;
+    }
+}
+
+TEST_F(TextPanelTest, RemoveEmptiesTheTitleAndRevertBringsItBack)
+{
+    Scene* scene = StillScene("t", 4);
+    TextEffect had;
+    had.SetTextUtf8("Kept");
+    had.SetKeyTime(CMediaTime::FromMilliseconds(9000), 3);
+    scene->SetTextEffect(had);
+    Build({scene});
+    auto* panel = dynamic_cast<CTextPanel*>(EnterMode(0, CTextPanel::kMode));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(Key(panel->GetEffect(), 3), 4000) << "key times are cut to the scene";
+    panel->SendMessage(WM_COMMAND, 3235, 0);
+    EXPECT_EQ(panel->GetScene()->GetTextEffect(), nullptr);
+    EXPECT_FALSE(panel->HasText());
+    panel->SendMessage(WM_COMMAND, 1338, 0);
+    ASSERT_NE(panel->GetScene()->GetTextEffect(), nullptr);
+    EXPECT_EQ(panel->GetScene()->GetTextEffect()->GetTextUtf8(), "Kept");
+    EXPECT_TRUE(panel->HasText());
+}
+
+} // namespace
+} // namespace panel_test

@@ -1,0 +1,183 @@
+// The transitions panel with the real view in mode 2: the neighbours'
+// colours and durations, the overlap's limit, the rows, Revert, Apply and
+// the hand-over, and the ownership of the edited transition through every
+// step that replaces it.
+
+#include "Win32/Imaging/IplImage.h"
+#include "Win32/Sb/Document/Material.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Document/TransitionParams.h"
+#include "Win32/Sb/Panels/TransitionsPanel.h"
+#include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
+#include "Win32/Toolkit/FloatSpin.h"
+
+namespace panel_test {
+namespace {
+
+class TransitionsPanelTest : public PanelTest {
+protected:
+    CTransitionsPanel* Open(int slot = 1)
+    {
+        auto* panel = dynamic_cast<CTransitionsPanel*>(EnterMode(slot, CTransitionsPanel::kMode));
+        EXPECT_NE(panel, nullptr);
+        return panel;
+    }
+    bool Visible(CTransitionsPanel* panel, int id)
+    {
+        return ::IsWindowVisible(::GetDlgItem(panel->GetSafeHwnd(), id)) != FALSE;
+    }
+};
+
+TEST_F(TransitionsPanelTest, TwoGeneratedNeighboursGiveTheirColoursAndTakeAPickedOne)
+{
+    Build({ColourScene(RGB(200, 0, 0), 3), ColourScene(RGB(0, 0, 200), 5)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetSlotIndex(), 1);
+    EXPECT_EQ(panel->GetAColor(), RGB(200, 0, 0));
+    EXPECT_EQ(panel->GetBColor(), RGB(0, 0, 200));
+    panel->PickSideColor(1, RGB(0, 180, 0));
+    auto* after = dynamic_cast<Scene*>(document->GetItem(2));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetMaterial()->GetColor(), RGB(0, 180, 0));
+    EXPECT_EQ(panel->GetEditedTransition(nullptr)->GetBColor(), RGB(0, 180, 0));
+}
+
+TEST_F(TransitionsPanelTest, TheShorterNeighbourLimitsTheOverlap)
+{
+    Build({StillScene("a", 3), StillScene("b", 5)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_DOUBLE_EQ(panel->GetADuration(), 3.0);
+    EXPECT_DOUBLE_EQ(panel->GetBDuration(), 5.0);
+    EXPECT_DOUBLE_EQ(panel->GetOverlapLimit(), 3.0);
+    ASSERT_NE(panel->GetOverlapSpin(), nullptr);
+    panel->GetOverlapSpin()->SetValue(9.0);
+    EXPECT_DOUBLE_EQ(panel->GetOverlapSpin()->GetValue(), 3.0);
+    panel->GetOverlapSpin()->SetValue(0.0);
+    EXPECT_DOUBLE_EQ(panel->GetOverlapSpin()->GetValue(), 0.05);
+}
+
+TEST(TransitionsOverlap, ARangeBelowOneStepStartsAtZero)
+{
+    const struct {
+        double limit, lower, upper;
+    } cases[] = {{3.0, 0.05, 3.0}, {0.02, 0.0, 0.02}, {0.0, 0.0, 0.0}, {-1.0, 0.0, 0.0}, {900.0, 0.05, 600.0}};
+    for (const auto& c : cases) {
+        double lower = -1, upper = -1;
+        CTransitionsPanel::OverlapRange(c.limit, &lower, &upper);
+        EXPECT_DOUBLE_EQ(lower, c.lower) << c.limit;
+        EXPECT_DOUBLE_EQ(upper, c.upper) << c.limit;
+        EXPECT_LE(lower, upper);
+    }
+}
+
+TEST_F(TransitionsPanelTest, BothDurationsZeroShowTwentySeconds)
+{
+    Build({ColourScene(RGB(10, 10, 10), 0), ColourScene(RGB(20, 20, 20), 0)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_DOUBLE_EQ(panel->GetADuration(), 20.0);
+    EXPECT_DOUBLE_EQ(panel->GetBDuration(), 20.0);
+}
+
+TEST_F(TransitionsPanelTest, RowZeroHidesTheOverlapAndRevertBringsTheTransitionBack)
+{
+    Build({StillScene("a", 3), StillScene("b", 3)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetRow(), 1);
+    EXPECT_TRUE(panel->IsAnimating());
+    EXPECT_TRUE(Visible(panel, CTransitionsPanel::IDC_CONTROL));
+    panel->SendMessage(WM_COMMAND, 3235, 0);
+    EXPECT_EQ(panel->GetRow(), 0);
+    EXPECT_FALSE(panel->IsAnimating());
+    for (int id : {CTransitionsPanel::IDC_CONTROL, CTransitionsPanel::IDC_OVERLAP_SPIN, CTransitionsPanel::IDC_OVERLAP})
+        EXPECT_FALSE(Visible(panel, id)) << id;
+    panel->SendMessage(WM_COMMAND, 1338, 0);
+    EXPECT_EQ(panel->GetRow(), 1);
+    EXPECT_TRUE(panel->IsAnimating());
+    EXPECT_TRUE(Visible(panel, CTransitionsPanel::IDC_CONTROL));
+}
+
+TEST_F(TransitionsPanelTest, TheSoftEdgeBoxFollowsTheFamilyAndStyle)
+{
+    Build({StillScene("a", 3), StillScene("b", 3)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    for (int row = 1; row < TransitionCatalog::kRowCount; ++row) {
+        panel->SelectRow(row);
+        const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
+        ASSERT_NE(edited, nullptr);
+        const INT family = edited->GetRendererFamily();
+        const INT style = edited->GetParams()->m_nStyle;
+        const bool shown = !(family == 0 || family == 1 || family == 10 || (style >= 3 && style <= 5));
+        EXPECT_EQ(Visible(panel, CTransitionsPanel::IDC_SOFT_EDGE), shown) << row;
+    }
+}
+
+TEST_F(TransitionsPanelTest, ApplyStoresACloneAndTheHandOverTheEditedOne)
+{
+    Build({StillScene("a", 3), StillScene("b", 3)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    panel->SelectRow(5);
+    panel->SendMessage(WM_COMMAND, 3229, 0);
+    Pump();
+    const TransitionEffect* stored = document->GetTransitionEffect(1);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, panel->GetEditedTransition(nullptr)) << "the document has its own";
+    EXPECT_EQ(TransitionCatalog::FindRow(stored), 5);
+    // The hand-over: the document takes the edit; the panel lets go.
+    view->SendMessage(WM_KL_TOOLCOMMAND, 3235, 0);
+    Pump();
+    EXPECT_EQ(panel->GetEditedTransition(nullptr), nullptr);
+    EXPECT_EQ(TransitionCatalog::FindRow(document->GetTransitionEffect(1)), 5);
+}
+
+TEST_F(TransitionsPanelTest, TheEditedTransitionSurvivesEveryReplacingStep)
+{
+    Build({StillScene("a", 3), StillScene("b", 3), StillScene("c", 3)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    // Row changes, revert, apply, a move to the next transition slot and
+    // back, then close: every transition the view or the preview reads is
+    // alive (the sanitizer builds check the memory).
+    for (int row : {3, 7, 0, 12})
+        panel->SelectRow(row);
+    panel->SendMessage(WM_COMMAND, 1338, 0);
+    panel->SendMessage(WM_COMMAND, 3229, 0);
+    Pump();
+    view->SetStripCurrentSlot(3);
+    Pump();
+    EXPECT_EQ(panel->GetSlotIndex(), 3);
+    EXPECT_NE(document->GetTransitionEffect(1), nullptr) << "the edit went to the old slot";
+    panel->SelectRow(9);
+    view->SetStripCurrentSlot(1);
+    Pump();
+    EXPECT_EQ(panel->GetSlotIndex(), 1);
+    EXPECT_EQ(TransitionCatalog::FindRow(document->GetTransitionEffect(3)), 9);
+    panel->SelectRow(2);
+    panel->DrawAnimationFrame(0.5);
+    view->SetMode(-1);
+    Pump();
+    EXPECT_EQ(view->GetModePanelOf(CTransitionsPanel::kMode), nullptr);
+}
+
+TEST_F(TransitionsPanelTest, ATransitionDroppedFromTheLibrarySelectsItsRow)
+{
+    Build({StillScene("a", 3), StillScene("b", 3)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 5, 0), 1);
+    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 10, 0), 0);
+    panel->SendMessage(CModePanel::kDropItem, 5, 8 + 1);
+    EXPECT_EQ(panel->GetRow(), 8);
+    ASSERT_NE(panel->GetRowPicture(), nullptr);
+    EXPECT_LE(panel->GetRowPicture()->GetImage()->width, 80);
+    EXPECT_LE(panel->GetRowPicture()->GetImage()->height, 60);
+}
+
+} // namespace
+} // namespace panel_test
