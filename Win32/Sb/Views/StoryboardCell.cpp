@@ -110,11 +110,13 @@ void CStoryboardCell::OnLButtonDown(UINT nFlags, CPoint point)
 
 void CStoryboardCell::OnLButtonUp(UINT, CPoint)
 {
+    // The press took the mouse; the release gives it back whatever became of
+    // the drag it prepared, or every later click would come here.
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
     CStoryboardStrip* strip = GetStrip();
     if (!strip || !strip->IsDragPending())
         return;
-    if (::GetCapture() == m_hWnd)
-        ::ReleaseCapture();
     strip->CancelDragPrep();
     strip->OnCellClick(this, FALSE, TRUE);
 }

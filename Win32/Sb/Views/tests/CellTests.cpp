@@ -278,4 +278,13 @@ TEST_F(CellTest, PressingSelectedCellsKeepsTheRange)
     Cell(1)->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(17, 47));
     EXPECT_FALSE(strip->IsDragPending());
     EXPECT_EQ(strip->GetAnchorSlot(), 1) << "a release without a drag selects the cell";
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // A press whose drag preparation was dropped before the release still
+    // gives the mouse back: the next click elsewhere reaches its window.
+    Cell(1)->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(17, 47));
+    ASSERT_EQ(GetCapture(), Cell(1)->GetSafeHwnd());
+    strip->CancelDragPrep();
+    Cell(1)->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(17, 47));
+    EXPECT_EQ(GetCapture(), nullptr);
 }
