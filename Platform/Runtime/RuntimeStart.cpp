@@ -3,6 +3,7 @@
 
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/DShow/Runtime/BuiltinClasses.h"
+#include "Platform/Outside/CdExtract/CdExtract.h"
 #include "Platform/Outside/CpuInfo/CpuInfo.h"
 #include "Platform/Outside/DXTransform/DXTransform.h"
 #include "Platform/Outside/RemovableDrives/RemovableDrives.h"
@@ -18,6 +19,7 @@ namespace {
     dxt::RegisterDXTransformClasses();
     outside::RegisterCpuInfoModule();
     outside::RegisterRemovableDrivesModule();
+    outside::RegisterCdDrives();
 }
 
 } // namespace

@@ -21,6 +21,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
     "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
     "Platform/Outside/RemovableDrives",
+    "Platform/Outside/CdExtract",
 };
 
 std::vector<std::string> With(std::vector<std::string> rooms, std::initializer_list<const char*> more)
@@ -296,7 +297,8 @@ const Rules& ProjectRules()
             {"Platform/Outside/GoMotion", {"Platform/Outside/Encoding"}},
             {"Platform/Outside/WindowsMedia", {"Platform/Outside/Encoding", "Platform/DShow/Api"}},
             {"Platform/Outside/RealBuild", {"Platform/Outside/Encoding"}},
-            {"Platform/Outside/Testing", {"Platform/Win", "Platform/Av", "Platform/Outside/Encoding"}},
+            {"Platform/Outside/Testing",
+             {"Platform/Win", "Platform/Av", "Platform/Outside/Encoding", "Platform/Outside/CdExtract"}},
             {"Platform/Outside/Dv1394", {"Platform/Win/Base"}},
             // Image surfaces and the scale transform, drawn through our GDI.
             {"Platform/Outside/DXTransform", {"Platform/Com", "Platform/Outside/StillImage"}},
@@ -305,6 +307,8 @@ const Rules& ProjectRules()
             {"Platform/Outside/HtmlHelp", {"Platform/Win/Shell", "Platform/Win/Kernel"}},
             // The removable drives of the mount table, as the drive library.
             {"Platform/Outside/RemovableDrives", {"Platform/Win/Kernel"}},
+            // CD drives and audio extraction over libcdio.
+            {"Platform/Outside/CdExtract", {"Platform/Win/Kernel"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
@@ -315,7 +319,8 @@ const Rules& ProjectRules()
               "Platform/Outside/RealBuild", "Platform/Outside/Testing",
               "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
               "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
-              "Platform/Outside/RemovableDrives"}},
+              "Platform/Outside/RemovableDrives",
+              "Platform/Outside/CdExtract"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},
@@ -436,8 +441,7 @@ const Rules& ProjectRules()
             // The sdl back end's X error filter, and the display tests' view of the X server.
             {"Xlib", {"X11/"}, {"Platform/Display"}},
             {"FreeType and fontconfig", {"ft2build.h", "freetype/", "fontconfig/"}, {"Platform/Win/Gdi"}},
-            // Its room comes with the CD layer.
-            {"libcdio", {"cdio/"}, {}},
+            {"libcdio", {"cdio/"}, {"Platform/Outside/CdExtract"}},
             // The recording mixer's lines and volumes, behind winmm's mixer.
             {"ALSA's mixer", {"alsa/"}, {"Platform/Mm"}},
             // The template stores' compound files, behind OLE structured

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Platform/Win/Kernel/CdDrives.h"
 #include "Platform/Win/Kernel/Errors.h"
 #include "Platform/Win/Kernel/KernelObject.h"
 
@@ -118,6 +120,43 @@ DWORD ListMatches(const std::string& folder, const std::string& pattern, std::ve
 
 } // namespace
 
+namespace {
+
+// The track entries "TrackNN.cda" of a CD drive's root that match the name
+// part of `pattern` ("D:\\*", "D:\\Track02.cda").
+HANDLE FindCdEntries(const win::CdDriveEntry& drive, const std::string& pattern, LPWIN32_FIND_DATAA data)
+{
+    const size_t slash = pattern.find_last_of("\\/");
+    const std::string namePattern = slash == std::string::npos ? pattern.substr(2) : pattern.substr(slash + 1);
+    auto find = std::make_shared<FindObject>();
+    if (drive.discPresent && slash == 2) {
+        for (int track : drive.audioTracks) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "Track%02d.cda", track);
+            if (!MatchWildcard(namePattern.c_str(), name))
+                continue;
+            WIN32_FIND_DATAA entry{};
+            entry.dwFileAttributes = FILE_ATTRIBUTE_READONLY;
+            entry.nFileSizeLow = 44;
+            std::snprintf(entry.cFileName, sizeof(entry.cFileName), "%s", name);
+            find->m_found.push_back(entry);
+        }
+    }
+    if (find->m_found.empty()) {
+        SetLastError(drive.discPresent ? ERROR_FILE_NOT_FOUND : ERROR_NOT_READY);
+        return INVALID_HANDLE_VALUE;
+    }
+    *data = find->m_found.front();
+    find->m_next = 1;
+    HANDLE handle = win::detail::InsertHandle(std::move(find));
+    if (!handle)
+        return INVALID_HANDLE_VALUE;
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
+} // namespace
+
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 {
     if (!pattern || !data) {
@@ -125,6 +164,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
         return INVALID_HANDLE_VALUE;
     }
     std::string text = pattern;
+    if (win::CdDriveEntry drive; text.size() >= 3 && win::ParseCdPath(text.substr(0, 3).c_str(), &drive, nullptr))
+        return FindCdEntries(drive, text, data);
     size_t slash = text.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
