@@ -1,6 +1,7 @@
 #include "Platform/Outside/CdExtract/CdExtract.h"
 
 #include <cdio/cdio.h>
+#include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
