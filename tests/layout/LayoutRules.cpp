@@ -308,7 +308,7 @@ const Rules& ProjectRules()
             // The removable drives of the mount table, as the drive library.
             {"Platform/Outside/RemovableDrives", {"Platform/Win/Kernel"}},
             // CD drives and audio extraction over libcdio.
-            {"Platform/Outside/CdExtract", {"Platform/Win/Kernel"}},
+            {"Platform/Outside/CdExtract", {"Platform/Win/Kernel", "Platform/Mm"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "Platform/Outside/CdExtract/CdSource.h"
 #include "Platform/Win/Kernel/CdDrives.h"
 
 namespace outside {
@@ -32,16 +33,6 @@ std::vector<std::string> ScanDevices()
     return devices;
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-CdIo_t* OpenSource(const std::string& source)
-{
-    return cdio_open(source.c_str(), IsRegularFile(source) ? DRIVER_BINCUE : DRIVER_DEVICE);
-}
 
 // An open drive: libcdio's handle, the paranoia reader of a real drive
 // when one was asked for, and the BIN file of an image (whose size bounds
@@ -109,6 +100,38 @@ std::vector<win::CdDriveEntry> ProvideDrives()
 
 } // namespace
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+CdIo_t* OpenSource(const std::string& source)
+{
+    return cdio_open(source.c_str(), IsRegularFile(source) ? DRIVER_BINCUE : DRIVER_DEVICE);
+}
+
+std::string BinFileOf(CdIo_t* cdio, const std::string& source)
+{
+    if (!IsRegularFile(source))
+        return {};
+    const char* bin = cdio_get_arg(cdio, "source");
+    return bin ? bin : "";
+}
+
+bool ReadAudioFrames(CdIo_t* cdio, const std::string& binFile, DWORD lsn, DWORD frames, BYTE* out)
+{
+    if (!binFile.empty()) {
+        // An image's BIN file that is gone or shorter than the frames asked
+        // (libcdio reads past its end without failing).
+        struct stat st {};
+        const unsigned long long end = (static_cast<unsigned long long>(lsn) + frames) * kCdFrameBytes;
+        if (stat(binFile.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) < end)
+            return false;
+    }
+    return cdio_read_audio_sectors(cdio, out, static_cast<lsn_t>(lsn), frames) == DRIVER_OP_SUCCESS;
+}
+
 CdDeviceScan SetCdDeviceScan(CdDeviceScan scan) { return g_deviceScan.exchange(scan); }
 
 std::vector<std::string> ListCdSources()
@@ -137,6 +160,7 @@ void RegisterCdDrives()
     // its errors are worth a line.
     cdio_loglevel_default = CDIO_LOG_ERROR;
     win::SetCdDriveProvider(&ProvideDrives);
+    RegisterCdAudioDriver();
 }
 
 DWORD GetCDList(CDLIST* list)
@@ -167,10 +191,7 @@ HCDROM GetCDHandle(GETCDHAND* request)
     open->cdio = OpenSource(source);
     if (!open->cdio)
         return 0;
-    if (IsRegularFile(source)) {
-        const char* bin = cdio_get_arg(open->cdio, "source");
-        open->binFile = bin ? bin : "";
-    }
+    open->binFile = BinFileOf(open->cdio, source);
     std::lock_guard<std::mutex> guard(g_handlesLock);
     const HCDROM handle = g_nextHandle++;
     g_handles[handle] = std::move(open);
@@ -239,14 +260,6 @@ DWORD ReadCDAudioLBA(HCDROM handle, TRACKBUF* buffer)
     if (!open || buffer->numFrames == 0 || bytes > buffer->maxLen)
         return 0;
     std::lock_guard<std::mutex> guard(open->lock);
-    if (!open->binFile.empty()) {
-        // An image's BIN file that is gone or shorter than the frames asked.
-        struct stat st {};
-        const unsigned long long end =
-            (static_cast<unsigned long long>(buffer->startFrame) + buffer->numFrames) * kCdFrameBytes;
-        if (stat(open->binFile.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) < end)
-            return 0;
-    }
     if (open->paranoia) {
         cdio_paranoia_seek(open->paranoia, static_cast<int32_t>(buffer->startFrame), SEEK_SET);
         for (DWORD i = 0; i < buffer->numFrames; ++i) {
@@ -255,8 +268,7 @@ DWORD ReadCDAudioLBA(HCDROM handle, TRACKBUF* buffer)
                 return 0;
             std::memcpy(buffer->buf + i * kCdFrameBytes, frame, kCdFrameBytes);
         }
-    } else if (cdio_read_audio_sectors(open->cdio, buffer->buf, static_cast<lsn_t>(buffer->startFrame),
-                                       buffer->numFrames) != DRIVER_OP_SUCCESS) {
+    } else if (!ReadAudioFrames(open->cdio, open->binFile, buffer->startFrame, buffer->numFrames, buffer->buf)) {
         return 0;
     }
     buffer->len = bytes;
