@@ -1,7 +1,6 @@
 #include "Win32/Library/CDAudioPlayer.h"
 
 #include <algorithm>
-#include <strings.h>
 
 #include "Platform/Win/Kernel/CdDrives.h"
 #include "Win32/Library/LibraryItem.h"
@@ -149,7 +148,7 @@ BOOL CCDAudioPlayer::OpenCDDrive(int index)
         char fileSystem[16] = {};
         if (::GetDriveTypeA(root) != DRIVE_CDROM ||
             !::GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)) ||
-            strcasecmp(fileSystem, "CDFS") != 0)
+            CString(fileSystem).CompareNoCase("CDFS") != 0)
             continue;
         MCIDEVICEID id = 0;
         if (OpenDevice(letter, &id) != 0)

@@ -386,9 +386,8 @@ private:
             if (!wrote)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (m_stop) {
+        if (m_stop)
             waveOutReset(m_wave);
-        }
         for (int i = 0; i < kQueuedBlocks; ++i)
             if (queued[i])
                 waveOutUnprepareHeader(m_wave, &headers[i], sizeof(WAVEHDR));
@@ -396,15 +395,13 @@ private:
             return;
         // The end of the range, or a disc that could not be read any more.
         std::lock_guard<std::mutex> guard(m_endLock);
-        m_position = failed ? CurrentFrameAtEnd(next) : m_playTo;
+        m_position = failed ? next : m_playTo;
         m_ended = true;
         m_playing = false;
         if (m_callback)
             mm::PostMciNotify(m_callback, failed ? MCI_NOTIFY_FAILURE : MCI_NOTIFY_SUCCESSFUL, GetId());
         m_callback = 0;
     }
-
-    DWORD CurrentFrameAtEnd(DWORD next) const { return next; }
 
     std::string m_source;
     std::string m_binFile;

@@ -55,6 +55,15 @@ protected:
             *error = result;
         return static_cast<DWORD>(status.dwReturn);
     }
+    // Plays from `from` to `to` (TMSF) with a notification to the window.
+    MCIERROR PlayRange(MCIDEVICEID id, DWORD from, DWORD to)
+    {
+        MCI_PLAY_PARMS play{};
+        play.dwCallback = reinterpret_cast<DWORD_PTR>(window);
+        play.dwFrom = from;
+        play.dwTo = to;
+        return mciSendCommand(id, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&play));
+    }
     // Waits for the next MM_MCINOTIFY; 0 when none came within 10 s.
     WPARAM NextNotify()
     {
@@ -101,11 +110,7 @@ TEST_F(CdAudioDevice, PlayToTheEndOfATrackNotifies)
 {
     cd_fixtures::ScopedCdDrives drives({audio});
     const MCIDEVICEID id = Open("D:");
-    MCI_PLAY_PARMS play{};
-    play.dwCallback = reinterpret_cast<DWORD_PTR>(window);
-    play.dwFrom = MCI_MAKE_TMSF(1, 0, 0, 0);
-    play.dwTo = MCI_MAKE_TMSF(1, 0, 0, 27);
-    ASSERT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&play)), 0u);
+    ASSERT_EQ(PlayRange(id, MCI_MAKE_TMSF(1, 0, 0, 0), MCI_MAKE_TMSF(1, 0, 0, 27)), 0u);
     EXPECT_EQ(NextNotify(), MCI_NOTIFY_SUCCESSFUL);
     EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
     EXPECT_EQ(Status(id, MCI_STATUS_POSITION), MCI_MAKE_TMSF(2, 0, 0, 0));
@@ -115,20 +120,19 @@ TEST_F(CdAudioDevice, PauseStopAndSupersede)
 {
     cd_fixtures::ScopedCdDrives drives({audio});
     const MCIDEVICEID id = Open("D:");
-    MCI_PLAY_PARMS play{};
-    play.dwCallback = reinterpret_cast<DWORD_PTR>(window);
-    play.dwFrom = MCI_MAKE_TMSF(3, 0, 0, 0);
-    play.dwTo = MCI_MAKE_TMSF(3, 0, 1, 0);
-    ASSERT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&play)), 0u);
+    ASSERT_EQ(PlayRange(id, MCI_MAKE_TMSF(3, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 1, 0)), 0u);
     EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
     EXPECT_EQ(MCI_TMSF_TRACK(Status(id, MCI_STATUS_POSITION)), 3);
-    ASSERT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&play)), 0u);
+    ASSERT_EQ(PlayRange(id, MCI_MAKE_TMSF(3, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 1, 0)), 0u);
     EXPECT_EQ(NextNotify(), MCI_NOTIFY_SUPERSEDED);
     MCI_GENERIC_PARMS generic{};
     ASSERT_EQ(mciSendCommand(id, MCI_PAUSE, 0, reinterpret_cast<DWORD_PTR>(&generic)), 0u);
     EXPECT_EQ(NextNotify(), MCI_NOTIFY_ABORTED);
     EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_PAUSE);
     // Resumed to the end of the range.
+    MCI_PLAY_PARMS play{};
+    play.dwCallback = reinterpret_cast<DWORD_PTR>(window);
+    play.dwTo = MCI_MAKE_TMSF(3, 0, 1, 0);
     ASSERT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY | MCI_TO, reinterpret_cast<DWORD_PTR>(&play)), 0u);
     EXPECT_EQ(NextNotify(), MCI_NOTIFY_SUCCESSFUL);
     MCI_SEEK_PARMS seek{};
@@ -143,11 +147,7 @@ TEST_F(CdAudioDevice, ARemovedImageEndsThePlayWithAFailure)
     cd_fixtures::ScopedCdDrives drives({audio});
     const MCIDEVICEID id = Open("D:");
     std::filesystem::remove(dir.File("audio.bin"));
-    MCI_PLAY_PARMS play{};
-    play.dwCallback = reinterpret_cast<DWORD_PTR>(window);
-    play.dwFrom = MCI_MAKE_TMSF(1, 0, 0, 0);
-    play.dwTo = MCI_MAKE_TMSF(1, 0, 0, 27);
-    ASSERT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&play)), 0u);
+    ASSERT_EQ(PlayRange(id, MCI_MAKE_TMSF(1, 0, 0, 0), MCI_MAKE_TMSF(1, 0, 0, 27)), 0u);
     EXPECT_EQ(NextNotify(), MCI_NOTIFY_FAILURE);
     EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
 }

@@ -123,12 +123,11 @@ DWORD ListMatches(const std::string& folder, const std::string& pattern, std::ve
 namespace {
 
 // The track entries "TrackNN.cda" of a CD drive's root that match the name
-// part of `pattern` ("D:\\*", "D:\\Track02.cda").
-HANDLE FindCdEntries(const win::CdDriveEntry& drive, const std::string& pattern, LPWIN32_FIND_DATAA data)
+// part of `pattern` ("D:\\*", "D:\\Track02.cda"); the error when none does.
+DWORD ListCdEntries(const win::CdDriveEntry& drive, const std::string& pattern, std::vector<WIN32_FIND_DATAA>& found)
 {
     const size_t slash = pattern.find_last_of("\\/");
     const std::string namePattern = slash == std::string::npos ? pattern.substr(2) : pattern.substr(slash + 1);
-    auto find = std::make_shared<FindObject>();
     if (drive.discPresent && slash == 2) {
         for (int track : drive.audioTracks) {
             char name[32];
@@ -139,20 +138,12 @@ HANDLE FindCdEntries(const win::CdDriveEntry& drive, const std::string& pattern,
             entry.dwFileAttributes = FILE_ATTRIBUTE_READONLY;
             entry.nFileSizeLow = 44;
             std::snprintf(entry.cFileName, sizeof(entry.cFileName), "%s", name);
-            find->m_found.push_back(entry);
+            found.push_back(entry);
         }
     }
-    if (find->m_found.empty()) {
-        SetLastError(drive.discPresent ? ERROR_FILE_NOT_FOUND : ERROR_NOT_READY);
-        return INVALID_HANDLE_VALUE;
-    }
-    *data = find->m_found.front();
-    find->m_next = 1;
-    HANDLE handle = win::detail::InsertHandle(std::move(find));
-    if (!handle)
-        return INVALID_HANDLE_VALUE;
-    SetLastError(ERROR_SUCCESS);
-    return handle;
+    if (!found.empty())
+        return ERROR_SUCCESS;
+    return drive.discPresent ? ERROR_FILE_NOT_FOUND : ERROR_NOT_READY;
 }
 
 } // namespace
@@ -164,15 +155,15 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
         return INVALID_HANDLE_VALUE;
     }
     std::string text = pattern;
-    if (win::CdDriveEntry drive; text.size() >= 3 && win::ParseCdPath(text.substr(0, 3).c_str(), &drive, nullptr))
-        return FindCdEntries(drive, text, data);
     size_t slash = text.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
 
     auto find = std::make_shared<FindObject>();
     DWORD error = ERROR_SUCCESS;
-    if (namePattern.empty()) {
+    if (win::CdDriveEntry drive; text.size() >= 3 && win::ParseCdPath(text.substr(0, 3).c_str(), &drive, nullptr)) {
+        error = ListCdEntries(drive, text, find->m_found);
+    } else if (namePattern.empty()) {
         // A bare folder name with a trailing separator names no entry.
         error = win::PathExists(folder.empty() ? "." : folder.c_str()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     } else if (namePattern.find_first_of("*?") == std::string::npos) {
