@@ -21,20 +21,26 @@ namespace {
 
 constexpr int kSixtySeconds = 60 * 75;
 
+const std::string& Folder()
+{
+    static const std::string folder = [] {
+        const std::string made = bench_support::Scratch("cd");
+        std::filesystem::create_directories(made);
+        return made;
+    }();
+    return folder;
+}
+
 const std::string& Image()
 {
-    static const std::string cue = [] {
-        const std::string folder = bench_support::Scratch("cd");
-        std::filesystem::create_directories(folder);
-        return cd_fixtures::WriteCdImage(folder, "sixty", {{kSixtySeconds}, {75}});
-    }();
+    static const std::string cue = cd_fixtures::WriteCdImage(Folder(), "sixty", {{kSixtySeconds}, {75}});
     return cue;
 }
 
 void RipSixtySecondTrack(benchmark::State& state)
 {
     cd_fixtures::ScopedCdDrives drives({Image()});
-    const std::string out = bench_support::Scratch("cd") + "/track.wav";
+    const std::string out = Folder() + "/track.wav";
     for (auto _ : state) {
         CdTrackRipper ripper(out.c_str());
         if (ripper.Rip(out.c_str(), 0, 1) != 1)
