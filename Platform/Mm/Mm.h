@@ -1,6 +1,7 @@
 #pragma once
 // winmm: wave audio devices, mmio, MCI and multimedia timers.
 
+#include "Platform/Mm/Mci.h"
 #include "Platform/Mm/MciNotify.h"
 #include "Platform/Mm/MmIo.h"
 #include "Platform/Mm/MmTimer.h"

@@ -4,6 +4,7 @@
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/DShow/Runtime/BuiltinClasses.h"
 #include "Platform/Outside/AudioMix/AudioMix.h"
+#include "Platform/Outside/CdExtract/CdExtract.h"
 #include "Platform/Outside/CpuInfo/CpuInfo.h"
 #include "Platform/Outside/DXTransform/DXTransform.h"
 #include "Platform/Outside/RemovableDrives/RemovableDrives.h"
@@ -20,6 +21,7 @@ namespace {
     outside::RegisterCpuInfoModule();
     outside::RegisterRemovableDrivesModule();
     outside::RegisterAudioMixClasses();
+    outside::RegisterCdDrives();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Platform/Win/Kernel/Sync.h"
 #include "Platform/Win/Shell/Shell.h"
+#include "Win32/Library/AudioConversion.h"
 #include "Win32/Library/LibraryCategory.h"
 #include "Win32/Library/LibraryItem.h"
 #include "Win32/Library/LibraryItemView.h"
@@ -107,6 +108,7 @@ BEGIN_MESSAGE_MAP(CLibraryWnd, CWnd)
     ON_MESSAGE(CLibraryWnd::kCanAcceptDrop, OnCanAcceptDropMessage)
     ON_MESSAGE(CLibraryWnd::kDrop, OnDropMessage)
     ON_MESSAGE(CLibraryWnd::kAudioGraphEvent, OnAudioGraphEventMessage)
+    ON_MESSAGE(kConversionStatusMessage, OnConversionStatus)
 END_MESSAGE_MAP()
 
 CLibraryWnd::CLibraryWnd()
@@ -117,6 +119,10 @@ CLibraryWnd::CLibraryWnd()
     inheritable.nLength = sizeof(inheritable);
     inheritable.bInheritHandle = TRUE;
     m_hConversionStopEvent = ::CreateEventA(&inheritable, TRUE, FALSE, kConversionStopEvent);
+    // The event outlives a closed library window while audio clips hold it;
+    // this window's conversions start with it clear.
+    if (m_hConversionStopEvent)
+        ::ResetEvent(m_hConversionStopEvent);
     g_relinkWindow = this;
     SetLibraryRelinkMissingMedia(&RelinkThroughWindow);
     SetLibraryShowFirstTab(&ShowFirstTab);
@@ -554,6 +560,7 @@ void CLibraryWnd::OnMouseMove(UINT nFlags, CPoint point)
 void CLibraryWnd::OnDestroy()
 {
     m_bClosing = true;
+    CloseAudioConversions();
     ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     if (m_hConversionStopEvent)
         ::SetEvent(m_hConversionStopEvent);
@@ -570,7 +577,6 @@ void CLibraryWnd::OnDestroy()
 
 // Seams ----------------------------------------------------------------------
 
-void CLibraryWnd::StartAudioConversion(const CString&, int) {}
 BOOL CLibraryWnd::IsCommandAllowed(UINT) const { return FALSE; }
 
 void CLibraryWnd::OnDropFiles(HDROP hDropInfo)

@@ -29,6 +29,7 @@
 // (LibraryTemplates.cpp) have files of their own; audio conversion keeps
 // its standard answers here. Everything runs on the UI thread.
 
+#include <memory>
 #include <vector>
 
 #include "Platform/Mfc/AfxCmn.h"
@@ -38,6 +39,7 @@
 #include "Win32/Library/LibraryImageFactory.h"
 
 class CIplImage;
+class AudioConversionOwner;
 class CLibraryCategory;
 class CLibraryItem;
 class CLibraryItemView;
@@ -129,7 +131,13 @@ public:
     // A missing media file: 0 look for it (the path may be replaced), 1
     // forget it (the path is emptied), else cancelled.
     virtual int RelinkMissingMedia(CString& path);
+    // Starts the worker that converts an MP3 file (0) or rips a CD track
+    // (1) into a WAV file, which comes back as a drop of kind 4
+    // (AudioConversion.cpp). Returns at once.
     virtual void StartAudioConversion(const CString& path, int fromCD);
+    // The folder converted audio goes to: the directory value "Default
+    // WavConvert Directory", else the standard media folder.
+    CString GetDefaultWavConvertFolder();
 
     // Media in and out: the import dialog, a shell file list (drops and the
     // clipboard), the clipboard, deletion, the storyboard.
@@ -229,6 +237,7 @@ protected:
     afx_msg LRESULT OnCanAcceptDropMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDropMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAudioGraphEventMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConversionStatus(WPARAM count, LPARAM format);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -267,6 +276,8 @@ private:
     int AddThroughSceneList(const CString& path);
     void ButtonReleased(int index, CPoint point);
     void OpenDropdown();
+    // The window goes: its conversions post nothing more.
+    void CloseAudioConversions();
 
     bool m_bClosing = false;
     CSBDoc* m_pDocument = nullptr;
@@ -303,6 +314,7 @@ private:
     HANDLE m_hConversionSemaphore = nullptr;
     CQKLAudioPlayer* m_pAudioPlayer = nullptr;
     HANDLE m_hConversionStopEvent = nullptr;
+    std::shared_ptr<AudioConversionOwner> m_pConversionOwner;
 
     INT m_nModeTabs = -1;
     UINT m_nLastCommand = 0;

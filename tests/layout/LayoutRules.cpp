@@ -22,6 +22,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
     "Platform/Outside/RemovableDrives",
     "Platform/Outside/AudioMix",
+    "Platform/Outside/CdExtract",
 };
 
 std::vector<std::string> With(std::vector<std::string> rooms, std::initializer_list<const char*> more)
@@ -297,7 +298,8 @@ const Rules& ProjectRules()
             {"Platform/Outside/GoMotion", {"Platform/Outside/Encoding"}},
             {"Platform/Outside/WindowsMedia", {"Platform/Outside/Encoding", "Platform/DShow/Api"}},
             {"Platform/Outside/RealBuild", {"Platform/Outside/Encoding"}},
-            {"Platform/Outside/Testing", {"Platform/Win", "Platform/Av", "Platform/Outside/Encoding"}},
+            {"Platform/Outside/Testing",
+             {"Platform/Win", "Platform/Av", "Platform/Outside/Encoding", "Platform/Outside/CdExtract"}},
             {"Platform/Outside/Dv1394", {"Platform/Win/Base"}},
             // Image surfaces and the scale transform, drawn through our GDI.
             {"Platform/Outside/DXTransform", {"Platform/Com", "Platform/Outside/StillImage"}},
@@ -309,6 +311,8 @@ const Rules& ProjectRules()
             // The 3D audio rendering component: WAV emitters mixed into a
             // listener's buffer.
             {"Platform/Outside/AudioMix", {"Platform/Com"}},
+            // CD drives and audio extraction over libcdio.
+            {"Platform/Outside/CdExtract", {"Platform/Win/Kernel", "Platform/Mm"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
@@ -320,7 +324,8 @@ const Rules& ProjectRules()
               "Platform/Outside/Dv1394", "Platform/Outside/DXTransform", "Platform/Outside/CpuInfo",
               "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
               "Platform/Outside/RemovableDrives",
-              "Platform/Outside/AudioMix"}},
+              "Platform/Outside/AudioMix",
+              "Platform/Outside/CdExtract"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},
@@ -441,8 +446,7 @@ const Rules& ProjectRules()
             // The sdl back end's X error filter, and the display tests' view of the X server.
             {"Xlib", {"X11/"}, {"Platform/Display"}},
             {"FreeType and fontconfig", {"ft2build.h", "freetype/", "fontconfig/"}, {"Platform/Win/Gdi"}},
-            // Its room comes with the CD layer.
-            {"libcdio", {"cdio/"}, {}},
+            {"libcdio", {"cdio/"}, {"Platform/Outside/CdExtract"}},
             // The recording mixer's lines and volumes, behind winmm's mixer.
             {"ALSA's mixer", {"alsa/"}, {"Platform/Mm"}},
             // The template stores' compound files, behind OLE structured

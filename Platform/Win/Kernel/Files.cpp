@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Platform/Win/Base/Utf.h"
+#include "Platform/Win/Kernel/CdDrives.h"
 #include "Platform/Win/Kernel/Errors.h"
 #include "Platform/Win/Kernel/KernelObject.h"
 #include "Platform/Win/Kernel/Time.h"
@@ -1045,12 +1046,35 @@ BOOL SetFileAttributesA(LPCSTR name, DWORD attributes)
     return TRUE;
 }
 
+namespace {
+
+// The root of a CD drive is a read-only folder while a disc is in it; its
+// audio tracks are read-only entries of 44 bytes.
+BOOL CdEntryAttributes(LPCSTR name, WIN32_FILE_ATTRIBUTE_DATA* data)
+{
+    win::CdDriveEntry drive;
+    int track = 0;
+    win::ParseCdPath(name, &drive, &track);
+    if (!drive.discPresent)
+        return Fail(ERROR_NOT_READY);
+    if (track < 0)
+        return Fail(ERROR_FILE_NOT_FOUND);
+    *data = WIN32_FILE_ATTRIBUTE_DATA{};
+    data->dwFileAttributes = track == 0 ? FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_READONLY;
+    data->nFileSizeLow = track == 0 ? 0 : 44;
+    return TRUE;
+}
+
+} // namespace
+
 BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info)
 {
     if (!name || !info || level != GetFileExInfoStandard)
         return Fail(ERROR_INVALID_PARAMETER);
     if (!*name)
         return Fail(ERROR_PATH_NOT_FOUND);
+    if (win::CdDriveEntry drive; win::ParseCdPath(name, &drive, nullptr))
+        return CdEntryAttributes(name, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info));
     struct stat st {};
     if (int error = StatPath(name, st))
         return Fail(PathError(error, name));

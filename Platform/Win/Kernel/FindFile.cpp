@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Platform/Win/Kernel/CdDrives.h"
 #include "Platform/Win/Kernel/Errors.h"
 #include "Platform/Win/Kernel/KernelObject.h"
 
@@ -118,6 +120,34 @@ DWORD ListMatches(const std::string& folder, const std::string& pattern, std::ve
 
 } // namespace
 
+namespace {
+
+// The track entries "TrackNN.cda" of a CD drive's root that match the name
+// part of `pattern` ("D:\\*", "D:\\Track02.cda"); the error when none does.
+DWORD ListCdEntries(const win::CdDriveEntry& drive, const std::string& pattern, std::vector<WIN32_FIND_DATAA>& found)
+{
+    const size_t slash = pattern.find_last_of("\\/");
+    const std::string namePattern = slash == std::string::npos ? pattern.substr(2) : pattern.substr(slash + 1);
+    if (drive.discPresent && slash == 2) {
+        for (int track : drive.audioTracks) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "Track%02d.cda", track);
+            if (!MatchWildcard(namePattern.c_str(), name))
+                continue;
+            WIN32_FIND_DATAA entry{};
+            entry.dwFileAttributes = FILE_ATTRIBUTE_READONLY;
+            entry.nFileSizeLow = 44;
+            std::snprintf(entry.cFileName, sizeof(entry.cFileName), "%s", name);
+            found.push_back(entry);
+        }
+    }
+    if (!found.empty())
+        return ERROR_SUCCESS;
+    return drive.discPresent ? ERROR_FILE_NOT_FOUND : ERROR_NOT_READY;
+}
+
+} // namespace
+
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 {
     if (!pattern || !data) {
@@ -131,7 +161,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 
     auto find = std::make_shared<FindObject>();
     DWORD error = ERROR_SUCCESS;
-    if (namePattern.empty()) {
+    if (win::CdDriveEntry drive; text.size() >= 3 && win::ParseCdPath(text.substr(0, 3).c_str(), &drive, nullptr)) {
+        error = ListCdEntries(drive, text, find->m_found);
+    } else if (namePattern.empty()) {
         // A bare folder name with a trailing separator names no entry.
         error = win::PathExists(folder.empty() ? "." : folder.c_str()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     } else if (namePattern.find_first_of("*?") == std::string::npos) {

@@ -1,5 +1,6 @@
 #include "Win32/Sb/Shell/LibraryHostJoin.h"
 
+#include "Win32/Library/CDAudioPlayer.h"
 #include "Win32/Library/LibraryViewHost.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
@@ -209,6 +210,8 @@ void JoinLibraryHost()
 {
     static ShellLibraryHost host;
     SetLibraryViewHost(&host);
+    // The CD panels of the preview area play through the library's player.
+    CCDAudioPlayer::InstallFactory();
 }
 
 // The document's way to the library window.

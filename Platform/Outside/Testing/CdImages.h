@@ -1,0 +1,38 @@
+#pragma once
+// BIN/CUE images of audio CDs written by tests: raw 2352-byte sectors
+// whose bytes follow from their address, so a test knows every byte it
+// reads back. Test code only.
+
+#include <string>
+#include <vector>
+
+namespace cd_fixtures {
+
+struct CdTrackSpec {
+    int frames = 75;
+    bool data = false; // a MODE1/2352 track instead of audio
+};
+
+// Writes `folder`/`name`.bin and `name`.cue; the BIN is cut `missingBytes`
+// short of what the CUE says. Returns the CUE's path.
+std::string WriteCdImage(const std::string& folder, const std::string& name, const std::vector<CdTrackSpec>& tracks,
+                         long missingBytes = 0);
+
+// The byte at `offset` (0 to 2351) of the sector at `lsn` of every image.
+unsigned char CdImageByte(long lsn, int offset);
+
+// The three-track audio image of the tests: 27, 52 and 75 frames.
+std::vector<CdTrackSpec> StandardAudioTracks();
+
+// The CD drives for one test: no device, the images given (D: first).
+class ScopedCdDrives {
+public:
+    explicit ScopedCdDrives(const std::vector<std::string>& images);
+    ~ScopedCdDrives();
+    ScopedCdDrives(const ScopedCdDrives&) = delete;
+    ScopedCdDrives& operator=(const ScopedCdDrives&) = delete;
+    // Names other images from now on.
+    void Set(const std::vector<std::string>& images);
+};
+
+} // namespace cd_fixtures

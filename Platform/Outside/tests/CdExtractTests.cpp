@@ -1,0 +1,227 @@
+// CD drives as drive letters and the extraction calls over images the tests
+// write: two audio images as D: and E:, a data-first image, a truncated one.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Outside/CdExtract/CdExtract.h"
+#include "Platform/Outside/Testing/CdImages.h"
+#include "Platform/Win/Kernel/CdDrives.h"
+#include "Platform/Win/Win32.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using cd_fixtures::CdTrackSpec;
+
+DWORD BigEndian(const BYTE* p)
+{
+    return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | p[3];
+}
+
+class CdExtract : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        audio = cd_fixtures::WriteCdImage(dir.Path(), "audio", cd_fixtures::StandardAudioTracks());
+        second = cd_fixtures::WriteCdImage(dir.Path(), "second", {{30}, {40}});
+        dataFirst = cd_fixtures::WriteCdImage(dir.Path(), "data", {{40, true}, {30}});
+        truncated = cd_fixtures::WriteCdImage(dir.Path(), "short", {{60}}, 2352 * 5 + 100);
+    }
+
+    // Opens drive `index` of the list as the ripper does.
+    outside::HCDROM Open(int index)
+    {
+        outside::CDLIST list{};
+        if (outside::GetCDList(&list) <= static_cast<DWORD>(index))
+            return 0;
+        outside::GETCDHAND request{};
+        request.size = sizeof(request);
+        request.ver = 1;
+        request.ha = list.cd[index].ha;
+        request.tgt = list.cd[index].tgt;
+        request.lun = list.cd[index].lun;
+        return outside::GetCDHandle(&request);
+    }
+
+    testing_support::TempDir dir;
+    std::string audio, second, dataFirst, truncated;
+};
+
+TEST_F(CdExtract, TwoImagesAreDrivesDAndE)
+{
+    cd_fixtures::ScopedCdDrives drives({audio, second});
+    EXPECT_EQ(GetLogicalDrives(), (1u << 3) | (1u << 4));
+    struct Case {
+        const char* root;
+        UINT type;
+    };
+    for (const Case& c : {Case{"D:\\", DRIVE_CDROM}, Case{"e:\\", DRIVE_CDROM}, Case{"F:\\", DRIVE_NO_ROOT_DIR},
+                          Case{"Z:\\", DRIVE_NO_ROOT_DIR}, Case{"C:\\", DRIVE_NO_ROOT_DIR}, Case{"/", DRIVE_FIXED}})
+        EXPECT_EQ(GetDriveTypeA(c.root), c.type) << c.root;
+    char fileSystem[16] = {};
+    char volume[32] = {};
+    ASSERT_TRUE(GetVolumeInformationA("D:\\", volume, sizeof(volume), nullptr, nullptr, nullptr, fileSystem,
+                                      sizeof(fileSystem)));
+    EXPECT_STREQ(fileSystem, "CDFS");
+    EXPECT_STREQ(volume, "Audio CD");
+    EXPECT_TRUE(GetVolumeInformationA("E:\\", nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)));
+    EXPECT_FALSE(GetVolumeInformationA("F:\\", nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)));
+}
+
+TEST_F(CdExtract, MissingOrForeignImagesGiveNoDrive)
+{
+    const std::string notImage = dir.Write("not.cue", "this is no cue sheet\n");
+    cd_fixtures::ScopedCdDrives drives({dir.File("gone.cue"), notImage, audio});
+    EXPECT_EQ(GetLogicalDrives(), 1u << 3);
+    EXPECT_EQ(GetDriveTypeA("E:\\"), DRIVE_NO_ROOT_DIR);
+}
+
+// A drive without a disc, as a provider reports a device with none.
+std::vector<win::CdDriveEntry> EmptyDrive()
+{
+    win::CdDriveEntry entry;
+    entry.source = "/dev/sr9";
+    return {entry};
+}
+
+TEST_F(CdExtract, NoDiscIsNotReady)
+{
+    const win::CdDriveProvider before = win::SetCdDriveProvider(&EmptyDrive);
+    EXPECT_EQ(GetDriveTypeA("D:\\"), DRIVE_CDROM);
+    SetLastError(0);
+    EXPECT_FALSE(GetVolumeInformationA("D:\\", nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+    EXPECT_EQ(GetFileAttributesA("D:\\Track01.cda"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+    win::SetCdDriveProvider(before);
+}
+
+TEST_F(CdExtract, TrackEntriesAreListedAndFound)
+{
+    cd_fixtures::ScopedCdDrives drives({audio, dataFirst});
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA("D:\\*", &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    std::vector<std::string> names{found.cFileName};
+    while (FindNextFileA(find, &found))
+        names.push_back(found.cFileName);
+    FindClose(find);
+    EXPECT_EQ(names, (std::vector<std::string>{"Track01.cda", "Track02.cda", "Track03.cda"}));
+
+    find = FindFirstFileA("E:\\*.cda", &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(found.cFileName, "Track02.cda"); // the data track has no entry
+    EXPECT_FALSE(FindNextFileA(find, &found));
+    FindClose(find);
+
+    EXPECT_EQ(GetFileAttributesA("D:\\Track03.cda"), FILE_ATTRIBUTE_READONLY);
+    EXPECT_NE(GetFileAttributesA("d:\\track02.CDA"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA("D:\\Track04.cda"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA("E:\\Track01.cda"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(GetFileAttributesA("D:\\") & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA("F:\\Track01.cda"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(CdExtract, SplitPathSplitsDriveAndName)
+{
+    char drive[_MAX_DRIVE], folder[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
+    _splitpath("D:\\Track01.cda", drive, folder, name, ext);
+    EXPECT_STREQ(drive, "D:");
+    EXPECT_STREQ(folder, "\\");
+    EXPECT_STREQ(name, "Track01");
+    EXPECT_STREQ(ext, ".cda");
+    _splitpath("/home/user/song.mp3", drive, folder, name, nullptr);
+    EXPECT_STREQ(drive, "");
+    EXPECT_STREQ(folder, "/home/user/");
+    EXPECT_STREQ(name, "song");
+}
+
+TEST_F(CdExtract, ListAndTableOfContents)
+{
+    cd_fixtures::ScopedCdDrives drives({audio, second});
+    outside::CDLIST list{};
+    ASSERT_EQ(outside::GetCDList(&list), 2u);
+    EXPECT_EQ(list.max, 8);
+    EXPECT_EQ(list.cd[1].ha, 1);
+
+    struct Case {
+        int drive;
+        std::vector<DWORD> starts; // every track's and the lead-out's
+    };
+    for (const Case& c : {Case{0, {0, 27, 79, 154}}, Case{1, {0, 30, 70}}}) {
+        const outside::HCDROM handle = Open(c.drive);
+        ASSERT_NE(handle, 0u);
+        outside::ModifyCDParms(handle, 36, 0);
+        outside::CDTOC toc{};
+        ASSERT_EQ(outside::ReadTOC(handle, &toc), 1u);
+        EXPECT_EQ(toc.firstTrack, 1);
+        EXPECT_EQ(toc.lastTrack, c.starts.size() - 1);
+        for (size_t i = 0; i < c.starts.size(); ++i)
+            EXPECT_EQ(BigEndian(toc.tracks[i].addr), c.starts[i]) << "drive " << c.drive << " entry " << i;
+        EXPECT_EQ(toc.tracks[c.starts.size() - 1].trackNumber, 0xAA);
+        EXPECT_TRUE(outside::CloseCDHandle(handle));
+    }
+    EXPECT_FALSE(outside::CloseCDHandle(12345));
+}
+
+TEST_F(CdExtract, AudioReadsGiveTheImagesSamples)
+{
+    cd_fixtures::ScopedCdDrives drives({audio, second});
+    for (int drive : {0, 1}) {
+        const outside::HCDROM handle = Open(drive);
+        ASSERT_NE(handle, 0u);
+        const DWORD frames = 26;
+        std::vector<BYTE> memory(24 + frames * 2352);
+        auto* buffer = reinterpret_cast<outside::TRACKBUF*>(memory.data());
+        buffer->startFrame = 20;
+        buffer->numFrames = frames;
+        buffer->maxLen = frames * 2352;
+        ASSERT_EQ(outside::ReadCDAudioLBA(handle, buffer), 1u);
+        ASSERT_EQ(buffer->len, frames * 2352);
+        const BYTE* data = buffer->buf + buffer->startOffset;
+        for (DWORD f = 0; f < frames; ++f)
+            for (int i = 0; i < 2352; i += 97)
+                ASSERT_EQ(data[f * 2352 + i], cd_fixtures::CdImageByte(20 + f, i)) << f << " " << i;
+        // More frames than the buffer holds are refused.
+        buffer->numFrames = frames + 1;
+        EXPECT_EQ(outside::ReadCDAudioLBA(handle, buffer), 0u);
+        EXPECT_EQ(buffer->len, 0u);
+        outside::CloseCDHandle(handle);
+    }
+}
+
+TEST_F(CdExtract, ReadsNearTheEndOfATruncatedImageFail)
+{
+    cd_fixtures::ScopedCdDrives drives({truncated});
+    const outside::HCDROM handle = Open(0);
+    ASSERT_NE(handle, 0u);
+    std::vector<BYTE> memory(24 + 10 * 2352);
+    auto* buffer = reinterpret_cast<outside::TRACKBUF*>(memory.data());
+    buffer->maxLen = 10 * 2352;
+    buffer->numFrames = 10;
+    buffer->startFrame = 40;
+    EXPECT_EQ(outside::ReadCDAudioLBA(handle, buffer), 1u);
+    buffer->startFrame = 50;
+    EXPECT_EQ(outside::ReadCDAudioLBA(handle, buffer), 0u);
+    EXPECT_EQ(buffer->len, 0u);
+    outside::CloseCDHandle(handle);
+}
+
+TEST_F(CdExtract, UnknownDrivesAndHandlesAreRefused)
+{
+    cd_fixtures::ScopedCdDrives drives({audio});
+    outside::GETCDHAND request{};
+    request.ha = 1;
+    EXPECT_EQ(outside::GetCDHandle(&request), 0u);
+    EXPECT_EQ(outside::GetCDHandle(nullptr), 0u);
+    outside::CDTOC toc{};
+    EXPECT_EQ(outside::ReadTOC(999, &toc), 0u);
+}
+
+} // namespace

@@ -1,0 +1,444 @@
+// The library's audio conversions: CD tracks ripped from images the tests
+// write (lettered D: and E:), MP3 files converted through FFmpeg, one job
+// at a time under the semaphore, the tool bar's count, and the window
+// closing with jobs waiting.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "Platform/Outside/Testing/CdImages.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Win/Kernel/CdDrives.h"
+#include "Win32/Library/AudioConversion.h"
+#include "Win32/Library/tests/LibraryWndTesting.h"
+#include "Win32/Sb/Media/MediaSource.h"
+
+namespace {
+
+using library_test::LibraryWindowTest;
+using library_test::RecordingLibraryWnd;
+
+std::mutex g_messageLock;
+std::vector<UINT> g_messages;
+
+void RecordMessage(UINT id)
+{
+    std::lock_guard<std::mutex> guard(g_messageLock);
+    g_messages.push_back(id);
+}
+
+std::vector<UINT> Messages()
+{
+    std::lock_guard<std::mutex> guard(g_messageLock);
+    return g_messages;
+}
+
+// The bytes of a file.
+std::string ReadAll(const std::string& path) { return testing_support::ReadFile(path); }
+
+DWORD Little32(const std::string& bytes, size_t at)
+{
+    return DWORD(BYTE(bytes[at])) | DWORD(BYTE(bytes[at + 1])) << 8 | DWORD(BYTE(bytes[at + 2])) << 16 |
+           DWORD(BYTE(bytes[at + 3])) << 24;
+}
+
+// The audio bytes of frames [first, first + count) of the test images.
+std::string ImageBytes(long first, long count)
+{
+    std::string bytes;
+    for (long lsn = first; lsn < first + count; ++lsn)
+        for (int i = 0; i < 2352; ++i)
+            bytes.push_back(static_cast<char>(cd_fixtures::CdImageByte(lsn, i)));
+    return bytes;
+}
+
+// A file named `prefix`, three digits and ".wav".
+bool IsNumberedName(const std::string& path, const std::string& prefix)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.size() == prefix.size() + 7 && name.compare(0, prefix.size(), prefix) == 0 &&
+           std::isdigit(static_cast<unsigned char>(name[prefix.size()])) &&
+           std::isdigit(static_cast<unsigned char>(name[prefix.size() + 1])) &&
+           std::isdigit(static_cast<unsigned char>(name[prefix.size() + 2])) &&
+           name.compare(prefix.size() + 3, 4, ".wav") == 0;
+}
+
+// Waits (pumping the UI thread's messages) until every worker has ended.
+bool WaitForWorkers()
+{
+    for (int i = 0; i < 6000; ++i) {
+        user_test::PumpUntilIdle();
+        if (GetAudioConversionWorkers() == 0) {
+            user_test::PumpUntilIdle();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class CdRipping : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = SetAudioConversionMessageProc(&RecordMessage);
+        std::lock_guard<std::mutex> guard(g_messageLock);
+        g_messages.clear();
+        audio = cd_fixtures::WriteCdImage(dir.Path(), "audio", cd_fixtures::StandardAudioTracks());
+        std::vector<cd_fixtures::CdTrackSpec> twelve(12, cd_fixtures::CdTrackSpec{10});
+        twelve[11].frames = 30;
+        second = cd_fixtures::WriteCdImage(dir.Path(), "twelve", twelve);
+        std::filesystem::create_directories(dir.File("wav"));
+    }
+    void TearDown() override { SetAudioConversionMessageProc(m_previous); }
+
+    // Rips `path` as a job does; the job's output path, or empty.
+    std::string Rip(const char* path, const std::string& folder)
+    {
+        AudioConversionJob job;
+        job.kind = AudioConversionJob::kCdTrack;
+        job.sourcePath = path;
+        job.folder = folder.c_str();
+        return RipCdTrackJob(&job) ? std::string(job.outputPath) : std::string();
+    }
+
+    testing_support::LoadedResourceModules m_modules{KESTRELON_PROGRAM_MODULES};
+    testing_support::TempDir dir;
+    std::string audio, second;
+    AudioConversionMessageProc m_previous = nullptr;
+};
+
+TEST_F(CdRipping, TrackTwoBecomesANumberedWaveFile)
+{
+    cd_fixtures::ScopedCdDrives drives({audio, second});
+    const std::string out = Rip("D:\\Track02.cda", dir.File("wav/"));
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(IsNumberedName(out, "CDTrack 2_")) << out;
+    const std::string bytes = ReadAll(out);
+    ASSERT_EQ(bytes.size(), 44u + 52 * 2352);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(Little32(bytes, 4), 36u + 52 * 2352);
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Little32(bytes, 24), 44100u);
+    EXPECT_EQ(Little32(bytes, 28), 176400u);
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(Little32(bytes, 40), 52u * 2352);
+    EXPECT_TRUE(bytes.substr(44) == ImageBytes(27, 52));
+    EXPECT_TRUE(Messages().empty());
+    // The next rip of the same track takes another name.
+    const std::string again = Rip("D:\\Track02.cda", dir.File("wav/"));
+    EXPECT_TRUE(IsNumberedName(again, "CDTrack 2_")) << again;
+    EXPECT_NE(again, out);
+}
+
+TEST_F(CdRipping, BlocksAreTwentySixFramesAndTheRest)
+{
+    cd_fixtures::ScopedCdDrives drives({audio});
+    struct Case {
+        int track;
+        std::vector<DWORD> blocks;
+    };
+    for (const Case& c : {Case{1, {26, 1}}, Case{2, {26, 26}}, Case{3, {26, 26, 23}}}) {
+        const std::string out = dir.File("wav/track" + std::to_string(c.track) + ".wav");
+        CdTrackRipper ripper(out.c_str());
+        EXPECT_EQ(ripper.Rip(out.c_str(), 0, c.track), 1);
+        EXPECT_EQ(ripper.GetBlockSizes(), c.blocks) << "track " << c.track;
+    }
+}
+
+TEST_F(CdRipping, TrackTwelveOfTheSecondDrive)
+{
+    cd_fixtures::ScopedCdDrives drives({audio, second});
+    EXPECT_EQ(GetCdDriveIndex("D:\\"), 0);
+    EXPECT_EQ(GetCdDriveIndex("E:\\"), 1);
+    const std::string out = Rip("E:\\Track12.cda", dir.File("wav/"));
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(IsNumberedName(out, "CDTrack12_")) << out;
+    EXPECT_TRUE(ReadAll(out).substr(44) == ImageBytes(110, 30));
+}
+
+// 23 drives, D: to Z:, as a machine with that many would have.
+std::vector<win::CdDriveEntry> ManyDrives() { return std::vector<win::CdDriveEntry>(23); }
+
+TEST_F(CdRipping, DriveZIsNeverACdDrive)
+{
+    const win::CdDriveProvider before = win::SetCdDriveProvider(&ManyDrives);
+    EXPECT_EQ(GetDriveTypeA("Z:\\"), DRIVE_CDROM);
+    EXPECT_EQ(GetCdDriveIndex("Y:\\"), 21);
+    EXPECT_EQ(GetCdDriveIndex("Z:\\"), -1);
+    win::SetCdDriveProvider(before);
+}
+
+TEST_F(CdRipping, ATruncatedImageKeepsWhatWasRead)
+{
+    // The BIN ends 5 frames and a bit before track 1 does (track 2 is gone).
+    const std::string truncated = cd_fixtures::WriteCdImage(dir.Path(), "short", {{60}, {20}}, 2352 * 25 + 100);
+    cd_fixtures::ScopedCdDrives drives({truncated});
+    const std::string out = Rip("D:\\Track01.cda", dir.File("wav/"));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(Messages(), std::vector<UINT>{35090});
+    const std::string bytes = ReadAll(out);
+    ASSERT_EQ(bytes.size(), 44u + 52 * 2352);
+    EXPECT_EQ(Little32(bytes, 40), 52u * 2352);
+    EXPECT_TRUE(bytes.substr(44) == ImageBytes(0, 52));
+}
+
+TEST_F(CdRipping, BadPathsAndBoundsAreRefused)
+{
+    cd_fixtures::ScopedCdDrives drives({audio});
+    struct Case {
+        const char* path;
+        std::string folder;
+        UINT message;
+    };
+    const Case cases[] = {
+        {"D:\\Track45.cda", dir.File("wav/"), 35090}, // past the disc's last track
+        {"D:\\Track00.cda", dir.File("wav/"), 0},     // no track 0: no message
+        {"F:\\Track01.cda", dir.File("wav/"), 35088}, // not a CD drive
+        {"Z:\\Track01.cda", dir.File("wav/"), 35088},
+        {"/music/Track01.cda", dir.File("wav/"), 35088},
+        {"D:\\Track01.cda", dir.File("missing/folder/"), 35091}, // cannot be written
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> guard(g_messageLock);
+            g_messages.clear();
+        }
+        EXPECT_EQ(Rip(c.path, c.folder), "") << c.path;
+        EXPECT_EQ(Messages(), c.message ? std::vector<UINT>{c.message} : std::vector<UINT>{}) << c.path;
+    }
+    // A drive index past the list's count opens nothing.
+    const std::string out = dir.File("wav/x.wav");
+    CdTrackRipper ripper(out.c_str());
+    EXPECT_EQ(ripper.Rip(out.c_str(), 1, 1), 0);
+    EXPECT_EQ(ripper.Rip(out.c_str(), 8, 1), 0);
+    EXPECT_FALSE(ripper.GetTrackRange(1, nullptr, nullptr));
+}
+
+TEST_F(CdRipping, BigEndianAddresses)
+{
+    const BYTE bytes[] = {0x01, 0x02, 0x03, 0x04};
+    EXPECT_EQ(ReadBigEndian32(bytes), 0x01020304u);
+}
+
+// An MP3 file's reader as FFmpeg measures it: the clip that converts it
+// needs only its format and length (the extractor decodes the file).
+class ProbedSoundSource : public CMediaSource {
+public:
+    explicit ProbedSoundSource(const media_fixtures::ProbedSound& sound)
+    {
+        m_tLength.SetSeconds(sound.seconds);
+        m_format.wFormatTag = 1;
+        m_format.nChannels = static_cast<WORD>(sound.channels);
+        m_format.nSamplesPerSec = static_cast<DWORD>(sound.sampleRate);
+        m_format.wBitsPerSample = 16;
+        m_format.nBlockAlign = static_cast<WORD>(sound.channels * 2);
+        m_format.nAvgBytesPerSec = m_format.nSamplesPerSec * m_format.nBlockAlign;
+    }
+    INT HasVideo() override { return 0; }
+    INT HasAudio() override { return 1; }
+    INT GetAudioFormat(WAVEFORMATEX* format) override
+    {
+        *format = m_format;
+        return 1;
+    }
+    WAVEFORMATEX* GetNativeAudioFormat() override { return &m_format; }
+
+private:
+    WAVEFORMATEX m_format{};
+};
+
+class Mp3Readers : public library_test::LibraryReaders {
+public:
+    CMediaSource* CreateDShowReader(LPCSTR path) override
+    {
+        media_fixtures::ProbedSound sound;
+        if (std::filesystem::path(path).extension() == ".mp3")
+            return media_fixtures::ProbeSound(path, sound) ? new ProbedSoundSource(sound) : nullptr;
+        return LibraryReaders::CreateDShowReader(path);
+    }
+};
+
+// A library window whose conversions are real.
+class ConvertingLibraryWnd : public RecordingLibraryWnd {
+public:
+    void StartAudioConversion(const CString& path, int fromCD) override
+    {
+        CLibraryWnd::StartAudioConversion(path, fromCD);
+    }
+};
+
+class AudioConversion : public LibraryWindowTest {
+protected:
+    AudioConversion()
+        : m_previous(SetAudioConversionMessageProc(&RecordMessage)), m_previousReaders(CMediaFile::SetReaderFactory(&m_mp3))
+    {
+        m_host.m_strMediaFolder = (m_folder.File("media") + "/").c_str();
+        std::filesystem::create_directories(m_folder.File("media"));
+        std::lock_guard<std::mutex> guard(g_messageLock);
+        g_messages.clear();
+    }
+    ~AudioConversion() override
+    {
+        EXPECT_TRUE(WaitForWorkers());
+        CMediaFile::SetReaderFactory(m_previousReaders);
+        SetAudioConversionMessageProc(m_previous);
+    }
+
+    ConvertingLibraryWnd& MakeConverting()
+    {
+        Host();
+        auto library = std::make_unique<ConvertingLibraryWnd>();
+        ConvertingLibraryWnd& made = *library;
+        m_library = std::move(library);
+        EXPECT_TRUE(made.Create(&m_parent, CRect(0, 0, 320, 480), 100));
+        user_test::PumpUntilIdle();
+        return made;
+    }
+
+    std::string Mp3(const std::string& name)
+    {
+        const std::string path = Path(name);
+        media_fixtures::SoundClip clip;
+        clip.kind = media_fixtures::SoundKind::Mp3;
+        clip.sampleRate = 22050;
+        clip.seconds = 2.0;
+        EXPECT_TRUE(media_fixtures::WriteSound(path, clip));
+        return path;
+    }
+
+    std::vector<std::string> AudioItems()
+    {
+        std::vector<std::string> paths;
+        CLibraryCategory* audio = m_library->GetCategory("Audio");
+        for (int i = 0; i < audio->GetCount(); ++i)
+            paths.emplace_back(audio->GetAt(i)->GetPath());
+        return paths;
+    }
+
+    AudioConversionMessageProc m_previous;
+    Mp3Readers m_mp3;
+    CMediaReaderFactory* m_previousReaders;
+};
+
+TEST_F(AudioConversion, TwoConversionsRunOneAfterTheOther)
+{
+    ConvertingLibraryWnd& library = MakeConverting();
+    const std::string first = Mp3("first.mp3");
+    const std::string second = Mp3("second.mp3");
+    // The test holds the semaphore until both jobs wait, so the count is
+    // seen at 2 before either runs.
+    const HANDLE semaphore = ::OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, "AudioConversion");
+    ASSERT_NE(semaphore, nullptr);
+    ASSERT_EQ(::WaitForSingleObject(semaphore, INFINITE), WAIT_OBJECT_0);
+    m_host.m_status.clear();
+    library.AddMediaFile(first.c_str());
+    library.AddMediaFile(second.c_str());
+    for (int i = 0; i < 3000 && GetAudioConversionCount() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(GetAudioConversionCount(), 2);
+    ::ReleaseSemaphore(semaphore, 1, nullptr);
+    ::CloseHandle(semaphore);
+    ASSERT_TRUE(WaitForWorkers());
+
+    const CString format = CLibraryItem::LoadLanguageString(60462);
+    CString one, two;
+    one.Format(format, 1);
+    two.Format(format, 2);
+    EXPECT_EQ(m_host.m_status, (std::vector<std::string>{std::string(one), std::string(two), std::string(one), ""}));
+
+    // Both WAV files are in the default folder, named after their sources,
+    // and in the "Audio" tab.
+    const std::string media = m_folder.File("media/");
+    std::vector<std::string> items = AudioItems();
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (std::vector<std::string>{media + "first_mp3.wav", media + "second_mp3.wav"}));
+    media_fixtures::ProbedSound sound;
+    ASSERT_TRUE(media_fixtures::ProbeSound(media + "first_mp3.wav", sound));
+    EXPECT_EQ(sound.sampleRate, 22050);
+    EXPECT_EQ(GetAudioConversionCount(), 0);
+}
+
+TEST_F(AudioConversion, ACdTrackBecomesAnAudioItem)
+{
+    const std::string image = cd_fixtures::WriteCdImage(m_folder.Path(), "disc", cd_fixtures::StandardAudioTracks());
+    cd_fixtures::ScopedCdDrives drives({image});
+    ConvertingLibraryWnd& library = MakeConverting();
+    library.AddMediaFile("D:\\Track03.cda");
+    ASSERT_TRUE(WaitForWorkers());
+    const std::vector<std::string> items = AudioItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(items[0]).parent_path(), std::filesystem::path(m_folder.File("media")));
+    EXPECT_TRUE(IsNumberedName(items[0], "CDTrack 3_")) << items[0];
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(AudioConversion, AnUnreadableMp3GivesNoItem)
+{
+    ConvertingLibraryWnd& library = MakeConverting();
+    const std::string bad = m_folder.Write("bad.mp3", "this is not an MP3 file at all");
+    library.AddMediaFile(bad.c_str());
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_TRUE(AudioItems().empty());
+    EXPECT_EQ(GetAudioConversionCount(), 0);
+}
+
+TEST_F(AudioConversion, ClosingWhileTwoWaitEndsBothWithoutConverting)
+{
+    ConvertingLibraryWnd& library = MakeConverting();
+    const std::string first = Mp3("first.mp3");
+    const std::string second = Mp3("second.mp3");
+    // Another thread holds the semaphore while both jobs wait, and lets it
+    // go once the window's closing has ended them.
+    std::atomic<bool> held{false};
+    std::atomic<bool> closing{false};
+    std::atomic<bool> endedBeforeRelease{false};
+    std::thread holder([&] {
+        const HANDLE semaphore = ::OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, "AudioConversion");
+        ::WaitForSingleObject(semaphore, INFINITE);
+        held = true;
+        while (!closing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 6000 && GetAudioConversionWorkers() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        endedBeforeRelease = GetAudioConversionWorkers() == 0;
+        ::ReleaseSemaphore(semaphore, 1, nullptr);
+        ::CloseHandle(semaphore);
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    library.AddMediaFile(first.c_str());
+    library.AddMediaFile(second.c_str());
+    for (int i = 0; i < 3000 && GetAudioConversionCount() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(GetAudioConversionCount(), 2);
+    closing = true;
+    library.DestroyWindow();
+    holder.join();
+    EXPECT_TRUE(endedBeforeRelease);
+    EXPECT_EQ(GetAudioConversionWorkers(), 0);
+    EXPECT_EQ(GetAudioConversionCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("media/first_mp3.wav")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("media/second_mp3.wav")));
+    EXPECT_TRUE(AudioItems().empty());
+}
+
+TEST_F(AudioConversion, ClosingWhileOneRunsPostsNothing)
+{
+    ConvertingLibraryWnd& library = MakeConverting();
+    const std::string first = Mp3("first.mp3");
+    library.AddMediaFile(first.c_str());
+    library.DestroyWindow();
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_TRUE(AudioItems().empty());
+    EXPECT_EQ(GetAudioConversionCount(), 0);
+}
+
+} // namespace
