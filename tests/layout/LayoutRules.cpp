@@ -438,8 +438,9 @@ const Rules& ProjectRules()
             {"FreeType and fontconfig", {"ft2build.h", "freetype/", "fontconfig/"}, {"Platform/Win/Gdi"}},
             // Its room comes with the CD layer.
             {"libcdio", {"cdio/"}, {}},
-            // The recording mixer's lines and volumes, behind winmm's mixer.
-            {"ALSA's mixer", {"alsa/"}, {"Platform/Mm"}},
+            // The recording mixer's lines and volumes, behind winmm's mixer;
+            // the capture devices of the capture filter family.
+            {"ALSA's mixer", {"alsa/"}, {"Platform/Mm", "Platform/DShow/Filters"}},
             // The template stores' compound files, behind OLE structured
             // storage; its headers bring GLib's with them.
             {"libgsf", {"gsf/", "glib.h", "glib/", "glib-object.h", "gobject/"}, {"Platform/Com"}},

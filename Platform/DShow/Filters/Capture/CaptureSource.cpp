@@ -420,6 +420,12 @@ HRESULT CaptureStream::Active()
     return CSourceStream::Active();
 }
 
+void CaptureStream::AddDropped(long frames)
+{
+    std::lock_guard<std::mutex> guard(m_countLock);
+    m_dropped += std::max<long>(frames, 0);
+}
+
 void CaptureStream::ReplaceFormat(const CMediaType& type)
 {
     if (!IsConnected())
@@ -448,7 +454,7 @@ HRESULT CaptureStream::DoBufferProcessingLoop()
                 index = 0;
                 OnRunStart();
             }
-            REFERENCE_TIME due = base + index * interval;
+            REFERENCE_TIME due = DevicePaced() ? now : base + index * interval;
             if (now < due) {
                 Sleep(static_cast<DWORD>(std::clamp<REFERENCE_TIME>((due - now) / 10000, 1, 10)));
                 continue;
@@ -474,6 +480,12 @@ HRESULT CaptureStream::DoBufferProcessingLoop()
             REFERENCE_TIME taken = Filter()->Now();
             HRESULT hr = Take(sample, index, taken);
             ++index;
+            if (hr == S_FALSE) {
+                // A paced device without a frame this time round.
+                sample->Release();
+                --index;
+                continue;
+            }
             if (FAILED(hr)) {
                 sample->Release();
                 DeliverEndOfStream();

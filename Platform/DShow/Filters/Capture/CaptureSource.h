@@ -146,6 +146,11 @@ protected:
     virtual HRESULT Take(IMediaSample* sample, int64_t index, REFERENCE_TIME taken) = 0;
     // Called before the first frame of a run.
     virtual void OnRunStart() {}
+    // A device that paces itself (Take waits for its next frame) rather
+    // than being asked at the format's rate.
+    virtual bool DevicePaced() const { return false; }
+    // Frames the device itself reports lost.
+    void AddDropped(long frames);
 
     // A format change from the device itself (a new video standard).
     void ReplaceFormat(const CMediaType& type);
