@@ -447,8 +447,9 @@ const Rules& ProjectRules()
             {"Xlib", {"X11/"}, {"Platform/Display"}},
             {"FreeType and fontconfig", {"ft2build.h", "freetype/", "fontconfig/"}, {"Platform/Win/Gdi"}},
             {"libcdio", {"cdio/"}, {"Platform/Outside/CdExtract"}},
-            // The recording mixer's lines and volumes, behind winmm's mixer.
-            {"ALSA's mixer", {"alsa/"}, {"Platform/Mm"}},
+            // The recording mixer's lines and volumes, behind winmm's mixer;
+            // the capture devices of the capture filter family.
+            {"ALSA's mixer", {"alsa/"}, {"Platform/Mm", "Platform/DShow/Filters"}},
             // The template stores' compound files, behind OLE structured
             // storage; its headers bring GLib's with them.
             {"libgsf", {"gsf/", "glib.h", "glib/", "glib-object.h", "gobject/"}, {"Platform/Com"}},

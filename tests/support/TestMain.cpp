@@ -22,5 +22,7 @@ int main(int argc, char** argv)
     setenv("KESTRELON_REGISTRY_DIR", root.File("registry").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root.File("runtime").c_str(), 1);
     setenv("XDG_CONFIG_HOME", root.File("config").c_str(), 1);
+    // No test reaches a real camera or sound card.
+    setenv("KESTRELON_CAPTURE_DEVICES", "simulated", 1);
     return RUN_ALL_TESTS();
 }

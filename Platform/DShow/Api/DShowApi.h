@@ -9,3 +9,4 @@
 #include "Platform/DShow/Api/Guids.h"
 #include "Platform/DShow/Api/WritingInterfaces.h"
 #include "Platform/DShow/Api/VideoInterfaces.h"
+#include "Platform/DShow/Api/CaptureInterfaces.h"

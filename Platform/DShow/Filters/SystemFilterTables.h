@@ -20,4 +20,11 @@ extern const size_t kWritingFilterCount;
 extern const SystemFilter kVideoFilters[];
 extern const size_t kVideoFilterCount;
 
+// Capture devices: the simulated devices by class identifier; the
+// machine's and the simulated devices join the device enumerator through
+// the provider the family installs.
+extern const SystemFilter kCaptureFilters[];
+extern const size_t kCaptureFilterCount;
+void InstallCaptureDeviceProvider();
+
 } // namespace dshow

@@ -64,6 +64,8 @@ void RegisterSystemFilters()
     AddSystemFilters(kPlaybackFilters, kPlaybackFilterCount);
     AddSystemFilters(kWritingFilters, kWritingFilterCount);
     AddSystemFilters(kVideoFilters, kVideoFilterCount);
+    AddSystemFilters(kCaptureFilters, kCaptureFilterCount);
+    InstallCaptureDeviceProvider();
 }
 
 } // namespace dshow

@@ -3,7 +3,9 @@
 
 #include "Platform/DShow/Runtime/BuiltinClasses.h"
 
+#include "Platform/DShow/Api/CaptureInterfaces.h"
 #include "Platform/DShow/BaseClasses/Allocator.h"
+#include "Platform/DShow/Runtime/CaptureGraphBuilder.h"
 #include "Platform/DShow/Runtime/DeviceEnumerator.h"
 #include "Platform/DShow/Runtime/FilterGraph.h"
 #include "Platform/DShow/Runtime/FilterMapper.h"
@@ -30,6 +32,7 @@ const com::BuiltinClass kBuiltinClasses[] = {
     {&CLSID_FilterMapper2, &com::GetBuiltinClassObject<&CreateFilterMapper>},
     {&CLSID_SystemDeviceEnum, &com::GetBuiltinClassObject<&CreateDeviceEnumerator>},
     {&CLSID_MemoryAllocator, &com::GetBuiltinClassObject<&CreateMemoryAllocatorObject>},
+    {&CLSID_CaptureGraphBuilder, &com::GetBuiltinClassObject<&CreateCaptureGraphBuilder>},
 };
 
 } // namespace

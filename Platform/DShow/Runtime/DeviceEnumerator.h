@@ -1,6 +1,7 @@
 #pragma once
 // The system device enumerator (CLSID_SystemDeviceEnum): the instances of a
-// category in the filter store, as monikers.
+// category in the filter store, then its live devices (LiveDevices.h), as
+// monikers.
 
 #include "Platform/Com/Unknown.h"
 

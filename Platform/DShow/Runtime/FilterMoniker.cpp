@@ -21,7 +21,8 @@ bool SystemInstance(REFCLSID category, const std::string& instance, RegisteredFi
 }
 
 // A property bag over the values of one registry key; a system filter's
-// bag offers its FriendlyName, CLSID and Merit.
+// bag offers its FriendlyName, CLSID and Merit, a live device's bag its
+// FriendlyName.
 class RegistryPropertyBag final : public com::Object<com::Implements<IPropertyBag, IID_IPropertyBag>> {
 public:
     explicit RegistryPropertyBag(std::string key, const RegisteredFilter* system = nullptr) : m_key(std::move(key))
@@ -30,13 +31,20 @@ public:
             m_system = *system;
         m_isSystem = system != nullptr;
     }
+    RegistryPropertyBag(HKEY root, std::string key, std::u16string friendlyName)
+        : m_root(root), m_key(std::move(key)), m_isSystem(true)
+    {
+        m_system.name = std::move(friendlyName);
+    }
 
     HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override
     {
         CheckPointer(name, E_POINTER);
         CheckPointer(value, E_POINTER);
         RegistryKey key;
-        bool open = key.Open(HKEY_CLASSES_ROOT, m_key) == ERROR_SUCCESS;
+        bool open = key.Open(m_root, m_key) == ERROR_SUCCESS;
+        if (m_root != HKEY_CLASSES_ROOT && com::WideToUtf8(name) == "FriendlyName")
+            open = false;
         if (!open && !m_isSystem)
             return E_FAIL;
         std::string valueName = com::WideToUtf8(name);
@@ -72,7 +80,7 @@ public:
         CheckPointer(name, E_POINTER);
         CheckPointer(value, E_POINTER);
         RegistryKey key;
-        LONG error = key.Create(HKEY_CLASSES_ROOT, m_key);
+        LONG error = key.Create(m_root, m_key);
         if (error != ERROR_SUCCESS)
             return FromRegistry(error);
         std::string valueName = com::WideToUtf8(name);
@@ -92,7 +100,7 @@ private:
     {
         if (name == "FriendlyName")
             text = com::WideToUtf8(m_system.name.c_str());
-        else if (name == "CLSID")
+        else if (name == "CLSID" && m_root == HKEY_CLASSES_ROOT)
             text = win::GuidToString(m_system.clsid);
         else
             return false;
@@ -100,12 +108,13 @@ private:
     }
     bool SystemNumber(const std::string& name, DWORD& number) const
     {
-        if (name != "Merit")
+        if (name != "Merit" || m_root != HKEY_CLASSES_ROOT)
             return false;
         number = m_system.merit;
         return true;
     }
 
+    HKEY m_root = HKEY_CLASSES_ROOT;
     std::string m_key;
     RegisteredFilter m_system;
     bool m_isSystem = false;
@@ -205,6 +214,12 @@ private:
 HRESULT CreateFilterMoniker(REFCLSID category, const std::string& instance, IMoniker** moniker)
 {
     return com::CreateObject<FilterMoniker>(IID_IMoniker, reinterpret_cast<void**>(moniker), category, instance);
+}
+
+HRESULT CreateDevicePropertyBag(const std::string& key, const std::u16string& friendlyName, REFIID riid,
+                                void** object)
+{
+    return com::CreateObject<RegistryPropertyBag>(riid, object, HKEY_CURRENT_USER, key, friendlyName);
 }
 
 HRESULT EnumerateFilterMonikers(REFCLSID category, const std::vector<std::string>& instances,

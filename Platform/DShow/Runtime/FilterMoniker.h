@@ -14,6 +14,11 @@ namespace dshow {
 
 HRESULT CreateFilterMoniker(REFCLSID category, const std::string& instance, IMoniker** moniker);
 
+// A live device's property bag: its FriendlyName, and whatever is written
+// through the bag, kept under HKEY_CURRENT_USER\key.
+HRESULT CreateDevicePropertyBag(const std::string& key, const std::u16string& friendlyName, REFIID riid,
+                                void** object);
+
 // An enumerator of the monikers of these instances of a category.
 HRESULT EnumerateFilterMonikers(REFCLSID category, const std::vector<std::string>& instances,
                                 IEnumMoniker** monikers);

@@ -198,6 +198,7 @@ struct CategoryDevices {
     using Item = IMoniker*;
 
     static constexpr LPCWSTR kInstances[] = {u"Camera A", u"Camera B", u"Camera C"};
+    WithoutLiveDevices storeOnly;
     std::vector<com::ComPtr<IMoniker>> known;
 
     CategoryDevices()

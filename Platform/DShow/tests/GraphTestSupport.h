@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/DShow/Filters/SystemFilterTables.h"
+#include "Platform/DShow/Runtime/LiveDevices.h"
 #include "Platform/DShow/tests/SyntheticFilters.h"
 #include "Platform/Win/Kernel/Modules.h"
 
@@ -72,5 +74,15 @@ inline com::ComPtr<IBaseFilter> Peer(IPin* pin)
     peer->QueryPinInfo(&info);
     return com::ComPtr<IBaseFilter>::Adopt(info.pFilter);
 }
+
+// The filter store's instances alone: while the object lives the capture
+// devices stay out of the device enumerator's categories.
+class WithoutLiveDevices {
+public:
+    WithoutLiveDevices() { dshow::SetLiveDeviceProvider({}); }
+    ~WithoutLiveDevices() { dshow::InstallCaptureDeviceProvider(); }
+    WithoutLiveDevices(const WithoutLiveDevices&) = delete;
+    WithoutLiveDevices& operator=(const WithoutLiveDevices&) = delete;
+};
 
 } // namespace dshow_test

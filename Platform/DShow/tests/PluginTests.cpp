@@ -159,6 +159,7 @@ TEST_F(Plugin, AggregatedFilterAnswersThroughItsOuterObject)
 
 TEST(DeviceEnumerator, ListsTheInstancesOfACategory)
 {
+    WithoutLiveDevices storeOnly;
     com::ComPtr<ICreateDevEnum> devices;
     ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                devices.ReceiveVoid()),

@@ -89,6 +89,8 @@ void CShellServices::Beep(UINT type)
     ::MessageBeep(type);
 }
 
+CString CShellServices::GetStandardDirectory(LPCSTR) { return CString(); }
+
 CString CShellServices::ResolveDirectoryValue(LPCSTR valueName)
 {
     HKEY key = nullptr;

@@ -41,6 +41,10 @@ public:
     // ending with a separator; empty when it has none. The standard services
     // take a plain value as it is and resolve no folder templates.
     virtual CString ResolveDirectoryValue(LPCSTR valueName);
+    // The application's standard folder of `kind` ("CAPTURE", "MEDIA"...)
+    // with its folder templates expanded; the standard services know none
+    // and answer empty.
+    virtual CString GetStandardDirectory(LPCSTR kind);
 
     // The services installed now.
     static CShellServices& Get();

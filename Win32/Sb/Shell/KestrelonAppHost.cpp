@@ -52,6 +52,13 @@ CString CKestrelonShellServices::ResolveDirectoryValue(LPCSTR valueName)
     return resolved;
 }
 
+CString CKestrelonShellServices::GetStandardDirectory(LPCSTR kind)
+{
+    CString folder;
+    m_app.GetStandardDirectory(folder, kind ? kind : "");
+    return folder;
+}
+
 BOOL CKestrelonDocHost::OpenStoryboardFile(LPCSTR path)
 {
     auto* frame = dynamic_cast<CFrameWnd*>(m_app.m_pMainWnd);

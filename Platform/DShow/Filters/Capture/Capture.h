@@ -1,0 +1,66 @@
+#pragma once
+// The capture filter family: the capture devices of the machine (V4L2
+// video, ALSA audio) and the simulated ones (an analog card with its
+// crossbar, TV tuner and TV audio, an audio input and a DV camcorder),
+// listed to the system device enumerator through its live-device seam.
+//
+// Which devices are listed is read each time a category is listed, from
+// KESTRELON_CAPTURE_DEVICES: "real" (V4L2 and ALSA only), "simulated" (the
+// simulated ones only; tests set this), "all"; unset, the real devices
+// when the machine has any, else the simulated ones.
+// KESTRELON_SIMULATED_CAPTURE_NAMES renames the simulated devices:
+// "card=Name;audio=Name;dv=Name" (an empty name removes the device);
+// KESTRELON_SIMULATED_CAPTURE_OPTIONS configures them: "preview" gives the
+// card a "Preview" pin, "pal" makes the card and camcorder start in PAL.
+
+#include <cstdint>
+#include <mutex>
+
+#include "Platform/DShow/Filters/Capture/TestPicture.h"
+#include "Platform/DShow/Filters/SystemFilters.h"
+
+namespace dshow::capture {
+
+// The simulated devices' class identifiers.
+DEFINE_GUID(CLSID_SimulatedCardCapture, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x01);
+DEFINE_GUID(CLSID_SimulatedCrossbar, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x02);
+DEFINE_GUID(CLSID_SimulatedTVTuner, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x03);
+DEFINE_GUID(CLSID_SimulatedTVAudio, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x04);
+DEFINE_GUID(CLSID_SimulatedAudioCapture, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x05);
+DEFINE_GUID(CLSID_SimulatedDvCamcorder, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x06);
+
+// The simulated card's hardware: what its crossbar routes, its tuner
+// tunes, its video standard and picture adjustments, shared by the four
+// filters of the card (as one board's registers are).
+struct CardHardware {
+    std::mutex lock;
+    PictureSettings picture;
+    long standard = 0x1; // AnalogVideo_NTSC_M
+    long country = 1;
+    long inputType = 0; // TunerInputCable
+    long audioInput = 0x1001; // PhysConn_Audio_Line
+    long tvAudioMode = 0x2;   // stereo
+};
+CardHardware& SimulatedCard();
+// Back to the state of a new machine.
+void ResetSimulatedCard();
+
+HRESULT CreateSimulatedCardCapture(REFIID riid, void** object, bool previewPin);
+HRESULT CreateSimulatedCrossbar(REFIID riid, void** object);
+HRESULT CreateSimulatedTuner(REFIID riid, void** object);
+HRESULT CreateSimulatedTVAudio(REFIID riid, void** object);
+HRESULT CreateSimulatedAudioCapture(REFIID riid, void** object);
+// The DV camcorder: interleaved DV of the generated picture with 48 kHz
+// audio, NTSC or PAL; its input pin takes DV and records what it receives.
+HRESULT CreateSimulatedDvCamcorder(REFIID riid, void** object, bool pal);
+struct DvReceived {
+    long frames = 0;
+    int64_t bytes = 0;
+};
+DvReceived SimulatedDvReceived();
+void ResetSimulatedDvReceived();
+
+// Lists the family's devices to the device enumerator.
+void InstallCaptureDevices();
+
+} // namespace dshow::capture

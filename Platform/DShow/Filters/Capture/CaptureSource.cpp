@@ -1,0 +1,517 @@
+#include "Platform/DShow/Filters/Capture/CaptureSource.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "Platform/DShow/Filters/FilterHelpers.h"
+#include "Platform/Win/Kernel/Time.h"
+
+namespace dshow::capture {
+namespace {
+
+REFERENCE_TIME WallNow()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+}
+
+constexpr long kDroppedHistory = 64;
+
+} // namespace
+
+CaptureFilter::CaptureFilter(LPCTSTR name, REFCLSID clsid) : CSource(name, nullptr, clsid) {}
+
+CaptureFilter::~CaptureFilter() = default;
+
+int CaptureFilter::GetPinCount()
+{
+    return CSource::GetPinCount() + static_cast<int>(m_connectors.size());
+}
+
+CBasePin* CaptureFilter::GetPin(int index)
+{
+    int streams = CSource::GetPinCount();
+    if (index < streams)
+        return CSource::GetPin(index);
+    index -= streams;
+    return index < static_cast<int>(m_connectors.size()) ? m_connectors[index].get() : nullptr;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureFilter::Run(REFERENCE_TIME start)
+{
+    m_runWall = WallNow();
+    return CSource::Run(start);
+}
+
+REFERENCE_TIME CaptureFilter::Now()
+{
+    REFERENCE_TIME now = 0;
+    if (m_pClock && SUCCEEDED(m_pClock->GetTime(&now)))
+        return now - RunStartTime();
+    return WallNow() - m_runWall;
+}
+
+HRESULT GetPinProperty(REFGUID set, DWORD id, const GUID& category, const REGPINMEDIUM& medium, LPVOID data,
+                       DWORD size, DWORD* returned)
+{
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id == AMPROPERTY_PIN_CATEGORY && category != GUID_NULL) {
+        if (returned)
+            *returned = sizeof(GUID);
+        CheckPointer(data, E_POINTER);
+        if (size < sizeof(GUID))
+            return E_UNEXPECTED;
+        std::memcpy(data, &category, sizeof(GUID));
+        return S_OK;
+    }
+    if (id == AMPROPERTY_PIN_MEDIUM && medium.clsMedium != GUID_NULL) {
+        if (returned)
+            *returned = sizeof(REGPINMEDIUM);
+        CheckPointer(data, E_POINTER);
+        if (size < sizeof(REGPINMEDIUM))
+            return E_UNEXPECTED;
+        std::memcpy(data, &medium, sizeof(REGPINMEDIUM));
+        return S_OK;
+    }
+    return E_PROP_ID_UNSUPPORTED;
+}
+
+// ConnectorPin
+
+ConnectorPin::ConnectorPin(CaptureFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name, const GUID& major,
+                           const REGPINMEDIUM& medium)
+    : CBaseInputPin(NAME("Capture connector"), filter, lock, result, name), m_major(major), m_medium(medium)
+{
+}
+
+HRESULT STDMETHODCALLTYPE ConnectorPin::NonDelegatingQueryInterface(REFIID riid, void** object)
+{
+    if (riid == IID_IKsPropertySet)
+        return GetInterface(static_cast<IKsPropertySet*>(this), object);
+    return CBaseInputPin::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT ConnectorPin::CheckMediaType(const CMediaType* type)
+{
+    return type && *type->Type() == m_major ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT ConnectorPin::GetMediaType(int position, CMediaType* type)
+{
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    type->InitMediaType();
+    type->SetType(&m_major);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ConnectorPin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
+                                            DWORD* returned)
+{
+    return GetPinProperty(set, id, GUID_NULL, m_medium, data, size, returned);
+}
+
+HRESULT STDMETHODCALLTYPE ConnectorPin::QuerySupported(REFGUID set, DWORD id, DWORD* support)
+{
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_MEDIUM || m_medium.clsMedium == GUID_NULL)
+        return E_PROP_ID_UNSUPPORTED;
+    if (support)
+        *support = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
+}
+
+// ConnectorOutputPin
+
+ConnectorOutputPin::ConnectorOutputPin(CaptureFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name,
+                                       const GUID& major, const REGPINMEDIUM& medium)
+    : CBaseOutputPin(NAME("Capture connector"), filter, lock, result, name), m_major(major), m_medium(medium)
+{
+}
+
+HRESULT STDMETHODCALLTYPE ConnectorOutputPin::NonDelegatingQueryInterface(REFIID riid, void** object)
+{
+    if (riid == IID_IKsPropertySet)
+        return GetInterface(static_cast<IKsPropertySet*>(this), object);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT ConnectorOutputPin::CheckMediaType(const CMediaType* type)
+{
+    return type && *type->Type() == m_major ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT ConnectorOutputPin::GetMediaType(int position, CMediaType* type)
+{
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    type->InitMediaType();
+    type->SetType(&m_major);
+    return S_OK;
+}
+
+HRESULT ConnectorOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
+{
+    return SetBuffers(allocator, request, 1, 1);
+}
+
+HRESULT STDMETHODCALLTYPE ConnectorOutputPin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
+                                                  DWORD* returned)
+{
+    return GetPinProperty(set, id, GUID_NULL, m_medium, data, size, returned);
+}
+
+HRESULT STDMETHODCALLTYPE ConnectorOutputPin::QuerySupported(REFGUID set, DWORD id, DWORD* support)
+{
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_MEDIUM || m_medium.clsMedium == GUID_NULL)
+        return E_PROP_ID_UNSUPPORTED;
+    if (support)
+        *support = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
+}
+
+// CaptureStream
+
+CaptureStream::CaptureStream(CaptureFilter* filter, HRESULT* result, LPCWSTR name, const GUID& category)
+    : CSourceStream(NAME("Capture stream"), result, filter, name), m_category(category)
+{
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::NonDelegatingQueryInterface(REFIID riid, void** object)
+{
+    if (riid == IID_IAMStreamControl)
+        return GetInterface(static_cast<IAMStreamControl*>(this), object);
+    if (riid == IID_IKsPropertySet)
+        return GetInterface(static_cast<IKsPropertySet*>(this), object);
+    if (riid == IID_IAMStreamConfig)
+        return GetInterface(static_cast<IAMStreamConfig*>(this), object);
+    if (riid == IID_IAMDroppedFrames)
+        return GetInterface(static_cast<IAMDroppedFrames*>(this), object);
+    return CSourceStream::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::StartAt(const REFERENCE_TIME* start, DWORD cookie)
+{
+    std::lock_guard<std::mutex> guard(m_controlLock);
+    m_startAt = start ? *start : 0;
+    m_startCookie = cookie;
+    m_startPending = !start || *start != MAXLONGLONG_TIME;
+    // A start now, or one after the stop time, ends the earlier stop.
+    if (m_startPending && (!start || m_stopAt <= m_startAt)) {
+        m_stopAt = MAXLONGLONG_TIME;
+        m_stopPending = false;
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie)
+{
+    std::lock_guard<std::mutex> guard(m_controlLock);
+    m_stopAt = stop ? *stop : Filter()->Now();
+    m_stopCookie = cookie;
+    m_sendExtra = sendExtra != FALSE;
+    m_stopPending = m_stopAt != MAXLONGLONG_TIME;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetInfo(AM_STREAM_INFO* info)
+{
+    CheckPointer(info, E_POINTER);
+    std::lock_guard<std::mutex> guard(m_controlLock);
+    *info = AM_STREAM_INFO{};
+    info->tStart = m_startAt;
+    info->tStop = m_stopAt;
+    info->dwStartCookie = m_startCookie;
+    info->dwStopCookie = m_stopCookie;
+    if (m_startAt != 0)
+        info->dwFlags |= AM_STREAM_INFO_START_DEFINED;
+    if (m_stopAt != MAXLONGLONG_TIME)
+        info->dwFlags |= AM_STREAM_INFO_STOP_DEFINED;
+    if (m_sendExtra)
+        info->dwFlags |= AM_STREAM_INFO_STOP_SEND_EXTRA;
+    if (m_startAt == MAXLONGLONG_TIME || (!m_stopPending && m_stopAt != MAXLONGLONG_TIME))
+        info->dwFlags |= AM_STREAM_INFO_DISCARDING;
+    return S_OK;
+}
+
+bool CaptureStream::PassesControl(REFERENCE_TIME t)
+{
+    LONG event = 0;
+    DWORD cookie = 0;
+    bool passes = false;
+    {
+        std::lock_guard<std::mutex> guard(m_controlLock);
+        if (m_startAt == MAXLONGLONG_TIME || t < m_startAt) {
+            passes = false;
+        } else if (t >= m_stopAt) {
+            passes = m_stopPending && m_sendExtra;
+            if (m_stopPending) {
+                event = EC_STREAM_CONTROL_STOPPED;
+                cookie = m_stopCookie;
+                m_stopPending = false;
+            }
+        } else {
+            passes = true;
+            if (m_startPending) {
+                event = EC_STREAM_CONTROL_STARTED;
+                cookie = m_startCookie;
+                m_startPending = false;
+            }
+        }
+    }
+    if (event)
+        Filter()->Notify(event, reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this)), cookie);
+    return passes;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
+                                             DWORD* returned)
+{
+    return GetPinProperty(set, id, m_category, REGPINMEDIUM{}, data, size, returned);
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::QuerySupported(REFGUID set, DWORD id, DWORD* support)
+{
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY)
+        return E_PROP_ID_UNSUPPORTED;
+    if (support)
+        *support = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::SetFormat(AM_MEDIA_TYPE* type)
+{
+    CheckPointer(type, E_POINTER);
+    CMediaType wanted(*type);
+    if (!Accepts(wanted))
+        return VFW_E_INVALIDMEDIATYPE;
+    CAutoLock lock(Filter()->pStateLock());
+    if (!Filter()->IsStopped())
+        return VFW_E_NOT_STOPPED;
+    if (IsConnected()) {
+        if (m_Connected->QueryAccept(&wanted) != S_OK)
+            return VFW_E_INVALIDMEDIATYPE;
+        m_format = wanted;
+        return Filter()->ReconnectPin(this, &wanted);
+    }
+    m_format = wanted;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetFormat(AM_MEDIA_TYPE** type)
+{
+    CheckPointer(type, E_POINTER);
+    *type = CreateMediaType(&m_format);
+    return *type ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetNumberOfCapabilities(int* count, int* size)
+{
+    CheckPointer(count, E_POINTER);
+    CheckPointer(size, E_POINTER);
+    *count = CapabilityCount();
+    *size = CapabilitySize();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps)
+{
+    CheckPointer(type, E_POINTER);
+    CheckPointer(caps, E_POINTER);
+    *type = nullptr;
+    if (index < 0)
+        return E_INVALIDARG;
+    if (index >= CapabilityCount())
+        return S_FALSE;
+    CMediaType found;
+    HRESULT hr = Capability(index, found, caps);
+    if (FAILED(hr))
+        return hr;
+    *type = CreateMediaType(&found);
+    return *type ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetNumDropped(long* dropped)
+{
+    CheckPointer(dropped, E_POINTER);
+    std::lock_guard<std::mutex> guard(m_countLock);
+    *dropped = m_dropped;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetNumNotDropped(long* notDropped)
+{
+    CheckPointer(notDropped, E_POINTER);
+    std::lock_guard<std::mutex> guard(m_countLock);
+    *notDropped = m_notDropped;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetDroppedInfo(long size, long* frames, long* copied)
+{
+    CheckPointer(frames, E_POINTER);
+    CheckPointer(copied, E_POINTER);
+    if (size <= 0)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> guard(m_countLock);
+    long count = std::min<long>(size, static_cast<long>(m_droppedFrames.size()));
+    std::copy_n(m_droppedFrames.begin(), count, frames);
+    *copied = count;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetAverageFrameSize(long* averageSize)
+{
+    CheckPointer(averageSize, E_POINTER);
+    std::lock_guard<std::mutex> guard(m_countLock);
+    *averageSize = m_notDropped ? static_cast<long>(m_bytesDelivered / m_notDropped) : 0;
+    return S_OK;
+}
+
+HRESULT CaptureStream::CheckMediaType(const CMediaType* type)
+{
+    return type && Accepts(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CaptureStream::GetMediaType(int position, CMediaType* type)
+{
+    CheckPointer(type, E_POINTER);
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    return type->Set(m_format);
+}
+
+HRESULT CaptureStream::SetMediaType(const CMediaType* type)
+{
+    HRESULT hr = CSourceStream::SetMediaType(type);
+    if (SUCCEEDED(hr))
+        m_format = *type;
+    return hr;
+}
+
+HRESULT CaptureStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
+{
+    long size = static_cast<long>(std::max<ULONG>(m_format.GetSampleSize(), 1));
+    return SetBuffers(allocator, request, 4, size);
+}
+
+HRESULT CaptureStream::Active()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        m_dropped = 0;
+        m_notDropped = 0;
+        m_droppedFrames.clear();
+        m_bytesDelivered = 0;
+    }
+    return CSourceStream::Active();
+}
+
+void CaptureStream::AddDropped(long frames)
+{
+    std::lock_guard<std::mutex> guard(m_countLock);
+    m_dropped += std::max<long>(frames, 0);
+}
+
+void CaptureStream::ReplaceFormat(const CMediaType& type)
+{
+    if (!IsConnected())
+        m_format = type;
+}
+
+HRESULT CaptureStream::DoBufferProcessingLoop()
+{
+    OnThreadStartPlay();
+    Command command = CMD_STOP;
+    bool started = false;
+    REFERENCE_TIME base = 0;
+    int64_t index = 0;
+    do {
+        while (!CheckRequest(&command)) {
+            if (!Filter()->IsRunning()) {
+                started = false;
+                Sleep(5);
+                continue;
+            }
+            REFERENCE_TIME interval = std::max<REFERENCE_TIME>(Interval(), 10000);
+            REFERENCE_TIME now = Filter()->Now();
+            if (!started) {
+                started = true;
+                base = std::max<REFERENCE_TIME>(now, 0);
+                index = 0;
+                OnRunStart();
+            }
+            REFERENCE_TIME due = DevicePaced() ? now : base + index * interval;
+            if (now < due) {
+                Sleep(static_cast<DWORD>(std::clamp<REFERENCE_TIME>((due - now) / 10000, 1, 10)));
+                continue;
+            }
+            // Frames whose successor is already due could not be handed on in time.
+            while (now >= due + interval) {
+                std::lock_guard<std::mutex> guard(m_countLock);
+                ++m_dropped;
+                if (m_droppedFrames.size() < kDroppedHistory)
+                    m_droppedFrames.push_back(static_cast<long>(index));
+                ++index;
+                due += interval;
+            }
+            IMediaSample* sample = nullptr;
+            if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT)) || !sample) {
+                std::lock_guard<std::mutex> guard(m_countLock);
+                ++m_dropped;
+                if (m_droppedFrames.size() < kDroppedHistory)
+                    m_droppedFrames.push_back(static_cast<long>(index));
+                ++index;
+                continue;
+            }
+            REFERENCE_TIME taken = Filter()->Now();
+            HRESULT hr = Take(sample, index, taken);
+            ++index;
+            if (hr == S_FALSE) {
+                // A paced device without a frame this time round.
+                sample->Release();
+                --index;
+                continue;
+            }
+            if (FAILED(hr)) {
+                sample->Release();
+                DeliverEndOfStream();
+                Filter()->Notify(EC_ERRORABORT, hr, 0);
+                return hr;
+            }
+            {
+                std::lock_guard<std::mutex> guard(m_countLock);
+                ++m_notDropped;
+                m_bytesDelivered += sample->GetActualDataLength();
+            }
+            if (!PassesControl(taken)) {
+                sample->Release();
+                continue;
+            }
+            hr = Deliver(sample);
+            sample->Release();
+            if (FAILED(hr))
+                return S_OK;
+        }
+        if (command == CMD_RUN || command == CMD_PAUSE)
+            Reply(S_OK);
+        else if (command != CMD_STOP)
+            Reply(static_cast<DWORD>(E_UNEXPECTED));
+    } while (command != CMD_STOP);
+    return S_FALSE;
+}
+
+} // namespace dshow::capture

@@ -1,0 +1,185 @@
+#pragma once
+// The base of every capture filter of the family: a source whose output
+// pins take frames at the device's pace while the graph runs. Each pin
+// reports its category (IKsPropertySet with AMPROPSETID_Pin), obeys
+// IAMStreamControl (a blocked pin discards its samples; a start or stop at
+// a stream time lets only the samples between through and tells the graph
+// EC_STREAM_CONTROL_STARTED / _STOPPED with the cookies), offers its
+// formats through IAMStreamConfig and counts its frames (IAMDroppedFrames).
+//
+// Frames are stamped from the graph's clock when they are taken. A frame
+// that cannot be handed on before the next one is due (no free buffer, or
+// the downstream still busy with an earlier one) is dropped and counted:
+// dropped plus not dropped is the number of frames the device produced
+// since the run started, and nothing queues up.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Platform/DShow/Api/CaptureInterfaces.h"
+#include "Platform/DShow/BaseClasses/BaseClasses.h"
+
+namespace dshow::capture {
+
+class CaptureFilter : public CSource {
+public:
+    CaptureFilter(LPCTSTR name, REFCLSID clsid);
+    ~CaptureFilter() override;
+    // The streams, then the connector pins.
+    int GetPinCount() override;
+    CBasePin* GetPin(int index) override;
+    void AddConnector(CBasePin* pin) { m_connectors.emplace_back(pin); }
+    bool IsRunning() const { return m_State == State_Running; }
+    // The graph's stream time now; without a clock, the time since the run.
+    REFERENCE_TIME Now();
+    HRESULT Notify(LONG code, LONG_PTR param1, LONG_PTR param2) { return NotifyEvent(code, param1, param2); }
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
+
+private:
+    REFERENCE_TIME m_runWall = 0;
+    std::vector<std::unique_ptr<CBasePin>> m_connectors;
+};
+
+// An input pin that takes no samples: an analog connector (a medium for
+// the companion devices in front of it) or a transmit input.
+class ConnectorPin : public CBaseInputPin, public IKsPropertySet {
+public:
+    ConnectorPin(CaptureFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name, const GUID& major,
+                 const REGPINMEDIUM& medium);
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT STDMETHODCALLTYPE Receive(IMediaSample*) override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size, DWORD* returned) override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+private:
+    GUID m_major;
+    REGPINMEDIUM m_medium;
+};
+
+// An output pin that carries no samples: the analog connection of a
+// crossbar, tuner or TV audio device to the device behind it.
+class ConnectorOutputPin : public CBaseOutputPin, public IKsPropertySet {
+public:
+    ConnectorOutputPin(CaptureFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name, const GUID& major,
+                       const REGPINMEDIUM& medium);
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT STDMETHODCALLTYPE Notify(IBaseFilter*, Quality) override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
+                                  DWORD* returned) override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+private:
+    GUID m_major;
+    REGPINMEDIUM m_medium;
+};
+
+// Answers AMPROPSETID_Pin for a pin of `category` and `medium` (GUID_NULL: none).
+HRESULT GetPinProperty(REFGUID set, DWORD id, const GUID& category, const REGPINMEDIUM& medium, LPVOID data,
+                       DWORD size, DWORD* returned);
+
+class CaptureStream : public CSourceStream,
+                      public IAMStreamControl,
+                      public IKsPropertySet,
+                      public IAMStreamConfig,
+                      public IAMDroppedFrames {
+public:
+    CaptureStream(CaptureFilter* filter, HRESULT* result, LPCWSTR name, const GUID& category);
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
+
+    // IAMStreamControl
+    HRESULT STDMETHODCALLTYPE StartAt(const REFERENCE_TIME* start, DWORD cookie) override;
+    HRESULT STDMETHODCALLTYPE StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) override;
+    HRESULT STDMETHODCALLTYPE GetInfo(AM_STREAM_INFO* info) override;
+
+    // IKsPropertySet
+    HRESULT STDMETHODCALLTYPE Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size, DWORD* returned) override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+    // IAMStreamConfig: the capabilities the derived stream lists.
+    HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
+    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
+
+    // IAMDroppedFrames
+    HRESULT STDMETHODCALLTYPE GetNumDropped(long* dropped) override;
+    HRESULT STDMETHODCALLTYPE GetNumNotDropped(long* notDropped) override;
+    HRESULT STDMETHODCALLTYPE GetDroppedInfo(long size, long* frames, long* copied) override;
+    HRESULT STDMETHODCALLTYPE GetAverageFrameSize(long* averageSize) override;
+
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT SetMediaType(const CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT Active() override;
+    HRESULT STDMETHODCALLTYPE Notify(IBaseFilter*, Quality) override { return S_OK; }
+
+    const CMediaType& Format() const { return m_format; }
+    const GUID& Category() const { return m_category; }
+
+protected:
+    // The capabilities: count, the struct's size, and entry `index`.
+    virtual int CapabilityCount() const = 0;
+    virtual int CapabilitySize() const = 0;
+    virtual HRESULT Capability(int index, CMediaType& type, BYTE* caps) const = 0;
+    // Whether the device takes `type` (within its capabilities).
+    virtual bool Accepts(const CMediaType& type) const = 0;
+    // The time between two frames or blocks of the current format.
+    virtual REFERENCE_TIME Interval() const = 0;
+    // Fills the sample with frame `index` taken at stream time `taken`.
+    virtual HRESULT Take(IMediaSample* sample, int64_t index, REFERENCE_TIME taken) = 0;
+    // Called before the first frame of a run.
+    virtual void OnRunStart() {}
+    // A device that paces itself (Take waits for its next frame) rather
+    // than being asked at the format's rate.
+    virtual bool DevicePaced() const { return false; }
+    // Frames the device itself reports lost.
+    void AddDropped(long frames);
+
+    // A format change from the device itself (a new video standard).
+    void ReplaceFormat(const CMediaType& type);
+    CaptureFilter* Filter() const { return static_cast<CaptureFilter*>(m_pFilter); }
+    HRESULT FillBuffer(IMediaSample*) override { return E_UNEXPECTED; }
+    HRESULT DoBufferProcessingLoop() override;
+
+    CMediaType m_format;
+
+private:
+    // Whether the stream control lets a sample of stream time `t` through;
+    // sends the start and stop events.
+    bool PassesControl(REFERENCE_TIME t);
+
+    GUID m_category;
+    mutable std::mutex m_controlLock;
+    REFERENCE_TIME m_startAt = 0; // MAXLONGLONG_TIME: blocked
+    REFERENCE_TIME m_stopAt = MAXLONGLONG_TIME;
+    DWORD m_startCookie = 0;
+    DWORD m_stopCookie = 0;
+    bool m_startPending = false;
+    bool m_stopPending = false;
+    bool m_sendExtra = false;
+
+    std::mutex m_countLock;
+    long m_dropped = 0;
+    long m_notDropped = 0;
+    std::vector<long> m_droppedFrames;
+    int64_t m_bytesDelivered = 0;
+};
+
+} // namespace dshow::capture

@@ -1,0 +1,143 @@
+// The simulated audio input: PCM blocks of 50 ms of a 440 Hz tone with a
+// short click at every whole second of stream time, stamped from the
+// graph's clock; its input pins "Line", "Microphone" and "CD" stand for
+// the sound card's sources.
+
+#include <cmath>
+#include <cstring>
+
+#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/Capture/CaptureSource.h"
+#include "Platform/Win/Base/WaveFormat.h"
+
+namespace dshow::capture {
+namespace {
+
+constexpr REFERENCE_TIME kBlock = 500000; // 50 ms
+constexpr ULONG kMinRate = 8000, kMaxRate = 48000;
+
+CMediaType MakeAudioType(DWORD rate, WORD bits, WORD channels)
+{
+    CMediaType type;
+    type.InitMediaType();
+    type.SetType(&MEDIATYPE_Audio);
+    type.SetSubtype(&MEDIASUBTYPE_PCM);
+    type.SetFormatType(&FORMAT_WaveFormatEx);
+    auto* wave = reinterpret_cast<WAVEFORMATEX*>(type.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
+    *wave = WAVEFORMATEX{};
+    wave->wFormatTag = WAVE_FORMAT_PCM;
+    wave->nChannels = channels;
+    wave->nSamplesPerSec = rate;
+    wave->wBitsPerSample = bits;
+    wave->nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    wave->nAvgBytesPerSec = rate * wave->nBlockAlign;
+    type.SetSampleSize(wave->nBlockAlign);
+    return type;
+}
+
+class AudioStream final : public CaptureStream {
+public:
+    AudioStream(CaptureFilter* filter, HRESULT* result) : CaptureStream(filter, result, u"Capture", PIN_CATEGORY_CAPTURE)
+    {
+        m_format = MakeAudioType(44100, 16, 2);
+    }
+
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override
+    {
+        const WAVEFORMATEX& wave = Wave();
+        long size = static_cast<long>(wave.nAvgBytesPerSec / 20 + wave.nBlockAlign * 2);
+        request->cBuffers = std::max<long>(request->cBuffers, 8);
+        request->cbBuffer = std::max<long>(request->cbBuffer, size);
+        request->cbAlign = std::max<long>(request->cbAlign, 1);
+        ALLOCATOR_PROPERTIES actual{};
+        HRESULT hr = allocator->SetProperties(request, &actual);
+        return FAILED(hr) ? hr : (actual.cbBuffer >= size ? S_OK : E_FAIL);
+    }
+
+protected:
+    int CapabilityCount() const override { return 1; }
+    int CapabilitySize() const override { return sizeof(AUDIO_STREAM_CONFIG_CAPS); }
+    HRESULT Capability(int, CMediaType& type, BYTE* caps) const override
+    {
+        type = MakeAudioType(44100, 16, 2);
+        AUDIO_STREAM_CONFIG_CAPS c{};
+        c.guid = MEDIATYPE_Audio;
+        c.MinimumChannels = 1;
+        c.MaximumChannels = 2;
+        c.ChannelsGranularity = 1;
+        c.MinimumBitsPerSample = 8;
+        c.MaximumBitsPerSample = 16;
+        c.BitsPerSampleGranularity = 8;
+        c.MinimumSampleFrequency = kMinRate;
+        c.MaximumSampleFrequency = kMaxRate;
+        c.SampleFrequencyGranularity = 1;
+        std::memcpy(caps, &c, sizeof(c));
+        return S_OK;
+    }
+    bool Accepts(const CMediaType& type) const override
+    {
+        if (*type.Type() != MEDIATYPE_Audio || *type.Subtype() != MEDIASUBTYPE_PCM ||
+            *type.FormatType() != FORMAT_WaveFormatEx || type.FormatLength() < sizeof(WAVEFORMATEX))
+            return false;
+        const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.Format());
+        return wave->wFormatTag == WAVE_FORMAT_PCM && (wave->nChannels == 1 || wave->nChannels == 2) &&
+               (wave->wBitsPerSample == 8 || wave->wBitsPerSample == 16) && wave->nSamplesPerSec >= kMinRate &&
+               wave->nSamplesPerSec <= kMaxRate && wave->nBlockAlign == wave->nChannels * wave->wBitsPerSample / 8;
+    }
+    REFERENCE_TIME Interval() const override { return kBlock; }
+    void OnRunStart() override { m_samplesTaken = 0; }
+    HRESULT Take(IMediaSample* sample, int64_t, REFERENCE_TIME taken) override
+    {
+        const WAVEFORMATEX& wave = Wave();
+        long frames = static_cast<long>(wave.nSamplesPerSec / 20);
+        long size = frames * wave.nBlockAlign;
+        BYTE* bits = nullptr;
+        if (FAILED(sample->GetPointer(&bits)) || sample->GetSize() < size)
+            return E_UNEXPECTED;
+        for (long i = 0; i < frames; ++i) {
+            int64_t n = m_samplesTaken + i;
+            REFERENCE_TIME at = taken + static_cast<REFERENCE_TIME>(i) * 10000000 / wave.nSamplesPerSec;
+            bool click = at >= 0 && at % 10000000 < 20000; // the first 2 ms of every second
+            double value = click ? 0.95 : 0.25 * std::sin(2 * 3.14159265358979 * 440.0 * n / wave.nSamplesPerSec);
+            for (int c = 0; c < wave.nChannels; ++c) {
+                BYTE* at8 = bits + i * wave.nBlockAlign + c * wave.wBitsPerSample / 8;
+                if (wave.wBitsPerSample == 16) {
+                    auto s = static_cast<int16_t>(std::lround(value * 32767));
+                    std::memcpy(at8, &s, 2);
+                } else {
+                    *at8 = static_cast<BYTE>(std::lround(128 + value * 127));
+                }
+            }
+        }
+        m_samplesTaken += frames;
+        sample->SetActualDataLength(size);
+        REFERENCE_TIME stop = taken + static_cast<REFERENCE_TIME>(frames) * 10000000 / wave.nSamplesPerSec;
+        sample->SetTime(&taken, &stop);
+        sample->SetSyncPoint(TRUE);
+        return S_OK;
+    }
+
+private:
+    const WAVEFORMATEX& Wave() const { return *reinterpret_cast<const WAVEFORMATEX*>(m_format.Format()); }
+    int64_t m_samplesTaken = 0;
+};
+
+class AudioFilter final : public CaptureFilter {
+public:
+    AudioFilter() : CaptureFilter(NAME("Simulated audio capture"), CLSID_SimulatedAudioCapture)
+    {
+        HRESULT hr = S_OK;
+        new AudioStream(this, &hr);
+        for (const char16_t* name : {u"Line", u"Microphone", u"CD"})
+            AddConnector(new ConnectorPin(this, pStateLock(), &hr, name, MEDIATYPE_AnalogAudio, REGPINMEDIUM{}));
+    }
+};
+
+} // namespace
+
+HRESULT CreateSimulatedAudioCapture(REFIID riid, void** object)
+{
+    return CreateSystemObject<AudioFilter>(riid, object);
+}
+
+} // namespace dshow::capture

@@ -1,0 +1,688 @@
+// The simulated analog capture card: its capture filter (pins "Capture"
+// and, by configuration, "Preview", an analog video input), crossbar, TV
+// tuner and TV audio. The picture is generated (TestPicture.h) at the
+// format's size, subtype and rate.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/Capture/CaptureSource.h"
+
+namespace dshow::capture {
+namespace {
+
+constexpr REGPINMEDIUM Medium(DWORD id) { return REGPINMEDIUM{KSMEDIUMSETID_Standard, 0x5100 + id, 0}; }
+constexpr DWORD kDecoderVideo = 1;
+constexpr DWORD kTunerVideo = 2;
+constexpr DWORD kTunerAudioToCrossbar = 3;
+constexpr DWORD kTunerAudio = 4;
+
+constexpr int kMinWidth = 160, kMaxWidth = 720, kMinHeight = 120, kMaxHeight = 576;
+constexpr int kGranularityX = 8, kGranularityY = 2;
+constexpr REFERENCE_TIME kNtscInterval = 333667, kPalInterval = 400000, kLongestInterval = 10000000;
+
+const GUID* const kSubtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_RGB24};
+
+bool IsPal(long standard) { return (standard & (AnalogVideo_PAL_Mask | AnalogVideo_SECAM_Mask)) != 0; }
+
+CMediaType MakeVideoType(const GUID& subtype, int width, int height, REFERENCE_TIME interval)
+{
+    CMediaType type;
+    type.InitMediaType();
+    type.SetType(&MEDIATYPE_Video);
+    type.SetSubtype(&subtype);
+    type.SetFormatType(&FORMAT_VideoInfo);
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    *info = VIDEOINFOHEADER{};
+    info->AvgTimePerFrame = interval;
+    BITMAPINFOHEADER& header = info->bmiHeader;
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    bool rgb = subtype == MEDIASUBTYPE_RGB24;
+    header.biBitCount = rgb ? 24 : 16;
+    header.biCompression = rgb ? BI_RGB : subtype.Data1;
+    header.biSizeImage = static_cast<DWORD>(PictureSize(subtype, width, height));
+    info->dwBitRate = static_cast<DWORD>(
+        std::min<int64_t>(static_cast<int64_t>(header.biSizeImage) * 8 * 10000000 / std::max<REFERENCE_TIME>(interval, 1),
+                          0xFFFFFFFF));
+    type.SetSampleSize(header.biSizeImage);
+    type.SetTemporalCompression(FALSE);
+    return type;
+}
+
+CMediaType DefaultVideoType(long standard)
+{
+    return IsPal(standard) ? MakeVideoType(MEDIASUBTYPE_YUY2, 384, 288, kPalInterval)
+                           : MakeVideoType(MEDIASUBTYPE_YUY2, 320, 240, kNtscInterval);
+}
+
+class CardFilter;
+
+class CardStream final : public CaptureStream {
+public:
+    CardStream(CardFilter* filter, HRESULT* result, LPCWSTR name, const GUID& category);
+
+protected:
+    int CapabilityCount() const override { return 3; }
+    int CapabilitySize() const override { return sizeof(VIDEO_STREAM_CONFIG_CAPS); }
+    HRESULT Capability(int index, CMediaType& type, BYTE* caps) const override
+    {
+        long standard = Standard();
+        REFERENCE_TIME shortest = IsPal(standard) ? kPalInterval : kNtscInterval;
+        const CMediaType defaults = DefaultVideoType(standard);
+        const BITMAPINFOHEADER& size = reinterpret_cast<const VIDEOINFOHEADER*>(defaults.Format())->bmiHeader;
+        type = MakeVideoType(*kSubtypes[index], size.biWidth, size.biHeight, shortest);
+        VIDEO_STREAM_CONFIG_CAPS c{};
+        c.guid = FORMAT_VideoInfo;
+        c.VideoStandard = AnalogVideo_NTSC_M | AnalogVideo_PAL_B | AnalogVideo_SECAM_B;
+        c.InputSize = {kMaxWidth, kMaxHeight};
+        c.MinCroppingSize = c.MinOutputSize = {kMinWidth, kMinHeight};
+        c.MaxCroppingSize = c.MaxOutputSize = {kMaxWidth, kMaxHeight};
+        c.CropGranularityX = c.OutputGranularityX = kGranularityX;
+        c.CropGranularityY = c.OutputGranularityY = kGranularityY;
+        c.CropAlignX = c.CropAlignY = 1;
+        c.MinFrameInterval = shortest;
+        c.MaxFrameInterval = kLongestInterval;
+        long bits = *kSubtypes[index] == MEDIASUBTYPE_RGB24 ? 24 : 16;
+        c.MinBitsPerSecond = static_cast<LONG>(int64_t{kMinWidth} * kMinHeight * bits);
+        c.MaxBitsPerSecond = static_cast<LONG>(
+            std::min<int64_t>(int64_t{kMaxWidth} * kMaxHeight * bits * 10000000 / shortest, 0x7FFFFFFF));
+        std::memcpy(caps, &c, sizeof(c));
+        return S_OK;
+    }
+    bool Accepts(const CMediaType& type) const override
+    {
+        if (*type.Type() != MEDIATYPE_Video || *type.FormatType() != FORMAT_VideoInfo ||
+            type.FormatLength() < sizeof(VIDEOINFOHEADER) ||
+            std::none_of(std::begin(kSubtypes), std::end(kSubtypes),
+                         [&](const GUID* s) { return *s == *type.Subtype(); }))
+            return false;
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.Format());
+        int width = info->bmiHeader.biWidth;
+        int height = std::abs(info->bmiHeader.biHeight);
+        REFERENCE_TIME shortest = IsPal(Standard()) ? kPalInterval : kNtscInterval;
+        REFERENCE_TIME interval = info->AvgTimePerFrame;
+        return width >= kMinWidth && width <= kMaxWidth && (width - kMinWidth) % kGranularityX == 0 &&
+               height >= kMinHeight && height <= kMaxHeight && (height - kMinHeight) % kGranularityY == 0 &&
+               (interval == 0 || (interval >= shortest && interval <= kLongestInterval));
+    }
+    REFERENCE_TIME Interval() const override
+    {
+        REFERENCE_TIME interval = reinterpret_cast<const VIDEOINFOHEADER*>(m_format.Format())->AvgTimePerFrame;
+        return interval > 0 ? interval : (IsPal(Standard()) ? kPalInterval : kNtscInterval);
+    }
+    HRESULT Take(IMediaSample* sample, int64_t index, REFERENCE_TIME taken) override
+    {
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(m_format.Format());
+        int width = info->bmiHeader.biWidth;
+        int height = info->bmiHeader.biHeight;
+        long size = PictureSize(*m_format.Subtype(), width, height);
+        BYTE* bits = nullptr;
+        if (FAILED(sample->GetPointer(&bits)) || sample->GetSize() < size)
+            return E_UNEXPECTED;
+        PictureSettings picture;
+        {
+            CardHardware& card = SimulatedCard();
+            std::lock_guard<std::mutex> guard(card.lock);
+            picture = card.picture;
+        }
+        DrawTestPicture(picture, index, *m_format.Subtype(), width, height, bits);
+        sample->SetActualDataLength(size);
+        REFERENCE_TIME stop = taken + Interval();
+        sample->SetTime(&taken, &stop);
+        sample->SetSyncPoint(TRUE);
+        sample->SetDiscontinuity(index == 0);
+        return S_OK;
+    }
+
+public:
+    void StandardChanged() { ReplaceFormat(DefaultVideoType(Standard())); }
+
+private:
+    static long Standard()
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        return card.standard;
+    }
+};
+
+struct ProcAmpRange {
+    long property, minimum, maximum, step, defaultValue;
+    long PictureSettings::*field;
+};
+const ProcAmpRange kProcAmp[] = {
+    {VideoProcAmp_Brightness, 0, 255, 1, 128, &PictureSettings::brightness},
+    {VideoProcAmp_Contrast, 0, 255, 1, 128, &PictureSettings::contrast},
+    {VideoProcAmp_Hue, -180, 180, 1, 0, &PictureSettings::hue},
+    {VideoProcAmp_Saturation, 0, 255, 1, 128, &PictureSettings::saturation},
+};
+
+const ProcAmpRange* FindProcAmp(long property)
+{
+    for (const ProcAmpRange& range : kProcAmp)
+        if (range.property == property)
+            return &range;
+    return nullptr;
+}
+
+class CardFilter final : public CaptureFilter, public IAMVideoProcAmp, public IAMAnalogVideoDecoder {
+public:
+    explicit CardFilter(bool previewPin) : CaptureFilter(NAME("Simulated capture card"), CLSID_SimulatedCardCapture)
+    {
+        HRESULT hr = S_OK;
+        long standard = 0;
+        {
+            CardHardware& card = SimulatedCard();
+            std::lock_guard<std::mutex> guard(card.lock);
+            standard = card.standard;
+        }
+        m_capture = new CardStream(this, &hr, u"Capture", PIN_CATEGORY_CAPTURE);
+        if (previewPin)
+            m_preview = new CardStream(this, &hr, u"Preview", PIN_CATEGORY_PREVIEW);
+        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"Analog Video In", MEDIATYPE_AnalogVideo,
+                                      Medium(kDecoderVideo)));
+        (void)standard;
+        m_capture->StandardChanged();
+        if (m_preview)
+            m_preview->StandardChanged();
+    }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == IID_IAMVideoProcAmp)
+            return GetInterface(static_cast<IAMVideoProcAmp*>(this), object);
+        if (riid == IID_IAMAnalogVideoDecoder)
+            return GetInterface(static_cast<IAMAnalogVideoDecoder*>(this), object);
+        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
+    }
+
+    // IAMVideoProcAmp
+    HRESULT STDMETHODCALLTYPE GetRange(long property, long* minimum, long* maximum, long* step, long* defaultValue,
+                                       long* capsFlags) override
+    {
+        CheckPointer(minimum, E_POINTER);
+        CheckPointer(maximum, E_POINTER);
+        CheckPointer(step, E_POINTER);
+        CheckPointer(defaultValue, E_POINTER);
+        CheckPointer(capsFlags, E_POINTER);
+        const ProcAmpRange* range = FindProcAmp(property);
+        if (!range)
+            return E_PROP_ID_UNSUPPORTED;
+        *minimum = range->minimum;
+        *maximum = range->maximum;
+        *step = range->step;
+        *defaultValue = range->defaultValue;
+        *capsFlags = VideoProcAmp_Flags_Manual;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Set(long property, long value, long) override
+    {
+        const ProcAmpRange* range = FindProcAmp(property);
+        if (!range)
+            return E_PROP_ID_UNSUPPORTED;
+        if (value < range->minimum || value > range->maximum)
+            return E_INVALIDARG;
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.picture.*range->field = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Get(long property, long* value, long* flags) override
+    {
+        CheckPointer(value, E_POINTER);
+        CheckPointer(flags, E_POINTER);
+        const ProcAmpRange* range = FindProcAmp(property);
+        if (!range)
+            return E_PROP_ID_UNSUPPORTED;
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *value = card.picture.*range->field;
+        *flags = VideoProcAmp_Flags_Manual;
+        return S_OK;
+    }
+
+    // IAMAnalogVideoDecoder
+    HRESULT STDMETHODCALLTYPE get_AvailableTVFormats(long* standards) override
+    {
+        CheckPointer(standards, E_POINTER);
+        *standards = AnalogVideo_NTSC_M | AnalogVideo_PAL_B | AnalogVideo_SECAM_B;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_TVFormat(long standard) override
+    {
+        if (standard != AnalogVideo_NTSC_M && standard != AnalogVideo_PAL_B && standard != AnalogVideo_SECAM_B)
+            return E_INVALIDARG;
+        {
+            CardHardware& card = SimulatedCard();
+            std::lock_guard<std::mutex> guard(card.lock);
+            card.standard = standard;
+        }
+        m_capture->StandardChanged();
+        if (m_preview)
+            m_preview->StandardChanged();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_TVFormat(long* standard) override
+    {
+        CheckPointer(standard, E_POINTER);
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *standard = card.standard;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_HorizontalLocked(long* locked) override
+    {
+        CheckPointer(locked, E_POINTER);
+        *locked = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_VCRHorizontalLocking(long locking) override
+    {
+        m_vcrLocking = locking;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VCRHorizontalLocking(long* locking) override
+    {
+        CheckPointer(locking, E_POINTER);
+        *locking = m_vcrLocking;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NumberOfLines(long* lines) override
+    {
+        CheckPointer(lines, E_POINTER);
+        long standard = 0;
+        get_TVFormat(&standard);
+        *lines = IsPal(standard) ? 625 : 525;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_OutputEnable(long enable) override
+    {
+        m_outputEnable = enable;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_OutputEnable(long* enable) override
+    {
+        CheckPointer(enable, E_POINTER);
+        *enable = m_outputEnable;
+        return S_OK;
+    }
+
+private:
+    CardStream* m_capture = nullptr;
+    CardStream* m_preview = nullptr;
+    long m_vcrLocking = 0;
+    long m_outputEnable = 1;
+};
+
+CardStream::CardStream(CardFilter* filter, HRESULT* result, LPCWSTR name, const GUID& category)
+    : CaptureStream(filter, result, name, category)
+{
+}
+
+// The crossbar: inputs Video Tuner, Video Composite, Video SVideo, Audio
+// Tuner, Audio Line; outputs Video Decoder and Audio Decoder.
+struct CrossbarPin {
+    LONG type;
+    LONG related;
+};
+const CrossbarPin kCrossbarInputs[] = {{PhysConn_Video_Tuner, 3},
+                                       {PhysConn_Video_Composite, 4},
+                                       {PhysConn_Video_SVideo, 4},
+                                       {PhysConn_Audio_Tuner, 0},
+                                       {PhysConn_Audio_Line, 1}};
+const CrossbarPin kCrossbarOutputs[] = {{PhysConn_Video_VideoDecoder, 1}, {PhysConn_Audio_AudioDecoder, 0}};
+
+bool IsVideo(LONG type) { return type < 0x1000; }
+
+class CrossbarFilter final : public CaptureFilter, public IAMCrossbar {
+public:
+    CrossbarFilter() : CaptureFilter(NAME("Simulated crossbar"), CLSID_SimulatedCrossbar)
+    {
+        HRESULT hr = S_OK;
+        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"0: Video Tuner In", MEDIATYPE_AnalogVideo,
+                                      Medium(kTunerVideo)));
+        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"1: Video Composite In", MEDIATYPE_AnalogVideo,
+                                      REGPINMEDIUM{}));
+        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"2: Video SVideo In", MEDIATYPE_AnalogVideo,
+                                      REGPINMEDIUM{}));
+        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"3: Audio Tuner In", MEDIATYPE_AnalogAudio,
+                                      Medium(kTunerAudioToCrossbar)));
+        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"4: Audio Line In", MEDIATYPE_AnalogAudio,
+                                      REGPINMEDIUM{}));
+        AddConnector(new ConnectorOutputPin(this, pStateLock(), &hr, u"0: Video Decoder Out", MEDIATYPE_AnalogVideo,
+                                            Medium(kDecoderVideo)));
+        AddConnector(new ConnectorOutputPin(this, pStateLock(), &hr, u"1: Audio Decoder Out", MEDIATYPE_AnalogAudio,
+                                            REGPINMEDIUM{}));
+    }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == IID_IAMCrossbar)
+            return GetInterface(static_cast<IAMCrossbar*>(this), object);
+        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_PinCounts(LONG* outputs, LONG* inputs) override
+    {
+        CheckPointer(outputs, E_POINTER);
+        CheckPointer(inputs, E_POINTER);
+        *outputs = static_cast<LONG>(std::size(kCrossbarOutputs));
+        *inputs = static_cast<LONG>(std::size(kCrossbarInputs));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CanRoute(LONG output, LONG input) override
+    {
+        if (output < 0 || output >= static_cast<LONG>(std::size(kCrossbarOutputs)) || input < -1 ||
+            input >= static_cast<LONG>(std::size(kCrossbarInputs)))
+            return E_INVALIDARG;
+        if (input == -1)
+            return S_OK;
+        return IsVideo(kCrossbarOutputs[output].type) == IsVideo(kCrossbarInputs[input].type) ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Route(LONG output, LONG input) override
+    {
+        HRESULT hr = CanRoute(output, input);
+        if (hr != S_OK)
+            return FAILED(hr) ? hr : VFW_E_CANNOT_CONNECT;
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        LONG type = input == -1 ? 0 : kCrossbarInputs[input].type;
+        if (IsVideo(kCrossbarOutputs[output].type))
+            card.picture.input = type;
+        else
+            card.audioInput = type;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsRoutedTo(LONG output, LONG* input) override
+    {
+        CheckPointer(input, E_POINTER);
+        if (output < 0 || output >= static_cast<LONG>(std::size(kCrossbarOutputs)))
+            return E_INVALIDARG;
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        LONG type = IsVideo(kCrossbarOutputs[output].type) ? card.picture.input : card.audioInput;
+        *input = -1;
+        for (LONG i = 0; i < static_cast<LONG>(std::size(kCrossbarInputs)); ++i)
+            if (kCrossbarInputs[i].type == type)
+                *input = i;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CrossbarPinInfo(BOOL isInput, LONG index, LONG* related, LONG* type) override
+    {
+        CheckPointer(related, E_POINTER);
+        CheckPointer(type, E_POINTER);
+        const CrossbarPin* pins = isInput ? kCrossbarInputs : kCrossbarOutputs;
+        LONG count = static_cast<LONG>(isInput ? std::size(kCrossbarInputs) : std::size(kCrossbarOutputs));
+        if (index < 0 || index >= count)
+            return E_INVALIDARG;
+        *related = pins[index].related;
+        *type = pins[index].type;
+        return S_OK;
+    }
+};
+
+// Broadcast and cable channels 2..69 of a simplified frequency plan.
+long ChannelFrequency(long channel, long inputType)
+{
+    long base = inputType == TunerInputCable ? 55250000 : 55250000;
+    return base + (channel - 2) * 6000000;
+}
+
+class TunerFilter final : public CaptureFilter, public IAMTVTuner {
+public:
+    TunerFilter() : CaptureFilter(NAME("Simulated TV tuner"), CLSID_SimulatedTVTuner)
+    {
+        HRESULT hr = S_OK;
+        AddConnector(new ConnectorOutputPin(this, pStateLock(), &hr, u"Analog Video", MEDIATYPE_AnalogVideo,
+                                            Medium(kTunerVideo)));
+        AddConnector(new ConnectorOutputPin(this, pStateLock(), &hr, u"Analog Audio", MEDIATYPE_AnalogAudio,
+                                            Medium(kTunerAudio)));
+    }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == IID_IAMTVTuner || riid == IID_IAMTuner)
+            return GetInterface(static_cast<IAMTVTuner*>(this), object);
+        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
+    }
+
+    HRESULT STDMETHODCALLTYPE put_Channel(long channel, long, long) override
+    {
+        if (channel < 2 || channel > 69)
+            return E_INVALIDARG;
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.picture.channel = channel;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Channel(long* channel, long* video, long* audio) override
+    {
+        CheckPointer(channel, E_POINTER);
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *channel = card.picture.channel;
+        if (video)
+            *video = AMTUNER_SUBCHAN_DEFAULT;
+        if (audio)
+            *audio = AMTUNER_SUBCHAN_DEFAULT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ChannelMinMax(long* minimum, long* maximum) override
+    {
+        CheckPointer(minimum, E_POINTER);
+        CheckPointer(maximum, E_POINTER);
+        *minimum = 2;
+        *maximum = 69;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_CountryCode(long country) override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.country = country;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CountryCode(long* country) override
+    {
+        CheckPointer(country, E_POINTER);
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *country = card.country;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_TuningSpace(long space) override
+    {
+        m_tuningSpace = space;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_TuningSpace(long* space) override
+    {
+        CheckPointer(space, E_POINTER);
+        *space = m_tuningSpace;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Logon(HANDLE) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Logout() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SignalPresent(long* strength) override
+    {
+        CheckPointer(strength, E_POINTER);
+        *strength = AMTUNER_SIGNALPRESENT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Mode(long mode) override
+    {
+        return mode == AMTUNER_MODE_TV || mode == AMTUNER_MODE_DEFAULT ? S_OK : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_Mode(long* mode) override
+    {
+        CheckPointer(mode, E_POINTER);
+        *mode = AMTUNER_MODE_TV;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetAvailableModes(long* modes) override
+    {
+        CheckPointer(modes, E_POINTER);
+        *modes = AMTUNER_MODE_TV;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RegisterNotificationCallBack(IAMTunerNotification*, long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnRegisterNotificationCallBack(IAMTunerNotification*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AvailableTVFormats(long* standards) override
+    {
+        CheckPointer(standards, E_POINTER);
+        *standards = AnalogVideo_NTSC_M | AnalogVideo_PAL_B | AnalogVideo_SECAM_B;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_TVFormat(long* standard) override
+    {
+        CheckPointer(standard, E_POINTER);
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *standard = card.standard;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AutoTune(long channel, long* found) override
+    {
+        CheckPointer(found, E_POINTER);
+        *found = 1;
+        return put_Channel(channel, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT);
+    }
+    HRESULT STDMETHODCALLTYPE StoreAutoTune() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NumInputConnections(long* count) override
+    {
+        CheckPointer(count, E_POINTER);
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_InputType(long index, long type) override
+    {
+        if (index != 0 || (type != TunerInputCable && type != TunerInputAntenna))
+            return E_INVALIDARG;
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.inputType = type;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_InputType(long index, long* type) override
+    {
+        CheckPointer(type, E_POINTER);
+        if (index != 0)
+            return E_INVALIDARG;
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *type = card.inputType;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ConnectInput(long index) override { return index == 0 ? S_OK : E_INVALIDARG; }
+    HRESULT STDMETHODCALLTYPE get_ConnectInput(long* index) override
+    {
+        CheckPointer(index, E_POINTER);
+        *index = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VideoFrequency(long* frequency) override
+    {
+        CheckPointer(frequency, E_POINTER);
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *frequency = ChannelFrequency(card.picture.channel, card.inputType);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_AudioFrequency(long* frequency) override
+    {
+        HRESULT hr = get_VideoFrequency(frequency);
+        if (SUCCEEDED(hr))
+            *frequency += 4500000;
+        return hr;
+    }
+
+private:
+    long m_tuningSpace = 0;
+};
+
+class TVAudioFilter final : public CaptureFilter, public IAMTVAudio {
+public:
+    TVAudioFilter() : CaptureFilter(NAME("Simulated TV audio"), CLSID_SimulatedTVAudio)
+    {
+        HRESULT hr = S_OK;
+        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"TVAudio In", MEDIATYPE_AnalogAudio,
+                                      Medium(kTunerAudio)));
+        AddConnector(new ConnectorOutputPin(this, pStateLock(), &hr, u"TVAudio Out", MEDIATYPE_AnalogAudio,
+                                            Medium(kTunerAudioToCrossbar)));
+    }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == IID_IAMTVAudio)
+            return GetInterface(static_cast<IAMTVAudio*>(this), object);
+        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetHardwareSupportedTVAudioModes(long* modes) override
+    {
+        CheckPointer(modes, E_POINTER);
+        *modes = AMTVAUDIO_MODE_MONO | AMTVAUDIO_MODE_STEREO | AMTVAUDIO_MODE_LANG_A | AMTVAUDIO_MODE_LANG_B;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetAvailableTVAudioModes(long* modes) override
+    {
+        return GetHardwareSupportedTVAudioModes(modes);
+    }
+    HRESULT STDMETHODCALLTYPE get_TVAudioMode(long* mode) override
+    {
+        CheckPointer(mode, E_POINTER);
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *mode = card.tvAudioMode;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_TVAudioMode(long mode) override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.tvAudioMode = mode;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RegisterNotificationCallBack(IAMTunerNotification*, long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnRegisterNotificationCallBack(IAMTunerNotification*) override { return E_NOTIMPL; }
+};
+
+} // namespace
+
+CardHardware& SimulatedCard()
+{
+    static CardHardware* card = new CardHardware;
+    return *card;
+}
+
+void ResetSimulatedCard()
+{
+    CardHardware& card = SimulatedCard();
+    std::lock_guard<std::mutex> guard(card.lock);
+    card.picture = PictureSettings{};
+    card.standard = AnalogVideo_NTSC_M;
+    card.country = 1;
+    card.inputType = TunerInputCable;
+    card.audioInput = PhysConn_Audio_Line;
+    card.tvAudioMode = AMTVAUDIO_MODE_STEREO;
+}
+
+HRESULT CreateSimulatedCardCapture(REFIID riid, void** object, bool previewPin)
+{
+    return CreateSystemObject<CardFilter>(riid, object, previewPin);
+}
+
+HRESULT CreateSimulatedCrossbar(REFIID riid, void** object) { return CreateSystemObject<CrossbarFilter>(riid, object); }
+HRESULT CreateSimulatedTuner(REFIID riid, void** object) { return CreateSystemObject<TunerFilter>(riid, object); }
+HRESULT CreateSimulatedTVAudio(REFIID riid, void** object) { return CreateSystemObject<TVAudioFilter>(riid, object); }
+
+} // namespace dshow::capture

@@ -1,0 +1,427 @@
+// The capture family through the device enumerator and the capture graph
+// builder: the simulated card, audio input and DV camcorder, their stream
+// configuration, stream control and frame counts.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/DShow/BaseClasses/BaseClasses.h"
+#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/Renderers/RendererBase.h"
+#include "Platform/DShow/Filters/Writing/DvFormat.h"
+#include "Platform/DShow/Runtime/LiveDevices.h"
+#include "Platform/DShow/Runtime/RegistryKey.h"
+#include "Platform/Win/Kernel/Time.h"
+
+namespace {
+
+using namespace dshow;
+
+// Keeps what arrives: frame numbers of the test picture, sizes, times;
+// optionally slow, to make the device drop frames.
+class FrameSink final : public RendererBase {
+public:
+    explicit FrameSink(DWORD delayMs = 0) : RendererBase(NAME("Frame sink"), GUID_NULL, u"In"), m_delay(delayMs) {}
+
+    std::vector<int64_t> Frames()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_frames;
+    }
+    std::vector<long> Sizes()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sizes;
+    }
+    std::vector<REFERENCE_TIME> Times()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_times;
+    }
+
+protected:
+    HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    HRESULT SetMediaType(const CMediaType* type) override
+    {
+        m_type = *type;
+        return S_OK;
+    }
+    bool Scheduled() override { return false; }
+    HRESULT Render(IMediaSample* sample) override
+    {
+        BYTE* bits = nullptr;
+        sample->GetPointer(&bits);
+        int64_t frame = -1;
+        if (*m_type.FormatType() == FORMAT_VideoInfo) {
+            const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format());
+            frame = capture::ReadFrameNumber(*m_type.Subtype(), info->bmiHeader.biWidth, info->bmiHeader.biHeight,
+                                             bits);
+        }
+        REFERENCE_TIME start = 0, stop = 0;
+        sample->GetTime(&start, &stop);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_frames.push_back(frame);
+            m_sizes.push_back(sample->GetActualDataLength());
+            m_times.push_back(start);
+        }
+        if (m_delay)
+            Sleep(m_delay);
+        return S_OK;
+    }
+
+private:
+    DWORD m_delay;
+    CMediaType m_type;
+    std::mutex m_lock;
+    std::vector<int64_t> m_frames;
+    std::vector<long> m_sizes;
+    std::vector<REFERENCE_TIME> m_times;
+};
+
+com::ComPtr<IBaseFilter> Hold(FrameSink* sink)
+{
+    com::ComPtr<IBaseFilter> held;
+    sink->NonDelegatingQueryInterface(IID_IBaseFilter, held.ReceiveVoid());
+    return held;
+}
+
+struct Device {
+    std::u16string name;
+    com::ComPtr<IMoniker> moniker;
+};
+
+std::vector<Device> DevicesOf(REFCLSID category, HRESULT* result = nullptr)
+{
+    std::vector<Device> devices;
+    com::ComPtr<ICreateDevEnum> enumerator;
+    EXPECT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                               enumerator.ReceiveVoid()),
+              S_OK);
+    com::ComPtr<IEnumMoniker> monikers;
+    HRESULT hr = enumerator->CreateClassEnumerator(category, monikers.Receive(), 0);
+    if (result)
+        *result = hr;
+    IMoniker* moniker = nullptr;
+    while (monikers && monikers->Next(1, &moniker, nullptr) == S_OK) {
+        Device device;
+        device.moniker = com::ComPtr<IMoniker>::Adopt(moniker);
+        com::ComPtr<IPropertyBag> bag;
+        EXPECT_EQ(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReceiveVoid()), S_OK);
+        VARIANT name;
+        VariantInit(&name);
+        name.vt = VT_BSTR;
+        EXPECT_EQ(bag->Read(u"FriendlyName", &name, nullptr), S_OK);
+        device.name = name.bstrVal;
+        VariantClear(&name);
+        devices.push_back(device);
+    }
+    return devices;
+}
+
+com::ComPtr<IBaseFilter> Bind(const Device& device)
+{
+    com::ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(device.moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()), S_OK);
+    return filter;
+}
+
+class CaptureDevices : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("KESTRELON_CAPTURE_DEVICES", "simulated", 1);
+        unsetenv("KESTRELON_SIMULATED_CAPTURE_NAMES");
+        unsetenv("KESTRELON_SIMULATED_CAPTURE_OPTIONS");
+        capture::ResetSimulatedCard();
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   m_graph.ReceiveVoid()),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICaptureGraphBuilder, m_builder.ReceiveVoid()),
+                  S_OK);
+        ASSERT_EQ(m_builder->SetFiltergraph(m_graph.Get()), S_OK);
+    }
+    void TearDown() override
+    {
+        com::ComPtr<IMediaControl> control;
+        if (SUCCEEDED(control.QueryFrom(m_graph.Get(), IID_IMediaControl)))
+            control->Stop();
+        unsetenv("KESTRELON_SIMULATED_CAPTURE_NAMES");
+        unsetenv("KESTRELON_SIMULATED_CAPTURE_OPTIONS");
+    }
+
+    com::ComPtr<IBaseFilter> AddDevice(REFCLSID category, const char16_t* graphName, size_t index = 0)
+    {
+        std::vector<Device> devices = DevicesOf(category);
+        EXPECT_GT(devices.size(), index);
+        if (devices.size() <= index)
+            return nullptr;
+        com::ComPtr<IBaseFilter> filter = Bind(devices[index]);
+        EXPECT_EQ(m_graph->AddFilter(filter.Get(), graphName), S_OK);
+        return filter;
+    }
+    void RunFor(DWORD ms)
+    {
+        com::ComPtr<IMediaControl> control;
+        ASSERT_EQ(control.QueryFrom(m_graph.Get(), IID_IMediaControl), S_OK);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        Sleep(ms);
+        ASSERT_TRUE(SUCCEEDED(control->Stop()));
+    }
+
+    com::ComPtr<IGraphBuilder> m_graph;
+    com::ComPtr<ICaptureGraphBuilder> m_builder;
+};
+
+TEST_F(CaptureDevices, TheSimulatedDevicesAreListedByCategoryAndRenamedByTheSetting)
+{
+    std::vector<Device> video = DevicesOf(CLSID_VideoInputDeviceCategory);
+    ASSERT_EQ(video.size(), 2u);
+    EXPECT_EQ(video[0].name, u"Kestrelon Simulated Capture Card");
+    EXPECT_EQ(video[1].name, u"Microsoft DV Camera and VCR");
+    EXPECT_EQ(DevicesOf(CLSID_AudioInputDeviceCategory).size(), 1u);
+    EXPECT_EQ(DevicesOf(AM_KSCATEGORY_CROSSBAR).size(), 1u);
+    HRESULT hr = S_OK;
+    EXPECT_TRUE(DevicesOf(CLSID_VideoCompressorCategory, &hr).empty());
+    EXPECT_EQ(hr, S_FALSE);
+
+    setenv("KESTRELON_SIMULATED_CAPTURE_NAMES", "card=DVcam Capture;dv=DVcam Capture", 1);
+    video = DevicesOf(CLSID_VideoInputDeviceCategory);
+    ASSERT_EQ(video.size(), 2u);
+    EXPECT_EQ(video[0].name, u"DVcam Capture");
+    EXPECT_EQ(video[1].name, u"DVcam Capture #2");
+
+    setenv("KESTRELON_CAPTURE_DEVICES", "real", 1);
+    DevicesOf(CLSID_VideoInputDeviceCategory, &hr);
+    EXPECT_EQ(hr, S_FALSE) << "no V4L2 device in the test machine";
+}
+
+TEST_F(CaptureDevices, AMonikerWhoseDeviceHasGoneAnswersKeyDeleted)
+{
+    setenv("KESTRELON_SIMULATED_CAPTURE_NAMES", "card=Old Card", 1);
+    std::vector<Device> video = DevicesOf(CLSID_VideoInputDeviceCategory);
+    ASSERT_FALSE(video.empty());
+    setenv("KESTRELON_SIMULATED_CAPTURE_NAMES", "card=New Card", 1);
+    com::ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(video[0].moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()),
+              static_cast<HRESULT>(0x800703FA));
+}
+
+TEST_F(CaptureDevices, ValuesWrittenThroughTheBagLandUnderTheDevicesKey)
+{
+    std::vector<Device> video = DevicesOf(CLSID_VideoInputDeviceCategory);
+    ASSERT_FALSE(video.empty());
+    com::ComPtr<IPropertyBag> bag;
+    ASSERT_EQ(video[0].moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReceiveVoid()), S_OK);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = 1;
+    ASSERT_EQ(bag->Write(u"AvoidOverlay", &value), S_OK);
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, LiveDeviceKey(CLSID_VideoInputDeviceCategory, video[0].name)),
+              ERROR_SUCCESS);
+    DWORD stored = 0;
+    EXPECT_TRUE(key.Number("AvoidOverlay", stored));
+    EXPECT_EQ(stored, 1u);
+    VARIANT read;
+    VariantInit(&read);
+    EXPECT_EQ(bag->Read(u"AvoidOverlay", &read, nullptr), S_OK);
+    EXPECT_EQ(read.lVal, 1);
+}
+
+TEST_F(CaptureDevices, StreamConfigRefusesFormatsOutsideTheCapabilities)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    com::ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IAMStreamConfig,
+                                       config.ReceiveVoid()),
+              S_OK);
+    int count = 0, size = 0;
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(size, 128);
+    VIDEO_STREAM_CONFIG_CAPS caps{};
+    AM_MEDIA_TYPE* type = nullptr;
+    ASSERT_EQ(config->GetStreamCaps(1, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    EXPECT_EQ(type->subtype, MEDIASUBTYPE_UYVY);
+    EXPECT_EQ(caps.MinFrameInterval, 333667);
+    EXPECT_EQ(caps.MaxFrameInterval, 10000000);
+    EXPECT_EQ(caps.MaxOutputSize.cx, 720);
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+    struct Case {
+        int width, height;
+        GUID subtype;
+        bool accepted;
+    };
+    const Case cases[] = {{640, 480, MEDIASUBTYPE_UYVY, true},
+                          {800, 600, MEDIASUBTYPE_UYVY, false},
+                          {162, 120, MEDIASUBTYPE_UYVY, false},
+                          {640, 480, MEDIASUBTYPE_RGB32, false}};
+    for (const Case& c : cases) {
+        info->bmiHeader.biWidth = c.width;
+        info->bmiHeader.biHeight = c.height;
+        type->subtype = c.subtype;
+        EXPECT_EQ(SUCCEEDED(config->SetFormat(type)), c.accepted) << c.width << "x" << c.height;
+    }
+    DeleteMediaType(type);
+    ASSERT_EQ(config->GetFormat(&type), S_OK);
+    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader.biWidth, 640);
+    DeleteMediaType(type);
+
+    com::ComPtr<IAMAnalogVideoDecoder> decoder;
+    ASSERT_EQ(decoder.QueryFrom(card.Get(), IID_IAMAnalogVideoDecoder), S_OK);
+    ASSERT_EQ(decoder->put_TVFormat(AnalogVideo_PAL_B), S_OK);
+    ASSERT_EQ(config->GetFormat(&type), S_OK);
+    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->AvgTimePerFrame, 400000)
+        << "a new standard brings its own size and rate";
+    DeleteMediaType(type);
+}
+
+TEST_F(CaptureDevices, FindInterfaceWalksFromThePinToTheCompanionsUpstream)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    com::ComPtr<IPin> pin;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IPin, pin.ReceiveVoid()), S_OK);
+    PIN_INFO info{};
+    pin->QueryPinInfo(&info);
+    info.pFilter->Release();
+    EXPECT_EQ(std::u16string(info.achName), u"Capture");
+    com::ComPtr<IAMStreamConfig> preview;
+    EXPECT_EQ(m_builder->FindInterface(&PIN_CATEGORY_PREVIEW, card.Get(), IID_IAMStreamConfig,
+                                       preview.ReceiveVoid()),
+              E_FAIL);
+
+    com::ComPtr<IAMCrossbar> crossbar;
+    ASSERT_EQ(m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, card.Get(), IID_IAMCrossbar, crossbar.ReceiveVoid()),
+              S_OK);
+    com::ComPtr<IAMTVTuner> tuner;
+    EXPECT_EQ(m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, card.Get(), IID_IAMTVTuner, tuner.ReceiveVoid()), S_OK);
+    com::ComPtr<IAMTVAudio> tvAudio;
+    EXPECT_EQ(m_builder->FindInterface(nullptr, card.Get(), IID_IAMTVAudio, tvAudio.ReceiveVoid()), S_OK);
+    com::ComPtr<IAMVideoProcAmp> procAmp;
+    EXPECT_EQ(m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, card.Get(), IID_IAMVideoProcAmp,
+                                       procAmp.ReceiveVoid()),
+              E_NOINTERFACE)
+        << "the filter itself is not upstream of itself";
+    ASSERT_EQ(crossbar->Route(0, 2), S_OK);
+    EXPECT_EQ(capture::SimulatedCard().picture.input, PhysConn_Video_SVideo);
+    EXPECT_EQ(crossbar->CanRoute(0, 3), S_FALSE) << "audio cannot feed the video decoder";
+}
+
+TEST_F(CaptureDevices, APreviewWithoutAPreviewPinGoesThroughOneSmartTee)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    auto* previewSink = new FrameSink;
+    com::ComPtr<IBaseFilter> previewHeld = Hold(previewSink);
+    auto* captureSink = new FrameSink;
+    com::ComPtr<IBaseFilter> captureHeld = Hold(captureSink);
+    ASSERT_EQ(m_graph->AddFilter(previewHeld.Get(), u"Preview sink"), S_OK);
+    ASSERT_EQ(m_graph->AddFilter(captureHeld.Get(), u"Capture sink"), S_OK);
+    EXPECT_EQ(m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, card.Get(), nullptr, previewHeld.Get()),
+              VFW_S_NOPREVIEWPIN);
+    EXPECT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, captureHeld.Get()), S_OK);
+    com::ComPtr<IBaseFilter> tee;
+    EXPECT_EQ(m_graph->FindFilterByName(u"Smart Tee", tee.Receive()), S_OK);
+    RunFor(700);
+    std::vector<int64_t> frames = captureSink->Frames();
+    ASSERT_GE(frames.size(), 3u);
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GT(frames[i], frames[i - 1]) << "frame numbers read back from the pictures";
+    EXPECT_FALSE(previewSink->Frames().empty());
+}
+
+TEST_F(CaptureDevices, ControlStreamBlocksAndReleasesTheCaptureStream)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    auto* sink = new FrameSink;
+    com::ComPtr<IBaseFilter> held = Hold(sink);
+    ASSERT_EQ(m_graph->AddFilter(held.Get(), u"Sink"), S_OK);
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, held.Get()), S_OK);
+    REFERENCE_TIME never = MAXLONGLONG_TIME;
+    ASSERT_EQ(m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, &never, nullptr, 0, 0), S_OK);
+    RunFor(400);
+    EXPECT_TRUE(sink->Frames().empty()) << "a blocked pin discards its samples";
+    ASSERT_EQ(m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, &never, 1, 2), S_OK);
+    RunFor(400);
+    EXPECT_FALSE(sink->Frames().empty());
+}
+
+TEST_F(CaptureDevices, FramesThatCannotBeHandedOnAreCountedAsDropped)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    auto* sink = new FrameSink(200);
+    com::ComPtr<IBaseFilter> held = Hold(sink);
+    ASSERT_EQ(m_graph->AddFilter(held.Get(), u"Slow sink"), S_OK);
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, held.Get()), S_OK);
+    RunFor(1200);
+    com::ComPtr<IAMDroppedFrames> counter;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IAMDroppedFrames,
+                                       counter.ReceiveVoid()),
+              S_OK);
+    long dropped = 0, delivered = 0;
+    ASSERT_EQ(counter->GetNumDropped(&dropped), S_OK);
+    ASSERT_EQ(counter->GetNumNotDropped(&delivered), S_OK);
+    EXPECT_GT(dropped, 0);
+    EXPECT_GE(delivered, static_cast<long>(sink->Frames().size()));
+    EXPECT_GE(dropped + delivered, 20) << "about 30 frames a second were produced";
+}
+
+TEST(CaptureTestPicture, ThePictureCarriesItsFrameNumberAndTheAdjustments)
+{
+    for (const GUID* subtype : {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_RGB24}) {
+        std::vector<BYTE> bits(static_cast<size_t>(capture::PictureSize(*subtype, 320, 240)));
+        capture::PictureSettings settings;
+        capture::DrawTestPicture(settings, 123457, *subtype, 320, 240, bits.data());
+        EXPECT_EQ(capture::ReadFrameNumber(*subtype, 320, 240, bits.data()), 123457);
+        int normal = capture::MeanLuma(*subtype, 320, 240, bits.data());
+        settings.brightness = 200;
+        capture::DrawTestPicture(settings, 1, *subtype, 320, 240, bits.data());
+        EXPECT_GT(capture::MeanLuma(*subtype, 320, 240, bits.data()), normal + 30);
+    }
+}
+
+TEST_F(CaptureDevices, TheAudioInputTakesTheFormatsOfItsCapabilities)
+{
+    com::ComPtr<IBaseFilter> audio = AddDevice(CLSID_AudioInputDeviceCategory, u"AudioCap");
+    com::ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, audio.Get(), IID_IAMStreamConfig,
+                                       config.ReceiveVoid()),
+              S_OK);
+    AM_MEDIA_TYPE* type = nullptr;
+    ASSERT_EQ(config->GetFormat(&type), S_OK);
+    auto* wave = reinterpret_cast<WAVEFORMATEX*>(type->pbFormat);
+    EXPECT_EQ(wave->nSamplesPerSec, 44100u);
+    EXPECT_EQ(wave->wBitsPerSample, 16);
+    EXPECT_EQ(wave->nChannels, 2);
+    wave->nSamplesPerSec = 8000;
+    wave->nChannels = 1;
+    wave->wBitsPerSample = 8;
+    wave->nBlockAlign = 1;
+    wave->nAvgBytesPerSec = 8000;
+    EXPECT_EQ(config->SetFormat(type), S_OK);
+    wave->nSamplesPerSec = 96000;
+    EXPECT_TRUE(FAILED(config->SetFormat(type)));
+    DeleteMediaType(type);
+}
+
+TEST_F(CaptureDevices, TheCamcorderDeliversRealDvFrames)
+{
+    com::ComPtr<IBaseFilter> dv = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap", 1);
+    auto* sink = new FrameSink;
+    com::ComPtr<IBaseFilter> held = Hold(sink);
+    ASSERT_EQ(m_graph->AddFilter(held.Get(), u"Sink"), S_OK);
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, dv.Get(), nullptr, held.Get()), S_OK);
+    RunFor(500);
+    std::vector<long> sizes = sink->Sizes();
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes[0], 120000) << "a 525/60 frame";
+}
+
+} // namespace

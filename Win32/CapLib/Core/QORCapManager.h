@@ -1,0 +1,156 @@
+#pragma once
+// The capture manager: one filter graph for one capture device pair (a
+// video and an audio device) and everything built in it: the preview, the
+// capture graphs and the DV transmit graph. The capture mode dialog owns
+// one of the subclass that chooses the devices from the registry; the DV
+// tape output derives another. UI thread only; the graph's filters run on
+// DirectShow's threads and report through graph events.
+//
+// Modes: 4 no graph content, 2 devices in the graph without preview,
+// 0 preview built, 1 capture graph built or capturing, 3 DV transmit graph.
+
+#include "Platform/Com/ComPtr.h"
+#include "Platform/DShow/DShow.h"
+#include "Platform/Mfc/String.h"
+#include "Platform/Mfc/Wnd.h"
+#include "Win32/CapLib/Core/QORCaptureSettings.h"
+
+class CCapTemplate;
+class QORSequenceWriter;
+class QORVideoAdjust;
+class QORVideoSourceCtrl;
+class QORVideoInputSource;
+
+// The messages the manager sends to the device window around taking out
+// the video capture filter whose interfaces were handed out.
+constexpr UINT kCapMsgDeviceLeaving = 0x613;
+constexpr UINT kCapMsgDeviceBack = 0x614;
+
+class QORCapManager {
+public:
+    QORCapManager();
+    virtual ~QORCapManager();
+    QORCapManager(const QORCapManager&) = delete;
+    QORCapManager& operator=(const QORCapManager&) = delete;
+
+    // Chooses and adds the devices and builds the preview; the base does nothing.
+    virtual HRESULT SelectDevice();
+    // Prepares the manager; the base does nothing.
+    virtual HRESULT Init(const char* registryKey, HWND previewWindow, const RECT* previewRect);
+    // Takes everything down; a subclass that extends it calls the base.
+    virtual HRESULT Destroy();
+    // Writes the channel into the ATI capture driver's registry.
+    virtual void SaveDriverTunerSettings(int channel, int inputType, bool apply);
+
+    HRESULT SetupGraphBuilders();
+    void FreeGraphBuilders();
+    HRESULT AddVideoDevice(IMoniker* device, int deviceKind);
+    HRESULT AddAudioDevice(IMoniker* device);
+    HRESULT FreeVideoFilters();
+    HRESULT FreeAudioFilters();
+    HRESULT TearDownGraph();
+    HRESULT RemovePreviewFilters(bool all);
+    HRESULT StopGraph();
+    HRESULT RestartGraph();
+    HRESULT ReloadVideoDevice();
+    HRESULT GetMode(int* mode);
+    HRESULT GetVideoCaptureFilter(IBaseFilter** filter);
+    HRESULT QueryVideoDeviceInterface(REFIID iid, void** object);
+    QORVideoInputSource* GetVideoInputSource() { return m_pVideoInputSource; }
+    void SetCaptureTemplate(CCapTemplate* capTemplate) { m_pCapTemplate = capTemplate; }
+    HRESULT SetNotifyWindow(HWND window, UINT message);
+
+    // Preview graph and DV split.
+    HRESULT SetupPreview(HWND window, const RECT* rect);
+    HRESULT StartPreview();
+    HRESULT StopPreview();
+    HRESULT BuildVideoPreview();
+    HRESULT BuildAudioPreview();
+    HRESULT EnableAudioPreview(bool on);
+    HRESULT RenderDVPreview();
+    HRESULT SplitDVForType1(IPin** capture, IPin** video, IPin** audio);
+    HRESULT SplitDVForType2(IPin** capture, IPin** preview, IPin** audio);
+    HRESULT RenderDVDecoderPreview(IPin* video, IPin* audio);
+    HRESULT SetDVDecoderResolution();
+    HRESULT SetupVideoWindow();
+    HRESULT PositionVideoWindow(IVideoWindow* window);
+    HRESULT SetPreviewRect(const RECT* rect);
+    HRESULT RebuildPreview();
+
+    // Formats.
+    HRESULT GetVideoFormat(AM_MEDIA_TYPE** type);
+    HRESULT GetVideoFrameSize(int size[2]);
+    void ApplyTemplateVideoFormat(bool graphStopped);
+
+    // Source controller and tuner settings: without a controller there is
+    // nothing to set up, restore or save.
+    HRESULT SetupDeviceControllers();
+    HRESULT RestoreTunerSettings(int kind);
+
+    // The process-wide count of captures since the last device reload.
+    static int& ReloadCounter();
+
+protected:
+    BOOL m_bAudioPreview;
+    QORCaptureSettings m_Settings;
+    CWnd* m_pCaptureStartWnd;
+    CWnd* m_pDeviceWnd;
+    QORVideoInputSource* m_pVideoInputSource;
+    com::ComPtr<IGraphBuilder> m_pGraph;
+    com::ComPtr<ICaptureGraphBuilder> m_pBuilder;
+    com::ComPtr<IMoniker> m_pVideoMoniker;
+    com::ComPtr<IMoniker> m_pAudioMoniker;
+    com::ComPtr<IBaseFilter> m_pVideoCapture;
+    com::ComPtr<IBaseFilter> m_pAudioCapture;
+    com::ComPtr<IAMStreamConfig> m_pAudioConfig;
+    com::ComPtr<IAMStreamConfig> m_pVideoConfig;
+    com::ComPtr<IFileSinkFilter> m_pFileSink;
+    com::ComPtr<IConfigAviMux> m_pAviMuxConfig;
+    com::ComPtr<IMediaControl> m_pMediaControl;
+    com::ComPtr<IMoniker> m_pCompressorMoniker;
+    com::ComPtr<IBaseFilter> m_pCompressor;
+    com::ComPtr<IBaseFilter> m_pDVDecoder;
+    com::ComPtr<IBaseFilter> m_pDVSplitter;
+    com::ComPtr<IBaseFilter> m_pSmartTee;
+    com::ComPtr<IPin> m_pDVStreamPin;
+    HWND m_hPreviewWnd;
+    RECT m_rcPreview;
+    BOOL m_bDVDevice;
+    int m_nMode;
+    int m_nSavedState;
+    LONGLONG m_llFrameInterval;
+    QORSequenceWriter* m_pSequenceWriter;
+    BOOL m_bInterfacesHandedOut;
+    int m_nDeviceKind;
+    CString m_strDeviceKey;
+    QORVideoAdjust* m_pVideoAdjust;
+    QORVideoSourceCtrl* m_pSourceCtrl;
+    LONGLONG m_llMinFrameInterval;
+    LONGLONG m_llMaxFrameInterval;
+    CCapTemplate* m_pCapTemplate;
+    HWND m_hNotifyWnd;
+    UINT m_nNotifyMsg;
+    CString m_strInitKey;
+    HWND m_hInitWnd;
+    RECT m_rcInit;
+    BOOL m_bCaptureRunning;
+    BOOL m_bDVType2;
+    int m_nLastVideoSource;
+
+private:
+    void ReleaseVideoPointers();
+    // Removes everything downstream of the filter (nothing without one).
+    void RemoveDownstream(IBaseFilter* filter);
+    void DumpGraph(DWORD level);
+};
+
+// Registry helpers of the capture settings.
+bool WriteRegistryDword(HKEY root, const char* key, const char* valueName, DWORD value);
+// True only when the value exists and is exactly 4 bytes long.
+bool ReadRegistryDword(HKEY root, const char* key, const char* valueName, DWORD* value);
+// Writes every filter's pins and connections to the debug output.
+HRESULT DumpGraphPins(IFilterGraph* graph);
+// Splits a DV splitter's video through the "DV-Patch Filter" into a
+// "SmartTee"; the audio pin is null when the splitter has none.
+HRESULT InsertDVPatchTee(IGraphBuilder* graph, IBaseFilter* splitter, IPin** capture, IPin** preview,
+                         IPin** audio);

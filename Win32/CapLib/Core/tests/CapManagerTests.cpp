@@ -1,0 +1,305 @@
+// The capture manager on the simulated devices: adding and freeing the
+// devices, the modes and their guards, the preview graphs (analog and both
+// DV types), the video window's place, reloading the device and the
+// registry helpers.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/Registry/Registry.h"
+#include "Win32/CapLib/Core/QORCapManager.h"
+#include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
+
+namespace {
+
+using capture_test::DeviceMoniker;
+
+// The manager with its fields in reach of the tests.
+class TestManager : public QORCapManager {
+public:
+    using QORCapManager::m_bDVDevice;
+    using QORCapManager::m_bDVType2;
+    using QORCapManager::m_nMode;
+    using QORCapManager::m_pDeviceWnd;
+    using QORCapManager::m_pGraph;
+    using QORCapManager::m_Settings;
+    using QORCapManager::m_strDeviceKey;
+};
+
+// Records the device messages it receives.
+class DeviceWindow : public CWnd {
+public:
+    std::vector<UINT> messages;
+    // Whether the capture filter was still in the graph at each message.
+    std::vector<bool> filterInGraph;
+    TestManager* manager = nullptr;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kCapMsgDeviceLeaving || message == kCapMsgDeviceBack) {
+            messages.push_back(message);
+            com::ComPtr<IBaseFilter> filter;
+            filterInGraph.push_back(manager &&
+                                    manager->m_pGraph->FindFilterByName(u"VidCap", filter.Receive()) == S_OK);
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+bool InGraph(IGraphBuilder* graph, const char16_t* name)
+{
+    com::ComPtr<IBaseFilter> filter;
+    return graph->FindFilterByName(name, filter.Receive()) == S_OK;
+}
+
+class CapManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_manager.SetupGraphBuilders(), S_OK);
+        RECT rect{0, 0, 400, 300};
+        ASSERT_EQ(m_manager.SetupPreview(nullptr, &rect), S_OK);
+    }
+    void AddCard(int kind = 0)
+    {
+        com::ComPtr<IMoniker> card = DeviceMoniker(CLSID_VideoInputDeviceCategory, u"Kestrelon Simulated Capture Card");
+        ASSERT_TRUE(card);
+        ASSERT_EQ(m_manager.AddVideoDevice(card.Get(), kind), S_OK);
+    }
+    void AddCamcorder(int kind = 5)
+    {
+        com::ComPtr<IMoniker> dv = DeviceMoniker(CLSID_VideoInputDeviceCategory, u"Microsoft DV Camera and VCR");
+        ASSERT_TRUE(dv);
+        ASSERT_EQ(m_manager.AddVideoDevice(dv.Get(), kind), S_OK);
+    }
+    com::ComPtr<IVideoWindow> VideoWindow()
+    {
+        com::ComPtr<IVideoWindow> window;
+        window.QueryFrom(m_manager.m_pGraph.Get(), IID_IVideoWindow);
+        return window;
+    }
+
+    capture_test::SimulatedDevices m_devices;
+    TestManager m_manager;
+};
+
+TEST(CapManagerAlone, WithoutAGraphTheOperationsRefuseAndChangeNothing)
+{
+    TestManager manager;
+    int mode = -1;
+    EXPECT_EQ(manager.GetMode(&mode), S_OK);
+    EXPECT_EQ(mode, 4);
+    EXPECT_EQ(manager.GetMode(nullptr), E_INVALIDARG);
+    EXPECT_EQ(manager.TearDownGraph(), S_FALSE);
+    EXPECT_EQ(manager.StopGraph(), E_POINTER);
+    EXPECT_EQ(manager.RestartGraph(), E_POINTER);
+    EXPECT_EQ(manager.StartPreview(), E_POINTER);
+    EXPECT_EQ(manager.RemovePreviewFilters(true), E_POINTER);
+    EXPECT_EQ(manager.SetNotifyWindow(nullptr, 0x401), E_FAIL);
+    com::ComPtr<IMoniker> moniker = DeviceMoniker(CLSID_AudioInputDeviceCategory, u"Kestrelon Simulated Audio Input");
+    EXPECT_EQ(manager.AddAudioDevice(moniker.Get()), E_POINTER);
+    EXPECT_EQ(manager.AddVideoDevice(nullptr, 0), E_INVALIDARG);
+    com::ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(manager.GetVideoCaptureFilter(filter.Receive()), E_POINTER);
+    EXPECT_EQ(manager.QueryVideoDeviceInterface(IID_IBaseFilter, filter.ReceiveVoid()), E_FAIL);
+    EXPECT_EQ(manager.SetupPreview(nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(QORCapManager::ReloadCounter(), 0) << "every manager starts the count again";
+}
+
+TEST_F(CapManager, TheDevicesJoinTheGraphUnderTheirNames)
+{
+    AddCard();
+    com::ComPtr<IMoniker> audio = DeviceMoniker(CLSID_AudioInputDeviceCategory, u"Kestrelon Simulated Audio Input");
+    ASSERT_EQ(m_manager.AddAudioDevice(audio.Get()), S_OK);
+    EXPECT_TRUE(InGraph(m_manager.m_pGraph.Get(), u"VidCap"));
+    EXPECT_TRUE(InGraph(m_manager.m_pGraph.Get(), u"AudioCap"));
+    int mode = -1;
+    m_manager.GetMode(&mode);
+    EXPECT_EQ(mode, 2);
+    EXPECT_FALSE(m_manager.m_bDVDevice);
+    int size[2] = {};
+    ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
+    EXPECT_EQ(size[0], 320);
+    EXPECT_EQ(size[1], 240);
+    EXPECT_EQ(m_manager.GetVideoFrameSize(nullptr), E_INVALIDARG);
+
+    EXPECT_EQ(m_manager.FreeAudioFilters(), S_OK);
+    EXPECT_FALSE(InGraph(m_manager.m_pGraph.Get(), u"AudioCap"));
+    EXPECT_EQ(m_manager.FreeVideoFilters(), S_OK);
+    EXPECT_FALSE(InGraph(m_manager.m_pGraph.Get(), u"VidCap"));
+    m_manager.GetMode(&mode);
+    EXPECT_EQ(mode, 4);
+}
+
+TEST_F(CapManager, TheAnalogPreviewRunsAndCentresItsWindow)
+{
+    AddCard();
+    EXPECT_EQ(m_manager.BuildVideoPreview(), VFW_S_NOPREVIEWPIN) << "the card has no preview pin";
+    int mode = -1;
+    m_manager.GetMode(&mode);
+    EXPECT_EQ(mode, 0);
+    com::ComPtr<IVideoWindow> window = VideoWindow();
+    ASSERT_TRUE(window);
+    LONG left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(window->GetWindowPosition(&left, &top, &width, &height), S_OK);
+    EXPECT_EQ(left, 40);
+    EXPECT_EQ(top, 30);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    LONG style = 0;
+    window->get_WindowStyle(&style);
+    EXPECT_EQ(style & 0x46000000, 0x46000000);
+
+    EXPECT_EQ(m_manager.StartPreview(), S_OK);
+    EXPECT_EQ(m_manager.EnableAudioPreview(false), S_OK) << "already off";
+    EXPECT_EQ(m_manager.StopPreview(), S_OK);
+    EXPECT_EQ(m_manager.TearDownGraph(), S_OK);
+    m_manager.GetMode(&mode);
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(m_manager.StartPreview(), E_FAIL) << "a preview needs mode 0";
+}
+
+TEST_F(CapManager, ADvDeviceMakesTheAudioStreamMaster)
+{
+    AddCamcorder();
+    EXPECT_TRUE(m_manager.m_bDVDevice);
+    EXPECT_EQ(m_manager.m_Settings.m_nMasterStream, 1);
+    int size[2] = {};
+    ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
+    EXPECT_EQ(size[0], 720);
+    EXPECT_EQ(size[1], 480);
+}
+
+TEST_F(CapManager, BothDvTypesPreviewThePicture)
+{
+    for (bool type2 : {false, true}) {
+        SCOPED_TRACE(type2 ? "type 2" : "type 1");
+        m_manager.m_bDVType2 = type2;
+        AddCamcorder();
+        ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+        IGraphBuilder* graph = m_manager.m_pGraph.Get();
+        EXPECT_TRUE(InGraph(graph, u"SmartTee"));
+        EXPECT_TRUE(InGraph(graph, u"Splitter"));
+        EXPECT_TRUE(InGraph(graph, u"DV VideoDecoder"));
+        EXPECT_TRUE(InGraph(graph, u"VRenderer"));
+        EXPECT_EQ(InGraph(graph, u"DV-Patch Filter"), type2);
+        EXPECT_EQ(InGraph(graph, u"ARenderer"), !type2) << "type 2 keeps its audio for the capture graph";
+        EXPECT_EQ(m_manager.StartPreview(), S_OK);
+        EXPECT_EQ(m_manager.StopPreview(), S_OK);
+        m_manager.FreeVideoFilters();
+    }
+}
+
+TEST_F(CapManager, TheDvDecoderShowsTheSmallestSizeThatCoversThePreview)
+{
+    AddCamcorder();
+    ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+    com::ComPtr<IBaseFilter> decoder;
+    ASSERT_EQ(m_manager.m_pGraph->FindFilterByName(u"DV VideoDecoder", decoder.Receive()), S_OK);
+    com::ComPtr<IIPDVDec> resolution;
+    ASSERT_EQ(resolution.QueryFrom(decoder.Get(), IID_IIPDVDec), S_OK);
+    struct Case {
+        RECT rect;
+        int id;
+    };
+    for (const Case& c : {Case{{0, 0, 320, 240}, 1001}, Case{{0, 0, 400, 300}, 1000}, Case{{0, 0, 80, 50}, 1003}}) {
+        ASSERT_EQ(m_manager.SetPreviewRect(&c.rect), S_OK);
+        int id = 0;
+        resolution->get_IPDisplay(&id);
+        EXPECT_EQ(id, c.id) << c.rect.right << "x" << c.rect.bottom;
+    }
+}
+
+TEST_F(CapManager, TheDeviceWindowHearsWhenTheHandedOutFilterLeavesAndComesBack)
+{
+    DeviceWindow window;
+    window.manager = &m_manager;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "Device", WS_POPUP, 0, 0, 10, 10, nullptr, 0));
+    m_manager.m_pDeviceWnd = &window;
+    AddCard();
+    ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+    com::ComPtr<IAMVideoProcAmp> procAmp;
+    ASSERT_EQ(m_manager.QueryVideoDeviceInterface(IID_IAMVideoProcAmp, procAmp.ReceiveVoid()), S_OK);
+    com::ComPtr<IBaseFilter> before;
+    m_manager.GetVideoCaptureFilter(before.Receive());
+    ASSERT_EQ(m_manager.ReloadVideoDevice(), S_OK);
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(window.messages[0], kCapMsgDeviceLeaving);
+    EXPECT_TRUE(window.filterInGraph[0]) << "told before the filter leaves";
+    EXPECT_EQ(window.messages[1], kCapMsgDeviceBack);
+    EXPECT_TRUE(window.filterInGraph[1]);
+    com::ComPtr<IBaseFilter> after;
+    m_manager.GetVideoCaptureFilter(after.Receive());
+    EXPECT_NE(before.Get(), after.Get());
+    int mode = -1;
+    m_manager.GetMode(&mode);
+    EXPECT_EQ(mode, 0) << "the preview is rebuilt";
+    m_manager.m_pDeviceWnd = nullptr;
+    window.DestroyWindow();
+}
+
+TEST_F(CapManager, ReloadingRefusesWhileCapturing)
+{
+    AddCard();
+    com::ComPtr<IBaseFilter> before;
+    m_manager.GetVideoCaptureFilter(before.Receive());
+    m_manager.m_nMode = 1;
+    EXPECT_EQ(m_manager.ReloadVideoDevice(), E_FAIL);
+    com::ComPtr<IBaseFilter> after;
+    m_manager.GetVideoCaptureFilter(after.Receive());
+    EXPECT_EQ(before.Get(), after.Get());
+}
+
+TEST_F(CapManager, AMatroxCardReloadsItsDeviceAfterEverySecondCapture)
+{
+    m_manager.m_strDeviceKey = "Software\\QOR\\KESTRELON\\Capture\\Config";
+    AddCard(2);
+    com::ComPtr<IBaseFilter> first;
+    m_manager.GetVideoCaptureFilter(first.Receive());
+    QORCapManager::ReloadCounter() = 1;
+    ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+    com::ComPtr<IBaseFilter> same;
+    m_manager.GetVideoCaptureFilter(same.Receive());
+    EXPECT_EQ(first.Get(), same.Get());
+    QORCapManager::ReloadCounter() = 2;
+    ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+    com::ComPtr<IBaseFilter> reloaded;
+    m_manager.GetVideoCaptureFilter(reloaded.Receive());
+    EXPECT_NE(first.Get(), reloaded.Get());
+    EXPECT_EQ(QORCapManager::ReloadCounter(), 0);
+}
+
+TEST_F(CapManager, DestroyTakesEverythingDown)
+{
+    AddCard();
+    ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+    ASSERT_EQ(m_manager.StartPreview(), S_OK);
+    EXPECT_EQ(m_manager.Destroy(), S_OK);
+    int mode = -1;
+    m_manager.GetMode(&mode);
+    EXPECT_EQ(mode, 4);
+    EXPECT_FALSE(m_manager.m_pGraph);
+    com::ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(m_manager.GetVideoCaptureFilter(filter.Receive()), E_POINTER);
+}
+
+TEST(CapRegistry, DwordsAreReadOnlyWhenTheyAreFourBytes)
+{
+    constexpr const char* kKey = "Software\\QOR\\KESTRELON\\Capture\\Config";
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, kKey, "Standard", 16));
+    DWORD value = 0;
+    EXPECT_TRUE(ReadRegistryDword(HKEY_CURRENT_USER, kKey, "Standard", &value));
+    EXPECT_EQ(value, 16u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const BYTE eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    RegSetValueExA(key, "Binary", 0, REG_BINARY, eight, sizeof(eight));
+    RegCloseKey(key);
+    EXPECT_FALSE(ReadRegistryDword(HKEY_CURRENT_USER, kKey, "Binary", &value));
+    EXPECT_FALSE(ReadRegistryDword(HKEY_CURRENT_USER, kKey, "Missing", &value));
+}
+
+} // namespace
