@@ -30,14 +30,6 @@ void SetDv1394StackSetting(const Dv1394StackSetting& setting)
     Setting() = setting;
 }
 
-int GetPAPISupportInfo(BYTE* support)
-{
-    const Dv1394StackSetting setting = GetDv1394StackSetting();
-    if (support != nullptr)
-        *support = setting.busLibraryPresent ? setting.support : 0;
-    return setting.busLibraryPresent ? 1 : 0;
-}
-
 BOOL GetDvCodecFileVersion(DWORD* versionMS, DWORD* versionLS)
 {
     const Dv1394StackSetting setting = GetDv1394StackSetting();
