@@ -735,8 +735,10 @@ DWORD AVC_TransportState_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD
     if (node == nullptr || state == nullptr || StatusFault(*node, &result))
         return result;
     Advance(bus, node->deck);
-    state[0] = node->deck.opcode;
-    state[1] = node->deck.operand;
+    // Without a cassette the deck reports its load-medium state (ejected).
+    const BOOL absent = node->deck.config.cassette == Cassette::Absent;
+    state[0] = absent ? 0xC1 : node->deck.opcode;
+    state[1] = absent ? 0x60 : node->deck.operand;
     if (response != nullptr)
         *response = kAvcStable;
     return kAvcStable;
