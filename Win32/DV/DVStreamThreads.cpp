@@ -224,7 +224,7 @@ struct Preview {
     BOOL Active() const { return dib && dib->GetBits() != nullptr && palette && decoder != 0; }
 
     // Decodes the frame and draws it; FALSE when the decoder refused it.
-    BOOL Show(const BYTE* frame, CWnd* window, const CDvTrheadData& data)
+    BOOL Show(const BYTE* frame, CWnd* window, CDvTrheadData& data)
     {
         if (!Active())
             return FALSE;
@@ -236,6 +236,7 @@ struct Preview {
         }
         DrawPreviewDIB(window, dib.get(), palette.get(), data.GetPreviewLeft(), data.GetPreviewTop(),
                        data.GetPreviewWidth(), data.GetPreviewHeight());
+        data.m_nFramesShown = data.m_nFramesShown + 1;
         return TRUE;
     }
 };

@@ -56,6 +56,9 @@ public:
     volatile int m_bRunning = 0;
     volatile int m_bStopRequest = 0;
     volatile int m_bFailed = 0;
+    // Frames the thread decoded and drew (the preview's count, for the
+    // panel's and the benchmark's figures).
+    volatile long m_nFramesShown = 0;
 
 protected:
     int m_nPreviewLeft = 0;

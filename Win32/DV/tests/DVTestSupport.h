@@ -60,6 +60,18 @@ public:
             Sleep(5);
         }
     }
+    // Pumps until `done` holds (TRUE) or the deadline passed.
+    BOOL WaitUntil(const std::function<bool()>& done, DWORD deadline = 30000)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            Pump();
+            if (GetTickCount() - start > deadline)
+                return FALSE;
+            Sleep(5);
+        }
+        return TRUE;
+    }
     BOOL WaitForMessage(UINT message, DWORD deadline = 30000)
     {
         return WaitFor([message](const PostedMessage& m) { return m.message == message; }, deadline);
@@ -111,3 +123,44 @@ protected:
 private:
     AfxMessageBoxHandler m_previousBox;
 };
+
+#include <cstring>
+
+#include "Platform/Outside/Dv1394/DvFrames.h"
+#include "Platform/Outside/Dv1394/Dvavi.h"
+
+// Writes `count` frames of the test pattern (numbers from 0) into a type-2
+// DV AVI file through the receive side of the stream library.
+inline bool WriteDvTestFile(const std::string& path, int count, BOOL system625 = FALSE)
+{
+    const DWORD receiver = OpenReceiver();
+    const DWORD format = system625 ? 3 : 2;
+    BYTE block[kDvMethodBlockSize] = {};
+    std::strncpy(reinterpret_cast<char*>(block), path.c_str(), 255);
+    std::memcpy(block + 256, &format, 4);
+    bool ok = ConfigSplitter(receiver, 10, format) == kDvOk && SelectReceiverOutputMethod(receiver, 12, block) == kDvOk;
+    const BYTE none[4] = {0, 0, 0, 0};
+    for (int i = 0; ok && i < count; ++i) {
+        std::vector<BYTE> frame = DvTestFrame(static_cast<uint32_t>(i), none, system625, FALSE);
+        DVtoPCM(receiver, frame.data(), 0);
+        ok = WriteDVStreamData(receiver, 17, frame.data(), 0) == kDvOk;
+    }
+    ok = ok && WriteDVStreamData(receiver, 16, nullptr, 0) == kDvOk;
+    CloseReceiver(receiver);
+    return ok;
+}
+
+// The number of frames the stream library finds in a file (-1: refused).
+inline long DvFileFrames(const std::string& path)
+{
+    const DWORD transmitter = OpenTransmitter();
+    BYTE block[kDvMethodBlockSize] = {};
+    std::strncpy(reinterpret_cast<char*>(block), path.c_str(), 255);
+    const DWORD result = SelectTransmitterInputMethod(transmitter, 18, block);
+    CloseTransmitter(transmitter);
+    if (result != kDvOk && result != kDvAcceptedWithWarning)
+        return -1;
+    DWORD frames = 0;
+    std::memcpy(&frames, block + 272, 4);
+    return static_cast<long>(frames);
+}
