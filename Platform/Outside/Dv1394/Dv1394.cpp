@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Platform/Outside/Dv1394/Backends.h"
+
 namespace {
 
 std::mutex& SettingLock()
@@ -26,8 +28,11 @@ Dv1394StackSetting GetDv1394StackSetting()
 
 void SetDv1394StackSetting(const Dv1394StackSetting& setting)
 {
-    std::lock_guard<std::mutex> guard(SettingLock());
-    Setting() = setting;
+    {
+        std::lock_guard<std::mutex> guard(SettingLock());
+        Setting() = setting;
+    }
+    dv1394::SelectSimulatedBus();
 }
 
 BOOL GetDvCodecFileVersion(DWORD* versionMS, DWORD* versionLS)

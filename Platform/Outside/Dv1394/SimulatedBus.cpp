@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/Outside/Dv1394/Backends.h"
 #include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Dv1394/Fcpavc.h"
 #include "Platform/Outside/Dv1394/Papi.h"
@@ -681,13 +682,13 @@ std::vector<BYTE> DeckTapeFrame(uint64_t uniqueId, long position)
 
 using namespace dv1394;
 
-int GetPAPISupportInfo(BYTE* adapters) { return sim::SupportInfo(adapters); }
+int SimGetPAPISupportInfo(BYTE* adapters) { return sim::SupportInfo(adapters); }
 
-DWORD SendPAPICommand(BYTE* request) { return sim::SendCommand(request); }
+DWORD SimSendPAPICommand(BYTE* request) { return sim::SendCommand(request); }
 
-DWORD BusConfig(BYTE* block) { return sim::Configure(block); }
+DWORD SimBusConfig(BYTE* block) { return sim::Configure(block); }
 
-DWORD AVC_OpenFCP(BYTE adapter, DWORD node, DWORD* error)
+DWORD SimAVC_OpenFCP(BYTE adapter, DWORD node, DWORD* error)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
@@ -704,29 +705,29 @@ DWORD AVC_OpenFCP(BYTE adapter, DWORD node, DWORD* error)
     return handle;
 }
 
-void AVC_CloseFCP(DWORD fcp)
+void SimAVC_CloseFCP(DWORD fcp)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
     bus.fcpHandles.erase(fcp);
 }
 
-DWORD AVC_Play(DWORD fcp, HANDLE event, DWORD* response, DWORD, DWORD, DWORD, BYTE* operand)
+DWORD SimAVC_Play(DWORD fcp, HANDLE event, DWORD* response, DWORD, DWORD, DWORD, BYTE* operand)
 {
     return Transport(fcp, event, response, 0xC3, operand);
 }
 
-DWORD AVC_Wind(DWORD fcp, HANDLE event, DWORD* response, DWORD, DWORD, DWORD, BYTE* operand)
+DWORD SimAVC_Wind(DWORD fcp, HANDLE event, DWORD* response, DWORD, DWORD, DWORD, BYTE* operand)
 {
     return Transport(fcp, event, response, 0xC4, operand);
 }
 
-DWORD AVC_Record(DWORD fcp, HANDLE event, DWORD* response, DWORD, DWORD, DWORD, BYTE* operand)
+DWORD SimAVC_Record(DWORD fcp, HANDLE event, DWORD* response, DWORD, DWORD, DWORD, BYTE* operand)
 {
     return Transport(fcp, event, response, 0xC2, operand);
 }
 
-DWORD AVC_TransportState_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* state)
+DWORD SimAVC_TransportState_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* state)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
@@ -744,7 +745,7 @@ DWORD AVC_TransportState_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD
     return kAvcStable;
 }
 
-DWORD AVC_Timecode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* timecode)
+DWORD SimAVC_Timecode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* timecode)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
@@ -773,7 +774,7 @@ DWORD AVC_Timecode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE
     return kAvcStable;
 }
 
-DWORD AVC_InputSignalMode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* mode)
+DWORD SimAVC_InputSignalMode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* mode)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
@@ -787,7 +788,7 @@ DWORD AVC_InputSignalMode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWOR
     return kAvcStable;
 }
 
-DWORD AVC_OpenMIC(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* state)
+DWORD SimAVC_OpenMIC(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* state)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
@@ -806,7 +807,7 @@ DWORD AVC_OpenMIC(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE*
     return kAvcStable;
 }
 
-DWORD AVC_LoadMedium(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD ctype, DWORD, BYTE* operand)
+DWORD SimAVC_LoadMedium(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD ctype, DWORD, BYTE* operand)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
@@ -823,7 +824,7 @@ DWORD AVC_LoadMedium(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD ctype, DWO
     return result;
 }
 
-DWORD AVC_MediumInfo_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, BYTE* info)
+DWORD SimAVC_MediumInfo_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, BYTE* info)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
@@ -839,7 +840,7 @@ DWORD AVC_MediumInfo_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, BY
     return kAvcStable;
 }
 
-DWORD AVC_VendorDependent(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* data, DWORD length,
+DWORD SimAVC_VendorDependent(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* data, DWORD length,
                           DWORD)
 {
     Bus& bus = TheBus();
@@ -862,7 +863,7 @@ DWORD AVC_VendorDependent(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWOR
     return result;
 }
 
-DWORD AVC_ConnectAV(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, BYTE* data)
+DWORD SimAVC_ConnectAV(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, BYTE* data)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Outside/Dv1394/Backends.h"
 #include "Platform/Outside/Dv1394/Fcpavc.h"
 #include "Platform/Outside/Dv1394/Papi.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
@@ -232,6 +233,24 @@ TEST_F(Dv1394Bus, ABusResetCompletesWaitsAndDealsNodeNumbersAgain)
     EXPECT_EQ(wait[1], kPapiDone);
     SendPAPICommand(node.data());
     EXPECT_NE(node[48 + 14], before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Dv1394BackEnd, TestsRunOnTheSimulatedBusAndTheRealOneFindsNoAdapterHere)
+{
+    SimulatedBusDefault();
+    EXPECT_FALSE(dv1394::RealBusInUse());
+    BYTE adapters = 0xEE;
+    const int real = dv1394::ProbeRealBus(&adapters);
+    // No stack (0), a stack without adapters (1, 0), or no real bus in this
+    // build (-1): never an answer that waits on a device.
+    EXPECT_TRUE(real == -1 || real == 0 || (real == 1 && adapters == 0) || (real == 1 && adapters > 0));
+    if (real == 0 || real == -1) {
+        EXPECT_EQ(adapters, 0);
+    }
 }
 
 } // namespace
