@@ -377,22 +377,24 @@ int CDVPlayer::SendTransport(int row)
     return DVTransportCommand(m_dwFcp, row, m_hCommandEvent, 0);
 }
 
+namespace {
+
+// The transport row of a play speed (index 1 to 11; other speeds play at
+// normal speed), forward and reverse.
+constexpr int kForwardRows[12] = {-1, -1, 6, 7, 8, 9, 10, 5, 4, 3, 2, 1};
+constexpr int kReverseRows[12] = {-1, -1, 17, 18, 19, 20, 21, 16, 15, 14, 13, 12};
+
+int SpeedRow(int speed, const int (&rows)[12], int normal)
+{
+    return speed >= 2 && speed <= 11 ? rows[speed] : normal;
+}
+
+} // namespace
+
 int CDVPlayer::PlayForward(int speed)
 {
-    int row = DVRowPlay;
-    switch (speed) {
-    case 4: row = 8; break;
-    case 2: row = 6; break;
-    case 5: row = 9; break;
-    case 3: row = 7; break;
-    case 6: row = 10; break;
-    case 7: row = 5; break;
-    case 8: row = 4; break;
-    case 9: row = 3; break;
-    case 10: row = 2; break;
-    case 11: row = 1; break;
-    default: break;
-    }
+    int row = SpeedRow(speed, kForwardRows, DVRowPlay);
+    // The same speed asked twice returns to normal play.
     if (m_iPreviousFunc == row)
         row = DVRowPlay;
     return SendTransport(row);
@@ -400,20 +402,7 @@ int CDVPlayer::PlayForward(int speed)
 
 int CDVPlayer::PlayReverse(int speed)
 {
-    int row = DVRowReverse;
-    switch (speed) {
-    case 4: row = 19; break;
-    case 2: row = 17; break;
-    case 3: row = 18; break;
-    case 5: row = 20; break;
-    case 6: row = 21; break;
-    case 7: row = 16; break;
-    case 8: row = 15; break;
-    case 9: row = 14; break;
-    case 10: row = 13; break;
-    case 11: row = 12; break;
-    default: break;
-    }
+    int row = SpeedRow(speed, kReverseRows, DVRowReverse);
     if (m_iPreviousFunc == row)
         row = DVRowReverse;
     return SendTransport(row);

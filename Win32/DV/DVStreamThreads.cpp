@@ -290,6 +290,32 @@ void LiveFeedSize(int previewWidth, int previewHeight, BOOL is525, int* width, i
         *height = middle;
 }
 
+// Marks the thread running and answers its host window; without one the
+// thread fails at once (the player still waits for the done event).
+CWnd* BeginStreamThread(CDvTrheadData* data)
+{
+    CWnd* host = data->GetHostWnd();
+    if (host == nullptr) {
+        data->m_bFailed = 1;
+        data->SignalDone();
+        return nullptr;
+    }
+    data->m_bRunning = 1;
+    return host;
+}
+
+// The end sequence of a receiving thread, after its file is flushed.
+void EndReceiving(const DVDeviceInfo& device, Slots& slots, DWORD receiver, Preview& preview, int slotCount)
+{
+    slots.AbortPending(slotCount);
+    ReleaseDma(device, 0);
+    if (receiver != 0) {
+        CloseReceiver(receiver);
+        TRACE("Closed Receiver\n");
+    }
+    preview.Close();
+}
+
 ULONGLONG FreeBytesOf(const CString& file)
 {
     CString folder = file;
@@ -348,14 +374,9 @@ UINT DVTransmitThreadProc(LPVOID param)
     auto* data = static_cast<CDvTransmitData*>(param);
     if (data == nullptr)
         return 0;
-    CWnd* host = data->GetHostWnd();
-    if (host == nullptr) {
-        // Nothing to report to, but the player waits for the event.
-        data->m_bFailed = 1;
-        data->SignalDone();
+    CWnd* host = BeginStreamThread(data);
+    if (host == nullptr)
         return 0;
-    }
-    data->m_bRunning = 1;
     const DVDeviceInfo& device = data->GetDevice();
     DWORD frameSize = data->Is525() ? 120000 : 144000;
     DWORD dmaSize = data->Is525() ? 122000 : 146400;
@@ -568,13 +589,9 @@ UINT DVCaptureThreadProc(LPVOID param)
     auto* data = static_cast<CDvCaptureData*>(param);
     if (data == nullptr)
         return 0;
-    CWnd* host = data->GetHostWnd();
-    if (host == nullptr) {
-        data->m_bFailed = 1;
-        data->SignalDone();
+    CWnd* host = BeginStreamThread(data);
+    if (host == nullptr)
         return 0;
-    }
-    data->m_bRunning = 1;
     const DVDeviceInfo& device = data->GetDevice();
     const BOOL is525 = data->Is525();
     const DWORD format = is525 ? 2 : 3;
@@ -753,13 +770,7 @@ UINT DVCaptureThreadProc(LPVOID param)
         TRACE("Flushed buffers to AVI file\n");
     else
         TRACE("FlushAVIFile() returned FALSE\n");
-    slots.AbortPending(kCaptureSlots);
-    ReleaseDma(device, 0);
-    if (receiver != 0) {
-        CloseReceiver(receiver);
-        TRACE("Closed Receiver\n");
-    }
-    preview.Close();
+    EndReceiving(device, slots, receiver, preview, kCaptureSlots);
     data->SignalDone();
     return 0;
 }
@@ -769,13 +780,9 @@ UINT DVLiveFeedThreadProc(LPVOID param)
     auto* data = static_cast<CDvLiveFeedData*>(param);
     if (data == nullptr)
         return 0;
-    CWnd* host = data->GetHostWnd();
-    if (host == nullptr) {
-        data->m_bFailed = 1;
-        data->SignalDone();
+    CWnd* host = BeginStreamThread(data);
+    if (host == nullptr)
         return 0;
-    }
-    data->m_bRunning = 1;
     const DVDeviceInfo& device = data->GetDevice();
     const BOOL is525 = data->Is525();
     const DWORD format = is525 ? 2 : 3;
@@ -873,11 +880,7 @@ UINT DVLiveFeedThreadProc(LPVOID param)
     } while (false);
     DVStreamSleep(1000);
     Isoc(device, 8);
-    slots.AbortPending(kLiveFeedSlots);
-    ReleaseDma(device, 0);
-    if (receiver != 0)
-        CloseReceiver(receiver);
-    preview.Close();
+    EndReceiving(device, slots, receiver, preview, kLiveFeedSlots);
     data->SignalDone();
     return 0;
 }

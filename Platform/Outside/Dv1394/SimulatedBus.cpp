@@ -55,6 +55,17 @@ double RateOf(BYTE opcode, BYTE operand)
 
 BYTE Bcd(int value) { return static_cast<BYTE>(((value / 10) % 10) << 4 | (value % 10)); }
 
+// The timecode of a tape position: frames, seconds, minutes, hours in BCD.
+void TimecodeOf(long position, BOOL system625, BYTE* timecode)
+{
+    const int perSecond = system625 ? 25 : 30;
+    const long seconds = position / perSecond;
+    timecode[0] = Bcd(static_cast<int>(position % perSecond));
+    timecode[1] = Bcd(static_cast<int>(seconds % 60));
+    timecode[2] = Bcd(static_cast<int>((seconds / 60) % 60));
+    timecode[3] = Bcd(static_cast<int>((seconds / 3600) % 24));
+}
+
 struct Deck {
     DeckConfig config;
     DeckFaults faults;
@@ -617,14 +628,7 @@ BOOL DeckSendFrame(uint64_t id, BOOL paced, std::vector<BYTE>& frame, BOOL* syst
         frame = recorded->second;
     } else {
         BYTE timecode[4] = {};
-        DWORD response = 0;
-        (void)response;
-        const int perSecond = deck.config.system625 ? 25 : 30;
-        const long seconds = position / perSecond;
-        timecode[0] = Bcd(static_cast<int>(position % perSecond));
-        timecode[1] = Bcd(static_cast<int>(seconds % 60));
-        timecode[2] = Bcd(static_cast<int>((seconds / 60) % 60));
-        timecode[3] = Bcd(static_cast<int>((seconds / 3600) % 24));
+        TimecodeOf(position, deck.config.system625, timecode);
         frame = DvTestFrame(static_cast<uint32_t>(position), timecode, deck.config.system625, FALSE);
     }
     if (!paced) {
@@ -688,6 +692,28 @@ DWORD SimSendPAPICommand(BYTE* request) { return sim::SendCommand(request); }
 
 DWORD SimBusConfig(BYTE* block) { return sim::Configure(block); }
 
+namespace {
+
+// A status or inquiry command to the deck behind an FCP handle: the bus's
+// lock, the deck's faults, then `answer` (the deck's response code), which
+// also goes into the response word.
+template <typename Answer> DWORD StatusCommand(DWORD fcp, const void* out, DWORD* response, Answer answer)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    Node* node = FcpNode(bus, fcp);
+    DWORD result = 0x8002;
+    if (node == nullptr || out == nullptr || StatusFault(*node, &result))
+        return result;
+    Advance(bus, node->deck);
+    result = answer(node);
+    if (response != nullptr && result <= 0x0F)
+        *response = result;
+    return result;
+}
+
+} // namespace
+
 DWORD SimAVC_OpenFCP(BYTE adapter, DWORD node, DWORD* error)
 {
     Bus& bus = TheBus();
@@ -729,156 +755,101 @@ DWORD SimAVC_Record(DWORD fcp, HANDLE event, DWORD* response, DWORD, DWORD, DWOR
 
 DWORD SimAVC_TransportState_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* state)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    DWORD result = 0x8002;
-    if (node == nullptr || state == nullptr || StatusFault(*node, &result))
-        return result;
-    Advance(bus, node->deck);
-    // Without a cassette the deck reports its load-medium state (ejected).
-    const BOOL absent = node->deck.config.cassette == Cassette::Absent;
-    state[0] = absent ? 0xC1 : node->deck.opcode;
-    state[1] = absent ? 0x60 : node->deck.operand;
-    if (response != nullptr)
-        *response = kAvcStable;
-    return kAvcStable;
+    return StatusCommand(fcp, state, response, [&](Node* node) -> DWORD {
+        // Without a cassette the deck reports its load-medium state (ejected).
+        const BOOL absent = node->deck.config.cassette == Cassette::Absent;
+        state[0] = absent ? 0xC1 : node->deck.opcode;
+        state[1] = absent ? 0x60 : node->deck.operand;
+        return kAvcStable;
+    });
 }
 
 DWORD SimAVC_Timecode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* timecode)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    DWORD result = 0x8002;
-    if (node == nullptr || timecode == nullptr || StatusFault(*node, &result))
-        return result;
-    Deck& deck = node->deck;
-    Advance(bus, deck);
-    if (deck.config.cassette == Cassette::Absent) {
-        std::memset(timecode, 0xFF, 4);
-    } else if (deck.faults.timecodeNotBcd) {
-        const BYTE bad[4] = {0x3A, 0x7F, 0xAB, 0xCD};
-        std::memcpy(timecode, bad, 4);
-    } else {
-        const int perSecond = deck.config.system625 ? 25 : 30;
-        const long frame = std::lround(std::floor(deck.position));
-        const long seconds = frame / perSecond;
-        timecode[0] = Bcd(static_cast<int>(frame % perSecond));
-        timecode[1] = Bcd(static_cast<int>(seconds % 60));
-        timecode[2] = Bcd(static_cast<int>((seconds / 60) % 60));
-        timecode[3] = Bcd(static_cast<int>((seconds / 3600) % 24));
-    }
-    if (response != nullptr)
-        *response = kAvcStable;
-    return kAvcStable;
+    return StatusCommand(fcp, timecode, response, [&](Node* node) -> DWORD {
+        if (node->deck.faults.timecodeSilent)
+            return 0x8005;
+        Deck& deck = node->deck;
+        if (deck.config.cassette == Cassette::Absent) {
+            std::memset(timecode, 0xFF, 4);
+        } else if (deck.faults.timecodeNotBcd) {
+            const BYTE bad[4] = {0x3A, 0x7F, 0xAB, 0xCD};
+            std::memcpy(timecode, bad, 4);
+        } else {
+            TimecodeOf(std::lround(std::floor(deck.position)), deck.config.system625, timecode);
+        }
+        return kAvcStable;
+    });
 }
 
 DWORD SimAVC_InputSignalMode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* mode)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    DWORD result = 0x8002;
-    if (node == nullptr || mode == nullptr || StatusFault(*node, &result))
-        return result;
-    *mode = node->deck.config.system625 ? 0x80 : 0x00;
-    if (response != nullptr)
-        *response = kAvcStable;
-    return kAvcStable;
+    return StatusCommand(fcp, mode, response, [&](Node* node) -> DWORD {
+        *mode = node->deck.config.system625 ? 0x80 : 0x00;
+        return kAvcStable;
+    });
 }
 
 DWORD SimAVC_OpenMIC(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* state)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    DWORD result = 0x8002;
-    if (node == nullptr || state == nullptr || StatusFault(*node, &result))
-        return result;
-    // The cassette memory: none without a cassette, writable or protected.
-    switch (node->deck.config.cassette) {
-    case Cassette::Absent: *state = 0x04; break;
-    case Cassette::WriteProtected: *state = 0x01; break;
-    default: *state = 0x00; break;
-    }
-    if (response != nullptr)
-        *response = kAvcStable;
-    return kAvcStable;
+    return StatusCommand(fcp, state, response, [&](Node* node) -> DWORD {
+        // The cassette memory: none without a cassette, writable or protected.
+        switch (node->deck.config.cassette) {
+        case Cassette::Absent: *state = 0x04; break;
+        case Cassette::WriteProtected: *state = 0x01; break;
+        default: *state = 0x00; break;
+        }
+        return kAvcStable;
+    });
 }
 
 DWORD SimAVC_LoadMedium(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD ctype, DWORD, BYTE* operand)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    DWORD result = 0x8002;
-    if (node == nullptr || operand == nullptr || StatusFault(*node, &result))
-        return result;
-    node->deck.commands.push_back({0xC1, *operand, static_cast<BYTE>(ctype)});
-    const BOOL present = node->deck.config.cassette != Cassette::Absent;
-    *operand = present ? 0x32 : 0x60;
-    result = ctype == 0 ? kAvcAccepted : kAvcStable;
-    if (response != nullptr)
-        *response = result;
-    return result;
+    return StatusCommand(fcp, operand, response, [&](Node* node) -> DWORD {
+        node->deck.commands.push_back({0xC1, *operand, static_cast<BYTE>(ctype)});
+        const BOOL present = node->deck.config.cassette != Cassette::Absent;
+        *operand = present ? 0x32 : 0x60;
+        return ctype == 0 ? kAvcAccepted : kAvcStable;
+    });
 }
 
 DWORD SimAVC_MediumInfo_Status(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, BYTE* info)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    DWORD result = 0x8002;
-    if (node == nullptr || info == nullptr || StatusFault(*node, &result))
-        return result;
-    const Cassette cassette = node->deck.config.cassette;
-    info[0] = 0x31;  // a DVCR standard cassette
-    info[1] = cassette == Cassette::Absent ? 0x60 : cassette == Cassette::WriteProtected ? 0x31 : 0x30;
-    if (response != nullptr)
-        *response = kAvcStable;
-    return kAvcStable;
+    return StatusCommand(fcp, info, response, [&](Node* node) -> DWORD {
+        const Cassette cassette = node->deck.config.cassette;
+        info[0] = 0x31;  // a DVCR standard cassette
+        info[1] = cassette == Cassette::Absent ? 0x60 : cassette == Cassette::WriteProtected ? 0x31 : 0x30;
+        return kAvcStable;
+    });
 }
 
 DWORD SimAVC_VendorDependent(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* data, DWORD length,
-                          DWORD)
+                             DWORD)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    DWORD result = 0x8002;
-    if (node == nullptr || data == nullptr || StatusFault(*node, &result))
+    return StatusCommand(fcp, data, response, [&](Node* node) -> DWORD {
+        const DeckConfig& config = node->deck.config;
+        DWORD result = kAvcNotImplemented;
+        if (length == 6 && data[1] == 0x80 && data[2] == 0x45 && config.modeAnswer == ModeAnswer::FirstVendorForm) {
+            data[5] = config.camera ? 2 : 1;
+            result = kAvcStable;
+        } else if (length == 7 && data[2] == 0x85 && config.modeAnswer == ModeAnswer::SecondVendorForm) {
+            data[6] = config.camera ? 0x38 : 0x20;
+            result = kAvcStable;
+        }
         return result;
-    const DeckConfig& config = node->deck.config;
-    result = kAvcNotImplemented;
-    if (length == 6 && data[1] == 0x80 && data[2] == 0x45 && config.modeAnswer == ModeAnswer::FirstVendorForm) {
-        data[5] = config.camera ? 2 : 1;
-        result = kAvcStable;
-    } else if (length == 7 && data[2] == 0x85 && config.modeAnswer == ModeAnswer::SecondVendorForm) {
-        data[6] = config.camera ? 0x38 : 0x20;
-        result = kAvcStable;
-    }
-    if (response != nullptr)
-        *response = result;
-    return result;
+    });
 }
 
 DWORD SimAVC_ConnectAV(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, BYTE* data)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    DWORD result = 0x8002;
-    if (node == nullptr || data == nullptr || StatusFault(*node, &result))
+    return StatusCommand(fcp, data, response, [&](Node* node) -> DWORD {
+        DWORD result = kAvcNotImplemented;
+        if (node->deck.config.modeAnswer == ModeAnswer::ConnectAv) {
+            const BYTE value = node->deck.config.camera ? 0x38 : 0x00;
+            data[1] = value;
+            data[2] = value;
+            result = kAvcStable;
+        }
         return result;
-    result = kAvcNotImplemented;
-    if (node->deck.config.modeAnswer == ModeAnswer::ConnectAv) {
-        const BYTE value = node->deck.config.camera ? 0x38 : 0x00;
-        data[1] = value;
-        data[2] = value;
-        result = kAvcStable;
-    }
-    if (response != nullptr)
-        *response = result;
-    return result;
+    });
 }

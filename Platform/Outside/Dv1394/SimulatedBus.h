@@ -40,6 +40,7 @@ struct DeckFaults {
     BOOL unknownResponse = FALSE; // every answer carries response code 0x0F
     BOOL timecodeNotBcd = FALSE;  // the timecode bytes are not BCD
     BOOL nodeOpenFails = FALSE;   // opening the node's handle fails
+    BOOL timecodeSilent = FALSE;  // timecode inquiries go unanswered (the others answer)
 };
 
 struct SimNodeSpec {

@@ -228,6 +228,21 @@ TEST_F(DVPlayerTest, ATimecodeThatIsNoBcdIsShownAsItStands)
     EXPECT_STREQ(text, "cd:ab:7f.3a");
 }
 
+TEST_F(DVPlayerTest, ADeckThatAnswersOnlySomeInquiriesReportsItsStateAlone)
+{
+    DeckFaultsOf(SimulatedDeckId()).timecodeSilent = TRUE;
+    Make();
+    player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
+    ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) {
+        return m.message == WM_DV_TRANSPORT_STATE && m.wParam == 0xC3;
+    }));
+    const size_t before = host.posted.size();
+    host.WaitUntil([] { return false; }, 300);
+    for (size_t i = before; i < host.posted.size(); ++i)
+        EXPECT_NE(host.posted[i].message, WM_DV_TIMECODE);
+    EXPECT_EQ(player->IsDeckAnswering(), 1);
+}
+
 TEST_F(DVPlayerTest, NoCassetteShowsNoTimecode)
 {
     DeckConfigOf(SimulatedDeckId()).cassette = Cassette::Absent;

@@ -327,3 +327,79 @@ TEST_F(DVStreams, ALiveFeedThatCannotStartIsReported)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DVStreamThreads, EveryThreadSetsItsDoneEventWithoutAHostWindow)
+{
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CDvTransmitData transmit(nullptr, nullptr);
+    CDvCaptureData capture(nullptr, nullptr);
+    CDvLiveFeedData feed(nullptr, nullptr);
+    struct Case {
+        CDvTrheadData* data;
+        AFX_THREADPROC proc;
+    };
+    for (const Case& c : {Case{&transmit, DVTransmitThreadProc}, Case{&capture, DVCaptureThreadProc},
+                          Case{&feed, DVLiveFeedThreadProc}}) {
+        ResetEvent(done);
+        c.data->SetDoneEvent(done);
+        EXPECT_EQ(c.proc(c.data), 0u);
+        EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(c.data->m_bFailed, 1);
+    }
+    EXPECT_EQ(DVTransmitThreadProc(nullptr), 0u);
+    CloseHandle(done);
+}
+
+TEST(DVStreamThreads, FrameSkipFollowsTheRates)
+{
+    CDvLiveFeedData data(nullptr, nullptr);
+    struct Case {
+        DWORD wanted, source;
+        int skip;
+    };
+    for (const Case& c : {Case{30, 30, 1}, Case{30, 25, 0}, Case{0, 30, 255}, Case{10, 30, 2}, Case{15, 30, 1}}) {
+        data.SetWantedFrameRate(c.wanted);
+        data.SetSourceFrameRate(c.source);
+        EXPECT_EQ(data.GetFrameSkip(), c.skip) << c.wanted << "/" << c.source;
+    }
+    data.SetSignalMode(3);
+    EXPECT_TRUE(data.Is625());
+    EXPECT_EQ(data.GetSourceFrameRate(), 25u);
+    DVDeviceInfo open{};
+    open.bOpen = 1;
+    open.dwSignalMode = 2;
+    data.SetDevice(open);
+    EXPECT_TRUE(data.Is525());  // the open device's mode counts
+}
+
+TEST_F(DVStreams, ACaptureIntoAFolderThatDoesNotExistFailsAndStops)
+{
+    Make(TRUE);
+    player->SetCaptureFolder(m_dir.File("missing/deeper").c_str(), "take");
+    player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
+    if (player->StartCapture() == 0) {
+        EXPECT_EQ(boxes, (std::vector<UINT>{7321}));  // no name could be made there
+        return;
+    }
+    ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) { return m.message == kCaptureFailed; }));
+    player->SetClosing(1);
+    player->StopCapture();
+    EXPECT_EQ(boxes, (std::vector<UINT>{8209}));
+}
+
+TEST_F(DVStreams, AnUnpluggedDeckLeavesEveryStopReturning)
+{
+    Make(TRUE);
+    player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
+    ASSERT_EQ(player->StartCapture(), 1);
+    ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) { return m.message == kCaptureProgress && m.wParam > 2; }));
+    SimulatedBusUnplug(SimulatedDeckId(), TRUE);
+    player->SetClosing(1);
+    player->StopCapture();
+    EXPECT_EQ(Mode(), CDVPlayer::NullState);
+    EXPECT_GT(DvFileFrames(static_cast<LPCSTR>(player->GetCaptureFileName())), 2);
+}
+
+} // namespace
