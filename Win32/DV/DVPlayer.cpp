@@ -432,41 +432,33 @@ int CDVPlayer::Pause()
     return 1;
 }
 
-int CDVPlayer::NextFrame()
+int CDVPlayer::StepFrame(int row)
 {
-    if (m_iPreviousFunc != DVRowPause && m_iPreviousFunc != DVRowNextFrame)
+    if (m_iPreviousFunc != DVRowPause && m_iPreviousFunc != row)
         Pause();
-    return SendTransport(DVRowNextFrame);
+    return SendTransport(row);
 }
 
-int CDVPlayer::PrevFrame()
-{
-    if (m_iPreviousFunc != DVRowPause && m_iPreviousFunc != DVRowPrevFrame)
-        Pause();
-    return SendTransport(DVRowPrevFrame);
-}
+int CDVPlayer::NextFrame() { return StepFrame(DVRowNextFrame); }
 
-int CDVPlayer::LastFrame()
+int CDVPlayer::PrevFrame() { return StepFrame(DVRowPrevFrame); }
+
+int CDVPlayer::GoToEnd(int windRow, int playRow)
 {
+    // Winding or stopped: wind to the end; playing: play there at the
+    // fastest speed.
     if (m_iPreviousFunc == DVRowWindForward || m_iPreviousFunc == DVRowRewind || m_iPreviousFunc == DVRowStop) {
-        const int result = SendTransport(DVRowWindForward);
+        const int result = SendTransport(windRow);
         if (m_pOwner != nullptr)
             m_pOwner->ClearPreview();
         return result;
     }
-    return SendTransport(DVRowFastestForward);
+    return SendTransport(playRow);
 }
 
-int CDVPlayer::FirstFrame()
-{
-    if (m_iPreviousFunc == DVRowWindForward || m_iPreviousFunc == DVRowRewind || m_iPreviousFunc == DVRowStop) {
-        const int result = SendTransport(DVRowRewind);
-        if (m_pOwner != nullptr)
-            m_pOwner->ClearPreview();
-        return result;
-    }
-    return SendTransport(DVRowFastestReverse);
-}
+int CDVPlayer::LastFrame() { return GoToEnd(DVRowWindForward, DVRowFastestForward); }
+
+int CDVPlayer::FirstFrame() { return GoToEnd(DVRowRewind, DVRowFastestReverse); }
 
 void CDVPlayer::OnCameraStop()
 {

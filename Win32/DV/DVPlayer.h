@@ -134,6 +134,8 @@ public:
 
 private:
     int SendTransport(int row);
+    int StepFrame(int row);
+    int GoToEnd(int windRow, int playRow);
     void StartStatusThread();
     void StopStatusThread();
     CWnd* HostWnd() const;
