@@ -300,7 +300,7 @@ const Rules& ProjectRules()
             {"Platform/Outside/RealBuild", {"Platform/Outside/Encoding"}},
             {"Platform/Outside/Testing",
              {"Platform/Win", "Platform/Av", "Platform/Outside/Encoding", "Platform/Outside/CdExtract"}},
-            {"Platform/Outside/Dv1394", {"Platform/Win/Base"}},
+            {"Platform/Outside/Dv1394", {"Platform/Win/Kernel", "Platform/Av"}},
             // Image surfaces and the scale transform, drawn through our GDI.
             {"Platform/Outside/DXTransform", {"Platform/Com", "Platform/Outside/StillImage"}},
             {"Platform/Outside/CpuInfo", {"Platform/Win/Kernel"}},

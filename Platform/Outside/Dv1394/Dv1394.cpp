@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Platform/Outside/Dv1394/Backends.h"
+
 namespace {
 
 std::mutex& SettingLock()
@@ -26,16 +28,11 @@ Dv1394StackSetting GetDv1394StackSetting()
 
 void SetDv1394StackSetting(const Dv1394StackSetting& setting)
 {
-    std::lock_guard<std::mutex> guard(SettingLock());
-    Setting() = setting;
-}
-
-int GetPAPISupportInfo(BYTE* support)
-{
-    const Dv1394StackSetting setting = GetDv1394StackSetting();
-    if (support != nullptr)
-        *support = setting.busLibraryPresent ? setting.support : 0;
-    return setting.busLibraryPresent ? 1 : 0;
+    {
+        std::lock_guard<std::mutex> guard(SettingLock());
+        Setting() = setting;
+    }
+    dv1394::SelectSimulatedBus();
 }
 
 BOOL GetDvCodecFileVersion(DWORD* versionMS, DWORD* versionLS)

@@ -1,0 +1,128 @@
+#pragma once
+// The simulated IEEE 1394 bus behind the bus and AV/C libraries when the
+// machine has no 1394 adapter (and in every test): adapters with a DV
+// camcorder, a DV deck and a node that is no AV/C unit, each with a full
+// configuration ROM, and behind each AV/C node one deck model with its
+// cassette, mode, video system, tape position and transport state.
+//
+// Tests build their own bus with SimulatedBusReset and the node makers, turn
+// the fault knobs of a deck and read what it received. Everything here is
+// guarded by the bus's own lock; a deck is addressed by its unique ID.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/Win/Base/WinTypes.h"
+
+namespace dv1394 {
+
+enum class Cassette { Present, Absent, WriteProtected };
+// How the deck answers the device-mode probe: the vendor form of the first
+// kind, the second kind, only CONNECT AV, or none of them.
+enum class ModeAnswer { FirstVendorForm, SecondVendorForm, ConnectAv, None };
+
+struct DeckConfig {
+    Cassette cassette = Cassette::Present;
+    BOOL camera = FALSE;       // camera mode (else VCR)
+    BOOL system625 = FALSE;    // 625/50 (else 525/60)
+    ModeAnswer modeAnswer = ModeAnswer::FirstVendorForm;
+    DWORD tapeFrames = 30 * 60 * 60;  // length of the tape
+};
+
+// Fault knobs of one deck; counts run down as they are used.
+struct DeckFaults {
+    int busy = 0;            // status inquiries answer 0x8004 this many times
+    BOOL slow = FALSE;       // transport calls return 0x8003
+    int resend = 0;          // transport answers 0x800A this many times
+    BOOL noAnswer = FALSE;   // neither transport nor status commands answer
+    BOOL recordRejected = FALSE;  // RECORD is rejected (10)
+    BOOL unknownResponse = FALSE; // every answer carries response code 0x0F
+    BOOL timecodeNotBcd = FALSE;  // the timecode bytes are not BCD
+    BOOL nodeOpenFails = FALSE;   // opening the node's handle fails
+    BOOL timecodeSilent = FALSE;  // timecode inquiries go unanswered (the others answer)
+};
+
+struct SimNodeSpec {
+    std::vector<BYTE> rom;   // configuration ROM image (at most 1036 bytes)
+    BOOL avc = FALSE;        // an AV/C unit with a deck model behind it
+    DeckConfig deck;
+};
+
+// One AV/C command the deck received.
+struct AvcCommandRecord {
+    BYTE opcode = 0;   // 0xC3 play, 0xC4 wind, 0xC2 record, 0xC1 load medium, ...
+    BYTE operand = 0;
+    BYTE ctype = 0;
+};
+
+// A configuration ROM: bus information block with the unique ID in bytes
+// 12-19 (vendor in 12-14) and a root directory whose 0xD1 entry points to a
+// unit directory that holds a 0x13 entry (software version) when avc is set.
+std::vector<BYTE> MakeConfigRom(DWORD vendor, DWORD chipHigh, DWORD chipLow, BOOL avc);
+
+// Empties the bus and gives it adapters with no nodes.
+void SimulatedBusReset(int adapters);
+// The default bus: one adapter with a camcorder (vendor 00 80 45, camera
+// mode), a deck (vendor 00 80 88, VCR) and a node that is no AV/C unit.
+void SimulatedBusDefault();
+// Adds a node to an adapter; returns its unique ID (ROM bytes 12-19).
+uint64_t SimulatedBusAddNode(int adapter, const SimNodeSpec& spec);
+// Unplugs the node (TRUE) or plugs it back in; both reset the bus.
+void SimulatedBusUnplug(uint64_t uniqueId, BOOL unplugged);
+// A bus reset: node numbers are dealt again (in reverse order) and pending
+// waits for a bus event complete.
+void SimulatedBusResetEvent();
+
+uint64_t SimulatedCamcorderId();
+uint64_t SimulatedDeckId();
+
+DeckConfig& DeckConfigOf(uint64_t uniqueId);
+DeckFaults& DeckFaultsOf(uint64_t uniqueId);
+// Commands the deck received, in order (transport and load medium).
+std::vector<AvcCommandRecord> DeckCommands(uint64_t uniqueId);
+void DeckClearCommands(uint64_t uniqueId);
+// The deck's transport state (opcode, operand) and tape position.
+void DeckState(uint64_t uniqueId, BYTE* opcode, BYTE* operand);
+double DeckPosition(uint64_t uniqueId);
+void DeckSetPosition(uint64_t uniqueId, double frame);
+// Runs the deck's clock by hand (TRUE) instead of real time.
+void DeckUseManualClock(BOOL manual);
+void DeckAdvanceClock(double seconds);
+// Open node handles and FCP handles, for leak checks.
+int SimulatedBusOpenHandles();
+
+} // namespace dv1394
+
+namespace dv1394 {
+
+// Fault knobs and pace of the simulated isochronous transfers.
+struct StreamFaults {
+    int lostFrames = 0;        // the next n received frames lose a packet
+    int failedBuffers = 0;     // the next n buffers finish with status 4
+    BOOL stalled = FALSE;      // no buffer finishes
+    BOOL reserveFails = FALSE; // the DMA reservation is refused
+    BOOL startFails = FALSE;   // the isochronous start is refused
+    int shortPackets = 0;      // the next n received packets are cut short
+    int otherSystemFrames = 0; // the next n received frames are of the other system
+};
+StreamFaults& SimulatedStreamFaults();
+// Real time (the default) or unpaced: each buffer finishes as soon as the
+// one before it has.
+void SimulatedStreamRealTime(BOOL realTime);
+
+// What a deck received and recorded through its isochronous input.
+struct DeckTransmitStats {
+    long framesReceived = 0;
+    long framesRecorded = 0;
+    long repeats = 0;          // frames marked as sent again (pause)
+    long badFrames = 0;        // buffers that were no whole frame
+};
+DeckTransmitStats DeckStats(uint64_t uniqueId);
+// The frame recorded at a tape position; empty when none.
+std::vector<BYTE> DeckTapeFrame(uint64_t uniqueId, long position);
+// Buffers queued and not finished or aborted, and the reservations held.
+int SimulatedStreamPending();
+int SimulatedStreamReservations();
+
+} // namespace dv1394

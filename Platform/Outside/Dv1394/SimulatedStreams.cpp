@@ -1,0 +1,285 @@
+// The isochronous side of the simulated bus: DMA reservations, queued
+// buffers and the engine thread that finishes them at the frame rate of the
+// deck they belong to (or at once when unpaced). Receive buffers are filled
+// with the packets of the frames the deck plays; transmit buffers are put
+// back together into frames the deck records.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <set>
+#include <thread>
+
+#include "Platform/Outside/Dv1394/DvFrames.h"
+#include "Platform/Outside/Dv1394/Dvavi.h"
+#include "Platform/Outside/Dv1394/Papi.h"
+#include "Platform/Outside/Dv1394/SimulatedBus.h"
+#include "Platform/Outside/Dv1394/SimulatedBusInternal.h"
+#include "Platform/Win/Kernel/Sync.h"
+
+namespace dv1394 {
+
+namespace {
+
+constexpr BYTE kReceiveMode = 73;
+
+struct Request {
+    BYTE* block = nullptr;
+    uint64_t node = 0;
+    BOOL transmit = FALSE;
+    BYTE* buffer = nullptr;
+    DWORD size = 0;
+    HANDLE event = nullptr;
+};
+
+struct Streams {
+    std::set<int> reserved;           // directions with a DMA reservation
+    std::deque<Request> queued;       // in queue order
+    BOOL running = FALSE;
+    BOOL realTime = TRUE;
+    StreamFaults faults;
+    std::thread engine;
+    BOOL engineStarted = FALSE;
+};
+
+Streams& TheStreams()
+{
+    static Streams* streams = new Streams;
+    return *streams;
+}
+
+DWORD Get32(const BYTE* at)
+{
+    DWORD value = 0;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// Finishes one buffer of a direction; FALSE when there was none to finish.
+BOOL FinishOne(Streams& streams, BOOL transmit, std::vector<BYTE>& frame)
+{
+    auto found = streams.queued.begin();
+    while (found != streams.queued.end() && found->transmit != transmit)
+        ++found;
+    if (found == streams.queued.end())
+        return FALSE;
+    Request request = *found;
+    StreamFaults& faults = streams.faults;
+    if (faults.failedBuffers > 0) {
+        --faults.failedBuffers;
+        streams.queued.erase(found);
+        request.block[1] = kPapiFailed;
+        SetEvent(request.event);
+        return TRUE;
+    }
+    if (transmit) {
+        const BOOL system625 = sim::DeckSystem625(request.node);
+        frame.resize(system625 ? kDvFrameSize625 : kDvFrameSize525);
+        BOOL repeat = FALSE;
+        const BOOL whole = request.size >= DvPacketsPerFrame(system625) * kDvPacketSize &&
+                           DvPacketsToFrame(request.buffer, system625, frame.data(), &repeat);
+        sim::DeckTakeFrame(request.node, frame.data(), whole, repeat);
+    } else {
+        BOOL system625 = FALSE;
+        if (!sim::DeckSendFrame(request.node, streams.realTime, frame, &system625))
+            return FALSE;  // the deck sends nothing now: the buffer waits
+        if (faults.otherSystemFrames > 0) {
+            --faults.otherSystemFrames;
+            system625 = !system625;
+        }
+        size_t offset = 0;
+        std::memset(request.buffer, 0, 4);
+        const int packets = static_cast<int>(frame.size() / kDvPacketData);
+        int lose = -1;
+        if (faults.lostFrames > 0) {
+            --faults.lostFrames;
+            lose = packets / 2;
+        }
+        BYTE packet[kDvPacketSize + 16];
+        for (int i = 0; i < packets; ++i) {
+            if (i == lose)
+                continue;
+            DvCipHeader(packet, system625, static_cast<BYTE>(i), FALSE);
+            std::memcpy(packet + kDvCipHeader, frame.data() + static_cast<size_t>(i) * kDvPacketData, kDvPacketData);
+            DWORD length = kDvPacketSize;
+            if (faults.shortPackets > 0) {
+                --faults.shortPackets;
+                length = kDvPacketSize / 2;
+            }
+            DvPutPacket(request.buffer, request.size, &offset, packet, length);
+            // An empty packet between data packets, as the bus sends them.
+            if (i % 16 == 15)
+                DvPutPacket(request.buffer, request.size, &offset, packet, kDvCipHeader);
+        }
+    }
+    streams.queued.erase(std::find_if(streams.queued.begin(), streams.queued.end(),
+                                      [&](const Request& r) { return r.block == request.block; }));
+    request.block[1] = kPapiDone;
+    SetEvent(request.event);
+    return TRUE;
+}
+
+void Engine()
+{
+    Streams& streams = TheStreams();
+    std::vector<BYTE> frame;
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        BOOL realTime = TRUE;
+        BOOL system625 = FALSE;
+        BOOL worked = FALSE;
+        {
+            std::lock_guard<std::recursive_mutex> guard(sim::BusLock());
+            realTime = streams.realTime;
+            if (streams.running && !streams.faults.stalled) {
+                for (const Request& request : streams.queued) {
+                    system625 = sim::DeckSystem625(request.node);
+                    break;
+                }
+                worked |= FinishOne(streams, TRUE, frame);
+                worked |= FinishOne(streams, FALSE, frame);
+            }
+        }
+        if (realTime) {
+            const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(system625 ? 1.0 / 25.0 : 1001.0 / 30000.0));
+            next += period;
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now - period * 4)
+                next = now;
+            std::this_thread::sleep_until(next);
+        } else {
+            next = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(worked ? 1 : 5));
+        }
+    }
+}
+
+void EnsureEngine(Streams& streams)
+{
+    if (streams.engineStarted)
+        return;
+    streams.engineStarted = TRUE;
+    // The engine lives as long as the process; it only works while a
+    // transfer runs.
+    std::thread(Engine).detach();
+}
+
+} // namespace
+
+namespace sim {
+
+void StreamsReset()
+{
+    std::lock_guard<std::recursive_mutex> guard(BusLock());
+    Streams& streams = TheStreams();
+    streams.faults = StreamFaults{};
+    streams.reserved.clear();
+    streams.running = FALSE;
+    streams.realTime = TRUE;
+}
+
+DWORD StreamCommand(BYTE* request)
+{
+    Streams& streams = TheStreams();
+    switch (request[0]) {
+    case 3: {
+        BYTE* target = nullptr;
+        std::memcpy(&target, request + 44, sizeof target);
+        auto found = std::find_if(streams.queued.begin(), streams.queued.end(),
+                                  [&](const Request& r) { return r.block == target; });
+        if (found == streams.queued.end()) {
+            request[1] = kPapiFailed;
+            return 1;
+        }
+        streams.queued.erase(found);
+        request[1] = kPapiDone;
+        return 1;
+    }
+    case 6: {
+        Request queued;
+        const DWORD node = Get32(request + 4);
+        if (!NodeHandleKnown(node, &queued.node)) {
+            request[1] = kPapiFailed;
+            return 1;
+        }
+        queued.block = request;
+        queued.transmit = request[45] != kReceiveMode;
+        std::memcpy(&queued.buffer, request + 80, sizeof queued.buffer);
+        queued.size = Get32(request + 88);
+        queued.event = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(Get32(request + 32)));
+        if (queued.buffer == nullptr || queued.size == 0) {
+            request[1] = kPapiFailed;
+            return 1;
+        }
+        request[1] = kPapiPending;
+        streams.queued.push_back(queued);
+        return 1;
+    }
+    case 7:
+        if (streams.faults.startFails) {
+            request[1] = kPapiFailed;
+            return 1;
+        }
+        streams.running = TRUE;
+        EnsureEngine(streams);
+        request[1] = kPapiDone;
+        return 1;
+    case 8:
+        streams.running = FALSE;
+        request[1] = kPapiDone;
+        return 1;
+    default:
+        request[1] = kPapiFailed;
+        return 0;
+    }
+}
+
+DWORD StreamConfigure(BYTE* block)
+{
+    Streams& streams = TheStreams();
+    const int direction = block[49];
+    switch (block[0]) {
+    case 11:
+        if (streams.faults.reserveFails || streams.reserved.count(direction) != 0) {
+            block[1] = kPapiFailed;
+            return 0;
+        }
+        streams.reserved.insert(direction);
+        block[1] = kPapiDone;
+        return 1;
+    case 12:
+        streams.reserved.erase(direction);
+        block[1] = kPapiDone;
+        return 1;
+    default:
+        block[1] = kPapiFailed;
+        return 0;
+    }
+}
+
+} // namespace sim
+
+StreamFaults& SimulatedStreamFaults() { return TheStreams().faults; }
+
+void SimulatedStreamRealTime(BOOL realTime)
+{
+    std::lock_guard<std::recursive_mutex> guard(sim::BusLock());
+    TheStreams().realTime = realTime;
+}
+
+int SimulatedStreamPending()
+{
+    std::lock_guard<std::recursive_mutex> guard(sim::BusLock());
+    return static_cast<int>(TheStreams().queued.size());
+}
+
+int SimulatedStreamReservations()
+{
+    std::lock_guard<std::recursive_mutex> guard(sim::BusLock());
+    return static_cast<int>(TheStreams().reserved.size());
+}
+
+} // namespace dv1394

@@ -1,0 +1,240 @@
+// The DV stream library, the DV decoder and the simulated isochronous
+// transfers: DV AVI files written and read back, frames cut into packets and
+// put back together, bad packets, and the deck's receive and record sides.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/Outside/Dv1394/DvCodec.h"
+#include "Platform/Outside/Dv1394/DvFrames.h"
+#include "Platform/Outside/Dv1394/Dvavi.h"
+#include "Platform/Outside/Dv1394/Papi.h"
+#include "Platform/Outside/Dv1394/SimulatedBus.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Win/Kernel/Sync.h"
+#include "tests/support/TempDir.h"
+
+using namespace dv1394;
+
+namespace {
+
+const BYTE kNoTimecode[4] = {0, 0, 0, 0};
+
+// Writes `count` frames of the test pattern into a type-2 DV AVI file
+// through the receive side of the library.
+std::string WriteDvFile(const std::string& path, int count, BOOL system625 = FALSE)
+{
+    const DWORD receiver = OpenReceiver();
+    EXPECT_EQ(ConfigSplitter(receiver, 10, system625 ? 3 : 2), kDvOk);
+    BYTE block[kDvMethodBlockSize] = {};
+    std::strncpy(reinterpret_cast<char*>(block), path.c_str(), 255);
+    const DWORD format = system625 ? 3 : 2;
+    std::memcpy(block + 256, &format, 4);
+    EXPECT_EQ(SelectReceiverOutputMethod(receiver, 12, block), kDvOk);
+    for (int i = 0; i < count; ++i) {
+        std::vector<BYTE> frame = DvTestFrame(static_cast<uint32_t>(i), kNoTimecode, system625, FALSE);
+        DVtoPCM(receiver, frame.data(), 0);
+        EXPECT_EQ(WriteDVStreamData(receiver, 17, frame.data(), 0), kDvOk);
+    }
+    EXPECT_EQ(WriteDVStreamData(receiver, 16, nullptr, 0), kDvOk);
+    CloseReceiver(receiver);
+    return path;
+}
+
+DWORD SelectFile(DWORD transmitter, const std::string& path, BYTE* block)
+{
+    std::memset(block, 0, kDvMethodBlockSize);
+    std::strncpy(reinterpret_cast<char*>(block), path.c_str(), 255);
+    return SelectTransmitterInputMethod(transmitter, 18, block);
+}
+
+DWORD Word(const BYTE* at)
+{
+    DWORD value = 0;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// A receive buffer holding the packets of the given frames.
+std::vector<BYTE> ReceiveBuffer(const std::vector<std::vector<BYTE>>& frames, BOOL system625, int dropPacket = -1,
+                                int shortPacket = -1)
+{
+    std::vector<BYTE> buffer(0x20000 * 2, 0);
+    size_t offset = 0;
+    BYTE packet[kDvPacketSize];
+    int index = 0;
+    for (const auto& frame : frames) {
+        const int packets = static_cast<int>(frame.size() / kDvPacketData);
+        for (int i = 0; i < packets; ++i, ++index) {
+            if (index == dropPacket)
+                continue;
+            DvCipHeader(packet, system625, static_cast<BYTE>(i), FALSE);
+            std::memcpy(packet + kDvCipHeader, frame.data() + static_cast<size_t>(i) * kDvPacketData, kDvPacketData);
+            DvPutPacket(buffer.data(), buffer.size(), &offset, packet,
+                        index == shortPacket ? 100 : static_cast<DWORD>(kDvPacketSize));
+        }
+    }
+    return buffer;
+}
+
+class Dv1394Streams : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SimulatedBusDefault();
+        SimulatedStreamRealTime(FALSE);
+    }
+    void TearDown() override { SimulatedBusDefault(); }
+    testing_support::TempDir m_dir;
+};
+
+TEST_F(Dv1394Streams, AWrittenFileIsReadBackFrameByFrame)
+{
+    const std::string path = WriteDvFile(m_dir.File("take.avi"), 3);
+    const DWORD transmitter = OpenTransmitter();
+    BYTE block[kDvMethodBlockSize];
+    EXPECT_EQ(SelectFile(transmitter, path, block), kDvOk);
+    EXPECT_EQ(Word(block + 256), 2u);
+    EXPECT_EQ(Word(block + 260), 48000u);
+    EXPECT_EQ(Word(block + 272), 3u);
+    EXPECT_EQ(ConfigAudioEncoder(transmitter, 2, 48000, 8, 0), kDvOk);
+    std::vector<BYTE> frame(kDvFrameSize525);
+    for (DWORD n = 1; n <= 3; ++n) {
+        DWORD number = n;
+        ASSERT_EQ(ReadDVStreamData(transmitter, frame.data(), &number, 0), kDvOk);
+        const std::vector<BYTE> expected = DvTestFrame(n - 1, kNoTimecode, FALSE, FALSE);
+        EXPECT_EQ(std::memcmp(frame.data(), expected.data(), 6 * 80), 0) << n;
+    }
+    DWORD past = 4;
+    EXPECT_EQ(ReadDVStreamData(transmitter, frame.data(), &past, 0), kDvEndOfVideoAudio);
+    CloseTransmitter(transmitter);
+    EXPECT_EQ(DvStreamOpenHandles(), 0);
+}
+
+TEST_F(Dv1394Streams, FilesThatAreNoDvOrMissingAreRefused)
+{
+    const std::string sound = m_dir.File("sound.wav");
+    media_fixtures::SoundClip clip;
+    ASSERT_TRUE(media_fixtures::WriteSound(sound, clip));
+    const std::string junk = m_dir.File("junk.avi");
+    ASSERT_TRUE(media_fixtures::WriteBytes(junk, std::vector<unsigned char>(5000, 0x41)));
+    const DWORD transmitter = OpenTransmitter();
+    BYTE block[kDvMethodBlockSize];
+    for (const std::string& path : {sound, junk}) {
+        const DWORD notDv = SelectFile(transmitter, path, block);
+        EXPECT_NE(notDv, kDvOk) << path;
+        EXPECT_NE(notDv, kDvAcceptedWithWarning) << path;
+    }
+    EXPECT_EQ(SelectFile(transmitter, m_dir.File("none.avi"), block), kDvStreamNotReadable);
+    CloseTransmitter(transmitter);
+}
+
+TEST_F(Dv1394Streams, AClipWithoutSoundIsAcceptedWithAWarningAndPalIsFormat3)
+{
+    const std::string silent = m_dir.File("silent.avi");
+    ASSERT_TRUE(media_fixtures::WriteDvBenchmarkClip(silent, 4));
+    const std::string pal = WriteDvFile(m_dir.File("pal.avi"), 2, TRUE);
+    const DWORD transmitter = OpenTransmitter();
+    BYTE block[kDvMethodBlockSize];
+    EXPECT_EQ(SelectFile(transmitter, silent, block), kDvAcceptedWithWarning);
+    EXPECT_EQ(Word(block + 272), 4u);
+    EXPECT_EQ(SelectFile(transmitter, pal, block), kDvOk);
+    EXPECT_EQ(Word(block + 256), 3u);
+    EXPECT_EQ(Word(block + 272), 2u);
+    CloseTransmitter(transmitter);
+}
+
+TEST_F(Dv1394Streams, PacketsPutBackTogetherGiveTheFrame)
+{
+    for (BOOL system625 : {FALSE, TRUE}) {
+        const std::vector<BYTE> frame = DvTestFrame(7, kNoTimecode, system625, FALSE);
+        std::vector<BYTE> dma(DvPacketsPerFrame(system625) * kDvPacketSize);
+        DvFrameToPackets(frame.data(), system625, TRUE, dma.data());
+        std::vector<BYTE> back(frame.size());
+        BOOL repeat = FALSE;
+        ASSERT_TRUE(DvPacketsToFrame(dma.data(), system625, back.data(), &repeat));
+        EXPECT_TRUE(repeat);
+        EXPECT_EQ(back, frame);
+        EXPECT_FALSE(DvPacketsToFrame(dma.data(), !system625, back.data(), &repeat));
+    }
+}
+
+TEST_F(Dv1394Streams, SplitDvReportsWholeAndLostFrames)
+{
+    const std::vector<BYTE> a = DvTestFrame(1, kNoTimecode, FALSE, FALSE);
+    const std::vector<BYTE> b = DvTestFrame(2, kNoTimecode, FALSE, FALSE);
+    struct Case {
+        const char* name;
+        int drop;
+        int cut;
+        std::vector<DWORD> results;
+    };
+    const Case cases[] = {
+        {"whole", -1, -1, {kSplitFrameMore, kSplitFrameDone}},
+        {"a packet lost", 10, -1, {kSplitLostMore, kSplitFrameDone}},
+        {"a short packet", -1, 20, {kSplitLostMore, kSplitFrameDone}},
+    };
+    for (const Case& c : cases) {
+        const DWORD receiver = OpenReceiver();
+        ConfigSplitter(receiver, 10, 2);
+        std::vector<BYTE> buffer = ReceiveBuffer({a, b}, FALSE, c.drop, c.cut);
+        std::vector<BYTE> frame(kDvFrameSize525 + 16, 0xEE);
+        DWORD counter = 0, work = 0;
+        std::vector<DWORD> results;
+        for (int i = 0; i < 4; ++i) {
+            const DWORD result = SplitDV(receiver, &counter, &work, buffer.data(),
+                                         static_cast<DWORD>(buffer.size()), frame.data());
+            results.push_back(result);
+            if (result == kSplitFrameDone || result == kSplitLostDone || result == kSplitUsedUp)
+                break;
+        }
+        EXPECT_EQ(results, c.results) << c.name;
+        EXPECT_EQ(std::memcmp(frame.data(), b.data(), b.size()), 0) << c.name;
+        EXPECT_EQ(frame[kDvFrameSize525], 0xEE) << c.name;  // nothing past the frame
+        CloseReceiver(receiver);
+    }
+}
+
+TEST_F(Dv1394Streams, SplitDvDropsFramesOfTheOtherSystem)
+{
+    const std::vector<BYTE> pal = DvTestFrame(1, kNoTimecode, TRUE, FALSE);
+    const DWORD receiver = OpenReceiver();
+    ConfigSplitter(receiver, 10, 2);
+    std::vector<BYTE> buffer = ReceiveBuffer({pal}, TRUE);
+    std::vector<BYTE> frame(kDvFrameSize525);
+    DWORD counter = 0, work = 0;
+    EXPECT_EQ(SplitDV(receiver, &counter, &work, buffer.data(), static_cast<DWORD>(buffer.size()), frame.data()),
+              kSplitUsedUp);
+    EXPECT_EQ(counter, 0u);
+    CloseReceiver(receiver);
+}
+
+TEST_F(Dv1394Streams, TheDecoderShowsTheFrameNumberAtThePreviewSizes)
+{
+    const DWORD decoder = DvcOpenDecoder(0);
+    ASSERT_NE(decoder, 0u);
+    const std::vector<BYTE> frame = DvTestFrame(0x5A3, kNoTimecode, FALSE, FALSE);
+    for (const auto& size : {std::pair{360, 240}, std::pair{720, 480}, std::pair{90, 60}}) {
+        std::vector<BYTE> bits(static_cast<size_t>(size.first) * size.second * 4);
+        const DWORD parameters[8] = {static_cast<DWORD>(size.first), static_cast<DWORD>(size.second), 1, 32, 1, 1,
+                                     256, 0};
+        ASSERT_EQ(DvcDecode(decoder, frame.data(), bits.data(), parameters), 1u);
+        if (size.first >= 360) {
+            // Bottom-up rows: read them from the last.
+            const int stride = size.first * 4;
+            EXPECT_EQ(DvTestFrameNumber(bits.data() + static_cast<size_t>(size.second - 1) * stride, size.first,
+                                        size.second, -stride),
+                      0x5A3);
+        }
+    }
+    std::vector<BYTE> bits(4);
+    const DWORD tooBig[8] = {1440, 960, 1, 32, 1, 1, 256, 0};
+    EXPECT_EQ(DvcDecode(decoder, frame.data(), bits.data(), tooBig), 0u);
+    EXPECT_EQ(DvcGetLastErrorDecoder(decoder), kDvcInvalidOptions);
+    DvcCloseDecoder(decoder);
+}
+
+} // namespace
