@@ -15,9 +15,9 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Kernel/Console.h"
+#include "Platform/Win/Kernel/CrashReport.h"
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/User/User.h"
-#include "Program/CrashReport.h"
 #include "Program/Version.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/ShellJoin.h"
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Kestrelon: KESTRELON_EXIT_AFTER_MS must be a number of milliseconds\n");
         return 2;
     }
-    InstallCrashReport();
+    win::InstallCrashReport();
     std::optional<display::Backend> backend = display::StartChosen();
     if (!backend) {
         std::fprintf(stderr, "Kestrelon: the display cannot be opened (KESTRELON_DISPLAY=sdl)\n");

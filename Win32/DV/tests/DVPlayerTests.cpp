@@ -35,6 +35,9 @@ protected:
             player->SetClosing(0);
         }
         ASSERT_TRUE(host.WaitForMessage(WM_DV_TRANSPORT_STATE));
+        // The state seen may be the first device's: wait for the chosen one
+        // to answer its own status thread.
+        ASSERT_TRUE(host.WaitUntil([this] { return player->IsDeckAnswering() != 0; }));
     }
 
     std::vector<BYTE> Operands(uint64_t id)

@@ -10,6 +10,7 @@
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/tests/ModeTestSupport.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 
 class ViewModes : public ViewTest {
 protected:
+    // Files reach the storyboard only when a reader opens them; the grab
+    // reader is a plug-in.
+    static void SetUpTestSuite() { ASSERT_EQ(graph_test::CallModule("Grabwell", "DllRegisterServer"), S_OK); }
     void SetUp() override
     {
         ViewTest::SetUp();

@@ -1,4 +1,4 @@
-#include "Program/CrashReport.h"
+#include "Platform/Win/Kernel/CrashReport.h"
 
 #include <csignal>
 #include <cstring>
@@ -31,6 +31,8 @@ void ReportAndDie(int signal)
 
 } // namespace
 
+namespace win {
+
 void InstallCrashReport()
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -48,3 +50,5 @@ void InstallCrashReport()
         sigaction(signal, &action, nullptr);
 #endif
 }
+
+} // namespace win
