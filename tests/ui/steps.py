@@ -383,9 +383,10 @@ def finish(session):
 TABLE = [
     ("start", start, None),
     ("media-in", media_in, None),
-    ("library-to-strip", None, "the library takes no files yet (its import dialog and dropped files are being built)"),
+    ("library-to-strip", None, "the drive does not bring clips in through the library's import dialog yet"),
     ("strip-drag", strip_drag, None),
-    ("transitions", None, "the transitions mode opens no panel yet, so a dissolve or wipe cannot be placed"),
+    ("transitions", None, "the transitions panel has just landed; the drive does not place a dissolve and a wipe "
+     "through it yet"),
     ("preview-transport", transport, None),
     ("save", save, None),
     ("reopen-recent", reopen, None),
