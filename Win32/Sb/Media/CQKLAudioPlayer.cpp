@@ -13,6 +13,7 @@ CQKLAudioPlayer::~CQKLAudioPlayer() { Release(); }
 HRESULT CQKLAudioPlayer::RenderFile(LPCWSTR path)
 {
     Release();
+    m_bCompleted = FALSE;
     if (!path)
         return E_POINTER;
     HRESULT hr = DShowUtils::CreateFilterGraph(m_pGraph.Receive());
@@ -31,7 +32,11 @@ HRESULT CQKLAudioPlayer::SetNotifyWindow(HWND window, UINT message, LONG_PTR lPa
                                             "Audio Player failed to set notify window.");
 }
 
-HRESULT CQKLAudioPlayer::Run() { return m_pControl ? m_pControl->Run() : E_POINTER; }
+HRESULT CQKLAudioPlayer::Run()
+{
+    m_bCompleted = FALSE;
+    return m_pControl ? m_pControl->Run() : E_POINTER;
+}
 
 HRESULT CQKLAudioPlayer::Pause() { return m_pControl ? m_pControl->Pause() : E_POINTER; }
 
@@ -50,7 +55,10 @@ BOOL CQKLAudioPlayer::IsPlaying()
 
 BOOL CQKLAudioPlayer::IsAtEnd()
 {
-    if (!m_pControl)
+    // The end reported by the graph is the end: on a loaded machine the
+    // position read after it can still lie short of the stop, and no other
+    // event would come to release the graph.
+    if (!m_pControl || m_bCompleted)
         return TRUE;
     ComPtr<IMediaPosition> position;
     if (FAILED(position.QueryFrom(m_pGraph.Get(), IID_IMediaPosition)))
@@ -64,8 +72,10 @@ BOOL CQKLAudioPlayer::IsAtEnd()
 HRESULT CQKLAudioPlayer::HandleGraphEvents()
 {
     HRESULT hr = DShowUtils::DrainGraphEvents(m_pGraph.Get(), [this](LONG code, LONG_PTR, LONG_PTR) {
-        if (code == EC_COMPLETE)
+        if (code == EC_COMPLETE) {
+            m_bCompleted = TRUE;
             Stop();
+        }
         return S_OK;
     });
     return FAILED(hr) ? hr : S_OK;

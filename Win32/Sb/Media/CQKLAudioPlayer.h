@@ -24,6 +24,8 @@ public:
     // Running, or still changing state; a graph whose state cannot be
     // read is not playing.
     BOOL IsPlaying();
+    // At the end once the graph reported the end of its stream, whatever
+    // position its clock reads then, or when the position reached the stop.
     BOOL IsAtEnd();
     // Drains the graph's events; the end of the stream stops the graph.
     HRESULT HandleGraphEvents();
@@ -31,4 +33,7 @@ public:
 
     com::ComPtr<IGraphBuilder> m_pGraph;
     com::ComPtr<IMediaControl> m_pControl;
+
+private:
+    BOOL m_bCompleted = FALSE;
 };

@@ -79,6 +79,33 @@ TEST_F(AudioPlayerTest, PlaysAWaveToItsEnd)
     EXPECT_EQ(player.IsAtEnd(), TRUE);
 }
 
+// The graph's end-of-stream report ends the playback even when the
+// position read after it is still short of the stop, as on a loaded machine.
+TEST_F(AudioPlayerTest, TheReportedEndIsTheEndWhateverThePosition)
+{
+    std::u16string path = Tone(5.0);
+    CQKLAudioPlayer player;
+    ASSERT_EQ(player.RenderFile(path.c_str()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(player.Run()));
+    com::ComPtr<IMediaEventSink> sink;
+    ASSERT_TRUE(SUCCEEDED(sink.QueryFrom(player.m_pGraph.Get(), IID_IMediaEventSink)));
+    // As the renderers report it: each for itself.
+    com::ComPtr<IEnumFilters> filters;
+    ASSERT_TRUE(SUCCEEDED(player.m_pGraph->EnumFilters(filters.Receive())));
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        sink->Notify(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(filter));
+        filter->Release();
+    }
+    EXPECT_EQ(player.HandleGraphEvents(), S_OK);
+    EXPECT_EQ(player.IsPlaying(), FALSE);
+    EXPECT_EQ(player.IsAtEnd(), TRUE);
+    // Playing again starts a new run that has not ended.
+    ASSERT_TRUE(SUCCEEDED(player.Run()));
+    EXPECT_EQ(player.IsAtEnd(), FALSE);
+    EXPECT_EQ(player.Release(), S_OK);
+}
+
 TEST_F(AudioPlayerTest, RenderingAgainReleasesTheOldGraph)
 {
     std::u16string path = Tone(0.2);
