@@ -852,6 +852,23 @@ void CSBView::RefreshMediaFile(LPCSTR path)
 // Forwards to the parts ---------------------------------------------------
 
 StoryboardItem* CSBView::GetPreviewedItem() { return m_pParts->GetPreviewedItem(); }
+
+void CSBView::RedrawPreviewVideo()
+{
+    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
+        m_pPreviewArea->RedrawVideo();
+}
+
+bool CSBView::GetPreviewVideoArea(RECT* rect, HWND* window)
+{
+    if (!m_pPreviewArea || !m_pPreviewArea->GetSafeHwnd() || !m_pPreviewArea->GetVideoPlayerHwnd())
+        return false;
+    if (rect)
+        *rect = m_pPreviewArea->GetVideoRect();
+    if (window)
+        *window = m_pPreviewArea->GetVideoPlayerHwnd();
+    return true;
+}
 void CSBView::OpenLibrary(LPCSTR path) { m_pParts->ViewOperation("OpenLibrary", path, 0); }
 void CSBView::PreviewMediaFile(LPCSTR path) { m_pParts->ViewOperation("PreviewMediaFile", path, 0); }
 void CSBView::EditPreviewedScene() { m_pParts->ViewOperation("EditPreviewedScene", nullptr, 0); }

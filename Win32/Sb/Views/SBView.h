@@ -25,6 +25,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Views/ViewLayout.h"
 #include "Win32/Toolkit/FrameBitmap.h"
+#include "Win32/Toolkit/ToolDialogHost.h"
 
 class KLToolDialog;
 class CLibraryWnd;
@@ -91,7 +92,8 @@ public:
     virtual void OnMenuClosed(INT /*x*/, INT /*y*/) {}
 };
 
-class CSBView : public CView {
+// The view is the host its docked mode panels find on their owner.
+class CSBView : public CView, public KLToolDialogHost {
     DECLARE_DYNCREATE(CSBView)
 public:
     static constexpr int kBackgroundBitmap = 396;
@@ -133,6 +135,10 @@ public:
     CRect* GetPreviewControlsRect(CRect* rect) const;
     CRect* GetModeBarRect(CRect* rect) const;
     CRect GetModePanelRect() const;
+    // What a docked mode panel asks of its owner.
+    CRect GetModePanelRect() override { return static_cast<const CSBView*>(this)->GetModePanelRect(); }
+    void RedrawPreviewVideo() override;
+    bool GetPreviewVideoArea(RECT* rect, HWND* window) override;
     const ViewLayout& GetLayout() const { return m_layout; }
 
     // Owned windows.
@@ -143,7 +149,7 @@ public:
     QKLToolBar* GetStatusBar() const { return m_pStatusBar.get(); }
 
     // The preview area, library and file hand-overs.
-    StoryboardItem* GetPreviewedItem();
+    StoryboardItem* GetPreviewedItem() override;
     void OpenLibrary(LPCSTR path);
     void PreviewMediaFile(LPCSTR path);
     void EditPreviewedScene();

@@ -14,6 +14,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/tests/ModeTestSupport.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
+#include "Win32/Toolkit/ToolDialogHost.h"
 
 namespace view_test {
 namespace {
@@ -60,6 +61,20 @@ protected:
             }
     }
 };
+
+// A docked panel finds the view as its host on its owner: the panel area
+// it lies in and the preview it redraws are the view's.
+TEST_F(ViewModes, TheViewHostsItsDockedPanels)
+{
+    KLToolDialogHost* host = ToolDialogHostOf(view);
+    ASSERT_EQ(host, static_cast<KLToolDialogHost*>(view));
+    EXPECT_EQ(host->GetModePanelRect(), view->GetLayout().ModePanel());
+    RECT video{};
+    HWND window = nullptr;
+    ASSERT_TRUE(host->GetPreviewVideoArea(&video, &window));
+    EXPECT_EQ(window, view->GetPreviewArea()->GetVideoPlayerHwnd());
+    EXPECT_EQ(CRect(video), view->GetPreviewArea()->GetVideoRect());
+}
 
 TEST_F(ViewModes, ThePanelsAreMadeWithTheShellsLargeFontsFlag)
 {
