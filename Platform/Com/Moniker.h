@@ -136,4 +136,19 @@ public:
                                                IMoniker** result) override;
 };
 
+// A simple moniker known by its display name alone: equal to any moniker of
+// the same name, hashed from the name, never running, with no change time.
+class NamedMoniker : public SimpleMoniker {
+public:
+    HRESULT STDMETHODCALLTYPE IsEqual(IMoniker* other) override;
+    HRESULT STDMETHODCALLTYPE Hash(DWORD* hash) override;
+    HRESULT STDMETHODCALLTYPE IsRunning(IBindCtx*, IMoniker*, IMoniker*) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* name) override;
+    HRESULT STDMETHODCALLTYPE IsSystemMoniker(DWORD* kind) override;
+
+protected:
+    virtual std::u16string DisplayName() const = 0;
+};
+
 } // namespace com

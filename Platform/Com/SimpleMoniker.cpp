@@ -68,4 +68,42 @@ HRESULT SimpleMoniker::ParseDisplayName(IBindCtx*, IMoniker*, LPOLESTR, ULONG* e
     return MK_E_SYNTAX;
 }
 
+HRESULT NamedMoniker::IsEqual(IMoniker* other)
+{
+    if (!other)
+        return E_INVALIDARG;
+    LPOLESTR theirs = nullptr;
+    if (FAILED(other->GetDisplayName(nullptr, nullptr, &theirs)) || !theirs)
+        return S_FALSE;
+    const bool same = std::u16string(theirs) == DisplayName();
+    CoTaskMemFree(theirs);
+    return same ? S_OK : S_FALSE;
+}
+
+HRESULT NamedMoniker::Hash(DWORD* hash)
+{
+    if (!hash)
+        return E_POINTER;
+    DWORD h = 0;
+    for (char16_t c : DisplayName())
+        h = h * 31 + c;
+    *hash = h;
+    return S_OK;
+}
+
+HRESULT NamedMoniker::GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* name)
+{
+    if (!name)
+        return E_POINTER;
+    return CopyToTaskMemory(DisplayName(), name);
+}
+
+HRESULT NamedMoniker::IsSystemMoniker(DWORD* kind)
+{
+    if (!kind)
+        return E_POINTER;
+    *kind = MKSYS_NONE;
+    return S_FALSE;
+}
+
 } // namespace com

@@ -122,7 +122,7 @@ private:
 
 // Names one registered filter or device: "@device:sw:{category}\instance".
 class FilterMoniker final
-    : public com::Object<com::Implements<com::SimpleMoniker, IID_IMoniker, IID_IPersistStream, IID_IPersist>> {
+    : public com::Object<com::Implements<com::NamedMoniker, IID_IMoniker, IID_IPersistStream, IID_IPersist>> {
 public:
     FilterMoniker(const CLSID& category, std::string instance) : m_category(category), m_instance(std::move(instance))
     {
@@ -165,42 +165,10 @@ public:
             return com::CreateObject<RegistryPropertyBag>(riid, object, KeyPath(), &system);
         return com::CreateObject<RegistryPropertyBag>(riid, object, KeyPath());
     }
-    HRESULT STDMETHODCALLTYPE IsEqual(IMoniker* other) override
-    {
-        CheckPointer(other, E_INVALIDARG);
-        LPOLESTR theirs = nullptr;
-        if (FAILED(other->GetDisplayName(nullptr, nullptr, &theirs)) || !theirs)
-            return S_FALSE;
-        bool same = std::u16string(theirs) == DisplayName();
-        CoTaskMemFree(theirs);
-        return same ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Hash(DWORD* hash) override
-    {
-        CheckPointer(hash, E_POINTER);
-        DWORD h = 0;
-        for (char16_t c : DisplayName())
-            h = h * 31 + c;
-        *hash = h;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE IsRunning(IBindCtx*, IMoniker*, IMoniker*) override { return S_FALSE; }
-    HRESULT STDMETHODCALLTYPE GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* name) override
-    {
-        CheckPointer(name, E_POINTER);
-        return com::CopyToTaskMemory(DisplayName(), name);
-    }
-    HRESULT STDMETHODCALLTYPE IsSystemMoniker(DWORD* kind) override
-    {
-        CheckPointer(kind, E_POINTER);
-        *kind = MKSYS_NONE;
-        return S_FALSE;
-    }
 
 private:
     std::string KeyPath() const { return InstancesKey(m_category) + "\\" + m_instance; }
-    std::u16string DisplayName() const
+    std::u16string DisplayName() const override
     {
         return com::Utf8ToWide("@device:sw:" + win::GuidToString(m_category) + "\\" + m_instance);
     }

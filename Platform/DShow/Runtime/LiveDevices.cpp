@@ -25,7 +25,7 @@ Provider& TheProvider()
 DEFINE_GUID(CLSID_LiveDeviceMoniker, 0x4315D437, 0x5B8C, 0x11D0, 0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
 
 class LiveDeviceMoniker final
-    : public com::Object<com::Implements<com::SimpleMoniker, IID_IMoniker, IID_IPersistStream, IID_IPersist>> {
+    : public com::Object<com::Implements<com::NamedMoniker, IID_IMoniker, IID_IPersistStream, IID_IPersist>> {
 public:
     LiveDeviceMoniker(const CLSID& category, LiveDevice device) : m_category(category), m_device(std::move(device))
     {
@@ -55,41 +55,9 @@ public:
         return CreateDevicePropertyBag(LiveDeviceKey(m_category, m_device.friendlyName), m_device.friendlyName,
                                        riid, object);
     }
-    HRESULT STDMETHODCALLTYPE IsEqual(IMoniker* other) override
-    {
-        CheckPointer(other, E_INVALIDARG);
-        LPOLESTR theirs = nullptr;
-        if (FAILED(other->GetDisplayName(nullptr, nullptr, &theirs)) || !theirs)
-            return S_FALSE;
-        bool same = std::u16string(theirs) == DisplayName();
-        CoTaskMemFree(theirs);
-        return same ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Hash(DWORD* hash) override
-    {
-        CheckPointer(hash, E_POINTER);
-        DWORD h = 0;
-        for (char16_t c : DisplayName())
-            h = h * 31 + c;
-        *hash = h;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE IsRunning(IBindCtx*, IMoniker*, IMoniker*) override { return S_FALSE; }
-    HRESULT STDMETHODCALLTYPE GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* name) override
-    {
-        CheckPointer(name, E_POINTER);
-        return com::CopyToTaskMemory(DisplayName(), name);
-    }
-    HRESULT STDMETHODCALLTYPE IsSystemMoniker(DWORD* kind) override
-    {
-        CheckPointer(kind, E_POINTER);
-        *kind = MKSYS_NONE;
-        return S_FALSE;
-    }
 
 private:
-    std::u16string DisplayName() const
+    std::u16string DisplayName() const override
     {
         return com::Utf8ToWide("@device:pnp:" + win::GuidToString(m_category) + "\\" + m_device.id);
     }

@@ -149,16 +149,16 @@ void EnsureBuilt(Bus& bus)
         bus.adapters.resize(setting.support);
 }
 
-uint64_t AddNode(Bus& bus, int adapter, const SimNodeSpec& spec)
+uint64_t AddNode(Bus& bus, int adapter, const SimNodeSetup& setup)
 {
     Node node;
-    node.rom = spec.rom;
+    node.rom = setup.rom;
     node.rom.resize(kPapiRomSize, 0);
     for (int i = 12; i < 20; ++i)
         node.id = node.id << 8 | node.rom[i];
-    node.avc = spec.avc;
+    node.avc = setup.avc;
     node.adapter = adapter;
-    node.deck.config = spec.deck;
+    node.deck.config = setup.deck;
     node.deck.clock = Now(bus);
     if (node.deck.config.cassette == Cassette::Absent) {
         node.deck.opcode = 0xC1;
@@ -176,17 +176,17 @@ void BuildDefault(Bus& bus)
 {
     bus.built = TRUE;
     bus.adapters.assign(1, {});
-    SimNodeSpec camcorder;
+    SimNodeSetup camcorder;
     camcorder.rom = MakeConfigRom(kCamcorderVendor, 0x01, 0x00000101, TRUE);
     camcorder.avc = TRUE;
     camcorder.deck.camera = TRUE;
     bus.camcorder = AddNode(bus, 0, camcorder);
-    SimNodeSpec deck;
+    SimNodeSetup deck;
     deck.rom = MakeConfigRom(kDeckVendor, 0x02, 0x00000202, TRUE);
     deck.avc = TRUE;
     deck.deck.modeAnswer = ModeAnswer::SecondVendorForm;
     bus.deck = AddNode(bus, 0, deck);
-    SimNodeSpec other;
+    SimNodeSetup other;
     other.rom = MakeConfigRom(kOtherVendor, 0x03, 0x00000303, FALSE);
     AddNode(bus, 0, other);
 }
@@ -355,12 +355,12 @@ void SimulatedBusDefault()
     BuildDefault(bus);
 }
 
-uint64_t SimulatedBusAddNode(int adapter, const SimNodeSpec& spec)
+uint64_t SimulatedBusAddNode(int adapter, const SimNodeSetup& setup)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
     EnsureBuilt(bus);
-    return AddNode(bus, adapter, spec);
+    return AddNode(bus, adapter, setup);
 }
 
 void SimulatedBusUnplug(uint64_t uniqueId, BOOL unplugged)

@@ -43,7 +43,7 @@ struct DeckFaults {
     BOOL timecodeSilent = FALSE;  // timecode inquiries go unanswered (the others answer)
 };
 
-struct SimNodeSpec {
+struct SimNodeSetup {
     std::vector<BYTE> rom;   // configuration ROM image (at most 1036 bytes)
     BOOL avc = FALSE;        // an AV/C unit with a deck model behind it
     DeckConfig deck;
@@ -67,7 +67,7 @@ void SimulatedBusReset(int adapters);
 // mode), a deck (vendor 00 80 88, VCR) and a node that is no AV/C unit.
 void SimulatedBusDefault();
 // Adds a node to an adapter; returns its unique ID (ROM bytes 12-19).
-uint64_t SimulatedBusAddNode(int adapter, const SimNodeSpec& spec);
+uint64_t SimulatedBusAddNode(int adapter, const SimNodeSetup& setup);
 // Unplugs the node (TRUE) or plugs it back in; both reset the bus.
 void SimulatedBusUnplug(uint64_t uniqueId, BOOL unplugged);
 // A bus reset: node numbers are dealt again (in reverse order) and pending

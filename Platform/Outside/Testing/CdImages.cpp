@@ -13,9 +13,9 @@ unsigned char CdImageByte(long lsn, int offset)
     return static_cast<unsigned char>((lsn * 31 + offset * 7 + (offset >> 8)) & 0xFF);
 }
 
-std::vector<CdTrackSpec> StandardAudioTracks() { return {{27, false}, {52, false}, {75, false}}; }
+std::vector<CdTrackLayout> StandardAudioTracks() { return {{27, false}, {52, false}, {75, false}}; }
 
-std::string WriteCdImage(const std::string& folder, const std::string& name, const std::vector<CdTrackSpec>& tracks,
+std::string WriteCdImage(const std::string& folder, const std::string& name, const std::vector<CdTrackLayout>& tracks,
                          long missingBytes)
 {
     const std::string cuePath = folder + "/" + name + ".cue";
@@ -24,7 +24,7 @@ std::string WriteCdImage(const std::string& folder, const std::string& name, con
     cue << "FILE \"" << name << ".bin\" BINARY\n";
     long lsn = 0;
     long total = 0;
-    for (const CdTrackSpec& track : tracks)
+    for (const CdTrackLayout& track : tracks)
         total += track.frames;
     const long keepBytes = total * 2352 - missingBytes;
     for (size_t t = 0; t < tracks.size(); ++t) {

@@ -8,21 +8,21 @@
 
 namespace cd_fixtures {
 
-struct CdTrackSpec {
+struct CdTrackLayout {
     int frames = 75;
     bool data = false; // a MODE1/2352 track instead of audio
 };
 
 // Writes `folder`/`name`.bin and `name`.cue; the BIN is cut `missingBytes`
 // short of what the CUE says. Returns the CUE's path.
-std::string WriteCdImage(const std::string& folder, const std::string& name, const std::vector<CdTrackSpec>& tracks,
+std::string WriteCdImage(const std::string& folder, const std::string& name, const std::vector<CdTrackLayout>& tracks,
                          long missingBytes = 0);
 
 // The byte at `offset` (0 to 2351) of the sector at `lsn` of every image.
 unsigned char CdImageByte(long lsn, int offset);
 
 // The three-track audio image of the tests: 27, 52 and 75 frames.
-std::vector<CdTrackSpec> StandardAudioTracks();
+std::vector<CdTrackLayout> StandardAudioTracks();
 
 // The CD drives for one test: no device, the images given (D: first).
 class ScopedCdDrives {

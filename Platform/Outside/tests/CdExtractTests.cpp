@@ -17,7 +17,7 @@
 
 namespace {
 
-using cd_fixtures::CdTrackSpec;
+using cd_fixtures::CdTrackLayout;
 
 DWORD BigEndian(const BYTE* p)
 {

@@ -211,7 +211,7 @@ TEST_F(DVCommandLayer, TheDeviceModeProbeTriesEachForm)
 
 TEST_F(DVCommandLayer, EnumerationListsTheAvcDevicesOfEveryAdapter)
 {
-    SimNodeSpec other;
+    SimNodeSetup other;
     other.rom = MakeConfigRom(0x00A0B0, 5, 6, TRUE);
     other.avc = TRUE;
     SimulatedBusReset(2);

@@ -92,7 +92,7 @@ protected:
         std::lock_guard<std::mutex> guard(g_messageLock);
         g_messages.clear();
         audio = cd_fixtures::WriteCdImage(dir.Path(), "audio", cd_fixtures::StandardAudioTracks());
-        std::vector<cd_fixtures::CdTrackSpec> twelve(12, cd_fixtures::CdTrackSpec{10});
+        std::vector<cd_fixtures::CdTrackLayout> twelve(12, cd_fixtures::CdTrackLayout{10});
         twelve[11].frames = 30;
         second = cd_fixtures::WriteCdImage(dir.Path(), "twelve", twelve);
         std::filesystem::create_directories(dir.File("wav"));

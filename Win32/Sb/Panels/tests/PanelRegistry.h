@@ -72,7 +72,7 @@ inline std::string GetString(HKEY root, const std::string& path, const char* nam
 }
 
 // A server subkey with every required value.
-struct ServerSpec {
+struct ServerEntry {
     std::string name{};
     DWORD streamable = 0x200;
     DWORD upload = 0;
@@ -83,20 +83,20 @@ struct ServerSpec {
     std::string defaultUser{};
 };
 
-inline void WriteServer(const ServerSpec& spec)
+inline void WriteServer(const ServerEntry& server)
 {
-    HKEY key = CreateKey(HKEY_CURRENT_USER, std::string(kServersKey) + "\\" + spec.name);
-    SetDword(key, "StreamableType", spec.streamable);
-    SetDword(key, "uploadTempCopy", spec.upload);
-    SetDword(key, "requiresPWD", spec.password);
-    SetString(key, "URLBase", spec.base);
-    SetString(key, "helpText", "Help of " + spec.name);
-    SetString(key, "parmString", spec.parameters);
-    SetString(key, "URLMainPage", "http://" + spec.name + ".example/");
-    SetString(key, "defaultUser", spec.defaultUser);
-    SetString(key, "URLSignUpPage", "http://" + spec.name + ".example/join");
-    if (!spec.listName.empty())
-        SetString(key, "listBoxName", spec.listName);
+    HKEY key = CreateKey(HKEY_CURRENT_USER, std::string(kServersKey) + "\\" + server.name);
+    SetDword(key, "StreamableType", server.streamable);
+    SetDword(key, "uploadTempCopy", server.upload);
+    SetDword(key, "requiresPWD", server.password);
+    SetString(key, "URLBase", server.base);
+    SetString(key, "helpText", "Help of " + server.name);
+    SetString(key, "parmString", server.parameters);
+    SetString(key, "URLMainPage", "http://" + server.name + ".example/");
+    SetString(key, "defaultUser", server.defaultUser);
+    SetString(key, "URLSignUpPage", "http://" + server.name + ".example/join");
+    if (!server.listName.empty())
+        SetString(key, "listBoxName", server.listName);
     RegCloseKey(key);
 }
 
