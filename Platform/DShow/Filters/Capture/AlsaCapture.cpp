@@ -56,25 +56,6 @@ bool QueryRanges(const std::string& device, Ranges& ranges)
     return read;
 }
 
-CMediaType MakeWaveType(DWORD rate, WORD bits, WORD channels)
-{
-    CMediaType type;
-    type.InitMediaType();
-    type.SetType(&MEDIATYPE_Audio);
-    type.SetSubtype(&MEDIASUBTYPE_PCM);
-    type.SetFormatType(&FORMAT_WaveFormatEx);
-    auto* wave = reinterpret_cast<WAVEFORMATEX*>(type.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
-    *wave = WAVEFORMATEX{};
-    wave->wFormatTag = WAVE_FORMAT_PCM;
-    wave->nChannels = channels;
-    wave->nSamplesPerSec = rate;
-    wave->wBitsPerSample = bits;
-    wave->nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    wave->nAvgBytesPerSec = rate * wave->nBlockAlign;
-    type.SetSampleSize(wave->nBlockAlign);
-    return type;
-}
-
 class AlsaStream final : public CaptureStream {
 public:
     AlsaStream(CaptureFilter* filter, HRESULT* result, std::string device, const Ranges& ranges)
@@ -82,7 +63,7 @@ public:
           m_ranges(ranges)
     {
         DWORD rate = std::clamp(44100u, m_ranges.minRate, m_ranges.maxRate);
-        m_format = MakeWaveType(rate, m_ranges.sixteenBit ? 16 : 8, static_cast<WORD>(m_ranges.maxChannels));
+        m_format = MakeCaptureWaveType(rate, m_ranges.sixteenBit ? 16 : 8, static_cast<WORD>(m_ranges.maxChannels));
     }
 
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override

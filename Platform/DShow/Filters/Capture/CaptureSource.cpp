@@ -52,6 +52,25 @@ REFERENCE_TIME CaptureFilter::Now()
     return WallNow() - m_runWall;
 }
 
+CMediaType MakeCaptureWaveType(DWORD rate, WORD bits, WORD channels)
+{
+    CMediaType type;
+    type.InitMediaType();
+    type.SetType(&MEDIATYPE_Audio);
+    type.SetSubtype(&MEDIASUBTYPE_PCM);
+    type.SetFormatType(&FORMAT_WaveFormatEx);
+    auto* wave = reinterpret_cast<WAVEFORMATEX*>(type.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
+    *wave = WAVEFORMATEX{};
+    wave->wFormatTag = WAVE_FORMAT_PCM;
+    wave->nChannels = channels;
+    wave->nSamplesPerSec = rate;
+    wave->wBitsPerSample = bits;
+    wave->nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    wave->nAvgBytesPerSec = rate * wave->nBlockAlign;
+    type.SetSampleSize(wave->nBlockAlign);
+    return type;
+}
+
 HRESULT GetPinProperty(REFGUID set, DWORD id, const GUID& category, const REGPINMEDIUM& medium, LPVOID data,
                        DWORD size, DWORD* returned)
 {

@@ -86,6 +86,9 @@ private:
     REGPINMEDIUM m_medium;
 };
 
+// A PCM capture format: `rate` samples a second of `bits` in `channels`.
+CMediaType MakeCaptureWaveType(DWORD rate, WORD bits, WORD channels);
+
 // Answers AMPROPSETID_Pin for a pin of `category` and `medium` (GUID_NULL: none).
 HRESULT GetPinProperty(REFGUID set, DWORD id, const GUID& category, const REGPINMEDIUM& medium, LPVOID data,
                        DWORD size, DWORD* returned);

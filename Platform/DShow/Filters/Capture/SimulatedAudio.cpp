@@ -16,30 +16,11 @@ namespace {
 constexpr REFERENCE_TIME kBlock = 500000; // 50 ms
 constexpr ULONG kMinRate = 8000, kMaxRate = 48000;
 
-CMediaType MakeAudioType(DWORD rate, WORD bits, WORD channels)
-{
-    CMediaType type;
-    type.InitMediaType();
-    type.SetType(&MEDIATYPE_Audio);
-    type.SetSubtype(&MEDIASUBTYPE_PCM);
-    type.SetFormatType(&FORMAT_WaveFormatEx);
-    auto* wave = reinterpret_cast<WAVEFORMATEX*>(type.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
-    *wave = WAVEFORMATEX{};
-    wave->wFormatTag = WAVE_FORMAT_PCM;
-    wave->nChannels = channels;
-    wave->nSamplesPerSec = rate;
-    wave->wBitsPerSample = bits;
-    wave->nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    wave->nAvgBytesPerSec = rate * wave->nBlockAlign;
-    type.SetSampleSize(wave->nBlockAlign);
-    return type;
-}
-
 class AudioStream final : public CaptureStream {
 public:
     AudioStream(CaptureFilter* filter, HRESULT* result) : CaptureStream(filter, result, u"Capture", PIN_CATEGORY_CAPTURE)
     {
-        m_format = MakeAudioType(44100, 16, 2);
+        m_format = MakeCaptureWaveType(44100, 16, 2);
     }
 
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override
@@ -59,7 +40,7 @@ protected:
     int CapabilitySize() const override { return sizeof(AUDIO_STREAM_CONFIG_CAPS); }
     HRESULT Capability(int, CMediaType& type, BYTE* caps) const override
     {
-        type = MakeAudioType(44100, 16, 2);
+        type = MakeCaptureWaveType(44100, 16, 2);
         AUDIO_STREAM_CONFIG_CAPS c{};
         c.guid = MEDIATYPE_Audio;
         c.MinimumChannels = 1;
