@@ -385,8 +385,8 @@ TABLE = [
     ("media-in", media_in, None),
     ("library-to-strip", None, "the drive does not bring clips in through the library's import dialog yet"),
     ("strip-drag", strip_drag, None),
-    ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue and "
-     "controls do not show, so a dissolve or wipe cannot be placed through it"),
+    ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue "
+     "does not show, so a dissolve or wipe cannot be placed through it"),
     ("preview-transport", transport, None),
     ("save", save, None),
     ("reopen-recent", reopen, None),
