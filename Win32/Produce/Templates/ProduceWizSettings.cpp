@@ -33,8 +33,10 @@ constexpr UINT kNoSound = 50018;
 constexpr UINT kKilohertz = 2071;
 constexpr UINT kMonoBits = 2072;
 constexpr UINT kStereoBits = 2073;
-constexpr UINT kMpeg1 = 2075;
-constexpr UINT kMpeg2 = 2068;
+// MPEG format 0 is the MPEG-2 class; 1 (MPEG-1 class) and 2 (Video CD)
+// are MPEG-1.
+constexpr UINT kMpeg1 = 2068;
+constexpr UINT kMpeg2 = 2075;
 constexpr UINT kNone = 2069;
 // The Windows Media output names its compression by its output type.
 constexpr UINT kWindowsMediaCompression = 35065;
@@ -546,7 +548,7 @@ CString CProduceWizSettings::GetCompressionText() const
     case 0:
         return Text(kNone);
     case CProductionSettings::kMpeg:
-        return Text(m_pSettings->GetMpegFormat() != 0 ? kMpeg2 : kMpeg1);
+        return Text(m_pSettings->GetMpegFormat() != 0 ? kMpeg1 : kMpeg2);
     case CProductionSettings::kWindowsMedia:
         return Text(kWindowsMediaCompression);
     default:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
@@ -205,6 +206,11 @@ TEST_F(WizSettingsTest, SummaryTexts)
     m_settings.SetOutputType(CProductionSettings::kMpeg);
     EXPECT_FALSE(model.GetOutputTypeText().IsEmpty());
     EXPECT_EQ(model.GetOutputType(), CProductionSettings::kMpeg);
+    // Format 0 is the MPEG-2 class; the MPEG-1 class and Video CD are MPEG-1.
+    for (const auto& [format, name] : {std::pair{0, "MPEG-2"}, {1, "MPEG-1"}, {2, "MPEG-1"}}) {
+        m_settings.SetMpegFormat(format);
+        EXPECT_EQ(std::string(model.GetCompressionText()), name) << "format " << format;
+    }
     m_settings.SetMpegStereo(1);
     m_settings.SetMpegAudioRateIndex(7);
     const CString text = model.GetAudioBitRateText(0);

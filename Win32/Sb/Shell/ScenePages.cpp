@@ -27,10 +27,10 @@ constexpr UINT kRealMediaType = 61387;
 constexpr UINT kRealVideoCodec = 61388;
 constexpr UINT kYes = 61403;
 constexpr UINT kNo = 61404;
-// The codec names the produce wizard shows too: 2075 reads "MPEG-1" and
-// 2068 "MPEG-2", so each subtype takes the string that names it.
-constexpr UINT kMpeg1Codec = 2075;
-constexpr UINT kMpeg2Codec = 2068;
+// The codec names the produce wizard shows too: 2068 reads "MPEG-1" and
+// 2075 "MPEG-2".
+constexpr UINT kMpeg1Codec = 2068;
+constexpr UINT kMpeg2Codec = 2075;
 constexpr UINT kOtherCodec = 2069;
 constexpr UINT kFrameRate = 4107;
 constexpr UINT kKilobytesPerSecond = 4108;

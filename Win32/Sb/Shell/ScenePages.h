@@ -13,8 +13,8 @@
 
 class Scene;
 
-// The codec text of a video stream's media subtype: 2075 ("MPEG-1") for
-// the MPEG-1 subtypes, 2068 ("MPEG-2") for MPEG-2 video and program
+// The codec text of a video stream's media subtype: 2068 ("MPEG-1") for
+// the MPEG-1 subtypes, 2075 ("MPEG-2") for MPEG-2 video and program
 // streams, 2069 for any other
 // subtype that is not a FOURCC; a FOURCC (code 1 read as "mrle") gives its
 // installed codec's description, or its four characters when no codec
