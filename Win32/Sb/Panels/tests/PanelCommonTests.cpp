@@ -123,6 +123,20 @@ TEST_F(ModeTable, TheProgramsPanelsOpenInTheirModes)
         ASSERT_NE(panel, nullptr) << c.mode;
         EXPECT_TRUE(panel->GetSafeHwnd() && panel->IsWindowVisible()) << c.mode;
         EXPECT_EQ(panel->GetModeCommandId(), c.button);
+        // Docked in the view's band, the panel shows every control whole.
+        CRect client;
+        panel->GetClientRect(&client);
+        EXPECT_EQ(client.Height(), view->GetModePanelRect().Height()) << c.mode;
+        for (HWND child = ::GetWindow(panel->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!::IsWindowVisible(child))
+                continue;
+            CRect r;
+            ::GetWindowRect(child, &r);
+            panel->ScreenToClient(&r);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                << "mode " << c.mode << ": control " << ::GetDlgCtrlID(child) << " at " << r.left << "," << r.top
+                << "-" << r.right << "," << r.bottom << " outside " << client.Width() << "x" << client.Height();
+        }
     }
     view->SetMode(-1);
     Pump();
