@@ -36,6 +36,11 @@ WIZARD_FILE_NAME = (261, 174)
 # top-right corner (left of it) and top edge.
 CAPTION_CLOSE = (25, 14)
 
+# The library's import button and the middle of its first item's picture,
+# from the library window's corner.
+LIBRARY_IMPORT = (219, 22)
+LIBRARY_FIRST_ITEM = (64, 74)
+
 SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35
 PITCH = SCENE_WIDTH + TRANSITION_WIDTH
@@ -87,6 +92,14 @@ class View:
 
     def library(self):
         return MODE_COLUMN, self.preview_top, MODE_COLUMN + self.library_width, self.height - MODE_PANEL_BAND
+
+    def library_import(self):
+        left, top, _, _ = self.library()
+        return left + LIBRARY_IMPORT[0], top + LIBRARY_IMPORT[1]
+
+    def library_item(self):
+        left, top, _, _ = self.library()
+        return left + LIBRARY_FIRST_ITEM[0], top + LIBRARY_FIRST_ITEM[1]
 
     def regions(self):
         return {"mode column": self.mode_bar(), "tool bar": self.tool_bar(), "strip": self.strip(),

@@ -103,10 +103,13 @@ def start(session):
                                                  ", splash seen" if splash else "")
 
 
-# The clips laid on the strip: a DV AVI with sound, an MPEG-2 program stream
-# and a photo. (A Windows Media clip is no scene: the strip refuses it with a
-# message, which the bad-input step checks.)
+# The clips laid on the strip: a DV AVI with sound and an MPEG-2 program
+# stream dropped from the desktop, and a photo brought in through the
+# library's import dialog. (A Windows Media clip is no scene: the strip
+# refuses it with a message, which the bad-input step checks.)
 CLIPS = ("dv.avi", "program.mpg", "photo.jpg")
+DROPPED = CLIPS[:2]
+IMPORTED = CLIPS[2]
 # The storyboard's length: two one-second clips and the photo's default
 # five seconds.
 STORYBOARD_SECONDS = 7.0
@@ -119,16 +122,43 @@ def scene_slots(shot, count):
 
 def media_in(session):
     before = session.shot_quiet()
-    clips = [os.path.join(session.media, name) for name in CLIPS]
+    clips = [os.path.join(session.media, name) for name in DROPPED]
     accepted, finished = session.drop(State.main, clips, to_screen(State.view.slot_centre(0)))
     if not accepted:
         raise StepFailed("the strip refused the dropped files")
     wait_for_change(session, before, State.view.strip(), "the strip to show the dropped clips", least=400)
-    session.wait("%d scenes on the strip" % len(CLIPS),
-                 lambda: len(scene_slots(session.shot_quiet(), len(CLIPS))) == len(CLIPS), 90)
-    State.scenes = len(CLIPS)
+    session.wait("%d scenes on the strip" % len(DROPPED),
+                 lambda: len(scene_slots(session.shot_quiet(), len(DROPPED))) == len(DROPPED), 90)
+    State.scenes = len(DROPPED)
     session.shot("media-in")
-    return "%d clips dropped on the strip (drop %s)" % (len(CLIPS), "finished" if finished else "not confirmed")
+    return "%d clips dropped on the strip (drop %s)" % (len(DROPPED), "finished" if finished else "not confirmed")
+
+
+def library_to_strip(session):
+    """The user presses the library's import button, names the photo in the
+    open dialog, and drags the library's new item after the strip's scenes."""
+    view = State.view
+    before = session.shot_quiet()
+    session.click(*to_screen(view.library_import()))
+    dialog = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), 30)
+    session.shot("import-dialog")
+    session.focus(dialog[0])
+    session.type(os.path.join(session.media, IMPORTED))
+    session.key("Return")
+    session.wait("the import dialog to close", lambda: not session.window_titled(lambda name: name == "Open"), 30)
+    x, y = view.library_item()
+    item = (x - 30, y - 25, x + 30, y + 25)
+    wait_for_change(session, before, item, "the library to show the imported photo", least=100)
+    session.shot("library-import")
+    slot = 2 * State.scenes
+    strip = session.shot_quiet()
+    session.drag(to_screen(view.library_item()), to_screen(view.slot_centre(slot)))
+    wait_for_change(session, strip, cell(slot), "the photo to land on the strip", least=30)
+    session.wait("%d scenes on the strip" % len(CLIPS),
+                 lambda: len(scene_slots(session.shot_quiet(), len(CLIPS))) == len(CLIPS), 60)
+    State.scenes = len(CLIPS)
+    session.shot("library-to-strip")
+    return "%s imported through the library's dialog and dragged to slot %d" % (IMPORTED, slot)
 
 
 def cell(slot):
@@ -383,7 +413,7 @@ def finish(session):
 TABLE = [
     ("start", start, None),
     ("media-in", media_in, None),
-    ("library-to-strip", None, "the drive does not bring clips in through the library's import dialog yet"),
+    ("library-to-strip", library_to_strip, None),
     ("strip-drag", strip_drag, None),
     ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue "
      "does not show, so a dissolve or wipe cannot be placed through it"),
