@@ -98,6 +98,8 @@ class Session:
         env["KESTRELON_MOUNT_TABLE"] = os.path.join(self.root, "mounts")
         if not os.path.exists(env["KESTRELON_MOUNT_TABLE"]):
             open(env["KESTRELON_MOUNT_TABLE"], "w").close()
+        # The CD drive D: holds the drive's audio disc image.
+        env["KESTRELON_CD_DRIVES"] = os.path.join(self.media, media.CD_IMAGE)
         return env
 
     def run(self, command, check=True, timeout=60):

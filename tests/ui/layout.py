@@ -40,6 +40,8 @@ CAPTION_CLOSE = (25, 14)
 # from the library window's corner.
 LIBRARY_IMPORT = (219, 22)
 LIBRARY_FIRST_ITEM = (64, 74)
+# The library's "Audio" tab, from the library window's bottom-left corner.
+LIBRARY_AUDIO_TAB = (340, -57)
 
 SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35
@@ -100,6 +102,10 @@ class View:
     def library_item(self):
         left, top, _, _ = self.library()
         return left + LIBRARY_FIRST_ITEM[0], top + LIBRARY_FIRST_ITEM[1]
+
+    def library_audio_tab(self):
+        left, _, _, bottom = self.library()
+        return left + LIBRARY_AUDIO_TAB[0], bottom + LIBRARY_AUDIO_TAB[1]
 
     def regions(self):
         return {"mode column": self.mode_bar(), "tool bar": self.tool_bar(), "strip": self.strip(),

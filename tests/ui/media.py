@@ -27,10 +27,31 @@ CLIPS = {
 }
 
 
+# An audio CD's image: two tracks of 2 s (150 sectors of 2,352 bytes each)
+# of 44,100 Hz 16-bit stereo, as a BIN file with its CUE sheet.
+CD_IMAGE = "disc.cue"
+CD_TRACK_SECONDS = 2
+
+
+def make_cd(folder):
+    bin_path = os.path.join(folder, "disc.bin")
+    with open(bin_path, "wb") as image:
+        for frequency in (523, 784):
+            image.write(subprocess.run(
+                ["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                 "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, CD_TRACK_SECONDS),
+                 "-ac", "2", "-f", "s16le", "-"], check=True, capture_output=True, timeout=120).stdout)
+    with open(os.path.join(folder, CD_IMAGE), "w") as cue:
+        cue.write('FILE "disc.bin" BINARY\n'
+                  "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                  "  TRACK 02 AUDIO\n    INDEX 01 00:%02d:00\n" % CD_TRACK_SECONDS)
+
+
 def make(folder):
     for name, arguments in CLIPS.items():
         path = os.path.join(folder, name)
         subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=120)
+    make_cd(folder)
     # Bad input: a text file named as a clip.
     with open(os.path.join(folder, "notes.avi"), "w") as text:
         text.write("This is a shopping list, not a film.\n")

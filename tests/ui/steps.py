@@ -139,13 +139,7 @@ def library_to_strip(session):
     open dialog, and drags the library's new item after the strip's scenes."""
     view = State.view
     before = session.shot_quiet()
-    session.click(*to_screen(view.library_import()))
-    dialog = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), 30)
-    session.shot("import-dialog")
-    session.focus(dialog[0])
-    session.type(os.path.join(session.media, IMPORTED))
-    session.key("Return")
-    session.wait("the import dialog to close", lambda: not session.window_titled(lambda name: name == "Open"), 30)
+    import_through_dialog(session, os.path.join(session.media, IMPORTED))
     x, y = view.library_item()
     item = (x - 30, y - 25, x + 30, y + 25)
     wait_for_change(session, before, item, "the library to show the imported photo", least=100)
@@ -159,6 +153,43 @@ def library_to_strip(session):
     State.scenes = len(CLIPS)
     session.shot("library-to-strip")
     return "%s imported through the library's dialog and dragged to slot %d" % (IMPORTED, slot)
+
+
+def import_through_dialog(session, typed):
+    """Presses the library's import button, types a path into the open
+    dialog and presses Enter."""
+    session.click(*to_screen(State.view.library_import()))
+    dialog = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), 30)
+    session.focus(dialog[0])
+    session.type(typed)
+    session.key("Return")
+    session.wait("the import dialog to close", lambda: not session.window_titled(lambda name: name == "Open"), 30)
+
+
+def wav_files(folder):
+    return {os.path.join(top, name) for top, _, names in os.walk(folder) for name in names
+            if name.lower().endswith(".wav")}
+
+
+def cd_import(session):
+    """The user picks a track of the audio CD in drive D: in the import
+    dialog; the library rips it into a WAV file on its own thread and shows
+    it in its "Audio" tab."""
+    view = State.view
+    before = wav_files(session.root)
+    import_through_dialog(session, "D:\\Track02.cda")
+    ripped = session.wait("the ripped track's WAV file", lambda: [
+        path for path in wav_files(session.root) - before if os.path.getsize(path) > 44], 90)[0]
+    # The rip is done when the file stops growing.
+    expected = 44 + media.CD_TRACK_SECONDS * 44100 * 4
+    session.wait("the rip to end", lambda: os.path.getsize(ripped) >= expected, 60)
+    shown = session.shot_quiet()
+    session.click(*to_screen(view.library_audio_tab()))
+    x, y = view.library_item()
+    wait_for_change(session, shown, (x - 30, y - 25, x + 30, y + 25), "the Audio tab to show the ripped track",
+                    least=50)
+    session.shot("cd-import")
+    return "track 2 of the CD in D: ripped to %s (%d bytes)" % (os.path.basename(ripped), os.path.getsize(ripped))
 
 
 def cell(slot):
@@ -414,6 +445,7 @@ TABLE = [
     ("start", start, None),
     ("media-in", media_in, None),
     ("library-to-strip", library_to_strip, None),
+    ("cd-import", cd_import, None),
     ("strip-drag", strip_drag, None),
     ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue "
      "does not show, so a dissolve or wipe cannot be placed through it"),

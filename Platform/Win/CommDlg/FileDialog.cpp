@@ -9,16 +9,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/CommDlg/CommDlg.h"
 #include "Platform/Win/Controls/ControlBuilding.h"
 #include "Platform/Win/Controls/DialogBuilding.h"
+#include "Platform/Win/Kernel/CdDrives.h"
+#include "Platform/Win/Kernel/Files.h"
 #include "Platform/Win/Kernel/Resources.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +64,7 @@ struct FileDialog {
     int filter = 0;
     std::vector<std::string> typedPatterns; // a pattern typed in the name field
     std::vector<Entry> entries;
+    std::vector<std::string> lookIn; // the folders of the "Look in" list, in its order
     HWND child = nullptr; // the hook's dialog
     SIZE childSize{};
     HIMAGELIST icons = nullptr;
@@ -142,11 +148,54 @@ std::string Shown(const std::string& bytes)
 
 bool HasPattern(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
+// A CD drive's path ("D:", "D:\", "D:\Track01.cda"): the one place where
+// the program's paths carry drive letters. An audio disc's root holds its
+// tracks and no folders.
+bool IsDrivePath(const std::string& path)
+{
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+           (path.size() == 2 || path[2] == '\\' || path[2] == '/');
+}
+
+std::string DriveRoot(char letter)
+{
+    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) + ":\\";
+}
+
 std::string Join(const std::string& folder, const std::string& name)
 {
-    if (!name.empty() && name[0] == '/')
+    if ((!name.empty() && name[0] == '/') || IsDrivePath(name))
         return name;
+    if (IsDrivePath(folder))
+        return DriveRoot(folder[0]) + name;
     return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool IsFolder(const std::string& path)
+{
+    if (IsDrivePath(path))
+        return path.find_first_not_of("\\/", 2) == std::string::npos && win::FindCdDrive(path[0], nullptr);
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool Exists(const std::string& path)
+{
+    if (IsDrivePath(path))
+        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+// The folder and name parts of a path, either kind.
+std::pair<std::string, std::string> SplitPath(const std::string& path)
+{
+    if (IsDrivePath(path)) {
+        const size_t name = path.find_first_not_of("\\/", 2);
+        return {DriveRoot(path[0]), name == std::string::npos ? std::string() : path.substr(name)};
+    }
+    const fs::path p(path);
+    return {p.parent_path().string(), p.filename().string()};
 }
 
 HIMAGELIST MakeIcons()
@@ -178,30 +227,53 @@ HIMAGELIST MakeIcons()
     return list;
 }
 
-void FillFolderCombo(HWND dialog, const FileDialog& fd)
+// The "Look in" list: the folder and the folders above it, then the CD
+// drives that are not the folder itself.
+void FillFolderCombo(HWND dialog, FileDialog& fd)
 {
     HWND combo = GetDlgItem(dialog, cmb2);
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    std::vector<std::string> chain;
-    for (fs::path p(fd.folder);; p = p.parent_path()) {
-        chain.push_back(p.string());
-        if (p == p.parent_path() || p.string().empty())
-            break;
+    fd.lookIn.clear();
+    if (IsDrivePath(fd.folder)) {
+        fd.lookIn.push_back(DriveRoot(fd.folder[0]));
+    } else {
+        for (fs::path p(fd.folder);; p = p.parent_path()) {
+            fd.lookIn.push_back(p.string());
+            if (p == p.parent_path() || p.string().empty())
+                break;
+        }
     }
-    for (const std::string& folder : chain)
+    const size_t drives = win::GetCdDrives().size();
+    for (size_t i = 0; i < drives; ++i) {
+        const std::string root = DriveRoot(static_cast<char>('D' + i));
+        if (root != fd.lookIn.front())
+            fd.lookIn.push_back(root);
+    }
+    for (const std::string& folder : fd.lookIn)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Shown(folder).c_str()));
     SendMessageA(combo, CB_SETCURSEL, 0, 0);
 }
 
-void FillList(HWND dialog, FileDialog& fd)
+// The entries of a CD drive's root as the file search calls give them.
+void ListDrive(const std::string& root, std::vector<Entry>& files, const std::vector<std::string>& patterns)
 {
-    fd.entries.clear();
-    std::vector<Entry> folders;
-    std::vector<Entry> files;
-    const std::vector<std::string>& patterns =
-        fd.typedPatterns.empty() ? fd.filters[static_cast<size_t>(fd.filter)].patterns : fd.typedPatterns;
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((root + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Matches(patterns, name))
+            files.push_back(Entry{name, false});
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+void ListFolder(const std::string& path, std::vector<Entry>& folders, std::vector<Entry>& files,
+                const std::vector<std::string>& patterns)
+{
     std::error_code ec;
-    for (fs::directory_iterator it(fd.folder, fs::directory_options::skip_permission_denied, ec), end;
+    for (fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.')
@@ -213,6 +285,19 @@ void FillList(HWND dialog, FileDialog& fd)
         else if (Matches(patterns, name))
             files.push_back(Entry{name, false});
     }
+}
+
+void FillList(HWND dialog, FileDialog& fd)
+{
+    fd.entries.clear();
+    std::vector<Entry> folders;
+    std::vector<Entry> files;
+    const std::vector<std::string>& patterns =
+        fd.typedPatterns.empty() ? fd.filters[static_cast<size_t>(fd.filter)].patterns : fd.typedPatterns;
+    if (IsDrivePath(fd.folder))
+        ListDrive(fd.folder, files, patterns);
+    else
+        ListFolder(fd.folder, folders, files, patterns);
     auto byName = [](const Entry& a, const Entry& b) { return LessNoCase(a.name, b.name); };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
@@ -248,8 +333,8 @@ LRESULT NotifyHook(HWND dialog, FileDialog& fd, UINT code)
 void Navigate(HWND dialog, FileDialog& fd, const std::string& folder)
 {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::path(folder), ec);
-    fd.folder = ec || p.empty() ? folder : p.string();
+    fs::path p = IsDrivePath(folder) ? fs::path() : fs::weakly_canonical(fs::path(folder), ec);
+    fd.folder = IsDrivePath(folder) ? DriveRoot(folder[0]) : ec || p.empty() ? folder : p.string();
     fd.typedPatterns.clear();
     FillFolderCombo(dialog, fd);
     FillList(dialog, fd);
@@ -332,7 +417,7 @@ bool WriteResult(FileDialog& fd, const std::string& folder, const std::vector<st
     WORD extension = 0;
     if (names.size() == 1) {
         out = Join(folder, names[0]);
-        const size_t slash = out.rfind('/');
+        const size_t slash = out.find_last_of("/\\");
         offset = static_cast<WORD>(std::min<size_t>(slash == std::string::npos ? 0 : slash + 1, 0xFFFF));
         const size_t dot = out.rfind('.');
         extension = dot != std::string::npos && dot > offset ? static_cast<WORD>(std::min<size_t>(dot + 1, 0xFFFF)) : 0;
@@ -402,7 +487,7 @@ void Accept(HWND dialog, FileDialog& fd)
             FillList(dialog, fd);
             return;
         }
-        if (fs::is_directory(full, ec)) {
+        if (IsFolder(full)) {
             Navigate(dialog, fd, full);
             SetDlgItemTextA(dialog, edt1, "");
             return;
@@ -412,20 +497,18 @@ void Accept(HWND dialog, FileDialog& fd)
     std::string folder = fd.folder;
     if (names.size() == 1) {
         // A single name may carry its own folder.
-        const fs::path full(Join(fd.folder, names[0]));
-        folder = full.parent_path().string();
-        names[0] = full.filename().string();
+        std::tie(folder, names[0]) = SplitPath(Join(fd.folder, names[0]));
         if (fd.ofn->lpstrDefExt && *fd.ofn->lpstrDefExt && names[0].find('.') == std::string::npos)
             names[0] += std::string(".") + fd.ofn->lpstrDefExt;
     }
-    if ((flags & OFN_PATHMUSTEXIST) && !fs::is_directory(folder, ec)) {
+    if ((flags & OFN_PATHMUSTEXIST) && !IsFolder(folder)) {
         Ask(dialog, folder + "\nThe path does not exist.\nCheck the path and try again.", MB_OK | MB_ICONEXCLAMATION,
             IDOK);
         return;
     }
     for (const std::string& name : names) {
         const std::string full = Join(folder, name);
-        const bool exists = fs::exists(full, ec);
+        const bool exists = Exists(full);
         if ((flags & OFN_FILEMUSTEXIST) && !exists) {
             Ask(dialog, full + "\nFile not found.\nCheck the file name and try again.", MB_OK | MB_ICONEXCLAMATION,
                 IDOK);
@@ -450,7 +533,7 @@ void Accept(HWND dialog, FileDialog& fd)
     // The hook's dialog sees the choice in the record and may refuse it.
     if (NotifyHook(dialog, fd, CDN_FILEOK) != 0 || !IsWindow(dialog))
         return;
-    if (!(flags & OFN_NOCHANGEDIR))
+    if (!(flags & OFN_NOCHANGEDIR) && !IsDrivePath(folder))
         (void)!chdir(folder.c_str());
     EndDialog(dialog, TRUE);
 }
@@ -591,7 +674,9 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             EndDialog(dialog, FALSE);
             return TRUE;
         case ID_FILEDLG_UPFOLDER:
-            Navigate(dialog, *fd, fs::path(fd->folder).parent_path().string());
+            // A drive's root has nothing above it.
+            if (!IsDrivePath(fd->folder))
+                Navigate(dialog, *fd, fs::path(fd->folder).parent_path().string());
             return TRUE;
         case cmb1:
             if (HIWORD(wParam) == CBN_SELCHANGE) {
@@ -608,10 +693,8 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case cmb2:
             if (HIWORD(wParam) == CBN_SELCHANGE) {
                 const int sel = static_cast<int>(SendDlgItemMessageA(dialog, cmb2, CB_GETCURSEL, 0, 0));
-                fs::path p(fd->folder);
-                for (int i = 0; i < sel; ++i)
-                    p = p.parent_path();
-                Navigate(dialog, *fd, p.string());
+                if (sel >= 0 && sel < static_cast<int>(fd->lookIn.size()))
+                    Navigate(dialog, *fd, std::string(fd->lookIn[static_cast<size_t>(sel)]));
             }
             return TRUE;
         default:

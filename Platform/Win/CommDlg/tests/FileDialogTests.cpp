@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Win/CommDlg/CommDlg.h"
+#include "Platform/Win/Kernel/CdDrives.h"
 #include "Platform/Win/CommCtrl/tests/CommCtrlTestSupport.h"
 
 namespace {
@@ -252,6 +253,61 @@ TEST_F(FileDialogs, MultipleNamesAndAShortBuffer)
     WORD needed = 0;
     std::memcpy(&needed, m_file, sizeof needed);
     EXPECT_EQ(needed, (fs::weakly_canonical(m_root) / "a.avi").string().size() + 1);
+}
+
+// An audio disc in the one CD drive, D:, with tracks 1 and 2.
+std::vector<win::CdDriveEntry> OneAudioDisc()
+{
+    win::CdDriveEntry drive;
+    drive.source = "/dev/null";
+    drive.discPresent = true;
+    drive.audioTracks = {1, 2};
+    return {drive};
+}
+
+TEST_F(FileDialogs, ACdDriveIsInTheLookInListAndItsTracksCanBeChosen)
+{
+    const win::CdDriveProvider before = win::SetCdDriveProvider(&OneAudioDisc);
+    OPENFILENAMEA ofn = Record(OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
+    ofn.nFilterIndex = 3;
+    const BOOL chosen = Run(ofn, {
+        [&] {
+            HWND lookIn = GetDlgItem(Dialog(), cmb2);
+            const int count = static_cast<int>(SendMessageA(lookIn, CB_GETCOUNT, 0, 0));
+            char last[64] = {};
+            SendMessageA(lookIn, CB_GETLBTEXT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(last));
+            EXPECT_STREQ(last, "D:\\") << "the drive after the folders";
+            SendMessageA(lookIn, CB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+            SendMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(cmb2, CBN_SELCHANGE), reinterpret_cast<LPARAM>(lookIn));
+        },
+        [&] {
+            EXPECT_EQ(Listed(), (std::vector<std::string>{"Track01.cda", "Track02.cda"}));
+            Press(ID_FILEDLG_UPFOLDER);
+            EXPECT_EQ(Listed().size(), 2u) << "nothing above a drive's root";
+            Type("Track03.cda");
+            Press(IDOK); // no such track: a message box, the dialog stays
+        },
+        [&] { Answer(IDOK); },
+        [&] {
+            Type("Track02.cda");
+            Press(IDOK);
+        },
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_STREQ(m_file, "D:\\Track02.cda");
+    EXPECT_STREQ(m_file + ofn.nFileOffset, "Track02.cda");
+
+    // A track's whole path typed in an ordinary folder.
+    OPENFILENAMEA typed = Record(OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
+    const BOOL typedChosen = Run(typed, {
+        [&] {
+            Type("d:\\Track01.cda");
+            Press(IDOK);
+        },
+    });
+    win::SetCdDriveProvider(before);
+    ASSERT_TRUE(typedChosen);
+    EXPECT_STREQ(m_file, "D:\\Track01.cda");
 }
 
 TEST_F(FileDialogs, TheFlagsChecksAskThroughMessageBoxes)
