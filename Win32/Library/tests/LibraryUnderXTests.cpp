@@ -14,10 +14,13 @@
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/XServer.h"
+#include "Platform/Outside/Testing/CdImages.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/Shell/ShellSeams.h"
+#include "Win32/Library/CDAudioPlayer.h"
 #include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
 
 namespace {
 
@@ -138,6 +141,49 @@ TEST_F(LibraryUnderX, TheLibraryShowsItsMediaAndTheRecentList)
     const CRect target = dropdown.GetTargetRect();
     KeepSnapshot(dropdown.GetSafeHwnd(), "library-dropdown-x.png", target.Width(), target.Height());
     dropdown.SendMessage(WM_CLOSE);
+}
+
+TEST_F(LibraryUnderX, TheCdPanelShowsTheDiscsTracksWhilePlaying)
+{
+    const std::string image = cd_fixtures::WriteCdImage(m_folder.Path(), "disc", {{150}, {300}, {75}});
+    cd_fixtures::ScopedCdDrives drives({image});
+    QKLCDCtrlPanel::SetRescanCountdown(100);
+    const CDAudioPlayerFactory previous = SetCDAudioPlayerFactory(nullptr);
+    CCDAudioPlayer::InstallFactory();
+    {
+        QKLCDCtrlPanel panel;
+        const RECT bounds{10, 10, 355, 100};
+        ASSERT_TRUE(panel.Create(&Host(), 53351, &bounds, 0, nullptr));
+        ASSERT_TRUE(panel.ResetPlayer());
+        Settle();
+        auto& player = *static_cast<CCDAudioPlayer*>(panel.GetPlayer());
+        EXPECT_EQ(panel.GetTrackList()->GetCount(), 3);
+        player.SelectTrack(2);
+        ASSERT_TRUE(player.Play());
+        // The panel's clock shows the position played.
+        for (int i = 0; i < 50 && std::string(panel.GetLabel(1).GetString()) == "0:00"; ++i)
+            Settle();
+        EXPECT_NE(std::string(panel.GetLabel(1).GetString()), "0:00");
+        EXPECT_TRUE(player.IsPlaying());
+        Host().RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Settle();
+        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/library-cd-panel-x.png";
+        ASSERT_TRUE(display::SaveWindowPng(Host().GetSafeHwnd(), shot));
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
+        ASSERT_EQ(width, 1024);
+        std::vector<DWORD> colours;
+        for (LONG y = bounds.top; y < bounds.bottom; ++y)
+            for (LONG x = bounds.left; x < bounds.right; ++x)
+                colours.push_back(pixels[static_cast<size_t>(y * width + x)]);
+        std::sort(colours.begin(), colours.end());
+        colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+        EXPECT_GE(colours.size(), 8u) << "the panel is drawn in its skin";
+        player.Stop();
+    }
+    SetCDAudioPlayerFactory(previous);
+    QKLCDCtrlPanel::SetRescanCountdown(0);
 }
 
 } // namespace
