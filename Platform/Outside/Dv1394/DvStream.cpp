@@ -1,9 +1,11 @@
 // The DV stream library over FFmpeg: DV AVI files (type 1 'iavs' and type 2
-// 'dvsd' with PCM) read frame by frame for transmission, frames cut into
-// isochronous packets and put back together, and received frames written
-// into a type-2 DV AVI file.
+// 'dvsd' with PCM) read frame by frame for transmission, the sound of a
+// type-2 file put back into its frames, frames cut into isochronous packets
+// and put back together, and received frames written into a type-2 DV AVI
+// file.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,6 +39,107 @@ struct FrameRef {
     std::vector<BYTE> bytes; // the frame itself when it cannot be read back
 };
 
+// A block of a type-2 file's 16-bit PCM sound: its first sample and bytes.
+struct SoundBlock {
+    int64_t first = 0;
+    uint32_t samples = 0;
+    FrameRef data;
+};
+
+// Lays 48 kHz stereo samples into the audio blocks of DV frames through
+// FFmpeg's DV muxer, which shuffles them into the frame's order and counts
+// the 1600/1602 samples of 525-line frames from its first frame on.
+class DvSoundMuxer {
+public:
+    ~DvSoundMuxer()
+    {
+        if (m_context == nullptr)
+            return;
+        if (m_context->pb != nullptr) {
+            av_freep(&m_context->pb->buffer);
+            avio_context_free(&m_context->pb);
+        }
+        avformat_free_context(m_context);
+    }
+
+    bool Open(bool pal)
+    {
+        const AVOutputFormat* format = av_guess_format("dv", nullptr, nullptr);
+        if (format == nullptr || avformat_alloc_output_context2(&m_context, format, nullptr, nullptr) < 0)
+            return false;
+        constexpr int kBufferSize = 32768;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+        if (buffer == nullptr)
+            return false;
+        // Generic: FFmpeg's write callback takes its bytes const in later versions.
+        m_context->pb = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr,
+                                           [](void* opaque, auto* data, int size) -> int {
+                                               auto* self = static_cast<DvSoundMuxer*>(opaque);
+                                               self->m_out.insert(self->m_out.end(), data, data + size);
+                                               return size;
+                                           },
+                                           nullptr);
+        if (m_context->pb == nullptr) {
+            av_free(buffer);
+            return false;
+        }
+        m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        AVStream* video = avformat_new_stream(m_context, nullptr);
+        AVStream* audio = avformat_new_stream(m_context, nullptr);
+        if (video == nullptr || audio == nullptr)
+            return false;
+        video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        video->codecpar->codec_id = AV_CODEC_ID_DVVIDEO;
+        video->codecpar->width = 720;
+        video->codecpar->height = pal ? 576 : 480;
+        video->codecpar->format = pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
+        video->time_base = pal ? AVRational{1, 25} : AVRational{1001, 30000};
+        audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+        audio->codecpar->sample_rate = 48000;
+        av_channel_layout_default(&audio->codecpar->ch_layout, 2);
+        audio->time_base = {1, 48000};
+        return avformat_write_header(m_context, nullptr) >= 0;
+    }
+
+    // The frame with these samples in its audio blocks, in place.
+    bool Put(BYTE* frame, size_t size, std::vector<int16_t>& stereo)
+    {
+        av::PacketPtr packet(av_packet_alloc());
+        if (!packet)
+            return false;
+        m_out.clear();
+        packet->data = reinterpret_cast<uint8_t*>(stereo.data());
+        packet->size = static_cast<int>(stereo.size() * sizeof(int16_t));
+        packet->stream_index = 1;
+        packet->pts = packet->dts = m_samples;
+        if (av_write_frame(m_context, packet.get()) < 0)
+            return false;
+        packet->data = frame;
+        packet->size = static_cast<int>(size);
+        packet->stream_index = 0;
+        packet->pts = packet->dts = m_frames;
+        if (av_write_frame(m_context, packet.get()) < 0)
+            return false;
+        avio_flush(m_context->pb);
+        m_samples += static_cast<int64_t>(stereo.size() / 2);
+        ++m_frames;
+        if (m_out.size() != size)
+            return false;
+        std::memcpy(frame, m_out.data(), size);
+        return true;
+    }
+
+    int64_t Frames() const { return m_frames; }
+    int64_t Samples() const { return m_samples; }
+
+private:
+    AVFormatContext* m_context = nullptr;
+    std::vector<BYTE> m_out;
+    int64_t m_frames = 0;
+    int64_t m_samples = 0;
+};
+
 struct Transmitter {
     std::string path;
     std::vector<FrameRef> frames;
@@ -45,6 +148,12 @@ struct Transmitter {
     int sampleRate = 0;
     int channels = 0;
     BOOL configured = FALSE;
+    // The sound of a type-2 file, for putting back into its frames.
+    std::vector<SoundBlock> sound;
+    DWORD lastRead = 0; // the frame number read last
+    std::unique_ptr<DvSoundMuxer> muxer;
+    DWORD muxedNext = 0;     // the frame number the muxer follows with
+    int64_t muxedFrom = 0;   // the 48 kHz sample the muxer began at
 };
 
 struct Receiver {
@@ -115,10 +224,33 @@ DWORD IndexFile(Transmitter& transmitter)
         transmitter.sampleRate = parameters->sample_rate;
         transmitter.channels = parameters->ch_layout.nb_channels;
     }
+    const bool pcm = audio >= 0 && input->streams[audio]->codecpar->codec_id == AV_CODEC_ID_PCM_S16LE &&
+                     (transmitter.channels == 1 || transmitter.channels == 2);
+    transmitter.sound.clear();
+    int64_t soundSamples = 0;
     FILE* file = std::fopen(transmitter.path.c_str(), "rb");
     av::PacketPtr packet(av_packet_alloc());
     std::vector<BYTE> check;
+    // Where a packet's bytes stand in the file, when they can be read back
+    // from there; else the bytes themselves.
+    auto refer = [&](FrameRef& ref) {
+        const auto size = static_cast<size_t>(packet->size);
+        check.resize(size);
+        if (file != nullptr && packet->pos >= 0 && std::fseek(file, static_cast<long>(packet->pos), SEEK_SET) == 0 &&
+            std::fread(check.data(), 1, size, file) == size && std::memcmp(check.data(), packet->data, size) == 0)
+            ref.position = packet->pos;
+        else
+            ref.bytes.assign(packet->data, packet->data + size);
+    };
     while (packet && av_read_frame(input.get(), packet.get()) >= 0) {
+        if (pcm && packet->stream_index == audio && packet->size > 0) {
+            SoundBlock block;
+            block.first = soundSamples;
+            block.samples = static_cast<uint32_t>(packet->size / (2 * transmitter.channels));
+            refer(block.data);
+            soundSamples += block.samples;
+            transmitter.sound.push_back(std::move(block));
+        }
         if (packet->stream_index == video) {
             const DWORD size = static_cast<DWORD>(packet->size);
             if (transmitter.frameSize == 0 && (size == kDvFrameSize525 || size == kDvFrameSize625))
@@ -129,12 +261,7 @@ DWORD IndexFile(Transmitter& transmitter)
                 break;
             }
             FrameRef ref;
-            check.resize(size);
-            if (file != nullptr && packet->pos >= 0 && std::fseek(file, static_cast<long>(packet->pos), SEEK_SET) == 0 &&
-                std::fread(check.data(), 1, size, file) == size && std::memcmp(check.data(), packet->data, size) == 0)
-                ref.position = packet->pos;
-            else
-                ref.bytes.assign(packet->data, packet->data + size);
+            refer(ref);
             transmitter.frames.push_back(std::move(ref));
         }
         av_packet_unref(packet.get());
@@ -200,6 +327,81 @@ size_t SamplesPerFrame(DWORD format, int64_t frame)
         return 1920;
     static const size_t pattern[5] = {1600, 1602, 1602, 1602, 1602};
     return pattern[frame % 5];
+}
+
+// The 48 kHz samples of a file's sound before its frame `n` (from 0), in
+// the frames' pattern.
+int64_t OutputSamplesBefore(DWORD format, int64_t n)
+{
+    if (format == 3)
+        return n * 1920;
+    static const int64_t within[5] = {0, 1600, 3202, 4804, 6406};
+    return n / 5 * 8008 + within[n % 5];
+}
+
+// `count` stereo samples of a file's sound from its sample `first` on, at
+// the file's rate; silence where the file has none.
+std::vector<int16_t> ReadSound(const Transmitter& transmitter, int64_t first, int64_t count)
+{
+    std::vector<int16_t> out(static_cast<size_t>(std::max<int64_t>(count, 0)) * 2, 0);
+    auto block = std::upper_bound(transmitter.sound.begin(), transmitter.sound.end(), first,
+                                  [](int64_t at, const SoundBlock& b) { return at < b.first + b.samples; });
+    FILE* file = nullptr;
+    std::vector<BYTE> bytes;
+    const auto channels = static_cast<size_t>(transmitter.channels);
+    for (; block != transmitter.sound.end() && block->first < first + count; ++block) {
+        const size_t size = block->samples * 2 * channels;
+        if (block->data.position < 0) {
+            bytes = block->data.bytes;
+        } else {
+            if (file == nullptr)
+                file = std::fopen(transmitter.path.c_str(), "rb");
+            bytes.resize(size);
+            if (file == nullptr || std::fseek(file, static_cast<long>(block->data.position), SEEK_SET) != 0 ||
+                std::fread(bytes.data(), 1, size, file) != size)
+                break;
+        }
+        if (bytes.size() < size)
+            break;
+        const int64_t from = std::max(first, block->first);
+        const int64_t to = std::min(first + count, block->first + static_cast<int64_t>(block->samples));
+        for (int64_t s = from; s < to; ++s) {
+            const size_t at = static_cast<size_t>(s - block->first) * channels * 2;
+            int16_t left = 0, right = 0;
+            std::memcpy(&left, bytes.data() + at, 2);
+            std::memcpy(&right, bytes.data() + at + (channels == 2 ? 2 : 0), 2);
+            out[static_cast<size_t>(s - first) * 2] = left;
+            out[static_cast<size_t>(s - first) * 2 + 1] = right;
+        }
+    }
+    if (file != nullptr)
+        std::fclose(file);
+    return out;
+}
+
+// `count` samples of a file's sound at 48 kHz stereo from the 48 kHz
+// sample `start` on, resampled linearly from the file's rate.
+std::vector<int16_t> SoundAt48k(const Transmitter& transmitter, int64_t start, size_t count)
+{
+    if (transmitter.sampleRate == 48000)
+        return ReadSound(transmitter, start, static_cast<int64_t>(count));
+    const double step = transmitter.sampleRate / 48000.0;
+    const auto first = static_cast<int64_t>(std::floor(static_cast<double>(start) * step));
+    const auto last = static_cast<int64_t>(std::floor(static_cast<double>(start + static_cast<int64_t>(count)) * step)) + 2;
+    const std::vector<int16_t> source = ReadSound(transmitter, first, last - first);
+    // The file's last sample is held to the end rather than faded to silence.
+    const SoundBlock& end = transmitter.sound.back();
+    const int64_t total = end.first + static_cast<int64_t>(end.samples);
+    std::vector<int16_t> out(count * 2);
+    for (size_t k = 0; k < count; ++k) {
+        const double at = static_cast<double>(start + static_cast<int64_t>(k)) * step - static_cast<double>(first);
+        const auto i = static_cast<size_t>(at);
+        const double f = first + static_cast<int64_t>(i) + 1 < total ? at - static_cast<double>(i) : 0.0;
+        for (size_t c = 0; c < 2; ++c)
+            out[k * 2 + c] = static_cast<int16_t>(
+                std::lround(source[i * 2 + c] * (1 - f) + source[(i + 1) * 2 + c] * f));
+    }
+    return out;
 }
 
 BOOL OpenWriter(Receiver& receiver)
@@ -362,6 +564,7 @@ DWORD ReadDVStreamData(DWORD handle, BYTE* frame, DWORD* frameNumber, DWORD)
         if (ref.bytes.size() != transmitter->frameSize)
             return kDvOtherSystem;
         std::memcpy(frame, ref.bytes.data(), ref.bytes.size());
+        transmitter->lastRead = number;
         return kDvOk;
     }
     FILE* file = std::fopen(transmitter->path.c_str(), "rb");
@@ -376,15 +579,38 @@ DWORD ReadDVStreamData(DWORD handle, BYTE* frame, DWORD* frameNumber, DWORD)
     if (DvFrameIs625(bytes.data()) != (transmitter->frameSize == kDvFrameSize625))
         return kDvOtherSystem;
     std::memcpy(frame, bytes.data(), bytes.size());
+    transmitter->lastRead = number;
     return kDvOk;
 }
 
 DWORD PCMtoDV(DWORD handle, BYTE* frame, DWORD)
 {
-    // The frames of a DV AVI file carry their sound already (type 1) or
-    // beside them with the same samples (type 2, as this program writes
-    // them): the frame goes out as it is.
-    return TransmitterOf(handle) != nullptr && frame != nullptr ? kDvOk : kDvBadArgument;
+    Transmitter* transmitter = TransmitterOf(handle);
+    if (transmitter == nullptr || frame == nullptr)
+        return kDvBadArgument;
+    // The frames of a type-1 file carry their sound; those of a type-2 file
+    // get the file's sound beside them, in the frames' order. A frame whose
+    // sound cannot be put in goes out as it is.
+    if (transmitter->sound.empty() || transmitter->lastRead == 0 || transmitter->frameSize == 0)
+        return kDvOk;
+    if (!transmitter->muxer || transmitter->muxedNext != transmitter->lastRead) {
+        // A new run of frames: the sound starts where the frame's does.
+        transmitter->muxer = std::make_unique<DvSoundMuxer>();
+        transmitter->muxedFrom = OutputSamplesBefore(transmitter->format, transmitter->lastRead - 1);
+        if (!transmitter->muxer->Open(transmitter->format == 3)) {
+            transmitter->muxer.reset();
+            return kDvOk;
+        }
+    }
+    DvSoundMuxer& muxer = *transmitter->muxer;
+    std::vector<int16_t> sound = SoundAt48k(*transmitter, transmitter->muxedFrom + muxer.Samples(),
+                                            SamplesPerFrame(transmitter->format, muxer.Frames()));
+    if (!muxer.Put(frame, transmitter->frameSize, sound)) {
+        transmitter->muxer.reset();
+        return kDvOk;
+    }
+    transmitter->muxedNext = transmitter->lastRead + 1;
+    return kDvOk;
 }
 
 DWORD MuteLatestAudioFrame(DWORD handle)

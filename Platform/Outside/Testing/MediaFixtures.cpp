@@ -596,12 +596,13 @@ void DrawTextured(AVFrame* frame, int n)
 constexpr int kBenchSampleRate = 48000;
 
 // Sample frames of 48 kHz sound up to the start of picture `n` at 29.97.
-int64_t SamplesBefore(int64_t n)
+int64_t SamplesBefore(int64_t n, int rate = kBenchSampleRate)
 {
-    return n * kBenchSampleRate * 1001 / 30000;
+    return n * rate * 1001 / 30000;
 }
 
-bool WriteDvClip(const std::string& path, int frames, int first, bool sound, bool soundStoredLate = false)
+bool WriteDvClip(const std::string& path, int frames, int first, bool sound, bool soundStoredLate = false,
+                 int rate = kBenchSampleRate)
 {
     av::OutputPtr output;
     CodecPtr encoder;
@@ -623,15 +624,15 @@ bool WriteDvClip(const std::string& path, int frames, int first, bool sound, boo
     if (audio != nullptr) {
         audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
         audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
-        audio->codecpar->sample_rate = kBenchSampleRate;
+        audio->codecpar->sample_rate = rate;
         av_channel_layout_default(&audio->codecpar->ch_layout, 2);
         audio->codecpar->bits_per_coded_sample = 16;
         // Without a bit rate the AVI muxer declares a quarter of the sound's
         // real block rate and stores most of it after the last picture.
         if (!soundStoredLate)
-            audio->codecpar->bit_rate = static_cast<int64_t>(kBenchSampleRate) * 4 * 8;
+            audio->codecpar->bit_rate = static_cast<int64_t>(rate) * 4 * 8;
         audio->codecpar->block_align = 4;
-        audio->time_base = {1, kBenchSampleRate};
+        audio->time_base = {1, rate};
     } else if (sound) {
         return false;
     }
@@ -652,9 +653,9 @@ bool WriteDvClip(const std::string& path, int frames, int first, bool sound, boo
         if (av::Encode(encoder.get(), frame.get(), write) < 0)
             return false;
         if (audio != nullptr) {
-            const int64_t start = SamplesBefore(n);
-            const auto count = static_cast<int>(SamplesBefore(n + 1) - start);
-            const std::vector<uint8_t> pcm = Tone(count, 2, kBenchSampleRate, start);
+            const int64_t start = SamplesBefore(n, rate);
+            const auto count = static_cast<int>(SamplesBefore(n + 1, rate) - start);
+            const std::vector<uint8_t> pcm = Tone(count, 2, rate, start);
             if (av_new_packet(block.get(), static_cast<int>(pcm.size())) < 0)
                 return false;
             std::memcpy(block->data, pcm.data(), pcm.size());
@@ -683,6 +684,11 @@ bool WriteDvBenchmarkClipWithSound(const std::string& path, int frames, int firs
 bool WriteDvClipWithSoundStoredLate(const std::string& path, int frames)
 {
     return WriteDvClip(path, frames, 0, true, true);
+}
+
+bool WriteDvClipWithSoundAt(const std::string& path, int frames, int sampleRate)
+{
+    return WriteDvClip(path, frames, 0, true, false, sampleRate);
 }
 
 namespace {

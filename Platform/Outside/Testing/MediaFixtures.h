@@ -162,6 +162,8 @@ bool WriteDvBenchmarkClipWithSound(const std::string& path, int frames, int firs
 // block rate, so that most of the sound is stored after the last picture:
 // a reader must read far ahead of the pictures to reach it.
 bool WriteDvClipWithSoundStoredLate(const std::string& path, int frames);
+// The clip with its 440 Hz tone (Tone of Probe.h) at another sample rate.
+bool WriteDvClipWithSoundAt(const std::string& path, int frames, int sampleRate);
 
 // What libavformat reads back of a written file: the video codec's name
 // ("" without video), its size and coded depth, the bytes of each non-empty

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "Platform/Outside/Dv1394/Papi.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Outside/Testing/Probe.h"
 #include "Platform/Win/Kernel/Sync.h"
 #include "tests/support/TempDir.h"
 
@@ -112,6 +115,52 @@ TEST_F(Dv1394Streams, AWrittenFileIsReadBackFrameByFrame)
     EXPECT_EQ(ReadDVStreamData(transmitter, frame.data(), &past, 0), kDvEndOfVideoAudio);
     CloseTransmitter(transmitter);
     EXPECT_EQ(DvStreamOpenHandles(), 0);
+}
+
+// A type-2 file's sound goes into its frames as they are sent: the frames
+// read back as a raw DV stream carry the file's tone at 48 kHz, in step
+// with the pictures, whatever the file's own rate.
+TEST_F(Dv1394Streams, TheSoundOfATypeTwoFileGoesIntoTheFramesSent)
+{
+    constexpr int kFrames = 15;
+    for (const int rate : {48000, 32000}) {
+        const std::string clip = m_dir.File("tone" + std::to_string(rate) + ".avi");
+        ASSERT_TRUE(media_fixtures::WriteDvClipWithSoundAt(clip, kFrames, rate));
+        const DWORD transmitter = OpenTransmitter();
+        BYTE block[kDvMethodBlockSize];
+        ASSERT_EQ(SelectFile(transmitter, clip, block), kDvOk);
+        ASSERT_EQ(ConfigAudioEncoder(transmitter, 2, 48000, 8, 0), kDvOk);
+        std::vector<BYTE> stream;
+        std::vector<BYTE> frame(kDvFrameSize525);
+        for (DWORD n = 1; n <= kFrames; ++n) {
+            DWORD number = n;
+            ASSERT_EQ(ReadDVStreamData(transmitter, frame.data(), &number, 0), kDvOk);
+            ASSERT_EQ(PCMtoDV(transmitter, frame.data(), 0), kDvOk);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        CloseTransmitter(transmitter);
+        const std::string sent = m_dir.File("sent" + std::to_string(rate) + ".dv");
+        ASSERT_TRUE(media_fixtures::WriteBytes(sent, stream));
+        media_fixtures::ReadBackFile back;
+        ASSERT_TRUE(media_fixtures::ReadBackMediaFile(sent, back));
+        EXPECT_EQ(back.videoPackets.size(), static_cast<size_t>(kFrames)) << rate;
+        ASSERT_TRUE(back.audio) << rate;
+        EXPECT_EQ(back.audioRate, 48000);
+        // 1600 and 1602 samples a frame, five frames in 8,008.
+        EXPECT_EQ(back.audio16.size(), 2u * 3 * 8008) << rate;
+        const std::vector<uint8_t> tone = media_fixtures::Tone(static_cast<int>(back.audio16.size() / 2), 2, 48000);
+        int worst = 0;
+        size_t worstAt = 0;
+        for (size_t i = 0; i < back.audio16.size() && 2 * i + 1 < tone.size(); ++i) {
+            int16_t want = 0;
+            std::memcpy(&want, tone.data() + 2 * i, 2);
+            if (std::abs(back.audio16[i] - want) > worst) {
+                worst = std::abs(back.audio16[i] - want);
+                worstAt = i;
+            }
+        }
+        EXPECT_LE(worst, rate == 48000 ? 0 : 60) << "the tone at " << rate << " Hz, worst at " << worstAt;
+    }
 }
 
 TEST_F(Dv1394Streams, FilesThatAreNoDvOrMissingAreRefused)

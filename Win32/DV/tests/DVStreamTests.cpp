@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Win32/DV/tests/DVTestSupport.h"
@@ -12,6 +13,17 @@
 using namespace dv1394;
 
 namespace {
+
+// The video blocks of a DV frame: the 80-byte blocks of type 4.
+std::vector<BYTE> VideoBlocks(const std::vector<BYTE>& frame)
+{
+    std::vector<BYTE> video;
+    for (size_t at = 0; at + 80 <= frame.size(); at += 80)
+        if ((frame[at] >> 5) == 4)
+            video.insert(video.end(), frame.begin() + static_cast<std::ptrdiff_t>(at),
+                         frame.begin() + static_cast<std::ptrdiff_t>(at + 80));
+    return video;
+}
 
 constexpr UINT kTransmitEnded = 0x465;
 constexpr UINT kStreamNotStarted = 0x466;
@@ -82,10 +94,13 @@ TEST_F(DVStreams, ATransmitRecordsTheFileOntoTheDecksTape)
     EXPECT_EQ(stats.repeats, 0);
     EXPECT_EQ(stats.badFrames, 0);
     EXPECT_GT(stats.framesRecorded, 0);
-    // The last frame recorded is the file's last.
+    // The last frame recorded is the file's last, its picture as the file
+    // has it (the file's sound goes into the frame's audio blocks).
     const BYTE none[4] = {0, 0, 0, 0};
     const long last = static_cast<long>(DeckPosition(deck)) - 1;
-    EXPECT_EQ(DeckTapeFrame(deck, last), DvTestFrame(19, none, FALSE, FALSE));
+    const std::vector<BYTE> picture = VideoBlocks(DvTestFrame(19, none, FALSE, FALSE));
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(VideoBlocks(DeckTapeFrame(deck, last)), picture);
     player->OnCameraStop();
     EXPECT_EQ(Mode(), CDVPlayer::NullState);
     host.Pump();
