@@ -105,9 +105,12 @@ DVControlPanel::DVControlPanel(int captureFlag, c_VideoPlayer* videoPlayer)
     : m_bCapture(captureFlag ? 1 : 0), m_pVideoPlayer(videoPlayer)
 {
     SetTable(kRows.data(), static_cast<INT>(kRows.size()));
-    SetPaneRect(0, 0, 36, 64, 16);
-    SetPaneRect(1, 0, 62, 113, 16);
-    SetPaneRect(2, 0, 62, 113, 16);
+    // The timecode under the first buttons, the status right of the mode
+    // buttons (which would hide it at their left), both wide enough for
+    // their texts in the panel font.
+    SetPaneRect(0, kTimecodePane.left, kTimecodePane.top, kTimecodePane.right, kTimecodePane.bottom);
+    SetPaneRect(1, kStatusPane.left, kStatusPane.top, kStatusPane.right, kStatusPane.bottom);
+    SetPaneRect(2, kStatusPane.left, kStatusPane.top, kStatusPane.right, kStatusPane.bottom);
     SetPaneRect(3, 104, 30, 129, 22);
     m_strTimecode = "--:--:--:--";
 }
@@ -204,9 +207,11 @@ void DVControlPanel::EnableTransportButtons(DWORD mask)
         EnableButton(kRows[i].id, ((mask & m_dwEnableMask) >> i & 1) != 0);
 }
 
+// The mode buttons keep showing the mode: only the transport rows and the
+// record button take the mask.
 void DVControlPanel::SetTransportButtonStates(DWORD mask)
 {
-    for (size_t i = 0; i < kRows.size(); ++i)
+    for (size_t i = 0; i < kModeRowsStart; ++i)
         SetButtonState(kRows[i].id, static_cast<INT>(mask >> i & 1));
 }
 
@@ -377,8 +382,8 @@ void DVControlPanel::ShowCommandState(int id)
             id = kStop;
         SetShuttlePosition(kShuttleCentre);
     }
-    for (const ButtonTableRow& row : kRows)
-        SetButtonState(row.id, row.id == id ? 1 : 0);
+    for (size_t i = 0; i < kModeRowsStart; ++i)
+        SetButtonState(kRows[i].id, kRows[i].id == id ? 1 : 0);
     EnableShuttle(m_ModeFlags.vcr != 0);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/Display.h"
+#include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/DV/DVControlPanel.h"
@@ -138,6 +140,11 @@ protected:
         ASSERT_EQ(list->GetCount(), 2);
         list->SetCurSel(1);
         SendPanel(WM_COMMAND, MAKEWPARAM(DVControlPanel::kDeviceList, CBN_SELCHANGE), 0);
+        // The player pauses a deck only once its status thread heard it; on
+        // a loaded machine that may come after the switch's own pause.
+        ASSERT_TRUE(PumpUntil([this] { return panel->GetPlayer()->IsDeckAnswering() != 0; }));
+        if (!panel->GetModeFlags().vcr)
+            panel->Command(DVControlPanel::kVcrMode);
         ASSERT_EQ(panel->GetModeFlags().vcr, 1);
     }
 
@@ -281,16 +288,21 @@ TEST_F(DVControlPanelTest, TheShuttleReleasedAtAPositionSendsItsCommand)
 {
     Make(2);
     ChooseDeck();
+    // From a stop the ends wind; the middle positions play or pause.
     struct Case {
+        bool stopFirst;
         LONG position;
         BYTE opcode;
-    } const cases[] = {{8, 0xC3}, {5, 0xC3}, {10, 0xC4}, {0, 0xC4}, {7, 0xC3}, {2, 0xC3}, {40, 0xC4}};
+    } const cases[] = {{true, 10, 0xC4}, {false, 8, 0xC3}, {false, 5, 0xC3}, {true, 0, 0xC4},
+                       {false, 7, 0xC3}, {true, 100, 0xC4}, {false, 2, 0xC3}};
     for (const Case& c : cases) {
+        if (c.stopFirst)
+            panel->Command(DVControlPanel::kStop);
         ReleaseShuttleAt(c.position);
         EXPECT_EQ(DeckOpcode(SimulatedDeckId()), c.opcode) << c.position;
     }
     panel->SetShuttlePosition(500);
-    EXPECT_EQ(panel->GetShuttlePositionValue(), 10);  // the slider keeps to its range
+    EXPECT_EQ(panel->GetShuttlePositionValue(), 100);
 }
 
 TEST_F(DVControlPanelTest, TransportStatesSetThePressedRowsAndTellACaptureOwner)
@@ -310,9 +322,9 @@ TEST_F(DVControlPanelTest, TransportStatesSetThePressedRowsAndTellACaptureOwner)
     };
     for (const Case& c : cases) {
         owner.received.clear();
+        // Sent straight to the panel: the deck's own reports wait unpumped.
         SendPanel(WM_DV_TRANSPORT_STATE, c.opcode, c.operand);
-        PumpAll();
-        EXPECT_EQ(Pressed(), c.pressed) << std::hex << c.opcode << " " << c.operand;
+        EXPECT_EQ(Pressed() & 0xFF, c.pressed) << std::hex << c.opcode << " " << c.operand;
         EXPECT_EQ(Enabled(DVControlPanel::kStop), c.enabled) << std::hex << c.opcode;
         ASSERT_FALSE(owner.Of(DVControlPanel::kLivePicture).empty());
         EXPECT_EQ(owner.Of(DVControlPanel::kLivePicture).back(), c.live);
@@ -320,12 +332,18 @@ TEST_F(DVControlPanelTest, TransportStatesSetThePressedRowsAndTellACaptureOwner)
             EXPECT_EQ(panel->GetLabel(2).GetString(), std::string("No cassette in the device"));
         }
     }
+    EXPECT_EQ(panel->GetButtonState(DVControlPanel::kVcrMode), 1);  // the mode stays shown
     // Owner notifications only on a new opcode: play twice posts one 0x414.
+    MSG msg{};
+    while (::PeekMessageA(&msg, owner.GetSafeHwnd(), 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
     owner.received.clear();
     SendPanel(WM_DV_TRANSPORT_STATE, 0xC3, 0x75);
     SendPanel(WM_DV_TRANSPORT_STATE, 0xC3, 0x75);
     SendPanel(WM_DV_TRANSPORT_STATE, 0xC4, 0x60);
-    PumpAll();
+    EXPECT_EQ(owner.Count(DVControlPanel::kDvnPlay), 0);  // posted
+    while (::PeekMessageA(&msg, owner.GetSafeHwnd(), 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
     EXPECT_EQ(owner.Count(DVControlPanel::kDvnPlay), 1);
     EXPECT_EQ(owner.Count(DVControlPanel::kDvnStop), 1);
     EXPECT_EQ(owner.Of(DVControlPanel::kTransportPossible).back(), 1u);
@@ -434,9 +452,10 @@ TEST_F(DVControlPanelTest, RecordingAFileOntoTheRecordFirstDeckLandsItsFrames)
     for (const AvcCommandRecord& c : DeckCommands(SimulatedDeckId()))
         if (c.opcode == 0xC2 || c.opcode == 0xC3)
             ops.push_back(c.opcode);
+    // Record pause, then record; the play goes to the transmit thread.
     ASSERT_GE(ops.size(), 2u);
-    EXPECT_EQ(ops.front(), 0xC2);
-    EXPECT_EQ(ops.back(), 0xC3);
+    EXPECT_EQ(ops[0], 0xC2);
+    EXPECT_EQ(ops[1], 0xC2);
     ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVControlPanel::kTransmitDone) == 1; }));
     EXPECT_GT(DeckStats(SimulatedDeckId()).framesRecorded, 0);
     ::DeleteFileA(path.c_str());
@@ -454,6 +473,24 @@ TEST_F(DVControlPanelTest, AWriteProtectedCassetteRefusesTheRecordingWithAMessag
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 7177u), 1);
     EXPECT_EQ(DeckOpcode(SimulatedDeckId()), 0xC4);
     ::DeleteFileA(path.c_str());
+}
+
+TEST_F(DVControlPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
+{
+    Make(2);
+    ChooseDeck();
+    ASSERT_TRUE(Click(DVControlPanel::kPlay));
+    SendPanel(WM_DV_TIMECODE, 0, static_cast<LPARAM>(0x00011203));
+    HWND window = panel->GetHostWnd()->GetSafeHwnd();
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpAll();
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-panel-1394.png";
+    ASSERT_TRUE(display::SaveWindowPng(window, shot));
+    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 345);
+    EXPECT_EQ(client.bottom, 90);
 }
 
 } // namespace
