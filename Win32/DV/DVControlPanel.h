@@ -61,12 +61,12 @@ public:
     static constexpr INT kTransportRows = 7;
     static constexpr size_t kModeRowsStart = 8;
     // Panes as (x, y, width, height).
-    static constexpr RECT kTimecodePane{4, 38, 92, 15};
-    static constexpr RECT kStatusPane{72, 62, 162, 16};
+    static constexpr RECT kTimecodePane{22, 38, 82, 16};
+    static constexpr RECT kStatusPane{72, 64, 98, 16};
     // The list sits right of the status pane, below the record button, so
     // that it hides neither the status pane nor the mode buttons; dropped
     // down it shows ten devices.
-    static constexpr RECT kDeviceListRect{238, 60, 343, 60 + 16 + 10 * 16};
+    static constexpr RECT kDeviceListRect{178, 62, 343, 62 + 16 + 10 * 16};
 
     // Messages the panel handles and sends.
     static constexpr UINT kButtonMessage = 0x401;
