@@ -46,6 +46,8 @@ inline constexpr std::array kColourAndTransitionArt = {
             .use = "the divider where the transition control's bars abut"},
     SkinRow{.id = 722, .kind = Kind::Picture, .width = 345, .height = 90, .paint = PaintCDBack,
             .use = "the CD transport panel: buttons, panes 0 and 1, the shuttle and the two lists"},
+    SkinRow{.id = 824, .kind = Kind::Picture, .width = 129, .height = 22, .paint = PaintShuttleTrack,
+            .use = "the DV transport panels' shuttle track"},
 };
 
 } // namespace skinart

@@ -97,6 +97,12 @@ void PaintCDBack(Canvas& canvas, const SkinRow&, int)
     PanelFill(canvas);
     Pane(canvas, 26, 38, 64, 16);
     Pane(canvas, 26, 64, 113, 16);
+    // The DV transports share this background: the 1394 panel's timecode
+    // and status panes, and the wider panes of the two DV driver panels.
+    Pane(canvas, 22, 38, 82, 16);
+    Pane(canvas, 72, 64, 98, 16);
+    Pane(canvas, 26, 38, 86, 16);
+    Pane(canvas, 26, 64, 144, 16);
 }
 
 void PaintStripBack(Canvas& canvas, const SkinRow&, int)

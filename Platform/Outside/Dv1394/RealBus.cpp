@@ -431,6 +431,14 @@ DWORD RealSendPAPICommand(BYTE* request)
     case 3: {
         BYTE* target = nullptr;
         std::memcpy(&target, request + 44, sizeof target);
+        // A pending wait for a bus event, or else a queued buffer.
+        const auto wait = std::find_if(bus.busWaits.begin(), bus.busWaits.end(),
+                                       [target](const std::pair<BYTE*, HANDLE>& w) { return w.first == target; });
+        if (wait != bus.busWaits.end()) {
+            bus.busWaits.erase(wait);
+            request[1] = kPapiDone;
+            return 1;
+        }
         auto found = std::find_if(bus.queued.begin(), bus.queued.end(),
                                   [target](const Queued& q) { return q.block == target; });
         request[1] = found != bus.queued.end() ? kPapiDone : kPapiFailed;

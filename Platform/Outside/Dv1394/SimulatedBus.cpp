@@ -102,6 +102,7 @@ struct Bus {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::vector<HANDLE> busWaiters;
     std::vector<BYTE*> busWaitBlocks;
+    int busWaitsAborted = 0;
 };
 
 Bus& TheBus()
@@ -474,6 +475,20 @@ void DeckAdvanceClock(double seconds)
     bus.manualNow += seconds;
 }
 
+int SimulatedBusPendingWaits()
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    return static_cast<int>(bus.busWaitBlocks.size());
+}
+
+int SimulatedBusAbortedWaits()
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    return bus.busWaitsAborted;
+}
+
 int SimulatedBusOpenHandles()
 {
     Bus& bus = TheBus();
@@ -528,6 +543,21 @@ DWORD SendCommand(BYTE* request)
         std::memcpy(request + 48, node->rom.data(), kPapiRomSize);
         request[1] = kPapiDone;
         return 1;
+    }
+    case 3: {
+        // A pending wait for a bus event is taken back here; any other
+        // request goes to the stream engine.
+        BYTE* target = nullptr;
+        std::memcpy(&target, request + 44, sizeof target);
+        for (size_t i = 0; i < bus.busWaitBlocks.size(); ++i)
+            if (bus.busWaitBlocks[i] == target) {
+                bus.busWaitBlocks.erase(bus.busWaitBlocks.begin() + static_cast<std::ptrdiff_t>(i));
+                bus.busWaiters.erase(bus.busWaiters.begin() + static_cast<std::ptrdiff_t>(i));
+                ++bus.busWaitsAborted;
+                request[1] = kPapiDone;
+                return 1;
+            }
+        return StreamCommand(request);
     }
     case 9: {
         HANDLE event = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(Get32(request + 32)));

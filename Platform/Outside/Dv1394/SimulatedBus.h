@@ -89,6 +89,10 @@ void DeckSetPosition(uint64_t uniqueId, double frame);
 // Runs the deck's clock by hand (TRUE) instead of real time.
 void DeckUseManualClock(BOOL manual);
 void DeckAdvanceClock(double seconds);
+// Waits for a bus event pending now, and those aborted since the process
+// started (abort requests, command 3).
+int SimulatedBusPendingWaits();
+int SimulatedBusAbortedWaits();
 // Open node handles and FCP handles, for leak checks.
 int SimulatedBusOpenHandles();
 

@@ -17,6 +17,7 @@
 #include "Win32/Sb/Preview/KeepAwake.h"
 #include "Win32/Sb/Preview/PreviewHost.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
+#include "Win32/Sb/Preview/TransportPanelKinds.h"
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Sb/Preview/StreamableTypes.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
@@ -304,18 +305,24 @@ INT CPreviewArea::SelectControlPanel(INT kind, CWnd* notify)
 {
     if (kind == m_nPanelKind)
         return 1;
-    // Only the playback transport exists among the panels this area can
-    // show; asking for another keeps the panel shown now.
-    if (kind != 0)
-        return 0;
-    auto panel = std::make_unique<QKLPlayCtrlPanel>();
-    if (!panel->Create(this, m_nBaseId, &m_rcControls, 0, nullptr))
+    // Kind 0 is the playback transport; the DV kinds come from the makers
+    // the program installed. Any other kind keeps the panel shown now.
+    std::unique_ptr<QKLCtrlPanel> panel;
+    const TransportPanelKind dvKind = GetTransportPanelKind(kind);
+    if (kind == 0)
+        panel = std::make_unique<QKLPlayCtrlPanel>();
+    else if (dvKind.make)
+        panel = dvKind.make(m_pVideoPlayer.get());
+    if (!panel || !panel->Create(this, m_nBaseId, &m_rcControls, 0, nullptr))
         return 0;
     m_pControlPanel = std::move(panel);
-    m_nPanelKind = kind;
+    // The two 1394 kinds differ only in the owner; both count as kind 2.
+    m_nPanelKind = kind == 3 ? 2 : kind;
     m_pControlPanel->SetOwnerWindow(notify ? notify : this);
     if (Host().GetToolTips())
         m_pControlPanel->EnableToolTipsFor(true, GetLanguageResourceModule());
+    if (dvKind.started)
+        dvKind.started(*m_pControlPanel);
     Refresh(TRUE);
     return 1;
 }

@@ -31,6 +31,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewHost.h"
 #include "Win32/Sb/Preview/RdxControl.h"
+#include "Win32/Sb/Preview/TransportPanelKinds.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Sb/Preview/tests/PlayerTestSupport.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
@@ -292,6 +293,40 @@ TEST_F(PreviewAreaTest, ThePanelsAreMadeInTheViewsRectangles)
         EXPECT_EQ(m_preview->GetPanelKind(), 0) << "a panel that cannot be made keeps the old one";
         EXPECT_NE(Window(m_preview->GetTransportPanel()), nullptr);
     }
+}
+
+// A DV kind's stand-in: a panel of one table-less window.
+class KindPanel : public QKLCtrlPanel {
+public:
+    bool CreateWindow() override { return ContainerElement::CreateWindow(); }
+};
+
+TEST_F(PreviewAreaTest, TheDvKindsComeFromTheTableTheProgramFills)
+{
+    std::vector<std::pair<c_VideoPlayer*, QKLCtrlPanel*>> started;
+    for (INT kind : {2, 3}) {
+        TransportPanelKind entry;
+        entry.make = [](c_VideoPlayer*) -> std::unique_ptr<QKLCtrlPanel> { return std::make_unique<KindPanel>(); };
+        entry.started = [&started, this](QKLCtrlPanel& panel) {
+            EXPECT_EQ(panel.GetOwnerWindow(), &m_view);
+            started.emplace_back(m_preview->GetVideoPlayer(), &panel);
+        };
+        SetTransportPanelKind(kind, std::move(entry));
+    }
+    EXPECT_EQ(m_preview->SelectControlPanel(3, &m_view), 1);
+    EXPECT_EQ(m_preview->GetPanelKind(), 2) << "both 1394 kinds are kept as 2";
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].second, m_preview->GetTransportPanel());
+    EXPECT_EQ(m_preview->SelectControlPanel(2, &m_view), 1);
+    EXPECT_EQ(started.size(), 1u) << "the kind shown already";
+    EXPECT_EQ(m_preview->SelectControlPanel(4, &m_view), 0) << "no maker";
+    EXPECT_EQ(m_preview->GetPanelKind(), 2);
+    EXPECT_EQ(m_preview->SelectControlPanel(0, nullptr), 1);
+    EXPECT_NE(m_preview->GetPlayPanel(), nullptr);
+    for (INT kind : {2, 3})
+        SetTransportPanelKind(kind, {});
+    EXPECT_FALSE(GetTransportPanelKind(2).make);
+    EXPECT_FALSE(SetTransportPanelKind(9, {}).make);
 }
 
 TEST_F(PreviewAreaTest, TheButtonMasksFollowSelectionSceneAndMode)
