@@ -9,6 +9,7 @@
 #include "Platform/DShow/Filters/Capture/Capture.h"
 #include "Platform/DShow/Filters/Capture/RealDevices.h"
 #include "Platform/DShow/Filters/SystemFilterTables.h"
+#include "Platform/DShow/Filters/Writing/Writing.h"
 #include "Platform/DShow/Runtime/LiveDevices.h"
 
 namespace dshow {
@@ -96,6 +97,9 @@ std::vector<LiveDevice> SimulatedDevices(REFCLSID category)
 
 std::vector<LiveDevice> ListDevices(REFCLSID category)
 {
+    // The compressors are the machine's whatever capture devices are listed.
+    if (category == CLSID_VideoCompressorCategory)
+        return CompressorDevices();
     std::string which = Setting("KESTRELON_CAPTURE_DEVICES");
     if (which == "simulated")
         return SimulatedDevices(category);
