@@ -16,7 +16,6 @@
 #include "Filters/Common/testing/PluginTesting.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Outside/Testing/Probe.h"
-#include "Platform/Vfw/AviFile.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
@@ -64,45 +63,39 @@ int FilterCount(IGraphBuilder* graph)
 }
 
 // The frame numbers the simulated card drew into the pictures of an
-// uncompressed YUY2 AVI: 32 blocks across the top rows, most significant
-// bit first, white for 1.
-std::vector<long long> FrameNumbers(const std::string& path)
+// uncompressed YUY2 AVI of `width` pixels a row: 32 blocks across the top
+// rows, most significant bit first, white for 1. The pictures are the
+// file's "00db" and "00dc" chunks in file order.
+std::vector<long long> FrameNumbers(const std::string& path, int width)
 {
     std::vector<long long> numbers;
-    AVIFileInit();
-    PAVIFILE file = nullptr;
-    PAVISTREAM stream = nullptr;
-    if (FAILED(AVIFileOpen(&file, path.c_str(), OF_READ, nullptr)) ||
-        FAILED(AVIFileGetStream(file, &stream, streamtypeVIDEO, 0))) {
-        if (file)
-            AVIFileRelease(file);
-        AVIFileExit();
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in)
         return numbers;
-    }
-    BITMAPINFOHEADER header{};
-    LONG size = sizeof header;
-    AVIStreamReadFormat(stream, 0, &header, &size);
-    const int width = header.biWidth;
-    const int height = std::abs(header.biHeight);
-    std::vector<BYTE> picture(static_cast<size_t>(width) * height * 2);
-    const LONG frames = AVIStreamLength(stream);
-    for (LONG i = 0; i < frames; ++i) {
-        LONG bytes = 0;
-        AVIStreamRead(stream, i, 1, nullptr, 0, &bytes, nullptr);
-        picture.resize(std::max<size_t>(picture.size(), static_cast<size_t>(bytes)));
-        if (FAILED(AVIStreamRead(stream, i, 1, picture.data(), static_cast<LONG>(picture.size()), &bytes, nullptr)))
-            break;
-        const int y = std::min(8, height) / 2;
-        long long number = 0;
-        for (int bit = 0; bit < 32; ++bit) {
-            const int x = (2 * bit + 1) * width / 64;
-            number = number << 1 | (picture[static_cast<size_t>(y) * width * 2 + x * 2] > 128 ? 1 : 0);
+    std::vector<BYTE> bytes;
+    BYTE block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.insert(bytes.end(), block, block + n);
+    std::fclose(in);
+    auto walk = [&](auto& self, size_t at, size_t end) -> void {
+        while (at + 8 <= end) {
+            const std::string id(reinterpret_cast<const char*>(&bytes[at]), 4);
+            DWORD size = 0;
+            std::memcpy(&size, &bytes[at + 4], 4);
+            const size_t next = at + 8 + size + (size & 1);
+            if (id == "RIFF" || id == "LIST") {
+                self(self, at + 12, std::min(next, end));
+            } else if ((id == "00db" || id == "00dc") && size >= static_cast<DWORD>(width) * 8 * 2) {
+                const BYTE* row = &bytes[at + 8] + static_cast<size_t>(4) * width * 2;
+                long long number = 0;
+                for (int bit = 0; bit < 32; ++bit)
+                    number = number << 1 | (row[((2 * bit + 1) * width / 64) * 2] > 128 ? 1 : 0);
+                numbers.push_back(number);
+            }
+            at = next;
         }
-        numbers.push_back(number);
-    }
-    AVIStreamRelease(stream);
-    AVIFileRelease(file);
-    AVIFileExit();
+    };
+    walk(walk, 0, bytes.size());
     return numbers;
 }
 
@@ -213,7 +206,7 @@ TEST_F(CaptureRun, AnUncompressedAviHoldsTheKeptFramesAndAsMuchSound)
     const double audioSeconds = static_cast<double>(audio->decoded) / audio->sampleRate;
     EXPECT_NEAR(audioSeconds, videoSeconds, 1.0 / video->frameRate + 0.05);
     EXPECT_TRUE(m_boxes.texts.empty());
-    const std::vector<long long> numbers = FrameNumbers(path);
+    const std::vector<long long> numbers = FrameNumbers(path, video->width);
     ASSERT_EQ(static_cast<long long>(numbers.size()), video->decoded);
     for (size_t i = 1; i < numbers.size(); ++i)
         ASSERT_GT(numbers[i], numbers[i - 1]) << "the pictures in the order they were taken";
@@ -474,7 +467,7 @@ TEST_F(CaptureRun, APathBeyondAsciiIsCapturedUnderItsName)
 TEST_F(CaptureRun, ATemplatesCompressorStateReachesTheCompressorAndComesBack)
 {
     QORSavedCapDevices compressors;
-    ASSERT_EQ(compressors.Enumerate(CLSID_VideoCompressorCategory), S_OK);
+    ASSERT_TRUE(SUCCEEDED(compressors.Enumerate(CLSID_VideoCompressorCategory)));
     int count = 0;
     compressors.GetCount(&count);
     EXPECT_GT(count, 0);
@@ -537,8 +530,16 @@ TEST_F(DvCaptureRun, DvTypeOneIsOneInterleavedStream)
 
 TEST_F(DvCaptureRun, DvTypeTwoIsVideoAndSoundThroughTheBeepFilter)
 {
+    // The configuration asks for DV as two streams.
+    HKEY config = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kTestKey) + "\\Config").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &config, nullptr),
+              ERROR_SUCCESS);
+    const DWORD two = 2;
+    RegSetValueExA(config, "DV", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4);
+    RegCloseKey(config);
     Open();
-    m_capture->m_bDVType2 = TRUE;
+    ASSERT_TRUE(m_capture->m_bDVType2);
     const std::string path = Path("dv2.avi");
     ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr), S_OK);
     EXPECT_TRUE(InGraph(m_capture->m_pGraph.Get(), u"Chirpex Filter"));
