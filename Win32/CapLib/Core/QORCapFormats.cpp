@@ -5,12 +5,13 @@
 
 #include <cstdlib>
 #include <cwctype>
+#include <memory>
 
-#include "Platform/Com/PropertyBag.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
+#include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/QORCompressorSettings.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 
@@ -327,6 +328,36 @@ HRESULT QORCapManager::ApplyCompressorTemplate(CCapAviSettings* settings)
         }
     }
     RestartGraph();
+    return hr;
+}
+
+HRESULT QORCapManager::CreateVideoOptions(QORVidCapOptions** options)
+{
+    if (!options)
+        return E_INVALIDARG;
+    *options = nullptr;
+    if (!m_pGraph || !m_pBuilder || !m_pVideoCapture)
+        return E_FAIL;
+    auto made = std::make_unique<QORVidCapOptions>(this, m_pBuilder.Get(), m_nDeviceKind);
+    HRESULT hr = made->Refresh();
+    if (SUCCEEDED(hr))
+        *options = made.release();
+    return hr;
+}
+
+HRESULT QORCapManager::CreateAudioOptions(QORAudCapOptions** options)
+{
+    if (!options)
+        return E_POINTER;
+    *options = nullptr;
+    if (!m_pAudioCapture || !m_pGraph)
+        return E_POINTER;
+    if (!m_pBuilder)
+        return E_FAIL;
+    auto made = std::make_unique<QORAudCapOptions>(this, m_pBuilder.Get(), m_pAudioCapture.Get(), m_pAudioConfig.Get());
+    HRESULT hr = made->Refresh();
+    if (SUCCEEDED(hr))
+        *options = made.release();
     return hr;
 }
 

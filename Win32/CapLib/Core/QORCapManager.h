@@ -19,7 +19,9 @@ class CCapAudioSettings;
 class CCapAviSettings;
 class CCapMpegSettings;
 class CCapTemplate;
+class QORAudCapOptions;
 class QORCompressorSettings;
+class QORVidCapOptions;
 class QORSequenceWriter;
 class QORVideoAdjust;
 class QORVideoSourceCtrl;
@@ -115,6 +117,10 @@ public:
     HRESULT CreateCompressorSettings(QORCompressorSettings** settings);
     HRESULT ApplyCompressorTemplate(CCapAviSettings* settings);
     HRESULT GetMPEGSourceFormat(int* formatIndex, int* second, int* standardClass);
+    // Option objects over the devices in the graph, refreshed; the caller
+    // deletes them.
+    HRESULT CreateVideoOptions(QORVidCapOptions** options);
+    HRESULT CreateAudioOptions(QORAudCapOptions** options);
 
     // Source controller and tuner settings: without a controller there is
     // nothing to set up, restore or save.

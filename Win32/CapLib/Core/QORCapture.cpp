@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <string>
 
 #include "Platform/Win/Kernel/Crt.h"
@@ -9,6 +10,7 @@
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
+#include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
 #include "Win32/Utils/MessageBoxes.h"
 
@@ -526,26 +528,23 @@ void QORCapture::ApplyStoredAudioFormat()
     const bool stored = ReadBinary(key, "Chan", &channels, 2) && ReadBinary(key, "Bits", &bits, 2) &&
                         ReadBinary(key, "Freq", &rate, 4);
     RegCloseKey(key);
-    if (!stored || channels == 0 || bits == 0 || rate == 0 || !m_pAudioConfig)
+    if (!stored || channels == 0 || bits == 0 || rate == 0)
         return;
+    QORAudCapOptions* made = nullptr;
+    if (FAILED(CreateAudioOptions(&made)) || !made)
+        return;
+    std::unique_ptr<QORAudCapOptions> options(made);
     int count = 0;
-    int size = 0;
-    if (FAILED(m_pAudioConfig->GetNumberOfCapabilities(&count, &size)) || size != sizeof(AUDIO_STREAM_CONFIG_CAPS))
-        return;
+    options->GetCapabilityCount(&count);
     for (int i = 0; i < count; ++i) {
-        AM_MEDIA_TYPE* type = nullptr;
-        AUDIO_STREAM_CONFIG_CAPS caps{};
-        if (FAILED(m_pAudioConfig->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps))) || !type)
-            continue;
-        bool same = false;
-        if (type->formattype == FORMAT_WaveFormatEx && type->cbFormat >= 16) {
-            const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat);
-            same = wave->nChannels == channels && wave->wBitsPerSample == bits && wave->nSamplesPerSec == rate;
-        }
-        if (same)
-            m_pAudioConfig->SetFormat(type);
-        DeleteMediaType(type);
-        if (same)
+        short capChannels = 0;
+        short capBits = 0;
+        int capRate = 0;
+        if (SUCCEEDED(options->GetCapabilityFormat(i, &capChannels, &capBits, &capRate)) &&
+            static_cast<WORD>(capChannels) == channels && static_cast<WORD>(capBits) == bits &&
+            static_cast<DWORD>(capRate) == rate) {
+            options->SetFormat(capChannels, capBits, capRate);
             return;
+        }
     }
 }

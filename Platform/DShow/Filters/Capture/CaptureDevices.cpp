@@ -55,6 +55,11 @@ std::map<std::string, std::string> SimulatedNames()
 
 HRESULT CreateCard(const std::string&, REFIID riid, void** object)
 {
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.failingFrame = HasOption("fail") ? 60 : -1;
+    }
     return CreateSimulatedCardCapture(riid, object, HasOption("preview"));
 }
 HRESULT CreateCrossbar(const std::string&, REFIID riid, void** object) { return CreateSimulatedCrossbar(riid, object); }

@@ -16,6 +16,7 @@
 #include "Filters/Common/testing/PluginTesting.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Outside/Testing/Probe.h"
+#include "Platform/Win/Kernel/Errors.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
@@ -294,6 +295,45 @@ TEST_F(CaptureRun, AnErrorAbortEndsOnlyARunningCapture)
     EXPECT_FALSE(m_capture->IsCaptureRunning());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_NE(m_boxes.texts[0].find("Capture stopped"), std::string::npos);
+}
+
+class FailingCaptureRun : public CaptureRun {
+protected:
+    capture_test::SimulatedDevices m_failing{"dv=", "fail"};
+};
+
+TEST_F(FailingCaptureRun, ADeviceThatFailsDuringACaptureStopsIt)
+{
+    Open();
+    const std::string path = Path("failing.avi");
+    ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr), S_OK);
+    ASSERT_EQ(m_capture->StartCapture(false), S_OK);
+    // The card fails two seconds into the run, half a second into the capture.
+    HRESULT handled = S_OK;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (SUCCEEDED(handled) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        handled = m_capture->HandleGraphEvent(1);
+    }
+    EXPECT_EQ(handled, HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
+    EXPECT_FALSE(m_capture->IsCaptureRunning());
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_NE(m_boxes.texts[0].find("Capture stopped"), std::string::npos);
+    const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+    ASSERT_TRUE(file.opened) << "the part captured stays readable";
+    ASSERT_TRUE(file.Video());
+    EXPECT_GT(file.Video()->decoded, 0);
+}
+
+TEST(CaptureAbortCodes, NoFileOrDeviceFailureReadsAsAnIgnoredAbort)
+{
+    // The two codes an error abort may carry without ending a capture are
+    // never what the platform reports for a system error.
+    for (int error = 1; error < 134; ++error) {
+        const HRESULT hr = HRESULT_FROM_WIN32(win::ErrorFromErrno(error));
+        EXPECT_NE(hr, static_cast<HRESULT>(0x80070001)) << error;
+        EXPECT_NE(hr, static_cast<HRESULT>(0x8007013D)) << error;
+    }
 }
 
 TEST_F(CaptureRun, TheEventTableDecidesWhatEndsTheLoop)
