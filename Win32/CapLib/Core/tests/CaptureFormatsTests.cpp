@@ -25,18 +25,7 @@ public:
     using QORCapManager::m_Settings;
 };
 
-int FilterCount(IGraphBuilder* graph)
-{
-    com::ComPtr<IEnumFilters> filters;
-    graph->EnumFilters(filters.Receive());
-    int count = 0;
-    IBaseFilter* filter = nullptr;
-    while (filters->Next(1, &filter, nullptr) == S_OK) {
-        filter->Release();
-        ++count;
-    }
-    return count;
-}
+using capture_test::FilterCount;
 
 class CaptureFormats : public testing::Test {
 protected:

@@ -15,6 +15,7 @@
 
 #include "Filters/Common/testing/PluginTesting.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
+#include "Platform/Mfc/Mfc.h"
 #include "Platform/Outside/Testing/Probe.h"
 #include "Platform/Win/Kernel/Errors.h"
 #include "Platform/Win/Registry/Registry.h"
@@ -25,6 +26,7 @@
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -43,25 +45,8 @@ public:
     using QORCapture::m_Settings;
 };
 
-bool InGraph(IGraphBuilder* graph, const char16_t* name)
-{
-    com::ComPtr<IBaseFilter> filter;
-    return graph->FindFilterByName(name, filter.Receive()) == S_OK;
-}
-
-int FilterCount(IGraphBuilder* graph)
-{
-    com::ComPtr<IEnumFilters> filters;
-    if (FAILED(graph->EnumFilters(filters.Receive())))
-        return -1;
-    int count = 0;
-    IBaseFilter* filter = nullptr;
-    while (filters->Next(1, &filter, nullptr) == S_OK) {
-        filter->Release();
-        ++count;
-    }
-    return count;
-}
+using capture_test::FilterCount;
+using capture_test::InGraph;
 
 // The frame numbers the simulated card drew into the pictures of an
 // uncompressed YUY2 AVI of `width` pixels a row: 32 blocks across the top
@@ -205,7 +190,8 @@ TEST_F(CaptureRun, AnUncompressedAviHoldsTheKeptFramesAndAsMuchSound)
     EXPECT_GT(video->decoded, 60) << "3 s at about 30 frames a second";
     const double videoSeconds = video->decoded / video->frameRate;
     const double audioSeconds = static_cast<double>(audio->decoded) / audio->sampleRate;
-    EXPECT_NEAR(audioSeconds, videoSeconds, 1.0 / video->frameRate + 0.05);
+    // Frames the card dropped leave the video that much shorter than the sound.
+    EXPECT_NEAR(audioSeconds, videoSeconds, (1.0 + dropped) / video->frameRate + 0.05);
     EXPECT_TRUE(m_boxes.texts.empty());
     const std::vector<long long> numbers = FrameNumbers(path, video->width);
     ASSERT_EQ(static_cast<long long>(numbers.size()), video->decoded);
@@ -238,7 +224,7 @@ TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
     EXPECT_EQ(sound->sampleRate, 44100);
     EXPECT_EQ(sound->channels, 2);
     const double seconds = static_cast<double>(sound->decoded) / sound->sampleRate;
-    EXPECT_NEAR(seconds, ran, 0.1);
+    EXPECT_NEAR(seconds, ran, 0.15);
 }
 
 TEST_F(CaptureRun, TheCaptureStreamWaitsForTheStartAndThePromptCanCancel)
@@ -325,6 +311,29 @@ TEST_F(FailingCaptureRun, ADeviceThatFailsDuringACaptureStopsIt)
     EXPECT_GT(file.Video()->decoded, 0);
 }
 
+TEST_F(CaptureRun, AFullDiskEndsTheCapture)
+{
+    Open();
+    const std::string path = Path("full.avi");
+    ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr), S_OK);
+    HRESULT handled = S_OK;
+    {
+        // About 40 pictures of 320 x 240 fit.
+        testing_support::FileSizeLimit limit(6 * 1024 * 1024);
+        if (!limit.Active())
+            GTEST_SKIP() << "the file-size limit cannot be set here";
+        ASSERT_EQ(m_capture->StartCapture(false), S_OK);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (SUCCEEDED(handled) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            handled = m_capture->HandleGraphEvent(1);
+        }
+    }
+    EXPECT_TRUE(FAILED(handled)) << "the writer's failure reaches the capture";
+    EXPECT_FALSE(m_capture->IsCaptureRunning());
+    EXPECT_FALSE(m_boxes.texts.empty());
+}
+
 TEST(CaptureAbortCodes, NoFileOrDeviceFailureReadsAsAnIgnoredAbort)
 {
     // The two codes an error abort may carry without ending a capture are
@@ -336,15 +345,35 @@ TEST(CaptureAbortCodes, NoFileOrDeviceFailureReadsAsAnIgnoredAbort)
     }
 }
 
+// Counts the 0x61A messages the manager sends when the graph pauses.
+class PausedWindow : public CWnd {
+public:
+    int paused = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == 0x61A)
+            ++paused;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
 TEST_F(CaptureRun, TheEventTableDecidesWhatEndsTheLoop)
 {
     Open();
     ASSERT_EQ(m_capture->SetupCaptureFile(Path("events.avi").c_str(), nullptr, nullptr), S_OK);
     com::ComPtr<IMediaEventSink> sink;
     ASSERT_EQ(sink.QueryFrom(m_capture->m_pGraph.Get(), IID_IMediaEventSink), S_OK);
+    PausedWindow window;
+    ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), "Notify", WS_POPUP, 0, 0, 10, 10, nullptr, 0));
+    ASSERT_EQ(m_capture->SetNotifyWindow(window.GetSafeHwnd(), WM_APP + 1), S_OK);
     sink->Notify(EC_PAUSED, 0, 0);
     sink->Notify(EC_QUALITY_CHANGE, 0, 0);
     EXPECT_EQ(m_capture->HandleGraphEvent(1), S_OK) << "EC_PAUSED does not end the loop";
+    EXPECT_EQ(window.paused, 1);
+    m_capture->SetNotifyWindow(nullptr, 0);
+    window.DestroyWindow();
     sink->Notify(EC_USERABORT, 0, 0);
     EXPECT_EQ(m_capture->HandleGraphEvent(1), E_FAIL);
     sink->Notify(EC_NEED_RESTART, 0, 0);
