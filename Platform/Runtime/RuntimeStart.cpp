@@ -7,6 +7,7 @@
 #include "Platform/Outside/CdExtract/CdExtract.h"
 #include "Platform/Outside/CpuInfo/CpuInfo.h"
 #include "Platform/Outside/DXTransform/DXTransform.h"
+#include "Platform/Outside/MpegCapture/MpegCapture.h"
 #include "Platform/Outside/RemovableDrives/RemovableDrives.h"
 #include "Platform/Win/Kernel/Resources.h"
 
@@ -22,6 +23,7 @@ namespace {
     outside::RegisterRemovableDrivesModule();
     outside::RegisterAudioMixClasses();
     outside::RegisterCdDrives();
+    outside::RegisterMpegCaptureClasses();
 }
 
 } // namespace

@@ -316,6 +316,8 @@ const Rules& ProjectRules()
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
+            // The MPEG capture encoder: a filter on the GoMotion encoder.
+            {"Platform/Outside/MpegCapture", {"Platform/Outside/GoMotion", "Platform/DShow/BaseClasses"}},
             // The tests of the outside components.
             {"Platform/Outside",
              {"Platform/Outside/Ipl", "Platform/Outside/StillImage", "Platform/Outside/RealMedia",
@@ -325,7 +327,8 @@ const Rules& ProjectRules()
               "Platform/Outside/PreviewEngine", "Platform/Outside/HtmlHelp",
               "Platform/Outside/RemovableDrives",
               "Platform/Outside/AudioMix",
-              "Platform/Outside/CdExtract"}},
+              "Platform/Outside/CdExtract",
+              "Platform/Outside/MpegCapture"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},

@@ -6,6 +6,7 @@
 
 #include "Platform/DShow/Api/CaptureInterfaces.h"
 #include "Platform/DShow/Api/Guids.h"
+#include "Platform/DShow/Api/VideoInterfaces.h"
 #include "Platform/DShow/BaseClasses/ComBase.h"
 #include "Platform/DShow/BaseClasses/MediaType.h"
 #include "Platform/DShow/Runtime/GraphPins.h"
@@ -217,7 +218,7 @@ public:
                 return sink ? E_FAIL : result;
             output = next[0];
         }
-        hr = sink ? ConnectToFilter(output.Get(), sink) : m_graph->Render(output.Get());
+        hr = sink ? ConnectToFilter(output.Get(), sink) : RenderToNewRenderer(output.Get());
         return FAILED(hr) ? hr : result;
     }
 
@@ -286,6 +287,31 @@ private:
         while (enumerator->Next(1, &filter, nullptr) == S_OK)
             filters.push_back(com::ComPtr<IBaseFilter>::Adopt(filter));
         return filters;
+    }
+
+    // A stream rendered without a sink goes to a renderer of its own, so
+    // that a preview never feeds a multiplexer already in the graph; other
+    // streams are rendered as the graph would.
+    HRESULT RenderToNewRenderer(IPin* output)
+    {
+        GUID major = GUID_NULL;
+        com::ComPtr<IEnumMediaTypes> types;
+        AM_MEDIA_TYPE* type = nullptr;
+        if (SUCCEEDED(output->EnumMediaTypes(types.Receive())) && types->Next(1, &type, nullptr) == S_OK && type) {
+            major = type->majortype;
+            DeleteMediaType(type);
+        }
+        const CLSID* renderer = major == MEDIATYPE_Video   ? &CLSID_VideoRenderer
+                                : major == MEDIATYPE_Audio ? &CLSID_DSoundRender
+                                                           : nullptr;
+        com::ComPtr<IBaseFilter> filter;
+        if (renderer && SUCCEEDED(AddNew(*renderer, major == MEDIATYPE_Video ? u"Video Renderer" : u"Audio Renderer",
+                                         filter))) {
+            if (SUCCEEDED(ConnectToFilter(output, filter.Get())))
+                return S_OK;
+            m_graph->RemoveFilter(filter.Get());
+        }
+        return m_graph->Render(output);
     }
 
     // Connects the output to the first free input of `to` that takes it.

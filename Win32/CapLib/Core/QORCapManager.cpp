@@ -39,7 +39,13 @@ HRESULT QORCapManager::Init(const char*, HWND, const RECT*) { return S_OK; }
 
 void QORCapManager::SaveDriverTunerSettings(int, int, bool) {}
 
-HRESULT QORCapManager::SetupDeviceControllers() { return S_OK; }
+HRESULT QORCapManager::SetupDeviceControllers()
+{
+    // The source controllers come with the capture dialog; the device's
+    // frame-interval range is known as soon as it is in the graph.
+    ComputeFrameIntervalRange();
+    return S_OK;
+}
 
 HRESULT QORCapManager::RestoreTunerSettings(int) { return S_OK; }
 

@@ -15,7 +15,13 @@
 #include "Platform/Mfc/Wnd.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
 
+class CCapAudioSettings;
+class CCapAviSettings;
+class CCapMpegSettings;
 class CCapTemplate;
+class QORAudCapOptions;
+class QORCompressorSettings;
+class QORVidCapOptions;
 class QORSequenceWriter;
 class QORVideoAdjust;
 class QORVideoSourceCtrl;
@@ -82,6 +88,40 @@ public:
     HRESULT GetVideoFrameSize(int size[2]);
     void ApplyTemplateVideoFormat(bool graphStopped);
 
+    // The capture run: a capture graph for a file, started and stopped by
+    // stream control, and the graph's events drained.
+    HRESULT BuildAVICaptureGraph(const WCHAR* path, CCapAviSettings* video, CCapAudioSettings* audio, bool withAudio);
+    HRESULT BuildMPEGCaptureGraph(const WCHAR* path, CCapMpegSettings* video);
+    HRESULT BuildWAVCaptureGraph(const WCHAR* path, CCapAudioSettings* audio);
+    HRESULT BuildCapturePreview();
+    HRESULT StartCapture(bool ask);
+    HRESULT StopCapture();
+    HRESULT HandleGraphEvent(LPARAM instance);
+    void SetCaptureStartWindow(CWnd* window) { m_pCaptureStartWnd = window; }
+    QORCaptureSettings& GetSettings() { return m_Settings; }
+    bool IsCaptureRunning() const { return m_bCaptureRunning != FALSE; }
+
+    // Formats, frame rate and compressor.
+    HRESULT SetVideoFormat(const AM_MEDIA_TYPE* type);
+    HRESULT GetAudioFormat(AM_MEDIA_TYPE** type);
+    HRESULT SetAudioFormat(const AM_MEDIA_TYPE* type);
+    HRESULT GetVideoFrameRate(LONGLONG* interval);
+    HRESULT SetVideoFrameRate(LONGLONG interval);
+    HRESULT GetFrameIntervalRange(LONGLONG* minimum, LONGLONG* maximum);
+    HRESULT SetVideoCompressor(IMoniker* compressor);
+    HRESULT RemoveVideoCompressor();
+    HRESULT VerifyVideoCompressor();
+    HRESULT ConnectVideoCompressor();
+    HRESULT DisconnectVideoCompressor();
+    HRESULT GetVideoCompressorMoniker(IMoniker** moniker);
+    HRESULT CreateCompressorSettings(QORCompressorSettings** settings);
+    HRESULT ApplyCompressorTemplate(CCapAviSettings* settings);
+    HRESULT GetMPEGSourceFormat(int* formatIndex, int* second, int* standardClass);
+    // Option objects over the devices in the graph, refreshed; the caller
+    // deletes them.
+    HRESULT CreateVideoOptions(QORVidCapOptions** options);
+    HRESULT CreateAudioOptions(QORAudCapOptions** options);
+
     // Source controller and tuner settings: without a controller there is
     // nothing to set up, restore or save.
     HRESULT SetupDeviceControllers();
@@ -138,6 +178,8 @@ protected:
     int m_nLastVideoSource;
 
 private:
+    // The frame-interval range of the device's stream capabilities.
+    void ComputeFrameIntervalRange();
     void ReleaseVideoPointers();
     // Removes everything downstream of the filter (nothing without one).
     void RemoveDownstream(IBaseFilter* filter);
@@ -154,3 +196,6 @@ HRESULT DumpGraphPins(IFilterGraph* graph);
 // "SmartTee"; the audio pin is null when the splitter has none.
 HRESULT InsertDVPatchTee(IGraphBuilder* graph, IBaseFilter* splitter, IPin** capture, IPin** preview,
                          IPin** audio);
+
+// Whether the MPEG capture encoder can be made; asked once per process.
+bool IsLigosEncoderInstalled();

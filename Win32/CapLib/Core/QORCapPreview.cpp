@@ -486,8 +486,12 @@ HRESULT QORCapManager::GetVideoFrameSize(int size[2])
         size[0] = info->bmiHeader.biWidth;
         size[1] = std::abs(info->bmiHeader.biHeight);
     } else if (type->formattype == FORMAT_DvInfo) {
+        // The video source pack's 50/60 bit tells PAL (576 lines) from NTSC.
+        constexpr DWORD kDvPalBit = 0x00200000;
+        const bool pal = type->cbFormat >= sizeof(DVINFO) && type->pbFormat &&
+                         (reinterpret_cast<const DVINFO*>(type->pbFormat)->dwDVVAuxSrc & kDvPalBit);
         size[0] = 720;
-        size[1] = 480;
+        size[1] = pal ? 576 : 480;
     } else {
         hr = E_FAIL;
     }

@@ -40,6 +40,9 @@ struct CardHardware {
     long inputType = 0; // TunerInputCable
     long audioInput = 0x1001; // PhysConn_Audio_Line
     long tvAudioMode = 0x2;   // stereo
+    // The frame at which the card fails as a dead device would (the
+    // "fail" option: two seconds into a run); -1 never.
+    int64_t failingFrame = -1;
 };
 CardHardware& SimulatedCard();
 // Back to the state of a new machine.

@@ -9,6 +9,7 @@
 #include "Platform/DShow/Filters/Capture/Capture.h"
 #include "Platform/DShow/Filters/Capture/RealDevices.h"
 #include "Platform/DShow/Filters/SystemFilterTables.h"
+#include "Platform/DShow/Filters/Writing/Writing.h"
 #include "Platform/DShow/Runtime/LiveDevices.h"
 
 namespace dshow {
@@ -54,6 +55,11 @@ std::map<std::string, std::string> SimulatedNames()
 
 HRESULT CreateCard(const std::string&, REFIID riid, void** object)
 {
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.failingFrame = HasOption("fail") ? 60 : -1;
+    }
     return CreateSimulatedCardCapture(riid, object, HasOption("preview"));
 }
 HRESULT CreateCrossbar(const std::string&, REFIID riid, void** object) { return CreateSimulatedCrossbar(riid, object); }
@@ -96,6 +102,9 @@ std::vector<LiveDevice> SimulatedDevices(REFCLSID category)
 
 std::vector<LiveDevice> ListDevices(REFCLSID category)
 {
+    // The compressors are the machine's whatever capture devices are listed.
+    if (category == CLSID_VideoCompressorCategory)
+        return CompressorDevices();
     std::string which = Setting("KESTRELON_CAPTURE_DEVICES");
     if (which == "simulated")
         return SimulatedDevices(category);

@@ -511,14 +511,16 @@ HRESULT CaptureStream::DoBufferProcessingLoop()
                 Filter()->Notify(EC_ERRORABORT, hr, 0);
                 return hr;
             }
+            // A frame that stream control holds back is neither kept nor
+            // dropped: the counts are those of the frames the stream let through.
+            if (!PassesControl(taken)) {
+                sample->Release();
+                continue;
+            }
             {
                 std::lock_guard<std::mutex> guard(m_countLock);
                 ++m_notDropped;
                 m_bytesDelivered += sample->GetActualDataLength();
-            }
-            if (!PassesControl(taken)) {
-                sample->Release();
-                continue;
             }
             hr = Deliver(sample);
             sample->Release();

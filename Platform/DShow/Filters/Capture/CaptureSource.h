@@ -11,7 +11,8 @@
 // that cannot be handed on before the next one is due (no free buffer, or
 // the downstream still busy with an earlier one) is dropped and counted:
 // dropped plus not dropped is the number of frames the device produced
-// since the run started, and nothing queues up.
+// since the run started, less those stream control held back, and nothing
+// queues up.
 
 #include <memory>
 #include <mutex>

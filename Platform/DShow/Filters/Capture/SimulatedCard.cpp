@@ -129,6 +129,10 @@ protected:
             CardHardware& card = SimulatedCard();
             std::lock_guard<std::mutex> guard(card.lock);
             picture = card.picture;
+            // A device that stops answering: a general failure, as a
+            // driver reports it.
+            if (card.failingFrame >= 0 && index >= card.failingFrame)
+                return HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
         }
         DrawTestPicture(picture, index, *m_format.Subtype(), width, height, bits);
         sample->SetActualDataLength(size);
@@ -669,6 +673,7 @@ void ResetSimulatedCard()
     CardHardware& card = SimulatedCard();
     std::lock_guard<std::mutex> guard(card.lock);
     card.picture = PictureSettings{};
+    card.failingFrame = -1;
     card.standard = AnalogVideo_NTSC_M;
     card.country = 1;
     card.inputType = TunerInputCable;

@@ -5,9 +5,11 @@
 // (WritingFilters.cpp).
 
 #include <string>
+#include <vector>
 
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
+#include "Platform/DShow/Runtime/LiveDevices.h"
 
 namespace dshow {
 
@@ -21,6 +23,10 @@ HRESULT CreateIndeoEncoder(REFIID riid, void** object);
 HRESULT CreateVidScale(REFIID riid, void** object);
 HRESULT CreateMediaPlacer(REFIID riid, void** object);
 HRESULT CreateTimeWarp(REFIID riid, void** object);
+
+// The video compressor category: one device per installed Video for
+// Windows compressor, named by its description.
+std::vector<LiveDevice> CompressorDevices();
 
 // An FFmpeg error (negative AVERROR) as an HRESULT: a full disk as
 // ERROR_DISK_FULL, anything else as E_FAIL.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "Platform/DShow/Filters/Capture/Capture.h"
 #include "Platform/DShow/Filters/Renderers/RendererBase.h"
 #include "Platform/DShow/Filters/Writing/DvFormat.h"
+#include "Platform/Vfw/CompressorTable.h"
 #include "Platform/DShow/Runtime/LiveDevices.h"
 #include "Platform/DShow/Runtime/RegistryKey.h"
 #include "Platform/Win/Kernel/Time.h"
@@ -187,9 +189,13 @@ TEST_F(CaptureDevices, TheSimulatedDevicesAreListedByCategoryAndRenamedByTheSett
     EXPECT_EQ(video[1].name, u"Microsoft DV Camera and VCR");
     EXPECT_EQ(DevicesOf(CLSID_AudioInputDeviceCategory).size(), 1u);
     EXPECT_EQ(DevicesOf(AM_KSCATEGORY_CROSSBAR).size(), 1u);
+    // The capture devices are in none of the other categories; with no
+    // compressor installed the compressor category is empty.
+    vfw::OverrideCompressors({});
     HRESULT hr = S_OK;
     EXPECT_TRUE(DevicesOf(CLSID_VideoCompressorCategory, &hr).empty());
     EXPECT_EQ(hr, S_FALSE);
+    vfw::RestoreCompressors();
 
     setenv("KESTRELON_SIMULATED_CAPTURE_NAMES", "card=DVcam Capture;dv=DVcam Capture", 1);
     video = DevicesOf(CLSID_VideoInputDeviceCategory);
@@ -371,6 +377,49 @@ TEST_F(CaptureDevices, FramesThatCannotBeHandedOnAreCountedAsDropped)
     EXPECT_GT(dropped, 0);
     EXPECT_GE(delivered, static_cast<long>(sink->Frames().size()));
     EXPECT_GE(dropped + delivered, 20) << "about 30 frames a second were produced";
+}
+
+TEST_F(CaptureDevices, TheCompressorCategoryListsTheInstalledCompressorsWithTheirSettings)
+{
+    std::vector<Device> compressors = DevicesOf(CLSID_VideoCompressorCategory);
+    auto jpeg = std::find_if(compressors.begin(), compressors.end(),
+                             [](const Device& device) { return device.name == u"Motion JPEG"; });
+    ASSERT_NE(jpeg, compressors.end());
+    com::ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(jpeg->moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()), S_OK);
+    com::ComPtr<IAMVfwCompressDialogs> dialogs;
+    ASSERT_EQ(dialogs.QueryFrom(filter.Get(), IID_IAMVfwCompressDialogs), S_OK);
+    EXPECT_EQ(dialogs->ShowDialog(4, nullptr), S_OK) << "Motion JPEG has a quality to configure";
+    EXPECT_EQ(dialogs->ShowDialog(8, nullptr), S_OK) << "every compressor has an about box";
+    com::ComPtr<IEnumPins> pins;
+    ASSERT_EQ(filter->EnumPins(pins.Receive()), S_OK);
+    com::ComPtr<IAMVideoCompression> compression;
+    IPin* pin = nullptr;
+    while (!compression && pins->Next(1, &pin, nullptr) == S_OK) {
+        com::ComPtr<IPin> held = com::ComPtr<IPin>::Adopt(pin);
+        compression.QueryFrom(pin, IID_IAMVideoCompression);
+    }
+    ASSERT_TRUE(compression);
+    long caps = 0;
+    long keyFrames = 0;
+    double quality = 0;
+    ASSERT_EQ(compression->GetInfo(nullptr, nullptr, nullptr, nullptr, &keyFrames, nullptr, &quality, &caps), S_OK);
+    EXPECT_EQ(caps, 1 | 4);
+    EXPECT_EQ(compression->put_Quality(0.5), S_OK);
+    EXPECT_EQ(compression->put_Quality(1.5), E_INVALIDARG);
+    EXPECT_EQ(compression->put_PFramesPerKeyFrame(3), E_NOTIMPL);
+    EXPECT_EQ(compression->put_KeyFrameRate(12), S_OK);
+    // The state block carries the quality and key-frame interval.
+    int size = 0;
+    ASSERT_EQ(dialogs->GetState(nullptr, &size), S_OK);
+    std::vector<BYTE> state(static_cast<size_t>(size));
+    ASSERT_EQ(dialogs->GetState(state.data(), &size), S_OK);
+    EXPECT_EQ(compression->put_Quality(0.9), S_OK);
+    ASSERT_EQ(dialogs->SetState(state.data(), size), S_OK);
+    EXPECT_EQ(compression->get_Quality(&quality), S_OK);
+    EXPECT_DOUBLE_EQ(quality, 0.5);
+    state[0] = 9;
+    EXPECT_EQ(dialogs->SetState(state.data(), size), E_INVALIDARG) << "an unknown version";
 }
 
 TEST(CaptureTestPicture, ThePictureCarriesItsFrameNumberAndTheAdjustments)

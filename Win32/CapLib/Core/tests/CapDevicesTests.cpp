@@ -141,9 +141,10 @@ TEST_F(CapDevices, WithoutARememberedDeviceTheDefaultRuleChooses)
 
 TEST_F(CapDevices, NothingSelectedIsSavedAsOneZeroByte)
 {
-    capture_test::SimulatedDevices simulated;
+    // Without a card there is no tuner to select.
+    capture_test::SimulatedDevices simulated("card=");
     QORSavedCapDevices devices;
-    devices.Init(CLSID_VideoCompressorCategory, kVideoKey);
+    devices.Init(AM_KSCATEGORY_TVTUNER, kVideoKey);
     ASSERT_EQ(devices.SaveSelection(), S_OK);
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kVideoKey, 0, KEY_READ, &key), ERROR_SUCCESS);

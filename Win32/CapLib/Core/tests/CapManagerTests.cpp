@@ -49,11 +49,7 @@ protected:
     }
 };
 
-bool InGraph(IGraphBuilder* graph, const char16_t* name)
-{
-    com::ComPtr<IBaseFilter> filter;
-    return graph->FindFilterByName(name, filter.Receive()) == S_OK;
-}
+using capture_test::InGraph;
 
 class CapManager : public testing::Test {
 protected:

@@ -56,6 +56,28 @@ inline com::ComPtr<IMoniker> DeviceMoniker(REFCLSID category, const std::u16stri
     return nullptr;
 }
 
+// Whether the graph holds a filter of that name.
+inline bool InGraph(IGraphBuilder* graph, const char16_t* name)
+{
+    com::ComPtr<IBaseFilter> filter;
+    return graph->FindFilterByName(name, filter.Receive()) == S_OK;
+}
+
+// The number of filters in the graph.
+inline int FilterCount(IGraphBuilder* graph)
+{
+    com::ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.Receive())))
+        return -1;
+    int count = 0;
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        filter->Release();
+        ++count;
+    }
+    return count;
+}
+
 // A shell whose standard folders are "<kind folder>/" under a fixed root.
 class FolderShell : public CShellServices {
 public:

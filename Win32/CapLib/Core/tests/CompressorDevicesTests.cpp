@@ -6,6 +6,7 @@
 #include "Platform/Com/CreatorFactory.h"
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
 #include "Platform/DShow/BaseClasses/TransInPlaceFilter.h"
+#include "Platform/Vfw/CompressorTable.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
 
@@ -59,6 +60,8 @@ class CompressorDevices : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Only the test's compressors are in the category.
+        vfw::OverrideCompressors({});
         com::RegisterBuiltinClass(CLSID_TakesYuy2, &com::GetBuiltinClassObject<&Create<CLSID_TakesYuy2, MEDIASUBTYPE_YUY2, true>>);
         com::RegisterBuiltinClass(CLSID_TakesDv, &com::GetBuiltinClassObject<&Create<CLSID_TakesDv, MEDIASUBTYPE_dvsd, true>>);
         com::RegisterBuiltinClass(CLSID_NotVfw, &com::GetBuiltinClassObject<&Create<CLSID_NotVfw, MEDIASUBTYPE_YUY2, false>>);
@@ -78,6 +81,7 @@ protected:
     {
         for (const Entry& entry : kEntries)
             m_mapper->UnregisterFilter(&CLSID_VideoCompressorCategory, entry.name, *entry.clsid);
+        vfw::RestoreCompressors();
     }
 
     struct Entry {

@@ -1,0 +1,179 @@
+// The capture manager's formats on the simulated devices: the frame size of
+// PAL DV, the frame-interval range and its clamp before a capture, the
+// size rules of a capture without settings, and the compressor slot.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Platform/Mfc/AfxMessageBoxHandler.h"
+#include "Win32/CapLib/Core/QORCapDevices.h"
+#include "Win32/CapLib/Core/QORCapManager.h"
+#include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
+
+namespace {
+
+using capture_test::DeviceMoniker;
+
+class TestManager : public QORCapManager {
+public:
+    using QORCapManager::m_llMaxFrameInterval;
+    using QORCapManager::m_llMinFrameInterval;
+    using QORCapManager::m_pGraph;
+    using QORCapManager::m_Settings;
+};
+
+using capture_test::FilterCount;
+
+class CaptureFormats : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = AfxSetMessageBoxHandler([](LPCSTR, UINT, UINT) { return IDOK; });
+        ASSERT_EQ(m_manager.SetupGraphBuilders(), S_OK);
+        RECT rect{0, 0, 320, 240};
+        ASSERT_EQ(m_manager.SetupPreview(nullptr, &rect), S_OK);
+        m_path = (std::filesystem::temp_directory_path() / ("capfmt-" + std::to_string(::getpid()) + ".avi")).u16string();
+    }
+    void TearDown() override
+    {
+        m_manager.Destroy();
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(m_path), ignored);
+        AfxSetMessageBoxHandler(m_previous);
+    }
+    void AddCard(int kind)
+    {
+        com::ComPtr<IMoniker> card = DeviceMoniker(CLSID_VideoInputDeviceCategory, u"Kestrelon Simulated Capture Card");
+        ASSERT_TRUE(card);
+        ASSERT_EQ(m_manager.AddVideoDevice(card.Get(), kind), S_OK);
+    }
+    void SetSize(int width, int height)
+    {
+        AM_MEDIA_TYPE* type = nullptr;
+        ASSERT_EQ(m_manager.GetVideoFormat(&type), S_OK);
+        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+        info->bmiHeader.biWidth = width;
+        info->bmiHeader.biHeight = height;
+        info->bmiHeader.biSizeImage = static_cast<DWORD>(width * height * 2);
+        type->lSampleSize = info->bmiHeader.biSizeImage;
+        EXPECT_EQ(m_manager.SetVideoFormat(type), S_OK);
+        DeleteMediaType(type);
+    }
+
+    capture_test::SimulatedDevices m_devices{"", ""};
+    TestManager m_manager;
+    std::u16string m_path;
+    AfxMessageBoxHandler m_previous;
+};
+
+TEST_F(CaptureFormats, TheFrameIntervalRangeComesFromTheCapabilities)
+{
+    AddCard(0);
+    LONGLONG minimum = 0;
+    LONGLONG maximum = 0;
+    ASSERT_EQ(m_manager.GetFrameIntervalRange(&minimum, &maximum), S_OK);
+    EXPECT_EQ(minimum, 333667);
+    EXPECT_EQ(maximum, 10000000);
+    LONGLONG interval = 0;
+    ASSERT_EQ(m_manager.SetVideoFrameRate(400000), S_OK);
+    ASSERT_EQ(m_manager.GetVideoFrameRate(&interval), S_OK);
+    EXPECT_EQ(interval, 400000);
+}
+
+TEST_F(CaptureFormats, AnIntervalOutsideTheRangeBecomesTheMinimumBeforeACapture)
+{
+    AddCard(0);
+    m_manager.m_llMinFrameInterval = 500000;
+    m_manager.m_llMaxFrameInterval = 1000000;
+    ASSERT_EQ(m_manager.BuildAVICaptureGraph(m_path.c_str(), nullptr, nullptr, false), S_OK);
+    LONGLONG interval = 0;
+    ASSERT_EQ(m_manager.GetVideoFrameRate(&interval), S_OK);
+    EXPECT_EQ(interval, 500000);
+}
+
+TEST_F(CaptureFormats, ATallFormatIsKeptAndGetsNoPreviewOnTheOldDriverKinds)
+{
+    for (int kind : {0, 6}) {
+        SCOPED_TRACE(kind);
+        AddCard(kind);
+        m_manager.m_Settings.m_bCapturePreview = TRUE;
+        SetSize(640, 480);
+        ASSERT_EQ(m_manager.BuildAVICaptureGraph(m_path.c_str(), nullptr, nullptr, false), S_OK);
+        int size[2] = {};
+        ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
+        EXPECT_EQ(size[0], 640);
+        EXPECT_EQ(size[1], 480);
+        // The card, the multiplexer and the file writer, and for kind 0 the
+        // preview branch.
+        if (kind == 6)
+            EXPECT_EQ(FilterCount(m_manager.m_pGraph.Get()), 3);
+        else
+            EXPECT_GT(FilterCount(m_manager.m_pGraph.Get()), 3);
+        m_manager.TearDownGraph();
+        m_manager.FreeVideoFilters();
+    }
+}
+
+TEST_F(CaptureFormats, FormatsWithinTheCaptureSizesAreKept)
+{
+    AddCard(0);
+    SetSize(160, 120);
+    ASSERT_EQ(m_manager.BuildAVICaptureGraph(m_path.c_str(), nullptr, nullptr, false), S_OK);
+    int size[2] = {};
+    ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
+    EXPECT_EQ(size[0], 160) << "160 x 120 lies within the sizes a capture takes";
+    SetSize(720, 576);
+    ASSERT_EQ(m_manager.BuildAVICaptureGraph(m_path.c_str(), nullptr, nullptr, false), S_OK);
+    ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
+    EXPECT_EQ(size[1], 576);
+}
+
+TEST_F(CaptureFormats, TheSameCompressorTwiceChangesNothing)
+{
+    AddCard(0);
+    QORSavedCapDevices compressors;
+    ASSERT_TRUE(SUCCEEDED(compressors.Enumerate(CLSID_VideoCompressorCategory)));
+    int index = -1;
+    ASSERT_EQ(compressors.FindByName(u"Motion JPEG", &index), S_OK);
+    QORCapDevice* device = nullptr;
+    ASSERT_EQ(compressors.GetDevice(index, &device), S_OK);
+    ASSERT_EQ(m_manager.SetVideoCompressor(device->m_pMoniker), S_OK);
+    com::ComPtr<IBaseFilter> first;
+    ASSERT_EQ(m_manager.m_pGraph->FindFilterByName(u"Codec", first.Receive()), S_OK);
+    ASSERT_EQ(m_manager.SetVideoCompressor(device->m_pMoniker), S_OK);
+    com::ComPtr<IBaseFilter> second;
+    ASSERT_EQ(m_manager.m_pGraph->FindFilterByName(u"Codec", second.Receive()), S_OK);
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_EQ(m_manager.VerifyVideoCompressor(), S_OK) << "Motion JPEG takes the card's YUY2";
+    com::ComPtr<IMoniker> moniker;
+    EXPECT_EQ(m_manager.GetVideoCompressorMoniker(moniker.Receive()), S_OK);
+    EXPECT_EQ(m_manager.SetVideoCompressor(nullptr), S_OK);
+    EXPECT_EQ(m_manager.GetVideoCompressorMoniker(moniker.Receive()), E_FAIL);
+}
+
+TEST_F(CaptureFormats, TheMpegEncoderIsInstalled)
+{
+    EXPECT_TRUE(IsLigosEncoderInstalled());
+    EXPECT_TRUE(IsLigosEncoderInstalled()) << "the answer made once is kept";
+}
+
+class PalCaptureFormats : public CaptureFormats {
+protected:
+    capture_test::SimulatedDevices m_pal{"card=", "pal"};
+};
+
+TEST_F(PalCaptureFormats, PalDvHas576Lines)
+{
+    com::ComPtr<IMoniker> dv = DeviceMoniker(CLSID_VideoInputDeviceCategory, u"Microsoft DV Camera and VCR");
+    ASSERT_TRUE(dv);
+    ASSERT_EQ(m_manager.AddVideoDevice(dv.Get(), 5), S_OK);
+    int size[2] = {};
+    ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
+    EXPECT_EQ(size[0], 720);
+    EXPECT_EQ(size[1], 576);
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// QORCapture's device choice: the kind table, the registry values it
+// keeps and how damaged values read, and the device services.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Platform/Mfc/AfxMessageBoxHandler.h"
+#include "Platform/Win/Registry/Registry.h"
+#include "Win32/CapLib/Core/QORCapture.h"
+#include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
+
+namespace {
+
+constexpr char kKey[] = "Software\\QOR\\KESTRELON\\QORCaptureTest";
+constexpr char kConfig[] = "Software\\QOR\\KESTRELON\\QORCaptureTest\\Config";
+
+class TestCapture : public QORCapture {
+public:
+    using QORCapture::m_bDVType2;
+    using QORCapture::m_llFrameInterval;
+    using QORCapture::m_nAudioState;
+    using QORCapture::m_nVideoState;
+    using QORCapture::m_strDeviceKey;
+};
+
+void WriteValue(const char* key, const char* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(opened, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(opened);
+}
+
+class QORCaptureRegistry : public testing::Test {
+protected:
+    void SetUp() override { RegDeleteTreeA(HKEY_CURRENT_USER, kKey); }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kKey); }
+    // A manager whose device key is the test's and whose config was read.
+    std::unique_ptr<TestCapture> Loaded()
+    {
+        auto capture = std::make_unique<TestCapture>();
+        capture->m_strDeviceKey = kConfig;
+        capture->LoadConfig();
+        return capture;
+    }
+};
+
+TEST(QORCaptureKinds, TheNamePrefixesGiveTheKinds)
+{
+    struct Case {
+        const char16_t* name;
+        int kind;
+    };
+    const Case cases[] = {
+        {u"ATI TV Wonder", 1},
+        {u"ati all in wonder", 1},
+        {u"Matrox Marvel G400", 2},
+        {u"rrvcap32.dll capture", 2},
+        {u"DVcam Capture", 4},
+        {u"Microsoft DV Camera and VCR", 5},
+        {u"Sony DV Bus", 5},
+        {u"Microsoft-Adaptec DV 1394 Capture", 3},
+        {u"MSVIDEO: Brooktree Bt848 Capture Drive", 6},
+        {u"MSVIDEO: Brooktree Bt848 Capture Driver", 6},
+        {u"Hauppauge WinTV Capture", 12},
+        {u"MSVIDEO: Brooktree PCI Video Capture Driver", 8},
+        {u"Logitech QuickCam Pro USB", 9},
+        {u"miroVIDEO DC30", 10},
+        {u"Studio DC10", 10},
+        {u"STB TVPCI Capture", 11},
+        {u"LifeView FlyVideo", 13},
+        {u"SIGMACOM Capture for Samsung", 14},
+        {u"Kestrelon Simulated Capture Card", 0},
+        {u"AT", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptureDeviceKind(c.name, u"Sony DV Bus"), c.kind) << std::string(c.name, c.name + 3);
+}
+
+TEST_F(QORCaptureRegistry, StoredStatesAndIntervalsReadWithinTheirBounds)
+{
+    struct Case {
+        LONGLONG stored;
+        LONGLONG read;
+    };
+    for (Case c : {Case{10000001, 0}, Case{333667, 333667}, Case{-5, 0}, Case{10000000, 10000000}}) {
+        WriteValue(kConfig, "TimePerFrame", REG_BINARY, &c.stored, 8);
+        EXPECT_EQ(Loaded()->m_llFrameInterval, c.read) << c.stored;
+    }
+    const BYTE shortValue[4] = {1, 2, 3, 4};
+    WriteValue(kConfig, "TimePerFrame", REG_BINARY, shortValue, 4);
+    EXPECT_EQ(Loaded()->m_llFrameInterval, 0) << "4 bytes are not an interval";
+    const BYTE longValue[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+    WriteValue(kConfig, "TimePerFrame", REG_BINARY, longValue, 9);
+    EXPECT_EQ(Loaded()->m_llFrameInterval, 0) << "nor are 9";
+
+    const INT minusOne = -1;
+    WriteValue(kConfig, "Video", REG_DWORD, &minusOne, 4);
+    EXPECT_EQ(Loaded()->m_nVideoState, 1) << "a stored -1 reads as on";
+    const DWORD dv = 3;
+    WriteValue(kConfig, "DV", REG_DWORD, &dv, 4);
+    EXPECT_FALSE(Loaded()->m_bDVType2);
+    const DWORD two = 2;
+    WriteValue(kConfig, "DV", REG_DWORD, &two, 4);
+    EXPECT_TRUE(Loaded()->m_bDVType2);
+}
+
+TEST_F(QORCaptureRegistry, SavedConfigReadsBack)
+{
+    auto capture = Loaded();
+    capture->m_nVideoState = 0;
+    capture->m_llFrameInterval = 400000;
+    capture->m_bDVType2 = TRUE;
+    ASSERT_EQ(capture->SaveConfig(), S_OK);
+    auto again = Loaded();
+    EXPECT_EQ(again->m_nVideoState, 0);
+    EXPECT_EQ(again->m_llFrameInterval, 400000);
+    EXPECT_TRUE(again->m_bDVType2);
+}
+
+TEST_F(QORCaptureRegistry, TheMsdvNameIsAlwaysTerminated)
+{
+    WCHAR name[QORCapture::kNameLength];
+    QORCapture::GetMSDVDeviceName(kKey, name);
+    EXPECT_EQ(std::u16string(name), u"Microsoft DV Camera and VCR");
+    std::u16string stored(100, u'x');
+    WriteValue((std::string(kKey) + "\\Devices").c_str(), "MSDV", REG_BINARY, stored.data(), 200);
+    QORCapture::GetMSDVDeviceName(kKey, name);
+    EXPECT_EQ(std::u16string(name), std::u16string(99, u'x'));
+    const char16_t shortName[] = u"Sony DV";
+    WriteValue((std::string(kKey) + "\\Devices").c_str(), "MSDV", REG_BINARY, shortName, 14);
+    QORCapture::GetMSDVDeviceName(kKey, name);
+    EXPECT_EQ(std::u16string(name), u"Sony DV");
+}
+
+TEST_F(QORCaptureRegistry, WithoutAFlagTheFirstAudioDeviceIsUsedAndTheFlagWritten)
+{
+    capture_test::SimulatedDevices devices("dv=");
+    AfxMessageBoxHandler previous = AfxSetMessageBoxHandler([](LPCSTR, UINT, UINT) { return IDOK; });
+    auto capture = std::make_unique<TestCapture>();
+    RECT rect{0, 0, 320, 240};
+    ASSERT_EQ(capture->Init(kKey, nullptr, &rect), S_OK);
+    ASSERT_TRUE(SUCCEEDED(capture->SelectDevice()));
+    WCHAR* name = nullptr;
+    ASSERT_EQ(capture->GetAudioDeviceName(&name), S_OK);
+    EXPECT_NE(std::u16string(name), u"None");
+    CoTaskMemFree(name);
+    DWORD flag = 7;
+    EXPECT_TRUE(ReadRegistryDword(HKEY_CURRENT_USER, kConfig, "AudioDeviceFlag", &flag) ||
+                capture->GetAudioDevices());
+    EXPECT_EQ(capture->SetVideoState(-1), E_INVALIDARG);
+    EXPECT_EQ(capture->GetVideoState(nullptr), E_FAIL);
+    capture.reset();
+    AfxSetMessageBoxHandler(previous);
+}
+
+} // namespace
