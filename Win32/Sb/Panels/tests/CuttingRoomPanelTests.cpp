@@ -18,6 +18,7 @@
 #include "Win32/Sb/Panels/ClipSoundExtract.h"
 #include "Win32/Sb/Panels/CuttingRoomPanel.h"
 #include "Win32/Sb/Panels/ExtractStillDlg.h"
+#include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PlayControl.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
@@ -34,6 +35,14 @@ constexpr int kSampleRate = 48000;
 
 class CuttingRoomTest : public PanelTest {
 protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        // The grab reader reads the clips' lengths, rates and sound; the
+        // registrations live in the test's own registry.
+        for (const char* module : {"Grabwell", "Tessaly"})
+            ASSERT_EQ(graph_test::CallModule(module, "DllRegisterServer"), S_OK) << module;
+    }
     void TearDown() override
     {
         SetSoundExtractor(nullptr);
