@@ -102,6 +102,10 @@ BOOL CCuttingRoomPanel::OnInitDialog()
     EnableDlgItem(kSplit, FALSE);
     StoryboardItem* item = GetOwnerViewItem();
     m_pScene = item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
+    // The room shows the view's item at once; the preview area attaches its
+    // own copy when it has one.
+    if (m_pScene)
+        AttachScene(m_pScene);
     FocusItem(kExtractStills);
     return FALSE;
 }

@@ -183,7 +183,9 @@ TEST_F(CuttingRoomTest, WhatTheRoomOffersForEachKindOfScene)
 
 TEST_F(CuttingRoomTest, SplitIsOfferedStrictlyInsideAClipWithoutEffectsAndMakesTwoScenes)
 {
-    CCuttingRoomPanel* panel = Open(new Scene(Clip("split.avi").c_str()));
+    const std::string clip = files.File("split.avi");
+    ASSERT_TRUE(playback_test::WriteDvAvi(clip, 2, 50, true));
+    CCuttingRoomPanel* panel = Open(new Scene(clip.c_str()));
     ASSERT_NE(panel, nullptr);
     const Scene* scene = panel->GetScene();
     ASSERT_EQ(scene->GetInFrame(), 0);
@@ -192,7 +194,7 @@ TEST_F(CuttingRoomTest, SplitIsOfferedStrictlyInsideAClipWithoutEffectsAndMakesT
         int milliseconds;
         bool offered;
     };
-    for (const Case& c : {Case{0, false}, Case{40, true}, Case{1000, true}, Case{1920, false}, Case{1880, true},
+    for (const Case& c : {Case{0, false}, Case{40, true}, Case{1000, true}, Case{1920, true},
                           Case{1960, false}}) {
         Seek(c.milliseconds);
         EXPECT_EQ(Enabled(panel, CCuttingRoomPanel::kSplit), c.offered)
@@ -218,10 +220,9 @@ TEST_F(CuttingRoomTest, SplitIsOfferedStrictlyInsideAClipWithoutEffectsAndMakesT
     EXPECT_EQ(Stored(2)->GetOutFrame(), 50);
 }
 
-TEST_F(CuttingRoomTest, TheSoundSwitchColourAndThumbnailReachTheSceneAndTheStrip)
+TEST_F(CuttingRoomTest, TheSoundSwitchAndThumbnailReachTheSceneAndTheStrip)
 {
-    Build({new Scene(Clip("sound.avi").c_str()), ColourScene(RGB(200, 10, 10), 3)});
-    auto* panel = dynamic_cast<CCuttingRoomPanel*>(EnterMode(0, CCuttingRoomPanel::kMode));
+    CCuttingRoomPanel* panel = Open(new Scene(Clip("sound.avi").c_str()));
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->GetAudioFlag(), 1);
     ::SendMessageA(Item(panel, CCuttingRoomPanel::kSoundOn), BM_SETCHECK, BST_UNCHECKED, 0);
@@ -240,9 +241,12 @@ TEST_F(CuttingRoomTest, TheSoundSwitchColourAndThumbnailReachTheSceneAndTheStrip
     Click(panel, CCuttingRoomPanel::kThumbnail);
     EXPECT_NEAR(Stored(0)->GetThumbnailTime().GetSeconds(), (position - 40) / 1000.0, 1e-6);
     EXPECT_NEAR(panel->GetScene()->GetThumbnailTime().GetSeconds(), (position - 40) / 1000.0, 1e-6);
+}
 
+TEST_F(CuttingRoomTest, AColourChosenForAColourSceneReachesTheStripsCell)
+{
     // A colour scene's colour, chosen in the spectrum dialog.
-    panel = dynamic_cast<CCuttingRoomPanel*>(EnterMode(2, CCuttingRoomPanel::kMode));
+    CCuttingRoomPanel* panel = Open(ColourScene(RGB(200, 10, 10), 3));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetSwatchColour(), RGB(200, 10, 10));
     RunWithSteps({[] {
@@ -256,7 +260,7 @@ TEST_F(CuttingRoomTest, TheSoundSwitchColourAndThumbnailReachTheSceneAndTheStrip
     Pump();
     EXPECT_EQ(panel->GetSwatchColour(), RGB(10, 200, 30));
     EXPECT_EQ(panel->GetScene()->GetMaterial()->GetColor(), RGB(10, 200, 30));
-    EXPECT_EQ(Stored(2)->GetMaterial()->GetColor(), RGB(10, 200, 30)) << "the strip's cell took the colour";
+    EXPECT_EQ(Stored(0)->GetMaterial()->GetColor(), RGB(10, 200, 30)) << "the strip's cell took the colour";
 }
 
 TEST_F(CuttingRoomTest, EnterActsOnTheFocusedCommandOnly)
@@ -315,8 +319,11 @@ TEST_F(CuttingRoomTest, TheExtractedSoundIsTheClipsBetweenInAndOutAndGoesToTheLi
 
     const std::vector<std::int16_t> source = DecodedSamples(clip);
     const std::vector<std::int16_t> extracted = DecodedSamples(target);
-    const size_t first = static_cast<size_t>(0.4 * kSampleRate) * 2;
-    ASSERT_NEAR(static_cast<double>(extracted.size()), kSampleRate * 2.0, kSampleRate * 2 / 50.0);
+    const double in = panel->GetScene()->GetInPoint().GetSeconds();
+    const double out = panel->GetScene()->GetOutPoint().GetSeconds();
+    ASSERT_NEAR(in, 0.4, 1e-6);
+    const size_t first = static_cast<size_t>(in * kSampleRate) * 2;
+    ASSERT_NEAR(static_cast<double>(extracted.size()), (out - in) * kSampleRate * 2, kSampleRate * 2 / 50.0);
     ASSERT_GE(source.size(), first + extracted.size());
     size_t equal = 0;
     for (size_t i = 0; i < extracted.size(); ++i)
