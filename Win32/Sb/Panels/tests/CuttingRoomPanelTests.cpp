@@ -48,18 +48,21 @@ protected:
         SetSoundExtractor(nullptr);
         PanelTest::TearDown();
     }
-    // A 2-second MJPEG AVI of 50 frames with a 440 Hz tone (or none).
-    std::string Clip(const std::string& name, bool sound = true, int frames = 50)
+    // A 2-second PAL DV AVI of 50 frames with its sound, or an MJPEG AVI
+    // of the same length without sound.
+    std::string Clip(const std::string& name, bool sound = true)
     {
         const std::string path = files.File(name);
+        if (sound) {
+            EXPECT_TRUE(playback_test::WriteDvAvi(path, 2, 50, true));
+            return path;
+        }
         playback_test::Clip clip;
         clip.video = "mjpeg";
         clip.pixels = "yuvj420p";
         clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
         clip.rateNum = kRate;
-        clip.frames = frames;
-        clip.audio = sound ? "pcm_s16le" : nullptr;
-        clip.sampleRate = kSampleRate;
+        clip.frames = 50;
         EXPECT_TRUE(playback_test::WriteClip(path, clip));
         return path;
     }
@@ -146,6 +149,7 @@ TEST_F(CuttingRoomTest, WhatTheRoomOffersForEachKindOfScene)
     const std::string silent = Clip("silent.avi", false);
     const std::string dv = files.File("dv.avi");
     ASSERT_TRUE(playback_test::WriteDvAvi(dv, 2, 30));
+    // An AVI of other video is savable.
     struct Case {
         const char* name;
         std::function<Scene*()> make;
@@ -154,7 +158,7 @@ TEST_F(CuttingRoomTest, WhatTheRoomOffersForEachKindOfScene)
     const Case cases[] = {
         {"still", [&] { return StillScene("s", 3); }, true, false, true, false, false},
         {"colour", [&] { return ColourScene(RGB(200, 10, 10), 3); }, true, true, false, false, false},
-        {"clip with sound", [&] { return new Scene(withSound.c_str()); }, false, false, true, true, true},
+        {"clip with sound", [&] { return new Scene(withSound.c_str()); }, false, false, true, false, true},
         {"clip without sound", [&] { return new Scene(silent.c_str()); }, false, false, true, true, false},
         {"DV clip", [&] { return new Scene(dv.c_str()); }, false, false, true, false, true},
     };
