@@ -358,8 +358,11 @@ BOOL WritesHalfAndFails(CString&, CString& target, LONGLONG, LONGLONG)
 TEST_F(CuttingRoomTest, AFailedExtractionLeavesNothingAndTellsTheUser)
 {
     const std::string clip = Clip("keep.avi");
-    CCuttingRoomPanel* panel = Open(new Scene(clip.c_str()));
+    // The clip is attached without being played: only its file matters.
+    CCuttingRoomPanel* panel = Open(StillScene("shown", 2));
     ASSERT_NE(panel, nullptr);
+    Scene attached(clip.c_str());
+    panel->AttachScene(&attached);
     const fs::path folder = fs::path(files.File("failed"));
     fs::create_directories(folder);
     const std::string target = (folder / "sound.wav").string();
@@ -389,6 +392,7 @@ TEST_F(CuttingRoomTest, AFailedExtractionLeavesNothingAndTellsTheUser)
     EXPECT_EQ(media_fixtures::ReadBytes(clip), clipBytes) << "the clip is untouched";
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename(), "sound.wav") << "no temporary file is left";
+    panel->AttachScene(nullptr);
 }
 
 } // namespace
