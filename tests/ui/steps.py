@@ -441,6 +441,24 @@ def finish(session):
     return note + (", temp folder clean" if not leftovers_before - {"Kestrelon.log"} else "")
 
 
+
+def cutting_room(session):
+    """The user selects the first scene and opens the cutting room from the
+    mode buttons: its panel docks under the preview with its clip tools."""
+    view = State.view
+    session.click(*to_screen(view.slot_centre(0)))
+    time.sleep(1.0)
+    before = session.shot_quiet()
+    session.click(*to_screen((33, 163)))
+    time.sleep(3.0)
+    shot = session.shot("cutting-room")
+    changed = sum(1 for x in range(0, layout.SCREEN[0], 8) for y in range(0, layout.SCREEN[1], 8)
+                  if shot.pixel(x, y) != before.pixel(x, y))
+    if changed < 50:
+        raise StepFailed("the cutting room did not open (%d points changed)" % changed)
+    return "%d points changed" % changed
+
+
 TABLE = [
     ("start", start, None),
     ("media-in", media_in, None),
@@ -450,6 +468,7 @@ TABLE = [
     ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue "
      "does not show, so a dissolve or wipe cannot be placed through it"),
     ("preview-transport", transport, None),
+    ("cutting-room", cutting_room, None),
     ("save", save, None),
     ("reopen-recent", reopen, None),
     ("produce-mpeg2", produce_mpeg2, None),

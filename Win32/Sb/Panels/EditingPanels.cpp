@@ -1,6 +1,7 @@
 #include "Win32/Sb/Panels/EditingPanels.h"
 
 #include "Win32/Sb/Panels/ColorPanel.h"
+#include "Win32/Sb/Panels/CuttingRoomPanel.h"
 #include "Win32/Sb/Panels/TextPanel.h"
 #include "Win32/Sb/Panels/TransitionsPanel.h"
 #include "Win32/Sb/Panels/WebPublishPanel.h"
@@ -12,4 +13,6 @@ void JoinEditingPanels()
     InstallModePanelMaker(CTransitionsPanel::kMode, &MakeTransitionsPanel);
     InstallModePanelMaker(CColorPanel::kMode, &MakeColorPanel);
     InstallModePanelMaker(CWebPublishPanel::kMode, &MakeWebPublishPanel);
+    // The cutting room.
+    InstallModePanelMaker(CCuttingRoomPanel::kMode, &MakeCuttingRoomPanel);
 }

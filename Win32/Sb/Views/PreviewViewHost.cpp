@@ -44,6 +44,13 @@ public:
     void SetToolbarStatus(LPCSTR text) override { m_view.SetToolbarStatus(text); }
     void ClearToolbarPanes() override { m_view.ClearToolbarPanes(); }
     BOOL BeginDrag(INT kind, CWnd* source) override { return m_view.BeginDrag(kind, source); }
+    // Only the cutting room's panel hears the preview's position reports.
+    void NotifyCuttingRoomPanel(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (KLToolDialog* panel = m_view.GetModePanelOf(CEditingModes::kCuttingRoomMode))
+            if (panel->GetSafeHwnd())
+                panel->SendMessage(message, wParam, lParam);
+    }
     BOOL IsMainWindowIconic() override
     {
         CWnd* main = AfxGetMainWnd();
