@@ -1,6 +1,8 @@
 #include "Win32/Sb/Panels/EditingPanels.h"
 
 #include "Win32/Sb/Panels/ColorPanel.h"
+#include "Win32/Sb/Panels/MotionPanel.h"
+#include "Win32/Sb/Panels/SpectrumPanel.h"
 #include "Win32/Sb/Panels/TextPanel.h"
 #include "Win32/Sb/Panels/TransitionsPanel.h"
 #include "Win32/Sb/Panels/WebPublishPanel.h"
@@ -12,4 +14,6 @@ void JoinEditingPanels()
     InstallModePanelMaker(CTransitionsPanel::kMode, &MakeTransitionsPanel);
     InstallModePanelMaker(CColorPanel::kMode, &MakeColorPanel);
     InstallModePanelMaker(CWebPublishPanel::kMode, &MakeWebPublishPanel);
+    InstallModePanelMaker(CMotionPanel::kMode, &MakeMotionPanel);
+    InstallModePanelMaker(CSpectrumPanel::kMode, &MakeSpectrumPanel);
 }
