@@ -406,8 +406,19 @@ void CDropEffectsDlg::OnShowWindow(BOOL show, UINT status)
     CRect r;
     GetWindowRect(&r);
     POINT at = {m_place.left - kPlaceGap, m_place.top};
-    if (m_pPanel && m_pPanel->GetSafeHwnd())
+    if (m_pPanel && m_pPanel->GetSafeHwnd()) {
         m_pPanel->ClientToScreen(&at);
+        // A panel docked at the bottom of the screen would put the dialog
+        // off it: it goes above the panel then, and never past the right
+        // edge.
+        CRect panel;
+        m_pPanel->GetWindowRect(&panel);
+        const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+        const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+        if (at.y + r.Height() > screenHeight)
+            at.y = std::max<LONG>(0, panel.top - r.Height());
+        at.x = std::max<LONG>(0, std::min<LONG>(at.x, screenWidth - r.Width()));
+    }
     if (CWnd* parent = GetParent(); parent && (GetStyle() & WS_CHILD))
         parent->ScreenToClient(&at);
     SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
