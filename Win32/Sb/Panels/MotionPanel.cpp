@@ -7,6 +7,7 @@
 #include "Win32/Library/LibraryProgramFolder.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/DropEffectsDlg.h"
+#include "Win32/Sb/Panels/EffectKeyTimes.h"
 #include "Win32/Sb/Panels/EffectStoreLink.h"
 #include "Win32/Sb/Panels/MotionPreviewDlg.h"
 #include "Win32/Sb/Media/MediaFrame.h"
@@ -24,12 +25,9 @@ constexpr int kPercent = 100;
 constexpr int kEntryKey = 3038;
 constexpr int kHoldKey = 3039;
 constexpr int kExitKey = 3040;
-constexpr int kHoldMarker = 1;
-constexpr int kSpanMarker = 2;
 constexpr COLORREF kSelectedFill = RGB(255, 192, 192);
 constexpr COLORREF kPlainFill = RGB(167, 186, 180);
 constexpr COLORREF kFrameColour = RGB(64, 72, 70);
-constexpr double kThumbnailRate = 15.0;
 
 int KeyIndexOk(int key) { return key >= 0 && key < 4; }
 
@@ -356,16 +354,8 @@ void CMotionPanel::OnExitKey()
 
 void CMotionPanel::ShowKeyMarkers(bool show)
 {
-    if (!GetPreview() || !m_pScene)
-        return;
-    if (!show) {
-        ClearTransportRange(kSpanMarker);
-        ClearTransportRange(kHoldMarker);
-        return;
-    }
-    const LONG in = InPoint();
-    SetTransportRange(kSpanMarker, in + Ms(m_effect.GetKeyTime0()), in + Ms(m_effect.GetKeyTime3()));
-    SetTransportRange(kHoldMarker, in + Ms(m_effect.GetKeyTime1()), in + Ms(m_effect.GetKeyTime2()));
+    if (GetPreview() && m_pScene)
+        ShowEffectKeyRanges(*this, m_effect, InPoint(), show);
 }
 
 LRESULT CMotionPanel::OnMark(WPARAM id, LPARAM)
@@ -376,23 +366,7 @@ LRESULT CMotionPanel::OnMark(WPARAM id, LPARAM)
     ReadControls();
     if (!GetPreview() || !GetPreview()->GetRdxControl())
         return 0;
-    const LONG t = PlayerOffset();
-    LONG k[4];
-    for (int i = 0; i < 4; ++i)
-        k[i] = Ms(m_effect.GetKeyTime(i));
-    // The set key moves; the earlier ones come down to it and the later
-    // ones up, so that the four stay in order.
-    const int set = id == static_cast<WPARAM>(kFirstMark)       ? 0
-                    : id == static_cast<WPARAM>(kFirstMark + 2) ? 1
-                    : id == static_cast<WPARAM>(kFirstMark + 3) ? 2
-                                                                 : 3;
-    k[set] = t;
-    for (int i = 0; i < set; ++i)
-        k[i] = std::min(k[i], t);
-    for (int i = set + 1; i < 4; ++i)
-        k[i] = std::max(k[i], t);
-    for (int i = 0; i < 4; ++i)
-        m_effect.SetKeyTime(CMediaTime::FromMilliseconds(k[i]), i);
+    ApplyKeyMark(m_effect, static_cast<int>(id), PlayerOffset());
     ShowKeyMarkers(HasOverlay());
     m_bModified = TRUE;
     RedrawPreview();
@@ -478,26 +452,19 @@ void CMotionPanel::StoreInScene(Scene* scene)
         scene->SetMotionEffect(m_effect);
 }
 
-void CMotionPanel::OnOpacityMode()
-{
-    CWaitCursor wait;
-    SetBlendMode(MotionEffect::kConstantOpacity);
-    ShowDlgItem(kSwatch, SW_HIDE);
-    CheckRadios();
-    if (m_pDropEffects) {
-        m_pDropEffects->ShowWindow(SW_HIDE);
-        m_pDropEffects->EnableControls(false);
-    }
-    m_bModified = TRUE;
-    RedrawPreview();
-}
+void CMotionPanel::OnOpacityMode() { SetPlainMode(MotionEffect::kConstantOpacity); }
 
-void CMotionPanel::OnColorKeyMode()
+void CMotionPanel::OnColorKeyMode() { SetPlainMode(MotionEffect::kSoftColorKey); }
+
+void CMotionPanel::SetPlainMode(int mode)
 {
     CWaitCursor wait;
-    SetBlendMode(MotionEffect::kSoftColorKey);
-    ShowDlgItem(kSwatch, SW_SHOW);
-    RedrawItem(kSwatch);
+    SetBlendMode(mode);
+    // The key colour's swatch belongs to the colour key alone.
+    const bool key = mode == MotionEffect::kSoftColorKey;
+    ShowDlgItem(kSwatch, key ? SW_SHOW : SW_HIDE);
+    if (key)
+        RedrawItem(kSwatch);
     CheckRadios();
     if (m_pDropEffects) {
         m_pDropEffects->ShowWindow(SW_HIDE);
@@ -836,19 +803,8 @@ void CMotionPanel::OnCommand1338()
 
 CIplImage* CMotionPanel::MakeThumbnail()
 {
-    CIplImage* thumbnail = LoadSampleThumbnail(kSampleBitmap, kThumbnailWidth, kThumbnailHeight);
-    if (!thumbnail)
-        return nullptr;
     MotionEffect copy = m_effect;
-    if (copy.AttachRenderer(thumbnail, kThumbnailRate, 0) && copy.HasRenderer()) {
-        CIplImage* drawn = copy.ApplyRenderer(thumbnail, 0);
-        if (drawn && drawn != thumbnail) {
-            delete thumbnail;
-            thumbnail = drawn;
-        }
-    }
-    copy.DetachRenderer();
-    return thumbnail;
+    return RenderEffectThumbnail(kSampleBitmap, kThumbnailWidth, kThumbnailHeight, copy);
 }
 
 void CMotionPanel::OnAddToLibrary()

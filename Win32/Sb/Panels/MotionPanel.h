@@ -112,6 +112,8 @@ private:
     void ResetEffect(LONG lastKey);
     void UpdateControls();
     void SetBlendMode(int mode);
+    // Modes 6 and 4: the swatch with 4 only, the shadow dialog hidden.
+    void SetPlainMode(int mode);
     void ReadControls();
     void ShowKeyValues();
     void CheckRadios();

@@ -7,6 +7,7 @@
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Library/LibraryProgramFolder.h"
 #include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Panels/EffectKeyTimes.h"
 #include "Win32/Sb/Panels/EffectStoreLink.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Render/SpectrumStyles.h"
@@ -23,9 +24,6 @@ constexpr int kTop = 100;
 constexpr int kEntryKey = 3038;
 constexpr int kHoldKey = 3039;
 constexpr int kExitKey = 3040;
-constexpr int kHoldMarker = 1;
-constexpr int kSpanMarker = 2;
-constexpr double kThumbnailRate = 15.0;
 
 LONG Ms(const CMediaTime& time) { return static_cast<LONG>(time.GetMilliseconds()); }
 
@@ -342,16 +340,8 @@ void CSpectrumPanel::OnHoldKey()
 
 void CSpectrumPanel::ShowKeyMarkers(bool show)
 {
-    if (!GetPreview() || !m_pScene)
-        return;
-    if (!show) {
-        ClearTransportRange(kSpanMarker);
-        ClearTransportRange(kHoldMarker);
-        return;
-    }
-    const LONG in = InPoint();
-    SetTransportRange(kSpanMarker, in + Ms(m_effect.GetKeyTime0()), in + Ms(m_effect.GetKeyTime3()));
-    SetTransportRange(kHoldMarker, in + Ms(m_effect.GetKeyTime1()), in + Ms(m_effect.GetKeyTime2()));
+    if (GetPreview() && m_pScene)
+        ShowEffectKeyRanges(*this, m_effect, InPoint(), show);
 }
 
 LRESULT CSpectrumPanel::OnMark(WPARAM id, LPARAM)
@@ -360,21 +350,7 @@ LRESULT CSpectrumPanel::OnMark(WPARAM id, LPARAM)
         return 0;
     if (!GetPreview() || !GetPreview()->GetRdxControl())
         return 0;
-    const LONG t = PlayerOffset();
-    LONG k[4];
-    for (int i = 0; i < 4; ++i)
-        k[i] = Ms(m_effect.GetKeyTime(i));
-    const int set = id == static_cast<WPARAM>(kFirstMark)       ? 0
-                    : id == static_cast<WPARAM>(kFirstMark + 2) ? 1
-                    : id == static_cast<WPARAM>(kFirstMark + 3) ? 2
-                                                                 : 3;
-    k[set] = t;
-    for (int i = 0; i < set; ++i)
-        k[i] = std::min(k[i], t);
-    for (int i = set + 1; i < 4; ++i)
-        k[i] = std::max(k[i], t);
-    for (int i = 0; i < 4; ++i)
-        m_effect.SetKeyTime(CMediaTime::FromMilliseconds(k[i]), i);
+    ApplyKeyMark(m_effect, static_cast<int>(id), PlayerOffset());
     m_bModified = TRUE;
     RedrawPreview();
     return 1;
@@ -494,19 +470,8 @@ SpectrumEffect CSpectrumPanel::LibraryCopy() const
 
 CIplImage* CSpectrumPanel::MakeThumbnail()
 {
-    CIplImage* thumbnail = LoadSampleThumbnail(kSampleBitmap, kThumbnailWidth, kThumbnailHeight);
-    if (!thumbnail)
-        return nullptr;
     SpectrumEffect copy = LibraryCopy();
-    if (copy.AttachRenderer(thumbnail, kThumbnailRate, 0) && copy.HasRenderer()) {
-        CIplImage* drawn = copy.ApplyRenderer(thumbnail, 0);
-        if (drawn && drawn != thumbnail) {
-            delete thumbnail;
-            thumbnail = drawn;
-        }
-    }
-    copy.DetachRenderer();
-    return thumbnail;
+    return RenderEffectThumbnail(kSampleBitmap, kThumbnailWidth, kThumbnailHeight, copy);
 }
 
 void CSpectrumPanel::OnAddToLibrary()
