@@ -1,7 +1,7 @@
 // The motion and special-effects panels' preview refresh: the panel stores
 // its effect in the previewed scene, whose renderer is made for the
 // preview frame and draws one frame. The motion panel's case lays a
-// 720 x 480 video overlay at half size with a drop shadow over a 720 x 480
+// 720 x 480 overlay at half size with a soft drop shadow over a 720 x 480
 // preview frame at its hold time; the special-effects panel's case draws
 // each of the table's costliest styles on a 720 x 480 preview frame at
 // its hold value.
@@ -12,32 +12,25 @@
 #include <memory>
 #include <string>
 
-#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/SpectrumEffect.h"
-#include "Win32/Sb/Document/VideoMaterial.h"
 
 namespace {
 
 constexpr int kPreviewWidth = 720;
 constexpr int kPreviewHeight = 480;
 
-std::string OverlayClip()
+// The overlay: a 720 x 480 picture (a still reads without the plug-in
+// modules a video clip's graph needs, so the figure is the compositing's
+// own).
+std::string OverlayPicture()
 {
     static const std::string path = [] {
-        const std::string made = (std::filesystem::temp_directory_path() / "kestrelon-bench-overlay.avi").string();
-        playback_test::Clip clip;
-        clip.video = "mjpeg";
-        clip.pixels = "yuvj420p";
-        clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
-        clip.width = kPreviewWidth;
-        clip.height = kPreviewHeight;
-        clip.frames = 75;
-        clip.shotLength = 25;
-        playback_test::WriteClip(made, clip);
+        const std::string made = (std::filesystem::temp_directory_path() / "kestrelon-bench-overlay.bmp").string();
+        media_fixtures::WriteStill(made, media_fixtures::StillKind::Bmp24, kPreviewWidth, kPreviewHeight);
         return made;
     }();
     return path;
@@ -52,8 +45,9 @@ void SetTimes(Effect& effect)
 void BM_MotionPanelRefresh(benchmark::State& state)
 {
     media_fixtures::QuietMediaLogs();
-    const std::string path = OverlayClip();
-    Scene overlay(new VideoMaterial(path.c_str(), 25.0, 0, CMediaTime(), CMediaTime::FromMilliseconds(3000), 0));
+    const std::string path = OverlayPicture();
+    Scene overlay(path.c_str());
+    overlay.SetDuration(CMediaTime::FromMilliseconds(3000));
     CIplImage frame(kPreviewWidth, kPreviewHeight, 0x604020);
     MotionEffect effect;
     SetTimes(effect);
@@ -66,11 +60,14 @@ void BM_MotionPanelRefresh(benchmark::State& state)
         effect.m_keys[key].m_nShadowDY = 10;
         effect.m_keys[key].m_nShadowSoftness = 1;
     }
+    // The renderer that reads the overlay itself (the preview's draws the
+    // overlay's render layer, which the preview player fills).
     for (auto _ : state) {
         MotionEffect stored(effect);
-        stored.AttachRenderer(&frame, 25.0, 0);
+        stored.AttachRenderer(&frame, 25.0, 1);
         CIplImage target(&frame);
-        benchmark::DoNotOptimize(stored.RenderAtMilliseconds(&target, nullptr, 1500));
+        CMediaTime hold = CMediaTime::FromMilliseconds(1500);
+        benchmark::DoNotOptimize(stored.Render(&target, nullptr, &hold));
         stored.DetachRenderer();
     }
     state.SetItemsProcessed(state.iterations());
