@@ -2,6 +2,8 @@
 
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/CuttingRoomPanel.h"
+#include "Win32/Sb/Panels/MotionPanel.h"
+#include "Win32/Sb/Panels/SpectrumPanel.h"
 #include "Win32/Sb/Panels/TextPanel.h"
 #include "Win32/Sb/Panels/TransitionsPanel.h"
 #include "Win32/Sb/Panels/WebPublishPanel.h"
@@ -15,4 +17,6 @@ void JoinEditingPanels()
     InstallModePanelMaker(CWebPublishPanel::kMode, &MakeWebPublishPanel);
     // The cutting room.
     InstallModePanelMaker(CCuttingRoomPanel::kMode, &MakeCuttingRoomPanel);
+    InstallModePanelMaker(CMotionPanel::kMode, &MakeMotionPanel);
+    InstallModePanelMaker(CSpectrumPanel::kMode, &MakeSpectrumPanel);
 }
