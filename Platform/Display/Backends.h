@@ -8,6 +8,7 @@
 
 #include "Platform/Display/Desktop.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Win/User/DisplayModes.h"
 #include "Platform/Win/User/Icons.h"
 
 namespace display::detail {
@@ -24,6 +25,9 @@ public:
     void DesktopChanged() override {}
     // The window already covers the whole composed screen.
     bool SetWindowFullScreen(HWND, bool) override { return true; }
+    // The request is held (EnumDisplaySettingsA answers it); the composed
+    // screen keeps its size.
+    bool SetDisplayMode(const win::user::DisplayMode*) override { return true; }
 };
 
 // Every top-level window a native window of the user's desktop.
@@ -48,6 +52,8 @@ public:
     bool SetWindowFullScreen(HWND window, bool fullScreen) override;
     // Holds the desktop's screen saver off while asked.
     void KeepDisplayAwake(bool awake) override;
+    // Full-screen windows show in the display's closest mode while held.
+    bool SetDisplayMode(const win::user::DisplayMode* mode) override;
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 #include "Win32/Sb/Shell/ShellJoin.h"
 
+#include "Win32/DV/VideoOutputPanel.h"
 #include "Win32/Sb/Panels/EditingPanels.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
 #include "Win32/Sb/Shell/LibraryHostJoin.h"
@@ -32,4 +33,5 @@ void JoinShellWindows()
     seams.pumpSplashUntilDone = &CSplashWnd::PumpUntilDone;
     JoinShellDialogs();
     JoinEditingPanels();
+    JoinVideoOutput();
 }
