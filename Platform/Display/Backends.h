@@ -19,7 +19,7 @@ struct Screen {
     Desktop desktop;
 };
 
-class HeadlessBackend final : public win::user::DesktopHost {
+class HeadlessBackend final : public win::user::DesktopHost, public win::user::DisplayModeHost {
 public:
     // Nothing shows the screen: it is composed when a snapshot asks.
     void DesktopChanged() override {}
@@ -31,7 +31,7 @@ public:
 };
 
 // Every top-level window a native window of the user's desktop.
-class SdlBackend final : public win::user::DesktopHost {
+class SdlBackend final : public win::user::DesktopHost, public win::user::DisplayModeHost {
 public:
     SdlBackend();
     ~SdlBackend() override;

@@ -123,6 +123,7 @@ public:
     BOOL IsProductionNtsc() const { return m_bProductionNtsc; }
     BOOL IsDeviceNtsc() const { return m_bDeviceNtsc; }
     DWORD GetOutputFlags() const;
+    UINT GetTemplateId() const { return m_nTemplateId; }
     // The board's readiness as the capture board reports it; the board
     // object's seam until the capture settings bring one.
     static void SetBoardReadyQuery(BOOL (*query)());

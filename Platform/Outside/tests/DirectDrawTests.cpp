@@ -11,7 +11,7 @@
 
 namespace {
 
-class RecordingHost : public win::user::DesktopHost {
+class RecordingHost : public win::user::DesktopHost, public win::user::DisplayModeHost {
 public:
     void DesktopChanged() override {}
     bool SetDisplayMode(const win::user::DisplayMode* mode) override

@@ -24,8 +24,6 @@
 
 namespace win::user {
 
-struct DisplayMode;
-
 // Cursor shapes the host can show; the stock cursors map onto them.
 enum class CursorShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand,
                          AppStarting, Help, Hidden };
@@ -64,12 +62,6 @@ public:
     // loaded) or let it sleep again. Called from any thread; a host without
     // a screen saver to hold off lets it pass.
     virtual void KeepDisplayAwake(bool /*awake*/) {}
-    // A program asked that its full-screen windows show in `mode` (width,
-    // height, bits per pixel), or (null) gave the display its own mode
-    // back. A host with native windows shows them in the display's closest
-    // mode, or at the desktop's size when the display offers none. Called
-    // from any thread; false when the host has nothing to do for it.
-    virtual bool SetDisplayMode(const DisplayMode* /*mode*/) { return false; }
 };
 
 // Installs the host (null removes it). The host must outlive its use.

@@ -13,8 +13,10 @@ namespace {
 struct RequestState {
     std::mutex lock;
     std::optional<DisplayMode> held;
-    DesktopHost* host = nullptr;
+    DisplayModeHost* host = nullptr;
 };
+
+DisplayModeHost* ModeHost() { return dynamic_cast<DisplayModeHost*>(GetDesktopHost()); }
 
 RequestState& Requests()
 {
@@ -26,7 +28,7 @@ RequestState& Requests()
 
 bool RequestDisplayMode(const DisplayMode& mode)
 {
-    DesktopHost* host = GetDesktopHost();
+    DisplayModeHost* host = ModeHost();
     if (!host || mode.width <= 0 || mode.height <= 0)
         return false;
     RequestState& state = Requests();
@@ -49,7 +51,7 @@ void ReleaseDisplayMode()
     state.held.reset();
     // The host that took the request gives the mode back, when it is still
     // the one installed.
-    if (state.host && state.host == GetDesktopHost())
+    if (state.host && state.host == ModeHost())
         state.host->SetDisplayMode(nullptr);
     state.host = nullptr;
 }
@@ -58,7 +60,7 @@ bool GetRequestedDisplayMode(DisplayMode* mode)
 {
     RequestState& state = Requests();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (!state.held || state.host != GetDesktopHost())
+    if (!state.held || state.host != ModeHost())
         return false;
     if (mode)
         *mode = *state.held;

@@ -2,7 +2,7 @@
 // Display modes: the mode the display shows now (EnumDisplaySettingsA with
 // ENUM_CURRENT_SETTINGS) and a program's request to show its full-screen
 // windows in another one (the DirectDraw layer's SetDisplayMode). The
-// request goes to the desktop host (DesktopHost::SetDisplayMode); while the
+// request goes to the desktop host (DisplayModeHost below); while the
 // host holds it, EnumDisplaySettingsA answers the requested mode. Releasing
 // the request, removing the host or ending the process gives the display
 // its own mode back. Any thread.
@@ -61,6 +61,20 @@ struct DisplayMode {
     LONG height = 0;
     LONG bitsPerPixel = 32;
     LONG frequency = 60;
+};
+
+// The desktop host's part in display modes: a host that can show the
+// program's full-screen windows in another mode implements this beside
+// DesktopHost (the request goes to the installed host when it does).
+class DisplayModeHost {
+public:
+    virtual ~DisplayModeHost() = default;
+    // A program asked that its full-screen windows show in `mode` (width,
+    // height, bits per pixel), or (null) gave the display its own mode
+    // back. A host with native windows shows them in the display's closest
+    // mode, or at the desktop's size when the display offers none. Called
+    // from any thread; false when the host has nothing to do for it.
+    virtual bool SetDisplayMode(const DisplayMode* mode) = 0;
 };
 
 // Asks the host to show full-screen windows in `mode`; false when there is

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/Display.h"
+#include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
@@ -412,6 +414,26 @@ TEST_F(VideoOutputPanelTest, EscapeWithoutOutputClosesTheMode)
     panel->SendMessage(WM_COMMAND, IDCANCEL);
     Pump();
     EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), nullptr);
+}
+
+TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
+{
+    const std::string movie = WriteMovie(files, "movie.avi", 6);
+    for (BOOL large : {FALSE, TRUE}) {
+        shell.largeFonts = large;
+        CVideoOutputPanel* panel = Open(movie);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->GetTemplateId(), large ? CVideoOutputPanel::kLargeFontTemplate : CVideoOutputPanel::kTemplate);
+        panel->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        const std::string name = large ? "video-output-panel-large" : "video-output-panel";
+        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
+        ASSERT_TRUE(display::SaveWindowPng(panel->GetSafeHwnd(), shot));
+        EXPECT_TRUE(display_test::IsDrawnSnapshotOf(panel->GetSafeHwnd(), shot));
+        EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, name));
+        view->SetMode(-1);
+        Pump();
+    }
 }
 
 } // namespace
