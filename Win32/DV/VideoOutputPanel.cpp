@@ -493,7 +493,7 @@ void CVideoOutputPanel::StartTapeRecording()
     if (FAILED(hr)) {
         EnableDlgItem(IDC_START, TRUE);
         if (hr != kReported)
-            AfxMessageBox(hr == kStandardMismatch ? kDeviceIsPal : kRecordingFailed);
+            AfxMessageBox(Text(hr == kStandardMismatch ? kDeviceIsPal : kRecordingFailed));
         SetStatus("");
         return;
     }
@@ -713,7 +713,7 @@ LRESULT CVideoOutputPanel::OnDeviceReady(WPARAM wParam, LPARAM lParam)
         m_bDeviceNtsc = FALSE;
     if (m_bProductionNtsc != m_bDeviceNtsc) {
         EnableDlgItem(IDC_START, FALSE);
-        AfxMessageBox(m_bProductionNtsc ? kDeviceIsPal : kDeviceIsNtsc);
+        AfxMessageBox(Text(m_bProductionNtsc ? kDeviceIsPal : kDeviceIsNtsc));
     }
     return 1;
 }

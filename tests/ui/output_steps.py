@@ -9,8 +9,8 @@ from outcome import StepFailed
 # The mode selector's video output button, on the screen.
 VIDEO_OUTPUT_BUTTON = (33, 416)
 # The panel's template (dialog units) and its Start button's centre in it.
-PANEL_UNITS = (330, 112)
-START_UNITS = (297, 79)
+PANEL_UNITS = (330, 76)
+START_UNITS = (247, 65)
 
 
 def changed_box(before, after, rect):

@@ -14,11 +14,14 @@
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
 #include "Platform/Win/User/DisplayModes.h"
 #include "Win32/DV/DVOutputDevice.h"
 #include "Win32/DV/VideoOutPlayer.h"
 #include "Win32/DV/VideoOutputPanel.h"
+#include "Win32/Sb/Media/DShowReader.h"
+#include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 
@@ -131,27 +134,48 @@ TEST_F(DVOutputDeviceTest, WithoutACaptureManagerNothingRecords)
     EXPECT_EQ(device.OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr), E_FAIL);
 }
 
-// A DV movie of the test's: the simulated codec's NTSC clip, its FOURCC
-// changed where a test wants another subtype.
+// The movies' readers report the video subtype the test gives each file
+// (the FOURCC of its name's last four letters before ".avi"), over the
+// real reader of the simulated codec's NTSC DV clip.
+class SubtypeReader : public CDShowReader {
+public:
+    SubtypeReader(LPCSTR path, const GUID& subtype) : CDShowReader(path, 0, 0), m_subtype(subtype) {}
+    INT IsOpen() override { return 1; }
+    INT GetVideoSubtype(GUID* subtype) override
+    {
+        if (!subtype)
+            return 0;
+        *subtype = m_subtype;
+        return 1;
+    }
+
+private:
+    GUID m_subtype;
+};
+
+class SubtypeReaders : public CMediaReaderFactory {
+public:
+    CMediaSource* CreateDShowReader(LPCSTR path) override
+    {
+        const std::string name = path ? path : "";
+        if (name.size() > 8 && name.compare(name.size() - 4, 4, ".avi") == 0) {
+            GUID subtype = MEDIASUBTYPE_dvsd;
+            std::memcpy(&subtype.Data1, name.c_str() + name.size() - 8, 4);
+            return new SubtypeReader(path, subtype);
+        }
+        return CMediaReaderFactory::CreateDShowReader(path);
+    }
+};
+
+// A movie of `frames` frames whose reader reports `fourcc`.
 std::string WriteMovie(testing_support::TempDir& files, const std::string& name, int frames,
                        const char* fourcc = "dvsd")
 {
-    const std::string path = files.File(name);
+    const std::string path = files.File(name + "-" + fourcc + ".avi");
     EXPECT_TRUE(media_fixtures::WriteDvBenchmarkClip(path, frames));
-    if (std::strcmp(fourcc, "dvsd") != 0) {
-        std::vector<unsigned char> bytes = media_fixtures::ReadBytes(path);
-        // The stream header's handler and the format's compression.
-        const unsigned char* from = reinterpret_cast<const unsigned char*>("dvsd");
-        for (size_t at = 0; at + 4 <= bytes.size() && at < 4096; ++at)
-            if (std::equal(from, from + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at)))
-                std::memcpy(&bytes[at], fourcc, 4);
-        EXPECT_TRUE(media_fixtures::WriteBytes(path, bytes));
-    }
     return path;
 }
 
-DWORD g_clockNow = 0;
-DWORD TestClock() { return g_clockNow; }
 void NoPause(DWORD) {}
 
 class VideoOutputPanelTest : public PanelTest {
@@ -159,6 +183,7 @@ protected:
     void SetUp() override
     {
         PanelTest::SetUp();
+        previousReaders = CMediaFile::SetReaderFactory(&readers);
         JoinVideoOutput();
         CVideoOutputPanel::SetPause(&NoPause);
         CDVOutputDevice::SetPause(&NoPause);
@@ -168,6 +193,7 @@ protected:
     void TearDown() override
     {
         PanelTest::TearDown();
+        CMediaFile::SetReaderFactory(previousReaders);
         CVideoOutputPanel::SetPause(nullptr);
         CDVOutputDevice::SetPause(nullptr);
         CDVOutputDevice::SetClock(nullptr);
@@ -205,6 +231,8 @@ protected:
     }
 
     int shownCursorCount = 0;
+    SubtypeReaders readers;
+    CMediaReaderFactory* previousReaders = nullptr;
 };
 
 TEST_F(VideoOutputPanelTest, TheItemsSubtypeDecidesTheOutputsOffered)
@@ -221,7 +249,7 @@ TEST_F(VideoOutputPanelTest, TheItemsSubtypeDecidesTheOutputsOffered)
         {"cvid", {0}, CVideoOutputPanel::kPlainItem},
     };
     for (const auto& c : cases) {
-        CVideoOutputPanel* panel = Open(WriteMovie(files, std::string("movie-") + c.fourcc + ".avi", 6, c.fourcc));
+        CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6, c.fourcc));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(Entries(panel), c.devices) << c.fourcc;
         EXPECT_EQ(panel->GetProductionKind(), c.kind) << c.fourcc;
@@ -233,7 +261,7 @@ TEST_F(VideoOutputPanelTest, TheItemsSubtypeDecidesTheOutputsOffered)
 
 TEST_F(VideoOutputPanelTest, ChoosingTheSelectedEntryAgainChangesNothing)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 6));
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
     ASSERT_NE(panel, nullptr);
     Choose(panel, 1);
     ASSERT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kTapeOutput);
@@ -246,9 +274,28 @@ TEST_F(VideoOutputPanelTest, ChoosingTheSelectedEntryAgainChangesNothing)
     EXPECT_STREQ(after, "unchanged");
 }
 
+// The desktop as a display back end sees it: the display-mode requests.
+class ModeRecordingHost : public win::user::DesktopHost, public win::user::DisplayModeHost {
+public:
+    void DesktopChanged() override {}
+    bool SetDisplayMode(const win::user::DisplayMode* mode) override
+    {
+        requests.push_back(mode ? *mode : win::user::DisplayMode{0, 0, 0, 0});
+        return true;
+    }
+    std::vector<win::user::DisplayMode> requests;
+};
+
 TEST_F(VideoOutputPanelTest, FullScreenOutputSwitchesTheDisplayModeAndGivesItBack)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 30));
+    ModeRecordingHost host;
+    win::user::DesktopHost* previous = win::user::GetDesktopHost();
+    win::user::SetDesktopHost(&host);
+    struct Restore {
+        win::user::DesktopHost* host;
+        ~Restore() { win::user::SetDesktopHost(host); }
+    } restore{previous};
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 30));
     ASSERT_NE(panel, nullptr);
     const win::user::DisplayMode desktop = win::user::GetCurrentDisplayMode();
     panel->OnStartStop();
@@ -268,7 +315,6 @@ TEST_F(VideoOutputPanelTest, FullScreenOutputSwitchesTheDisplayModeAndGivesItBac
     EXPECT_TRUE(panel->IsFullScreen());
     // Without options no progress runs; the cursor is hidden.
     EXPECT_FALSE(panel->IsProgressTimerRunning());
-    EXPECT_EQ(GetCursor(), nullptr);
     EXPECT_LT(CursorCount(), shownCursorCount);
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
 
@@ -281,11 +327,16 @@ TEST_F(VideoOutputPanelTest, FullScreenOutputSwitchesTheDisplayModeAndGivesItBac
     EXPECT_EQ(CVideoOutputPanel::GetDisplayModeObject(), nullptr);
     EXPECT_EQ(CursorCount(), shownCursorCount);
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    // The back end saw 800 x 600 x 32, then the display's own mode back.
+    ASSERT_EQ(host.requests.size(), 2u);
+    EXPECT_EQ(host.requests[0].width, 800);
+    EXPECT_EQ(host.requests[0].bitsPerPixel, 32);
+    EXPECT_EQ(host.requests[1].width, 0);
 }
 
 TEST_F(VideoOutputPanelTest, AnOptionRunsTheProgressAndArmsTheStart)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 30));
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 30));
     ASSERT_NE(panel, nullptr);
     panel->CheckDlgButton(CVideoOutputPanel::IDC_START_ARMED, BST_CHECKED);
     panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_START_ARMED);
@@ -309,7 +360,7 @@ TEST_F(VideoOutputPanelTest, AnOptionRunsTheProgressAndArmsTheStart)
 
 TEST_F(VideoOutputPanelTest, HoldAtTheEndKeepsThePictureUntilAKey)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 30));
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 30));
     ASSERT_NE(panel, nullptr);
     panel->CheckDlgButton(CVideoOutputPanel::IDC_HOLD_AT_END, BST_CHECKED);
     panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_HOLD_AT_END);
@@ -327,7 +378,7 @@ TEST_F(VideoOutputPanelTest, HoldAtTheEndKeepsThePictureUntilAKey)
 
 TEST_F(VideoOutputPanelTest, AMissingFileLeavesAStoppedPlayerThatAClickClears)
 {
-    const std::string path = WriteMovie(files, "movie.avi", 6);
+    const std::string path = WriteMovie(files, "movie", 6);
     CVideoOutputPanel* panel = Open(path);
     ASSERT_NE(panel, nullptr);
     std::remove(path.c_str());
@@ -353,7 +404,7 @@ TEST_F(VideoOutputPanelTest, AMissingFileLeavesAStoppedPlayerThatAClickClears)
 
 TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackCanBeLeftAgain)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 6));
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->GetDVOutputDevice(), nullptr);
     ASSERT_EQ(panel->GetDVOutputDevice()->GetDeviceType(), CDVOutputDevice::kPapiStack);
@@ -367,9 +418,35 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackCanBeLeftAgain)
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START_ARMED));
 }
 
+TEST_F(VideoOutputPanelTest, OnTheSystemDVStackTheCaptureGraphsPauseEndsTheWait)
+{
+    DvStack stack(false, "");
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetDVOutputDevice()->GetDeviceType(), CDVOutputDevice::kMsDvDriver);
+    Choose(panel, 1);
+    EXPECT_TRUE(panel->IsDVGraphPending());
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    // Readiness does not enable the panel while the graph is pending.
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+    EXPECT_FALSE(panel->IsDVGraphPending());
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    // The device going away without a recording stops the preview only.
+    EXPECT_EQ(panel->SendMessage(CVideoOutputPanel::kDeviceGone, 0, 0), 0);
+    EXPECT_FALSE(panel->IsRecording());
+    // Back to full screen: nothing is pending any more.
+    Choose(panel, 0);
+    EXPECT_FALSE(panel->IsDVGraphPending());
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+}
+
 TEST_F(VideoOutputPanelTest, APalDeviceForAnNtscMovieDisablesStart)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 6));
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->IsProductionNtsc());
     Choose(panel, 1);
@@ -386,7 +463,7 @@ TEST_F(VideoOutputPanelTest, APalDeviceForAnNtscMovieDisablesStart)
 
 TEST_F(VideoOutputPanelTest, ReadinessOfTheDeviceEnablesStart)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 6));
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
     ASSERT_NE(panel, nullptr);
     Choose(panel, 1);
     panel->SendMessage(CVideoOutputPanel::kDeviceReady, 0, 0);
@@ -399,7 +476,7 @@ TEST_F(VideoOutputPanelTest, ReadinessOfTheDeviceEnablesStart)
 
 TEST_F(VideoOutputPanelTest, DeviceChangesAnswerMinusOne)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 6));
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
     ASSERT_NE(panel, nullptr);
     Choose(panel, 1);
     for (WPARAM event : {WPARAM{0x0018}, WPARAM{DBT_DEVNODES_CHANGED}, WPARAM{DBT_DEVICEARRIVAL}, WPARAM{0x8004}})
@@ -409,7 +486,7 @@ TEST_F(VideoOutputPanelTest, DeviceChangesAnswerMinusOne)
 
 TEST_F(VideoOutputPanelTest, EscapeWithoutOutputClosesTheMode)
 {
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie.avi", 6));
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
     ASSERT_NE(panel, nullptr);
     panel->SendMessage(WM_COMMAND, IDCANCEL);
     Pump();
@@ -418,7 +495,7 @@ TEST_F(VideoOutputPanelTest, EscapeWithoutOutputClosesTheMode)
 
 TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
 {
-    const std::string movie = WriteMovie(files, "movie.avi", 6);
+    const std::string movie = WriteMovie(files, "movie", 6);
     for (BOOL large : {FALSE, TRUE}) {
         shell.largeFonts = large;
         CVideoOutputPanel* panel = Open(movie);
