@@ -72,7 +72,10 @@ HRESULT CVideoOutPlayer::StartItem(Scene* item, CWnd* videoWindow, const RECT& v
         m_pPlayer->SetNotifyWindow(owner->GetSafeHwnd(), kGraphNotify, 0);
         m_pPlayer->SetEndTarget(owner->GetSafeHwnd(), kPlaybackEnded, 0);
     }
-    m_pPlayer->SetVideoVisible(TRUE);
+    // A full-screen player shows its own window; showing the video window
+    // in the preview would take it out of full screen.
+    if (!(flags & kFullScreen))
+        m_pPlayer->SetVideoVisible(TRUE);
     // The panel's stop shows the cursor again.
     ShowCursor(FALSE);
     if (flags & kStartArmed) {
