@@ -8,6 +8,7 @@
 
 #include "Platform/Display/Desktop.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Win/User/DisplayModes.h"
 #include "Platform/Win/User/Icons.h"
 
 namespace display::detail {
@@ -18,16 +19,19 @@ struct Screen {
     Desktop desktop;
 };
 
-class HeadlessBackend final : public win::user::DesktopHost {
+class HeadlessBackend final : public win::user::DesktopHost, public win::user::DisplayModeHost {
 public:
     // Nothing shows the screen: it is composed when a snapshot asks.
     void DesktopChanged() override {}
     // The window already covers the whole composed screen.
     bool SetWindowFullScreen(HWND, bool) override { return true; }
+    // The request is held (EnumDisplaySettingsA answers it); the composed
+    // screen keeps its size.
+    bool SetDisplayMode(const win::user::DisplayMode*) override { return true; }
 };
 
 // Every top-level window a native window of the user's desktop.
-class SdlBackend final : public win::user::DesktopHost {
+class SdlBackend final : public win::user::DesktopHost, public win::user::DisplayModeHost {
 public:
     SdlBackend();
     ~SdlBackend() override;
@@ -48,6 +52,8 @@ public:
     bool SetWindowFullScreen(HWND window, bool fullScreen) override;
     // Holds the desktop's screen saver off while asked.
     void KeepDisplayAwake(bool awake) override;
+    // Full-screen windows show in the display's closest mode while held.
+    bool SetDisplayMode(const win::user::DisplayMode* mode) override;
 
 private:
     struct Impl;

@@ -232,6 +232,7 @@ struct NativeWindow {
     bool topmost = false;
     bool resizable = false;
     bool fullScreen = false;
+    bool modeWanted = false; // shown full screen in a requested display mode
     bool uploadAll = true;    // the texture is behind the surface
     bool presentNeeded = false;
     // Positions and sizes set here whose reports may still come back.
@@ -303,6 +304,8 @@ struct SdlBackend::Impl {
     std::vector<std::string> droppedFiles; // of a drop still arriving
     // The windows that are to fill the screen (under requestLock).
     std::set<HWND> fullScreenWanted;
+    // The display mode full-screen windows ask for (under requestLock).
+    std::optional<win::user::DisplayMode> displayModeWanted;
 
     // Requests from other threads, served on the SDL thread.
     std::mutex requestLock;
@@ -522,6 +525,26 @@ void SdlBackend::Impl::Present(NativeWindow& native)
     SDL_RenderPresent(native.renderer);
 }
 
+// Gives a full-screen window the display's mode closest to `mode`; false
+// when the display offers none (the window then fills the desktop as it is).
+namespace {
+
+bool ShowInMode(SDL_Window* window, const win::user::DisplayMode& mode)
+{
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0)
+        return false;
+    SDL_DisplayMode wanted{};
+    wanted.w = mode.width;
+    wanted.h = mode.height;
+    SDL_DisplayMode closest{};
+    if (!SDL_GetClosestDisplayMode(display, &wanted, &closest))
+        return false;
+    return SDL_SetWindowDisplayMode(window, &closest) == 0;
+}
+
+} // namespace
+
 void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindowState& state)
 {
     SDL_Window* window = native.window;
@@ -542,9 +565,19 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
         std::lock_guard<std::mutex> guard(requestLock);
         fullScreen = fullScreenWanted.count(native.hwnd) != 0;
     }
-    if (native.fullScreen != fullScreen) {
-        SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    std::optional<win::user::DisplayMode> mode;
+    if (fullScreen) {
+        std::lock_guard<std::mutex> guard(requestLock);
+        mode = displayModeWanted;
+    }
+    const bool modeWanted = fullScreen && mode.has_value();
+    if (native.fullScreen != fullScreen || native.modeWanted != modeWanted) {
+        Uint32 flags = 0;
+        if (fullScreen)
+            flags = modeWanted && ShowInMode(window, *mode) ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, flags);
         native.fullScreen = fullScreen;
+        native.modeWanted = modeWanted;
     }
     if (native.owner != state.owner) {
         // The window manager keeps an owned window above its owner.
@@ -956,6 +989,19 @@ bool SdlBackend::SetWindowFullScreen(HWND window, bool fullScreen)
             m_impl->fullScreenWanted.insert(window);
         else
             m_impl->fullScreenWanted.erase(window);
+    }
+    DesktopChanged();
+    return true;
+}
+
+bool SdlBackend::SetDisplayMode(const win::user::DisplayMode* mode)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_impl->requestLock);
+        if (mode)
+            m_impl->displayModeWanted = *mode;
+        else
+            m_impl->displayModeWanted.reset();
     }
     DesktopChanged();
     return true;

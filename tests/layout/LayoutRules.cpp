@@ -23,6 +23,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Outside/RemovableDrives",
     "Platform/Outside/AudioMix",
     "Platform/Outside/CdExtract",
+    "Platform/Outside/DirectDraw",
 };
 
 std::vector<std::string> With(std::vector<std::string> rooms, std::initializer_list<const char*> more)
@@ -313,6 +314,9 @@ const Rules& ProjectRules()
             {"Platform/Outside/AudioMix", {"Platform/Com"}},
             // CD drives and audio extraction over libcdio.
             {"Platform/Outside/CdExtract", {"Platform/Win/Kernel", "Platform/Mm"}},
+            // The display-mode switch of full-screen output, as a request to
+            // the desktop host.
+            {"Platform/Outside/DirectDraw", {"Platform/Com"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
@@ -328,7 +332,8 @@ const Rules& ProjectRules()
               "Platform/Outside/RemovableDrives",
               "Platform/Outside/AudioMix",
               "Platform/Outside/CdExtract",
-              "Platform/Outside/MpegCapture"}},
+              "Platform/Outside/MpegCapture",
+              "Platform/Outside/DirectDraw"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},

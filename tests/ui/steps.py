@@ -7,6 +7,7 @@ import time
 
 import layout
 import media
+import output_steps
 from outcome import Pending, StepFailed
 
 
@@ -475,5 +476,6 @@ TABLE = [
     ("produce-dv", produce_dv, None),
     ("produce-mjpeg", produce_mjpeg, None),
     ("bad-input", bad_input, None),
+    ("video-output", output_steps.video_output, None),
     ("close", finish, None),
 ]

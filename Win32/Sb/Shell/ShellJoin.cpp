@@ -1,6 +1,7 @@
 #include "Win32/Sb/Shell/ShellJoin.h"
 
 #include "Win32/DV/DVPanelKinds.h"
+#include "Win32/DV/VideoOutputPanel.h"
 #include "Win32/Sb/Panels/EditingPanels.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
 #include "Win32/Sb/Shell/LibraryHostJoin.h"
@@ -35,4 +36,5 @@ void JoinShellWindows()
     JoinEditingPanels();
     // The DV transport panels the preview area shows by kind.
     InstallDvTransportPanels();
+    JoinVideoOutput();
 }

@@ -1,0 +1,517 @@
+// The video output: the output player's times and states, the tape back
+// end's detection and progress, and the panel in the real storyboard view
+// in mode 8 over generated DV movies: the item rules, full-screen output
+// with its display mode and cursor, the options and keys, the DV readiness
+// and standards, the device messages.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/Display/Display.h"
+#include "Platform/Display/testing/GoldenPng.h"
+#include "Platform/Display/testing/ScopedEnvironment.h"
+#include "Platform/Outside/Dv1394/Dv1394.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Win/User/DeviceBroadcast.h"
+#include "Platform/Win/User/DisplayModes.h"
+#include "Win32/DV/DVOutputDevice.h"
+#include "Win32/DV/VideoOutPlayer.h"
+#include "Win32/DV/VideoOutputPanel.h"
+#include "Win32/Sb/Media/DShowReader.h"
+#include "Win32/Sb/Media/MediaFile.h"
+#include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
+
+namespace panel_test {
+namespace {
+
+using namespace video_output;
+
+TEST(VideoOutPlayerTimes, FrameTimesAreWholeMilliseconds)
+{
+    const struct {
+        double rate;
+        LONGLONG frameTime;
+    } cases[] = {{25.0, 400000}, {29.97, 330000}, {30.0, 330000}, {24.0, 420000}, {0.0, 0}, {-1.0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameTimeOf(c.rate), c.frameTime) << c.rate;
+}
+
+TEST(VideoOutPlayerTimes, PercentOfAZeroDurationIsZero)
+{
+    EXPECT_EQ(PercentOf(500, 0), 0u);
+    EXPECT_EQ(PercentOf(500, 1000), 50u);
+    EXPECT_EQ(PercentOf(999, 1000), 99u);
+    EXPECT_EQ(PercentOf(0, 1000), 0u);
+}
+
+TEST(VideoOutPlayerStates, StartWithoutItemOrPlayerFails)
+{
+    CVideoOutPlayer player;
+    EXPECT_EQ(player.Start(nullptr, nullptr, kFullScreen), E_FAIL);
+    EXPECT_EQ(player.GetState(), kStopped);
+    EXPECT_EQ(player.TogglePause(), E_FAIL);
+    EXPECT_EQ(player.Stop(), S_OK);
+    player.OnPlaybackEnd();
+    EXPECT_EQ(player.GetState(), kStopped);
+    EXPECT_EQ(player.GetProgressPercent(), 0u);
+}
+
+// The DV stack as the test wants it: the 1394 bus library present or not,
+// the simulated capture devices renamed.
+class DvStack {
+public:
+    DvStack(bool busLibrary, const char* names)
+    {
+        m_saved = GetDv1394StackSetting();
+        Dv1394StackSetting setting = m_saved;
+        setting.busLibraryPresent = busLibrary ? TRUE : FALSE;
+        setting.support = busLibrary ? 1 : 0;
+        SetDv1394StackSetting(setting);
+        m_env.Set("KESTRELON_CAPTURE_DEVICES", "simulated");
+        m_env.Set("KESTRELON_SIMULATED_CAPTURE_NAMES", names);
+    }
+    ~DvStack() { SetDv1394StackSetting(m_saved); }
+
+private:
+    Dv1394StackSetting m_saved;
+    display_test::ScopedEnvironment m_env;
+};
+
+class DVOutputDeviceTest : public PanelTest {};
+
+TEST_F(DVOutputDeviceTest, DetectionFindsTheStackByItsDevice)
+{
+    const struct {
+        bool busLibrary;
+        const char* names;
+        const char* msdvName;
+        int type;
+    } cases[] = {
+        {true, "dv=DVcam Capture", nullptr, CDVOutputDevice::kPapiStack},
+        {false, "dv=DVcam Capture", nullptr, CDVOutputDevice::kTiDriver},
+        {false, "", nullptr, CDVOutputDevice::kMsDvDriver},
+        {false, "dv=microsoft dv camera and vcr", nullptr, CDVOutputDevice::kMsDvDriver},
+        {false, "dv=Studio Deck", "Studio Deck", CDVOutputDevice::kMsDvDriver},
+        {false, "dv=Studio Deck", nullptr, CDVOutputDevice::kNone},
+        {false, "card=DVcam Capture", nullptr, CDVOutputDevice::kTiDriver},
+        {false, "card=Microsoft DV Camera and VCR;dv=DVcam Capture", nullptr, CDVOutputDevice::kMsDvDriver},
+        {false, "card=;dv=", nullptr, CDVOutputDevice::kNone},
+    };
+    for (const auto& c : cases) {
+        DvStack stack(c.busLibrary, c.names);
+        if (c.msdvName) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\QOR\\KESTRELON\\Capture\\Config\\Devices", 0,
+                                      nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, "MSDV", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.msdvName),
+                           static_cast<DWORD>(std::strlen(c.msdvName) + 1));
+            RegCloseKey(key);
+        } else {
+            RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\QOR\\KESTRELON\\Capture\\Config\\Devices");
+        }
+        CDVOutputDevice device;
+        EXPECT_EQ(device.GetDeviceType(), c.type) << c.names;
+        EXPECT_EQ(device.HasDevice(), c.type != CDVOutputDevice::kNone);
+        EXPECT_EQ(device.IsDVDevice(), c.type == 2 || c.type == 3);
+    }
+}
+
+TEST_F(DVOutputDeviceTest, WithoutACaptureManagerNothingRecords)
+{
+    CDVOutputDevice device;
+    EXPECT_FALSE(device.IsRecordingRunning());
+    double percent = -1;
+    EXPECT_EQ(device.GetProgress(&percent), E_POINTER);
+    EXPECT_EQ(device.StopRecording(), E_FAIL);
+    EXPECT_EQ(device.StopPreview(), S_OK);
+    EXPECT_EQ(device.OnGraphEvent(0), E_POINTER);
+    EXPECT_EQ(device.RestartPreview(), E_FAIL);
+    EXPECT_EQ(device.OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr), E_FAIL);
+}
+
+// The movies' readers report the video subtype the test gives each file
+// (the FOURCC of its name's last four letters before ".avi"), over the
+// real reader of the simulated codec's NTSC DV clip.
+class SubtypeReader : public CDShowReader {
+public:
+    SubtypeReader(LPCSTR path, const GUID& subtype) : CDShowReader(path, 0, 0), m_subtype(subtype) {}
+    INT IsOpen() override { return 1; }
+    INT GetVideoSubtype(GUID* subtype) override
+    {
+        if (!subtype)
+            return 0;
+        *subtype = m_subtype;
+        return 1;
+    }
+
+private:
+    GUID m_subtype;
+};
+
+class SubtypeReaders : public CMediaReaderFactory {
+public:
+    CMediaSource* CreateDShowReader(LPCSTR path) override
+    {
+        const std::string name = path ? path : "";
+        if (name.size() > 8 && name.compare(name.size() - 4, 4, ".avi") == 0) {
+            GUID subtype = MEDIASUBTYPE_dvsd;
+            std::memcpy(&subtype.Data1, name.c_str() + name.size() - 8, 4);
+            return new SubtypeReader(path, subtype);
+        }
+        return CMediaReaderFactory::CreateDShowReader(path);
+    }
+};
+
+// A movie of `frames` frames whose reader reports `fourcc`.
+std::string WriteMovie(testing_support::TempDir& files, const std::string& name, int frames,
+                       const char* fourcc = "dvsd")
+{
+    const std::string path = files.File(name + "-" + fourcc + ".avi");
+    EXPECT_TRUE(media_fixtures::WriteDvBenchmarkClip(path, frames));
+    return path;
+}
+
+void NoPause(DWORD) {}
+
+class VideoOutputPanelTest : public PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        previousReaders = CMediaFile::SetReaderFactory(&readers);
+        JoinVideoOutput();
+        CVideoOutputPanel::SetPause(&NoPause);
+        CDVOutputDevice::SetPause(&NoPause);
+        shownCursorCount = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
+    }
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        CMediaFile::SetReaderFactory(previousReaders);
+        CVideoOutputPanel::SetPause(nullptr);
+        CDVOutputDevice::SetPause(nullptr);
+        CDVOutputDevice::SetClock(nullptr);
+        CVideoOutputPanel::ReleaseDisplayModeObject();
+        win::user::ReleaseDisplayMode();
+    }
+    CVideoOutputPanel* Open(const std::string& path)
+    {
+        Build({new Scene(path.c_str())});
+        auto* panel = dynamic_cast<CVideoOutputPanel*>(EnterMode(0, CVideoOutputPanel::kMode));
+        EXPECT_NE(panel, nullptr);
+        return panel;
+    }
+    std::vector<int> Entries(CVideoOutputPanel* panel)
+    {
+        std::vector<int> devices;
+        const auto count = panel->SendDlgItemMessage(CVideoOutputPanel::IDC_DEVICE, CB_GETCOUNT, 0, 0);
+        for (LRESULT index = 0; index < count; ++index)
+            devices.push_back(static_cast<int>(panel->SendDlgItemMessage(
+                CVideoOutputPanel::IDC_DEVICE, CB_GETITEMDATA, static_cast<WPARAM>(index), 0)));
+        return devices;
+    }
+    void Choose(CVideoOutputPanel* panel, int entry)
+    {
+        panel->SendDlgItemMessage(CVideoOutputPanel::IDC_DEVICE, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+        panel->OnOutputDeviceChanged();
+        Pump();
+    }
+    BOOL Enabled(CVideoOutputPanel* panel, int id) { return ::IsWindowEnabled(panel->GetDlgItem(id)->GetSafeHwnd()); }
+    int CursorCount()
+    {
+        const int count = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
+        return count;
+    }
+
+    int shownCursorCount = 0;
+    SubtypeReaders readers;
+    CMediaReaderFactory* previousReaders = nullptr;
+};
+
+TEST_F(VideoOutputPanelTest, TheItemsSubtypeDecidesTheOutputsOffered)
+{
+    const struct {
+        const char* fourcc;
+        std::vector<int> devices;
+        int kind;
+    } cases[] = {
+        {"dvsd", {0, 2}, CVideoOutputPanel::kDvItem},
+        {"DVSD", {0, 2}, CVideoOutputPanel::kDvItem},
+        {"MJPG", {0, 1}, CVideoOutputPanel::kAnalogItem},
+        {"dmb1", {0, 1}, CVideoOutputPanel::kAnalogItem},
+        {"cvid", {0}, CVideoOutputPanel::kPlainItem},
+    };
+    for (const auto& c : cases) {
+        CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6, c.fourcc));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(Entries(panel), c.devices) << c.fourcc;
+        EXPECT_EQ(panel->GetProductionKind(), c.kind) << c.fourcc;
+        EXPECT_EQ(panel->GetOutputDevice(), 0);
+        view->SetMode(-1);
+        Pump();
+    }
+}
+
+TEST_F(VideoOutputPanelTest, ChoosingTheSelectedEntryAgainChangesNothing)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    ASSERT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kTapeOutput);
+    char before[300] = {};
+    ::GetDlgItemTextA(panel->GetSafeHwnd(), CVideoOutputPanel::IDC_DESCRIPTION, before, sizeof before);
+    SetDlgItemTextA(panel->GetSafeHwnd(), CVideoOutputPanel::IDC_DESCRIPTION, "unchanged");
+    Choose(panel, 1);
+    char after[300] = {};
+    ::GetDlgItemTextA(panel->GetSafeHwnd(), CVideoOutputPanel::IDC_DESCRIPTION, after, sizeof after);
+    EXPECT_STREQ(after, "unchanged");
+}
+
+// The desktop as a display back end sees it: the display-mode requests.
+class ModeRecordingHost : public win::user::DesktopHost, public win::user::DisplayModeHost {
+public:
+    void DesktopChanged() override {}
+    bool SetDisplayMode(const win::user::DisplayMode* mode) override
+    {
+        requests.push_back(mode ? *mode : win::user::DisplayMode{0, 0, 0, 0});
+        return true;
+    }
+    std::vector<win::user::DisplayMode> requests;
+};
+
+TEST_F(VideoOutputPanelTest, FullScreenOutputSwitchesTheDisplayModeAndGivesItBack)
+{
+    ModeRecordingHost host;
+    win::user::DesktopHost* previous = win::user::GetDesktopHost();
+    win::user::SetDesktopHost(&host);
+    struct Restore {
+        win::user::DesktopHost* host;
+        ~Restore() { win::user::SetDesktopHost(host); }
+    } restore{previous};
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 30));
+    ASSERT_NE(panel, nullptr);
+    const win::user::DisplayMode desktop = win::user::GetCurrentDisplayMode();
+    panel->OnStartStop();
+    Pump();
+    win::user::DisplayMode held;
+    ASSERT_TRUE(win::user::GetRequestedDisplayMode(&held));
+    EXPECT_EQ(held.width, 800);
+    EXPECT_EQ(held.height, 600);
+    EXPECT_EQ(held.bitsPerPixel, 32);
+    DEVMODEA mode{};
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    EXPECT_EQ(mode.dmPelsWidth, 800u);
+    EXPECT_EQ(CVideoOutputPanel::GetSavedDisplayMode().dmSize, 148);
+    EXPECT_EQ(CVideoOutputPanel::GetSavedDisplayMode().dmPelsWidth, static_cast<DWORD>(desktop.width));
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kPlaying);
+    EXPECT_TRUE(panel->IsFullScreen());
+    // Without options no progress runs; the cursor is hidden.
+    EXPECT_FALSE(panel->IsProgressTimerRunning());
+    EXPECT_LT(CursorCount(), shownCursorCount);
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+    EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    EXPECT_EQ(mode.dmPelsWidth, static_cast<DWORD>(desktop.width));
+    EXPECT_EQ(CVideoOutputPanel::GetDisplayModeObject(), nullptr);
+    EXPECT_EQ(CursorCount(), shownCursorCount);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    // The back end saw 800 x 600 x 32, then the display's own mode back.
+    ASSERT_EQ(host.requests.size(), 2u);
+    EXPECT_EQ(host.requests[0].width, 800);
+    EXPECT_EQ(host.requests[0].bitsPerPixel, 32);
+    EXPECT_EQ(host.requests[1].width, 0);
+}
+
+TEST_F(VideoOutputPanelTest, AnOptionRunsTheProgressAndArmsTheStart)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 30));
+    ASSERT_NE(panel, nullptr);
+    panel->CheckDlgButton(CVideoOutputPanel::IDC_START_ARMED, BST_CHECKED);
+    panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_START_ARMED);
+    panel->OnStartStop();
+    Pump();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetFlags(), kFullScreen | kStartArmed);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kArmed);
+    EXPECT_TRUE(panel->IsProgressTimerRunning());
+    // Space starts the armed output; Space again changes nothing.
+    panel->SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kPlaying);
+    panel->SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kPlaying);
+    // A right click stops it.
+    panel->SendMessage(WM_RBUTTONDOWN, 0, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+    EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+}
+
+TEST_F(VideoOutputPanelTest, HoldAtTheEndKeepsThePictureUntilAKey)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 30));
+    ASSERT_NE(panel, nullptr);
+    panel->CheckDlgButton(CVideoOutputPanel::IDC_HOLD_AT_END, BST_CHECKED);
+    panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_HOLD_AT_END);
+    panel->OnStartStop();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    // The end of playback arrives: the last picture stays.
+    panel->SendMessage(CVideoOutputPanel::kPlaybackEnded, 0, 0);
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kHeld);
+    // A left click ends the held output.
+    panel->SendMessage(WM_LBUTTONDOWN, 0, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+}
+
+TEST_F(VideoOutputPanelTest, AMissingFileLeavesAStoppedPlayerThatAClickClears)
+{
+    const std::string path = WriteMovie(files, "movie", 6);
+    CVideoOutputPanel* panel = Open(path);
+    ASSERT_NE(panel, nullptr);
+    std::remove(path.c_str());
+    panel->CheckDlgButton(CVideoOutputPanel::IDC_HOLD_AT_END, BST_CHECKED);
+    panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_HOLD_AT_END);
+    panel->OnStartStop();
+    Pump();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kStopped);
+    // The progress stops at its first tick; a click runs the stop.
+    panel->SendMessage(WM_TIMER, CVideoOutputPanel::kProgressTimer, 0);
+    EXPECT_FALSE(panel->IsProgressTimerRunning());
+    panel->SendMessage(WM_LBUTTONDOWN, 0, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+    // A second start makes a new player.
+    panel->OnStartStop();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackCanBeLeftAgain)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->GetDVOutputDevice(), nullptr);
+    ASSERT_EQ(panel->GetDVOutputDevice()->GetDeviceType(), CDVOutputDevice::kPapiStack);
+    Choose(panel, 1);
+    EXPECT_FALSE(panel->IsDVGraphPending());
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    // The options do not apply to tape.
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START_ARMED));
+    Choose(panel, 0);
+    EXPECT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kFullScreenOutput);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START_ARMED));
+}
+
+TEST_F(VideoOutputPanelTest, OnTheSystemDVStackTheCaptureGraphsPauseEndsTheWait)
+{
+    DvStack stack(false, "");
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetDVOutputDevice()->GetDeviceType(), CDVOutputDevice::kMsDvDriver);
+    Choose(panel, 1);
+    EXPECT_TRUE(panel->IsDVGraphPending());
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    // Readiness does not enable the panel while the graph is pending.
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+    EXPECT_FALSE(panel->IsDVGraphPending());
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    // The device going away without a recording stops the preview only.
+    EXPECT_EQ(panel->SendMessage(CVideoOutputPanel::kDeviceGone, 0, 0), 0);
+    EXPECT_FALSE(panel->IsRecording());
+    // Back to full screen: nothing is pending any more.
+    Choose(panel, 0);
+    EXPECT_FALSE(panel->IsDVGraphPending());
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+}
+
+TEST_F(VideoOutputPanelTest, APalDeviceForAnNtscMovieDisablesStart)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsProductionNtsc());
+    Choose(panel, 1);
+    ShownMessages().clear();
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 0, 3);
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_NE(ShownMessages()[0].find("PAL"), std::string::npos);
+    // Later readiness is ignored until another item comes.
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    EXPECT_EQ(ShownMessages().size(), 1u);
+}
+
+TEST_F(VideoOutputPanelTest, ReadinessOfTheDeviceEnablesStart)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 0, 0);
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    EXPECT_EQ(panel->SendMessage(CVideoOutputPanel::kTransferEnded, 0, 0), 1);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+}
+
+TEST_F(VideoOutputPanelTest, DeviceChangesAnswerMinusOne)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    for (WPARAM event : {WPARAM{0x0018}, WPARAM{DBT_DEVNODES_CHANGED}, WPARAM{DBT_DEVICEARRIVAL}, WPARAM{0x8004}})
+        EXPECT_EQ(panel->SendMessage(WM_DEVICECHANGE, event, 0), -1);
+    EXPECT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kTapeOutput);
+}
+
+TEST_F(VideoOutputPanelTest, EscapeWithoutOutputClosesTheMode)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    panel->SendMessage(WM_COMMAND, IDCANCEL);
+    Pump();
+    EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), nullptr);
+}
+
+TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
+{
+    const std::string movie = WriteMovie(files, "movie", 6);
+    for (BOOL large : {FALSE, TRUE}) {
+        shell.largeFonts = large;
+        CVideoOutputPanel* panel = Open(movie);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->GetTemplateId(), large ? CVideoOutputPanel::kLargeFontTemplate : CVideoOutputPanel::kTemplate);
+        panel->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        const std::string name = large ? "video-output-panel-large" : "video-output-panel";
+        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
+        ASSERT_TRUE(display::SaveWindowPng(panel->GetSafeHwnd(), shot));
+        EXPECT_TRUE(display_test::IsDrawnSnapshotOf(panel->GetSafeHwnd(), shot));
+        EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, name));
+        view->SetMode(-1);
+        Pump();
+    }
+}
+
+} // namespace
+} // namespace panel_test
