@@ -1,5 +1,6 @@
 #include "Win32/Sb/Panels/EditingPanels.h"
 
+#include "Win32/Sb/Panels/AudioPanel.h"
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/TextPanel.h"
 #include "Win32/Sb/Panels/TransitionsPanel.h"
@@ -12,4 +13,5 @@ void JoinEditingPanels()
     InstallModePanelMaker(CTransitionsPanel::kMode, &MakeTransitionsPanel);
     InstallModePanelMaker(CColorPanel::kMode, &MakeColorPanel);
     InstallModePanelMaker(CWebPublishPanel::kMode, &MakeWebPublishPanel);
+    InstallModePanelMaker(CAudioPanel::kMode, &MakeAudioPanel);
 }
