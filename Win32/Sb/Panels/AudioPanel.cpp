@@ -223,6 +223,12 @@ void CAudioPanel::AttachPreviewScene(Scene* scene, int slot)
     if (!scene)
         return;
     m_pScene = scene;
+    // Another scene starts from a fresh table (the old one deletes its
+    // temporary files); the same scene again keeps its extracted sound.
+    if (scene != m_pTableScene) {
+        m_pTable = std::make_unique<AudioTrackTable>();
+        m_pTableScene = scene;
+    }
     CSBView* view = GetView();
     CSBDoc* document = view ? view->GetDocument() : nullptr;
     m_pTable->SetStoryboard(document ? document->GetStoryboard() : nullptr);
@@ -635,10 +641,12 @@ void CAudioPanel::SetClipFlag(int control)
     if (!clip || !m_pCurrentList)
         return;
     const INT on = IsDlgButtonChecked(control) == BST_CHECKED ? 1 : 0;
+    // The clip itself: the list's fade setters count from 0, so position 1
+    // of a one-clip list would change nothing.
     if (control == kFadeIn)
-        m_pCurrentList->SetFadeIn(1, on);
+        clip->SetFadeIn(on);
     else if (control == kFadeOut)
-        m_pCurrentList->SetFadeOut(1, on);
+        clip->SetFadeOut(on);
     else
         clip->SetRepeat(on);
     SetModified(TRUE);
@@ -917,13 +925,13 @@ void CAudioPanel::OnCommand1338()
     if (!m_pUndo)
         return;
     ClearCheckBoxes();
-    StoryboardItem* item = GetOwnerViewItem();
-    Scene* scene = dynamic_cast<Scene*>(item);
-    if (!scene)
-        scene = m_pScene;
+    // The edits went into the attached scene (the preview's working copy):
+    // that is the audio block restored and attached again.
+    Scene* scene = m_pScene;
     if (!scene)
         return;
     *scene->GetAudio() = *m_pUndo;
+    m_pTable->ClearTracks();
     AttachPreviewScene(scene, m_pTable->GetSlot());
 }
 

@@ -211,6 +211,8 @@ private:
     int m_bAudibleBox = 0;
     AudioClipList* m_pCurrentList = nullptr;
     std::unique_ptr<AudioTrackTable> m_pTable;
+    // The scene the table was loaded from.
+    const Scene* m_pTableScene = nullptr;
     INT m_nPlayerEnd = 0;
     AudioLevelMeter m_Meter;
     INT m_nMeterDraws = 0;

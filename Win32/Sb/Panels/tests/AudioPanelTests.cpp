@@ -145,13 +145,13 @@ TEST_F(AudioPanelTest, RemoveClearsEveryTrack)
 {
     CAudioPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->AddAudioFile(ToneFile("a.wav").c_str()));
-    ASSERT_TRUE(panel->AddAudioFile(ToneFile("b.wav", 660).c_str()));
+    EXPECT_EQ(panel->AcceptDrop(4, reinterpret_cast<LPARAM>(new CString(ToneFile("a.wav").c_str()))), 1);
+    EXPECT_EQ(panel->AcceptDrop(4, reinterpret_cast<LPARAM>(new CString(ToneFile("b.wav", 660).c_str()))), 1);
     EXPECT_TRUE(Enabled(panel, CModePanel::kApplyAndHandOver));
     panel->OnCommand3235();
     EXPECT_EQ(panel->GetRowCount(), 0);
     EXPECT_EQ(panel->GetScene()->GetAudio()->GetTrackCount(), 0);
-    EXPECT_EQ(panel->GetPlayer(), nullptr);
+    EXPECT_FALSE(Enabled(panel, CAudioPanel::kFadeIn));
 }
 
 TEST_F(AudioPanelTest, TheFrameCommandsFollowTheirUpdateRules)
@@ -250,6 +250,38 @@ TEST_F(AudioPanelTest, TheSixthDeferredRebuildMakesThePlayer)
     EXPECT_EQ(panel->GetPlayer(), nullptr) << "the first only posts again";
     Pump();
     EXPECT_NE(panel->GetPlayer(), nullptr);
+}
+
+TEST_F(AudioPanelTest, TheTrimDialogsPointsAreWrittenBackAndTheMovedFadesCleared)
+{
+    CAudioPanel* panel = Open(4);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->AddAudioFile(ToneFile("music.wav", 440, 22050).c_str()));
+    Select(panel, 0);
+    Click(panel, CAudioPanel::kFadeIn, true);
+    Click(panel, CAudioPanel::kFadeOut, true);
+    std::string caption;
+    RunWithSteps({[&] {
+                      HWND dialog = ActiveDialog();
+                      char text[200] = {};
+                      ::GetWindowTextA(dialog, text, sizeof text);
+                      caption = text;
+                      // The shuttle to 1.5 s, out there; to 0.5 s, in there.
+                      ::SendMessageA(dialog, 0x401, 9, 1500);
+                      ::SendMessageA(dialog, 0x402, 1, 0);
+                      ::SendMessageA(dialog, 0x401, 9, 500);
+                      ::SendMessageA(dialog, 0x402, 0, 0);
+                  },
+                  [] { PressKey(VK_RETURN); }},
+                 [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });
+    EXPECT_NE(caption.find("music.wav"), std::string::npos) << caption;
+    AudioClip* clip = TrackClip(panel, 0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetInPoint(), 500);
+    EXPECT_EQ(clip->GetOutPoint(), 1500);
+    EXPECT_EQ(clip->GetFadeIn(), 0) << "the in point moved";
+    EXPECT_EQ(clip->GetFadeOut(), 0) << "the out point moved";
+    EXPECT_TRUE(Enabled(panel, CAudioPanel::kTrim));
 }
 
 } // namespace
