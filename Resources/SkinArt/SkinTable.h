@@ -27,6 +27,7 @@
 #include "Resources/SkinArt/StoryboardArt.h"
 #include "Resources/SkinArt/TemplatePreviewArt.h"
 #include "Resources/SkinArt/EditingPanelArt.h"
+#include "Resources/SkinArt/AudioArt.h"
 
 namespace skinart {
 
@@ -70,7 +71,7 @@ inline constexpr std::array kDialogArt = {
 inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeColumnArt, kToolBarArt,
                                             kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt,
                                             kStoryboardArt, kPreviewPanelArt, kColourAndTransitionArt,
-                                            kTemplatePreviewArt, kEditingPanelArt);
+                                            kTemplatePreviewArt, kEditingPanelArt, kAudioArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart
