@@ -380,6 +380,35 @@ def finish(session):
     return note + (", temp folder clean" if not leftovers_before - {"Kestrelon.log"} else "")
 
 
+# The audio mode's button on the mode column (screen coordinates).
+AUDIO_MODE_BUTTON = (33, 380)
+
+
+def audio_mode(session):
+    """The first scene selected and previewed, then the audio mode: its
+    panel docks with the scene's own sound as a track, and play runs the
+    mix (the meter lights)."""
+    view = State.view
+    video = view.video_rect()
+    end = time.monotonic() + 60
+    while colours_in(session.shot_quiet(), video) < 8:
+        session.click(*to_screen(view.slot_centre(0)))
+        time.sleep(1.0)
+        if time.monotonic() > end:
+            raise StepFailed("the preview never showed the clicked scene")
+    before = session.shot_quiet()
+    whole = (0, 0, view.width, view.height)
+    session.click(*AUDIO_MODE_BUTTON)
+    wait_for_change(session, before, whole, "the audio panel to dock", least=2000)
+    time.sleep(1.5)
+    docked = session.shot("audio-mode")
+    session.click(*to_screen(view.transport("play")))
+    time.sleep(2.0)
+    session.shot("audio-playing")
+    session.click(*to_screen(view.transport("stop")))
+    return "the audio panel docked (%d pixels changed); play pressed" % difference(before, docked, whole)
+
+
 TABLE = [
     ("start", start, None),
     ("media-in", media_in, None),
@@ -388,6 +417,7 @@ TABLE = [
     ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue "
      "does not show, so a dissolve or wipe cannot be placed through it"),
     ("preview-transport", transport, None),
+    ("audio-mode", audio_mode, None),
     ("save", save, None),
     ("reopen-recent", reopen, None),
     ("produce-mpeg2", produce_mpeg2, None),

@@ -13,7 +13,10 @@
 #include "Win32/Sb/Panels/AudioTrackTable.h"
 #include "Win32/Sb/Panels/WaveOutPlayer.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 
@@ -282,6 +285,54 @@ TEST_F(AudioPanelTest, TheTrimDialogsPointsAreWrittenBackAndTheMovedFadesCleared
     EXPECT_EQ(clip->GetFadeIn(), 0) << "the in point moved";
     EXPECT_EQ(clip->GetFadeOut(), 0) << "the out point moved";
     EXPECT_TRUE(Enabled(panel, CAudioPanel::kTrim));
+}
+
+TEST_F(AudioPanelTest, AUsersEditsReachTheStoryboard)
+{
+    CAudioPanel* panel = Open(4);
+    ASSERT_NE(panel, nullptr);
+    const std::string music = ToneFile("music.wav", 660, 33075);
+    // Browse: the file dialog answered with the file's path.
+    RunWithSteps({[&] {
+        HWND dialog = ::GetActiveWindow();
+        ::SetDlgItemTextA(dialog, 0x0480, music.c_str());
+        ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }},
+                 [&] { panel->RunCommand(CAudioPanel::kBrowse); });
+    ASSERT_EQ(panel->GetRowCount(), 1);
+    Select(panel, 0);
+    Slide(panel, 64);
+    RunWithSteps({[&] {
+                      HWND dialog = ActiveDialog();
+                      ::SendMessageA(dialog, 0x401, 9, 500);
+                      ::SendMessageA(dialog, 0x402, 0, 0);
+                      ::SendMessageA(dialog, 0x401, 9, 2500);
+                      ::SendMessageA(dialog, 0x402, 1, 0);
+                  },
+                  [] { PressKey(VK_RETURN); }},
+                 [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });
+    Click(panel, CAudioPanel::kFadeIn, true);
+    // Set start here: the preview's position 1 s into the scene.
+    RDXControl* video = view->GetPreviewArea()->GetRdxControl();
+    ASSERT_NE(video, nullptr);
+    video->SeekTo(panel->GetSceneStart() + 1000);
+    const INT offset = video->GetPosition() - panel->GetSceneStart();
+    EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, CAudioPanel::kSetStart, 0), 1);
+    panel->SendMessage(WM_COMMAND, MAKEWPARAM(CModePanel::kApply, BN_CLICKED), 0);
+    Pump();
+    auto* stored = dynamic_cast<Scene*>(document->GetStoryboard()->GetItem(0));
+    ASSERT_NE(stored, nullptr);
+    AudioClipList* track = stored->GetAudio()->GetTrack(0);
+    ASSERT_NE(track, nullptr) << "the track is in the storyboard's scene";
+    const AudioClip* clip = track->GetAt(1);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(std::string(clip->GetSourcePath()), music);
+    EXPECT_EQ(clip->GetVolume(), 512);
+    EXPECT_EQ(clip->GetInPoint(), 500);
+    EXPECT_EQ(clip->GetOutPoint(), 2500);
+    EXPECT_EQ(clip->GetFadeIn(), 1);
+    EXPECT_EQ(clip->GetStartOffset(), offset);
+    EXPECT_GT(offset, 0);
 }
 
 } // namespace
