@@ -390,20 +390,28 @@ def audio_mode(session):
     mix (the meter lights)."""
     view = State.view
     video = view.video_rect()
+    # Selected, then previewed by a double-click, as a user does.
+    session.click(*to_screen(view.slot_centre(0)))
+    time.sleep(0.5)
     end = time.monotonic() + 60
-    while colours_in(session.shot_quiet(), video) < 8:
+    while True:
         session.click(*to_screen(view.slot_centre(0)))
-        time.sleep(1.0)
+        session.click(*to_screen(view.slot_centre(0)))
+        time.sleep(2.0)
+        if colours_in(session.shot_quiet(), video) >= 8:
+            break
         if time.monotonic() > end:
-            raise StepFailed("the preview never showed the clicked scene")
+            raise StepFailed("the preview never showed the double-clicked scene")
+    session.shot("audio-previewed")
     before = session.shot_quiet()
-    whole = (0, 0, view.width, view.height)
+    whole = (0, 0, min(view.width, layout.SCREEN[0] - State.origin[0]),
+             min(view.height, layout.SCREEN[1] - State.origin[1]))
     session.click(*AUDIO_MODE_BUTTON)
     wait_for_change(session, before, whole, "the audio panel to dock", least=2000)
     time.sleep(1.5)
     docked = session.shot("audio-mode")
     session.click(*to_screen(view.transport("play")))
-    time.sleep(2.0)
+    time.sleep(0.6)
     session.shot("audio-playing")
     session.click(*to_screen(view.transport("stop")))
     return "the audio panel docked (%d pixels changed); play pressed" % difference(before, docked, whole)
