@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "Platform/Mm/MciWave.h"
 #include "Platform/Win/User/User.h"
 
 namespace mm {
@@ -28,7 +29,8 @@ struct OpenDevice {
 std::mutex g_lock;
 std::vector<Driver>& Drivers()
 {
-    static std::vector<Driver> drivers;
+    // The wave device is always there; the other rooms register theirs.
+    static std::vector<Driver> drivers = {{"waveaudio", MCI_DEVTYPE_WAVEFORM_AUDIO, &MakeWaveAudioDevice}};
     return drivers;
 }
 std::map<MCIDEVICEID, std::shared_ptr<OpenDevice>>& Devices()

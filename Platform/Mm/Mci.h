@@ -187,3 +187,23 @@ void PostMciNotify(DWORD_PTR callback, WPARAM how, MCIDEVICEID device);
 int OpenMciDeviceCount();
 
 } // namespace mm
+
+// The "waveaudio" device: recording and saving, and the text of an error.
+constexpr UINT MCI_RECORD = 0x080F;
+constexpr UINT MCI_SAVE = 0x0813;
+constexpr DWORD MCI_SAVE_FILE = 0x00000100;
+constexpr WORD MCI_DEVTYPE_WAVEFORM_AUDIO = 522;
+struct MCI_SAVE_PARMSA {
+    DWORD_PTR dwCallback;
+    LPCSTR lpfilename;
+};
+using MCI_SAVE_PARMS = MCI_SAVE_PARMSA;
+struct MCI_RECORD_PARMS {
+    DWORD_PTR dwCallback;
+    DWORD dwFrom;
+    DWORD dwTo;
+};
+constexpr MCIERROR MCIERR_CANNOT_SAVE_FILE = MCIERR_BASE + 51;
+// The text of `error` (at most `size` bytes with its terminator); FALSE and
+// an empty text for an unknown error.
+BOOL mciGetErrorStringA(MCIERROR error, LPSTR text, UINT size);

@@ -28,6 +28,7 @@
 #include "Resources/SkinArt/TemplatePreviewArt.h"
 #include "Resources/SkinArt/EditingPanelArt.h"
 #include "Resources/SkinArt/EffectStyleArt.h"
+#include "Resources/SkinArt/AudioArt.h"
 
 namespace skinart {
 
@@ -72,7 +73,7 @@ inline constexpr auto kSkinTable = JoinRows(kDialogArt, kControlPanelArt, kModeC
                                             kMenuAndControlArt, kSliderAndTrimmerArt, kSplashArt, kLibraryBitmapArt,
                                             kStoryboardArt, kPreviewPanelArt, kColourAndTransitionArt,
                                             kTemplatePreviewArt, kEditingPanelArt,
-                                            kEffectStyleArt);
+                                            kEffectStyleArt, kAudioArt);
 static_assert(TableIsSound(kSkinTable));
 
 } // namespace skinart

@@ -459,6 +459,42 @@ def cutting_room(session):
         raise StepFailed("the cutting room did not open (%d points changed)" % changed)
     return "%d points changed" % changed
 
+# The audio mode's button on the mode column (screen coordinates).
+AUDIO_MODE_BUTTON = (33, 380)
+
+
+def audio_mode(session):
+    """The first scene selected and previewed, then the audio mode: its
+    panel docks with the scene's own sound as a track, and play runs the
+    mix (the meter lights)."""
+    view = State.view
+    video = view.video_rect()
+    # Selected, then previewed by a double-click, as a user does.
+    session.click(*to_screen(view.slot_centre(0)))
+    time.sleep(0.5)
+    end = time.monotonic() + 60
+    while True:
+        session.click(*to_screen(view.slot_centre(0)))
+        session.click(*to_screen(view.slot_centre(0)))
+        time.sleep(2.0)
+        if colours_in(session.shot_quiet(), video) >= 8:
+            break
+        if time.monotonic() > end:
+            raise StepFailed("the preview never showed the double-clicked scene")
+    session.shot("audio-previewed")
+    before = session.shot_quiet()
+    whole = (0, 0, min(view.width, layout.SCREEN[0] - State.origin[0]),
+             min(view.height, layout.SCREEN[1] - State.origin[1]))
+    session.click(*AUDIO_MODE_BUTTON)
+    wait_for_change(session, before, whole, "the audio panel to dock", least=2000)
+    time.sleep(1.5)
+    docked = session.shot("audio-mode")
+    session.click(*to_screen(view.transport("play")))
+    time.sleep(0.6)
+    session.shot("audio-playing")
+    session.click(*to_screen(view.transport("stop")))
+    return "the audio panel docked (%d pixels changed); play pressed" % difference(before, docked, whole)
+
 
 TABLE = [
     ("start", start, None),
@@ -470,6 +506,7 @@ TABLE = [
      "does not show, so a dissolve or wipe cannot be placed through it"),
     ("preview-transport", transport, None),
     ("cutting-room", cutting_room, None),
+    ("audio-mode", audio_mode, None),
     ("save", save, None),
     ("reopen-recent", reopen, None),
     ("produce-mpeg2", produce_mpeg2, None),

@@ -12,6 +12,8 @@
 #include "Platform/Win/Base/WaveFormat.h"
 #include "Platform/Win/Base/WinTypes.h"
 
+class AudioClip;
+class CWnd;
 class CProductionSettings;
 class CSBDoc;
 class Scene;
@@ -114,6 +116,9 @@ public:
     {
         return FALSE;
     }
+    // The item-properties sheet of the audio mode: a scene's or an audio
+    // clip's, owned by `parent`; TRUE when it closed with OK.
+    virtual BOOL RunAudioProperties(CWnd* /*parent*/, Scene* /*scene*/, AudioClip* /*clip*/) { return FALSE; }
 
     // Production: a new producer (the caller's), or null when none can be
     // made; the estimate of a range. Both go to the installed production.

@@ -2,6 +2,7 @@
 
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Panels/AudioTrackTable.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
@@ -22,6 +23,28 @@ void Fill(HDC dc, const RECT& rect, COLORREF colour)
     DeleteObject(brush);
 }
 
+// Icon `id` of the bitmap module at (x, y), its key-coloured pixels left
+// out; nothing when the bitmap is missing.
+void DrawKeyedIcon(HDC dc, UINT id, int x, int y, COLORREF key)
+{
+    HBITMAP bitmap = LoadBitmapA(GetBitmapResourceModule(), MAKEINTRESOURCEA(id));
+    if (!bitmap)
+        return;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof(info), &info);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    for (int row = 0; row < info.bmHeight; ++row)
+        for (int column = 0; column < info.bmWidth; ++column) {
+            const COLORREF colour = GetPixel(memory, column, row);
+            if (colour != key)
+                SetPixel(dc, x + column, y + row, colour);
+        }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
 } // namespace
 
 CString AudioTrackListBox::ShortenName(const CString& name)
@@ -34,6 +57,31 @@ CString AudioTrackListBox::ShortenName(const CString& name)
     // The part before the character in front of the dot, cut to 16.
     const int keep = std::min(16, std::max(0, dot - 1));
     return name.Left(keep) + "~1" + name.Mid(dot, 4);
+}
+
+void AudioTrackListBox::DrawIcons(HDC dc, const RECT& row, const AudioTrackRecord& record, const AudioClip& clip)
+{
+    const int top = row.top + (kRowHeight - kIconSize) / 2;
+    const PCMWAVEFORMAT* format = clip.GetFormat();
+    const BOOL stereo = format && format->wf.nChannels == 2;
+    // From the right: stereo or mono, then audible, loop, fade-out and
+    // fade-in for the flags set.
+    int x = row.right - kIconSize - 4;
+    DrawKeyedIcon(dc, stereo ? kStereoIcon : kMonoIcon, x, top, kChannelKey);
+    x -= kIconSize + 4;
+    const struct {
+        BOOL on;
+        UINT id;
+        COLORREF key;
+    } icons[] = {{clip.GetPanelFlag() && record.m_bAudibleSource, kAudibleIcon, kAudibleKey},
+                 {clip.GetRepeat(), kLoopIcon, kMagentaKey},
+                 {clip.GetFadeOut(), kFadeOutIcon, kMagentaKey},
+                 {clip.GetFadeIn(), kFadeInIcon, kMagentaKey}};
+    for (const auto& icon : icons) {
+        if (icon.on)
+            DrawKeyedIcon(dc, icon.id, x, top, icon.key);
+        x -= kIconSize + 2;
+    }
 }
 
 void AudioTrackListBox::MeasureItem(LPMEASUREITEMSTRUCT item) { item->itemHeight = kRowHeight; }
@@ -57,6 +105,7 @@ void AudioTrackListBox::DrawItem(LPDRAWITEMSTRUCT item)
         background = kOwnSound;
         FillRect(dc, &item->rcItem, KeptBrush(kOwnSound));
     }
+    DrawIcons(dc, item->rcItem, *record, *clip);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));

@@ -10,6 +10,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 
+class AudioClip;
 class AudioTrackRecord;
 
 // What the list asks of the panel it sits in.
@@ -34,6 +35,19 @@ public:
     static constexpr COLORREF kSelected = RGB(255, 192, 192);
     static constexpr COLORREF kCarried = RGB(160, 160, 160);
     static constexpr COLORREF kOwnSound = RGB(107, 117, 134);
+    // The icons of a row (bitmap module) and their key colours, at the
+    // right end: stereo or mono, then audible, loop, fade-out and fade-in
+    // where their flags are set.
+    static constexpr int kIconSize = 16;
+    static constexpr UINT kFadeInIcon = 579;
+    static constexpr UINT kFadeOutIcon = 580;
+    static constexpr UINT kLoopIcon = 710;
+    static constexpr UINT kAudibleIcon = 894;
+    static constexpr UINT kStereoIcon = 680;
+    static constexpr UINT kMonoIcon = 681;
+    static constexpr COLORREF kMagentaKey = RGB(255, 0, 255);
+    static constexpr COLORREF kAudibleKey = RGB(107, 117, 134);
+    static constexpr COLORREF kChannelKey = RGB(148, 181, 165);
 
     void SetOwnerPanel(AudioTrackListOwner* owner) { m_pOwnerPanel = owner; }
 
@@ -45,5 +59,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    static void DrawIcons(HDC dc, const RECT& row, const AudioTrackRecord& record, const AudioClip& clip);
+
     AudioTrackListOwner* m_pOwnerPanel = nullptr;
 };

@@ -436,8 +436,9 @@ INT AudioTrackTable::ClearTracks()
         if (!record.GetClip() || record.m_bCarried)
             continue;
         if (record.m_bOwn || record.m_bOverlay) {
-            record.m_List.SetFadeIn(1, 0);
-            record.m_List.SetFadeOut(1, 0);
+            // On the clip itself: the list's setters count from 0.
+            record.GetClip()->SetFadeIn(0);
+            record.GetClip()->SetFadeOut(0);
         } else {
             record.Clear();
             emptied = 1;

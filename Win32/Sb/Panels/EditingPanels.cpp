@@ -1,5 +1,6 @@
 #include "Win32/Sb/Panels/EditingPanels.h"
 
+#include "Win32/Sb/Panels/AudioPanel.h"
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/CuttingRoomPanel.h"
 #include "Win32/Sb/Panels/MotionPanel.h"
@@ -19,4 +20,5 @@ void JoinEditingPanels()
     InstallModePanelMaker(CCuttingRoomPanel::kMode, &MakeCuttingRoomPanel);
     InstallModePanelMaker(CMotionPanel::kMode, &MakeMotionPanel);
     InstallModePanelMaker(CSpectrumPanel::kMode, &MakeSpectrumPanel);
+    InstallModePanelMaker(CAudioPanel::kMode, &MakeAudioPanel);
 }

@@ -85,6 +85,13 @@ BOOL CKestrelonDocHost::RunItemProperties(LPCSTR, LPCSTR path, Scene* scene, Tra
     return sheet.DoModal() == IDOK;
 }
 
+BOOL CKestrelonDocHost::RunAudioProperties(CWnd* parent, Scene* scene, AudioClip* clip)
+{
+    CItemPropertiesSheet sheet(CItemPropertiesSheet::kCaption, parent ? parent : m_app.m_pMainWnd, nullptr, scene,
+                               clip, nullptr, FALSE);
+    return sheet.DoModal() == IDOK;
+}
+
 BOOL CKestrelonDocHost::ChooseFileToOpen(LPCSTR defaultExt, LPCSTR filter, LPCSTR title, CString& path)
 {
     CResourceSwitch language(kResourceLanguage);

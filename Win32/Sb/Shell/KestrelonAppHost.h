@@ -56,6 +56,7 @@ public:
     // The item properties sheet over the main window, of the scene, the
     // transition or the file at `path`; the caption is the sheet's own.
     BOOL RunItemProperties(LPCSTR caption, LPCSTR path, Scene* scene, Transition* transition) override;
+    BOOL RunAudioProperties(CWnd* parent, Scene* scene, AudioClip* clip) override;
     // The previewed scene of the main frame's view.
     void ReleasePreviewedMedia(LPCSTR path) override;
     // The library window of the main frame's view (LibraryHostJoin.cpp).

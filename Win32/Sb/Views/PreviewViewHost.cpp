@@ -1,6 +1,7 @@
 #include "Win32/Sb/Views/PreviewViewHost.h"
 
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Views/AudioPanelLink.h"
 #include "Win32/Sb/Views/EditingModes.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/ToolDialog.h"
@@ -13,6 +14,11 @@ public:
 
     INT GetMode() override { return m_view.GetMode(); }
     KLToolDialog* GetModePanel(INT mode) override { return m_view.GetModePanelOf(mode); }
+    CPlayControl* GetAudioPlayer() override
+    {
+        CAudioPanelLink* audio = AudioPanelLinkOf(m_view.GetModePanelOf(CEditingModes::kAudioMode));
+        return audio ? audio->GetPlayControl() : nullptr;
+    }
     INT GetEditedTransitionSlot() override
     {
         CTransitionsPanelLink* panel = TransitionsPanel();

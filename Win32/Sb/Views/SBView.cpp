@@ -7,6 +7,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Views/AudioPanelLink.h"
 #include "Win32/Sb/Views/PreviewViewHost.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
@@ -224,6 +225,22 @@ public:
         else
             pCmdUI->Enable(FALSE);
     }
+    // The audio panel of mode 4, through its link.
+    void AudioPanelCommand(UINT id) override
+    {
+        if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
+            audio->RunCommand(id);
+    }
+    INT GetAudioTrackCount() override
+    {
+        CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel());
+        return audio ? audio->GetRowCount() : 0;
+    }
+    void OnUpdateAudioCommand(CCmdUI* pCmdUI) override
+    {
+        CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel());
+        pCmdUI->Enable(audio && audio->IsCommandEnabled(pCmdUI->m_nID));
+    }
     void RedrawToolBar() override
     {
         if (m_view.m_pToolBar)
@@ -313,6 +330,13 @@ void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR text, INT value)
         m_handOvers.ForgetPreviewedFile(text);
     else if (std::strcmp(name, "PreviewMediaFile") == 0 && m_view.m_pPreviewArea && text && *text)
         m_view.m_pPreviewArea->PreviewFile(text, 0, 0);
+    else if (std::strcmp(name, "AudioCommand") == 0) {
+        if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
+            audio->ShowProperties();
+    } else if (std::strcmp(name, "AddAudioFile") == 0 && text) {
+        if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
+            audio->AddAudioFile(text);
+    }
     else if (std::strcmp(name, "SetMode") == 0)
         m_modes.SetMode(value);
     else if (std::strcmp(name, "OpenLibrary") == 0)
