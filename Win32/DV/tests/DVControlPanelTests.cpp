@@ -426,11 +426,11 @@ TEST_F(DVControlPanelTest, TransmitProgressTextsAndStreamFailures)
 {
     Make(2);
     SendPanel(DVControlPanel::kTransmitProgress, 5, 0);
-    EXPECT_EQ(panel->GetViewStatus(), "Recording onto tape: 0.00%");
+    EXPECT_EQ(panel->GetViewStatus(), "Sending the movie: 0.00%");
     SendPanel(DVControlPanel::kTransmitProgress, 50, 10);
-    EXPECT_EQ(panel->GetViewStatus(), "Recording onto tape: 100.00%");
+    EXPECT_EQ(panel->GetViewStatus(), "Sending the movie: 100.00%");
     SendPanel(DVControlPanel::kTransmitProgress, 1, 4);
-    EXPECT_EQ(panel->GetViewStatus(), "Recording onto tape: 25.00%");
+    EXPECT_EQ(panel->GetViewStatus(), "Sending the movie: 25.00%");
     ChooseDeck();
     panel->Command(DVControlPanel::kPlay);
     for (UINT failure : {DVControlPanel::kStreamFailed, DVControlPanel::kCaptureFailed}) {
