@@ -32,10 +32,24 @@ def region_on_screen(rect):
 def find_main(session, limit=None):
     found = session.wait("the main window", session.main_window, limit or 90)
     State.main = found[0]
-    x, y, width, height = session.geometry(State.main)
+    settle_origin(session)
+    return found
+
+
+def settle_origin(session):
+    """Reads where the main window lies once the window manager has placed
+    it: a window just mapped can still move (the manager keeps it on the
+    screen), so the position is taken when three looks agree."""
+    looks = []
+
+    def settled():
+        looks.append(session.geometry(State.main))
+        time.sleep(0.2)
+        return len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3]
+    session.wait("the main window to settle", settled, 30)
+    x, y, width, height = looks[-1]
     State.origin = (x, y)
     State.view = layout.View(width, height)
-    return found
 
 
 # The reminder's "Remind me at every start" box, from the dialog's corner.
