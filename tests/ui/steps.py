@@ -3,6 +3,7 @@ An action takes the session, returns a short note, and raises StepFailed
 (or Pending, when it finds a part missing at run time). New steps go into
 TABLE where they belong on the road."""
 import os
+import subprocess
 import time
 
 import layout
@@ -442,7 +443,45 @@ def bad_input(session):
     session.click(x + layout.WIZARD_CANCEL[0], y + layout.WIZARD_CANCEL[1])
     session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
     notes.append("an output file under a file")
+    notes.append(full_disk(session))
     return "refused with a message: " + ", ".join(notes)
+
+
+def full_disk(session):
+    """A production onto a disk that fills: a small file system mounted for
+    the drive (when this machine lets the drive mount one) takes the
+    MPEG-2 movie until it is full. The program says so, leaves no file there,
+    and the saved storyboard stays as it was."""
+    small = os.path.join(session.root, "small-disk")
+    os.makedirs(small)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", small],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        return "a full disk not tried (no small file system can be mounted here: %s)" % mounted.stderr.strip()
+    try:
+        saved = open(State.storyboard, "rb").read()
+        show, template, extension = TEMPLATES["mpeg2"]
+        output = os.path.join(small, "movie." + extension)
+        wizard, x, y = wizard_with_output(session, output, show, template)
+        session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+        # First the question whether to go on with so little room (yes),
+        # then the message that the movie could not be written.
+        for what, title in (("the question about the little free space", "Kestrelon"),
+                            ("the message about the full disk", "Produce")):
+            box = session.wait(what, lambda: session.window_titled(lambda name: name == title), 240)
+            session.shot("full-disk")
+            session.focus(box[0])
+            session.key("Return")
+            session.wait("the message to close", lambda: not session.window_titled(lambda name: name == title))
+        try:
+            session.wait("the full disk to be left empty", lambda: not os.listdir(small), 30)
+        except StepFailed:
+            raise StepFailed("the full disk keeps %s" % os.listdir(small))
+        if open(State.storyboard, "rb").read() != saved:
+            raise StepFailed("the saved storyboard changed")
+        return "a disk that filled during the production"
+    finally:
+        subprocess.run(["umount", "-l", small], capture_output=True)
 
 
 def finish(session):
