@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Platform/Mfc/Mfc.h"
-#include "Platform/Win/Controls/Controls.h"
 #include "Win32/CapLib/Core/CapTemplateEntry.h"
 #include "Win32/CapLib/Core/tests/CapTemplateTestSupport.h"
 #include "Win32/Produce/Templates/RecordBuffer.h"
+#include "Win32/Produce/tests/TemplateTestSupport.h"
 
 namespace {
 
@@ -235,40 +235,7 @@ TEST(CapTemplateLists, AnEmptyListWritesNothing)
     EXPECT_EQ(list.Write(nullptr, u"VideoInfoList"), E_FAIL);
 }
 
-// A combo box on a dialog of the test's own.
-class Combo {
-public:
-    Combo()
-    {
-        win::DialogTemplateBuilder dialog(WS_POPUP | WS_CAPTION, 0, 0, 200, 120, "Templates");
-        dialog.Control("", 1000, win::kComboBoxAtom, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10,
-                       150, 80);
-        m_dialog = ::CreateDialogFromBytes(nullptr, dialog.Data(), dialog.Size(), nullptr, Ignore, 0);
-        m_combo.Attach(::GetDlgItem(m_dialog, 1000));
-    }
-    ~Combo()
-    {
-        m_combo.Detach();
-        ::DestroyWindow(m_dialog);
-    }
-    CComboBox* Get() { return &m_combo; }
-    std::vector<std::string> Texts()
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < m_combo.GetCount(); ++i) {
-            CString text;
-            m_combo.GetLBText(i, text);
-            texts.emplace_back(static_cast<LPCSTR>(text));
-        }
-        return texts;
-    }
-
-private:
-    static INT_PTR CALLBACK Ignore(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-    HWND m_dialog = nullptr;
-    CComboBox m_combo;
-};
+using Combo = template_test::TestCombo;
 
 struct FillCase {
     const char* what;
