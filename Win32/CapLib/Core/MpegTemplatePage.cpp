@@ -268,6 +268,9 @@ BOOL CMpegTemplatePage::OnInitDialog()
         FillListFromTemplate(this, IDD, IDC_AUDIO_MODE);
     if (SendDlgItemMessage(IDC_SAMPLE_RATE, CB_GETCOUNT, 0, 0) == 0)
         FillListFromTemplate(this, IDD, IDC_SAMPLE_RATE);
+    // The channel and sample-rate rows show the members before anything
+    // reads them back.
+    UpdateData(FALSE);
     QORCapManager* capture = m_pWizard ? m_pWizard->GetCapture() : nullptr;
     int standardClass = 0;
     if (capture)

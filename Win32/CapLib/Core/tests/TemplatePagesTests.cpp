@@ -510,4 +510,46 @@ TEST_F(TemplatePages, AnUncompressedRgbCaptureOffersFullFrames)
     EXPECT_EQ(dialog.m_nSelected, 0);
 }
 
+TEST_F(TemplatePages, TheStoreFollowsTheDevicesTheCaptureManagerSelects)
+{
+    Open();
+    ASSERT_NE(m_store->GetVideoDevice(), nullptr);
+    EXPECT_EQ(std::u16string(m_store->GetVideoDevice()), kCard);
+    EXPECT_EQ(std::u16string(m_store->GetAudioDevice()), u"Kestrelon Simulated Audio Input");
+    EXPECT_EQ(m_store->GetFlags(), CCapTemplate::kVideoInUse | CCapTemplate::kNonDVVideo | CCapTemplate::kAudioInUse |
+                                       CCapTemplate::kAudioDevice)
+        << "no MPEG templates without the device's capture formats";
+    EXPECT_EQ(m_store->GetVideoStandard(), 0u);
+
+    // A template of the card: its format goes to the device with every
+    // selection and every reload.
+    SetDeviceFormat(352, 240);
+    AM_MEDIA_TYPE* format = nullptr;
+    ASSERT_TRUE(SUCCEEDED(m_capture->GetVideoFormat(&format)));
+    auto* settings = new CCapAviSettings;
+    settings->SetMediaType(*format);
+    DeleteMediaType(format);
+    ASSERT_TRUE(m_store->SetVideoTemplate(VideoEntry(u"Small", kCard, 0), settings));
+    auto deviceWidth = [this] {
+        int size[2] = {0, 0};
+        m_capture->GetVideoFrameSize(size);
+        return size[0];
+    };
+    SetDeviceFormat(320, 240);
+    ASSERT_TRUE(SUCCEEDED(m_capture->SelectDevice()));
+    EXPECT_EQ(deviceWidth(), 352);
+    SetDeviceFormat(320, 240);
+    ASSERT_TRUE(SUCCEEDED(m_capture->ReloadVideoDevice()));
+    EXPECT_EQ(deviceWidth(), 352);
+
+    ASSERT_EQ(m_capture->SetVideoState(0), S_OK);
+    ASSERT_TRUE(SUCCEEDED(m_capture->SelectDevice()));
+    EXPECT_FALSE(m_store->HasVideoDevice());
+    EXPECT_EQ(m_store->GetVideoSettings(), nullptr);
+    EXPECT_TRUE(m_store->HasAudioDevice());
+    ASSERT_EQ(m_capture->SetAudioState(0), S_OK);
+    ASSERT_TRUE(SUCCEEDED(m_capture->SelectDevice()));
+    EXPECT_FALSE(m_store->HasAudioDevice());
+}
+
 } // namespace
