@@ -199,3 +199,7 @@ HRESULT InsertDVPatchTee(IGraphBuilder* graph, IBaseFilter* splitter, IPin** cap
 
 // Whether the MPEG capture encoder can be made; asked once per process.
 bool IsLigosEncoderInstalled();
+// The class of a video standard the capture templates are kept by: 0 for
+// none, 2 for the NTSC standards (NTSC_M, NTSC_M_J, NTSC_433), 3 for every
+// other (PAL and SECAM).
+int VideoStandardClass(long standard);

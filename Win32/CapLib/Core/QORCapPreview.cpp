@@ -4,6 +4,8 @@
 // graphs share.
 
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CapSettings.h"
+#include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/Utils/DvFrameSize.h"
@@ -499,9 +501,18 @@ HRESULT QORCapManager::GetVideoFrameSize(int size[2])
     return hr;
 }
 
-void QORCapManager::ApplyTemplateVideoFormat(bool)
+void QORCapManager::ApplyTemplateVideoFormat(bool graphStopped)
 {
-    // The template's video format is applied by the capture template store,
-    // which the manager holds only once one is set; without one there is
-    // nothing to apply.
+    CCapVideoSettings* settings = m_pCapTemplate ? m_pCapTemplate->GetVideoSettings() : nullptr;
+    const AM_MEDIA_TYPE* type = settings ? settings->GetMediaType() : nullptr;
+    if (!type)
+        return;
+    if (!graphStopped)
+        StopGraph();
+    SetVideoFormat(type);
+    com::ComPtr<IVideoWindow> window;
+    if (m_pGraph && SUCCEEDED(window.QueryFrom(m_pGraph.Get(), IID_IVideoWindow)))
+        PositionVideoWindow(window.Get());
+    if (!graphStopped)
+        RestartGraph();
 }

@@ -8,10 +8,12 @@
 #include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
+#include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/Utils/MessageBoxes.h"
 
 namespace {
@@ -176,32 +178,57 @@ HRESULT QORCapture::SelectVideo()
     if (index != m_nCurrentVideoDevice) {
         FreeVideoFilters();
         m_nCurrentVideoDevice = -1;
+        if (m_pCapTemplate)
+            m_pCapTemplate->SetVideoDevice(nullptr, 0, 0);
         if (!m_bFirstSelection)
             m_llFrameInterval = 0;
     }
     QORCapDevice* entry = nullptr;
-    if (index < 0 || index == m_nCurrentVideoDevice || FAILED(m_pVideoDevices->GetDevice(index, &entry)) || !entry)
+    if (index < 0 || FAILED(m_pVideoDevices->GetDevice(index, &entry)) || !entry)
         return S_OK;
-    WCHAR msdv[kNameLength];
-    GetMSDVDeviceName(m_strInitKey, msdv);
-    const int kind = CaptureDeviceKind(entry->m_szName, msdv);
-    HRESULT hr = AddVideoDevice(entry->m_pMoniker, kind);
-    if (hr == kDeviceKeyDeleted && SUCCEEDED(m_pVideoDevices->Rebind(index)) &&
-        SUCCEEDED(m_pVideoDevices->GetDevice(index, &entry)) && entry)
+    HRESULT hr = S_OK;
+    // A device already in the graph stays; the template store still hears
+    // of it, as of every selection.
+    if (index != m_nCurrentVideoDevice) {
+        WCHAR msdv[kNameLength];
+        GetMSDVDeviceName(m_strInitKey, msdv);
+        const int kind = CaptureDeviceKind(entry->m_szName, msdv);
         hr = AddVideoDevice(entry->m_pMoniker, kind);
-    if (FAILED(hr)) {
-        ShowDirectShowError(kMsgVideoDeviceFailed, hr);
-        return hr;
+        if (hr == kDeviceKeyDeleted && SUCCEEDED(m_pVideoDevices->Rebind(index)) &&
+            SUCCEEDED(m_pVideoDevices->GetDevice(index, &entry)) && entry)
+            hr = AddVideoDevice(entry->m_pMoniker, kind);
+        if (FAILED(hr)) {
+            ShowDirectShowError(kMsgVideoDeviceFailed, hr);
+            if (m_pCapTemplate)
+                m_pCapTemplate->SetVideoDevice(nullptr, 0, 0);
+            return hr;
+        }
+        m_nCurrentVideoDevice = index;
     }
-    m_nCurrentVideoDevice = index;
+    DWORD flags = CCapTemplate::kVideoInUse;
     if (m_bDVDevice) {
+        flags |= CCapTemplate::kDVVideo;
         m_nAudioState = -1;
     } else {
+        flags |= CCapTemplate::kNonDVVideo;
+        int formatIndex = 0;
+        int sizes = 0;
+        if (SUCCEEDED(GetMPEGSourceFormat(&formatIndex, &sizes, nullptr)))
+            flags |= CCapTemplate::kMpegAllowed;
         int count = 0;
         int audioIndex = -1;
         if (m_nAudioState == -1 && m_pAudioDevices && SUCCEEDED(m_pAudioDevices->GetCount(&count)) &&
             SUCCEEDED(m_pAudioDevices->GetSelected(&audioIndex)) && audioIndex >= 0)
             m_nAudioState = 0;
+    }
+    if (m_pCapTemplate) {
+        long standard = 0;
+        const int standardClass =
+            m_pSourceCtrl && SUCCEEDED(m_pSourceCtrl->GetStandard(&standard)) ? VideoStandardClass(standard) : 0;
+        m_pCapTemplate->SetVideoDevice(entry->m_szName, static_cast<DWORD>(standardClass), flags);
+        CCapVideoSettings* settings = m_pCapTemplate->GetVideoSettings();
+        if (settings && settings->GetMediaType())
+            SetVideoFormat(settings->GetMediaType());
     }
     return hr;
 }
@@ -226,14 +253,20 @@ HRESULT QORCapture::SelectAudio()
     if (index != m_nCurrentAudioDevice) {
         FreeAudioFilters();
         m_nCurrentAudioDevice = -1;
+        if (m_pCapTemplate)
+            m_pCapTemplate->SetAudioDevice(nullptr, 0);
         QORCapDevice* entry = nullptr;
         if (index >= 0 && SUCCEEDED(m_pAudioDevices->GetDevice(index, &entry)) && entry) {
             HRESULT hr = AddAudioDevice(entry->m_pMoniker);
             if (FAILED(hr)) {
                 ShowDirectShowError(kMsgAudioDeviceFailed, hr);
+                if (m_pCapTemplate)
+                    m_pCapTemplate->SetAudioDevice(nullptr, 0);
                 return hr;
             }
             m_nCurrentAudioDevice = index;
+            if (m_pCapTemplate)
+                m_pCapTemplate->SetAudioDevice(entry->m_szName, CCapTemplate::kAudioDevice | CCapTemplate::kAudioInUse);
             ApplyStoredAudioFormat();
         }
     }
@@ -253,6 +286,8 @@ HRESULT QORCapture::SelectDevice()
             m_nAudioState = 0;
         FreeVideoFilters();
         m_nCurrentVideoDevice = -1;
+        if (m_pCapTemplate)
+            m_pCapTemplate->SetVideoDevice(nullptr, 0, 0);
     }
     if (m_nAudioState == 1) {
         HRESULT audio = SelectAudio();
@@ -261,6 +296,8 @@ HRESULT QORCapture::SelectDevice()
     } else {
         FreeAudioFilters();
         m_nCurrentAudioDevice = -1;
+        if (m_pCapTemplate)
+            m_pCapTemplate->SetAudioDevice(nullptr, 0);
     }
     m_bFirstSelection = FALSE;
 

@@ -5,6 +5,7 @@
 // on them (the proc amp, Matrox and Hauppauge adjusters, the WDM, ATI and
 // Hauppauge controllers) come with the capture dialog.
 
+#include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Base/WinTypes.h"
 
 // Picture adjustments, as the adjusters number them.
@@ -27,4 +28,9 @@ public:
     virtual HRESULT GetChannel(long* channel) = 0;
     // The tuner's input type (cable 0, antenna 1).
     virtual int GetCurrentInputType() = 0;
+    // The device's video standard (an AnalogVideoStandard bit).
+    virtual HRESULT GetStandard(long* /*standard*/) { return E_NOTIMPL; }
+    // The capture subtype index (0 YUY2, 1 UYVY, 2 VYUY) and the mask of
+    // the MPEG frame sizes the device captures.
+    virtual HRESULT GetCaptureFormats(int* /*subtype*/, int* /*sizeMask*/) { return E_NOTIMPL; }
 };
