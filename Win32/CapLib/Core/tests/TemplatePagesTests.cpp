@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Vfw/CompressorTable.h"
@@ -184,7 +185,6 @@ TEST_F(TemplatePages, CancellingAnEditGivesTheTemplateItsFormatBack)
 {
     Open();
     ASSERT_TRUE(m_store->SetVideoTemplate(VideoEntry(u"Edited", kCard, 0), AviSettings(320, 240)));
-    const CCapVideoSettings* settings = m_store->GetVideoSettings();
     std::string caption;
     std::string shown;
     RunPages({
@@ -215,8 +215,12 @@ TEST_F(TemplatePages, CancellingAnEditGivesTheTemplateItsFormatBack)
     });
     EXPECT_EQ(caption, "Edit Video Template");
     EXPECT_EQ(shown, "640 x 480");
-    EXPECT_EQ(m_store->GetVideoSettings(), settings);
-    EXPECT_EQ(WidthOf(m_store->GetVideoSettings()), 320);
+    // The template's own format is back (the store may have read it again).
+    INT width = 0;
+    INT height = 0;
+    ASSERT_NE(m_store->GetVideoSettings(), nullptr);
+    m_store->GetVideoSettings()->GetFrameSize(&width, &height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(320, 240));
 }
 
 TEST_F(TemplatePages, FinishingAnEditKeepsTheCompressorAndTheSampleRate)
