@@ -395,21 +395,44 @@ TEST_F(CaptureRun, WithoutCapturePreviewNoPreviewBranchIsBuilt)
 
 TEST_F(CaptureRun, AnUnwritableFolderShowsTheFileMessageAndLeavesNothing)
 {
-    Open();
-    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string path = Path("denied.avi");
-    const HRESULT built = m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr);
-    HRESULT started = E_FAIL;
-    if (SUCCEEDED(built)) {
-        started = m_capture->StartCapture(false);
-        m_capture->StopCapture();
+    // A folder without write permission (the super-user writes there all the
+    // same, so only others try it), and a "folder" that is a regular file,
+    // which nobody can write into.
+    struct Case {
+        const char* what;
+        bool locked; // the folder without write permission
+    };
+    for (const Case& c : {Case{"a folder without write permission", true}, Case{"a file for a folder", false}}) {
+        if (c.locked && ::geteuid() == 0)
+            continue;
+        SCOPED_TRACE(c.what);
+        for (bool mpeg : {false, true}) {
+            Open();
+            m_boxes.texts.clear();
+            const fs::path folder = m_folder / (c.locked ? "locked" : "plain-file");
+            if (c.locked) {
+                fs::create_directories(folder);
+                fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+            } else {
+                std::FILE* file = std::fopen(folder.string().c_str(), "wb");
+                ASSERT_TRUE(file);
+                std::fclose(file);
+            }
+            const std::string path = (folder / (mpeg ? "denied.mpg" : "denied.avi")).string();
+            CCapMpegSettings settings;
+            const HRESULT built = m_capture->SetupCaptureFile(path.c_str(), mpeg ? &settings : nullptr, nullptr);
+            if (c.locked)
+                fs::permissions(folder, fs::perms::owner_all);
+            EXPECT_TRUE(FAILED(built)) << (mpeg ? "MPEG" : "AVI");
+            ASSERT_EQ(m_boxes.texts.size(), 1u);
+            EXPECT_NE(m_boxes.texts[0].find("The capture file could not be created"), std::string::npos);
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_FALSE(InGraph(m_capture->m_pGraph.Get(), u"AVI Mux")) << "no half-built file graph stays";
+            if (c.locked)
+                EXPECT_TRUE(fs::is_empty(folder)) << "nothing left behind";
+            fs::remove_all(folder);
+        }
     }
-    fs::permissions(m_folder, fs::perms::owner_all);
-    if (::geteuid() == 0 && SUCCEEDED(started))
-        GTEST_SKIP() << "the super-user writes anywhere";
-    EXPECT_TRUE(FAILED(built) || FAILED(started));
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(m_boxes.texts.empty());
 }
 
 TEST_F(CaptureRun, AFileThatExistsIsReplacedByTheCapture)
