@@ -177,10 +177,10 @@ TEST_F(CapDevices, ADamagedRememberedNameIsReadOnlyWithinItsBytes)
 
 TEST_F(CapDevices, HybridNamesTooLongToReadAreSkipped)
 {
-    constexpr const char* kHybrid = "Software\QOR\KESTRELON\Capture\Config\Hybrid";
+    constexpr const char* kHybrid = "Software\\QOR\\KESTRELON\\Capture\\Config\\Hybrid";
     capture_test::SimulatedDevices simulated("hybrid=ATI Bt829 Capture");
     HKEY ati = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kHybrid) + "\ATI").c_str(), 0, nullptr, 0,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kHybrid) + "\\ATI").c_str(), 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &ati, nullptr),
               ERROR_SUCCESS);
     const std::string longName(150, 'n');
@@ -189,10 +189,13 @@ TEST_F(CapDevices, HybridNamesTooLongToReadAreSkipped)
                    sizeof(u"ATI Bt829 Capture"));
     RegSetValueExA(ati, "1", 0, REG_BINARY, reinterpret_cast<const BYTE*>(longData.c_str()),
                    static_cast<DWORD>((longData.size() + 1) * 2));
+    RegCloseKey(ati);
     {
         QORVideoInputSource source;
         EXPECT_EQ(source.Open(kHybrid, 1, nullptr), E_FAIL) << "neither value can be read";
     }
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kHybrid) + "\\ATI").c_str(), 0, KEY_ALL_ACCESS, &ati),
+              ERROR_SUCCESS);
     RegSetValueExA(ati, "2", 0, REG_BINARY, reinterpret_cast<const BYTE*>(u"ATI Bt829 Capture"),
                    sizeof(u"ATI Bt829 Capture"));
     RegCloseKey(ati);

@@ -354,6 +354,7 @@ TEST_F(CapManager, ThePreviewRunsInAChildOfThePreviewWindow)
 
     ASSERT_EQ(m_manager.StartPreview(), S_OK);
     Sleep(2000);
+    EXPECT_GT(FramesDrawn(graph, u"Video Renderer"), 10) << "the live picture";
     // Stopping keeps the state the graph had; restarting brings it back.
     ASSERT_EQ(m_manager.StopGraph(), S_OK);
     EXPECT_EQ(m_manager.m_nSavedState, 2);
@@ -367,7 +368,6 @@ TEST_F(CapManager, ThePreviewRunsInAChildOfThePreviewWindow)
     ASSERT_TRUE(SUCCEEDED(m_manager.RestartGraph()));
     m_manager.m_pMediaControl->GetState(1000, &state);
     EXPECT_EQ(state, State_Stopped) << "a stopped graph stays stopped";
-    EXPECT_GT(FramesDrawn(graph, u"Video Renderer"), 10);
 
     // A new rectangle moves the window; one of no size shows nothing.
     const RECT moved{0, 0, 320, 240};

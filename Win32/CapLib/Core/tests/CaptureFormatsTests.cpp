@@ -26,6 +26,7 @@ public:
 };
 
 using capture_test::FilterCount;
+using capture_test::InGraph;
 
 class CaptureFormats : public testing::Test {
 protected:
@@ -106,12 +107,9 @@ TEST_F(CaptureFormats, ATallFormatIsKeptAndGetsNoPreviewOnTheOldDriverKinds)
         ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
         EXPECT_EQ(size[0], 640);
         EXPECT_EQ(size[1], 480);
-        // The card, the multiplexer and the file writer, and for kind 0 the
-        // preview branch.
-        if (kind == 6)
-            EXPECT_EQ(FilterCount(m_manager.m_pGraph.Get()), 3);
-        else
-            EXPECT_GT(FilterCount(m_manager.m_pGraph.Get()), 3);
+        // The preview branch (a tee and a video renderer) for kind 0 only.
+        EXPECT_EQ(InGraph(m_manager.m_pGraph.Get(), u"Video Renderer"), kind == 0);
+        EXPECT_EQ(InGraph(m_manager.m_pGraph.Get(), u"Smart Tee"), kind == 0);
         m_manager.TearDownGraph();
         m_manager.FreeVideoFilters();
     }
