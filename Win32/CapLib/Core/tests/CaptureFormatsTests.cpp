@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Platform/Com/CreatorFactory.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
@@ -152,10 +153,41 @@ TEST_F(CaptureFormats, TheSameCompressorTwiceChangesNothing)
     EXPECT_EQ(m_manager.GetVideoCompressorMoniker(moniker.Receive()), E_FAIL);
 }
 
-TEST_F(CaptureFormats, TheMpegEncoderIsInstalled)
+DEFINE_GUID(CLSID_Encoder, 0xA60922E1, 0x5C63, 0x11D2, 0x99, 0xF8, 0x00, 0xA0, 0xC9, 0xA3, 0xA5, 0x6F);
+
+// The encoder's class as it was, and a count of the encoders made through it.
+com::ComPtr<IClassFactory>& EncoderFactory()
 {
-    EXPECT_TRUE(IsLigosEncoderInstalled());
-    EXPECT_TRUE(IsLigosEncoderInstalled()) << "the answer made once is kept";
+    static com::ComPtr<IClassFactory> factory;
+    return factory;
+}
+int& EncodersMade()
+{
+    static int made = 0;
+    return made;
+}
+HRESULT STDMETHODCALLTYPE CountingEncoder(REFIID riid, void** object)
+{
+    ++EncodersMade();
+    return EncoderFactory()->CreateInstance(nullptr, riid, object);
+}
+HRESULT STDMETHODCALLTYPE OriginalEncoderClass(REFCLSID, REFIID riid, LPVOID* object)
+{
+    return EncoderFactory()->QueryInterface(riid, object);
+}
+
+TEST_F(CaptureFormats, TheMpegEncoderIsMadeOncePerProcess)
+{
+    ASSERT_EQ(CoGetClassObject(CLSID_Encoder, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               EncoderFactory().ReceiveVoid()),
+              S_OK);
+    com::RegisterBuiltinClass(CLSID_Encoder, &com::GetBuiltinClassObject<&CountingEncoder>);
+    const bool first = IsLigosEncoderInstalled();
+    const bool second = IsLigosEncoderInstalled();
+    com::RegisterBuiltinClass(CLSID_Encoder, &OriginalEncoderClass);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_LE(EncodersMade(), 1) << "made at most once, whatever asked before in this process";
 }
 
 class PalCaptureFormats : public CaptureFormats {
