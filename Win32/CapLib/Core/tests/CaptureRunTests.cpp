@@ -204,7 +204,24 @@ TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
     Open();
     ASSERT_EQ(m_capture->SetVideoState(0), S_OK);
     ASSERT_TRUE(SUCCEEDED(m_capture->SelectDevice()));
+    // The audio template's format: 22050 Hz, 16 bits, mono.
     CCapAudioSettings audio;
+    WAVEFORMATEX wave{};
+    wave.wFormatTag = WAVE_FORMAT_PCM;
+    wave.nChannels = 1;
+    wave.nSamplesPerSec = 22050;
+    wave.wBitsPerSample = 16;
+    wave.nBlockAlign = 2;
+    wave.nAvgBytesPerSec = 44100;
+    AM_MEDIA_TYPE format{};
+    format.majortype = MEDIATYPE_Audio;
+    format.subtype = MEDIASUBTYPE_PCM;
+    format.bFixedSizeSamples = TRUE;
+    format.lSampleSize = 2;
+    format.formattype = FORMAT_WaveFormatEx;
+    format.cbFormat = sizeof(wave);
+    format.pbFormat = reinterpret_cast<BYTE*>(&wave);
+    audio.SetMediaType(format);
     const std::string path = Path("capture.wav");
     ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, &audio), S_OK);
     EXPECT_TRUE(InGraph(m_capture->m_pGraph.Get(), u"Quillet"));
@@ -221,10 +238,11 @@ TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
     EXPECT_EQ(file.format, "wav");
     const media_fixtures::ProbedStream* sound = file.Audio();
     ASSERT_TRUE(sound);
-    EXPECT_EQ(sound->sampleRate, 44100);
-    EXPECT_EQ(sound->channels, 2);
+    EXPECT_EQ(sound->sampleRate, 22050);
+    EXPECT_EQ(sound->channels, 1);
     const double seconds = static_cast<double>(sound->decoded) / sound->sampleRate;
-    EXPECT_NEAR(seconds, ran, 0.15);
+    // Within 50 ms, and the block of 50 ms the device was filling when it stopped.
+    EXPECT_NEAR(seconds, ran, 0.1);
 }
 
 TEST_F(CaptureRun, TheCaptureStreamWaitsForTheStartAndThePromptCanCancel)
