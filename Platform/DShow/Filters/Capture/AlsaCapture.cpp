@@ -12,7 +12,6 @@
 
 #include "Platform/DShow/Filters/Capture/Alsa.h"
 #include "Platform/DShow/Filters/Capture/CaptureSource.h"
-#include "Platform/DShow/Filters/Capture/DevicePages.h"
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/Win/Base/WaveFormat.h"
@@ -211,20 +210,11 @@ private:
     snd_pcm_t* m_pcm = nullptr;
 };
 
-class AlsaFilter final : public CaptureFilter, public ISpecifyPropertyPages {
+class AlsaFilter final : public AudioCaptureFilter {
 public:
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
-    {
-        if (riid == IID_ISpecifyPropertyPages)
-            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
-        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
-    }
-    // The format of its capture pin.
-    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override { return PagesOf(pages, {&CLSID_AudioFormatPage}); }
 
     AlsaFilter(const std::string& device, const Ranges& ranges)
-        : CaptureFilter(NAME("ALSA audio capture"), CLSID_AlsaCapture)
+        : AudioCaptureFilter(NAME("ALSA audio capture"), CLSID_AlsaCapture)
     {
         HRESULT hr = S_OK;
         new AlsaStream(this, &hr, device, ranges);

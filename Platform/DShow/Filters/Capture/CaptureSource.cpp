@@ -53,6 +53,15 @@ REFERENCE_TIME CaptureFilter::Now()
     return WallNow() - m_runWall;
 }
 
+HRESULT STDMETHODCALLTYPE AudioCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** object)
+{
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
+    return CaptureFilter::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT STDMETHODCALLTYPE AudioCaptureFilter::GetPages(CAUUID* pages) { return PagesOf(pages, {&CLSID_AudioFormatPage}); }
+
 CMediaType MakeCaptureWaveType(DWORD rate, WORD bits, WORD channels)
 {
     CMediaType type;

@@ -46,6 +46,16 @@ private:
     std::vector<std::unique_ptr<CBasePin>> m_connectors;
 };
 
+// A capture filter of sound: its property page is the format of its
+// capture stream.
+class AudioCaptureFilter : public CaptureFilter, public ISpecifyPropertyPages {
+public:
+    using CaptureFilter::CaptureFilter;
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+};
+
 // An input pin that takes no samples: an analog connector (a medium for
 // the companion devices in front of it) or a transmit input.
 class ConnectorPin : public CBaseInputPin, public IKsPropertySet {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -766,67 +767,33 @@ const com::BuiltinClass kPages[] = {
     {&CLSID_CompressionPage, &com::GetBuiltinClassObject<&CreatePage<CompressionPage>>},
 };
 
-// The modal dialogs: what each works on, kept in the dialog.
-struct VfwDialogState {
-    VfwDriver* driver;
-    HRESULT result;
+// A modal dialog of DevicePages.kres: what it shows when made, what OK
+// applies (its result is the dialog's) and what a slider's move shows.
+struct ModalDialog {
+    std::function<void(HWND)> fill;
+    std::function<HRESULT(HWND)> apply;
+    std::function<void(HWND)> scrolled;
+    HRESULT result = S_FALSE;
 };
 
-INT_PTR CALLBACK VfwDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK ModalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG)
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    auto* state = reinterpret_cast<VfwDialogState*>(GetWindowLongPtrA(dialog, DWLP_USER));
-    if (!state)
+    auto* modal = reinterpret_cast<ModalDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (!modal)
         return FALSE;
-    VfwDriver& driver = *state->driver;
     switch (message) {
-    case WM_INITDIALOG: {
-        if (GetDlgItem(dialog, kVfwSourceComposite)) {
-            const long input = driver.Input();
-            CheckRadioButton(dialog, kVfwSourceComposite, kVfwSourceComposite + 2,
-                             input == PhysConn_Video_SVideo  ? kVfwSourceComposite + 1
-                             : input == PhysConn_Video_Tuner ? kVfwSourceComposite + 2
-                                                             : kVfwSourceComposite);
-        }
-        if (GetDlgItem(dialog, kVfwSizeList)) {
-            int width = 0, height = 0;
-            GUID subtype{};
-            driver.Format(&width, &height, &subtype);
-            for (const POINT& p : {POINT{160, 120}, POINT{176, 144}, POINT{320, 240}, POINT{352, 288}, POINT{640, 480}})
-                AddItem(dialog, kVfwSizeList, std::to_string(p.x) + " x " + std::to_string(p.y), MAKELONG(p.x, p.y));
-            SelectData(dialog, kVfwSizeList, MAKELONG(width, height));
-            const GUID* subtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_RGB24};
-            for (size_t i = 0; i < std::size(subtypes); ++i) {
-                AddItem(dialog, kVfwFormatList, SubtypeName(*subtypes[i]), static_cast<LPARAM>(i));
-                if (*subtypes[i] == subtype)
-                    SendDlgItemMessageA(dialog, kVfwFormatList, CB_SETCURSEL, i, 0);
-            }
-        }
-        if (GetDlgItem(dialog, kBrightnessSlider)) {
-            long brightness = 0, contrast = 0;
-            driver.Display(&brightness, &contrast);
-            SetSlider(dialog, kBrightnessSlider, 0, 255, brightness);
-            SetSlider(dialog, kContrastSlider, 0, 255, contrast);
-        }
+    case WM_INITDIALOG:
+        modal->fill(dialog);
         return TRUE;
-    }
+    case WM_HSCROLL:
+        if (modal->scrolled)
+            modal->scrolled(dialog);
+        return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            state->result = S_OK;
-            if (GetDlgItem(dialog, kVfwSourceComposite))
-                driver.SetInput(IsDlgButtonChecked(dialog, kVfwSourceComposite + 1) == BST_CHECKED ? PhysConn_Video_SVideo
-                                : IsDlgButtonChecked(dialog, kVfwSourceComposite + 2) == BST_CHECKED
-                                    ? PhysConn_Video_Tuner
-                                    : PhysConn_Video_Composite);
-            if (GetDlgItem(dialog, kVfwSizeList)) {
-                const GUID* subtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_RGB24};
-                const LPARAM size = SelectedData(dialog, kVfwSizeList, MAKELONG(320, 240));
-                const size_t format = static_cast<size_t>(SelectedData(dialog, kVfwFormatList, 0));
-                state->result = driver.SetFormat(LOWORD(size), HIWORD(size), *subtypes[std::min<size_t>(format, 2)]);
-            }
-            if (GetDlgItem(dialog, kBrightnessSlider))
-                driver.SetDisplay(SliderPosition(dialog, kBrightnessSlider), SliderPosition(dialog, kContrastSlider));
+            modal->result = modal->apply(dialog);
             EndDialog(dialog, IDOK);
             return TRUE;
         }
@@ -840,39 +807,64 @@ INT_PTR CALLBACK VfwDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-struct CompressionDialogState {
-    IAMVideoCompression* compression;
-    HRESULT result;
-};
-
-INT_PTR CALLBACK CompressionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+// S_OK (or what OK applied) after OK, S_FALSE after Cancel, E_FAIL when the
+// dialog cannot be made.
+HRESULT RunModal(int id, HWND parent, ModalDialog& modal)
 {
-    if (message == WM_INITDIALOG)
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    auto* state = reinterpret_cast<CompressionDialogState*>(GetWindowLongPtrA(dialog, DWLP_USER));
-    if (!state)
-        return FALSE;
-    switch (message) {
-    case WM_INITDIALOG:
-        FillCompression(dialog, state->compression);
-        return TRUE;
-    case WM_HSCROLL:
-        SetDlgItemTextA(dialog, kQualityText, Text("%.0f%%", SliderPosition(dialog, kQualitySlider) * 1.0).c_str());
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            state->result = ApplyCompression(dialog, state->compression);
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
+    const INT_PTR answer = DialogBoxParamA(DevicePagesModule(), MAKEINTRESOURCEA(id), parent, ModalDialogProc,
+                                           reinterpret_cast<LPARAM>(&modal));
+    if (answer == -1)
+        return E_FAIL;
+    return answer == IDOK ? modal.result : S_FALSE;
+}
+
+const GUID* const kVfwSubtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_RGB24};
+
+void FillVfwDialog(HWND dialog, VfwDriver& driver)
+{
+    if (GetDlgItem(dialog, kVfwSourceComposite)) {
+        const long input = driver.Input();
+        CheckRadioButton(dialog, kVfwSourceComposite, kVfwSourceComposite + 2,
+                         input == PhysConn_Video_SVideo  ? kVfwSourceComposite + 1
+                         : input == PhysConn_Video_Tuner ? kVfwSourceComposite + 2
+                                                         : kVfwSourceComposite);
     }
+    if (GetDlgItem(dialog, kVfwSizeList)) {
+        int width = 0, height = 0;
+        GUID subtype{};
+        driver.Format(&width, &height, &subtype);
+        for (const POINT& p : {POINT{160, 120}, POINT{176, 144}, POINT{320, 240}, POINT{352, 288}, POINT{640, 480}})
+            AddItem(dialog, kVfwSizeList, std::to_string(p.x) + " x " + std::to_string(p.y), MAKELONG(p.x, p.y));
+        SelectData(dialog, kVfwSizeList, MAKELONG(width, height));
+        for (size_t i = 0; i < std::size(kVfwSubtypes); ++i) {
+            AddItem(dialog, kVfwFormatList, SubtypeName(*kVfwSubtypes[i]), static_cast<LPARAM>(i));
+            if (*kVfwSubtypes[i] == subtype)
+                SendDlgItemMessageA(dialog, kVfwFormatList, CB_SETCURSEL, i, 0);
+        }
+    }
+    if (GetDlgItem(dialog, kBrightnessSlider)) {
+        long brightness = 0, contrast = 0;
+        driver.Display(&brightness, &contrast);
+        SetSlider(dialog, kBrightnessSlider, 0, 255, brightness);
+        SetSlider(dialog, kContrastSlider, 0, 255, contrast);
+    }
+}
+
+HRESULT ApplyVfwDialog(HWND dialog, VfwDriver& driver)
+{
+    HRESULT hr = S_OK;
+    if (GetDlgItem(dialog, kVfwSourceComposite))
+        driver.SetInput(IsDlgButtonChecked(dialog, kVfwSourceComposite + 1) == BST_CHECKED   ? PhysConn_Video_SVideo
+                        : IsDlgButtonChecked(dialog, kVfwSourceComposite + 2) == BST_CHECKED ? PhysConn_Video_Tuner
+                                                                                             : PhysConn_Video_Composite);
+    if (GetDlgItem(dialog, kVfwSizeList)) {
+        const LPARAM size = SelectedData(dialog, kVfwSizeList, MAKELONG(320, 240));
+        const size_t format = std::min<size_t>(static_cast<size_t>(SelectedData(dialog, kVfwFormatList, 0)), 2);
+        hr = driver.SetFormat(LOWORD(size), HIWORD(size), *kVfwSubtypes[format]);
+    }
+    if (GetDlgItem(dialog, kBrightnessSlider))
+        driver.SetDisplay(SliderPosition(dialog, kBrightnessSlider), SliderPosition(dialog, kContrastSlider));
+    return hr;
 }
 
 } // namespace
@@ -913,12 +905,13 @@ HRESULT PagesOf(CAUUID* pages, std::initializer_list<const GUID*> ids)
 HRESULT ShowCompressionDialog(HWND parent, IAMVideoCompression* compression)
 {
     CheckPointer(compression, E_POINTER);
-    CompressionDialogState state{compression, S_FALSE};
-    const INT_PTR answer = DialogBoxParamA(DevicePagesModule(), MAKEINTRESOURCEA(kCompressionModal), parent,
-                                           CompressionDialogProc, reinterpret_cast<LPARAM>(&state));
-    if (answer == -1)
-        return E_FAIL;
-    return answer == IDOK ? state.result : S_FALSE;
+    ModalDialog modal;
+    modal.fill = [compression](HWND dialog) { FillCompression(dialog, compression); };
+    modal.apply = [compression](HWND dialog) { return ApplyCompression(dialog, compression); };
+    modal.scrolled = [](HWND dialog) {
+        SetDlgItemTextA(dialog, kQualityText, Text("%.0f%%", SliderPosition(dialog, kQualitySlider) * 1.0).c_str());
+    };
+    return RunModal(kCompressionModal, parent, modal);
 }
 
 HRESULT ShowVfwDialog(int dialog, HWND parent, VfwDriver& driver)
@@ -926,12 +919,10 @@ HRESULT ShowVfwDialog(int dialog, HWND parent, VfwDriver& driver)
     const int id = dialog == 1 ? kVfwSourceDialog : dialog == 2 ? kVfwFormatDialog : dialog == 4 ? kVfwDisplayDialog : 0;
     if (!id)
         return E_INVALIDARG;
-    VfwDialogState state{&driver, S_FALSE};
-    const INT_PTR answer = DialogBoxParamA(DevicePagesModule(), MAKEINTRESOURCEA(id), parent, VfwDialogProc,
-                                           reinterpret_cast<LPARAM>(&state));
-    if (answer == -1)
-        return E_FAIL;
-    return answer == IDOK ? state.result : S_FALSE;
+    ModalDialog modal;
+    modal.fill = [&driver](HWND window) { FillVfwDialog(window, driver); };
+    modal.apply = [&driver](HWND window) { return ApplyVfwDialog(window, driver); };
+    return RunModal(id, parent, modal);
 }
 
 } // namespace dshow::capture

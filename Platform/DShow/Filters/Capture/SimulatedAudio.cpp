@@ -9,7 +9,6 @@
 
 #include "Platform/DShow/Filters/Capture/Capture.h"
 #include "Platform/DShow/Filters/Capture/CaptureSource.h"
-#include "Platform/DShow/Filters/Capture/DevicePages.h"
 #include "Platform/Win/Base/WaveFormat.h"
 
 namespace dshow::capture {
@@ -184,19 +183,10 @@ private:
     double m_bass = 0.0;
 };
 
-class AudioFilter final : public CaptureFilter, public ISpecifyPropertyPages {
+class AudioFilter final : public AudioCaptureFilter {
 public:
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
-    {
-        if (riid == IID_ISpecifyPropertyPages)
-            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
-        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
-    }
-    // The format of its capture pin.
-    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override { return PagesOf(pages, {&CLSID_AudioFormatPage}); }
 
-    AudioFilter() : CaptureFilter(NAME("Simulated audio capture"), CLSID_SimulatedAudioCapture)
+    AudioFilter() : AudioCaptureFilter(NAME("Simulated audio capture"), CLSID_SimulatedAudioCapture)
     {
         HRESULT hr = S_OK;
         new AudioStream(this, &hr);

@@ -272,7 +272,7 @@ TEST_F(CaptureDevices, AMonikerWhoseDeviceHasGoneAnswersKeyDeleted)
               static_cast<HRESULT>(0x800703FA));
 }
 
-TEST_F(CaptureDevices, ValuesWrittenThroughTheBagLandUnderTheDevicesKey)
+TEST_F(CaptureDevices, ValuesWrittenThroughTheBagLandUnderTheDevicesKeyAndLeaveWithIt)
 {
     std::vector<Device> video = DevicesOf(CLSID_VideoInputDeviceCategory);
     ASSERT_FALSE(video.empty());
@@ -293,6 +293,10 @@ TEST_F(CaptureDevices, ValuesWrittenThroughTheBagLandUnderTheDevicesKey)
     VariantInit(&read);
     EXPECT_EQ(bag->Read(u"AvoidOverlay", &read, nullptr), S_OK);
     EXPECT_EQ(read.lVal, 1);
+    // Deleted through the key, it is gone from the bag.
+    EXPECT_EQ(RegDeleteValueA(key.Get(), "AvoidOverlay"), ERROR_SUCCESS);
+    VariantInit(&read);
+    EXPECT_TRUE(FAILED(bag->Read(u"AvoidOverlay", &read, nullptr)));
 }
 
 TEST_F(CaptureDevices, StreamConfigRefusesFormatsOutsideTheCapabilities)
@@ -838,29 +842,6 @@ TEST_F(CaptureDevices, DroppedAndKeptFramesAddUpToTheFramesMade)
     const long lastMade = static_cast<long>((times.back() - times.front()) / 333667) + 1;
     EXPECT_GE(dropped + kept, lastMade);
     EXPECT_LE(static_cast<double>(dropped + kept), ran * 29.97 + 1.0);
-}
-
-TEST_F(CaptureDevices, AValueWrittenThroughTheBagIsDeletedThroughTheDevicesKey)
-{
-    std::vector<Device> video = DevicesOf(CLSID_VideoInputDeviceCategory);
-    ASSERT_FALSE(video.empty());
-    com::ComPtr<IPropertyBag> bag;
-    ASSERT_EQ(video[0].moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReceiveVoid()), S_OK);
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = 1;
-    ASSERT_EQ(bag->Write(u"AvoidOverlay", &value), S_OK);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, LiveDeviceKey(CLSID_VideoInputDeviceCategory, video[0].name).c_str(), 0,
-                            KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegDeleteValueA(key, "AvoidOverlay"), ERROR_SUCCESS);
-    RegCloseKey(key);
-    VARIANT read;
-    VariantInit(&read);
-    read.vt = VT_I4;
-    EXPECT_TRUE(FAILED(bag->Read(u"AvoidOverlay", &read, nullptr)));
 }
 
 TEST_F(CaptureDevices, AGoneDeviceIsFoundAgainWhenItComesBack)

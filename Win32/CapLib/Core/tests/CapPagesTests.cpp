@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Display/Display.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
 #include "Platform/DShow/Filters/testing/ModalDriver.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
+#include "Win32/CapLib/Core/tests/UnderX.h"
 
 namespace {
 
@@ -174,19 +172,9 @@ protected:
     void SetUp() override
     {
         std::string why;
-        m_x = display_test::XServer::Start(800, 600, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        if (!m_x.Start(&why))
+            GTEST_SKIP() << "no virtual X server: " << why;
         VfwCapPages::SetUp();
-    }
-    void TearDown() override
-    {
-        VfwCapPages::TearDown();
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
     }
     // Keeps the window's picture; false when it cannot be written.
     static bool Snapshot(HWND window, const char* name)
@@ -202,8 +190,7 @@ protected:
         return display::SaveWindowPng(window, std::string(KESTRELON_TESTS_OUTPUT) + "/" + name);
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    capture_test::UnderX m_x;
 };
 
 TEST_F(CapPagesUnderX, ThePicturePageTheFormatPageAndTheFormatDialog)

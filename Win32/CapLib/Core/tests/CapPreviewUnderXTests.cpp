@@ -13,13 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
+#include "Win32/CapLib/Core/tests/UnderX.h"
 
 namespace {
 
@@ -41,21 +39,6 @@ void Pump(int milliseconds)
     }
 }
 
-// The first device of the category, whatever its name.
-com::ComPtr<IMoniker> FirstDevice(REFCLSID category)
-{
-    com::ComPtr<ICreateDevEnum> devices;
-    com::ComPtr<IEnumMoniker> monikers;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                devices.ReceiveVoid())) ||
-        devices->CreateClassEnumerator(category, monikers.Receive(), 0) != S_OK)
-        return nullptr;
-    IMoniker* moniker = nullptr;
-    if (monikers->Next(1, &moniker, nullptr) != S_OK)
-        return nullptr;
-    return com::ComPtr<IMoniker>::Adopt(moniker);
-}
-
 class CapPreviewUnderX : public testing::Test {
 protected:
     void SetUp() override
@@ -65,23 +48,13 @@ protected:
         if (!m_real)
             m_simulated = std::make_unique<capture_test::SimulatedDevices>();
         std::string why;
-        m_x = display_test::XServer::Start(800, 600, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
-    }
-    void TearDown() override
-    {
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
+        if (!m_x.Start(&why))
+            GTEST_SKIP() << "no virtual X server: " << why;
     }
 
     bool m_real = false;
     std::unique_ptr<capture_test::SimulatedDevices> m_simulated;
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    capture_test::UnderX m_x;
 };
 
 TEST_F(CapPreviewUnderX, TheLivePictureFillsThePreviewRectangle)
@@ -94,7 +67,7 @@ TEST_F(CapPreviewUnderX, TheLivePictureFillsThePreviewRectangle)
     const RECT rect{40, 30, 440, 330};
     ASSERT_EQ(manager.SetupGraphBuilders(), S_OK);
     ASSERT_EQ(manager.SetupPreview(window.GetSafeHwnd(), &rect), S_OK);
-    com::ComPtr<IMoniker> camera = FirstDevice(CLSID_VideoInputDeviceCategory);
+    com::ComPtr<IMoniker> camera = capture_test::FirstDevice(CLSID_VideoInputDeviceCategory);
     if (!camera)
         GTEST_SKIP() << "no video capture device";
     ASSERT_EQ(manager.AddVideoDevice(camera.Get(), 0), S_OK);
