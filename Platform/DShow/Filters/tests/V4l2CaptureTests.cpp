@@ -51,6 +51,7 @@ public:
     bool inputs = false;
     bool lowTuner = false;
     bool refuseFormats = false;
+    bool oddSizes = false; // a size step of 0 and no frame intervals
     int dieAfter = -1; // frames, then the device is gone
     int input = 0;
     uint32_t frequency = 0;
@@ -103,7 +104,8 @@ public:
             auto* size = static_cast<v4l2_frmsizeenum*>(argument);
             if (size->pixel_format == V4L2_PIX_FMT_YUYV && size->index == 0) {
                 size->type = V4L2_FRMSIZE_TYPE_STEPWISE;
-                size->stepwise = {160, 640, 16, 120, 480, 8};
+                size->stepwise = oddSizes ? v4l2_frmsize_stepwise{160, 640, 0, 120, 480, 0}
+                                          : v4l2_frmsize_stepwise{160, 640, 16, 120, 480, 8};
                 return 0;
             }
             if (size->pixel_format == V4L2_PIX_FMT_MJPEG && size->index < 2) {
@@ -115,7 +117,7 @@ public:
         }
         case VIDIOC_ENUM_FRAMEINTERVALS: {
             auto* interval = static_cast<v4l2_frmivalenum*>(argument);
-            if (interval->index >= 2)
+            if (oddSizes || interval->index >= 2)
                 return Fail(EINVAL);
             interval->type = V4L2_FRMIVAL_TYPE_DISCRETE;
             interval->discrete = {1, interval->index == 0 ? 30u : 15u};
@@ -383,6 +385,23 @@ TEST_F(V4l2Capture, TheFormatsSizesAndIntervalsBecomeTheCapabilities)
     mjpeg->bmiHeader.biHeight = 720;
     EXPECT_EQ(config->SetFormat(type), S_OK);
     DeleteMediaType(type);
+}
+
+TEST_F(V4l2Capture, ASizeStepOfNothingAndNoIntervalsStillGiveCapabilities)
+{
+    m_camera.oddSizes = true;
+    com::ComPtr<IBaseFilter> filter = Bind();
+    ASSERT_TRUE(filter);
+    com::ComPtr<IAMStreamConfig> config = Config(filter.Get());
+    ASSERT_TRUE(config);
+    VIDEO_STREAM_CONFIG_CAPS caps{};
+    AM_MEDIA_TYPE* type = nullptr;
+    ASSERT_EQ(config->GetStreamCaps(0, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    DeleteMediaType(type);
+    EXPECT_EQ(caps.OutputGranularityX, 1) << "a step of 0 counts as one";
+    EXPECT_EQ(caps.OutputGranularityY, 1);
+    EXPECT_EQ(caps.MinFrameInterval, 333667) << "without intervals: the usual 29.97";
+    EXPECT_EQ(caps.MaxFrameInterval, 333667);
 }
 
 TEST_F(V4l2Capture, ControlsAndStandardsGoThroughTheIoctls)

@@ -176,6 +176,24 @@ HRESULT STDMETHODCALLTYPE OriginalEncoderClass(REFCLSID, REFIID riid, LPVOID* ob
     return EncoderFactory()->QueryInterface(riid, object);
 }
 
+TEST_F(CaptureFormats, ACompressorThatRefusesTheCaptureFormatIsTakenOut)
+{
+    AddCard(0);
+    QORSavedCapDevices compressors;
+    ASSERT_TRUE(SUCCEEDED(compressors.Enumerate(CLSID_VideoCompressorCategory)));
+    int index = -1;
+    ASSERT_EQ(compressors.FindByName(u"DV Video Encoder", &index), S_OK);
+    QORCapDevice* device = nullptr;
+    ASSERT_EQ(compressors.GetDevice(index, &device), S_OK);
+    ASSERT_EQ(m_manager.SetVideoCompressor(device->m_pMoniker), S_OK);
+    EXPECT_EQ(m_manager.VerifyVideoCompressor(), S_FALSE) << "DV takes 720 x 480 only, not the card's 320 x 240";
+    EXPECT_FALSE(InGraph(m_manager.m_pGraph.Get(), u"Codec"));
+    com::ComPtr<IMoniker> moniker;
+    EXPECT_EQ(m_manager.GetVideoCompressorMoniker(moniker.Receive()), E_FAIL);
+    EXPECT_EQ(m_manager.BuildWAVCaptureGraph(u"/tmp/no-sound.wav", nullptr), E_NOTIMPL)
+        << "a WAV capture without a sound device";
+}
+
 TEST_F(CaptureFormats, TheMpegEncoderIsMadeOncePerProcess)
 {
     ASSERT_EQ(CoGetClassObject(CLSID_Encoder, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
