@@ -585,6 +585,7 @@ TEST_F(CaptureDevices, FindInterfaceAnswersFromThePinTheCompanionsAndTheRenderer
     EXPECT_EQ(inputs, 3) << "the audio crossbar in front of the first";
     ASSERT_EQ(second->Route(0, 1), S_OK);
     EXPECT_EQ(capture::SimulatedCard().audioSource, PhysConn_Audio_Mic);
+    EXPECT_EQ(CountOfClass(capture::CLSID_SimulatedTVTuner), 1) << "one tuner feeds the crossbar and the TV audio";
 
     // No video window before the capture stream is rendered; then the
     // renderer past the capture pin answers.
