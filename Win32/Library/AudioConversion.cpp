@@ -20,6 +20,8 @@ namespace {
 constexpr LPCSTR kSemaphoreName = "AudioConversion";
 constexpr LPCSTR kStopEventName = "AudioConversionStopEvent";
 constexpr LPCSTR kWavConvertValue = "Default WavConvert Directory";
+// A file made and deleted at once to learn whether a folder takes files.
+constexpr LPCSTR kWritableProbe = ".kestrelon-probe";
 constexpr UINT kTrackPrefixString = 35087;
 constexpr UINT kNotOnCdString = 35088;
 constexpr UINT kCannotOpenString = 35089;
@@ -124,12 +126,12 @@ void CLibraryWnd::StartAudioConversion(const CString& path, int fromCD)
 
 CString CLibraryWnd::GetDefaultWavConvertFolder()
 {
-    // The folder value; when it is empty or cannot be written, the standard
-    // media folder.
-    CString folder = CShellServices::Get().ResolveDirectoryValue(kWavConvertValue);
+    // The user's folder value; when it is empty or names a folder that
+    // cannot take a file, the standard media folder.
+    CString folder = CShellServices::Get().ResolveUserDirectoryValue(kWavConvertValue);
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
         folder += '/';
-    if (folder.IsEmpty() || !IsPathWritable(folder))
+    if (folder.IsEmpty() || !IsPathWritable(folder + kWritableProbe))
         folder = GetMediaFolder();
     return folder;
 }
@@ -148,10 +150,13 @@ void CLibraryWnd::CloseAudioConversions()
 
 LRESULT CLibraryWnd::OnConversionStatus(WPARAM count, LPARAM format)
 {
+    if (count == 0) {
+        GetLibraryViewHost().ClearToolbarMessage(m_pView);
+        return 0;
+    }
     CString text;
-    if (count > 0)
-        text.Format(CLibraryItem::LoadLanguageString(static_cast<UINT>(format)), static_cast<int>(count));
-    GetLibraryViewHost().SetToolbarStatus(m_pView, text);
+    text.Format(CLibraryItem::LoadLanguageString(static_cast<UINT>(format)), static_cast<int>(count));
+    GetLibraryViewHost().SetToolbarMessage(m_pView, text);
     return 0;
 }
 
