@@ -14,9 +14,10 @@ struct CdTrackLayout {
 };
 
 // Writes `folder`/`name`.bin and `name`.cue; the BIN is cut `missingBytes`
-// short of what the CUE says. Returns the CUE's path.
+// short of what the CUE says; a `title` goes into the CUE's CD-TEXT.
+// Returns the CUE's path.
 std::string WriteCdImage(const std::string& folder, const std::string& name, const std::vector<CdTrackLayout>& tracks,
-                         long missingBytes = 0);
+                         long missingBytes = 0, const std::string& title = "");
 
 // The byte at `offset` (0 to 2351) of the sector at `lsn` of every image.
 unsigned char CdImageByte(long lsn, int offset);

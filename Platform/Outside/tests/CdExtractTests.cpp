@@ -72,6 +72,11 @@ TEST_F(CdExtract, TwoImagesAreDrivesDAndE)
     EXPECT_STREQ(volume, "Audio CD");
     EXPECT_TRUE(GetVolumeInformationA("E:\\", nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)));
     EXPECT_FALSE(GetVolumeInformationA("F:\\", nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)));
+
+    // A disc with a title in its CD-TEXT is named after it.
+    drives.Set({cd_fixtures::WriteCdImage(dir.Path(), "titled", {{30}}, 0, "Summer Songs")});
+    ASSERT_TRUE(GetVolumeInformationA("D:\\", volume, sizeof(volume), nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_STREQ(volume, "Summer Songs");
 }
 
 TEST_F(CdExtract, MissingOrForeignImagesGiveNoDrive)
