@@ -227,6 +227,13 @@ DWORD ReadBigEndian32(const BYTE* bytes)
     return (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | DWORD(bytes[3]);
 }
 
+DWORD AudioBytesInBuffer(DWORD length, int startOffset, DWORD capacity, DWORD* offset)
+{
+    // A negative or too large offset leaves nothing inside the data.
+    *offset = startOffset < 0 || static_cast<DWORD>(startOffset) > capacity ? capacity : static_cast<DWORD>(startOffset);
+    return length < capacity - *offset ? length : capacity - *offset;
+}
+
 int GetCdDriveIndex(LPCSTR root)
 {
     if (!root || !root[0])
@@ -403,9 +410,8 @@ bool CdTrackRipper::ReadToFile(DWORD firstFrame, DWORD frameCount)
             break;
         }
         m_blocks.push_back(n);
-        // Only bytes inside the buffer's data are written.
-        const DWORD offset = buffer->startOffset < 0 ? capacity : static_cast<DWORD>(buffer->startOffset);
-        const DWORD length = offset >= capacity ? 0 : (buffer->len < capacity - offset ? buffer->len : capacity - offset);
+        DWORD offset = 0;
+        const DWORD length = AudioBytesInBuffer(buffer->len, buffer->startOffset, capacity, &offset);
         if (length > 0) {
             if (std::fwrite(buffer->buf + offset, length, 1, file) != 1) {
                 Message(kCannotWriteString);

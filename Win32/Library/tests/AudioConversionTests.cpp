@@ -225,11 +225,43 @@ TEST_F(CdRipping, BadPathsAndBoundsAreRefused)
         EXPECT_EQ(Messages(), c.message ? std::vector<UINT>{c.message} : std::vector<UINT>{}) << c.path;
     }
     // A drive index past the list's count opens nothing.
+    {
+        std::lock_guard<std::mutex> guard(g_messageLock);
+        g_messages.clear();
+    }
     const std::string out = dir.File("wav/x.wav");
     CdTrackRipper ripper(out.c_str());
     EXPECT_EQ(ripper.Rip(out.c_str(), 1, 1), 0);
     EXPECT_EQ(ripper.Rip(out.c_str(), 8, 1), 0);
+    EXPECT_EQ(Messages(), (std::vector<UINT>{35089, 35089}));
     EXPECT_FALSE(ripper.GetTrackRange(1, nullptr, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(CdTrackBuffer, OnlyAudioInsideTheBufferIsCopied)
+{
+    constexpr DWORD kCapacity = 26 * 2352;
+    struct Case {
+        DWORD length;
+        int offset;
+        DWORD copied;
+        DWORD from;
+    };
+    const Case cases[] = {
+        {kCapacity, 0, kCapacity, 0},              // a whole block
+        {2352, 2352, 2352, 2352},                  // one frame after the first
+        {kCapacity, 100, kCapacity - 100, 100},    // a length that runs past the end
+        {0xFFFFFFFF, 0, kCapacity, 0},
+        {2352, -4, 0, kCapacity},                  // an offset before the data
+        {2352, kCapacity, 0, kCapacity},           // at the end
+        {2352, 0x7FFFFFFF, 0, kCapacity},          // far past it
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DWORD from = 12345;
+        EXPECT_EQ(AudioBytesInBuffer(c.length, c.offset, kCapacity, &from), c.copied) << c.length << " " << c.offset;
+        EXPECT_EQ(from, c.from) << c.length << " " << c.offset;
+    }
 }
 
 TEST_F(CdRipping, BigEndianAddresses)
