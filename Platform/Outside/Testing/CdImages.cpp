@@ -49,8 +49,22 @@ std::string WriteCdImage(const std::string& folder, const std::string& name, con
 }
 
 namespace {
+
 std::vector<std::string> NoDevices() { return {}; }
+
+// A device that reports no disc.
+std::vector<win::CdDriveEntry> EmptyDrive()
+{
+    win::CdDriveEntry entry;
+    entry.source = "/dev/sr9";
+    return {entry};
+}
+
 } // namespace
+
+ScopedEmptyCdDrive::ScopedEmptyCdDrive() : m_previous(win::SetCdDriveProvider(&EmptyDrive)) {}
+
+ScopedEmptyCdDrive::~ScopedEmptyCdDrive() { win::SetCdDriveProvider(m_previous); }
 
 ScopedCdDrives::ScopedCdDrives(const std::vector<std::string>& images)
 {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win/Kernel/CdDrives.h"
+
 namespace cd_fixtures {
 
 struct CdTrackLayout {
@@ -34,6 +36,19 @@ public:
     ScopedCdDrives& operator=(const ScopedCdDrives&) = delete;
     // Names other images from now on.
     void Set(const std::vector<std::string>& images);
+};
+
+// One CD drive, D:, that holds no disc, in place of every other drive for
+// as long as it lives.
+class ScopedEmptyCdDrive {
+public:
+    ScopedEmptyCdDrive();
+    ~ScopedEmptyCdDrive();
+    ScopedEmptyCdDrive(const ScopedEmptyCdDrive&) = delete;
+    ScopedEmptyCdDrive& operator=(const ScopedEmptyCdDrive&) = delete;
+
+private:
+    std::vector<win::CdDriveEntry> (*m_previous)() = nullptr;
 };
 
 } // namespace cd_fixtures

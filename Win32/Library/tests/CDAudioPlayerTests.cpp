@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "Platform/Outside/Testing/CdImages.h"
-#include "Platform/Win/Kernel/CdDrives.h"
 #include "Win32/Library/CDAudioPlayer.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 #include "Win32/Toolkit/ButtonElement.h"
@@ -224,19 +223,10 @@ TEST_F(CDAudioPlayerTest, ADataFirstDiscLeavesThePanelDisabled)
     EXPECT_FALSE(m_panel->GetTrackList()->IsWindowEnabled());
 }
 
-// A CD drive without a disc, as a device with none reports itself.
-std::vector<win::CdDriveEntry> EmptyDrive()
-{
-    win::CdDriveEntry entry;
-    entry.source = "/dev/sr9";
-    return {entry};
-}
-
 TEST_F(CDAudioPlayerTest, ADriveWithoutADiscSaysSo)
 {
-    const win::CdDriveProvider before = win::SetCdDriveProvider(&EmptyDrive);
+    cd_fixtures::ScopedEmptyCdDrive drive;
     CCDAudioPlayer& player = MakePanel();
-    win::SetCdDriveProvider(before);
     EXPECT_FALSE(player.IsDeviceOpen());
     EXPECT_EQ(Status(), Text(CCDAudioPlayer::kNoDiscString));
     EXPECT_TRUE(EnabledButtons().empty());
