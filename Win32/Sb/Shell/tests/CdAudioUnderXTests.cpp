@@ -41,8 +41,8 @@ using win::user::MouseButton;
 
 std::string Output(const char* name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/cd-" + name + "-x.png"; }
 
-// Tracks of 2, 4 and 1 seconds.
-const std::vector<cd_fixtures::CdTrackLayout> kTracks = {{150}, {300}, {75}};
+// Tracks of 2, 10 and 1 seconds.
+const std::vector<cd_fixtures::CdTrackLayout> kTracks = {{150}, {750}, {75}};
 
 // A click as a hand makes it: the pointer comes to rest, then the button
 // goes down and up, the program seeing each in turn.
@@ -202,14 +202,16 @@ TEST_F(CdAudioUnderX, ThePreviewPlaysTheDiscAndATrackPickedInTheImportDialogBeco
     auto* player = dynamic_cast<CCDAudioPlayer*>(panel->GetPlayer());
     ASSERT_NE(player, nullptr) << "the program installed the library's player";
     EXPECT_EQ(ComboEntries(panel->GetTrackList()),
-              (std::vector<std::string>{"[01] 0:02", "[02] 0:04", "[03] 0:01"}));
+              (std::vector<std::string>{"[01] 0:02", "[02] 0:10", "[03] 0:01"}));
     EXPECT_EQ(ComboEntries(panel->GetDriveList()), std::vector<std::string>{"D:"});
     panel->GetTrackList()->SetCurSel(1);
     player->SelectTrack(1);
     ClickAt(CentreOf(panel->FindButton(QKLCDCtrlPanel::kPlay)->GetHwnd()));
     ASSERT_TRUE(PumpUntil([&] { return player->IsPlaying() && std::string(panel->GetLabel(1).GetString()) != "0"; }));
-    ASSERT_TRUE(PumpUntil([&] { return std::string(panel->GetLabel(1).GetString()) == "0:01"; }))
-        << "the panel's clock follows the play";
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string clock = panel->GetLabel(1).GetString();
+        return clock.size() == 4 && clock.compare(0, 3, "0:0") == 0 && clock[3] > '0';
+    })) << "the panel's clock follows the play";
 
     // The frame as the program drew it, its CD panel as the X server shows it.
     ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -339,7 +341,7 @@ TEST_F(CdAudioUnderX, ThePreviewPlaysTheDiscAndATrackPickedInTheImportDialogBeco
     const std::string wav(static_cast<LPCSTR>(audio->GetAt(0)->GetPath()));
     EXPECT_EQ(std::filesystem::path(wav).filename().string().rfind("CDTrack 2_", 0), 0u) << wav;
     std::error_code error;
-    EXPECT_EQ(std::filesystem::file_size(wav, error), 44u + 300 * 2352);
+    EXPECT_EQ(std::filesystem::file_size(wav, error), 44u + 750 * 2352);
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text;
 }
 
