@@ -1,5 +1,6 @@
 #include "Platform/Mm/WaveOut.h"
 #include "Platform/Mm/WaveOutTap.h"
+#include "Platform/Mm/WaveClient.h"
 
 #include <SDL.h>
 
@@ -63,36 +64,9 @@ bool SoundCardAnswers()
     return answers;
 }
 
-bool FormatSupported(const WAVEFORMATEX& format)
-{
-    bool pcm = format.wFormatTag == WAVE_FORMAT_PCM && (format.wBitsPerSample == 8 || format.wBitsPerSample == 16);
-    bool real = format.wFormatTag == 3 && format.wBitsPerSample == 32;
-    return (pcm || real) && (format.nChannels == 1 || format.nChannels == 2) && format.nSamplesPerSec >= 1000 &&
-           format.nSamplesPerSec <= 192000 && format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8;
-}
-
 void Notify(WaveDevice& device, UINT message, DWORD_PTR param)
 {
-    switch (device.callbackKind) {
-    case CALLBACK_WINDOW:
-        PostMessageA(reinterpret_cast<HWND>(device.callback), message, reinterpret_cast<WPARAM>(device.handle),
-                     static_cast<LPARAM>(param));
-        break;
-    case CALLBACK_THREAD:
-        PostThreadMessageA(static_cast<DWORD>(device.callback), message,
-                           reinterpret_cast<WPARAM>(device.handle), static_cast<LPARAM>(param));
-        break;
-    case CALLBACK_FUNCTION:
-        if (device.callback)
-            reinterpret_cast<LPWAVEOUTCALLBACK>(device.callback)(device.handle, message, device.instance, param,
-                                                                 0);
-        break;
-    case CALLBACK_EVENT:
-        SetEvent(reinterpret_cast<HANDLE>(device.callback));
-        break;
-    default:
-        break;
-    }
+    mm::NotifyWaveClient(device.callbackKind, device.callback, device.instance, device.handle, message, param);
 }
 
 void MarkDone(WAVEHDR* header)
@@ -211,7 +185,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT deviceId, const WAVEFORMATEX* forma
         return MMSYSERR_INVALPARAM;
     if (deviceId != WAVE_MAPPER && deviceId != 0)
         return MMSYSERR_BADDEVICEID;
-    if (!FormatSupported(*format))
+    if (!mm::WaveDeviceTakes(*format))
         return WAVERR_BADFORMAT;
     if (flags & WAVE_FORMAT_QUERY)
         return MMSYSERR_NOERROR;
@@ -219,8 +193,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT deviceId, const WAVEFORMATEX* forma
         return MMSYSERR_INVALPARAM;
     *handle = nullptr;
     DWORD kind = flags & CALLBACK_TYPEMASK;
-    if (kind != CALLBACK_NULL && kind != CALLBACK_WINDOW && kind != CALLBACK_THREAD && kind != CALLBACK_FUNCTION &&
-        kind != CALLBACK_EVENT)
+    if (!mm::IsWaveCallbackKind(kind))
         return MMSYSERR_INVALFLAG;
 
     auto device = std::make_shared<WaveDevice>();

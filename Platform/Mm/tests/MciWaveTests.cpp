@@ -1,12 +1,13 @@
 // The MCI "waveaudio" device: opening WAV files (and refusing others), the
 // length and position in milliseconds, a play to its end notified as
-// successful, stop and seek, recording from an installed source and saving
+// successful, stop and seek, recording from wave input and saving
 // the recording, and the error texts.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -81,7 +82,10 @@ DWORD Status(MCIDEVICEID id, DWORD item)
 
 class MciWave : public testing::Test {
 protected:
-    void TearDown() override { mm::SetWaveRecordSource(nullptr); }
+    // Recording reads the null input or a simulated one: no sound card is
+    // asked.
+    static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "kestrelon-none", 1); }
+    void TearDown() override { mm::SetWaveInSource(nullptr); }
     testing_support::TempDir dir;
 };
 
@@ -155,9 +159,9 @@ TEST_F(MciWave, APlayToItsEndIsNotifiedAndAStopAborts)
     DestroyWindow(window);
 }
 
-TEST_F(MciWave, ARecordingOfTheSourceIsSavedAsAWav)
+TEST_F(MciWave, ARecordingOfTheInputIsSavedAsAWav)
 {
-    mm::SetWaveRecordSource([](int16_t* samples, DWORD frames, DWORD first, DWORD rate) {
+    mm::SetWaveInSource([](int16_t* samples, DWORD frames, unsigned long long first, DWORD rate) {
         for (DWORD i = 0; i < frames; ++i)
             samples[i] = static_cast<int16_t>(10000 * std::sin((first + i) * 2 * M_PI * 440 / rate));
     });
@@ -199,7 +203,7 @@ TEST_F(MciWave, ARecordingOfTheSourceIsSavedAsAWav)
     mciSendCommand(id, MCI_CLOSE, MCI_WAIT, 0);
 }
 
-TEST_F(MciWave, ARecordingWithoutASourceIsSilence)
+TEST_F(MciWave, ARecordingOfTheNullInputIsSilence)
 {
     MCIDEVICEID id = 0;
     ASSERT_EQ(OpenWave("", &id), 0u);

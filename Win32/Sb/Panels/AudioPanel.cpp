@@ -430,15 +430,23 @@ void CAudioPanel::ReleasePlayer()
 
 LRESULT CAudioPanel::OnWaveOpenClose(WPARAM, LPARAM) { return 0; }
 
-LRESULT CAudioPanel::OnWaveDone(WPARAM, LPARAM header)
+LRESULT CAudioPanel::OnWaveDone(WPARAM device, LPARAM header)
 {
     if (m_pPlayer)
-        m_pPlayer->OnBufferDone(reinterpret_cast<WAVEHDR*>(header));
+        m_pPlayer->OnBufferDone(reinterpret_cast<WAVEHDR*>(header), reinterpret_cast<HWAVEOUT>(device));
     return 0;
 }
 
-LRESULT CAudioPanel::OnDeferredRebuild(WPARAM, LPARAM)
+LRESULT CAudioPanel::OnDeferredRebuild(WPARAM drop, LPARAM)
 {
+    // wParam 1: the preview gives up the sound (the program goes to the
+    // background, or the preview rebuilds its players): the player goes,
+    // to be made again by the next 0x60E.
+    if (drop == 1) {
+        Stop();
+        ReleasePlayer();
+        return 0;
+    }
     if (!DeferredRebuildIsDue()) {
         PostMessage(kRebuildMessage, 0, 0);
         return 0;
@@ -785,18 +793,23 @@ void CAudioPanel::BrowseAudioFile()
 void CAudioPanel::CutTrack()
 {
     const INT record = GetSelectedRecord();
-    if (record < 0 || !HasRows() || IsSelectedFixed() || IsSelectedCarried())
+    if (record < 0 || !HasRows())
         return;
     INT before = 0, after = 0;
     if (m_List.GetSafeHwnd())
         ::LockWindowUpdate(m_List.GetSafeHwnd());
+    // The table refuses the scene's own sound, the overlay's and carried
+    // clips.
     const INT removed = m_pTable->Remove(record, &before, &after);
     if (removed)
         m_pTable->FillList(m_List);
     if (m_List.GetSafeHwnd())
         ::LockWindowUpdate(nullptr);
-    if (!removed)
+    if (!removed) {
+        SelectRow(0);
+        RefreshControls(TRUE);
         return;
+    }
     WriteBack();
     SelectRow(0);
     m_pCurrentList = &m_pTable->GetRecord(0).m_List;
@@ -846,7 +859,9 @@ void CAudioPanel::ShowProperties()
 
 void CAudioPanel::ShowTrackMenu(CPoint screen)
 {
-    CPopupMenuService::Get().DoPopupMenuById(kTrackMenu, POINT{screen.x, screen.y}, 0);
+    // Every item of the menu is kept (0xFFFF): its commands come back
+    // through the frame, whose update rules enable them.
+    CPopupMenuService::Get().DoPopupMenuById(kTrackMenu, POINT{screen.x, screen.y}, 0xFFFF);
 }
 
 void CAudioPanel::RunCommand(UINT id)
@@ -893,7 +908,8 @@ BOOL CAudioPanel::IsCommandEnabled(UINT id)
     }
     case kBrowse:
     case kBrowseAlso:
-        return rows < AudioTrackTable::kMaxRecords;
+        // A file chosen with no free track record would be refused.
+        return rows < AudioTrackTable::kMaxRecords && m_pTable->HasFreeTrack();
     case kSendToLibrary:
         return rows > 1 && SelectedRow() != 0;
     case kProperties:

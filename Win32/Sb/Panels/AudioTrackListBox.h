@@ -35,9 +35,10 @@ public:
     static constexpr COLORREF kSelected = RGB(255, 192, 192);
     static constexpr COLORREF kCarried = RGB(160, 160, 160);
     static constexpr COLORREF kOwnSound = RGB(107, 117, 134);
-    // The icons of a row (bitmap module) and their key colours, at the
-    // right end: stereo or mono, then audible, loop, fade-out and fade-in
-    // where their flags are set.
+    // The icons of a row (bitmap module) and their key colours: stereo or
+    // mono at the row's left, then four cells the loop icon's size at the
+    // right end, 4 pixels apart: audible, fade-in, fade-out and loop, each
+    // where its flag is set.
     static constexpr int kIconSize = 16;
     static constexpr UINT kFadeInIcon = 579;
     static constexpr UINT kFadeOutIcon = 580;
@@ -53,13 +54,15 @@ public:
 
     // The name as the row shows it.
     static CString ShortenName(const CString& name);
+    // Icon cell 1 (audible) to 4 (loop) of a row.
+    static RECT IconCell(const RECT& row, int cell);
 
     void DrawItem(LPDRAWITEMSTRUCT item) override;
     void MeasureItem(LPMEASUREITEMSTRUCT item) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static void DrawIcons(HDC dc, const RECT& row, const AudioTrackRecord& record, const AudioClip& clip);
+    static void DrawIcons(HDC dc, const RECT& row, const AudioClip& clip);
 
     AudioTrackListOwner* m_pOwnerPanel = nullptr;
 };

@@ -103,7 +103,8 @@ INT CWaveOutPlayer::Load(const std::vector<const AudioClip*>& clips, INT current
         return 0;
     if (!CreateEmitters(clips, current))
         return 0;
-    m_bUsable = m_pListener && m_pMaster && m_pCurrent ? 1 : 0;
+    // Clip 0's emitter is the master; the selected track may have none.
+    m_bUsable = m_pListener && m_pMaster ? 1 : 0;
     if (!m_pMaster)
         return 0;
     m_nEnd = static_cast<INT>(m_pMaster->GetRangeEnd() * 1000.0f + 0.5f);
@@ -127,10 +128,9 @@ BOOL CWaveOutPlayer::CreateEmitters(const std::vector<const AudioClip*>& clips, 
         m_Emitters[m_nEmitters++] = std::move(emitter);
     }
     m_pMaster = m_ClipEmitters[0];
+    // A selected track whose clip was dropped has no emitter: the calls for
+    // the current track then do nothing.
     m_pCurrent = current >= 0 && current < count ? m_ClipEmitters[current] : nullptr;
-    // A selected track whose clip was dropped still lets the mix play.
-    if (!m_pCurrent)
-        m_pCurrent = m_pMaster;
     return TRUE;
 }
 
@@ -172,11 +172,7 @@ void CWaveOutPlayer::SetAudible(INT audible, INT clip)
         emitter->SetMuted(audible ? 0 : 1);
 }
 
-void CWaveOutPlayer::SelectEmitter(INT clip)
-{
-    if (AudioClipEmitter* emitter = GetEmitter(clip))
-        m_pCurrent = emitter;
-}
+void CWaveOutPlayer::SelectEmitter(INT clip) { m_pCurrent = GetEmitter(clip); }
 
 void CWaveOutPlayer::ReloadEnvelope(const AudioClip& clip)
 {
@@ -207,8 +203,12 @@ void CWaveOutPlayer::SendLevels(const BYTE* data)
         ::SendMessage(window, WM_AUDIO_LEVEL, 0, reinterpret_cast<LPARAM>(data + at));
 }
 
-INT CWaveOutPlayer::OnBufferDone(WAVEHDR* header)
+INT CWaveOutPlayer::OnBufferDone(WAVEHDR* header, HWAVEOUT device)
 {
+    // A completion of another device (a player closed before this one was
+    // made, whose buffer may have had this one's address) is not this one's.
+    if (device && device != m_hWaveOut)
+        return 0;
     if (m_bClosing) {
         if (!IsOwnBuffer(header))
             return 0;
@@ -324,7 +324,9 @@ INT CWaveOutPlayer::IsCurrentPlaying()
 
 INT CWaveOutPlayer::Seek(INT type, INT ms, INT, INT, INT* position, INT step)
 {
-    if (!m_pCurrent)
+    // The master gives the range; the selected track need not have an
+    // emitter.
+    if (!m_pMaster)
         return 0;
     INT target = m_nPosition;
     switch (type) {

@@ -91,9 +91,63 @@ TEST_F(WaveOutPlayerTest, TrackCallsReachTheEmitterOfTheirOwnClipWhenAClipIsDrop
     EXPECT_EQ(player.GetEmitter(2)->GetStart(), 250);
     EXPECT_EQ(player.GetEmitter(0)->GetStart(), 0);
 
+    // The selected track's clip was dropped: the current track is none, so
+    // a loop switched for it does not reach the master.
+    ASSERT_EQ(player.Load({own.get(), bad.get(), music.get()}, 1), 1);
+    EXPECT_EQ(player.GetCurrentEmitter(), nullptr);
+    EXPECT_EQ(player.ToggleCurrentLoop(), 0);
+    EXPECT_EQ(player.GetEmitter(0)->GetLoopCount(), 1u);
+    EXPECT_EQ(player.IsCurrentPlaying(), 0);
+    INT position = -1;
+    EXPECT_EQ(player.Seek(4, 500, 0, 0, &position, 66), 0) << "seeking needs the master only";
+    EXPECT_EQ(position, 500);
+    player.SelectEmitter(2);
+    EXPECT_EQ(player.GetCurrentEmitter(), player.GetEmitter(2));
+    player.SelectEmitter(1);
+    EXPECT_EQ(player.GetCurrentEmitter(), nullptr);
+
     // Without the master clip the player cannot play.
     EXPECT_EQ(player.Load({bad.get(), music.get()}, 1), 0);
     EXPECT_FALSE(player.IsUsable());
+}
+
+TEST_F(WaveOutPlayerTest, VolumeAndAudibleEditsReachTheirTracksInTheMixThatIsPlayed)
+{
+    OwnerWindow owner;
+    CWaveOutPlayer player(&owner);
+    owner.player = &player;
+    std::unique_ptr<AudioClip> own = ToneClip("own.wav", 300, 1.0, 6000);
+    std::unique_ptr<AudioClip> bad = BadClip("bad.wav");
+    std::unique_ptr<AudioClip> music = ToneClip("music.wav", 700, 1.0, 8000);
+    ASSERT_EQ(player.Load({own.get(), bad.get(), music.get()}, 2), 1);
+    // Track 2 at half volume, the scene's own sound muted; the calls for
+    // the dropped clip reach nothing.
+    player.SetVolume(512, 2);
+    player.SetAudible(0, 0);
+    player.SetAudible(1, 1);
+    player.SetVolume(0, 1);
+    std::mutex lock;
+    std::vector<char> heard;
+    const HWAVEOUT device = player.GetDevice();
+    mm::SetWaveOutTap([&](HWAVEOUT from, const char* bytes, DWORD size) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (from == device)
+            heard.insert(heard.end(), bytes, bytes + size);
+    });
+    ASSERT_EQ(player.Play(player.GetEnd()), 1);
+    ASSERT_TRUE(audio_test::PumpUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return heard.size() >= 4u * 8820;
+    }));
+    mm::SetWaveOutTap({});
+    player.Stop();
+    const std::vector<double> tone = Tone(700, 11025, 2205, 8000);
+    std::lock_guard<std::mutex> guard(lock);
+    for (size_t frame = 0; frame < 2205; ++frame) {
+        int16_t left = 0;
+        std::memcpy(&left, &heard[3 * 8820 + frame * 4], 2);
+        ASSERT_NEAR(left, tone[frame] * 0.5, 1.0) << frame;
+    }
 }
 
 TEST_F(WaveOutPlayerTest, SeekingStaysInsideTheMastersRange)
@@ -207,6 +261,23 @@ TEST_F(WaveOutPlayerTest, BuffersReturnedAfterCloseAreNotThePlayersAnyMore)
     EXPECT_EQ(owner.doneCount, owner.strayDone) << "every late completion is ignored";
     WAVEHDR stranger{};
     EXPECT_EQ(player->OnBufferDone(&stranger), 0);
+}
+
+TEST_F(WaveOutPlayerTest, ACompletionOfAnotherDeviceIsNotThePlayers)
+{
+    OwnerWindow owner;
+    CWaveOutPlayer player(&owner);
+    std::unique_ptr<AudioClip> own = ToneClip("own.wav", 300, 1.0);
+    ASSERT_EQ(player.Load({own.get()}, 0), 1);
+    ASSERT_EQ(player.GetBuffers().size(), 3u);
+    // A late report of a closed device whose buffer had the address one of
+    // this player's has now: the buffer stays queued on this player's
+    // device, untouched.
+    WAVEHDR* queued = player.GetBuffers()[0];
+    const DWORD flags = queued->dwFlags;
+    EXPECT_EQ(player.OnBufferDone(queued, reinterpret_cast<HWAVEOUT>(0x01100FF0)), 0);
+    EXPECT_EQ(queued->dwFlags, flags);
+    EXPECT_NE(queued->dwFlags & WHDR_INQUEUE, 0u);
 }
 
 } // namespace
