@@ -243,7 +243,8 @@ void CAudioPanel::AttachPreviewScene(Scene* scene, int slot)
     if (const AudioClip* own = m_pTable->GetRecord(0).GetClip())
         m_nSceneEnd = std::min(m_nSceneEnd, own->GetOutPoint());
     m_bOwnSound = MediaHasSound(scene);
-    Scene* overlay = scene->GetOverlayScene();
+    // The first overlay of the scene's motion effect, as the table takes it.
+    Scene* overlay = scene->GetOverlayAt(1);
     m_pOverlay = overlay && MediaHasSound(overlay) ? overlay : nullptr;
     m_bOverlaySound = m_pOverlay != nullptr;
     SelectRow(0);
