@@ -305,6 +305,8 @@ TEST_F(CarriedTest, TracksAreWrittenBackIntoTheScene)
     m_table.WriteBack(m_scene);
     ASSERT_NE(m_scene->GetAudio()->GetTrack(0), nullptr);
     EXPECT_NE(m_scene->GetAudio()->GetTrack(0)->GetAt(1)->GetSourcePath().Find("new.wav"), -1);
+    EXPECT_EQ(m_scene->GetAudio()->GetTrackFlag(0), 1) << "enabled, so that it is produced";
+    EXPECT_EQ(m_scene->GetAudio()->GetTrackFlag(1), 0);
 }
 
 } // namespace
