@@ -749,6 +749,17 @@ LRESULT CAudioPanel::OnTransportButton(WPARAM id, LPARAM)
 
 BOOL CAudioPanel::AddAudioFile(LPCSTR path)
 {
+    // A file the view hands over (opened or dropped in the audio mode) is
+    // heard at once, as one the panel's own browse or drop adds.
+    if (!AddFile(path))
+        return FALSE;
+    SetModified(TRUE);
+    RefreshControls(TRUE);
+    return TRUE;
+}
+
+BOOL CAudioPanel::AddFile(LPCSTR path)
+{
     INT row = 0;
     if (!path || !m_pTable->AddFile(&row, CString(path)))
         return FALSE;
@@ -784,7 +795,7 @@ void CAudioPanel::BrowseAudioFile()
     KLFileDialog dialog(TRUE, extension, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, filter,
                         this);
     if (dialog.DoModal() == IDOK) {
-        AddAudioFile(dialog.GetPathName());
+        AddFile(dialog.GetPathName());
         RefreshControls(TRUE);
         SetModified(TRUE);
     }
@@ -967,7 +978,7 @@ int CAudioPanel::AcceptDrop(int kind, LPARAM data)
     INT result = 0;
     if (kind == static_cast<int>(AudioTrackListBox::kAudioFileKind) && data) {
         std::unique_ptr<CString> path(reinterpret_cast<CString*>(data));
-        result = AddAudioFile(*path);
+        result = AddFile(*path);
         if (!result)
             return 0;
         SetModified(TRUE);

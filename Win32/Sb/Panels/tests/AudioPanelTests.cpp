@@ -20,6 +20,7 @@
 #include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/SBDocHost.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
@@ -555,6 +556,55 @@ TEST_F(AudioPanelTest, WithoutAFreeTrackDropsAreRefusedAndBrowsingIsOff)
     EXPECT_FALSE(panel->IsCommandEnabled(CAudioPanel::kBrowseAlso));
     EXPECT_FALSE(panel->AddAudioFile(ToneFile("t7.wav").c_str()));
     EXPECT_EQ(panel->GetRowCount(), 6);
+}
+
+// The item-properties sheets the panel asks for.
+class RecordingHost : public CSBDocHost {
+public:
+    BOOL RunAudioProperties(CWnd*, Scene* scene, AudioClip* clip) override
+    {
+        asked.emplace_back(scene, clip);
+        return FALSE;
+    }
+    std::vector<std::pair<Scene*, AudioClip*>> asked;
+};
+
+TEST_F(AudioPanelTest, TheViewsAndTheFramesAudioCallsReachThePanel)
+{
+    CAudioPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    CSBViewParts& parts = view->GetParts();
+    // A file opened in the audio mode: a track, heard at once.
+    parts.ViewOperation("AddAudioFile", ToneFile("opened.wav").c_str(), 0);
+    ASSERT_EQ(panel->GetRowCount(), 1);
+    EXPECT_EQ(parts.GetAudioTrackCount(), 1);
+    ASSERT_NE(panel->GetPlayer(), nullptr);
+    EXPECT_NE(panel->GetPlayer()->GetEmitter(panel->ClipIndexOf(1)), nullptr);
+    // The properties of the selected track's clip.
+    RecordingHost host;
+    CSBDocHost* previous = CSBDocHost::Set(&host);
+    Select(panel, 0);
+    parts.ViewOperation("AudioCommand", nullptr, 0);
+    CSBDocHost::Set(previous);
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0].first, nullptr);
+    EXPECT_EQ(host.asked[0].second, panel->GetTable().GetRecord(1).GetClip());
+    // The frame's copy and paste through the view, with their update rules.
+    struct Update : CCmdUI {
+        void Enable(BOOL on) override { enabled = on; }
+        BOOL enabled = -1;
+    } update;
+    update.m_nID = CAudioPanel::kPaste;
+    parts.OnUpdateAudioCommand(&update);
+    EXPECT_EQ(update.enabled, FALSE) << "nothing to paste";
+    parts.AudioPanelCommand(CAudioPanel::kCopy);
+    EXPECT_NE(panel->GetTable().GetBufferedClip(), nullptr);
+    parts.OnUpdateAudioCommand(&update);
+    EXPECT_EQ(update.enabled, TRUE);
+    parts.AudioPanelCommand(CAudioPanel::kCutAlso);
+    EXPECT_EQ(panel->GetRowCount(), 0);
+    parts.AudioPanelCommand(CAudioPanel::kPaste);
+    EXPECT_EQ(panel->GetRowCount(), 1);
 }
 
 } // namespace
