@@ -111,6 +111,7 @@ INT CWaveOutPlayer::Load(const std::vector<const AudioClip*>& clips, INT current
     m_nStart = static_cast<INT>(m_pMaster->GetRangeStart() * 1000.0f + 0.5f);
     m_nPosition = m_nStart;
     m_nLength = m_nLength2 = m_nEnd - m_nStart;
+    m_bPrimed = 0;
     m_nBlockMs = static_cast<INT>(m_nBlockSize * 1000 / m_Format.nAvgBytesPerSec);
     return m_bUsable;
 }
@@ -265,6 +266,13 @@ INT CWaveOutPlayer::Play(INT)
         m_Emitters[i]->StartAt(timeline);
     }
     m_bPlaying = 1;
+    // The device's queue holds no mix of this position (the silence queued
+    // at open, the mix of the emitters before a load, or what was filled
+    // while stopped before a seek): it comes back at once and is filled
+    // with the mix from here, instead of playing first.
+    if (m_hWaveOut && !m_bPrimed)
+        waveOutReset(m_hWaveOut);
+    m_bPrimed = 1;
     if (m_hWaveOut)
         waveOutRestart(m_hWaveOut);
     return 1;
@@ -351,6 +359,7 @@ INT CWaveOutPlayer::Seek(INT type, INT ms, INT, INT, INT* position, INT step)
         return 1;
     }
     m_nPosition = target;
+    m_bPrimed = 0;
     if (position)
         *position = target;
     for (INT i = 0; i < m_nEmitters; ++i)

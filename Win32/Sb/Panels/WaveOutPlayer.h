@@ -106,6 +106,9 @@ private:
     HANDLE m_hHeap = nullptr;
     INT m_nBuffers = kBufferCount;
     HRESULT m_hr = S_OK;
+    // The device's queue holds the mix from the position (not since open,
+    // a load or a seek).
+    INT m_bPrimed = 0;
     // Buffers returned in a row while every emitter was stopped.
     INT m_nSilentReturns = 0;
     std::array<std::unique_ptr<AudioClipEmitter>, kMaxEmitters> m_Emitters;

@@ -137,7 +137,7 @@ TEST_F(WaveOutPlayerTest, VolumeAndAudibleEditsReachTheirTracksInTheMixThatIsPla
     ASSERT_EQ(player.Play(player.GetEnd()), 1);
     ASSERT_TRUE(audio_test::PumpUntil([&] {
         std::lock_guard<std::mutex> guard(lock);
-        return heard.size() >= 4u * 8820;
+        return heard.size() >= 8820u;
     }));
     mm::SetWaveOutTap({});
     player.Stop();
@@ -145,7 +145,7 @@ TEST_F(WaveOutPlayerTest, VolumeAndAudibleEditsReachTheirTracksInTheMixThatIsPla
     std::lock_guard<std::mutex> guard(lock);
     for (size_t frame = 0; frame < 2205; ++frame) {
         int16_t left = 0;
-        std::memcpy(&left, &heard[3 * 8820 + frame * 4], 2);
+        std::memcpy(&left, &heard[frame * 4], 2);
         ASSERT_NEAR(left, tone[frame] * 0.5, 1.0) << frame;
     }
 }
@@ -204,8 +204,8 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
             heard.insert(heard.end(), bytes, bytes + size);
     });
     ASSERT_EQ(player.Play(player.GetEnd()), 1);
-    // The three silent buffers queued at open come back first, then the
-    // mixed ones: 0.6 s is three blocks.
+    // The three buffers queued silent at open come back at once and are
+    // filled with the mix: 0.6 s is three blocks.
     ASSERT_TRUE(audio_test::PumpUntil([&] { return owner.levels.size() >= 6u * 3; }));
     EXPECT_EQ(owner.strayDone, 0);
     // Every block sends one sample every 1,536 bytes: offsets 0 .. 7,680.
@@ -230,19 +230,56 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
     EXPECT_EQ(player.GetPosition(), 600);
     EXPECT_GT(owner.emptyLevels, 0) << "a silent master clears the meter";
     mm::SetWaveOutTap({});
-    // The device played the three silent buffers queued at open, then the
-    // mix: the tone on both sides.
+    // The device played the mix from its first byte: the tone on both
+    // sides, then silence.
     std::lock_guard<std::mutex> guard(lock);
-    ASSERT_GE(heard.size(), 6u * 8820);
+    ASSERT_GE(heard.size(), 3u * 8820);
     for (size_t frame = 0; frame < 6615; ++frame) {
         int16_t left = 0;
         int16_t right = 0;
-        std::memcpy(&left, &heard[3 * 8820 + frame * 4], 2);
-        std::memcpy(&right, &heard[3 * 8820 + frame * 4 + 2], 2);
+        std::memcpy(&left, &heard[frame * 4], 2);
+        std::memcpy(&right, &heard[frame * 4 + 2], 2);
         ASSERT_EQ(left, static_cast<int16_t>(tone[frame])) << frame;
         ASSERT_EQ(right, left) << frame;
     }
-    EXPECT_EQ(std::count(heard.begin(), heard.begin() + 3 * 8820, 0), 3 * 8820);
+    EXPECT_EQ(std::count(heard.begin() + 3 * 8820, heard.end(), 0), static_cast<std::ptrdiff_t>(heard.size()) - 3 * 8820);
+}
+
+TEST_F(WaveOutPlayerTest, AfterAReloadPlayHearsTheNewMixNotWhatTheDeviceHeldBefore)
+{
+    OwnerWindow owner;
+    CWaveOutPlayer player(&owner);
+    owner.player = &player;
+    std::unique_ptr<AudioClip> before = ToneClip("before.wav", 300, 2.0, 10000);
+    std::unique_ptr<AudioClip> after = ToneClip("after.wav", 700, 2.0, 6000);
+    ASSERT_EQ(player.Load({before.get()}, 0), 1);
+    ASSERT_EQ(player.Play(player.GetEnd()), 1);
+    ASSERT_TRUE(audio_test::PumpUntil([&] { return owner.levels.size() >= 6u * 4; }));
+    player.Stop();
+    // The device still holds the old mix; the tracks change.
+    ASSERT_EQ(player.Load({after.get()}, 0), 1);
+    std::mutex lock;
+    std::vector<char> heard;
+    const HWAVEOUT device = player.GetDevice();
+    mm::SetWaveOutTap([&](HWAVEOUT from, const char* bytes, DWORD size) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (from == device)
+            heard.insert(heard.end(), bytes, bytes + size);
+    });
+    ASSERT_EQ(player.Play(player.GetEnd()), 1);
+    ASSERT_TRUE(audio_test::PumpUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return heard.size() >= 8820u;
+    }));
+    mm::SetWaveOutTap({});
+    player.Stop();
+    const std::vector<double> tone = Tone(700, 11025, 2205, 6000);
+    std::lock_guard<std::mutex> guard(lock);
+    for (size_t frame = 0; frame < 2205; ++frame) {
+        int16_t left = 0;
+        std::memcpy(&left, &heard[frame * 4], 2);
+        ASSERT_EQ(left, static_cast<int16_t>(tone[frame])) << frame;
+    }
 }
 
 TEST_F(WaveOutPlayerTest, BuffersReturnedAfterCloseAreNotThePlayersAnyMore)
