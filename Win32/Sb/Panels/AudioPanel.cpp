@@ -96,6 +96,7 @@ KLToolDialog* MakeAudioPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts
 BOOL CAudioPanel::OnInitDialog()
 {
     CModePanel::OnInitDialog();
+    m_List.LoadBitmaps();
     if (m_List.SubclassDlgItem(kList, this)) {
         m_List.SetOwnerPanel(this);
         m_List.SendMessage(LB_SETITEMHEIGHT, 0, AudioTrackListBox::kRowHeight);

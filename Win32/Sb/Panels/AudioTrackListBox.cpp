@@ -24,30 +24,31 @@ void Fill(HDC dc, const RECT& rect, COLORREF colour)
     DeleteObject(brush);
 }
 
-// Icon `id` of the bitmap module at (x, y), its key-coloured pixels left
-// out; nothing when the bitmap is missing. Its size goes to `size`.
-void DrawKeyedIcon(HDC dc, UINT id, int x, int y, COLORREF key, SIZE* size = nullptr)
+// `bitmap` at (x, y), its key-coloured pixels left out.
+void DrawKeyed(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key)
 {
-    HBITMAP bitmap = LoadBitmapA(GetBitmapResourceModule(), MAKEINTRESOURCEA(id));
     if (!bitmap)
         return;
     BITMAP info{};
     GetObjectA(bitmap, sizeof(info), &info);
-    if (size)
-        *size = SIZE{info.bmWidth, info.bmHeight};
-    if (dc) {
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        for (int row = 0; row < info.bmHeight; ++row)
-            for (int column = 0; column < info.bmWidth; ++column) {
-                const COLORREF colour = GetPixel(memory, column, row);
-                if (colour != key)
-                    SetPixel(dc, x + column, y + row, colour);
-            }
-        SelectObject(memory, old);
-        DeleteDC(memory);
-    }
-    DeleteObject(bitmap);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    for (int row = 0; row < info.bmHeight; ++row)
+        for (int column = 0; column < info.bmWidth; ++column) {
+            const COLORREF colour = GetPixel(memory, column, row);
+            if (colour != key)
+                SetPixel(dc, x + column, y + row, colour);
+        }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
+SIZE SizeOf(HBITMAP bitmap)
+{
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof(info), &info))
+        return SIZE{AudioTrackListBox::kIconSize, AudioTrackListBox::kIconSize};
+    return SIZE{info.bmWidth, info.bmHeight};
 }
 
 } // namespace
@@ -64,19 +65,43 @@ CString AudioTrackListBox::ShortenName(const CString& name)
     return name.Left(keep) + "~1" + name.Mid(dot, 4);
 }
 
-RECT AudioTrackListBox::IconCell(const RECT& row, int cell)
+AudioTrackListBox::~AudioTrackListBox()
 {
-    SIZE loop{kIconSize, kIconSize};
-    DrawKeyedIcon(nullptr, kLoopIcon, 0, 0, kMagentaKey, &loop);
+    for (HBITMAP& bitmap : m_Bitmaps) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
+}
+
+void AudioTrackListBox::LoadBitmaps()
+{
+    HINSTANCE module = GetBitmapResourceModule();
+    for (size_t i = 0; i < kIconIds.size(); ++i)
+        if (!m_Bitmaps[i])
+            m_Bitmaps[i] = LoadBitmapA(module, MAKEINTRESOURCEA(kIconIds[i]));
+}
+
+HBITMAP AudioTrackListBox::Bitmap(UINT id) const
+{
+    for (size_t i = 0; i < kIconIds.size(); ++i)
+        if (kIconIds[i] == id)
+            return m_Bitmaps[i];
+    return nullptr;
+}
+
+RECT AudioTrackListBox::IconCell(const RECT& row, int cell) const
+{
+    const SIZE loop = SizeOf(Bitmap(kLoopIcon));
     const int left = row.right - (4 * loop.cx + 16) + (cell - 1) * (loop.cx + 4);
     return RECT{left, row.top + 4, left + loop.cx, row.top + 4 + loop.cy};
 }
 
-void AudioTrackListBox::DrawIcons(HDC dc, const RECT& row, const AudioClip& clip)
+void AudioTrackListBox::DrawIcons(HDC dc, const RECT& row, const AudioClip& clip) const
 {
     const PCMWAVEFORMAT* format = clip.GetFormat();
     const BOOL stereo = format && format->wf.nChannels == 2;
-    DrawKeyedIcon(dc, stereo ? kStereoIcon : kMonoIcon, row.left + 4, row.top + 4, kChannelKey);
+    DrawKeyed(dc, Bitmap(stereo ? kStereoIcon : kMonoIcon), row.left + 4, row.top + 4, kChannelKey);
     const struct {
         BOOL on;
         UINT id;
@@ -90,11 +115,10 @@ void AudioTrackListBox::DrawIcons(HDC dc, const RECT& row, const AudioClip& clip
         if (!icon.on)
             continue;
         const RECT place = IconCell(row, cell);
-        SIZE size{};
-        DrawKeyedIcon(nullptr, icon.id, 0, 0, icon.key, &size);
         // The audible icon is centred in its cell, whatever its height.
-        const int top = cell == 1 ? place.top + (place.bottom - place.top - size.cy) / 2 : place.top;
-        DrawKeyedIcon(dc, icon.id, place.left, top, icon.key);
+        const int top =
+            cell == 1 ? place.top + (place.bottom - place.top - SizeOf(Bitmap(icon.id)).cy) / 2 : place.top;
+        DrawKeyed(dc, Bitmap(icon.id), place.left, top, icon.key);
     }
 }
 

@@ -8,6 +8,8 @@
 // brushes of the carried and own-sound colours are made once and kept for
 // the life of the program. UI thread.
 
+#include <array>
+
 #include "Platform/Mfc/Mfc.h"
 
 class AudioClip;
@@ -50,19 +52,32 @@ public:
     static constexpr COLORREF kAudibleKey = RGB(107, 117, 134);
     static constexpr COLORREF kChannelKey = RGB(148, 181, 165);
 
+    // The six icons, in member order.
+    static constexpr std::array<UINT, 6> kIconIds = {579, 580, 710, 894, 681, 680};
+
+    AudioTrackListBox() = default;
+    ~AudioTrackListBox() override;
+    AudioTrackListBox(const AudioTrackListBox&) = delete;
+    AudioTrackListBox& operator=(const AudioTrackListBox&) = delete;
+
+    // Loads the six icons from the bitmap module (the panel does before it
+    // subclasses the list onto its control); the list deletes them.
+    void LoadBitmaps();
     void SetOwnerPanel(AudioTrackListOwner* owner) { m_pOwnerPanel = owner; }
 
     // The name as the row shows it.
     static CString ShortenName(const CString& name);
     // Icon cell 1 (audible) to 4 (loop) of a row.
-    static RECT IconCell(const RECT& row, int cell);
+    RECT IconCell(const RECT& row, int cell) const;
 
     void DrawItem(LPDRAWITEMSTRUCT item) override;
     void MeasureItem(LPMEASUREITEMSTRUCT item) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static void DrawIcons(HDC dc, const RECT& row, const AudioClip& clip);
+    void DrawIcons(HDC dc, const RECT& row, const AudioClip& clip) const;
+    HBITMAP Bitmap(UINT id) const;
 
+    std::array<HBITMAP, 6> m_Bitmaps{};
     AudioTrackListOwner* m_pOwnerPanel = nullptr;
 };

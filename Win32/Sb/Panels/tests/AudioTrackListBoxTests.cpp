@@ -76,6 +76,7 @@ protected:
         item.rcItem = {0, 0, 200, 24};
         item.itemData = reinterpret_cast<ULONG_PTR>(record);
         AudioTrackListBox list;
+        list.LoadBitmaps();
         list.DrawItem(&item);
         const COLORREF colour = GetPixel(dc, 2, 12);
         if (row)
@@ -134,17 +135,19 @@ TEST_F(AudioTrackListBoxTest, TheIconsFillTheirCellsForTheFlagsSet)
 {
     // Four cells of the loop icon's size at the right end, 4 pixels apart:
     // audible, fade-in, fade-out, loop.
+    AudioTrackListBox list;
+    list.LoadBitmaps();
     const RECT row{0, 0, 200, 24};
     for (int cell = 1; cell <= 4; ++cell) {
-        const RECT place = AudioTrackListBox::IconCell(row, cell);
+        const RECT place = list.IconCell(row, cell);
         EXPECT_EQ(place.left, 200 - (4 * 16 + 16) + (cell - 1) * 20) << cell;
         EXPECT_EQ(place.top, 4);
         EXPECT_EQ(place.right - place.left, 16);
     }
     // Pixels of cell `cell` (0: the channel icon at the left) that are not
     // the row's background.
-    const auto drawn = [](const std::vector<COLORREF>& pixels, int cell) {
-        const RECT place = cell == 0 ? RECT{4, 4, 20, 20} : AudioTrackListBox::IconCell(RECT{0, 0, 200, 24}, cell);
+    const auto drawn = [&list](const std::vector<COLORREF>& pixels, int cell) {
+        const RECT place = cell == 0 ? RECT{4, 4, 20, 20} : list.IconCell(RECT{0, 0, 200, 24}, cell);
         int count = 0;
         for (LONG y = place.top; y < place.bottom; ++y)
             for (LONG x = place.left; x < place.right; ++x)
