@@ -3,6 +3,9 @@
 // how a device reports to the client it was opened for (window or thread
 // message, event or function). Private to the wave devices.
 
+#include <memory>
+#include <mutex>
+
 #include "Platform/Mm/WaveOut.h"
 #include "Platform/Win/Kernel/Sync.h"
 #include "Platform/Win/User/User.h"
@@ -52,6 +55,36 @@ void NotifyWaveClient(DWORD kind, DWORD_PTR callback, DWORD_PTR instance, Handle
     default:
         break;
     }
+}
+
+// A header's flags are read and written under its device's lock (the
+// device's `lock`): the device thread marks a queued header done while the
+// program looks. Prepare and unprepare for a device found by its handle.
+inline bool IsWaveHeader(const WAVEHDR* header, UINT size) { return header && size >= sizeof(WAVEHDR); }
+
+template <typename Device> MMRESULT PrepareWaveHeader(const std::shared_ptr<Device>& device, WAVEHDR* header, UINT size)
+{
+    if (!device)
+        return MMSYSERR_INVALHANDLE;
+    if (!IsWaveHeader(header, size) || !header->lpData)
+        return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> guard(device->lock);
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+template <typename Device>
+MMRESULT UnprepareWaveHeader(const std::shared_ptr<Device>& device, WAVEHDR* header, UINT size)
+{
+    if (!device)
+        return MMSYSERR_INVALHANDLE;
+    if (!IsWaveHeader(header, size))
+        return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> guard(device->lock);
+    if (header->dwFlags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    header->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
 }
 
 } // namespace mm

@@ -77,7 +77,6 @@ void Notify(InputDevice& device, UINT message, DWORD_PTR param)
 
 void MarkDone(WAVEHDR* header) { header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
 
-bool Valid(const WAVEHDR* header, UINT size) { return header && size >= sizeof(WAVEHDR); }
 
 // `count` frames of the simulated input (or silence) from frame `first`,
 // written in the device's format at `out`.
@@ -291,28 +290,12 @@ MMRESULT waveInClose(HWAVEIN handle)
 
 MMRESULT waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size)
 {
-    const std::shared_ptr<InputDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size) || !header->lpData)
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> guard(device->lock);
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return mm::PrepareWaveHeader(Find(handle), header, size);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size)
 {
-    const std::shared_ptr<InputDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> guard(device->lock);
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return mm::UnprepareWaveHeader(Find(handle), header, size);
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size)
@@ -320,7 +303,7 @@ MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size)
     const std::shared_ptr<InputDevice> device = Find(handle);
     if (!device)
         return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size))
+    if (!mm::IsWaveHeader(header, size))
         return MMSYSERR_INVALPARAM;
     {
         std::lock_guard<std::mutex> guard(device->lock);

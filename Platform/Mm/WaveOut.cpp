@@ -172,7 +172,6 @@ void PlayLoop(WaveDevice* device)
     }
 }
 
-bool Valid(WAVEHDR* header, UINT size) { return header && size >= sizeof(WAVEHDR); }
 
 } // namespace
 
@@ -257,32 +256,14 @@ MMRESULT waveOutClose(HWAVEOUT handle)
     return MMSYSERR_NOERROR;
 }
 
-// A header's flags are read and written under its device's lock: the
-// device thread marks a queued header done while the program looks.
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size)
 {
-    const std::shared_ptr<WaveDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size) || !header->lpData)
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> guard(device->lock);
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return mm::PrepareWaveHeader(Find(handle), header, size);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size)
 {
-    const std::shared_ptr<WaveDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> guard(device->lock);
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return mm::UnprepareWaveHeader(Find(handle), header, size);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size)
@@ -290,7 +271,7 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size)
     const std::shared_ptr<WaveDevice> device = Find(handle);
     if (!device)
         return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size))
+    if (!mm::IsWaveHeader(header, size))
         return MMSYSERR_INVALPARAM;
     // Decided under the lock: once queued, the header is the device
     // thread's, which may finish and report it as soon as the lock goes.

@@ -18,6 +18,7 @@
 #include "Win32/Sb/Panels/AudioTrackTable.h"
 #include "Win32/Sb/Panels/WaveOutPlayer.h"
 #include "Win32/Sb/Media/tests/GraphTestSupport.h"
+#include "Win32/Sb/Panels/tests/AudioPanelDriving.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/SBDocHost.h"
@@ -58,25 +59,9 @@ protected:
         EXPECT_TRUE(WriteWav(path, WavLayout{}, Tone(hertz, 11025, frames, 8000)));
         return path;
     }
-    void Slide(CAudioPanel* panel, int value)
-    {
-        KLSliderCtrl* slider = panel->GetSlider();
-        ASSERT_NE(slider, nullptr);
-        slider->SetPos(value);
-        const HWND inner = slider->GetSlider()->GetHwnd();
-        panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, value), reinterpret_cast<LPARAM>(inner));
-    }
-    void Click(CAudioPanel* panel, int id, bool checked)
-    {
-        ::CheckDlgButton(panel->GetSafeHwnd(), id, checked ? BST_CHECKED : BST_UNCHECKED);
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-    }
-    void Select(CAudioPanel* panel, int row)
-    {
-        panel->GetList().SetCurSel(row);
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kList, LBN_SELCHANGE),
-                           reinterpret_cast<LPARAM>(panel->GetList().GetSafeHwnd()));
-    }
+    void Slide(CAudioPanel* panel, int value) { SlideVolume(panel, value); }
+    void Click(CAudioPanel* panel, int id, bool checked) { ClickBox(panel, id, checked); }
+    void Select(CAudioPanel* panel, int row) { SelectRow(panel, row); }
     // The scene's clip of track `track` (null when the track is empty).
     AudioClip* TrackClip(CAudioPanel* panel, int track)
     {
@@ -331,12 +316,7 @@ TEST_F(AudioPanelTest, AUsersEditsReachTheStoryboard)
     ASSERT_NE(panel, nullptr);
     const std::string music = ToneFile("music.wav", 660, 33075);
     // Browse: the file dialog answered with the file's path.
-    RunWithSteps({[&] {
-        HWND dialog = ::GetActiveWindow();
-        ::SetDlgItemTextA(dialog, 0x0480, music.c_str());
-        ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    }},
-                 [&] { panel->RunCommand(CAudioPanel::kBrowse); });
+    RunWithSteps({AnswerFileDialog(music)}, [&] { panel->RunCommand(CAudioPanel::kBrowse); });
     ASSERT_EQ(panel->GetRowCount(), 1);
     Select(panel, 0);
     Slide(panel, 64);

@@ -27,6 +27,7 @@
 #include "Win32/Sb/Panels/AudioTrackListBox.h"
 #include "Win32/Sb/Panels/AudioTrackTable.h"
 #include "Win32/Sb/Panels/AudioTrimDlg.h"
+#include "Win32/Sb/Panels/tests/AudioPanelDriving.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
@@ -83,17 +84,6 @@ protected:
         EXPECT_TRUE(WriteWav(path, layout, Tone(hertz, 11025, static_cast<size_t>(seconds * 11025), 8000)));
         return path;
     }
-    void Select(CAudioPanel* panel, int row)
-    {
-        panel->GetList().SetCurSel(row);
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kList, LBN_SELCHANGE),
-                           reinterpret_cast<LPARAM>(panel->GetList().GetSafeHwnd()));
-    }
-    void Click(CAudioPanel* panel, int id, bool checked)
-    {
-        ::CheckDlgButton(panel->GetSafeHwnd(), id, checked ? BST_CHECKED : BST_UNCHECKED);
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-    }
     // Two level samples: the second draws the meter.
     static void LightMeter(CAudioPanel* panel)
     {
@@ -125,9 +115,9 @@ TEST_F(AudioPicturesTest, ThePanelWithEveryKindOfTrackAndTheTrimDialogLookAsThei
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->AddAudioFile(ToneFile("song.wav", 2, 2).c_str()));
     ASSERT_EQ(panel->GetRowCount(), 4);
-    Select(panel, 3);
+    SelectRow(panel, 3);
     for (int id : {CAudioPanel::kFadeIn, CAudioPanel::kFadeOut, CAudioPanel::kLoop})
-        Click(panel, id, true);
+        ClickBox(panel, id, true);
     panel->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Pump();
     LightMeter(panel);
@@ -202,7 +192,7 @@ TEST_F(AudioModeUnderX, ThePanelPlaysWithTheMeterLitAndTheTrimDialogShows)
     ASSERT_TRUE(panel->AddAudioFile(ToneFile("music.wav", 2, 3, 440).c_str()));
     ASSERT_TRUE(panel->AddAudioFile(ToneFile("voice.wav", 1, 3, 660).c_str()));
     ASSERT_EQ(panel->GetRowCount(), 2);
-    Select(panel, 1);
+    SelectRow(panel, 1);
     ASSERT_NE(panel->GetPlayer(), nullptr);
     // A second of playing: the player's level samples light the meter. The
     // picture is taken as the meter has just been drawn.

@@ -21,11 +21,10 @@
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "Win32/Sb/Panels/AudioPanel.h"
+#include "Win32/Sb/Panels/tests/AudioPanelDriving.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
-#include "Win32/Toolkit/SliderCtrl.h"
-#include "Win32/Toolkit/SliderElement.h"
 
 namespace panel_test {
 namespace {
@@ -77,20 +76,10 @@ protected:
         Build({new Scene(movie.c_str())});
         auto* panel = dynamic_cast<CAudioPanel*>(EnterMode(0, CAudioPanel::kMode));
         EXPECT_NE(panel, nullptr);
-        if (panel)
+        if (panel) {
             EXPECT_TRUE(panel->IsOwnSoundShown());
+        }
         return panel;
-    }
-    void Select(CAudioPanel* panel, int row)
-    {
-        panel->GetList().SetCurSel(row);
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kList, LBN_SELCHANGE),
-                           reinterpret_cast<LPARAM>(panel->GetList().GetSafeHwnd()));
-    }
-    void Click(CAudioPanel* panel, int id, bool checked)
-    {
-        ::CheckDlgButton(panel->GetSafeHwnd(), id, checked ? BST_CHECKED : BST_UNCHECKED);
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     }
     void Apply(CAudioPanel* panel)
     {
@@ -148,20 +137,13 @@ TEST_F(AudioProductionTest, TheAddedTrackIsProducedWhereHowLoudAndHowTrimmedTheU
     ASSERT_TRUE(outside_testing::WriteWav(music, layout, tones));
 
     // Browse: the file dialog answered with the file's path.
-    RunWithSteps({[&] {
-                     HWND dialog = ::GetActiveWindow();
-                     ::SetDlgItemTextA(dialog, 0x0480, music.c_str());
-                     ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-                 }},
-                 [&] { panel->RunCommand(CAudioPanel::kBrowse); });
+    RunWithSteps({AnswerFileDialog(music)}, [&] { panel->RunCommand(CAudioPanel::kBrowse); });
     ASSERT_EQ(panel->GetRowCount(), 2);
-    Select(panel, 1);
+    SelectRow(panel, 1);
     ASSERT_EQ(panel->GetSelectedRecord(), 1);
     // Volume 64 on the slider: half.
-    KLSliderCtrl* slider = panel->GetSlider();
-    ASSERT_NE(slider, nullptr);
-    slider->SetPos(64);
-    panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 64), reinterpret_cast<LPARAM>(slider->GetSlider()->GetHwnd()));
+    ASSERT_NE(panel->GetSlider(), nullptr);
+    SlideVolume(panel, 64);
     // Trimmed to 0.5 s .. 2.5 s in the trim dialog.
     RunWithSteps({[&] {
                       HWND dialog = ActiveDialog();
@@ -172,7 +154,7 @@ TEST_F(AudioProductionTest, TheAddedTrackIsProducedWhereHowLoudAndHowTrimmedTheU
                   },
                   [] { PressKey(VK_RETURN); }},
                  [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });
-    Click(panel, CAudioPanel::kFadeIn, true);
+    ClickBox(panel, CAudioPanel::kFadeIn, true);
     // Its start at the preview's position, 1 s into the scene.
     RDXControl* video = view->GetPreviewArea()->GetRdxControl();
     ASSERT_NE(video, nullptr);
@@ -193,8 +175,9 @@ TEST_F(AudioProductionTest, TheAddedTrackIsProducedWhereHowLoudAndHowTrimmedTheU
     const double own = Amplitude(left, 1.1, 440);
     EXPECT_NEAR(own, kOwnLevel, kOwnLevel * 0.1);
     for (double at : {0.3, 0.8, start + 0.5, start + 1.5, 3.6}) {
-        if (at > 1.0 && at < 3.0)
+        if (at > 1.0 && at < 3.0) {
             EXPECT_NEAR(Amplitude(left, at, 440), own, own * 0.03) << "own tone at " << at << " s";
+        }
         // The trimmed part is nowhere.
         EXPECT_LT(Amplitude(left, at, 1500), 300) << "trimmed tone at " << at << " s";
     }
@@ -215,9 +198,9 @@ TEST_F(AudioProductionTest, AnInaudibleOwnSoundIsGoneFromTheProduction)
 {
     CAudioPanel* panel = OpenOnClip();
     ASSERT_NE(panel, nullptr);
-    Select(panel, 0);
+    SelectRow(panel, 0);
     ASSERT_EQ(panel->GetSelectedRecord(), 0);
-    Click(panel, CAudioPanel::kAudible, false);
+    ClickBox(panel, CAudioPanel::kAudible, false);
     EXPECT_EQ(panel->GetScene()->GetAudio()->GetSoundOn(), 0);
     Apply(panel);
     const std::vector<int16_t> left = Produce();

@@ -15,6 +15,8 @@
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Panels/AudioTrimDlg.h"
 #include "Win32/Sb/Panels/MciWaveDevice.h"
+#include "Win32/Sb/Panels/tests/AudioPanelDriving.h"
+#include "Win32/Sb/Panels/tests/AudioTestSupport.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -26,15 +28,7 @@ using outside_testing::Tone;
 using outside_testing::WavLayout;
 using outside_testing::WriteWav;
 
-// Pumps until `done` or about ten seconds have passed.
-template <typename Done> bool PumpUntil(Done done)
-{
-    for (int i = 0; i < 1000 && !done(); ++i) {
-        Pump();
-        ::Sleep(10);
-    }
-    return done();
-}
+using audio_test::PumpUntil;
 
 class AudioTrimDlgTest : public PanelTest {
 protected:
@@ -234,12 +228,7 @@ TEST_F(AudioTrimDlgTest, ARecordedSecondOfTheInputIsSavedWhereTheUserSays)
     const std::string take = files.File("take.wav");
     CString saved;
     INT result = -1;
-    RunWithSteps({[&] {
-                     HWND dialog = ::GetActiveWindow();
-                     ::SetDlgItemTextA(dialog, 0x0480, take.c_str());
-                     ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-                 }},
-                 [&] { result = device.Save(&saved); });
+    RunWithSteps({AnswerFileDialog(take)}, [&] { result = device.Save(&saved); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(std::string(saved), take);
     EXPECT_EQ(device.IsRecordingOpen(), 0);
@@ -271,12 +260,7 @@ TEST_F(AudioTrimDlgTest, ACancelledOrUnwritableSaveWritesNothing)
     ::Sleep(50);
     device.Stop();
     CString saved;
-    RunWithSteps({[&] {
-                     HWND dialog = ::GetActiveWindow();
-                     ::SetDlgItemTextA(dialog, 0x0480, unwritable.c_str());
-                     ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-                 }},
-                 [&] { result = device.Save(&saved); });
+    RunWithSteps({AnswerFileDialog(unwritable)}, [&] { result = device.Save(&saved); });
     EXPECT_NE(result, 0);
     EXPECT_TRUE(saved.IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(unwritable));

@@ -24,6 +24,29 @@ using outside_testing::Tone;
 using outside_testing::WavLayout;
 using outside_testing::WriteWav;
 
+// The bytes one device played, as the wave-out tap saw them.
+class DeviceTap {
+public:
+    explicit DeviceTap(HWAVEOUT device)
+    {
+        mm::SetWaveOutTap([this, device](HWAVEOUT from, const char* bytes, DWORD size) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (from == device)
+                m_heard.insert(m_heard.end(), bytes, bytes + size);
+        });
+    }
+    ~DeviceTap() { mm::SetWaveOutTap({}); }
+    std::vector<char> Heard()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_heard;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<char> m_heard;
+};
+
 class WaveOutPlayerTest : public testing::Test {
 protected:
     void SetUp() override
@@ -126,23 +149,12 @@ TEST_F(WaveOutPlayerTest, VolumeAndAudibleEditsReachTheirTracksInTheMixThatIsPla
     player.SetAudible(0, 0);
     player.SetAudible(1, 1);
     player.SetVolume(0, 1);
-    std::mutex lock;
-    std::vector<char> heard;
-    const HWAVEOUT device = player.GetDevice();
-    mm::SetWaveOutTap([&](HWAVEOUT from, const char* bytes, DWORD size) {
-        std::lock_guard<std::mutex> guard(lock);
-        if (from == device)
-            heard.insert(heard.end(), bytes, bytes + size);
-    });
+    DeviceTap tap(player.GetDevice());
     ASSERT_EQ(player.Play(player.GetEnd()), 1);
-    ASSERT_TRUE(audio_test::PumpUntil([&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return heard.size() >= 8820u;
-    }));
-    mm::SetWaveOutTap({});
+    ASSERT_TRUE(audio_test::PumpUntil([&] { return tap.Heard().size() >= 8820u; }));
     player.Stop();
     const std::vector<double> tone = Tone(700, 11025, 2205, 8000);
-    std::lock_guard<std::mutex> guard(lock);
+    const std::vector<char> heard = tap.Heard();
     for (size_t frame = 0; frame < 2205; ++frame) {
         int16_t left = 0;
         std::memcpy(&left, &heard[frame * 4], 2);
@@ -195,14 +207,7 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
     owner.player = &player;
     std::unique_ptr<AudioClip> own = ToneClip("own.wav", 300, 0.6, 10000);
     ASSERT_EQ(player.Load({own.get()}, 0), 1);
-    std::mutex lock;
-    std::vector<char> heard;
-    const HWAVEOUT device = player.GetDevice();
-    mm::SetWaveOutTap([&](HWAVEOUT from, const char* bytes, DWORD size) {
-        std::lock_guard<std::mutex> guard(lock);
-        if (from == device)
-            heard.insert(heard.end(), bytes, bytes + size);
-    });
+    DeviceTap tap(player.GetDevice());
     ASSERT_EQ(player.Play(player.GetEnd()), 1);
     // The three buffers queued silent at open come back at once and are
     // filled with the mix: 0.6 s is three blocks.
@@ -229,10 +234,9 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
     ASSERT_TRUE(audio_test::PumpUntil(quietForABlock));
     EXPECT_EQ(player.GetPosition(), 600);
     EXPECT_GT(owner.emptyLevels, 0) << "a silent master clears the meter";
-    mm::SetWaveOutTap({});
     // The device played the mix from its first byte: the tone on both
     // sides, then silence.
-    std::lock_guard<std::mutex> guard(lock);
+    const std::vector<char> heard = tap.Heard();
     ASSERT_GE(heard.size(), 3u * 8820);
     for (size_t frame = 0; frame < 6615; ++frame) {
         int16_t left = 0;
@@ -258,23 +262,12 @@ TEST_F(WaveOutPlayerTest, AfterAReloadPlayHearsTheNewMixNotWhatTheDeviceHeldBefo
     player.Stop();
     // The device still holds the old mix; the tracks change.
     ASSERT_EQ(player.Load({after.get()}, 0), 1);
-    std::mutex lock;
-    std::vector<char> heard;
-    const HWAVEOUT device = player.GetDevice();
-    mm::SetWaveOutTap([&](HWAVEOUT from, const char* bytes, DWORD size) {
-        std::lock_guard<std::mutex> guard(lock);
-        if (from == device)
-            heard.insert(heard.end(), bytes, bytes + size);
-    });
+    DeviceTap tap(player.GetDevice());
     ASSERT_EQ(player.Play(player.GetEnd()), 1);
-    ASSERT_TRUE(audio_test::PumpUntil([&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return heard.size() >= 8820u;
-    }));
-    mm::SetWaveOutTap({});
+    ASSERT_TRUE(audio_test::PumpUntil([&] { return tap.Heard().size() >= 8820u; }));
     player.Stop();
     const std::vector<double> tone = Tone(700, 11025, 2205, 6000);
-    std::lock_guard<std::mutex> guard(lock);
+    const std::vector<char> heard = tap.Heard();
     for (size_t frame = 0; frame < 2205; ++frame) {
         int16_t left = 0;
         std::memcpy(&left, &heard[frame * 4], 2);
