@@ -1,13 +1,15 @@
 #pragma once
 // How the audio mode's tests drive the panel as a user does: a row of the
 // track list selected, a check box clicked, the volume slider moved, and a
-// file dialog answered with a path (a step for RunWithSteps).
+// file dialog answered with a path (a step for RunWithSteps), and the
+// selected track trimmed in the trim dialog.
 
 #include <functional>
 #include <string>
 
 #include "Platform/Win/User/User.h"
 #include "Win32/Sb/Panels/AudioPanel.h"
+#include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 
@@ -45,6 +47,21 @@ inline std::function<void()> AnswerFileDialog(const std::string& path)
         ::SetDlgItemTextA(dialog, 0x0480, path.c_str());
         ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
     };
+}
+
+// The trim dialog of the selected track: the shuttle to `in`, in point
+// there; to `out`, out point there; OK.
+inline void TrimInDialog(CAudioPanel* panel, int in, int out)
+{
+    RunWithSteps({[in, out] {
+                      HWND dialog = ActiveDialog();
+                      ::SendMessageA(dialog, 0x401, 9, in);
+                      ::SendMessageA(dialog, 0x402, 0, 0);
+                      ::SendMessageA(dialog, 0x401, 9, out);
+                      ::SendMessageA(dialog, 0x402, 1, 0);
+                  },
+                  [] { PressKey(VK_RETURN); }},
+                 [panel] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });
 }
 
 } // namespace panel_test

@@ -320,15 +320,7 @@ TEST_F(AudioPanelTest, AUsersEditsReachTheStoryboard)
     ASSERT_EQ(panel->GetRowCount(), 1);
     Select(panel, 0);
     Slide(panel, 64);
-    RunWithSteps({[&] {
-                      HWND dialog = ActiveDialog();
-                      ::SendMessageA(dialog, 0x401, 9, 500);
-                      ::SendMessageA(dialog, 0x402, 0, 0);
-                      ::SendMessageA(dialog, 0x401, 9, 2500);
-                      ::SendMessageA(dialog, 0x402, 1, 0);
-                  },
-                  [] { PressKey(VK_RETURN); }},
-                 [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });
+    TrimInDialog(panel, 500, 2500);
     Click(panel, CAudioPanel::kFadeIn, true);
     // Set start here: the preview's position 1 s into the scene.
     RDXControl* video = view->GetPreviewArea()->GetRdxControl();

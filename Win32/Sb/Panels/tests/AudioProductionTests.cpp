@@ -145,15 +145,7 @@ TEST_F(AudioProductionTest, TheAddedTrackIsProducedWhereHowLoudAndHowTrimmedTheU
     ASSERT_NE(panel->GetSlider(), nullptr);
     SlideVolume(panel, 64);
     // Trimmed to 0.5 s .. 2.5 s in the trim dialog.
-    RunWithSteps({[&] {
-                      HWND dialog = ActiveDialog();
-                      ::SendMessageA(dialog, 0x401, 9, 500);
-                      ::SendMessageA(dialog, 0x402, 0, 0);
-                      ::SendMessageA(dialog, 0x401, 9, 2500);
-                      ::SendMessageA(dialog, 0x402, 1, 0);
-                  },
-                  [] { PressKey(VK_RETURN); }},
-                 [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });
+    TrimInDialog(panel, 500, 2500);
     ClickBox(panel, CAudioPanel::kFadeIn, true);
     // Its start at the preview's position, 1 s into the scene.
     RDXControl* video = view->GetPreviewArea()->GetRdxControl();
