@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -19,6 +16,7 @@
 #include "Win32/Sb/Document/TransitionParams.h"
 #include "Win32/Sb/Panels/AudioTrackTable.h"
 #include "Win32/Sb/Panels/tests/AudioTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -80,15 +78,12 @@ TEST_F(AudioTrackTableTest, ASilentWavThatCannotBeWrittenIsNotLeftBehind)
     // The disk fills after 20,000 bytes: a block write fails part way, and
     // no truncated silence is left to stand in for the scene's sound.
     const std::string full = m_dir.File("full.wav");
-    struct rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = before;
-    small.rlim_cur = 20000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const INT written = AudioTrackTable::WriteSilentWav(CString(full.c_str()), 1000);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+    INT written = -1;
+    {
+        testing_support::FileSizeLimit limit(20000);
+        ASSERT_TRUE(limit.Active());
+        written = AudioTrackTable::WriteSilentWav(CString(full.c_str()), 1000);
+    }
     EXPECT_EQ(written, 0);
     EXPECT_FALSE(std::filesystem::exists(full));
 }
