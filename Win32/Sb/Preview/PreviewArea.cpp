@@ -367,6 +367,11 @@ void CPreviewArea::CreateAmPlayer()
 void CPreviewArea::ReleasePlayers()
 {
     StopTimer();
+    // The audio mode's panel stops and gives up its player first; it makes
+    // it again once the new players stand (0x60E after the rebuild).
+    KLToolDialog* audio = Mode() == kAudioMode ? Host().GetModePanel(kAudioMode) : nullptr;
+    if (audio && audio->GetSafeHwnd())
+        audio->SendMessage(kAudioPanelResume, 1, 0);
     if (m_pRdxControl) {
         if (PanelWindow(m_pModePanel.get()))
             m_pModePanel->SetSceneMarkers(nullptr);
@@ -386,6 +391,8 @@ void CPreviewArea::ReleasePlayers()
     SetupPlayers(TRUE);
     if (HWND panel = PanelWindow(m_pControlPanel.get()))
         ::SendMessageA(panel, kPanelReset, 0, 0);
+    if (audio && audio->GetSafeHwnd())
+        audio->PostMessage(kAudioPanelResume, 0, 0);
 }
 
 void CPreviewArea::UseRdxControl()
