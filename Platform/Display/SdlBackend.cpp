@@ -37,6 +37,7 @@
 
 #include "Platform/Display/Backends.h"
 #include "Platform/Display/XErrors.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Gdi/RectRegion.h"
 #include "Platform/Win/Kernel/System.h"
 #include "Platform/Win/User/Icons.h"
@@ -344,6 +345,13 @@ bool SdlBackend::Impl::Open()
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "Kestrelon");
+#if defined(KESTRELON_ADDRESS_SANITIZER)
+    // A software GL driver keeps allocations in its statics, which the leak
+    // checker reports once SDL has unloaded it: sanitizer builds draw
+    // without GL.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
     // Before SDL's video starts: SDL chains its own X error handler to the
     // one it finds, and puts that back before it closes its connections.
     InstallXErrorFilter();
