@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr BYTE kWaitForBusEvent = 9;
+constexpr BYTE kWaitForBusEvent = 4;
 constexpr BYTE kAbortRequest = 3;
 constexpr size_t kBusRequestSize = 52;
 constexpr DWORD kWaitSlice = 500;

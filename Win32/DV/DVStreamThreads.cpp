@@ -101,14 +101,15 @@ public:
         return TRUE;
     }
 
-    // Aborts every queued buffer that does not finish within 500 ms.
+    // Aborts every queued buffer that does not finish within 500 ms (scaled
+    // with the other pauses).
     void AbortPending(int count)
     {
         for (int i = 0; i < count && i < static_cast<int>(m_slots.size()); ++i) {
             Slot& slot = m_slots[i];
             if (!slot.queued || slot.event == nullptr)
                 continue;
-            if (WaitForSingleObject(slot.event, 500) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(slot.event, DVStreamBufferWait(500)) == WAIT_OBJECT_0)
                 continue;
             BYTE abort[52] = {};
             abort[0] = 3;

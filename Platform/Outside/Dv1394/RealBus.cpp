@@ -470,7 +470,7 @@ DWORD RealSendPAPICommand(BYTE* request)
         StopStreams();
         request[1] = kPapiDone;
         return 1;
-    case 9:
+    case 4:
         request[1] = kPapiPending;
         bus.busWaits.emplace_back(request, EventOf(Get32(request + 32)));
         if (!bus.monitorRunning.exchange(true))

@@ -14,6 +14,7 @@
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVPanelKinds.h"
+#include "Win32/DV/tests/DVPanelTestSupport.h"
 #include "Win32/DV/tests/DVTestSupport.h"
 #include "Win32/Imaging/TaggedValue.h"
 #include "Win32/Sb/Preview/TransportPanelKinds.h"
@@ -26,77 +27,6 @@
 using namespace dv1394;
 
 namespace {
-
-// Records every private message it gets, sent or posted.
-class OwnerWindow : public CWnd {
-public:
-    bool Make()
-    {
-        return CreateEx(0, AfxRegisterWndClass(0), "dv owner", WS_POPUP | WS_VISIBLE, 20, 20, 400, 140, nullptr,
-                        nullptr) != FALSE;
-    }
-    ~OwnerWindow() override
-    {
-        if (GetSafeHwnd())
-            DestroyWindow();
-    }
-    int Count(UINT message) const
-    {
-        int count = 0;
-        for (const PostedMessage& m : received)
-            count += m.message == message;
-        return count;
-    }
-    // The wParams of one message, in order.
-    std::vector<WPARAM> Of(UINT message) const
-    {
-        std::vector<WPARAM> out;
-        for (const PostedMessage& m : received)
-            if (m.message == message)
-                out.push_back(m.wParam);
-        return out;
-    }
-    std::vector<PostedMessage> received;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message >= WM_USER && message < 0xC000) {
-            received.push_back({message, wParam, lParam});
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-void PumpAll()
-{
-    MSG msg{};
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
-// Pumps until `done` holds or the bound passed.
-bool PumpUntil(const std::function<bool()>& done, DWORD bound = 20000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        PumpAll();
-        if (GetTickCount() - start > bound)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
-
-POINT CentreOf(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
 
 class DVControlPanelTest : public DVFixture {
 protected:
@@ -153,26 +83,8 @@ protected:
         return ::SendMessageA(panel->GetHostWnd()->GetSafeHwnd(), message, wParam, lParam);
     }
 
-    bool Click(INT id)
-    {
-        ButtonElement* button = panel->FindButton(id);
-        if (!button || !button->GetHwnd())
-            return false;
-        const POINT at = CentreOf(button->GetHwnd());
-        win::user::InjectMouseMove(at);
-        PumpAll();
-        win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
-        PumpAll();
-        win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
-        PumpAll();
-        return true;
-    }
-
-    bool Enabled(INT id)
-    {
-        ButtonElement* button = panel->FindButton(id);
-        return button && button->GetHwnd() && ::IsWindowEnabled(button->GetHwnd());
-    }
+    bool Click(INT id) { return ClickButton(*panel, id); }
+    bool Enabled(INT id) { return ButtonEnabled(*panel, id); }
     // Bit i: the pressed state of row i.
     DWORD Pressed()
     {
@@ -444,6 +356,9 @@ TEST_F(DVControlPanelTest, RecordingAFileOntoTheRecordFirstDeckLandsItsFrames)
 {
     const std::string path = testing::TempDir() + "dv-panel-transmit.avi";
     ASSERT_TRUE(WriteDvTestFile(path, 12));
+    // At the real pace: an unpaced stream could be sent whole before the
+    // deck leaves its record pause.
+    SimulatedStreamRealTime(TRUE);
     Make(2);
     ChooseDeck();
     DeckClearCommands(SimulatedDeckId());

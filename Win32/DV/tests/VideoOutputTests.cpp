@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,14 @@
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
 #include "Platform/Win/User/DisplayModes.h"
+#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/Vfw/MciWnd.h"
+#include "Platform/Outside/Dv1394/SimulatedBus.h"
+#include "Win32/DV/DVAvc.h"
+#include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVOutputDevice.h"
+#include "Win32/DV/DVPanelKinds.h"
+#include "Win32/DV/MCIOutputWnd.h"
 #include "Win32/DV/VideoOutPlayer.h"
 #include "Win32/DV/VideoOutputPanel.h"
 #include "Win32/Sb/Media/DShowReader.h"
@@ -185,6 +193,7 @@ protected:
         PanelTest::SetUp();
         previousReaders = CMediaFile::SetReaderFactory(&readers);
         JoinVideoOutput();
+        InstallDvTransportPanels();
         CVideoOutputPanel::SetPause(&NoPause);
         CDVOutputDevice::SetPause(&NoPause);
         shownCursorCount = ShowCursor(TRUE) - 1;
@@ -511,6 +520,235 @@ TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
         view->SetMode(-1);
         Pump();
     }
+}
+
+// The board's output: an MCI playback window over a host window of the
+// test, which records the window's mode notifications.
+class MciHost : public CWnd {
+public:
+    bool Make()
+    {
+        return CreateEx(0, AfxRegisterWndClass(0), "mci host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400,
+                        300, nullptr, nullptr) != FALSE;
+    }
+    ~MciHost() override
+    {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+    std::vector<LPARAM> modes;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == MCIWNDM_NOTIFYMODE) {
+            modes.push_back(lParam);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class MciOutputTest : public PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        ASSERT_TRUE(host.Make());
+        movie = WriteMovie(files, "board", 20);
+    }
+    void TearDown() override
+    {
+        host.DestroyWindow();
+        PanelTest::TearDown();
+    }
+    bool PumpUntil(const std::function<bool()>& done, DWORD bound = 20000)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            Pump();
+            if (GetTickCount() - start > bound)
+                return false;
+            Sleep(5);
+        }
+        return true;
+    }
+    LRESULT Mode(CMCIOutputWnd& window) { return window.SendMessage(MCIWNDM_GETMODEA, 0, 0); }
+
+    MciHost host;
+    std::string movie;
+};
+
+TEST_F(MciOutputTest, AnArmedOutputPlaysOnTheToggleAndHoldsItsLastPicture)
+{
+    CMCIOutputWnd window(&host, RECT{10, 10, 330, 250});
+    ASSERT_TRUE(window.GetSafeHwnd());
+    EXPECT_FALSE(window.IsWindowVisible());
+    ASSERT_TRUE(window.Open(movie.c_str(), kStartArmed | kHoldAtEnd, 0, 600));
+    EXPECT_TRUE(window.IsWindowVisible());
+    EXPECT_EQ(window.GetState(), kArmed);
+    EXPECT_NE(Mode(window), static_cast<LRESULT>(MCI_MODE_PLAY));
+    // A mode report while armed keeps the output.
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 1);
+    EXPECT_EQ(window.GetState(), kArmed);
+    window.TogglePause();
+    EXPECT_EQ(window.GetState(), kPlaying);
+    EXPECT_EQ(Mode(window), static_cast<LRESULT>(MCI_MODE_PLAY));
+    window.TogglePause();  // playing: nothing
+    EXPECT_EQ(window.GetState(), kPlaying);
+    // The device reaches the end and says so.
+    ASSERT_TRUE(PumpUntil([this] { return !host.modes.empty() && host.modes.back() == MCI_MODE_STOP; }));
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 1);
+    EXPECT_EQ(window.GetState(), kHeld);
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 1);
+    EXPECT_EQ(window.GetState(), kHeld);
+    window.TogglePause();
+    EXPECT_EQ(window.GetState(), kStopped);
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_FALSE(window.IsWindowVisible());
+}
+
+TEST_F(MciOutputTest, WithoutHoldTheEndStopsTheOutput)
+{
+    CMCIOutputWnd window(&host, RECT{0, 0, 200, 150});
+    ASSERT_TRUE(window.Open(movie.c_str(), 0, 100, 500));
+    EXPECT_EQ(window.GetState(), kPlaying);
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_PLAY), 1);
+    ASSERT_TRUE(PumpUntil([this] { return !host.modes.empty() && host.modes.back() == MCI_MODE_STOP; }));
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 0);
+    EXPECT_EQ(window.GetState(), kStopped);
+    EXPECT_FALSE(window.IsOpen());
+}
+
+TEST_F(MciOutputTest, AFailedOpenLeavesTheWindowClosedAndEveryCallInert)
+{
+    CMCIOutputWnd window(&host, RECT{0, 0, 200, 150});
+    EXPECT_FALSE(window.Open(files.File("missing.avi").c_str(), kStartArmed, 0, 1000));
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_EQ(window.Play(), 0);
+    window.SeekTo(10);
+    window.Pause();
+    window.FitToWindow();
+    window.TogglePause();
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 1);
+    EXPECT_EQ(window.Close(), 0);
+    EXPECT_EQ(window.GetState(), kStopped);
+    EXPECT_FALSE(window.IsWindowVisible());
+}
+
+TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectShow)
+{
+    {
+        DvStack stack(true, "card=Studio DC 10");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, "analog", 20, "MJPG"));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->HasBoardOutputDevice());
+        Choose(panel, 1);
+        ASSERT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kBoardOutput);
+        panel->OnStartStop();
+        Pump();
+        ASSERT_NE(panel->GetMciOutput(), nullptr);
+        EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+        EXPECT_EQ(panel->GetMciOutput()->GetState(), kPlaying);
+        EXPECT_FALSE(panel->IsProgressTimerRunning());
+        EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+        // Its end stops the output and gives the controls back.
+        const DWORD start = GetTickCount();
+        while (panel->GetMciOutput() && GetTickCount() - start < 20000) {
+            Pump();
+            Sleep(5);
+        }
+        EXPECT_EQ(panel->GetMciOutput(), nullptr);
+        EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+        // Started again and stopped by Escape.
+        panel->OnStartStop();
+        ASSERT_NE(panel->GetMciOutput(), nullptr);
+        panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(panel->GetMciOutput(), nullptr);
+        view->SetMode(-1);
+        Pump();
+    }
+    DvStack stack(true, "");
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "analog", 20, "MJPG"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->HasBoardOutputDevice());
+    Choose(panel, 1);
+    panel->OnStartStop();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(panel->GetMciOutput(), nullptr);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetFlags(), kAviSourceFirst);
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+}
+
+int g_pauses = 0;
+void CountPause(DWORD) { ++g_pauses; }
+
+TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched)
+{
+    DvStack stack(false, "");
+    // The deck in VCR mode stops at once when each failed attempt stops it.
+    dshow::capture::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    CVideoOutputPanel::SetPause(&CountPause);
+    // A deck that never records: three attempts, each followed by the five
+    // waits, then one message.
+    g_pauses = 0;
+    ShownMessages().clear();
+    panel->OnStartStop();
+    EXPECT_EQ(g_pauses, 15);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_FALSE(panel->IsRecording());
+    EXPECT_FALSE(panel->IsBusy());
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    // The close command during the waits ends them and the attempts, and
+    // does not close the panel.
+    g_pauses = 0;
+    ShownMessages().clear();
+    panel->PostMessage(WM_COMMAND, CVideoOutputPanel::IDC_CLOSE);
+    panel->OnStartStop();
+    EXPECT_EQ(g_pauses, 1);
+    EXPECT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), panel);
+    CVideoOutputPanel::SetPause(&NoPause);
+    dshow::capture::SetSimulatedDvDeck(0);
+}
+
+TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
+{
+    dv1394::SimulatedBusDefault();
+    dv1394::SimulatedStreamRealTime(FALSE);
+    DVSetSleepScale(2);
+    const uint64_t camcorder = dv1394::SimulatedCamcorderId();
+    dv1394::DeckConfigOf(camcorder).camera = FALSE;
+    const std::string movie = WriteMovie(files, "tape", 12);
+    CVideoOutputPanel* panel = Open(movie);
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    auto* transport = dynamic_cast<DVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+    ASSERT_NE(transport, nullptr);
+    ASSERT_NE(transport->GetPlayer(), nullptr);
+    const double before = dv1394::DeckPosition(camcorder);
+    panel->OnStartStop();
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    // The transfer's end (0x60E) gives the controls back.
+    const DWORD start = GetTickCount();
+    while (!Enabled(panel, CVideoOutputPanel::IDC_DEVICE) && GetTickCount() - start < 25000) {
+        Pump();
+        Sleep(5);
+    }
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    EXPECT_EQ(dv1394::DeckStats(camcorder).framesRecorded, 12);
+    EXPECT_GE(dv1394::DeckPosition(camcorder), before + 12.0);
+    EXPECT_FALSE(dv1394::DeckTapeFrame(camcorder, static_cast<long>(before) + 11).empty());
+    dv1394::SimulatedStreamRealTime(TRUE);
+    DVSetSleepScale(100);
+    dv1394::SimulatedBusDefault();
 }
 
 } // namespace

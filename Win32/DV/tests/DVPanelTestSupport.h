@@ -1,0 +1,109 @@
+#pragma once
+// What the DV transport panels' tests share: an owner window that records
+// every private message it gets, sent or posted; pumping with a bound; and
+// clicks injected at a window's centre.
+
+#include <functional>
+#include <vector>
+
+#include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/User/DesktopHost.h"
+#include "Win32/DV/tests/DVTestSupport.h"
+#include "Win32/Toolkit/ButtonElement.h"
+#include "Win32/Toolkit/CtrlPanel.h"
+
+namespace {
+
+// Records every private message it gets, sent or posted.
+class OwnerWindow : public CWnd {
+public:
+    bool Make()
+    {
+        return CreateEx(0, AfxRegisterWndClass(0), "dv owner", WS_POPUP | WS_VISIBLE, 20, 20, 400, 140, nullptr,
+                        nullptr) != FALSE;
+    }
+    ~OwnerWindow() override
+    {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+    int Count(UINT message) const
+    {
+        int count = 0;
+        for (const PostedMessage& m : received)
+            count += m.message == message;
+        return count;
+    }
+    // The wParams of one message, in order.
+    std::vector<WPARAM> Of(UINT message) const
+    {
+        std::vector<WPARAM> out;
+        for (const PostedMessage& m : received)
+            if (m.message == message)
+                out.push_back(m.wParam);
+        return out;
+    }
+    std::vector<PostedMessage> received;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER && message < 0xC000) {
+            received.push_back({message, wParam, lParam});
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+inline void PumpAll()
+{
+    MSG msg{};
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+// Pumps until `done` holds or the bound passed.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD bound = 20000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        PumpAll();
+        if (GetTickCount() - start > bound)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+inline POINT CentreOf(HWND window)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+inline bool ClickButton(QKLCtrlPanel& panel, INT id)
+{
+    ButtonElement* button = panel.FindButton(id);
+    if (!button || !button->GetHwnd())
+        return false;
+    const POINT at = CentreOf(button->GetHwnd());
+    win::user::InjectMouseMove(at);
+    PumpAll();
+    win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+    PumpAll();
+    win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+    PumpAll();
+    return true;
+}
+
+inline bool ButtonEnabled(QKLCtrlPanel& panel, INT id)
+{
+    ButtonElement* button = panel.FindButton(id);
+    return button && button->GetHwnd() && ::IsWindowEnabled(button->GetHwnd());
+}
+
+} // namespace
