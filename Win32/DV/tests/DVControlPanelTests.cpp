@@ -392,16 +392,23 @@ TEST_F(DVControlPanelTest, AWriteProtectedCassetteRefusesTheRecordingWithAMessag
 
 TEST_F(DVControlPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
 {
+    // The deck's clock stands still and the live feed takes its frames at
+    // the deck's pace: the tape and its timecode stay put.
+    DeckUseManualClock(TRUE);
+    SimulatedStreamRealTime(TRUE);
+    DeckSetPosition(SimulatedDeckId(), 1803);
     Make(2);
     ChooseDeck();
     ASSERT_TRUE(Click(DVControlPanel::kPlay));
-    SendPanel(WM_DV_TIMECODE, 0, static_cast<LPARAM>(0x00011203));
+    ASSERT_TRUE(PumpUntil([this] { return panel->GetTimecodeText() == "00:01:00.03"; })) << panel->GetTimecodeText();
     HWND window = panel->GetHostWnd()->GetSafeHwnd();
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpAll();
     const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-panel-1394.png";
     ASSERT_TRUE(display::SaveWindowPng(window, shot));
     EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
+    EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, "dv-panel-1394"));
+    DeckUseManualClock(FALSE);
     RECT client{};
     ::GetClientRect(window, &client);
     EXPECT_EQ(client.right, 345);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/Display/Display.h"
+#include "Platform/Display/testing/GoldenPng.h"
 #include "Win32/DV/DVPanelKinds.h"
 #include "Win32/DV/MSDVCtrlPanel.h"
 #include "Win32/DV/tests/DVPanelTestSupport.h"
@@ -275,6 +277,26 @@ TEST_F(MSDVPanelTest, AnUnpluggedDeviceDetachesThePanelAndTellsTheOwner)
     EXPECT_FALSE(panel->AttachToCaptureFilter(static_cast<IBaseFilter*>(nullptr), FALSE));
     panel->SetCapturing(TRUE);
     EXPECT_FALSE(ButtonEnabled(*panel, CDVDriverPanel::kVcrMode));
+}
+
+TEST_F(MSDVPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
+{
+    DeckUseManualClock(TRUE);
+    DeckSetPosition(SimulatedDeckId(), 1803);
+    AttachAndWaitForThePreview();
+    ASSERT_TRUE(ClickButton(*panel, CDVDriverPanel::kPlay));
+    ASSERT_TRUE(PumpUntil([this] {
+        return panel->GetPaneString(4).GetString() == std::string("00:01:00:03") &&
+               panel->GetButtonState(CDVDriverPanel::kPlay) == 1;
+    }));
+    HWND window = panel->GetWnd()->GetSafeHwnd();
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpAll();
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-panel-msdv.png";
+    ASSERT_TRUE(display::SaveWindowPng(window, shot));
+    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
+    EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, "dv-panel-msdv"));
+    DeckUseManualClock(FALSE);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/Display/Display.h"
+#include "Platform/Display/testing/GoldenPng.h"
 #include "Win32/DV/DVPanelKinds.h"
 #include "Win32/DV/TiDVControlPanel.h"
 #include "Win32/DV/tests/DVPanelTestSupport.h"
@@ -295,6 +297,26 @@ TEST_F(TiPanelTest, DestroyingThePanelWhileTheDriverSignalsReturns)
     signalling = false;
     driver.join();
     EXPECT_LT(took, 10000u);
+}
+
+TEST_F(TiPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
+{
+    DeckUseManualClock(TRUE);
+    DeckSetPosition(SimulatedDeckId(), 1803);
+    ASSERT_EQ(panel->AttachToCaptureFilter(properties.Get(), FALSE), 1);
+    ASSERT_TRUE(ClickButton(*panel, CDVDriverPanel::kPlay));
+    ASSERT_TRUE(PumpUntil([this] {
+        return panel->GetPaneString(4).GetString() == std::string("00:01:00:03") &&
+               panel->GetButtonState(CDVDriverPanel::kPlay) == 1;
+    }));
+    HWND window = panel->GetWnd()->GetSafeHwnd();
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpAll();
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-panel-ti.png";
+    ASSERT_TRUE(display::SaveWindowPng(window, shot));
+    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
+    EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, "dv-panel-ti"));
+    DeckUseManualClock(FALSE);
 }
 
 } // namespace

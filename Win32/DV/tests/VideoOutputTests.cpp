@@ -5,12 +5,16 @@
 // and standards, the device messages.
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/XServer.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
@@ -749,6 +753,156 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
     dv1394::SimulatedStreamRealTime(TRUE);
     DVSetSleepScale(100);
     dv1394::SimulatedBusDefault();
+}
+
+// The mode on a real desktop: a virtual X server of the test's own through
+// the sdl back end.
+class VideoOutputUnderX : public VideoOutputPanelTest {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        m_x = display_test::XServer::Start(1024, 768, &why);
+        if (!m_x)
+            GTEST_SKIP() << "no virtual X server could start: " << why;
+        m_x->ChooseSdlHere(m_environment);
+        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_started = true;
+        VideoOutputPanelTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_started)
+            VideoOutputPanelTest::TearDown();
+        if (m_x)
+            display::Start(display::Backend::Headless);
+        m_x.reset();
+    }
+    // The native window of `hwnd` shows what the PNG `shot` holds (every
+    // 16th pixel of its part on the screen, but for the moving picture of
+    // the window `moving`).
+    void ExpectShownAsSaved(HWND hwnd, const std::string& title, const std::string& shot, HWND moving,
+                            HWND panelWindow)
+    {
+        RECT still{}, docked{};
+        ::GetWindowRect(moving, &still);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&still), 2);
+        // The docked panel is a native window of its own over the view's.
+        ::GetWindowRect(panelWindow, &docked);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&docked), 2);
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
+        RECT rect{};
+        ::GetWindowRect(hwnd, &rect);
+        EXPECT_EQ(width, rect.right - rect.left);
+        EXPECT_EQ(height, rect.bottom - rect.top);
+        const auto native = m_x->FindByTitle(title);
+        ASSERT_TRUE(native && native->viewable) << title << " is a native window of the X server";
+        int compared = 0, differing = 0;
+        for (LONG y = 0; y < std::min<LONG>(height, native->height); y += 16)
+            for (LONG x = 0; x < std::min<LONG>(width, native->width); x += 16) {
+                const POINT at{x, y};
+                if (PtInRect(&still, at) || PtInRect(&docked, at))
+                    continue;
+                const auto shown = m_x->Pixel(native->id, static_cast<int>(x), static_cast<int>(y));
+                ++compared;
+                differing += !shown || *shown != (pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF);
+            }
+        EXPECT_GT(compared, 500);
+        EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
+    }
+
+    std::unique_ptr<display_test::XServer> m_x;
+    display_test::ScopedEnvironment m_environment;
+    bool m_started = false;
+};
+
+TEST_F(VideoOutputUnderX, TheModeWithTheTapesTransportAndTheFullScreenOutputOnTheDesktop)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 60));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    auto* transport = dynamic_cast<DVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+    ASSERT_NE(transport, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    host->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // The desktop shows what was drawn once the back end presented it.
+    for (int i = 0; i < 50; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    const std::string mode = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-mode-x.png";
+    ASSERT_TRUE(display::SaveWindowPng(host->GetSafeHwnd(), mode));
+    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(host->GetSafeHwnd(), mode, 64));
+    ExpectShownAsSaved(host->GetSafeHwnd(), "View Host", mode, view->GetPreviewArea()->GetVideoPlayerHwnd(),
+                       panel->GetSafeHwnd());
+    // The docked panel is a native window of its own: as the X server shows
+    // it, at its size and drawn.
+    RECT docked{};
+    panel->GetWindowRect(&docked);
+    std::optional<display_test::XWindowInfo> native;
+    for (const display_test::XWindowInfo& window : m_x->TopLevelWindows())
+        if (window.viewable && window.width == docked.right - docked.left &&
+            window.height == docked.bottom - docked.top)
+            native = window;
+    ASSERT_TRUE(native) << "the docked panel is shown on the desktop";
+    {
+        std::vector<uint32_t> shown;
+        int width = 0, height = 0;
+        ASSERT_TRUE(m_x->Grab(native->id, &shown, &width, &height));
+        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-panel-x.png";
+        std::vector<DWORD> argb(shown.begin(), shown.end());
+        ASSERT_TRUE(display::WritePng(shot, argb.data(), width, height, static_cast<size_t>(width)));
+        EXPECT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 16u) << "the panel is drawn";
+    }
+
+    // Full screen: the one mode Xvfb offers stays; the output fills it in a
+    // native full-screen window.
+    // Armed: the first picture stays on the screen until a key.
+    Choose(panel, 0);
+    panel->CheckDlgButton(CVideoOutputPanel::IDC_START_ARMED, BST_CHECKED);
+    panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_START_ARMED);
+    panel->OnStartStop();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    std::optional<display_test::XWindowInfo> full;
+    for (int i = 0; i < 1500 && !full; ++i) {
+        Pump();
+        Sleep(10);
+        for (const display_test::XWindowInfo& window : m_x->TopLevelWindows())
+            if (window.viewable && window.width == 1024 && window.height == 768)
+                full = window;
+    }
+    std::string windows;
+    for (const display_test::XWindowInfo& window : m_x->TopLevelWindows())
+        windows += "\n" + window.title + " " + std::to_string(window.width) + "x" + std::to_string(window.height) +
+                   (window.viewable ? " shown" : "");
+    ASSERT_TRUE(full) << "a native window covers the screen:" << windows;
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kArmed);
+    for (int i = 0; i < 30; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_x->Grab(full->id, &pixels, &width, &height));
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-full-screen-x.png";
+    std::vector<DWORD> argb(pixels.begin(), pixels.end());
+    ASSERT_TRUE(display::WritePng(shot, argb.data(), width, height, static_cast<size_t>(width)));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    std::set<uint32_t> colours(pixels.begin(), pixels.end());
+    EXPECT_GT(colours.size(), 16u) << "the movie's picture fills the screen";
+    DEVMODEA current{};
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current));
+    EXPECT_EQ(current.dmPelsWidth, 1024u) << "the display refused 800 x 600 and kept its mode";
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
 }
 
 } // namespace
