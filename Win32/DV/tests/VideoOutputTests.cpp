@@ -29,6 +29,8 @@
 #include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVOutputDevice.h"
 #include "Win32/DV/DVPanelKinds.h"
+#include "Win32/DV/MSDVCtrlPanel.h"
+#include "Win32/DV/TiDVControlPanel.h"
 #include "Win32/DV/MCIOutputWnd.h"
 #include "Win32/DV/VideoOutPlayer.h"
 #include "Win32/DV/VideoOutputPanel.h"
@@ -903,6 +905,51 @@ TEST_F(VideoOutputUnderX, TheModeWithTheTapesTransportAndTheFullScreenOutputOnTh
     panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     Pump();
     EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+}
+
+TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
+{
+    dshow::capture::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    for (const bool ti : {true, false}) {
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 6));
+        ASSERT_NE(panel, nullptr);
+        Choose(panel, 1);
+        QKLCtrlPanel* transport = view->GetPreviewArea()->GetTransportPanel();
+        if (ti) {
+            auto* tiPanel = dynamic_cast<CTiDVControlPanel*>(transport);
+            ASSERT_NE(tiPanel, nullptr);
+            EXPECT_TRUE(tiPanel->GetDeviceControl()->IsAttached());
+            EXPECT_TRUE(tiPanel->HasStatusThread());
+        } else {
+            auto* msdvPanel = dynamic_cast<CMS_DVCtrlPanel*>(transport);
+            ASSERT_NE(msdvPanel, nullptr);
+            EXPECT_TRUE(msdvPanel->IsPollRunning());
+        }
+        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+        // The transmit graph cannot be built: three attempts, one message,
+        // and the "DVcam Capture" panel attached again after each.
+        ShownMessages().clear();
+        panel->OnStartStop();
+        EXPECT_FALSE(panel->IsRecording());
+        EXPECT_EQ(ShownMessages().size(), 1u);
+        if (ti) {
+            auto* tiPanel = dynamic_cast<CTiDVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+            ASSERT_NE(tiPanel, nullptr);
+            EXPECT_TRUE(tiPanel->GetDeviceControl()->IsAttached());
+            EXPECT_TRUE(tiPanel->HasStatusThread());
+            // A write-protected cassette is refused once, already reported.
+            dv1394::DeckConfigOf(dv1394::SimulatedDeckId()).cassette = dv1394::Cassette::WriteProtected;
+            ShownMessages().clear();
+            panel->OnStartStop();
+            EXPECT_EQ(ShownMessages().size(), 1u);
+            dv1394::DeckConfigOf(dv1394::SimulatedDeckId()).cassette = dv1394::Cassette::Present;
+        }
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow::capture::SetSimulatedDvDeck(0);
 }
 
 } // namespace
