@@ -41,6 +41,17 @@ bool CDVDriverPanel::CreateWindow()
     return true;
 }
 
+bool CDVDriverPanel::OnCommand(UINT id, UINT, void*)
+{
+    for (const ButtonTableRow& row : kRows)
+        if (row.id == static_cast<INT>(id)) {
+            if (row.id != kRecord)
+                Command(row.id);
+            return true;
+        }
+    return QKLCtrlPanel::OnCommand(id, 0, nullptr);
+}
+
 void CDVDriverPanel::EnableTransportButtons(DWORD mask)
 {
     for (INT i = 0; i < kTransportRows; ++i)

@@ -64,6 +64,11 @@ public:
     CDVDriverPanel(c_VideoPlayer* videoPlayer, LONG shuttleMaximum, LONG shuttleStart);
 
     bool CreateWindow() override;
+    // The table's ids go to Command (the record button to nothing); others
+    // to the base.
+    bool OnCommand(UINT id, UINT code, void* extra) override;
+    // A button command of the panel; 1 when taken.
+    virtual int Command(int id) = 0;
     bool OnPaint(CDrawContext* context, const CGfxRect& clip) override;
     void DrawPaneText(CDrawContext* context, const CGfxString& text, INT pane) override;
     void SetPaneText(const CGfxString& text, INT pane) override;

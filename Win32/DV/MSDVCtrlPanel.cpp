@@ -172,17 +172,6 @@ int CMS_DVCtrlPanel::Command(int id)
     return 1;
 }
 
-bool CMS_DVCtrlPanel::OnCommand(UINT id, UINT, void*)
-{
-    for (const ButtonTableRow& row : kRows)
-        if (row.id == static_cast<INT>(id)) {
-            if (row.id != kRecord)
-                Command(row.id);
-            return true;
-        }
-    return QKLCtrlPanel::OnCommand(id, 0, nullptr);
-}
-
 void CMS_DVCtrlPanel::OnShuttleReleased()
 {
     if (!m_pDeviceControl)

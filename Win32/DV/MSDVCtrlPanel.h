@@ -33,7 +33,6 @@ public:
     ~CMS_DVCtrlPanel() override;
 
     bool OnPanelMessage(ElementMessage* message, LRESULT* result) override;
-    bool OnCommand(UINT id, UINT code, void* extra) override;
 
     // Whether the device control attached; the second argument has no
     // effect.
@@ -42,7 +41,7 @@ public:
     void OnDeviceRemoved();
     // A button command; whether it was handled (never without a device
     // control).
-    int Command(int id);
+    int Command(int id) override;
     // The poll of timer 1625.
     void Poll();
     void ApplyTransportMode(long mode);

@@ -194,27 +194,34 @@ HRESULT CMSDVDeviceControl::GetDeviceNameId(UINT* id)
     return S_OK;
 }
 
+template <typename Read> HRESULT CMSDVDeviceControl::WithMedium(Read read)
+{
+    if (!m_pTransport)
+        return E_FAIL;
+    Busy busy(m_hBusy);
+    long medium = 0;
+    const HRESULT hr = m_pTransport->GetStatus(ED_MEDIA_PRESENT, &medium);
+    if (FAILED(hr) || medium == ED_MEDIA_NOT_PRESENT)
+        return hr;
+    return read();
+}
+
 HRESULT CMSDVDeviceControl::GetSignalStandard(DWORD* standard)
 {
     if (standard == nullptr)
         return E_POINTER;
     *standard = 0;
-    if (!m_pTransport)
-        return E_FAIL;
-    Busy busy(m_hBusy);
-    long medium = 0;
-    HRESULT hr = m_pTransport->GetStatus(ED_MEDIA_PRESENT, &medium);
-    if (FAILED(hr) || medium == ED_MEDIA_NOT_PRESENT)
+    return WithMedium([&] {
+        long signal = 0;
+        const HRESULT hr = m_pTransport->GetTransportBasicParameters(ED_TRANSBASIC_INPUT_SIGNAL, &signal, nullptr);
+        if (SUCCEEDED(hr)) {
+            if (signal == ED_TRANSBASIC_SIGNAL_525_60_SD || signal == ED_TRANSBASIC_SIGNAL_525_60_SDL)
+                *standard = 2;
+            else if (signal == ED_TRANSBASIC_SIGNAL_625_50_SD || signal == ED_TRANSBASIC_SIGNAL_625_50_SDL)
+                *standard = 3;
+        }
         return hr;
-    long signal = 0;
-    hr = m_pTransport->GetTransportBasicParameters(ED_TRANSBASIC_INPUT_SIGNAL, &signal, nullptr);
-    if (SUCCEEDED(hr)) {
-        if (signal == ED_TRANSBASIC_SIGNAL_525_60_SD || signal == ED_TRANSBASIC_SIGNAL_525_60_SDL)
-            *standard = 2;
-        else if (signal == ED_TRANSBASIC_SIGNAL_625_50_SD || signal == ED_TRANSBASIC_SIGNAL_625_50_SDL)
-            *standard = 3;
-    }
-    return hr;
+    });
 }
 
 HRESULT CMSDVDeviceControl::IsRecordable(BOOL* recordable)
@@ -222,18 +229,13 @@ HRESULT CMSDVDeviceControl::IsRecordable(BOOL* recordable)
     if (recordable == nullptr)
         return E_POINTER;
     *recordable = FALSE;
-    if (!m_pTransport)
-        return E_FAIL;
-    Busy busy(m_hBusy);
-    long medium = 0;
-    HRESULT hr = m_pTransport->GetStatus(ED_MEDIA_PRESENT, &medium);
-    if (FAILED(hr) || medium == ED_MEDIA_NOT_PRESENT)
+    return WithMedium([&] {
+        long inhibit = 0;
+        const HRESULT hr = m_pTransport->GetStatus(ED_RECORD_INHIBIT, &inhibit);
+        if (SUCCEEDED(hr))
+            *recordable = inhibit == 0;
         return hr;
-    long inhibit = 0;
-    hr = m_pTransport->GetStatus(ED_RECORD_INHIBIT, &inhibit);
-    if (SUCCEEDED(hr))
-        *recordable = inhibit == 0;
-    return hr;
+    });
 }
 
 HRESULT CMSDVDeviceControl::ReadTimecode()

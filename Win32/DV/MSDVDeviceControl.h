@@ -75,6 +75,9 @@ private:
     static DWORD WINAPI StatusThreadProc(LPVOID param);
     void StatusLoop();
     HRESULT SetMode(long mode);
+    // Under the driver's mutex: the medium's status read, and with a medium
+    // in the device `read`'s result.
+    template <typename Read> HRESULT WithMedium(Read read);
     // Holds "MSDVBUSY" for one driver call.
     class Busy {
     public:

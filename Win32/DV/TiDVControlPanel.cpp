@@ -195,17 +195,6 @@ int CTiDVControlPanel::Command(int id)
     return 1;
 }
 
-bool CTiDVControlPanel::OnCommand(UINT id, UINT, void*)
-{
-    for (const ButtonTableRow& row : kRows)
-        if (row.id == static_cast<INT>(id)) {
-            if (row.id != kRecord)
-                Command(row.id);
-            return true;
-        }
-    return QKLCtrlPanel::OnCommand(id, 0, nullptr);
-}
-
 void CTiDVControlPanel::OnShuttleReleased()
 {
     if (!m_pDeviceControl)

@@ -44,7 +44,6 @@ public:
     ~CTiDVControlPanel() override;
 
     bool OnPanelMessage(ElementMessage* message, LRESULT* result) override;
-    bool OnCommand(UINT id, UINT code, void* extra) override;
 
     // 1 when attached; the device control's failure; 0 without one.
     HRESULT AttachToCaptureFilter(IKsPropertySet* properties, BOOL quiet);
@@ -52,7 +51,7 @@ public:
     HRESULT DetachFromCaptureFilter(BOOL quiet) override;
     void OnCaptureStopped();
     // A button command; 1 when taken (0 without a device control).
-    int Command(int id);
+    int Command(int id) override;
     void OnTransportState(int opcode, int operand);
     void RefreshTransportState();
     void EnterVcrMode();

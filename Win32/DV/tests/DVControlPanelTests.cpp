@@ -28,23 +28,12 @@ using namespace dv1394;
 
 namespace {
 
-class DVControlPanelTest : public DVFixture {
+class DVControlPanelTest : public DVPanelFixture {
 protected:
-    void SetUp() override
-    {
-        DVFixture::SetUp();
-        m_modules = std::make_unique<testing_support::LoadedResourceModules>(KESTRELON_PROGRAM_MODULES);
-        ASSERT_TRUE(m_modules->IsLoaded());
-        ASSERT_TRUE(owner.Make());
-        InstallDvTransportPanels();
-    }
     void TearDown() override
     {
         panel.reset();
-        PumpAll();
-        owner.DestroyWindow();
-        m_modules.reset();
-        DVFixture::TearDown();
+        DVPanelFixture::TearDown();
     }
 
     // Kind 2 or 3 made through the preview's table, built, owned and
@@ -107,11 +96,7 @@ protected:
         return opcode;
     }
 
-    OwnerWindow owner;
     std::unique_ptr<DVControlPanel> panel;
-
-private:
-    std::unique_ptr<testing_support::LoadedResourceModules> m_modules;
 };
 
 TEST_F(DVControlPanelTest, BuildsTenButtonsTheShuttleAndTheDeviceListFromTheTable)

@@ -6,8 +6,13 @@
 #include <functional>
 #include <vector>
 
+#include <memory>
+#include <string>
+
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Win32/DV/DVPanelKinds.h"
+#include "Win32/Utils/tests/ResourceModulesFixture.h"
 #include "Win32/DV/tests/DVTestSupport.h"
 #include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Toolkit/CtrlPanel.h"
@@ -105,5 +110,60 @@ inline bool ButtonEnabled(QKLCtrlPanel& panel, INT id)
     ButtonElement* button = panel.FindButton(id);
     return button && button->GetHwnd() && ::IsWindowEnabled(button->GetHwnd());
 }
+
+// Bit i: row i of the first `count` rows is pressed, or enabled.
+inline DWORD PressedRows(QKLCtrlPanel& panel, const ButtonTableRow* rows, int count)
+{
+    DWORD mask = 0;
+    for (int i = 0; i < count; ++i)
+        mask |= panel.GetButtonState(rows[i].id) != 0 ? 1u << i : 0u;
+    return mask;
+}
+inline DWORD EnabledRows(QKLCtrlPanel& panel, const ButtonTableRow* rows, int count)
+{
+    DWORD mask = 0;
+    for (int i = 0; i < count; ++i)
+        mask |= ButtonEnabled(panel, rows[i].id) ? 1u << i : 0u;
+    return mask;
+}
+
+inline LRESULT SendToPanel(QKLCtrlPanel& panel, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessageA(panel.GetWnd()->GetSafeHwnd(), message, wParam, lParam);
+}
+
+// A message string of the language module.
+inline std::string LanguageText(UINT id)
+{
+    char text[256] = {};
+    LoadStringA(GetLanguageResourceModule(), id, text, sizeof text);
+    return text;
+}
+
+// The program's resource modules, an owner that records what it gets and
+// the DV kinds in the preview's table, over the DV fixture.
+class DVPanelFixture : public DVFixture {
+protected:
+    void SetUp() override
+    {
+        DVFixture::SetUp();
+        m_modules = std::make_unique<testing_support::LoadedResourceModules>(KESTRELON_PROGRAM_MODULES);
+        ASSERT_TRUE(m_modules->IsLoaded());
+        ASSERT_TRUE(owner.Make());
+        InstallDvTransportPanels();
+    }
+    void TearDown() override
+    {
+        PumpAll();
+        owner.DestroyWindow();
+        m_modules.reset();
+        DVFixture::TearDown();
+    }
+
+    OwnerWindow owner;
+
+private:
+    std::unique_ptr<testing_support::LoadedResourceModules> m_modules;
+};
 
 } // namespace

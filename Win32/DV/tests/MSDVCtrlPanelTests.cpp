@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Win32/DV/DVPanelKinds.h"
@@ -25,15 +25,11 @@ using namespace dv1394;
 
 namespace {
 
-class MSDVPanelTest : public DVFixture {
+class MSDVPanelTest : public DVPanelFixture {
 protected:
     void SetUp() override
     {
-        DVFixture::SetUp();
-        m_modules = std::make_unique<testing_support::LoadedResourceModules>(KESTRELON_PROGRAM_MODULES);
-        ASSERT_TRUE(m_modules->IsLoaded());
-        ASSERT_TRUE(owner.Make());
-        InstallDvTransportPanels();
+        DVPanelFixture::SetUp();
         UseDeck(SimulatedDeckId());
         TransportPanelKind entry = GetTransportPanelKind(5);
         ASSERT_TRUE(entry.make);
@@ -48,17 +44,14 @@ protected:
     {
         panel.reset();
         filter.Reset();
-        PumpAll();
-        dshow::capture::SetSimulatedDvDeck(0);
-        owner.DestroyWindow();
-        m_modules.reset();
-        DVFixture::TearDown();
+        dshow_test::SetSimulatedDvDeck(0);
+        DVPanelFixture::TearDown();
     }
     void UseDeck(uint64_t deck)
     {
         filter.Reset();
-        dshow::capture::SetSimulatedDvDeck(deck);
-        ASSERT_EQ(dshow::capture::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, false),
+        dshow_test::SetSimulatedDvDeck(deck);
+        ASSERT_EQ(dshow_test::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, false),
                   S_OK);
     }
     // Attached, and once the deck paused the preview was asked for.
@@ -68,24 +61,9 @@ protected:
         ASSERT_TRUE(PumpUntil([this] { return owner.Count(CDVDriverPanel::kDvnPlay) > 0; }));
         ASSERT_TRUE(panel->IsPreviewRequested());
     }
-    LRESULT SendPanel(UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        return ::SendMessageA(panel->GetWnd()->GetSafeHwnd(), message, wParam, lParam);
-    }
-    DWORD Pressed()
-    {
-        DWORD mask = 0;
-        for (INT i = 0; i < CDVDriverPanel::kTransportRows; ++i)
-            mask |= panel->GetButtonState(CDVDriverPanel::kRows[i].id) != 0 ? 1u << i : 0u;
-        return mask;
-    }
-    DWORD EnabledRows()
-    {
-        DWORD mask = 0;
-        for (INT i = 0; i < CDVDriverPanel::kTransportRows; ++i)
-            mask |= ButtonEnabled(*panel, CDVDriverPanel::kRows[i].id) ? 1u << i : 0u;
-        return mask;
-    }
+    LRESULT SendPanel(UINT message, WPARAM wParam, LPARAM lParam) { return SendToPanel(*panel, message, wParam, lParam); }
+    DWORD Pressed() { return PressedRows(*panel, CDVDriverPanel::kRows.data(), CDVDriverPanel::kTransportRows); }
+    DWORD EnabledRows() { return ::EnabledRows(*panel, CDVDriverPanel::kRows.data(), CDVDriverPanel::kTransportRows); }
     void ReleaseShuttleAt(LONG position)
     {
         SliderElement* shuttle = panel->GetShuttle();
@@ -93,19 +71,10 @@ protected:
         SendPanel(WM_HSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(shuttle->GetHwnd()));
     }
     void DeckIs(BYTE* opcode, BYTE* operand) { DeckState(SimulatedDeckId(), opcode, operand); }
-    std::string Text(UINT id)
-    {
-        char text[256] = {};
-        LoadStringA(GetLanguageResourceModule(), id, text, sizeof text);
-        return text;
-    }
+    std::string Text(UINT id) { return LanguageText(id); }
 
-    OwnerWindow owner;
     std::unique_ptr<CMS_DVCtrlPanel> panel;
     com::ComPtr<IBaseFilter> filter;
-
-private:
-    std::unique_ptr<testing_support::LoadedResourceModules> m_modules;
 };
 
 TEST_F(MSDVPanelTest, TheTransportModeDecidesTheRowsAndTellsTheOwner)

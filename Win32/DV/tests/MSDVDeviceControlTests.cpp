@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Win32/DV/MSDVDeviceControl.h"
 #include "Win32/DV/tests/DVTestSupport.h"
 
@@ -43,7 +43,7 @@ protected:
     {
         control.reset();
         filter.Reset();
-        dshow::capture::SetSimulatedDvDeck(0);
+        dshow_test::SetSimulatedDvDeck(0);
         DVFixture::TearDown();
     }
     // The simulated camcorder over `deck`, and a new control attached to it.
@@ -51,9 +51,9 @@ protected:
     {
         control.reset();
         filter.Reset();
-        dshow::capture::SetSimulatedDvDeck(deck);
+        dshow_test::SetSimulatedDvDeck(deck);
         m_deck = deck;
-        ASSERT_EQ(dshow::capture::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, tiDriver),
+        ASSERT_EQ(dshow_test::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, tiDriver),
                   S_OK);
         control = std::make_unique<CMSDVDeviceControl>();
     }

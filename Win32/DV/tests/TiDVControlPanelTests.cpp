@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Win32/DV/DVPanelKinds.h"
@@ -55,15 +55,11 @@ private:
     DWORD m_counted;
 };
 
-class TiPanelTest : public DVFixture {
+class TiPanelTest : public DVPanelFixture {
 protected:
     void SetUp() override
     {
-        DVFixture::SetUp();
-        m_modules = std::make_unique<testing_support::LoadedResourceModules>(KESTRELON_PROGRAM_MODULES);
-        ASSERT_TRUE(m_modules->IsLoaded());
-        ASSERT_TRUE(owner.Make());
-        InstallDvTransportPanels();
+        DVPanelFixture::SetUp();
         UseDeck(SimulatedDeckId());
         Make();
     }
@@ -72,11 +68,8 @@ protected:
         panel.reset();
         properties.Reset();
         filter.Reset();
-        PumpAll();
-        dshow::capture::SetSimulatedDvDeck(0);
-        owner.DestroyWindow();
-        m_modules.reset();
-        DVFixture::TearDown();
+        dshow_test::SetSimulatedDvDeck(0);
+        DVPanelFixture::TearDown();
     }
     void Make()
     {
@@ -93,44 +86,20 @@ protected:
     {
         properties.Reset();
         filter.Reset();
-        dshow::capture::SetSimulatedDvDeck(deck);
-        ASSERT_EQ(dshow::capture::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, true),
+        dshow_test::SetSimulatedDvDeck(deck);
+        ASSERT_EQ(dshow_test::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, true),
                   S_OK);
         ASSERT_EQ(properties.QueryFrom(filter.Get(), IID_IKsPropertySet), S_OK);
     }
-    LRESULT SendPanel(UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        return ::SendMessageA(panel->GetWnd()->GetSafeHwnd(), message, wParam, lParam);
-    }
-    DWORD Pressed()
-    {
-        DWORD mask = 0;
-        for (INT i = 0; i < CDVDriverPanel::kTransportRows; ++i)
-            mask |= panel->GetButtonState(CDVDriverPanel::kRows[i].id) != 0 ? 1u << i : 0u;
-        return mask;
-    }
-    DWORD EnabledRows()
-    {
-        DWORD mask = 0;
-        for (INT i = 0; i < CDVDriverPanel::kTransportRows; ++i)
-            mask |= ButtonEnabled(*panel, CDVDriverPanel::kRows[i].id) ? 1u << i : 0u;
-        return mask;
-    }
-    std::string Text(UINT id)
-    {
-        char text[256] = {};
-        LoadStringA(GetLanguageResourceModule(), id, text, sizeof text);
-        return text;
-    }
+    LRESULT SendPanel(UINT message, WPARAM wParam, LPARAM lParam) { return SendToPanel(*panel, message, wParam, lParam); }
+    DWORD Pressed() { return PressedRows(*panel, CDVDriverPanel::kRows.data(), CDVDriverPanel::kTransportRows); }
+    DWORD EnabledRows() { return ::EnabledRows(*panel, CDVDriverPanel::kRows.data(), CDVDriverPanel::kTransportRows); }
+    std::string Text(UINT id) { return LanguageText(id); }
     std::string Pane(INT pane) { return panel->GetPaneString(pane).GetString(); }
 
-    OwnerWindow owner;
     std::unique_ptr<CTiDVControlPanel> panel;
     com::ComPtr<IBaseFilter> filter;
     com::ComPtr<IKsPropertySet> properties;
-
-private:
-    std::unique_ptr<testing_support::LoadedResourceModules> m_modules;
 };
 
 TEST_F(TiPanelTest, AnAttachReadsTheDeckAndAsksForThePreview)

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Win32/DV/DVAvc.h"
 #include "Win32/DV/TiDVDeviceControl.h"
 #include "Win32/DV/tests/DVTestSupport.h"
@@ -220,9 +220,9 @@ class TiDVDriverTest : public DVFixture {};
 TEST_F(TiDVDriverTest, TheSimulatedDriverMovesTheDeckAndTellsItsState)
 {
     const uint64_t deck = dv1394::SimulatedDeckId();
-    dshow::capture::SetSimulatedDvDeck(deck);
+    dshow_test::SetSimulatedDvDeck(deck);
     com::ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(dshow::capture::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, true), S_OK);
+    ASSERT_EQ(dshow_test::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, true), S_OK);
     com::ComPtr<IKsPropertySet> properties;
     ASSERT_EQ(properties.QueryFrom(filter.Get(), IID_IKsPropertySet), S_OK);
     CTiDVDeviceControl control;
@@ -275,7 +275,7 @@ TEST_F(TiDVDriverTest, TheSimulatedDriverMovesTheDeckAndTellsItsState)
     dv1394::SimulatedBusUnplug(deck, TRUE);
     EXPECT_EQ(control.GetTransportState(&opcode, &operand), HRESULT_DEVICE_NOT_CONNECTED);
     dv1394::SimulatedBusUnplug(deck, FALSE);
-    dshow::capture::SetSimulatedDvDeck(0);
+    dshow_test::SetSimulatedDvDeck(0);
 }
 
 } // namespace

@@ -22,7 +22,7 @@
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
 #include "Platform/Win/User/DisplayModes.h"
-#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Platform/Vfw/MciWnd.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Win32/DV/DVAvc.h"
@@ -694,7 +694,7 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
 {
     DvStack stack(false, "");
     // The deck in VCR mode stops at once when each failed attempt stops it.
-    dshow::capture::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
     CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
     ASSERT_NE(panel, nullptr);
     Choose(panel, 1);
@@ -722,7 +722,7 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
     EXPECT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), panel);
     CVideoOutputPanel::SetPause(&NoPause);
-    dshow::capture::SetSimulatedDvDeck(0);
+    dshow_test::SetSimulatedDvDeck(0);
 }
 
 TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
@@ -909,7 +909,7 @@ TEST_F(VideoOutputUnderX, TheModeWithTheTapesTransportAndTheFullScreenOutputOnTh
 
 TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
 {
-    dshow::capture::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
     for (const bool ti : {true, false}) {
         DvStack stack(false, ti ? "dv=DVcam Capture" : "");
         CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 6));
@@ -949,7 +949,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
         view->SetMode(-1);
         Pump();
     }
-    dshow::capture::SetSimulatedDvDeck(0);
+    dshow_test::SetSimulatedDvDeck(0);
 }
 
 } // namespace
