@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/Outside/Dv1394/Papi.h"
+#include "Win32/DV/DVPanelParts.h"
 #include "Win32/DV/DvThreadData.h"
 #include "Win32/Imaging/TaggedValue.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
@@ -201,35 +202,18 @@ void DVControlPanel::PostNotify(UINT message)
         ::PostMessageA(owner, message, 0, 0);
 }
 
-void DVControlPanel::EnableTransportButtons(DWORD mask)
-{
-    for (INT i = 0; i < kTransportRows; ++i)
-        EnableButton(kRows[i].id, ((mask & m_dwEnableMask) >> i & 1) != 0);
-}
+void DVControlPanel::EnableTransportButtons(DWORD mask) { EnableRowsByMask(*this, kRows.data(), kTransportRows, mask); }
 
 // The mode buttons keep showing the mode: only the transport rows and the
 // record button take the mask.
 void DVControlPanel::SetTransportButtonStates(DWORD mask)
 {
-    for (size_t i = 0; i < kModeRowsStart; ++i)
-        SetButtonState(kRows[i].id, static_cast<INT>(mask >> i & 1));
+    PressRowsByMask(*this, kRows.data(), static_cast<INT>(kModeRowsStart), mask);
 }
 
-LONG DVControlPanel::GetShuttlePositionValue()
-{
-    LONG position = 0;
-    if (m_pShuttle)
-        if (const CTaggedValue* stored = m_pShuttle->GetProperty(SliderElementProperties::kPosition))
-            stored->CopyLong(position);
-    return position;
-}
+LONG DVControlPanel::GetShuttlePositionValue() { return ShuttlePositionOf(m_pShuttle); }
 
-void DVControlPanel::SetShuttlePosition(LONG position)
-{
-    position = std::min<LONG>(position, 100);
-    if (m_pShuttle && m_pShuttle->HasWindow())
-        m_pShuttle->SetProperty(SliderElementProperties::kPosition, CTaggedValue(position), nullptr);
-}
+void DVControlPanel::SetShuttlePosition(LONG position) { PlaceShuttle(m_pShuttle, position); }
 
 void DVControlPanel::ShowPaneString(UINT stringId, INT pane) { SetStatusText(pane, LoadMessageString(stringId)); }
 

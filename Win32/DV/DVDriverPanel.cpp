@@ -1,12 +1,9 @@
 #include "Win32/DV/DVDriverPanel.h"
 
-#include <algorithm>
-
-#include "Win32/Imaging/TaggedValue.h"
+#include "Win32/DV/DVPanelParts.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Toolkit/ElementMessage.h"
 #include "Win32/Toolkit/SliderElement.h"
-#include "Win32/Toolkit/SliderElementProperties.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -54,31 +51,17 @@ bool CDVDriverPanel::OnCommand(UINT id, UINT, void*)
 
 void CDVDriverPanel::EnableTransportButtons(DWORD mask)
 {
-    for (INT i = 0; i < kTransportRows; ++i)
-        EnableButton(kRows[i].id, ((mask & m_dwEnableMask) >> i & 1) != 0);
+    EnableRowsByMask(*this, kRows.data(), kTransportRows, mask);
 }
 
 void CDVDriverPanel::SetTransportButtonStates(DWORD mask)
 {
-    for (INT i = 0; i < kTransportRows; ++i)
-        SetButtonState(kRows[i].id, static_cast<INT>(mask >> i & 1));
+    PressRowsByMask(*this, kRows.data(), kTransportRows, mask);
 }
 
-LONG CDVDriverPanel::GetShuttlePositionValue()
-{
-    LONG position = 0;
-    if (m_pShuttle)
-        if (const CTaggedValue* stored = m_pShuttle->GetProperty(SliderElementProperties::kPosition))
-            stored->CopyLong(position);
-    return position;
-}
+LONG CDVDriverPanel::GetShuttlePositionValue() { return ShuttlePositionOf(m_pShuttle); }
 
-void CDVDriverPanel::SetShuttlePosition(LONG position)
-{
-    position = std::min<LONG>(position, 100);
-    if (m_pShuttle && m_pShuttle->HasWindow())
-        m_pShuttle->SetProperty(SliderElementProperties::kPosition, CTaggedValue(position), nullptr);
-}
+void CDVDriverPanel::SetShuttlePosition(LONG position) { PlaceShuttle(m_pShuttle, position); }
 
 LRESULT CDVDriverPanel::Notify(UINT message, WPARAM wParam, LPARAM lParam)
 {
