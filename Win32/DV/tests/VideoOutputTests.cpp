@@ -952,5 +952,48 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
     dshow_test::SetSimulatedDvDeck(0);
 }
 
+TEST_F(VideoOutputUnderX, TheDriverStacksTransportPanelsInThePreview)
+{
+    dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    for (const bool ti : {true, false}) {
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 30));
+        ASSERT_NE(panel, nullptr);
+        Choose(panel, 1);
+        QKLCtrlPanel* transport = view->GetPreviewArea()->GetTransportPanel();
+        ASSERT_TRUE(ti ? dynamic_cast<CTiDVControlPanel*>(transport) != nullptr
+                       : dynamic_cast<CMS_DVCtrlPanel*>(transport) != nullptr);
+        for (int i = 0; i < 60; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        host->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        for (int i = 0; i < 30; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        const std::string shot =
+            std::string(KESTRELON_TESTS_OUTPUT) + (ti ? "/video-output-ti-panel-x.png" : "/video-output-msdv-panel-x.png");
+        ASSERT_TRUE(display::SaveWindowPng(host->GetSafeHwnd(), shot));
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 740);
+        // The transport panel's place holds its skin, faces and texts.
+        RECT place{};
+        ::GetWindowRect(transport->GetWnd()->GetSafeHwnd(), &place);
+        ::MapWindowPoints(nullptr, host->GetSafeHwnd(), reinterpret_cast<POINT*>(&place), 2);
+        std::set<DWORD> colours;
+        for (LONG y = std::max<LONG>(place.top, 0); y < std::min<LONG>(place.bottom, height); ++y)
+            for (LONG x = std::max<LONG>(place.left, 0); x < std::min<LONG>(place.right, width); ++x)
+                colours.insert(pixels[static_cast<size_t>(y * width + x)]);
+        EXPECT_GT(colours.size(), 16u) << (ti ? "DVcam Capture" : "system DV");
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
+}
+
 } // namespace
 } // namespace panel_test
