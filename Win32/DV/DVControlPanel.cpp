@@ -83,6 +83,9 @@ UINT Monitor1394Events(LPVOID context)
         Put32(request + 32, static_cast<DWORD>(reinterpret_cast<uintptr_t>(event)));
         Put32(request + 48, 1);
         DVSleep(200);
+        // A request that completed at once also signalled the event: that
+        // signal must not pass for the completion of the next one.
+        ResetEvent(event);
         if (!params->bRun || SendPAPICommand(request) != 1)
             break;
         if (request[1] == kPapiPending) {

@@ -472,6 +472,10 @@ DWORD RealSendPAPICommand(BYTE* request)
         return 1;
     case 4:
         request[1] = kPapiPending;
+        // A block queued again replaces its earlier wait.
+        bus.busWaits.erase(std::remove_if(bus.busWaits.begin(), bus.busWaits.end(),
+                                          [request](const auto& wait) { return wait.first == request; }),
+                           bus.busWaits.end());
         bus.busWaits.emplace_back(request, EventOf(Get32(request + 32)));
         if (!bus.monitorRunning.exchange(true))
             std::thread(Monitor).detach();

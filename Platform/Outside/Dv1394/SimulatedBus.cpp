@@ -604,6 +604,12 @@ DWORD SendCommand(BYTE* request)
     case 4: {
         HANDLE event = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(Get32(request + 32)));
         request[1] = kPapiPending;
+        // A block queued again replaces its earlier wait.
+        const auto same = std::find(bus.busWaitBlocks.begin(), bus.busWaitBlocks.end(), request);
+        if (same != bus.busWaitBlocks.end()) {
+            bus.busWaiters[static_cast<size_t>(same - bus.busWaitBlocks.begin())] = event;
+            return 1;
+        }
         bus.busWaiters.push_back(event);
         bus.busWaitBlocks.push_back(request);
         return 1;
