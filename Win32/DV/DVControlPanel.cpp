@@ -425,13 +425,8 @@ int DVControlPanel::Command(int id)
 
 bool DVControlPanel::OnCommand(UINT id, UINT, void*)
 {
-    for (const ButtonTableRow& row : kRows)
-        if (row.id == static_cast<INT>(id)) {
-            if (row.id != kRecord)
-                Command(row.id);
-            return true;
-        }
-    return QKLCtrlPanel::OnCommand(id, 0, nullptr);
+    return RunRowCommand(kRows.data(), static_cast<INT>(kRows.size()), id, kRecord, [this](int row) { Command(row); }) ||
+           QKLCtrlPanel::OnCommand(id, 0, nullptr);
 }
 
 void DVControlPanel::OnShuttleReleased()

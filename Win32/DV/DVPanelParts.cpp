@@ -32,3 +32,14 @@ void PlaceShuttle(SliderElement* shuttle, LONG position)
     if (shuttle && shuttle->HasWindow())
         shuttle->SetProperty(SliderElementProperties::kPosition, CTaggedValue(std::min<LONG>(position, 100)), nullptr);
 }
+
+bool RunRowCommand(const ButtonTableRow* rows, INT count, UINT id, INT inert, const std::function<void(int)>& command)
+{
+    for (INT i = 0; i < count; ++i)
+        if (rows[i].id == static_cast<INT>(id)) {
+            if (rows[i].id != inert)
+                command(rows[i].id);
+            return true;
+        }
+    return false;
+}

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Display/Display.h"
-#include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/DV/DVControlPanel.h"
@@ -386,18 +384,8 @@ TEST_F(DVControlPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
     ChooseDeck();
     ASSERT_TRUE(Click(DVControlPanel::kPlay));
     ASSERT_TRUE(PumpUntil([this] { return panel->GetTimecodeText() == "00:01:00.03"; })) << panel->GetTimecodeText();
-    HWND window = panel->GetHostWnd()->GetSafeHwnd();
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    PumpAll();
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-panel-1394.png";
-    ASSERT_TRUE(display::SaveWindowPng(window, shot));
-    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
-    EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, "dv-panel-1394"));
+    ExpectPanelAsItsGolden(*panel, "dv-panel-1394");
     DeckUseManualClock(FALSE);
-    RECT client{};
-    ::GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 345);
-    EXPECT_EQ(client.bottom, 90);
 }
 
 } // namespace

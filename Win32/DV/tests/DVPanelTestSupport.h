@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Display/Display.h"
+#include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/DV/DVPanelKinds.h"
@@ -138,6 +140,23 @@ inline std::string LanguageText(UINT id)
     char text[256] = {};
     LoadStringA(GetLanguageResourceModule(), id, text, sizeof text);
     return text;
+}
+
+// The panel's window drawn anew, kept under the build's tests folder as
+// `name`.png and compared with its golden picture.
+inline void ExpectPanelAsItsGolden(QKLCtrlPanel& panel, const std::string& name)
+{
+    HWND window = panel.GetWnd()->GetSafeHwnd();
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpAll();
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
+    ASSERT_TRUE(display::SaveWindowPng(window, shot));
+    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
+    EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, name));
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 345);
+    EXPECT_EQ(client.bottom, 90);
 }
 
 // The program's resource modules, an owner that records what it gets and

@@ -10,8 +10,6 @@
 #include <string>
 
 #include "Platform/DShow/Filters/testing/SimulatedDv.h"
-#include "Platform/Display/Display.h"
-#include "Platform/Display/testing/GoldenPng.h"
 #include "Win32/DV/DVPanelKinds.h"
 #include "Win32/DV/MSDVCtrlPanel.h"
 #include "Win32/DV/tests/DVPanelTestSupport.h"
@@ -258,13 +256,7 @@ TEST_F(MSDVPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
         return panel->GetPaneString(4).GetString() == std::string("00:01:00:03") &&
                panel->GetButtonState(CDVDriverPanel::kPlay) == 1;
     }));
-    HWND window = panel->GetWnd()->GetSafeHwnd();
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    PumpAll();
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-panel-msdv.png";
-    ASSERT_TRUE(display::SaveWindowPng(window, shot));
-    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
-    EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, "dv-panel-msdv"));
+    ExpectPanelAsItsGolden(*panel, "dv-panel-msdv");
     DeckUseManualClock(FALSE);
 }
 

@@ -11,8 +11,6 @@
 #include <thread>
 
 #include "Platform/DShow/Filters/testing/SimulatedDv.h"
-#include "Platform/Display/Display.h"
-#include "Platform/Display/testing/GoldenPng.h"
 #include "Win32/DV/DVPanelKinds.h"
 #include "Win32/DV/TiDVControlPanel.h"
 #include "Win32/DV/tests/DVPanelTestSupport.h"
@@ -278,13 +276,7 @@ TEST_F(TiPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
         return panel->GetPaneString(4).GetString() == std::string("00:01:00:03") &&
                panel->GetButtonState(CDVDriverPanel::kPlay) == 1;
     }));
-    HWND window = panel->GetWnd()->GetSafeHwnd();
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    PumpAll();
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-panel-ti.png";
-    ASSERT_TRUE(display::SaveWindowPng(window, shot));
-    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
-    EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, "dv-panel-ti"));
+    ExpectPanelAsItsGolden(*panel, "dv-panel-ti");
     DeckUseManualClock(FALSE);
 }
 
