@@ -599,4 +599,75 @@ TEST_F(DVStreams, ACaptureOfTheTapeReadsBackAsItsFramesWithSound)
     DeckUseManualClock(FALSE);
 }
 
+
+TEST_F(DVStreams, FilesOfEachSystemAndTypeLandOnTheTapeFrameForFrame)
+{
+    const BYTE none[4] = {0, 0, 0, 0};
+    for (const BOOL pal : {FALSE, TRUE})
+        for (const int type : {1, 2}) {
+            const std::string name = std::string(pal ? "pal" : "ntsc") + "-type" + std::to_string(type);
+            const std::string file = m_dir.File(name + ".avi");
+            if (type == 1) {
+                std::vector<std::vector<BYTE>> frames;
+                for (uint32_t n = 0; n < 20; ++n)
+                    frames.push_back(DvTestFrame(n, none, pal, FALSE));
+                ASSERT_TRUE(media_fixtures::WriteDvType1File(file, frames, pal != FALSE)) << name;
+            } else {
+                ASSERT_TRUE(WriteDvTestFile(file, 20, pal)) << name;
+            }
+            SimulatedBusDefault();
+            DeckConfigOf(SimulatedDeckId()).system625 = pal;
+            Make(TRUE);
+            SimulatedStreamRealTime(TRUE);
+            DVSetSleepScale(100);  // the end sequence waits for the queued frames to go out
+            const uint64_t deck = SimulatedDeckId();
+            player->SetTransmitFile(file.c_str());
+            ASSERT_EQ(player->StartTransmit(), 1) << name;
+            EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_START_RECORD, 1), 1) << name;
+            ASSERT_TRUE(host.WaitForMessage(kTransmitEnded)) << name;
+            // Twenty frames, fifteen primed: the first progress names frame 17.
+            ASSERT_TRUE(host.WaitForMessage(kTransmitProgress)) << name;
+            for (const PostedMessage& m : host.posted)
+                if (m.message == kTransmitProgress) {
+                    EXPECT_EQ(m.wParam, 17u) << name;
+                    EXPECT_EQ(m.lParam, 20) << name;
+                    break;
+                }
+            const DeckTransmitStats stats = DeckStats(deck);
+            EXPECT_EQ(stats.framesRecorded, 20) << name;
+            EXPECT_EQ(stats.repeats, 0) << name;
+            const long last = static_cast<long>(DeckPosition(deck)) - 1;
+            for (int n = 0; n < 20; ++n)
+                EXPECT_EQ(VideoBlocks(DeckTapeFrame(deck, last - 19 + n)), VideoBlocks(DvTestFrame(n, none, pal, FALSE)))
+                    << name << " frame " << n;
+            player->SetClosing(1);
+            player.reset();
+            host.posted.clear();
+            DVSetSleepScale(2);
+        }
+    SimulatedBusDefault();
+}
+
+TEST_F(DVStreams, FilesOfFifteenAndFiveFramesPrimeOneLess)
+{
+    for (const int frames : {15, 5}) {
+        const std::string file = m_dir.File("prime" + std::to_string(frames) + ".avi");
+        ASSERT_TRUE(WriteDvTestFile(file, frames));
+        Make(TRUE);
+        player->SetTransmitFile(file.c_str());
+        ASSERT_EQ(player->StartTransmit(), 1);
+        // After n primed frames the first finished buffer sends frame n + 1.
+        ASSERT_TRUE(host.WaitForMessage(kTransmitProgress)) << frames;
+        for (const PostedMessage& m : host.posted)
+            if (m.message == kTransmitProgress) {
+                EXPECT_EQ(static_cast<int>(m.wParam), frames - 1 + 2) << frames;
+                break;
+            }
+        ASSERT_TRUE(host.WaitForMessage(kTransmitEnded)) << frames;
+        player->SetClosing(1);
+        player.reset();
+        host.posted.clear();
+    }
+}
+
 } // namespace
