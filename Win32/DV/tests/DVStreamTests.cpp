@@ -670,4 +670,55 @@ TEST_F(DVStreams, FilesOfFifteenAndFiveFramesPrimeOneLess)
     }
 }
 
+
+TEST_F(DVStreams, TransmitModeCommandsStopDuringACaptureAndAClosingPlayer)
+{
+    const std::string file = m_dir.File("commands.avi");
+    ASSERT_TRUE(WriteDvTestFile(file, 40));
+    Make(TRUE);
+    SimulatedStreamRealTime(TRUE);
+    player->SetTransmitFile(file.c_str());
+    ASSERT_EQ(player->StartTransmit(), 1);
+    auto* data = dynamic_cast<CDvTransmitData*>(player->GetActiveStreamData());
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(host.WaitForMessage(kTransmitProgress));
+    // In Transmit mode the commands become the thread's transport requests.
+    const struct {
+        int command, argument, request;
+    } requests[] = {{CDVPlayer::CTRLPANEL_PLAY, 2, 3}, {CDVPlayer::CTRLPANEL_PLAYBACKWARDS, 0, 4},
+                    {CDVPlayer::CTRLPANEL_PAUSE, 0, 2}, {CDVPlayer::CTRLPANEL_PLAY, 1, 0}};
+    for (const auto& r : requests) {
+        EXPECT_EQ(player->DoCommand(r.command, r.argument), 1) << r.command;
+        EXPECT_EQ(data->m_nTransportRequest, r.request) << r.command;
+    }
+    for (int command : {CDVPlayer::CTRLPANEL_FIRSTFRAME, CDVPlayer::CTRLPANEL_PREVFRAME,
+                        CDVPlayer::CTRLPANEL_NEXTFRAME})
+        EXPECT_EQ(player->DoCommand(command, 0), 1) << command;
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_SNAPSHOT, 0), 0);
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_START_RECORD, 2), 0);
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_STOP, 0), 1);
+    ASSERT_TRUE(host.WaitForMessage(kTransmitEnded));
+    player->StopTransmit();
+    SimulatedStreamRealTime(FALSE);
+
+    // Stop during a capture: the capture stops, the live feed comes back
+    // and the deck stops.
+    player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
+    ASSERT_EQ(player->StartCapture(), 1);
+    ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) { return m.message == kCaptureProgress && m.wParam > 2; }));
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_STOP, 0), 1);
+    EXPECT_EQ(Mode(), CDVPlayer::LiveFeed);
+    BYTE opcode = 0, operand = 0;
+    DeckState(SimulatedDeckId(), &opcode, &operand);
+    EXPECT_EQ(opcode, 0xC4);
+    EXPECT_EQ(operand, 0x60);
+    EXPECT_GT(DvFileFrames(static_cast<LPCSTR>(player->GetCaptureFileName())), 2);
+    // A closing player starts no live feed.
+    player->StopLiveFeed();
+    player->SetClosing(1);
+    EXPECT_EQ(player->StartLiveFeed(), 1);
+    EXPECT_EQ(Mode(), CDVPlayer::NullState);
+    EXPECT_EQ(player->GetActiveStreamData(), nullptr);
+}
+
 } // namespace

@@ -208,6 +208,7 @@ protected:
     void TearDown() override
     {
         PanelTest::TearDown();
+        DVSetSleepScale(100);
         CMediaFile::SetReaderFactory(previousReaders);
         CVideoOutputPanel::SetPause(nullptr);
         CDVOutputDevice::SetPause(nullptr);
@@ -727,8 +728,11 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
 
 TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
 {
+    // The camcorder in VCR mode; its tape moves only while it records, and
+    // the movie goes out at its real pace.
     dv1394::SimulatedBusDefault();
-    dv1394::SimulatedStreamRealTime(FALSE);
+    dv1394::SimulatedStreamRealTime(TRUE);
+    dv1394::DeckUseManualClock(TRUE);
     DVSetSleepScale(2);
     const uint64_t camcorder = dv1394::SimulatedCamcorderId();
     dv1394::DeckConfigOf(camcorder).camera = FALSE;
@@ -740,6 +744,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
     ASSERT_NE(transport, nullptr);
     ASSERT_NE(transport->GetPlayer(), nullptr);
     const double before = dv1394::DeckPosition(camcorder);
+    DVSetSleepScale(100);  // the end sequence waits for the queued frames to go out
     panel->OnStartStop();
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
     // The transfer's end (0x60E) gives the controls back.
@@ -749,11 +754,16 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
         Sleep(5);
     }
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
-    EXPECT_EQ(dv1394::DeckStats(camcorder).framesRecorded, 12);
-    EXPECT_GE(dv1394::DeckPosition(camcorder), before + 12.0);
-    EXPECT_FALSE(dv1394::DeckTapeFrame(camcorder, static_cast<long>(before) + 11).empty());
-    dv1394::SimulatedStreamRealTime(TRUE);
-    DVSetSleepScale(100);
+    DVSetSleepScale(2);
+    // A camcorder that is not recorded first may let the first frame pass
+    // before it records: the movie's frames but that one, up to its last.
+    const long recorded = dv1394::DeckStats(camcorder).framesRecorded;
+    EXPECT_GE(recorded, 11);
+    EXPECT_LE(recorded, 12);
+    const double after = dv1394::DeckPosition(camcorder);
+    EXPECT_EQ(after - before, static_cast<double>(recorded)) << "the timecode advanced by the frames recorded";
+    EXPECT_FALSE(dv1394::DeckTapeFrame(camcorder, static_cast<long>(after) - 1).empty());
+    dv1394::DeckUseManualClock(FALSE);
     dv1394::SimulatedBusDefault();
 }
 
