@@ -143,10 +143,7 @@ TEST_F(CuttingRoomTest, AStillsLengthIsReadClampedAndStoredAtLeastATwentiethOfAS
     EXPECT_NEAR(Stored(0)->GetDuration().GetSeconds(), 2.05, 1e-6) << "the storyboard took the length";
 }
 
-// Disabled: under load, tearing down the view's player of a played clip
-// can hang in the file splitter's stop (its delivery thread is never
-// joined); the test passes whenever that teardown completes.
-TEST_F(CuttingRoomTest, DISABLED_WhatTheRoomOffersForEachKindOfScene)
+TEST_F(CuttingRoomTest, WhatTheRoomOffersForEachKindOfScene)
 {
     const std::string withSound = Clip("tone.avi");
     const std::string silent = Clip("silent.avi", false);
@@ -227,10 +224,7 @@ TEST_F(CuttingRoomTest, SplitIsOfferedStrictlyInsideAClipWithoutEffectsAndMakesT
     EXPECT_EQ(Stored(2)->GetOutFrame(), 50);
 }
 
-// Disabled: under load, tearing down the view's player of a played clip
-// can hang in the file splitter's stop (its delivery thread is never
-// joined); the test passes whenever that teardown completes.
-TEST_F(CuttingRoomTest, DISABLED_TheSoundSwitchAndThumbnailReachTheSceneAndTheStrip)
+TEST_F(CuttingRoomTest, TheSoundSwitchAndThumbnailReachTheSceneAndTheStrip)
 {
     CCuttingRoomPanel* panel = Open(new Scene(Clip("sound.avi").c_str()));
     ASSERT_NE(panel, nullptr);
