@@ -73,6 +73,9 @@ HRESULT ClipPreviewPanel::OpenPlayer(bool sceneScan, bool quiet)
     }
     NotifyDialog();
     m_pPlayer->SetVideoVisible(TRUE);
+    // A preview shows its first frame at once (a scan shows what it scans).
+    if (!sceneScan)
+        m_pPlayer->SeekFirst();
     return S_OK;
 }
 

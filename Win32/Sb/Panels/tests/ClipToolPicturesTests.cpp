@@ -73,14 +73,31 @@ protected:
         ASSERT_EQ(dialog.GetListCtrl().GetItemCount(), 5);
         dialog.GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
         dialog.SendMessage(CSceneDetectorDlg::kSelectionChanged);
-        Settle(dialog);
+        Settle(dialog, dialog.GetPanel()->GetPlayer());
     }
     // Lets the players land on their frames and everything paint.
-    void Settle(CWnd& window)
+    void Settle(CWnd& window, CAMPlayControl* player = nullptr)
     {
+        if (player && player->m_pGraph) {
+            com::ComPtr<IMediaControl> control;
+            OAFilterState state = State_Stopped;
+            if (SUCCEEDED(control.QueryFrom(player->m_pGraph.Get(), IID_IMediaControl)))
+                control->GetState(10000, &state);
+        }
         const DWORD start = ::GetTickCount();
         PumpUntil([&] { return ::GetTickCount() - start > 600; });
         window.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        // A player's video window belongs to its renderer's thread: its
+        // painting is waited for here.
+        ::EnumChildWindows(
+            window.GetSafeHwnd(),
+            [](HWND child, LPARAM) -> BOOL {
+                if (::GetWindowThreadProcessId(child, nullptr) != ::GetCurrentThreadId())
+                    ::UpdateWindow(child);
+                return TRUE;
+            },
+            0);
         Pump();
     }
     // The still dialog with a name that does not depend on the test's folder.
@@ -135,7 +152,7 @@ TEST_F(ClipToolPictures, TheSceneDetectorWithFiveScenesAndTheTimeWarpPreviewing)
     Scene scene(clip.c_str());
     CRetimerDlg& warp = OpenRetimer(scene);
     FixOutputName(warp);
-    Settle(warp);
+    Settle(warp, warp.GetPanel()->GetPlayer());
     EXPECT_TRUE(Matches(warp.GetSafeHwnd(), "time-warp"));
 }
 
@@ -188,7 +205,11 @@ TEST_F(ClipToolsUnderX, TheViewInModeSevenTheStillDialogAndTheLibrarysClipDialog
     const Shot viewShot = Keep(top, "cutting-room-view-x.png");
     EXPECT_GT(viewShot.Count(0x00FF00, InWindow(top, view->GetPreviewArea()->GetSafeHwnd())), 500u)
         << "the preview shows the clip's second (green) shot";
-    EXPECT_GT(viewShot.Count(skin, InWindow(top, room->GetSafeHwnd()), 6), 1000u) << "the room in the skin's colour";
+    // The docked room is a window of its own over the view's panel band,
+    // drawn with the view's background tile.
+    const Shot roomShot = Keep(room->GetSafeHwnd(), "cutting-room-x.png");
+    EXPECT_GT(roomShot.Count(0x4A4B54, RECT{0, 0, roomShot.width, roomShot.height}, 4), 10000u)
+        << "the room on the skin's tile";
     const Shot stillShot = Keep(still->GetSafeHwnd(), "still-dialog-x.png");
     EXPECT_GT(stillShot.Count(skin, RECT{0, 0, stillShot.width, stillShot.height}, 6), 1000u);
     view->SetMode(-1);
@@ -208,7 +229,7 @@ TEST_F(ClipToolsUnderX, TheViewInModeSevenTheStillDialogAndTheLibrarysClipDialog
 
     Scene scene(clip.c_str());
     CRetimerDlg& warp = OpenRetimer(scene);
-    Settle(warp);
+    Settle(warp, warp.GetPanel()->GetPlayer());
     const HWND warpWindow = warp.GetSafeHwnd();
     const Shot warpShot = Keep(warpWindow, "time-warp-x.png");
     const RECT warpVideo = InWindow(warpWindow, ::GetDlgItem(warpWindow, CRetimerDlg::kVideo));

@@ -368,6 +368,7 @@ TEST_F(CuttingRoomTest, TheCuttingRoomsEditsReachTheProducedFilm)
     Click(sound, KLToolDialog::kApply);
     view->SetMode(-1);
     Pump();
+    ASSERT_EQ(Stored(4)->HasAudio(), 0) << "the storyboard's clip has its sound off";
 
     CProductionSettings settings;
     ProductionParams& params = settings.GetParams();
