@@ -14,6 +14,7 @@
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/XServer.h"
+#include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Panels/CuttingRoomPanel.h"
 #include "Win32/Sb/Panels/ExtractStillDlg.h"
 #include "Win32/Sb/Panels/RetimerControlPanel.h"
@@ -235,6 +236,63 @@ TEST_F(ClipToolsUnderX, TheViewInModeSevenTheStillDialogAndTheLibrarysClipDialog
     const RECT warpVideo = InWindow(warpWindow, ::GetDlgItem(warpWindow, CRetimerDlg::kVideo));
     EXPECT_GT(warpShot.Count(0xFF0000, warpVideo), 5000u) << "the video shows the clip's start";
     EXPECT_GT(warpShot.Count(skin, RECT{0, 0, warpShot.width, warpShot.height}, 6), 10000u);
+}
+
+TEST_F(ClipToolsUnderX, CopyPutsTheFrameOnTheDesktopsClipboardUntilAnotherProgramTakesIt)
+{
+    Build({new Scene(ShotsClip("copy.avi", 3).c_str())});
+    auto* room = dynamic_cast<CCuttingRoomPanel*>(EnterMode(0, CCuttingRoomPanel::kMode));
+    ASSERT_NE(room, nullptr);
+    view->GetPreviewArea()->SendMessage(CPreviewArea::kPlayerCommand, 9, 2100);
+    Settle(*view->GetTopLevelParent());
+    CExtractStillDlg* still = OpenStillDialog(room);
+    ASSERT_NE(still, nullptr);
+    still->SendMessage(WM_COMMAND, MAKEWPARAM(CExtractStillDlg::kCopy, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(still->GetSafeHwnd(), CExtractStillDlg::kCopy)));
+    Pump();
+    // The frame the dialog copied, grabbed again.
+    BITMAPINFOHEADER* frame = view->GetPreviewArea()->GrabCurrentFrame(TRUE);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->biBitCount, 24);
+    const size_t bits = static_cast<size_t>(GetDibStride(frame)) * static_cast<size_t>(std::abs(frame->biHeight));
+    std::vector<uint8_t> expected(reinterpret_cast<const uint8_t*>(GetDibBits(frame)),
+                                  reinterpret_cast<const uint8_t*>(GetDibBits(frame)) + bits);
+    const LONG width = frame->biWidth;
+    const LONG height = std::abs(frame->biHeight);
+    FreeDib(frame);
+
+    std::vector<uint8_t> bytes;
+    std::string type;
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_x->ReadSelection("TARGETS", &bytes, &type) &&
+               std::string(bytes.begin(), bytes.end()).find("image/bmp") != std::string::npos;
+    }));
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("image/png"), std::string::npos);
+    ASSERT_TRUE(m_x->ReadSelection("image/bmp", &bytes, &type));
+    ASSERT_EQ(bytes.size(), 14 + 40 + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 54)) << "the grabbed frame";
+    ASSERT_TRUE(m_x->ReadSelection("image/png", &bytes, &type));
+    const std::string png = files.File("copied.png");
+    {
+        FILE* file = std::fopen(png.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    Shot picture;
+    ASSERT_TRUE(display::ReadPng(png, &picture.pixels, &picture.width, &picture.height));
+    EXPECT_EQ(picture.width, width);
+    EXPECT_EQ(picture.height, height);
+    EXPECT_GT(picture.Count(0x0000FF, RECT{0, height / 2, width, height}), static_cast<size_t>(width * height / 4))
+        << "the third (blue) shot";
+
+    const display_test::XId ours = m_x->ClipboardOwner();
+    m_x->TakeClipboard();
+    const display_test::XId theirs = m_x->ClipboardOwner();
+    EXPECT_NE(theirs, ours);
+    const DWORD start = ::GetTickCount();
+    PumpUntil([&] { return ::GetTickCount() - start > 300; });
+    EXPECT_EQ(m_x->ClipboardOwner(), theirs) << "ours has ended";
 }
 
 } // namespace
