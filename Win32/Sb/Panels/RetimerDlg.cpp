@@ -423,6 +423,7 @@ void CRetimerDlg::EnableSettings(bool enable)
 
 void CRetimerDlg::FinishRetime()
 {
+    m_bRunning = false;
     if (m_pPanel)
         m_pPanel->ReleasePlayer();
     PersistSettings(true);
