@@ -269,6 +269,33 @@ TEST_F(RetimerTest, StopAndASuspendDuringARunDeleteTheOutput)
     EXPECT_EQ(StoredSetting(CRetimerDlg::kFactorValue), 0xFFFFFFFFu) << "nothing completed, nothing saved";
 }
 
+TEST_F(RetimerTest, ASuspendWhilePreviewingAndAClipDeletedMeanwhileLeaveNothingHalfDone)
+{
+    const std::string clip = ShotsClip("gone.avi", 2);
+    Scene scene(clip.c_str());
+    CRetimerDlg& dialog = OpenRetimer(scene);
+    dialog.SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND);
+    EXPECT_EQ(dialog.GetPanel()->GetPlayer(), nullptr);
+    dialog.SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPENDFAILED);
+    ASSERT_NE(dialog.GetPanel()->GetPlayer(), nullptr) << "previewing again";
+
+    // The clip goes while the dialog is open: the suspended player cannot
+    // come back, and Start then writes nothing.
+    dialog.SendMessage(WM_POWERBROADCAST, PBT_APMSUSPEND);
+    fs::remove(clip);
+    dialog.SendMessage(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND);
+    EXPECT_EQ(dialog.GetPanel()->GetPlayer(), nullptr);
+    const std::string output = files.File("nothing.avi");
+    SetOutput(output);
+    Command(dialog, CRetimerDlg::kStartStop);
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(Enabled(dialog, IDCANCEL));
+    for (UINT id : {CRetimerControlPanel::kPlay, CRetimerControlPanel::kMarkIn, CRetimerControlPanel::kResetMarks})
+        PanelCommand(id);
+    Command(dialog, IDCANCEL);
+}
+
 TEST_F(RetimerTest, TheMarksSwapTheSliderSpansTheClipAndItsEndIsTheClipsEnd)
 {
     Scene scene(ShotsClip("marks.avi", 4).c_str());
