@@ -21,6 +21,25 @@ void FormatPanelTime(DWORD milliseconds, CString& text)
     LocalizeDecimalPointStr(text);
 }
 
+void AddClipNameToCaption(CWnd& dialog, LPCSTR clipPath)
+{
+    CString caption;
+    dialog.GetWindowText(caption);
+    CString file = clipPath;
+    StripToFileName(file);
+    CString joined;
+    joined.Format("%s %s", static_cast<LPCSTR>(caption), static_cast<LPCSTR>(file));
+    dialog.SetWindowText(joined);
+}
+
+void RedrawClipVideo(CWnd& dialog, int videoId)
+{
+    if (CWnd* video = dialog.GetDlgItem(videoId)) {
+        video->Invalidate();
+        video->UpdateWindow();
+    }
+}
+
 ClipPreviewPanel::ClipPreviewPanel(LPCSTR clipPath, LONGLONG in, LONGLONG out, LONGLONG frame)
     : m_strClipPath(clipPath ? clipPath : ""), m_rtIn(in), m_rtOut(out), m_rtFrame(frame)
 {
@@ -30,6 +49,28 @@ ClipPreviewPanel::~ClipPreviewPanel()
 {
     KillPanelTimer();
     DeletePlayer();
+}
+
+bool ClipPreviewPanel::CreateInDialog(CWnd* dialog, UINT windowId, int placeholder)
+{
+    if (CWnd* place = dialog->GetDlgItem(placeholder)) {
+        place->GetWindowRect(&m_rcPlace);
+        dialog->ScreenToClient(&m_rcPlace);
+    } else {
+        dialog->GetClientRect(&m_rcPlace);
+    }
+    return Create(dialog, windowId, &m_rcPlace, 0, nullptr);
+}
+
+void ClipPreviewPanel::TakeVideoWindow(CWnd* dialog, int videoId)
+{
+    if (CWnd* video = dialog->GetDlgItem(videoId)) {
+        const LONG x = m_rcPlace.left + (m_rcPlace.Width() - kVideoWidth) / 2;
+        const LONG y = (m_rcPlace.top - kVideoHeight) / 2;
+        video->MoveWindow(x, y, kVideoWidth, kVideoHeight);
+        SetVideoWindow(video);
+    }
+    SetDialog(dialog);
 }
 
 bool ClipPreviewPanel::BuildPanel(UINT background, INT rows, const char* traceName)

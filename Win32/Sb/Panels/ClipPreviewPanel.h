@@ -25,6 +25,11 @@ class CAMPlayControl;
 // and milliseconds, with the user's decimal point.
 void FormatPanelTime(DWORD milliseconds, CString& text);
 
+// The clip dialogs' shared steps: the caption joined with the clip's file
+// name ("%s %s"), and the video window repainted over the dialog.
+void AddClipNameToCaption(CWnd& dialog, LPCSTR clipPath);
+void RedrawClipVideo(CWnd& dialog, int videoId);
+
 class ClipPreviewPanel : public QKLCtrlPanel {
 public:
     static constexpr UINT kPanelCommand = 0x401;
@@ -46,6 +51,13 @@ public:
 
     void SetVideoWindow(CWnd* video) { m_pVideoWnd = video; }
     void SetDialog(CWnd* dialog) { m_pDialog = dialog; }
+    // The panel's window in the rectangle of the dialog's placeholder (the
+    // client rectangle without one), as child `windowId`.
+    bool CreateInDialog(CWnd* dialog, UINT windowId, int placeholder);
+    // The dialog's video window moved to 160 x 120, centred over the panel
+    // and in the band above it, and taken as the player's, with the dialog
+    // as the owner of the player's notifications.
+    void TakeVideoWindow(CWnd* dialog, int videoId);
     CAMPlayControl* GetPlayer() const { return m_pPlayer.get(); }
     CWnd* GetDialog() const { return m_pDialog; }
     UINT_PTR GetTimerId() const { return m_nTimerId; }
@@ -89,6 +101,7 @@ protected:
     CWnd* m_pVideoWnd = nullptr;
     CWnd* m_pDialog = nullptr;
     UINT_PTR m_nTimerId = 0;
+    CRect m_rcPlace;
 
 private:
     bool OnSliderScroll(ElementMessage* message);

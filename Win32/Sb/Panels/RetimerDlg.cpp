@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/ClipSoundExtract.h"
+#include "Win32/Sb/Panels/PanelMessages.h"
 #include "Win32/Sb/Panels/RetimerControlPanel.h"
 #include "Win32/Sb/Preview/KeepAwake.h"
 #include "Win32/Sb/Views/ViewShell.h"
@@ -59,22 +61,7 @@ bool IsDvSubtype(const GUID& subtype)
     return false;
 }
 
-CString LanguageString(UINT id)
-{
-    CResourceSwitch language(kResourceLanguage);
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-int ShowMessage(UINT id, LPCSTR argument, UINT style)
-{
-    const CString format = LanguageString(id);
-    CString text;
-    text.Format(format.IsEmpty() ? "%s" : static_cast<LPCSTR>(format), argument ? argument : "");
-    CResourceSwitch language(kResourceLanguage);
-    return AfxMessageBox(text, style);
-}
+CString LanguageString(UINT id) { return CSBDoc::LoadLanguageString(id); }
 
 int LastSeparator(const CString& path) { return std::max(path.ReverseFind('/'), path.ReverseFind('\\')); }
 
@@ -166,15 +153,8 @@ BOOL CRetimerDlg::OnInitDialog()
     CResourceSwitch language(kResourceLanguage);
     KLDialog::OnInitDialog();
 
-    CRect place;
-    if (CWnd* placeholder = GetDlgItem(kPanelPlace)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-    } else {
-        GetClientRect(&place);
-    }
     m_pPanel = std::make_unique<CRetimerControlPanel>(m_strMediaPath, m_rtIn, m_rtOut, m_rtFrame);
-    m_pPanel->Create(this, CRetimerControlPanel::kWindowId, &place, 0, nullptr);
+    m_pPanel->CreateInDialog(this, CRetimerControlPanel::kWindowId, kPanelPlace);
 
     m_pFactorSlider = std::make_unique<KLSliderCtrl>();
     m_pFactorSlider->SetBackgroundBitmapId(kSliderBackground);
@@ -187,19 +167,8 @@ BOOL CRetimerDlg::OnInitDialog()
     m_pInterpolationSlider->CreateOnDialogItem(kInterpolation, this, 0, 2, m_nInterpolation / 3, 0,
                                                kInterpolationTrack, 0, 0);
 
-    CString caption;
-    GetWindowText(caption);
-    CString joined;
-    joined.Format("%s %s", static_cast<LPCSTR>(caption), static_cast<LPCSTR>(FileNameOf(m_strMediaPath)));
-    SetWindowText(joined);
-
-    if (CWnd* video = GetDlgItem(kVideo)) {
-        const LONG x = place.left + (place.Width() - ClipPreviewPanel::kVideoWidth) / 2;
-        const LONG y = (place.top - ClipPreviewPanel::kVideoHeight) / 2;
-        video->MoveWindow(x, y, ClipPreviewPanel::kVideoWidth, ClipPreviewPanel::kVideoHeight);
-        m_pPanel->SetVideoWindow(video);
-    }
-    m_pPanel->SetDialog(this);
+    AddClipNameToCaption(*this, m_strMediaPath);
+    m_pPanel->TakeVideoWindow(this, kVideo);
     m_pPanel->OpenPreview();
 
     const bool offerDv = m_bDvSubtype || m_bNtscSize || m_bPalSize;
@@ -364,10 +333,10 @@ void CRetimerDlg::OnStartStop()
     if (!m_bRunning) {
         TakeOutputPath();
         if (Exists(m_strOutputPath) &&
-            ShowMessage(kReplaceFile, FileNameOf(m_strOutputPath), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            ShowPanelMessage(kReplaceFile, FileNameOf(m_strOutputPath), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         if (!CheckOutputPath(m_strOutputPath)) {
-            ShowMessage(kCannotWrite, FileNameOf(m_strOutputPath), MB_OK | MB_ICONERROR);
+            ShowPanelMessage(kCannotWrite, FileNameOf(m_strOutputPath), MB_OK | MB_ICONERROR);
             SetDlgItemText(kOutput, m_strOutputPath);
             if (CWnd* output = GetDlgItem(kOutput))
                 output->SetFocus();
@@ -525,23 +494,15 @@ void CRetimerDlg::PersistSettings(bool save)
     ::RegCloseKey(key);
 }
 
-void CRetimerDlg::RedrawVideo()
-{
-    if (CWnd* video = GetDlgItem(kVideo)) {
-        video->Invalidate();
-        video->UpdateWindow();
-    }
-}
-
 void CRetimerDlg::OnPaint()
 {
     Default();
-    RedrawVideo();
+    RedrawClipVideo(*this, kVideo);
 }
 
 BOOL CRetimerDlg::OnEraseBkgnd(CDC* pDC)
 {
     const BOOL erased = KLDialog::OnEraseBkgnd(pDC);
-    RedrawVideo();
+    RedrawClipVideo(*this, kVideo);
     return erased;
 }

@@ -119,7 +119,6 @@ private:
     void FinishRetime();
     // The run ends without its file: back to previewing, the output gone.
     void StopRun();
-    void RedrawVideo();
     void EnableItem(int id, bool enable);
 
     bool m_bRunning = false;

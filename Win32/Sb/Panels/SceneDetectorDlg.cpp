@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Win32/Imaging/IplImage.h"
+#include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Panels/SceneDetectorControlPanel.h"
 #include "Win32/Sb/Panels/SceneList.h"
 #include "Win32/Sb/Preview/KeepAwake.h"
@@ -20,13 +21,7 @@ constexpr DWORD kManualButtons = 0xFF;
 constexpr EXECUTION_STATE kAwake = ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED;
 constexpr int kImageGrowth = 8;
 
-CString LanguageString(UINT id)
-{
-    CResourceSwitch language(kResourceLanguage);
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+CString LanguageString(UINT id) { return CSBDoc::LoadLanguageString(id); }
 
 bool IsBlank(const CString& text)
 {
@@ -175,15 +170,8 @@ BOOL CSceneDetectorDlg::OnInitDialog()
     KLDialog::OnInitDialog();
     m_listCtrl.SubclassDlgItem(kList, this);
 
-    CRect place;
-    if (CWnd* placeholder = GetDlgItem(kPanelPlace)) {
-        placeholder->GetWindowRect(&place);
-        ScreenToClient(&place);
-    } else {
-        GetClientRect(&place);
-    }
     m_pPanel = std::make_unique<CSceneDetectorControlPanel>(m_strClipPath, m_rtIn, m_rtOut, m_rtFrame);
-    m_pPanel->Create(this, CSceneDetectorControlPanel::kWindowId, &place, 0, nullptr);
+    m_pPanel->CreateInDialog(this, CSceneDetectorControlPanel::kWindowId, kPanelPlace);
 
     m_pSlider = std::make_unique<KLSliderCtrl>();
     m_pSlider->SetBackgroundBitmapId(kSliderBackground);
@@ -195,13 +183,7 @@ BOOL CSceneDetectorDlg::OnInitDialog()
     SetDlgItemInt(kLowest, 0);
     SetDlgItemInt(kHighest, 100);
 
-    CString caption;
-    GetWindowText(caption);
-    CString file = m_strClipPath;
-    StripToFileName(file);
-    CString joined;
-    joined.Format("%s %s", static_cast<LPCSTR>(caption), static_cast<LPCSTR>(file));
-    SetWindowText(joined);
+    AddClipNameToCaption(*this, m_strClipPath);
 
     const COLORREF panel = GetSkinState().m_crDialogBack;
     m_listCtrl.SetBkColor(panel);
@@ -209,13 +191,7 @@ BOOL CSceneDetectorDlg::OnInitDialog()
     m_listCtrl.AttachImages();
     m_pSceneList->AttachListCtrl(&m_listCtrl);
 
-    if (CWnd* video = GetDlgItem(kVideo)) {
-        const LONG x = place.left + (place.Width() - ClipPreviewPanel::kVideoWidth) / 2;
-        const LONG y = (place.top - ClipPreviewPanel::kVideoHeight) / 2;
-        video->MoveWindow(x, y, ClipPreviewPanel::kVideoWidth, ClipPreviewPanel::kVideoHeight);
-        m_pPanel->SetVideoWindow(video);
-    }
-    m_pPanel->SetDialog(this);
+    m_pPanel->TakeVideoWindow(this, kVideo);
     m_pPanel->OpenPreview();
 
     RefillList(true);
@@ -639,18 +615,10 @@ LRESULT CSceneDetectorDlg::OnPowerBroadcast(WPARAM event, LPARAM)
     return TRUE;
 }
 
-void CSceneDetectorDlg::RedrawVideo()
-{
-    if (CWnd* video = GetDlgItem(kVideo)) {
-        video->Invalidate();
-        video->UpdateWindow();
-    }
-}
-
 void CSceneDetectorDlg::OnPaint()
 {
     Default();
-    RedrawVideo();
+    RedrawClipVideo(*this, kVideo);
     if (m_pPanel && m_pPanel->GetWnd())
         m_pPanel->GetWnd()->RedrawWindow();
     if (m_pSlider && m_pSlider->GetWnd())
@@ -660,6 +628,6 @@ void CSceneDetectorDlg::OnPaint()
 BOOL CSceneDetectorDlg::OnEraseBkgnd(CDC* pDC)
 {
     const BOOL erased = KLDialog::OnEraseBkgnd(pDC);
-    RedrawVideo();
+    RedrawClipVideo(*this, kVideo);
     return erased;
 }

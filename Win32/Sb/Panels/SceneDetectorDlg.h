@@ -174,7 +174,6 @@ private:
     void UpdateRestore();
     void SetStatus(const CString& text);
     void ShowTime(int id, double seconds);
-    void RedrawVideo();
     void EnableItem(int id, bool enable);
 
     int m_nMode = 1;

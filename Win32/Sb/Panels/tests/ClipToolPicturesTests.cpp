@@ -74,10 +74,10 @@ protected:
         ASSERT_EQ(dialog.GetListCtrl().GetItemCount(), 5);
         dialog.GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
         dialog.SendMessage(CSceneDetectorDlg::kSelectionChanged);
-        Settle(dialog, dialog.GetPanel()->GetPlayer());
+        Settle(dialog, dialog.GetPanel()->GetPlayer(), CSceneDetectorDlg::kVideo);
     }
     // Lets the players land on their frames and everything paint.
-    void Settle(CWnd& window, CAMPlayControl* player = nullptr)
+    void Settle(CWnd& window, CAMPlayControl* player = nullptr, int videoId = 0)
     {
         if (player && player->m_pGraph) {
             com::ComPtr<IMediaControl> control;
@@ -89,8 +89,17 @@ protected:
         PumpUntil([&] { return ::GetTickCount() - start > 600; });
         window.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
-        // A player's video window belongs to its renderer's thread: its
-        // painting is waited for here.
+        PaintOtherThreads(window);
+        // A player's video window belongs to its renderer's thread, which
+        // paints it again in its own time after the redraw: that is waited
+        // for (black or the window's own fill until then).
+        for (int tries = 0; tries < 200 && videoId && !VideoDrawn(window, videoId); ++tries) {
+            const DWORD again = ::GetTickCount();
+            PumpUntil([&] { return ::GetTickCount() - again > 50; });
+        }
+    }
+    static void PaintOtherThreads(CWnd& window)
+    {
         ::EnumChildWindows(
             window.GetSafeHwnd(),
             [](HWND child, LPARAM) -> BOOL {
@@ -101,6 +110,19 @@ protected:
             0);
         Pump();
     }
+    // Whether the middle of the dialog's video window shows a picture.
+    bool VideoDrawn(CWnd& window, int videoId)
+    {
+        const std::string shot = files.File("settle.png");
+        Shot picture;
+        if (!display::SaveWindowPng(window.GetSafeHwnd(), shot) ||
+            !display::ReadPng(shot, &picture.pixels, &picture.width, &picture.height))
+            return false;
+        const RECT video = InWindow(window.GetSafeHwnd(), ::GetDlgItem(window.GetSafeHwnd(), videoId));
+        const RECT middle{(video.left + video.right) / 2 - 4, (video.top + video.bottom) / 2 - 4,
+                          (video.left + video.right) / 2 + 4, (video.top + video.bottom) / 2 + 4};
+        return picture.Count(0x000000, middle, 8) == 0 && picture.Count(0x404040, middle, 8) == 0;
+    }
     // The still dialog with a name that does not depend on the test's folder.
     CExtractStillDlg* OpenStillDialog(CCuttingRoomPanel* panel)
     {
@@ -110,6 +132,14 @@ protected:
         if (dialog)
             ::SetDlgItemTextA(dialog->GetSafeHwnd(), CExtractStillDlg::kName, "/media/Holiday.bmp");
         return dialog;
+    }
+    // Stops a panel's timer with its slider and position at the start, so
+    // that no tick moves them while the picture is taken.
+    static void HoldAtStart(ClipPreviewPanel* panel)
+    {
+        ::KillTimer(panel->GetWnd()->GetSafeHwnd(), panel->GetTimerId());
+        panel->SetShuttlePosition(0);
+        panel->SetPaneTime(0, 0);
     }
     void FixOutputName(CRetimerDlg& dialog)
     {
@@ -147,13 +177,17 @@ TEST_F(ClipToolPictures, TheSceneDetectorWithFiveScenesAndTheTimeWarpPreviewing)
     const std::string clip = ShotsClip("shots.avi", 5);
     CSceneDetectorDlg& scenes = OpenDetector(clip);
     ScanAndShowFirstScene(scenes);
+    HoldAtStart(scenes.GetPanel());
+    Settle(scenes, nullptr, CSceneDetectorDlg::kVideo);
     EXPECT_TRUE(Matches(scenes.GetSafeHwnd(), "scene-detector"));
     detector.reset();
 
     Scene scene(clip.c_str());
     CRetimerDlg& warp = OpenRetimer(scene);
     FixOutputName(warp);
-    Settle(warp, warp.GetPanel()->GetPlayer());
+    Settle(warp, warp.GetPanel()->GetPlayer(), CRetimerDlg::kVideo);
+    HoldAtStart(warp.GetPanel());
+    Settle(warp, nullptr, CRetimerDlg::kVideo);
     EXPECT_TRUE(Matches(warp.GetSafeHwnd(), "time-warp"));
 }
 
@@ -230,7 +264,7 @@ TEST_F(ClipToolsUnderX, TheViewInModeSevenTheStillDialogAndTheLibrarysClipDialog
 
     Scene scene(clip.c_str());
     CRetimerDlg& warp = OpenRetimer(scene);
-    Settle(warp, warp.GetPanel()->GetPlayer());
+    Settle(warp, warp.GetPanel()->GetPlayer(), CRetimerDlg::kVideo);
     const HWND warpWindow = warp.GetSafeHwnd();
     const Shot warpShot = Keep(warpWindow, "time-warp-x.png");
     const RECT warpVideo = InWindow(warpWindow, ::GetDlgItem(warpWindow, CRetimerDlg::kVideo));
