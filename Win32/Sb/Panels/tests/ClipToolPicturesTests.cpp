@@ -293,6 +293,7 @@ TEST_F(ClipToolsUnderX, CopyPutsTheFrameOnTheDesktopsClipboardUntilAnotherProgra
                                   reinterpret_cast<const uint8_t*>(GetDibBits(frame)) + bits);
     const LONG width = frame->biWidth;
     const LONG height = std::abs(frame->biHeight);
+    const bool bottomUp = frame->biHeight > 0;
     FreeDib(frame);
 
     std::vector<uint8_t> bytes;
@@ -317,6 +318,17 @@ TEST_F(ClipToolsUnderX, CopyPutsTheFrameOnTheDesktopsClipboardUntilAnotherProgra
     ASSERT_TRUE(display::ReadPng(png, &picture.pixels, &picture.width, &picture.height));
     EXPECT_EQ(picture.width, width);
     EXPECT_EQ(picture.height, height);
+    // The PNG holds the same pixels (top-down) as the frame (bottom-up BGR).
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    int wrong = 0;
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            const size_t row = static_cast<size_t>(bottomUp ? height - 1 - y : y);
+            const uint8_t* bgr = expected.data() + row * stride + static_cast<size_t>(x) * 3;
+            const DWORD rgb = DWORD{bgr[2]} << 16 | DWORD{bgr[1]} << 8 | bgr[0];
+            wrong += picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != rgb;
+        }
+    EXPECT_EQ(wrong, 0);
     EXPECT_GT(picture.Count(0x0000FF, RECT{0, height / 2, width, height}), static_cast<size_t>(width * height / 4))
         << "the third (blue) shot";
 
