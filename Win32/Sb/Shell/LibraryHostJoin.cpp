@@ -6,6 +6,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/NameEffectDlg.h"
+#include "Win32/Sb/Panels/SceneDialogsForLibrary.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppHost.h"
 #include "Win32/Sb/Shell/SBWindow.h"
@@ -214,12 +215,27 @@ public:
     }
 };
 
+// The library's scene detector and time-warp dialogs, with the main
+// frame's flags set while each runs (its help follows them).
+class ShellSceneDialogs : public CSceneDialogsForLibrary {
+public:
+    void SetBusy(int flag, bool busy) override
+    {
+        CSBWindow* frame = MainFrame();
+        if (!frame)
+            return;
+        (flag == 0 ? frame->m_bSceneDetectorActive : frame->m_bTimeWarpActive) = busy ? TRUE : FALSE;
+    }
+};
+
 } // namespace
 
 void JoinLibraryHost()
 {
     static ShellLibraryHost host;
     SetLibraryViewHost(&host);
+    static ShellSceneDialogs sceneDialogs;
+    SetLibrarySceneDialogs(&sceneDialogs);
     // The CD panels of the preview area play through the library's player.
     CCDAudioPlayer::InstallFactory();
 }

@@ -24,7 +24,11 @@ public:
     int DoMessageBox(LPCSTR prompt, UINT, UINT) override
     {
         ShownMessages().push_back(prompt ? prompt : "");
-        return IDOK;
+        if (MessageAnswers().empty())
+            return IDOK;
+        const int answer = MessageAnswers().front();
+        MessageAnswers().pop_front();
+        return answer;
     }
 };
 
@@ -35,11 +39,12 @@ std::deque<std::function<void()>>& Steps()
 }
 
 int g_idleTicks = 0;
+int g_idleLimit = 300;
 
 void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD)
 {
     if (Steps().empty()) {
-        if (++g_idleTicks == 300) {
+        if (++g_idleTicks == g_idleLimit) {
             ADD_FAILURE() << "a dialog stayed open after the last step";
             if (HWND dialog = ActiveDialog())
                 EndDialog(dialog, -2);
@@ -76,10 +81,32 @@ void PressKey(UINT key)
 
 HWND ActiveDialog() { return GetActiveWindow(); }
 
-void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body)
+namespace {
+
+void RunWaitStep(const std::function<bool()>& ready)
+{
+    if (!ready())
+        Steps().push_front([ready] { RunWaitStep(ready); });
+}
+
+} // namespace
+
+std::function<void()> WaitStep(std::function<bool()> ready)
+{
+    return [ready = std::move(ready)] { RunWaitStep(ready); };
+}
+
+std::deque<int>& MessageAnswers()
+{
+    static std::deque<int> answers;
+    return answers;
+}
+
+void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body, int idleTicks)
 {
     Steps().assign(steps.begin(), steps.end());
     g_idleTicks = 0;
+    g_idleLimit = idleTicks;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, RunStep);
     body();
     KillTimer(nullptr, timer);
@@ -96,6 +123,7 @@ void PanelTest::SetUp()
     JoinEditingPanels();
     SetLibraryProgramFolder((programFolder.Path() + "/").c_str());
     ShownMessages().clear();
+    MessageAnswers().clear();
     MakeView();
 }
 
