@@ -42,6 +42,20 @@ LIBRARY_IMPORT = (219, 22)
 LIBRARY_FIRST_ITEM = (64, 74)
 # The library's "Audio" tab, from the library window's bottom-left corner.
 LIBRARY_AUDIO_TAB = (340, -57)
+# Between the middles of two neighbouring items of the library's first row.
+LIBRARY_ITEM_PITCH = 90
+# The transitions catalogue as the library shows it in the transitions mode:
+# the place of each transition among the items.
+CATALOGUE = {"cut": 0, "dissolve": 1, "wipe": 2}
+
+# The mode column's transitions button, in the view's client coordinates.
+TRANSITIONS_MODE = (36, 315)
+# The transitions panel, docked at the bottom right of the view as a window
+# of its own: the middle of its controls and its catalogue picture's
+# rectangle, in pixels from the panel window's corner.
+TRANSITIONS_PANEL = {"apply": (641, 16), "close": (641, 83), "overlap": (466, 70)}
+TRANSITIONS_PICTURE = (476, 12, 556, 64)
+TRANSITIONS_SIDES = (12, 10, 80, 113)
 
 SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35
@@ -102,6 +116,11 @@ class View:
     def library_item(self):
         left, top, _, _ = self.library()
         return left + LIBRARY_FIRST_ITEM[0], top + LIBRARY_FIRST_ITEM[1]
+
+    def library_entry(self, index):
+        """The middle of the library's item `index` in its first row."""
+        x, y = self.library_item()
+        return x + LIBRARY_ITEM_PITCH * index, y
 
     def library_audio_tab(self):
         left, _, _, bottom = self.library()

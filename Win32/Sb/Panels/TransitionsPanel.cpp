@@ -89,9 +89,11 @@ BOOL CTransitionsPanel::OnInitDialog()
     const int pictureIds[3] = {IDC_A_PICTURE, IDC_B_PICTURE, IDC_ROW_PICTURE};
     for (size_t i = 0; i < m_pictures.size(); ++i)
         if (HWND picture = ::GetDlgItem(m_hWnd, pictureIds[i])) {
+            // A picture whose control cannot be taken over is dropped.
             auto made = std::make_unique<KLPictureWnd>(picture);
             made->m_bDialogLook = TRUE;
-            m_pictures[i] = std::move(made);
+            if (made->IsSubclassed())
+                m_pictures[i] = std::move(made);
         }
     for (int id : {IDC_OVERLAP, IDC_A, IDC_B})
         SetDlgItemText(id, "0");
