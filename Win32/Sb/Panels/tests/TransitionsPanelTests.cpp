@@ -63,8 +63,9 @@ TEST_F(TransitionsPanelTest, AtTheStoryboardsEndsTheMissingSidesAreColours)
         EXPECT_EQ(edited->GetAUseColor() != 0, !oneScene);
         EXPECT_NE(edited->GetBUseColor(), 0);
         EXPECT_EQ(panel->GetBColor(), RGB(255, 255, 255));
-        if (!oneScene)
+        if (!oneScene) {
             EXPECT_EQ(panel->GetAColor(), RGB(0, 0, 0));
+        }
         view->SetMode(-1);
         Pump();
     }
