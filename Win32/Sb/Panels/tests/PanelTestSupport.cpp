@@ -1,6 +1,9 @@
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 
+#include <cstdlib>
 #include <deque>
+
+#include "Win32/Imaging/IplImage.h"
 
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
@@ -75,6 +78,20 @@ void PressKey(UINT key)
 }
 
 HWND ActiveDialog() { return GetActiveWindow(); }
+
+double MeanDifference(const CIplImage* a, const CIplImage* b)
+{
+    const IplImage* x = a ? a->GetImage() : nullptr;
+    const IplImage* y = b ? b->GetImage() : nullptr;
+    if (!x || !y || x->width != y->width || x->height != y->height || x->nChannels != y->nChannels)
+        return 1e9;
+    double sum = 0;
+    for (int row = 0; row < x->height; ++row)
+        for (int i = 0; i < x->width * x->nChannels; ++i)
+            sum += std::abs(static_cast<unsigned char>(x->imageData[row * x->widthStep + i]) -
+                            static_cast<unsigned char>(y->imageData[row * y->widthStep + i]));
+    return sum / (static_cast<double>(x->width) * x->height * x->nChannels);
+}
 
 void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body)
 {

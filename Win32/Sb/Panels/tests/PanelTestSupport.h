@@ -22,6 +22,8 @@
 #include "Win32/Sb/Views/ViewShell.h"
 #include "tests/support/TempDir.h"
 
+class CIplImage;
+
 namespace panel_test {
 
 void UseProgramModules();
@@ -34,6 +36,9 @@ void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<
 // The window that has the focus, its top-level dialog, and a dialog item
 // of the active window.
 HWND ActiveDialog();
+// The mean difference of the channels of two pictures of one size; a
+// large number when they differ in size or one is missing.
+double MeanDifference(const CIplImage* a, const CIplImage* b);
 
 class PanelShell : public CSBViewShell {
 public:
