@@ -21,13 +21,17 @@
 #include "Win32/Sb/Panels/MotionPanel.h"
 #include "Win32/Sb/Panels/SpectrumPanel.h"
 #include "Win32/Sb/Panels/TextPanel.h"
+#include "Win32/Sb/Panels/MotionPreviewDlg.h"
 #include "Win32/Sb/Panels/TransitionsPanel.h"
+#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Toolkit/ButtonStrip.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
+#include "Win32/Toolkit/TrimmerPanel.h"
 
 namespace panel_test {
 namespace {
@@ -357,6 +361,52 @@ TEST_F(EffectPanelProductionTest, AMotionOverlayOfAStillReachesTheFilm)
                                reinterpret_cast<LPARAM>(new CString(path.c_str())));
         },
         Bgr{30, 200, 40});
+}
+
+TEST_F(EffectPanelProductionTest, AnOverlayPreviewEndedEitherWayLeavesTheEffectWhole)
+{
+    // The overlay preview forgets the effect's renderer when it ends; the
+    // panel's refresh, Apply and a production render with a new one (the
+    // sanitizer builds check that nothing freed is touched).
+    for (const char* module : {"Grabwell", "Tessaly"})
+        ASSERT_EQ(graph_test::CallModule(module, "DllRegisterServer"), S_OK) << module;
+    playback_test::Clip made;
+    made.video = "mjpeg";
+    made.pixels = "yuvj420p";
+    made.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
+    made.width = 160;
+    made.height = 120;
+    made.frames = 50;
+    made.shotLength = 10;
+    const std::string clip = files.File("overlay.avi");
+    ASSERT_TRUE(playback_test::WriteClip(clip, made));
+    Build({ColourScene(kBlue, 3)});
+    auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
+    ASSERT_NE(panel, nullptr);
+    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind,
+                       reinterpret_cast<LPARAM>(new Scene(clip.c_str())));
+    ASSERT_TRUE(panel->CanPreviewOverlay());
+    CRect r;
+    panel->GetDlgItem(CMotionPanel::kOverlayThumb)->GetWindowRect(&r);
+    panel->ScreenToClient(&r);
+    for (UINT end : {IDOK, IDCANCEL}) {
+        RunWithSteps({[&] {
+                         HWND dialog = ActiveDialog();
+                         ASSERT_NE(dynamic_cast<CMotionPreviewDlg*>(CWnd::FromHandle(dialog)), nullptr);
+                         ::SendMessage(dialog, QKLTrimmerPanel::kPlayerMessage, 9, 400);
+                         ::SendMessage(dialog, QKLTrimmerPanel::kMarkMessage, 0, 0);
+                         ::SendMessage(dialog, WM_COMMAND, end, 0);
+                     }},
+                     [&] { panel->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y)); });
+        panel->RedrawPreview();
+        Pump();
+    }
+    panel->SendMessage(WM_COMMAND, KLToolDialog::kApply, 0);
+    Pump();
+    auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
+    ASSERT_NE(stored->GetMotionEffect(), nullptr);
+    const Produced produced = Produce("overlaid.avi");
+    EXPECT_EQ(produced.frames.size(), 30u);
 }
 
 TEST_F(EffectPanelProductionTest, ASpectrumStyleChangesTheHoldFramesOnly)
