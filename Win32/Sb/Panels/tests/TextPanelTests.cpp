@@ -92,6 +92,18 @@ TEST_F(TextPanelTest, TextBeyondTheBasicPlaneAndLineEndsReachTheEffect)
     EXPECT_EQ(panel->GetLineCount(), 2);
 }
 
+TEST_F(TextPanelTest, TypingStopsAt3998Characters)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    // Most of it pasted at once, the rest typed past the limit.
+    ::SetDlgItemTextA(panel->GetSafeHwnd(), CTextPanel::IDC_TEXT, std::string(3990, 'w').c_str());
+    Type(panel, std::string(20, 'w'));
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    ASSERT_NE(panel->GetScene()->GetTextEffect(), nullptr);
+    EXPECT_EQ(panel->GetScene()->GetTextEffect()->GetTextUtf8().size(), 3998u);
+}
+
 TEST_F(TextPanelTest, TheHoldButtonAlternatesBetweenTheTwoHoldStates)
 {
     CTextPanel* panel = Open();

@@ -84,6 +84,15 @@ TEST_F(TransitionsPanelTest, TheShorterNeighbourLimitsTheOverlap)
     EXPECT_DOUBLE_EQ(panel->GetOverlapSpin()->GetValue(), 3.0);
     panel->GetOverlapSpin()->SetValue(0.0);
     EXPECT_DOUBLE_EQ(panel->GetOverlapSpin()->GetValue(), 0.05);
+    // Both sides are pictures: a colour picked for either is ignored; a
+    // row beyond the catalogue changes nothing.
+    panel->PickSideColor(0, RGB(1, 2, 3));
+    panel->PickSideColor(1, RGB(1, 2, 3));
+    EXPECT_EQ(panel->GetEditedTransition(nullptr)->GetAUseColor(), 0);
+    EXPECT_NE(panel->GetAColor(), RGB(1, 2, 3));
+    EXPECT_NE(panel->GetBColor(), RGB(1, 2, 3));
+    panel->ApplyPreset(TransitionCatalog::kRowCount);
+    EXPECT_EQ(panel->GetRow(), 1);
 }
 
 TEST(TransitionsOverlap, ARangeBelowOneStepStartsAtZero)
