@@ -23,7 +23,6 @@
 #include "Win32/Sb/Panels/TextPanel.h"
 #include "Win32/Sb/Panels/MotionPreviewDlg.h"
 #include "Win32/Sb/Panels/TransitionsPanel.h"
-#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
@@ -175,14 +174,6 @@ protected:
         win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
         Pump();
     }
-    static void Release(CWnd* panel, KLSliderCtrl* slider, int value)
-    {
-        ASSERT_NE(slider, nullptr);
-        slider->SetPos(value);
-        const HWND inner = slider->GetSlider()->GetHwnd();
-        panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
-        panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
-    }
     // The motion panel on a blue 3-second scene with `overlay` dropped,
     // the hold in the lower right at size 50 and opacity 100, entering at
     // 0.5 s; applied and produced.
@@ -197,8 +188,8 @@ protected:
         ASSERT_EQ(panel->GetCurrentKey(), 1);
         panel->GetPlacementStrip()->SetMode(1, 8);
         panel->SendMessage(KLButtonStrip::kSelectionMessage, 1, 8);
-        Release(panel, panel->GetSizeSlider(), 50);
-        Release(panel, panel->GetOpacitySlider(), 0);
+        ReleaseSlider(panel, panel->GetSizeSlider(), 50);
+        ReleaseSlider(panel, panel->GetOpacitySlider(), 0);
         Mark(panel, 53400, 500);
         panel->SendMessage(WM_COMMAND, KLToolDialog::kApply, 0);
         Pump();
@@ -370,16 +361,8 @@ TEST_F(EffectPanelProductionTest, AnOverlayPreviewEndedEitherWayLeavesTheEffectW
     // sanitizer builds check that nothing freed is touched).
     for (const char* module : {"Grabwell", "Tessaly"})
         ASSERT_EQ(graph_test::CallModule(module, "DllRegisterServer"), S_OK) << module;
-    playback_test::Clip made;
-    made.video = "mjpeg";
-    made.pixels = "yuvj420p";
-    made.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
-    made.width = 160;
-    made.height = 120;
-    made.frames = 50;
-    made.shotLength = 10;
     const std::string clip = files.File("overlay.avi");
-    ASSERT_TRUE(playback_test::WriteClip(clip, made));
+    ASSERT_TRUE(WriteShotsClip(clip));
     Build({ColourScene(kBlue, 3)});
     auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
     ASSERT_NE(panel, nullptr);
@@ -420,7 +403,7 @@ TEST_F(EffectPanelProductionTest, ASpectrumStyleChangesTheHoldFramesOnly)
     panel->SendMessage(CModePanel::kDropItem, CSpectrumPanel::kStyleKind, 23 + 2);
     ASSERT_TRUE(panel->IsActive());
     panel->SendMessage(WM_COMMAND, 3039, 0);
-    Release(panel, panel->GetSlider(), 100);
+    ReleaseSlider(panel, panel->GetSlider(), 100);
     Mark(panel, 53400, 1000);
     Mark(panel, 53402, 1000);
     Mark(panel, 53403, 2000);

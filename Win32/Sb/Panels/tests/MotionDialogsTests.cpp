@@ -4,7 +4,6 @@
 // (opened by a double-click on the overlay only, its transport, the start
 // set from the position, OK and Cancel).
 
-#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Sb/Document/VideoMaterial.h"
 #include "Win32/Sb/Panels/DropEffectsDlg.h"
@@ -41,19 +40,10 @@ protected:
         EXPECT_TRUE(media_fixtures::WriteStill(path, media_fixtures::StillKind::Bmp24, 64, 48));
         return path;
     }
-    // Two seconds of flat colour shots, 25 frames a second.
     std::string Clip(const std::string& name)
     {
-        playback_test::Clip clip;
-        clip.video = "mjpeg";
-        clip.pixels = "yuvj420p";
-        clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
-        clip.width = 160;
-        clip.height = 120;
-        clip.frames = 50;
-        clip.shotLength = 10;
         const std::string path = files.File(name + ".avi");
-        EXPECT_TRUE(playback_test::WriteClip(path, clip));
+        EXPECT_TRUE(WriteShotsClip(path));
         return path;
     }
     static CDropEffectsDlg* Shadow(CMotionPanel* panel)
@@ -336,12 +326,7 @@ TEST_F(MotionDialogsTest, TheOverlayPreviewsTransportLabelsAndRanges)
                       seen.hold[1] = shuttle->GetMarkerEnd(1);
                       ::SendMessage(ActiveDialog(), WM_COMMAND, IDCANCEL, 0);
                   }},
-                 [&] {
-                     CRect r;
-                     panel->GetDlgItem(CMotionPanel::kOverlayThumb)->GetWindowRect(&r);
-                     panel->ScreenToClient(&r);
-                     panel->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
-                 });
+                 [&] { DoubleClick(panel, CMotionPanel::kOverlayThumb, 0); });
     EXPECT_EQ(seen.first, 0);
     EXPECT_NEAR(seen.next, 40, 1) << "one frame of 25 a second";
     EXPECT_EQ(seen.previous, 0);

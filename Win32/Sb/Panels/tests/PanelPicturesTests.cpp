@@ -23,7 +23,6 @@
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/XServer.h"
-#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/DropEffectsDlg.h"
@@ -137,27 +136,10 @@ protected:
         if (CWnd* button = panel->GetDlgItem(id))
             button->SetFocus();
     }
-    static void Release(CWnd* panel, KLSliderCtrl* slider, int value)
-    {
-        ASSERT_NE(slider, nullptr);
-        slider->SetPos(value);
-        const HWND inner = slider->GetSlider()->GetHwnd();
-        panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
-        panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
-    }
-    // A 2-second clip of flat colour shots, 25 frames a second.
     std::string Clip()
     {
-        playback_test::Clip clip;
-        clip.video = "mjpeg";
-        clip.pixels = "yuvj420p";
-        clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
-        clip.width = 160;
-        clip.height = 120;
-        clip.frames = 50;
-        clip.shotLength = 10;
         const std::string path = files.File("overlay.avi");
-        EXPECT_TRUE(playback_test::WriteClip(path, clip));
+        EXPECT_TRUE(WriteShotsClip(path));
         return path;
     }
 
@@ -183,8 +165,8 @@ protected:
         Build({StillScene("a", 3)});
         auto* panel = dynamic_cast<CColorPanel*>(EnterMode(0, CColorPanel::kMode));
         ASSERT_NE(panel, nullptr);
-        Release(panel, panel->GetSlider(0), 60);
-        Release(panel, panel->GetSlider(CColorPanel::kSaturation), -40);
+        ReleaseSlider(panel, panel->GetSlider(0), 60);
+        ReleaseSlider(panel, panel->GetSlider(CColorPanel::kSaturation), -40);
         Settle(panel);
         Check(panel->GetSafeHwnd(), "colour");
         // The name dialog of Add to library, then Cancel.

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <deque>
 
+#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Win32/Imaging/IplImage.h"
+#include "Win32/Toolkit/SliderCtrl.h"
+#include "Win32/Toolkit/SliderElement.h"
 
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
@@ -91,6 +94,28 @@ double MeanDifference(const CIplImage* a, const CIplImage* b)
             sum += std::abs(static_cast<unsigned char>(x->imageData[row * x->widthStep + i]) -
                             static_cast<unsigned char>(y->imageData[row * y->widthStep + i]));
     return sum / (static_cast<double>(x->width) * x->height * x->nChannels);
+}
+
+bool WriteShotsClip(const std::string& path)
+{
+    playback_test::Clip clip;
+    clip.video = "mjpeg";
+    clip.pixels = "yuvj420p";
+    clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
+    clip.width = 160;
+    clip.height = 120;
+    clip.frames = 50;
+    clip.shotLength = 10;
+    return playback_test::WriteClip(path, clip);
+}
+
+void ReleaseSlider(CWnd* panel, KLSliderCtrl* slider, int value)
+{
+    ASSERT_NE(slider, nullptr);
+    slider->SetPos(value);
+    const HWND inner = slider->GetSlider()->GetHwnd();
+    panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
+    panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
 }
 
 void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body)

@@ -23,6 +23,7 @@
 #include "tests/support/TempDir.h"
 
 class CIplImage;
+class KLSliderCtrl;
 
 namespace panel_test {
 
@@ -39,6 +40,11 @@ HWND ActiveDialog();
 // The mean difference of the channels of two pictures of one size; a
 // large number when they differ in size or one is missing.
 double MeanDifference(const CIplImage* a, const CIplImage* b);
+// Two seconds of flat colour shots of 160 x 120, 25 frames a second, as an
+// MJPEG AVI at `path`; false when it cannot be written.
+bool WriteShotsClip(const std::string& path);
+// A slider of `panel` moved to `value` as a drag does, then let go.
+void ReleaseSlider(CWnd* panel, KLSliderCtrl* slider, int value);
 
 class PanelShell : public CSBViewShell {
 public:
