@@ -40,6 +40,19 @@ protected:
         EXPECT_TRUE(media_fixtures::WriteStill(path, media_fixtures::StillKind::Bmp24, 64, 48));
         return path;
     }
+    // A panel on a 3-second still with the library's clip drag: a scene
+    // of two seconds of a clip.
+    CMotionPanel* OpenWithClip()
+    {
+        Build({StillScene("a", 3)});
+        auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
+        if (panel) {
+            auto* clip = new Scene(new VideoMaterial(Clip("overlay").c_str(), 25.0, 0, CMediaTime(),
+                                                     CMediaTime::FromMilliseconds(2000), 0));
+            panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
+        }
+        return panel;
+    }
     std::string Clip(const std::string& name)
     {
         const std::string path = files.File(name + ".avi");
@@ -227,13 +240,8 @@ TEST_F(MotionDialogsTest, EveryChangeReachesTheSceneAndTemplatesGoToThePanel)
 
 TEST_F(MotionDialogsTest, TheOverlayPreviewSetsTheStartOnOkAndRestoresItOnCancel)
 {
-    Build({StillScene("a", 3)});
-    auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
+    CMotionPanel* panel = OpenWithClip();
     ASSERT_NE(panel, nullptr);
-    // The library's clip drag: a scene of two seconds of the clip.
-    auto* clip = new Scene(new VideoMaterial(Clip("overlay").c_str(), 25.0, 0, CMediaTime(),
-                                             CMediaTime::FromMilliseconds(2000), 0));
-    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
     ASSERT_TRUE(panel->CanPreviewOverlay());
     // Beside the overlay nothing opens.
     DoubleClick(panel, CMotionPanel::kSceneThumb, -1);
@@ -285,12 +293,8 @@ TEST_F(MotionDialogsTest, TheOverlayPreviewSetsTheStartOnOkAndRestoresItOnCancel
 
 TEST_F(MotionDialogsTest, TheOverlayPreviewsTransportLabelsAndRanges)
 {
-    Build({StillScene("a", 3)});
-    auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
+    CMotionPanel* panel = OpenWithClip();
     ASSERT_NE(panel, nullptr);
-    auto* clip = new Scene(new VideoMaterial(Clip("overlay").c_str(), 25.0, 0, CMediaTime(),
-                                             CMediaTime::FromMilliseconds(2000), 0));
-    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
     // The effect uses 0.4 s to 1.2 s of the overlay, holding from 0.6 s
     // to 1.0 s: start offset 0.4 s, keys at 0, 0.2, 0.6 and 0.8 s.
     MotionEffect& effect = panel->GetEffect();
