@@ -194,6 +194,46 @@ TEST_F(TextPanelTest, OpacityOnTheSliderIsTheModelsTransparencyTurnedRound)
     EXPECT_EQ(CTextLayerDlg::WithOpacity(0x00345678, 0), 0xFF345678u);
 }
 
+TEST_F(TextPanelTest, AFullFaceOpacityDrawsTheFaceFullyOpaque)
+{
+    // The face's slider at 255 is the model's transparency 0, which the
+    // renderer draws fully opaque ((colour x 255 + old) >> 8 over full
+    // coverage); at 0 the face is not drawn at all (edge and shadow off).
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "WWW");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    CTextFaceDlg* face = panel->GetFaceDialog();
+    ASSERT_NE(face, nullptr);
+    // The hold's state: what the film shows at 1.5 s.
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+    face->ChooseColor(0, RGB(255, 255, 255));
+    panel->GetEffect().m_nStyleFlags &= ~(TextEffect::kOutline | TextEffect::kShadow);
+    for (int opacity : {255, 0}) {
+        ReleaseSlider(face, face->GetSlider(0), opacity);
+        Pump();
+        const TextEffect* stored = panel->GetScene()->GetTextEffect();
+        ASSERT_NE(stored, nullptr);
+        TextEffect drawn(*stored);
+        CIplImage background(320, 240, 0);
+        ASSERT_TRUE(drawn.AttachRenderer(&background, 25.0, 1));
+        CMediaTime at = CMediaTime::FromMilliseconds(1500);
+        CIplImage* out = drawn.Render(&background, nullptr, &at);
+        ASSERT_NE(out, nullptr);
+        int brightest = 0;
+        const IplImage* image = out->GetImage();
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width * 3; ++x)
+                brightest = std::max(brightest, static_cast<int>(static_cast<unsigned char>(
+                                                    image->imageData[y * image->widthStep + x])));
+        if (out != &background)
+            delete out;
+        drawn.DetachRenderer();
+        EXPECT_EQ(stored->m_keyStates[1].m_crColor1 >> 24, 255u - static_cast<DWORD>(opacity));
+        EXPECT_EQ(brightest, opacity == 255 ? (255 * 255 + 0) >> 8 : 0) << "opacity " << opacity;
+    }
+}
+
 TEST_F(TextPanelTest, TabFromTheComboGoesIntoTheVisibleSubDialog)
 {
     CTextPanel* panel = Open();
