@@ -48,6 +48,9 @@ INT InsertionSlot(CSBView* view)
     return last < 0 ? 0 : last + 2 - (last & 1);
 }
 
+// The panel of the view's current mode, or null.
+KLToolDialog* OpenPanel(CSBView* view) { return view ? view->GetModePanelOf(view->GetMode()) : nullptr; }
+
 // What the library asks of the storyboard view, the main frame and the
 // application: the view's tool bar, drags, command buttons and mode, the
 // frame's popup menus and the application's library folder.
@@ -201,11 +204,17 @@ public:
             name = dialog.m_strName;
         return answer;
     }
-    // A template of the library goes to the open panel of the view's mode.
+    // A preset of the library's tools (a transition's row, a title, a
+    // colour or motion preset, a special-effects style) and a template go
+    // to the open panel of the view's mode.
+    void SelectTool(CSBView* view, int value) override
+    {
+        if (KLToolDialog* panel = OpenPanel(view))
+            panel->ApplyPreset(value);
+    }
     void ApplyTemplate(CSBView* view, const WCHAR* key) override
     {
-        KLToolDialog* panel = view ? view->GetModePanelOf(view->GetMode()) : nullptr;
-        if (panel)
+        if (KLToolDialog* panel = OpenPanel(view))
             panel->ApplyTemplate(const_cast<WCHAR*>(key));
     }
     void SetProductionFolder(const CString& folder) override

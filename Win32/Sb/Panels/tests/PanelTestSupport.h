@@ -23,6 +23,9 @@
 #include "Win32/Sb/Views/ViewShell.h"
 #include "tests/support/TempDir.h"
 
+class CIplImage;
+class KLSliderCtrl;
+
 namespace panel_test {
 
 void UseProgramModules();
@@ -42,6 +45,14 @@ std::function<void()> WaitStep(std::function<bool()> ready);
 // The window that has the focus, its top-level dialog, and a dialog item
 // of the active window.
 HWND ActiveDialog();
+// The mean difference of the channels of two pictures of one size; a
+// large number when they differ in size or one is missing.
+double MeanDifference(const CIplImage* a, const CIplImage* b);
+// Two seconds of flat colour shots of 160 x 120, 25 frames a second, as an
+// MJPEG AVI at `path`; false when it cannot be written.
+bool WriteShotsClip(const std::string& path);
+// A slider of `panel` moved to `value` as a drag does, then let go.
+void ReleaseSlider(CWnd* panel, KLSliderCtrl* slider, int value);
 
 class PanelShell : public CSBViewShell {
 public:
