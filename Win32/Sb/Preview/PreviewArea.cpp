@@ -21,6 +21,7 @@
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Sb/Preview/StreamableTypes.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/SkinState.h"
@@ -305,12 +306,15 @@ INT CPreviewArea::SelectControlPanel(INT kind, CWnd* notify)
 {
     if (kind == m_nPanelKind)
         return 1;
-    // Kind 0 is the playback transport; the DV kinds come from the makers
-    // the program installed. Any other kind keeps the panel shown now.
+    // Kind 0 is the playback transport and kind 1 the CD player's (the
+    // capture dialog's, while sound is captured); the DV kinds come from the
+    // makers the program installed. Any other kind keeps the panel shown now.
     std::unique_ptr<QKLCtrlPanel> panel;
     const TransportPanelKind dvKind = GetTransportPanelKind(kind);
     if (kind == 0)
         panel = std::make_unique<QKLPlayCtrlPanel>();
+    else if (kind == 1)
+        panel = std::make_unique<QKLCDCtrlPanel>();
     else if (dvKind.make)
         panel = dvKind.make(m_pVideoPlayer.get());
     if (!panel || !panel->Create(this, m_nBaseId, &m_rcControls, 0, nullptr))
@@ -969,6 +973,12 @@ void CPreviewArea::ClearSliderMarkers()
     if (m_pControlPanel)
         for (INT marker = 0; marker < 3; ++marker)
             m_pControlPanel->ClearShuttleMarker(marker);
+}
+
+void CPreviewArea::RedrawModePanel()
+{
+    if (HWND panel = PanelWindow(m_pModePanel.get()))
+        ::RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void CPreviewArea::PrepareForCapture()

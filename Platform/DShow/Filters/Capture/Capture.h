@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "Platform/DShow/Filters/Capture/TestPicture.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
@@ -65,5 +66,19 @@ void ResetSimulatedDvReceived();
 
 // Lists the family's devices to the device enumerator.
 void InstallCaptureDevices();
+
+// Devices coming and going. A simulated device ("card", "audio" or "dv")
+// unplugged leaves the device lists and its running filters fail as a
+// pulled-out device's do; plugged in again it is listed again. Each change
+// is posted to every top-level window as WM_DEVICECHANGE (DBT_DEVICEARRIVAL
+// or DBT_DEVICEREMOVECOMPLETE with a device-node header), as the machine's
+// own video and sound devices are while the real devices are listed.
+void SetSimulatedDevicePlugged(const std::string& kind, bool plugged);
+// What an unplugged device's filter answers (ERROR_DEVICE_NOT_CONNECTED).
+constexpr HRESULT kDeviceNotConnected = static_cast<HRESULT>(0x8007048F);
+bool IsSimulatedDevicePlugged(const std::string& kind);
+void BroadcastDeviceChange(UINT event);
+// Starts watching the machine's video and sound devices (once).
+void WatchDevices();
 
 } // namespace dshow::capture

@@ -74,7 +74,9 @@ HRESULT CreateDv(const std::string&, REFIID riid, void** object)
 void AddSimulated(std::vector<LiveDevice>& devices, const std::string& kind, const std::string& name,
                   HRESULT (*create)(const std::string&, REFIID, void**))
 {
-    if (!name.empty())
+    // The card's other filters come and go with the card.
+    const bool card = kind == "hybrid" || kind == "crossbar" || kind == "tuner" || kind == "tvaudio";
+    if (!name.empty() && IsSimulatedDevicePlugged(card ? "card" : kind))
         devices.push_back(LiveDevice{"sim:" + kind + ":" + name, com::Utf8ToWide(name), create});
 }
 
@@ -108,6 +110,7 @@ std::vector<LiveDevice> ListDevices(REFCLSID category)
     std::string which = Setting("KESTRELON_CAPTURE_DEVICES");
     if (which == "simulated")
         return SimulatedDevices(category);
+    WatchDevices();
     std::vector<LiveDevice> devices = RealDevices(category);
     if (which == "real")
         return devices;

@@ -124,6 +124,8 @@ protected:
         BYTE* bits = nullptr;
         if (FAILED(sample->GetPointer(&bits)) || sample->GetSize() < size)
             return E_UNEXPECTED;
+        if (!IsSimulatedDevicePlugged("card"))
+            return kDeviceNotConnected;
         PictureSettings picture;
         {
             CardHardware& card = SimulatedCard();

@@ -115,6 +115,9 @@ protected:
     HRESULT Take(IMediaSample* sample, int64_t index, REFERENCE_TIME taken) override
     {
         const DvSystem& system = GetDvSystem(m_pal);
+        // A camcorder pulled off the bus stops answering.
+        if (!IsSimulatedDevicePlugged("dv"))
+            return kDeviceNotConnected;
         BYTE* target = nullptr;
         if (!m_encoder || FAILED(sample->GetPointer(&target)) || sample->GetSize() < system.frameBytes)
             return E_UNEXPECTED;
