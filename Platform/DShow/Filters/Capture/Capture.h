@@ -11,7 +11,8 @@
 // KESTRELON_SIMULATED_CAPTURE_NAMES renames the simulated devices:
 // "card=Name;audio=Name;dv=Name" (an empty name removes the device);
 // KESTRELON_SIMULATED_CAPTURE_OPTIONS configures them: "preview" gives the
-// card a "Preview" pin, "pal" makes the card and camcorder start in PAL.
+// card a "Preview" pin, "pal" makes the card and camcorder start in PAL,
+// "brightness-hue" leaves the card only those two picture controls.
 
 #include <cstdint>
 #include <mutex>
@@ -44,6 +45,9 @@ struct CardHardware {
     // The frame at which the card fails as a dead device would (the
     // "fail" option: two seconds into a run); -1 never.
     int64_t failingFrame = -1;
+    // The picture controls the card has, a bit per VideoProcAmp property
+    // (brightness 0, contrast 1, hue 2, saturation 3).
+    int procAmpProperties = 0xF;
 };
 CardHardware& SimulatedCard();
 // Back to the state of a new machine.

@@ -59,6 +59,7 @@ HRESULT CreateCard(const std::string&, REFIID riid, void** object)
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
         card.failingFrame = HasOption("fail") ? 60 : -1;
+        card.procAmpProperties = HasOption("brightness-hue") ? 0x5 : 0xF;
     }
     return CreateSimulatedCardCapture(riid, object, HasOption("preview"));
 }

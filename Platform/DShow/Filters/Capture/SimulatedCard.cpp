@@ -168,10 +168,17 @@ const ProcAmpRange kProcAmp[] = {
     {VideoProcAmp_Saturation, 0, 255, 1, 128, &PictureSettings::saturation},
 };
 
+// The card's control of the property; null for one it lacks.
 const ProcAmpRange* FindProcAmp(long property)
 {
+    int present = 0;
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        present = card.procAmpProperties;
+    }
     for (const ProcAmpRange& range : kProcAmp)
-        if (range.property == property)
+        if (range.property == property && (present & (1 << property)))
             return &range;
     return nullptr;
 }
@@ -676,6 +683,7 @@ void ResetSimulatedCard()
     std::lock_guard<std::mutex> guard(card.lock);
     card.picture = PictureSettings{};
     card.failingFrame = -1;
+    card.procAmpProperties = 0xF;
     card.standard = AnalogVideo_NTSC_M;
     card.country = 1;
     card.inputType = TunerInputCable;

@@ -11,7 +11,7 @@
 
 #include "Platform/Com/CreatorFactory.h"
 #include "Platform/Com/Object.h"
-#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/testing/SimulatedCapture.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Outside/RecordingMixer/RecordingMixer.h"
 #include "Platform/Win/Registry/Registry.h"
@@ -135,7 +135,7 @@ class TunerSettingsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dshow::capture::ResetSimulatedCard();
+        capture_testing::ResetSimulatedDevices();
         m_previous = AfxSetMessageBoxHandler([this](LPCSTR text, UINT, UINT) {
             shown.emplace_back(text ? text : "");
             return IDOK;
@@ -146,7 +146,7 @@ protected:
         m_capture.reset();
         AfxSetMessageBoxHandler(m_previous);
         com::UnregisterBuiltinClass(CLSID_RecordingMixer);
-        dshow::capture::ResetSimulatedCard();
+        capture_testing::ResetSimulatedDevices();
     }
     TestCapture& Open()
     {
@@ -173,20 +173,14 @@ protected:
 
 TEST_F(TunerSettingsTest, LastChannelRestoresTheInputAndTheChannel)
 {
-    {
-        dshow::capture::CardHardware& card = dshow::capture::SimulatedCard();
-        std::lock_guard<std::mutex> guard(card.lock);
-        card.picture.input = 1;
-        card.picture.channel = 4;
-    }
+    capture_testing::SetSimulatedCardInput(1, 4);
     WriteRegistryDword(HKEY_CURRENT_USER, kConfig, "LastChannel", 0x00020005);
     TestCapture& capture = Open();
     ASSERT_NE(capture.GetSourceController(), nullptr);
     ASSERT_NE(capture.GetVideoAdjuster(), nullptr);
-    dshow::capture::CardHardware& card = dshow::capture::SimulatedCard();
-    std::lock_guard<std::mutex> guard(card.lock);
-    EXPECT_EQ(card.picture.input, 2) << "composite";
-    EXPECT_EQ(card.picture.channel, 5);
+    const capture_testing::CardState card = capture_testing::SimulatedCardState();
+    EXPECT_EQ(card.input, 2) << "composite";
+    EXPECT_EQ(card.channel, 5);
 }
 
 TEST_F(TunerSettingsTest, AStoredStandardComesBackAndIsSavedAgain)
