@@ -356,6 +356,9 @@ LRESULT CQORCaptureModeDlg::OnDelayedInit(WPARAM, LPARAM)
     }
     for (int id : {IDOK, IDCANCEL, IDC_SPARE2, IDC_SPARE3, IDC_SPARE1})
         EnableItem(id, TRUE);
+    // The preview area named itself as the mode opened; the panel's title
+    // is the one to show.
+    SetModeTitle();
     return 0;
 }
 
@@ -819,6 +822,7 @@ void CQORCaptureModeDlg::StopCapture(int reason)
     long taken = 0;
     const bool counted = m_pDroppedFrames && reason == kStopNormal &&
                          SUCCEEDED(m_pDroppedFrames->GetNumNotDropped(&taken));
+    m_nFramesAtStop = counted ? taken : -1;
     if (QKLCDCtrlPanel* cd = CDPanel())
         cd->SetBusy(false);
     if (!m_strSavedCaption.IsEmpty()) {

@@ -175,6 +175,9 @@ public:
     const CString& GetProgressFormat() const { return m_strProgressFormat; }
     KLSliderCtrl* GetSlider(int index) const { return m_pSliders[index]; }
     bool IsAdjustModified() const { return m_bAdjustModified; }
+    // The frames the last video capture kept, as its counter said at the
+    // stop (-1 when it could not tell).
+    long GetFramesAtStop() const { return m_nFramesAtStop; }
 
     // What the dialog takes from the machine: the tick count and the free
     // bytes of a folder's drive (GetTickCount and GetDiskFreeBytes unless
@@ -296,6 +299,7 @@ private:
     // The key that stopped a capture: its repeats and its release are
     // eaten, so that a held key neither closes the panel nor starts anew.
     UINT m_nStopKey = 0;
+    long m_nFramesAtStop = -1;
 };
 
 // The free-space rule of the capture dialogs: E_FAIL below 50 MB of the
