@@ -899,7 +899,7 @@ void CQORCaptureModeDlg::CaptureCompleted(int reason)
             CResourceSwitch language(kResourceLanguage);
             title.LoadString(kSaveTitle);
         }
-        KLFileDialog save(FALSE, video ? ".avi" : ".wav", m_strCaptureFile, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+        KLFileDialog save(FALSE, video ? "avi" : "wav", m_strCaptureFile, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                           nullptr, this);
         save.m_ofn.lpstrTitle = title;
         if (save.DoModal() == IDOK) {

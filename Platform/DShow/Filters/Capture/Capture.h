@@ -12,7 +12,8 @@
 // "card=Name;audio=Name;dv=Name" (an empty name removes the device);
 // KESTRELON_SIMULATED_CAPTURE_OPTIONS configures them: "preview" gives the
 // card a "Preview" pin, "pal" makes the card and camcorder start in PAL,
-// "brightness-hue" leaves the card only those two picture controls.
+// "brightness-hue" leaves the card only those two picture controls,
+// "card-fails" and "audio-fails" make the listed device refuse to be made.
 
 #include <cstdint>
 #include <mutex>

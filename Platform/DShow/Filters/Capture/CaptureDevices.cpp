@@ -55,6 +55,8 @@ std::map<std::string, std::string> SimulatedNames()
 
 HRESULT CreateCard(const std::string&, REFIID riid, void** object)
 {
+    if (HasOption("card-fails"))
+        return E_FAIL;
     {
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
@@ -66,7 +68,10 @@ HRESULT CreateCard(const std::string&, REFIID riid, void** object)
 HRESULT CreateCrossbar(const std::string&, REFIID riid, void** object) { return CreateSimulatedCrossbar(riid, object); }
 HRESULT CreateTuner(const std::string&, REFIID riid, void** object) { return CreateSimulatedTuner(riid, object); }
 HRESULT CreateTVAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedTVAudio(riid, object); }
-HRESULT CreateAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedAudioCapture(riid, object); }
+HRESULT CreateAudio(const std::string&, REFIID riid, void** object)
+{
+    return HasOption("audio-fails") ? E_FAIL : CreateSimulatedAudioCapture(riid, object);
+}
 HRESULT CreateDv(const std::string&, REFIID riid, void** object)
 {
     return CreateSimulatedDvCamcorder(riid, object, HasOption("pal"));

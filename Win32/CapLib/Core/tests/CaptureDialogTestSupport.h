@@ -134,6 +134,19 @@ protected:
         }
     }
 
+    // Starts with `button`, lets the capture run, stops with the same
+    // button; the capture's path.
+    std::string CaptureWith(CQORCaptureModeDlg* dialog, int button, int milliseconds)
+    {
+        Press(dialog, button);
+        EXPECT_TRUE(dialog->IsCapturing()) << button;
+        const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+        PumpFor(milliseconds);
+        Press(dialog, button);
+        EXPECT_FALSE(dialog->IsCapturing());
+        return path;
+    }
+
     // A button of the dialog pressed with the mouse's command.
     static void Press(CQORCaptureModeDlg* dialog, int id)
     {

@@ -133,5 +133,122 @@ TEST_F(CaptureModeTest, ACaptureOfThreeSecondsLandsInTheLibraryAndOnTheStoryboar
     EXPECT_TRUE(panel_test::ShownMessages().empty()) << Messages();
 }
 
+
+TEST_F(CaptureModeTest, TheThreeButtonsCaptureBothVideoOnlyAndAudioOnly)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        int button;
+        const char* name;
+        size_t streams;
+        bool video;
+    } cases[] = {{CQOR::IDC_CAPTURE_BOTH, "Capture_000.avi", 2, true},
+                 {CQOR::IDC_CAPTURE_VIDEO, "Capture_001.avi", 1, true},
+                 {CQOR::IDC_CAPTURE_AUDIO, "Capture_000.wav", 1, false}};
+    for (const auto& c : cases) {
+        const std::string path = CaptureWith(dialog, c.button, 2500);
+        EXPECT_EQ(fs::path(path).filename().string(), c.name);
+        const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+        ASSERT_TRUE(file.opened) << path;
+        EXPECT_EQ(file.streams.size(), c.streams) << path;
+        EXPECT_EQ(file.Video() != nullptr, c.video) << path;
+        EXPECT_TRUE(InLibrary(path)) << path;
+        // Only a video goes to the storyboard.
+        EXPECT_EQ(LastStoryboardScene() == path, c.video) << path;
+        // Without Ctrl at the entry the manager takes the checks' streams
+        // again.
+        int video = -1, audio = -1;
+        dialog->GetCapture()->GetVideoState(&video);
+        dialog->GetCapture()->GetAudioState(&audio);
+        EXPECT_EQ(video, 1);
+        EXPECT_EQ(audio, 1);
+    }
+    EXPECT_TRUE(panel_test::ShownMessages().empty()) << Messages();
+}
+
+TEST_F(CaptureModeTest, WithCtrlAtTheEntryTheStreamsOfAButtonStay)
+{
+    CQOR* dialog = Open(true);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetEntryFlag(), 0);
+    const std::string path = CaptureWith(dialog, CQOR::IDC_CAPTURE_VIDEO, 2500);
+    EXPECT_EQ(media_fixtures::ProbeFile(path).streams.size(), 1u);
+    int audio = -1;
+    dialog->GetCapture()->GetAudioState(&audio);
+    EXPECT_EQ(audio, 0) << "the manager keeps the sound off";
+    EXPECT_EQ(dialog->IsDlgButtonChecked(CQOR::IDC_AUDIO_CHECK), BST_CHECKED) << "while the check stays";
+    // The next capture of 53128 records what the manager has: video alone.
+    const std::string next = CaptureWith(dialog, CQOR::IDC_CAPTURE, 2500);
+    EXPECT_EQ(media_fixtures::ProbeFile(next).streams.size(), 1u);
+}
+
+TEST_F(CaptureModeTest, EscapeSpaceAndAClickStopOnceAndTheHeldKeyDoesNothingMore)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const std::function<void()> stops[] = {
+        [] {
+            // Escape held down: repeats, then the release.
+            for (int i = 0; i < 4; ++i)
+                win::user::InjectKey(VK_ESCAPE, true);
+            win::user::InjectKey(VK_ESCAPE, false);
+        },
+        [] {
+            for (int i = 0; i < 4; ++i)
+                win::user::InjectKey(VK_SPACE, true);
+            win::user::InjectKey(VK_SPACE, false);
+        },
+        [&] {
+            // Three quick clicks on the capture button.
+            RECT button{};
+            ::GetWindowRect(::GetDlgItem(dialog->GetSafeHwnd(), CQOR::IDC_CAPTURE), &button);
+            const POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+            for (int i = 0; i < 3; ++i) {
+                win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+                win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+            }
+        },
+    };
+    int captures = 0;
+    for (const auto& stop : stops) {
+        Press(dialog, CQOR::IDC_CAPTURE);
+        ASSERT_TRUE(dialog->IsCapturing());
+        ++captures;
+        PumpFor(2500);
+        stop();
+        PumpFor(600);
+        EXPECT_FALSE(dialog->IsCapturing()) << "one stop, no capture after it";
+        EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), dialog) << "the panel stays";
+        EXPECT_EQ(PreviewMode(dialog), 0);
+    }
+    EXPECT_EQ(Captures(captureFolder).size(), static_cast<size_t>(captures));
+}
+
+TEST_F(CaptureModeTest, ATimeLimitStopsAtTheFirstTickAtOrAfterIt)
+{
+    SetDword(kGeneralKey, "Capture Time Limit", 1);
+    SetDword(kGeneralKey, "Limit Capture To", 10);
+    DWORD now = 5000;
+    CQORCaptureModeDlg::SetTickSource([&] { return now; });
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, CQOR::IDC_CAPTURE);
+    ASSERT_TRUE(dialog->IsCapturing());
+    PumpFor(2000);
+    for (DWORD at : {5250u, 9000u, 14999u}) {
+        now = at;
+        dialog->SendMessage(WM_TIMER, CQOR::kProgressTimer);
+        EXPECT_TRUE(dialog->IsCapturing()) << at;
+    }
+    EXPECT_NE(Status().find(" - 9.9 s"), std::string::npos) << Status();
+    now = 15000;
+    dialog->SendMessage(WM_TIMER, CQOR::kProgressTimer);
+    EXPECT_FALSE(dialog->IsCapturing()) << "10 s after the start";
+    const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+    EXPECT_TRUE(fs::exists(path)) << "a normal end keeps the file";
+    EXPECT_TRUE(InLibrary(path));
+}
+
 } // namespace
 } // namespace capture_dialog_test
