@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Outside/Testing/Probe.h"
+#include "Platform/Win/User/DeviceBroadcast.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
 
@@ -248,6 +249,280 @@ TEST_F(CaptureModeTest, ATimeLimitStopsAtTheFirstTickAtOrAfterIt)
     const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
     EXPECT_TRUE(fs::exists(path)) << "a normal end keeps the file";
     EXPECT_TRUE(InLibrary(path));
+}
+
+
+TEST_F(CaptureModeTest, FreeSpaceBelowTheLevelBlinksAndBelowFiftyMegabytesStops)
+{
+    SetDword(kGeneralOptionsKey, "Low Disk Level", 100);
+    ULONGLONG free = 60000000;
+    bool answers = true;
+    CQORCaptureModeDlg::SetFreeSpaceSource([&](LPCSTR, ULONGLONG* bytes) {
+        *bytes = free;
+        return answers ? TRUE : FALSE;
+    });
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, CQOR::IDC_CAPTURE);
+    ASSERT_TRUE(dialog->IsCapturing());
+    EXPECT_EQ(dialog->GetLowDiskLevel(), 100);
+    PumpFor(300);
+    // Four ticks in a row: three show the warning, one the progress.
+    int warnings = 0;
+    for (int tick = 0; tick < 4; ++tick) {
+        dialog->SendMessage(WM_TIMER, CQOR::kProgressTimer);
+        const std::string line = Status();
+        if (line.rfind("Low disk space: less than 100 MB free on ", 0) == 0)
+            ++warnings;
+        else
+            EXPECT_NE(line.find("frames"), std::string::npos) << line;
+    }
+    EXPECT_EQ(warnings, 3);
+    EXPECT_TRUE(dialog->IsCapturing()) << "60 MB: only the warning";
+    // A drive that does not say how much is free: the capture goes on.
+    answers = false;
+    dialog->SendMessage(WM_TIMER, CQOR::kProgressTimer);
+    EXPECT_TRUE(dialog->IsCapturing());
+    answers = true;
+    free = 49000000;
+    PumpFor(1500);
+    dialog->SendMessage(WM_TIMER, CQOR::kProgressTimer);
+    EXPECT_FALSE(dialog->IsCapturing()) << "49 MB stops at the next tick";
+    ASSERT_FALSE(panel_test::ShownMessages().empty());
+    EXPECT_NE(panel_test::ShownMessages().back().find("less than 50 MB"), std::string::npos) << Messages();
+    const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+    EXPECT_TRUE(fs::exists(path)) << "the clip so far is kept";
+}
+
+TEST_F(CaptureModeTest, TheLowDiskLevelReadsAsAFiveMegabyteDefaultWhenItIsNoNumber)
+{
+    const struct {
+        DWORD type;
+        std::string bytes;
+        int level;
+    } cases[] = {{REG_DWORD, std::string("\x00\x00\x00\x00", 4), 0},
+                 {REG_DWORD, std::string("\xA0\x86\x01\x00", 4), 100000},
+                 {REG_SZ, std::string("100\0", 4), 5},
+                 {REG_BINARY, std::string("\x64\x00", 2), 5}};
+    for (const auto& c : cases) {
+        HKEY key = panel_test::CreateKey(HKEY_CURRENT_USER, kGeneralOptionsKey);
+        RegSetValueExA(key, "Low Disk Level", 0, c.type, reinterpret_cast<const BYTE*>(c.bytes.data()),
+                       static_cast<DWORD>(c.bytes.size()));
+        RegCloseKey(key);
+        EXPECT_EQ(ReadLowDiskLevel(), c.level) << c.type;
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kGeneralOptionsKey);
+    EXPECT_EQ(ReadLowDiskLevel(), 5);
+}
+
+TEST_F(CaptureModeTest, AStopBeforeAnyFrameSaysSoAndRemovesTheFile)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, CQOR::IDC_CAPTURE);
+    ASSERT_TRUE(dialog->IsCapturing());
+    const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+    // The capture stream starts 1.5 s after the graph: no frame yet.
+    Press(dialog, CQOR::IDC_CAPTURE);
+    EXPECT_FALSE(dialog->IsCapturing());
+    ASSERT_FALSE(panel_test::ShownMessages().empty());
+    EXPECT_EQ(panel_test::ShownMessages().back(), "No frame was captured, so the file has been deleted.");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(InLibrary(path));
+}
+
+TEST_F(CaptureModeTest, WithoutAutoNamingTheClipTakesTheNameTypedInTheSaveDialog)
+{
+    SetDword(kGeneralKey, "Auto Naming", 0);
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const std::string chosen = files.Path() + "/My Holiday.avi";
+    const std::string missing = files.Path() + "/no such folder/Lost.avi";
+    struct Case {
+        std::string typed;
+        bool exists;     // the name is there already: the user agrees to replace it
+        std::string kept; // where the clip ends up
+    };
+    const Case cases[] = {
+        {chosen, false, chosen},
+        {chosen, true, chosen},
+        {missing, false, ""},  // the move fails: the numbered name stays
+    };
+    for (const Case& c : cases) {
+        if (c.exists)
+            ASSERT_TRUE(fs::exists(c.typed));
+        panel_test::ShownMessages().clear();
+        Press(dialog, CQOR::IDC_CAPTURE);
+        ASSERT_TRUE(dialog->IsCapturing());
+        const std::string numbered = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+        PumpFor(2500);
+        std::vector<std::function<void()>> steps = {[&] {
+            HWND save = panel_test::ActiveDialog();
+            ::SetDlgItemTextA(save, 0x480, c.typed.c_str());
+            ::SendMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
+        }};
+        if (c.exists)
+            steps.push_back([] {
+                HWND question = panel_test::ActiveDialog();
+                ::SendMessageA(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+            });
+        panel_test::RunWithSteps(steps, [&] { Press(dialog, CQOR::IDC_CAPTURE); });
+        const std::string kept = c.kept.empty() ? numbered : c.kept;
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog->GetCaptureFileName())), kept);
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+        EXPECT_EQ(fs::exists(numbered), kept == numbered);
+        EXPECT_TRUE(media_fixtures::ProbeFile(kept).opened);
+        EXPECT_TRUE(InLibrary(kept));
+        EXPECT_EQ(LastStoryboardScene(), kept);
+        if (c.kept.empty()) {
+            ASSERT_FALSE(panel_test::ShownMessages().empty());
+            EXPECT_NE(panel_test::ShownMessages().back().find("could not be renamed"), std::string::npos)
+                << Messages();
+        } else {
+            EXPECT_TRUE(panel_test::ShownMessages().empty()) << Messages();
+        }
+    }
+}
+
+TEST_F(CaptureModeTest, ACaptureFolderThatIsMissingGivesTheNameMessageAndNothingElse)
+{
+    m_services.captureFolder = files.Path() + "/no such folder";
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, CQOR::IDC_CAPTURE);
+    EXPECT_FALSE(dialog->IsCapturing());
+    ASSERT_FALSE(panel_test::ShownMessages().empty());
+    EXPECT_NE(panel_test::ShownMessages().back().find("No name could be made"), std::string::npos) << Messages();
+    EXPECT_FALSE(fs::exists(m_services.captureFolder));
+    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_TRUE(Enabled(dialog, CQOR::IDC_CAPTURE));
+}
+
+TEST_F(CaptureModeTest, AFolderWithoutItsSeparatorAndANameWithSeparatorsStillMakeAName)
+{
+    m_services.captureFolder = captureFolder.substr(0, captureFolder.size() - 1);
+    SetString(kGeneralKey, "FileName", "trip/day one");
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const std::string path = CaptureWith(dialog, CQOR::IDC_CAPTURE, 2500);
+    // The names count on from call to call across the program's captures.
+    EXPECT_EQ(fs::path(path).parent_path().string() + "/", captureFolder);
+    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex(R"(trip_day one_\d{3}\.avi)"))) << path;
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(CaptureModeTest, ClosingTheModeDuringACaptureEndsItAndKeepsTheFile)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    // The settings button does nothing while a capture runs.
+    bool sheet = false;
+    CQORCaptureModeDlg::SetSettingsSheetRunner([&](CQORCaptureModeDlg&, const CString&) { sheet = true; });
+    Press(dialog, CQOR::IDC_CAPTURE);
+    ASSERT_TRUE(dialog->IsCapturing());
+    const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+    PumpFor(2500);
+    Press(dialog, CQOR::IDC_SETTINGS);
+    EXPECT_FALSE(sheet);
+    EXPECT_TRUE(dialog->IsCapturing());
+    view->SetMode(-1);
+    PumpFor(200);
+    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), nullptr);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(media_fixtures::ProbeFile(path).opened);
+}
+
+// The devices a machine has: none, sound only, video only.
+class CaptureDevicesTest : public CaptureDialogTest, public testing::WithParamInterface<const char*> {
+protected:
+    CaptureDevicesTest() : CaptureDialogTest(GetParam()) {}
+};
+
+TEST_P(CaptureDevicesTest, ThePanelOffersWhatTheDevicesAllow)
+{
+    const std::string names = GetParam();
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const bool video = names.find("card=;") == std::string::npos;
+    const bool audio = names.find("audio=;") == std::string::npos;
+    EXPECT_EQ(Enabled(dialog, CQOR::IDC_CAPTURE), video || audio);
+    EXPECT_EQ(Enabled(dialog, CQOR::IDC_CAPTURE_BOTH), video && audio);
+    EXPECT_EQ(Enabled(dialog, CQOR::IDC_CAPTURE_VIDEO), video);
+    EXPECT_EQ(Enabled(dialog, CQOR::IDC_STILL), video);
+    EXPECT_EQ(Enabled(dialog, CQOR::IDC_VIDEO_CHECK), video);
+    EXPECT_EQ(Enabled(dialog, CQOR::IDC_AUDIO_CHECK), audio);
+    if (video || audio) {
+        const std::string path = CaptureWith(dialog, CQOR::IDC_CAPTURE, 2500);
+        const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+        ASSERT_TRUE(file.opened) << path;
+        EXPECT_EQ(file.Video() != nullptr, video);
+        EXPECT_EQ(file.Audio() != nullptr, audio);
+    }
+    // The panel closes whatever the devices.
+    Press(dialog, IDCANCEL);
+    PumpFor(100);
+    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), nullptr);
+    EXPECT_TRUE(panel_test::ShownMessages().empty()) << Messages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, CaptureDevicesTest, testing::Values("card=;audio=;dv=", "card=;dv=", "audio=;dv="));
+
+// A device that is listed but cannot be made: its message, and a panel
+// that survives every capture button and closes.
+class FailingDeviceTest : public CaptureDialogTest, public testing::WithParamInterface<const char*> {
+protected:
+    FailingDeviceTest() : CaptureDialogTest("dv=", GetParam()) {}
+};
+
+TEST_P(FailingDeviceTest, TheDeviceIsNamedAndThePanelStaysUsable)
+{
+    const std::string option = GetParam();
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const char* message = option == "card-fails" ? "video capture device could not" : "audio capture device could not";
+    EXPECT_NE(Messages().find(message), std::string::npos) << Messages();
+    for (int button : {CQOR::IDC_CAPTURE, CQOR::IDC_CAPTURE_BOTH, CQOR::IDC_CAPTURE_VIDEO, CQOR::IDC_CAPTURE_AUDIO}) {
+        if (!Enabled(dialog, button))
+            continue;
+        Press(dialog, button);
+        PumpFor(2500);
+        if (dialog->IsCapturing())
+            Press(dialog, button);
+        EXPECT_FALSE(dialog->IsCapturing());
+    }
+    for (const std::string& name : Captures(captureFolder)) {
+        const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(captureFolder + name);
+        EXPECT_TRUE(file.opened) << "only whole captures are left: " << name;
+    }
+    Press(dialog, IDCANCEL);
+    PumpFor(100);
+    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FailingDeviceTest, testing::Values("card-fails", "audio-fails"));
+
+TEST_F(CaptureModeTest, ADevicePulledOutDuringThePreviewAndDuringACaptureLeavesThePanelUsable)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    capture_testing::PlugSimulatedDevice("card", false);
+    PumpFor(800);
+    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), dialog);
+    capture_testing::PlugSimulatedDevice("card", true);
+    PumpFor(300);
+    dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    Press(dialog, CQOR::IDC_CAPTURE);
+    ASSERT_TRUE(dialog->IsCapturing());
+    const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+    PumpFor(2500);
+    capture_testing::PlugSimulatedDevice("card", false);
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->IsCapturing(); }, 10000)) << "the error ends the capture";
+    EXPECT_FALSE(fs::exists(path)) << "a capture ended by an error is deleted";
+    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), dialog);
+    capture_testing::PlugSimulatedDevice("card", true);
+    PumpFor(300);
+    EXPECT_TRUE(Enabled(dialog, IDCANCEL));
 }
 
 } // namespace
