@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/Capture/TestPicture.h"
 
 namespace capture_testing {
 
@@ -34,6 +35,16 @@ void ResetSimulatedDevices()
 void PlugSimulatedDevice(const std::string& kind, bool plugged)
 {
     dshow::capture::SetSimulatedDevicePlugged(kind, plugged);
+}
+
+int64_t ReadFrameNumber(const GUID& subtype, int width, int height, const BYTE* bits)
+{
+    return dshow::capture::ReadFrameNumber(subtype, width, height, bits);
+}
+
+int MeanLuma(const GUID& subtype, int width, int height, const BYTE* bits)
+{
+    return dshow::capture::MeanLuma(subtype, width, height, bits);
 }
 
 } // namespace capture_testing

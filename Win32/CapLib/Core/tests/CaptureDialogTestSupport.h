@@ -6,7 +6,13 @@
 // dialog in real time with keys going through PreTranslateMessage as the
 // program's message loop sends them.
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <chrono>
+#include <filesystem>
+#include <vector>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,8 +38,56 @@ constexpr char kCaptureKey[] = "Software\\QOR\\KESTRELON\\Capture";
 constexpr char kGeneralKey[] = "Software\\QOR\\KESTRELON\\Capture\\General";
 constexpr char kGeneralOptionsKey[] = "Software\\QOR\\KESTRELO\\General Options";
 
+// The frame numbers the simulated card drew into the YUY2 pictures of an
+// AVI whose frames are `width` x `height` (the "00db" and "00dc" chunks in
+// file order; -1 for a picture without one).
+inline std::vector<int64_t> AviFrameNumbers(const std::string& path, int width = 320, int height = 240)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int64_t> numbers;
+    const size_t picture = static_cast<size_t>(width) * height * 2;
+    std::vector<std::pair<size_t, size_t>> spans = {{0, bytes.size()}};
+    while (!spans.empty()) {
+        auto [at, end] = spans.back();
+        spans.pop_back();
+        std::vector<std::pair<size_t, size_t>> inner;
+        while (at + 8 <= end) {
+            const std::string id(reinterpret_cast<const char*>(&bytes[at]), 4);
+            DWORD size = 0;
+            std::memcpy(&size, &bytes[at + 4], 4);
+            const size_t next = std::min(end, at + 8 + size + (size & 1));
+            if (id == "RIFF" || id == "LIST")
+                inner.emplace_back(at + 12, next);
+            else if ((id == "00db" || id == "00dc") && size >= picture)
+                numbers.push_back(capture_testing::ReadFrameNumber(MEDIASUBTYPE_YUY2, width, height, &bytes[at + 8]));
+            at = next;
+        }
+        spans.insert(spans.end(), inner.rbegin(), inner.rend());
+    }
+    return numbers;
+}
+
+// The names of the files in a folder, in order.
+inline std::vector<std::string> Captures(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A DWORD under HKCU, 0xDEADBEEF when it cannot be read.
+inline DWORD Dword(const char* key, const char* name)
+{
+    DWORD value = 0xDEADBEEF;
+    ReadRegistryDword(HKEY_CURRENT_USER, key, name, &value);
+    return value;
+}
+
 class CaptureDialogTest : public panel_test::PanelTest {
-protected:
+public:
     // The devices the test lists (the card and the audio input unless a
     // test names others) must be there before the view opens the mode.
     explicit CaptureDialogTest(const char* names = "dv=", const char* options = "") : m_devices(names, options) {}
@@ -145,6 +199,55 @@ protected:
         Press(dialog, button);
         EXPECT_FALSE(dialog->IsCapturing());
         return path;
+    }
+
+    // Runs `body` (which opens modal dialogs) while each step waits for its
+    // condition and then acts, in order; a dialog left open after a minute
+    // is ended with -2 and fails the test.
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    static void RunModal(std::vector<Step> steps, const std::function<void()>& body)
+    {
+        static std::vector<Step>* pending = nullptr;
+        static std::chrono::steady_clock::time_point deadline;
+        std::vector<Step> queue = std::move(steps);
+        pending = &queue;
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (!pending)
+                return;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "a step never came or a dialog stayed open";
+                pending->clear();
+                if (HWND dialog = panel_test::ActiveDialog())
+                    EndDialog(dialog, -2);
+                return;
+            }
+            if (pending->empty() || !pending->front().ready())
+                return;
+            Step step = std::move(pending->front());
+            pending->erase(pending->begin());
+            step.act();
+        });
+        body();
+        KillTimer(nullptr, timer);
+        pending = nullptr;
+        EXPECT_TRUE(queue.empty()) << queue.size() << " steps never ran";
+    }
+    // The active dialog's window when it is a dialog of `templateCaption`.
+    static HWND DialogTitled(const char* caption)
+    {
+        HWND active = panel_test::ActiveDialog();
+        char text[128] = {};
+        if (active)
+            ::GetWindowTextA(active, text, sizeof(text));
+        return active && std::string(text) == caption ? active : nullptr;
+    }
+    static void Click(HWND dialog, int id)
+    {
+        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
     }
 
     // A button of the dialog pressed with the mouse's command.

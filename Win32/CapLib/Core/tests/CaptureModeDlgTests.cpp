@@ -25,16 +25,6 @@ using CQOR = CQORCaptureModeDlg;
 
 using CaptureModeTest = CaptureDialogTest;
 
-// The captures in the folder, by name.
-std::vector<std::string> Captures(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(CaptureModeTest, TheDelayedInitialisationChoosesTheDevicesAndStartsThePreview)
 {
     CQOR* dialog = Open();
