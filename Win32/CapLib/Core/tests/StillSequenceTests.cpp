@@ -314,5 +314,44 @@ TEST_F(SequenceTest, TheFrameDialogsEndAsTheirFramesAndTheWriterSay)
     }
 }
 
+TEST_F(SequenceTest, TheManagersSequenceOperationsNeedARunningSequence)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    QORCapture* manager = dialog->GetCapture();
+    EXPECT_EQ(manager->TriggerSequenceFrame(), E_FAIL);
+    EXPECT_EQ(manager->SetSequenceNotifyWindow(dialog->GetSafeHwnd(), 0x412), E_POINTER);
+    EXPECT_EQ(manager->StopSequenceCapture(), E_FAIL);
+    const std::string path = captureFolder + "direct.avi";
+    const std::u16string wide(path.begin(), path.end());
+    manager->StopPreview();
+    ASSERT_EQ(manager->SetupSequenceCapture(wide.c_str()), S_OK);
+    EXPECT_EQ(manager->SetSequenceNotifyWindow(dialog->GetSafeHwnd(), 0x412), S_OK);
+    EXPECT_EQ(manager->HandleGraphEvent(2), S_OK) << "the writer's graph has nothing to report";
+    EXPECT_EQ(manager->StopSequenceCapture(), S_OK);
+    EXPECT_EQ(manager->StopSequenceCapture(), E_FAIL) << "stopped already";
+    EXPECT_EQ(manager->TriggerSequenceFrame(), E_FAIL);
+}
+
+// The camcorder without a DV panel of its own previews as an ordinary
+// device; its still goes through the DV decoder at full resolution.
+class DVStillTest : public CaptureDialogTest {
+protected:
+    DVStillTest() : CaptureDialogTest("card=;audio=") {}
+};
+
+TEST_F(DVStillTest, ADvStillIsAFullSizedPicture)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->GetCapture()->IsDVDevice());
+    Press(dialog, CQOR::IDC_STILL);
+    const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+    const StillPicture picture = ReadBmp(path);
+    EXPECT_EQ(picture.width, 720);
+    EXPECT_EQ(std::abs(picture.height), 480);
+    EXPECT_EQ(PreviewMode(dialog), 0);
+}
+
 } // namespace
 } // namespace capture_dialog_test
