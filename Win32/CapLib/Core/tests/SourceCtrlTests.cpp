@@ -400,12 +400,12 @@ protected:
         builder->tuner = static_cast<IAMTVTuner*>(tuner.Get());
         builder->streamConfig = static_cast<IAMStreamConfig*>(config.Get());
     }
-    std::unique_ptr<QORDShowSourceCtrl> Controller()
+    std::shared_ptr<QORDShowSourceCtrl> Controller()
     {
         com::ComPtr<IBaseFilter> captureFilter;
         auto* made = new FakeFilter;
         made->NonDelegatingQueryInterface(IID_IBaseFilter, captureFilter.ReceiveVoid());
-        return std::make_unique<QORDShowSourceCtrl>(builder.Get(), captureFilter.Get());
+        return std::make_shared<QORDShowSourceCtrl>(builder.Get(), captureFilter.Get());
     }
     com::ComPtr<FakeBuilder> builder;
     com::ComPtr<FilterCrossbar> first;
@@ -494,14 +494,23 @@ TEST_F(DShowControllerTest, CaptureFormatsGiveTheSubtypeAndTheSizesOfItsGrid)
     };
     for (const Case& c : cases) {
         config->caps = c.caps;
-        auto controller = Controller();
-        int subtype = -7, mask = -7;
-        auto answer = std::async(std::launch::async, [&] { return controller->GetCaptureFormats(&subtype, &mask); });
-        ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-            << "the size walk never ended";
-        EXPECT_EQ(answer.get(), c.result);
-        EXPECT_EQ(subtype, c.subtype);
-        EXPECT_EQ(mask, c.mask) << std::hex << mask;
+        // On a thread of its own, so that a walk that never ends fails the
+        // test instead of holding it (the thread is then left behind).
+        struct Answer {
+            std::promise<HRESULT> result;
+            int subtype = -7, mask = -7;
+            std::shared_ptr<QORDShowSourceCtrl> controller;
+        };
+        auto answer = std::make_shared<Answer>();
+        answer->controller = Controller();
+        std::future<HRESULT> result = answer->result.get_future();
+        std::thread([answer] {
+            answer->result.set_value(answer->controller->GetCaptureFormats(&answer->subtype, &answer->mask));
+        }).detach();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the size walk never ended";
+        EXPECT_EQ(result.get(), c.result);
+        EXPECT_EQ(answer->subtype, c.subtype);
+        EXPECT_EQ(answer->mask, c.mask) << std::hex << answer->mask;
     }
 }
 
