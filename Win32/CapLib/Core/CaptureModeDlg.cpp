@@ -370,69 +370,70 @@ void CQORCaptureModeDlg::SetModeTitle()
 
 // --- the controls -----------------------------------------------------------------
 
-bool CQORCaptureModeDlg::UpdateVideoControls()
+// What the panel shows of one stream: the device's name (or the text of
+// having none), its check box as the manager's state says, and the
+// capture buttons that need it off while it has no device.
+struct CQORCaptureModeDlg::StreamFace {
+    HRESULT (QORCapture::*name)(WCHAR**);
+    HRESULT (QORCapture::*state)(int*);
+    UINT noDevice;
+    int nameText;
+    int check;
+    int captureButton;
+};
+
+int CQORCaptureModeDlg::ShowStream(const StreamFace& face)
 {
     CString name;
     WCHAR* wide = nullptr;
-    if (m_pCapture && SUCCEEDED(m_pCapture->GetVideoDeviceName(&wide)) && wide) {
+    if (m_pCapture && SUCCEEDED((m_pCapture->*face.name)(&wide)) && wide) {
         char narrow[129] = {};
         WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, 128, nullptr, nullptr);
         name = narrow;
         CoTaskMemFree(wide);
     } else {
-        name = Text(kNoVideoDevice);
+        name = Text(face.noDevice);
     }
-    SetItemText(IDC_VIDEO_NAME, name);
-    if (!m_pCapture || FAILED(m_pCapture->GetVideoState(&m_nVideoState)))
-        m_nVideoState = -1;
-    if (m_nVideoState == -1)
-        for (int id : {IDC_CAPTURE_VIDEO, IDC_CAPTURE_BOTH, IDC_DETECT_SCENES})
+    SetItemText(face.nameText, name);
+    int state = -1;
+    if (!m_pCapture || FAILED((m_pCapture->*face.state)(&state)))
+        state = -1;
+    if (state == -1)
+        for (int id : {face.captureButton, IDC_CAPTURE_BOTH, IDC_DETECT_SCENES})
             EnableItem(id, FALSE);
-    if (m_nVideoState == 1) {
-        EnableItem(IDC_VIDEO_NAME, TRUE);
-        EnableItem(IDC_VIDEO_CHECK, TRUE);
-        CheckDlgButton(IDC_VIDEO_CHECK, BST_CHECKED);
-        return true;
+    if (state == 1) {
+        EnableItem(face.nameText, TRUE);
+        EnableItem(face.check, TRUE);
+        CheckDlgButton(face.check, BST_CHECKED);
+        return state;
     }
-    CheckDlgButton(IDC_VIDEO_CHECK, BST_UNCHECKED);
-    EnableItem(IDC_VIDEO_CHECK, m_nVideoState != -1);
-    EnableItem(IDC_VIDEO_NAME, FALSE);
-    if (m_nTransportPanel == kDVTransport)
+    CheckDlgButton(face.check, BST_UNCHECKED);
+    EnableItem(face.check, state != -1);
+    EnableItem(face.nameText, FALSE);
+    return state;
+}
+
+bool CQORCaptureModeDlg::UpdateVideoControls()
+{
+    static const StreamFace video{&QORCapture::GetVideoDeviceName, &QORCapture::GetVideoState, kNoVideoDevice,
+                                  IDC_VIDEO_NAME, IDC_VIDEO_CHECK, IDC_CAPTURE_VIDEO};
+    m_nVideoState = ShowStream(video);
+    if (m_nVideoState != 1 && m_nTransportPanel == kDVTransport)
         SetTransportPanel(0);
     return m_nVideoState != -1;
 }
 
 bool CQORCaptureModeDlg::UpdateAudioControls()
 {
-    CString name;
-    WCHAR* wide = nullptr;
-    if (m_pCapture && SUCCEEDED(m_pCapture->GetAudioDeviceName(&wide)) && wide) {
-        char narrow[129] = {};
-        WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, 128, nullptr, nullptr);
-        name = narrow;
-        CoTaskMemFree(wide);
-    } else {
-        name = Text(kNoAudioDevice);
-    }
-    SetItemText(IDC_AUDIO_NAME, name);
-    if (!m_pCapture || FAILED(m_pCapture->GetAudioState(&m_nAudioState)))
-        m_nAudioState = -1;
-    if (m_nAudioState == -1)
-        for (int id : {IDC_CAPTURE_AUDIO, IDC_CAPTURE_BOTH, IDC_DETECT_SCENES})
-            EnableItem(id, FALSE);
+    static const StreamFace audio{&QORCapture::GetAudioDeviceName, &QORCapture::GetAudioState, kNoAudioDevice,
+                                  IDC_AUDIO_NAME, IDC_AUDIO_CHECK, IDC_CAPTURE_AUDIO};
+    m_nAudioState = ShowStream(audio);
     if (m_nAudioState == 1) {
-        EnableItem(IDC_AUDIO_NAME, TRUE);
-        CheckDlgButton(IDC_AUDIO_CHECK, BST_CHECKED);
-        EnableItem(IDC_AUDIO_CHECK, TRUE);
         if (m_pCapture->GetSettings().m_bCDControl && m_nTransportPanel != kCDTransport)
             SetTransportPanel(2);
-        return true;
-    }
-    CheckDlgButton(IDC_AUDIO_CHECK, BST_UNCHECKED);
-    EnableItem(IDC_AUDIO_CHECK, m_nAudioState != -1);
-    EnableItem(IDC_AUDIO_NAME, FALSE);
-    if (m_nTransportPanel == kCDTransport)
+    } else if (m_nTransportPanel == kCDTransport) {
         SetTransportPanel(0);
+    }
     return m_nAudioState != -1;
 }
 

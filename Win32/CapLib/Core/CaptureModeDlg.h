@@ -234,6 +234,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    struct StreamFace;
+    // The stream's name, check box and buttons; the manager's state of it.
+    int ShowStream(const StreamFace& face);
     // The buttons 1000 to 1002: streams for this capture, then start.
     void CaptureStreams(int control, int video, int audio);
     void CaptureCompleted(int reason);
@@ -260,6 +263,9 @@ private:
     // Shown DV panel: every button and the slider off for a capture, on
     // after it.
     void LockDVPanelForCapture(bool capturing);
+    // The deck stopped or went: a capture ends normally, else the preview
+    // stops; no capture until the deck allows it again.
+    void DeckStopped();
     CSBView* View() const;
     void CreateAdjustSliders();
     void DeleteSliders();

@@ -183,17 +183,22 @@ LRESULT CQORCaptureModeDlg::DVNPlay(WPARAM, LPARAM)
     return 0;
 }
 
+void CQORCaptureModeDlg::DeckStopped()
+{
+    if (m_bCapturing)
+        StopCapture(kStopNormal);
+    else
+        m_pCapture->StopPreview();
+    m_bCaptureAllowed = false;
+}
+
 LRESULT CQORCaptureModeDlg::DVNStop(WPARAM, LPARAM)
 {
     NoticeLock lock(&m_lock);
     TRACE("DVN: Stop\n");
     if (!m_pCapture)
         return 0;
-    if (m_bCapturing)
-        StopCapture(kStopNormal);
-    else
-        m_pCapture->StopPreview();
-    m_bCaptureAllowed = false;
+    DeckStopped();
     for (int id : {IDC_SEQUENCE, IDC_STILL, IDC_CAPTURE_BOTH})
         EnableItem(id, FALSE);
     TRACE("DVN: Stop -- END\n");
@@ -206,12 +211,8 @@ LRESULT CQORCaptureModeDlg::DVNKill(WPARAM, LPARAM)
     TRACE("DVN: Kill\n");
     if (!m_pCapture)
         return 0;
-    if (m_bCapturing)
-        StopCapture(kStopNormal);
-    else
-        m_pCapture->StopPreview();
+    DeckStopped();
     m_pCapture->RemovePreviewFilters(false);
-    m_bCaptureAllowed = false;
     UpdateCaptureButtons();
     TRACE("DVN: Kill -- END\n");
     return 0;

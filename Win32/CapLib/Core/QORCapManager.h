@@ -204,6 +204,15 @@ private:
     // use (its value kept for the process) and given back on Destroy.
     HRESULT SetupRecordingMixer();
     HRESULT RestoreRecordingMixer();
+    // The capture graphs of stills and sequences: a Pellmark renderer
+    // added under `name` (message 33004 when it cannot be); the DV split of
+    // the device's type with the decoder preview, giving the pin the
+    // capture takes; a plain device's capture pin to the renderer with the
+    // preview beside it; a failed build logged and told.
+    HRESULT AddCaptureRenderer(REFCLSID clsid, const char* name, IBaseFilter** renderer);
+    HRESULT SplitDVForRenderer(IPin** capture);
+    HRESULT RenderCaptureTo(IBaseFilter* renderer);
+    HRESULT CaptureRenderFailed(HRESULT hr);
     // The frame-interval range of the device's stream capabilities.
     void ComputeFrameIntervalRange();
     void ReleaseVideoPointers();

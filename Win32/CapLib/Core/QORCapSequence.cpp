@@ -25,6 +25,40 @@ void Wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseco
 
 } // namespace
 
+HRESULT QORCapManager::AddCaptureRenderer(REFCLSID clsid, const char* name, IBaseFilter** renderer)
+{
+    const HRESULT hr = DShowUtils::AddFilterByClsid(m_pGraph.Get(), clsid, name, renderer);
+    if (FAILED(hr))
+        ShowDirectShowError(kMsgVideoPath, hr);
+    return hr;
+}
+
+HRESULT QORCapManager::SplitDVForRenderer(IPin** capture)
+{
+    com::ComPtr<IPin> second, third;
+    const bool type2 = m_nDeviceKind == 3 || m_bDVType2;
+    const HRESULT hr = type2 ? SplitDVForType2(capture, second.Receive(), third.Receive())
+                             : SplitDVForType1(capture, second.Receive(), third.Receive());
+    if (SUCCEEDED(hr) && m_Settings.m_bCapturePreview)
+        RenderDVDecoderPreview(second.Get(), type2 ? nullptr : third.Get());
+    return hr;
+}
+
+HRESULT QORCapManager::RenderCaptureTo(IBaseFilter* renderer)
+{
+    const HRESULT hr = m_pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, m_pVideoCapture.Get(), nullptr, renderer);
+    if (SUCCEEDED(hr))
+        BuildCapturePreview();
+    return hr;
+}
+
+HRESULT QORCapManager::CaptureRenderFailed(HRESULT hr)
+{
+    CAPMAN_ERROR("Unable to render capture pin.", hr);
+    ShowDirectShowError(kMsgVideoPath, hr);
+    return hr;
+}
+
 HRESULT QORCapManager::SetupSequenceCapture(const WCHAR* aviPath)
 {
     CAPMAN_TRACE("SetupSequenceCapture");
@@ -33,12 +67,9 @@ HRESULT QORCapManager::SetupSequenceCapture(const WCHAR* aviPath)
     StopPreview();
     TearDownGraph();
     com::ComPtr<IBaseFilter> renderer;
-    HRESULT hr = DShowUtils::AddFilterByClsid(m_pGraph.Get(), CLSID_SeqCapRenderer, "SequenceRenderer",
-                                              renderer.Receive());
-    if (FAILED(hr)) {
-        ShowDirectShowError(kMsgVideoPath, hr);
+    HRESULT hr = AddCaptureRenderer(CLSID_SeqCapRenderer, "SequenceRenderer", renderer.Receive());
+    if (FAILED(hr))
         return hr;
-    }
     com::ComPtr<IKLFrameGiver> giver;
     hr = giver.QueryFrom(renderer.Get(), IID_IKLFrameGiver);
     if (FAILED(hr)) {
@@ -46,24 +77,15 @@ HRESULT QORCapManager::SetupSequenceCapture(const WCHAR* aviPath)
         return hr;
     }
     if (m_bDVDevice) {
-        com::ComPtr<IPin> capture, second, third;
-        const bool type2 = m_nDeviceKind == 3 || m_bDVType2;
-        hr = type2 ? SplitDVForType2(capture.Receive(), second.Receive(), third.Receive())
-                   : SplitDVForType1(capture.Receive(), second.Receive(), third.Receive());
-        if (SUCCEEDED(hr) && m_Settings.m_bCapturePreview)
-            RenderDVDecoderPreview(second.Get(), type2 ? nullptr : third.Get());
+        com::ComPtr<IPin> capture;
+        hr = SplitDVForRenderer(capture.Receive());
         if (SUCCEEDED(hr))
             hr = DShowUtils::ConnectPinToFilter(m_pGraph.Get(), capture.Get(), renderer.Get(), FALSE);
     } else {
-        hr = m_pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, m_pVideoCapture.Get(), nullptr, renderer.Get());
-        if (SUCCEEDED(hr))
-            BuildCapturePreview();
+        hr = RenderCaptureTo(renderer.Get());
     }
-    if (FAILED(hr)) {
-        CAPMAN_ERROR("Unable to render capture pin.", hr);
-        ShowDirectShowError(kMsgVideoPath, hr);
-        return hr;
-    }
+    if (FAILED(hr))
+        return CaptureRenderFailed(hr);
     m_pSequenceWriter = new (std::nothrow) QORSequenceWriter;
     if (!m_pSequenceWriter)
         return E_OUTOFMEMORY;
@@ -116,12 +138,9 @@ HRESULT QORCapManager::StillImageCapture(const WCHAR* imagePath)
     StopPreview();
     TearDownGraph();
     com::ComPtr<IBaseFilter> renderer;
-    HRESULT hr =
-        DShowUtils::AddFilterByClsid(m_pGraph.Get(), CLSID_ImgCapRenderer, "ImgCapRenderer", renderer.Receive());
-    if (FAILED(hr)) {
-        ShowDirectShowError(kMsgVideoPath, hr);
+    HRESULT hr = AddCaptureRenderer(CLSID_ImgCapRenderer, "ImgCapRenderer", renderer.Receive());
+    if (FAILED(hr))
         return hr;
-    }
     com::ComPtr<IKLFrameCap> frameCap;
     hr = frameCap.QueryFrom(renderer.Get(), IID_IKLFrameCap);
     if (FAILED(hr)) {
@@ -150,13 +169,9 @@ HRESULT QORCapManager::StillImageCapture(const WCHAR* imagePath)
                 hr = DShowUtils::ConnectFilters(m_pGraph.Get(), decoder.Get(), renderer.Get(), FALSE);
         }
     } else if (m_bDVDevice) {
-        com::ComPtr<IPin> first, second, third;
-        const bool type2 = m_nDeviceKind == 3 || m_bDVType2;
-        hr = type2 ? SplitDVForType2(first.Receive(), second.Receive(), third.Receive())
-                   : SplitDVForType1(first.Receive(), second.Receive(), third.Receive());
+        com::ComPtr<IPin> first;
+        hr = SplitDVForRenderer(first.Receive());
         if (SUCCEEDED(hr)) {
-            if (m_Settings.m_bCapturePreview)
-                RenderDVDecoderPreview(second.Get(), type2 ? nullptr : third.Get());
             com::ComPtr<IBaseFilter> decoder;
             if (SUCCEEDED(DShowUtils::AddFilterByClsid(m_pGraph.Get(), CLSID_DVVideoCodec, "DV Decoder",
                                                        decoder.Receive()))) {
@@ -171,15 +186,10 @@ HRESULT QORCapManager::StillImageCapture(const WCHAR* imagePath)
             }
         }
     } else {
-        hr = m_pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, m_pVideoCapture.Get(), nullptr, renderer.Get());
-        if (SUCCEEDED(hr))
-            BuildCapturePreview();
+        hr = RenderCaptureTo(renderer.Get());
     }
-    if (FAILED(hr)) {
-        CAPMAN_ERROR("Unable to render capture pin.", hr);
-        ShowDirectShowError(kMsgVideoPath, hr);
-        return hr;
-    }
+    if (FAILED(hr))
+        return CaptureRenderFailed(hr);
     m_nMode = 1;
     hr = StartCapture(true);
     if (FAILED(hr))

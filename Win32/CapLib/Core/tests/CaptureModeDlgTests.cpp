@@ -339,25 +339,30 @@ TEST_F(CaptureModeTest, WithoutAutoNamingTheClipTakesTheNameTypedInTheSaveDialog
         {missing, false, ""},  // the move fails: the numbered name stays
     };
     for (const Case& c : cases) {
-        if (c.exists)
+        if (c.exists) {
             ASSERT_TRUE(fs::exists(c.typed));
+        }
         panel_test::ShownMessages().clear();
         Press(dialog, CQOR::IDC_CAPTURE);
         ASSERT_TRUE(dialog->IsCapturing());
         const std::string numbered = static_cast<LPCSTR>(dialog->GetCaptureFileName());
         PumpFor(2500);
-        std::vector<std::function<void()>> steps = {[&] {
-            HWND save = panel_test::ActiveDialog();
-            ::SetDlgItemTextA(save, 0x480, c.typed.c_str());
-            ::SendMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
-        }};
+        // Each answer waits for its own window: the stop pumps messages
+        // before the save dialog opens.
+        std::vector<Step> steps = {{[] { return ::GetDlgItem(panel_test::ActiveDialog(), 0x480) != nullptr; },
+                                    [&] {
+                                        HWND save = panel_test::ActiveDialog();
+                                        ::SetDlgItemTextA(save, 0x480, c.typed.c_str());
+                                        ::SendMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                                       reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
+                                    }}};
         if (c.exists)
-            steps.push_back([] {
-                HWND question = panel_test::ActiveDialog();
-                ::SendMessageA(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
-            });
-        panel_test::RunWithSteps(steps, [&] { Press(dialog, CQOR::IDC_CAPTURE); });
+            steps.push_back({[] { return ::GetDlgItem(panel_test::ActiveDialog(), IDYES) != nullptr; },
+                             [] {
+                                 ::SendMessageA(panel_test::ActiveDialog(), WM_COMMAND,
+                                                MAKEWPARAM(IDYES, BN_CLICKED), 0);
+                             }});
+        RunModal(steps, [&] { Press(dialog, CQOR::IDC_CAPTURE); });
         const std::string kept = c.kept.empty() ? numbered : c.kept;
         EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog->GetCaptureFileName())), kept);
         EXPECT_TRUE(fs::exists(kept)) << kept;

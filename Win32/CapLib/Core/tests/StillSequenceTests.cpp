@@ -149,8 +149,13 @@ TEST_F(SequenceTest, ATimedSequenceOfOneSecondTakesThreeFramesInThreeSeconds)
     CQOR* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     HWND timed = nullptr;
+    auto third = std::chrono::steady_clock::time_point::max();
+    // OK a moment after the third frame is counted, as a person would: the
+    // frame asked for is handed over with the card's next frame.
     RunModal({ChooseSequence(true, "1"),
               {[&] { return (timed = DialogTitled("Timed Image Sequence")) != nullptr && FrameCountOf(timed) == "3"; },
+               [&] { third = std::chrono::steady_clock::now(); }},
+              {[&] { return std::chrono::steady_clock::now() - third > std::chrono::milliseconds(300); },
                [&] { Click(timed, IDOK); }}},
              [&] { Press(dialog, CQOR::IDC_SEQUENCE); });
     const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
@@ -187,7 +192,11 @@ TEST_F(SequenceTest, AManualSequenceTakesAFrameAtEachPress)
               {[&] { return DialogTitled("Image Sequence") != nullptr; },
                [&] { started = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500); }},
               press(1), press(2), press(3),
-              {[&] { return manual && FrameCountOf(manual) == "3"; }, [&] { Click(manual, IDOK); }}},
+              {[&] {
+                   return manual && FrameCountOf(manual) == "3" &&
+                          std::chrono::steady_clock::now() - started > std::chrono::milliseconds(600 * 4);
+               },
+               [&] { Click(manual, IDOK); }}},
              [&] { Press(dialog, CQOR::IDC_SEQUENCE); });
     const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
     const std::vector<int64_t> frames = AviFrameNumbers(path);
