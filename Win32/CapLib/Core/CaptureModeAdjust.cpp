@@ -190,8 +190,7 @@ void CQORCaptureModeDlg::OnSettings()
     UpdateCaptureButtons();
     if (m_pCapture && !(m_pCapture->GetDeviceKind() == 1 && m_pCapture->GetVideoInputSource()))
         m_pCapture->ApplyTemplateVideoFormat(false);
-    if (HWND settings = ::GetDlgItem(GetSafeHwnd(), IDC_SETTINGS))
-        ::SetFocus(settings);
+    FocusItem(IDC_SETTINGS);
 }
 
 QORSavedCapDevices* CQORCaptureModeDlg::GetVideoDeviceList()

@@ -646,8 +646,7 @@ void CQORCaptureModeDlg::StartCapture()
         m_dwDeadline = m_dwStartTime + static_cast<DWORD>(settings.m_nLimitSeconds) * 1000;
     SetTimer(kProgressTimer, kProgressMilliseconds, nullptr);
     DisableControlsWhileCapturing();
-    if (HWND starting = ::GetDlgItem(GetSafeHwnd(), m_nStartingControl))
-        ::SetFocus(starting);
+    FocusItem(m_nStartingControl);
     SetItemText(m_nStartingControl, Text(kCaptionStop));
     for (int id : {IDC_CAPTURE_BOTH, IDC_CAPTURE_VIDEO, IDC_CAPTURE_AUDIO})
         if (id != m_nStartingControl)
@@ -662,61 +661,61 @@ void CQORCaptureModeDlg::StartCapture()
     TRACE("CQORCaptureModeDlg::StartCapture finished\n");
 }
 
-void CQORCaptureModeDlg::OnStillCapture()
+// The still and the sequence: a click while one runs stops it; else the
+// preview stops, the button keeps its caption for the end, and the file is
+// named. False when nothing is to be taken; `path` is then untouched.
+bool CQORCaptureModeDlg::BeginFileCapture(int control, bool still, WCHAR (&path)[MAX_PATH])
 {
     if (m_bCapturing) {
         StopCapture(kStopNormal);
-        return;
+        return false;
     }
     if (!m_pCapture)
-        return;
-    CWaitCursor wait;
+        return false;
     m_bCapturing = true;
     m_pCapture->StopPreview();
-    m_nStartingControl = IDC_STILL;
+    m_nStartingControl = control;
     CString caption;
-    GetDlgItemText(IDC_STILL, caption);
+    GetDlgItemText(control, caption);
     m_strSavedCaption = caption;
-    SetCapture();
-    if (!PrepareCaptureFileName(true, false)) {
+    if (still)
+        SetCapture();
+    if (!PrepareCaptureFileName(still, !still)) {
         StopCapture(kStopFailed);
-        return;
+        return false;
     }
     LockDVPanelForCapture(true);
+    MultiByteToWideChar(CP_ACP, 0, m_strCaptureFile, -1, path, MAX_PATH);
+    return true;
+}
+
+void CQORCaptureModeDlg::FocusItem(int id)
+{
+    if (HWND item = ::GetDlgItem(GetSafeHwnd(), id))
+        ::SetFocus(item);
+}
+
+void CQORCaptureModeDlg::OnStillCapture()
+{
+    CWaitCursor wait;
     WCHAR wide[MAX_PATH] = {};
-    MultiByteToWideChar(CP_ACP, 0, m_strCaptureFile, -1, wide, MAX_PATH);
+    if (!BeginFileCapture(IDC_STILL, true, wide))
+        return;
     const HRESULT hr = m_pCapture->StillImageCapture(wide);
     if (FAILED(hr)) {
         StopCapture(hr == E_ABORT ? kStopFailed : kStopError);
         return;
     }
     StopCapture(kStopNormal);
-    if (HWND still = ::GetDlgItem(GetSafeHwnd(), IDC_STILL))
-        ::SetFocus(still);
+    FocusItem(IDC_STILL);
 }
 
 void CQORCaptureModeDlg::OnSequenceCapture()
 {
-    if (m_bCapturing) {
-        StopCapture(kStopNormal);
-        return;
-    }
-    if (!m_pCapture)
-        return;
     CWaitCursor wait;
-    m_bCapturing = true;
-    m_pCapture->StopPreview();
-    m_nStartingControl = IDC_SEQUENCE;
-    CString caption;
-    GetDlgItemText(IDC_SEQUENCE, caption);
-    m_strSavedCaption = caption;
-    if (!PrepareCaptureFileName(false, true)) {
-        StopCapture(kStopFailed);
-        return;
-    }
-    LockDVPanelForCapture(true);
     WCHAR wide[MAX_PATH] = {};
-    MultiByteToWideChar(CP_ACP, 0, m_strCaptureFile, -1, wide, MAX_PATH);
+    if (!BeginFileCapture(IDC_SEQUENCE, false, wide))
+        return;
     if (FAILED(m_pCapture->SetupSequenceCapture(wide))) {
         m_pCapture->StopSequenceCapture();
         StopCapture(kStopFailed);
@@ -740,8 +739,7 @@ void CQORCaptureModeDlg::OnSequenceCapture()
     }
     m_pCapture->StopSequenceCapture();
     StopCapture(result == IDOK ? kStopSequence : kStopFailed);
-    if (HWND sequence = ::GetDlgItem(GetSafeHwnd(), IDC_SEQUENCE))
-        ::SetFocus(sequence);
+    FocusItem(IDC_SEQUENCE);
 }
 
 void CQORCaptureModeDlg::OnTimer(UINT_PTR id)
@@ -865,8 +863,7 @@ void CQORCaptureModeDlg::StopCapture(int reason)
     EnableItem(IDC_AUDIO_CHECK, m_nAudioState != -1);
     EnableItem(IDC_ADJUST, m_bAdjusterPresent);
     SetModeTitle();
-    if (HWND starting = ::GetDlgItem(GetSafeHwnd(), m_nStartingControl))
-        ::SetFocus(starting);
+    FocusItem(m_nStartingControl);
     TRACE("CQORCaptureModeDlg::StopCapture finished\n");
 }
 

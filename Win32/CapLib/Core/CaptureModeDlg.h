@@ -251,6 +251,8 @@ private:
     void EnableItem(int id, BOOL enable);
     void ShowItem(int id, int show);
     void SetItemText(int id, LPCSTR text);
+    void FocusItem(int id);
+    bool BeginFileCapture(int control, bool still, WCHAR (&path)[MAX_PATH]);
     // The capture template store's current settings; none without a store.
     CCapVideoSettings* CurrentVideoSettings() const;
     CCapAudioSettings* CurrentAudioSettings() const;
