@@ -90,13 +90,15 @@ struct ProductionRun {
     double cpu = 0.0;
 };
 
-inline ProductionRun RunProduction(Storyboard* storyboard, CProductionSettings* settings)
+// `display` shows the production as the program does (null: nothing shown).
+inline ProductionRun RunProduction(Storyboard* storyboard, CProductionSettings* settings,
+                                   CProductionDisplay* display = nullptr)
 {
     ProductionRun run;
     const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
     {
-        CProducer producer(storyboard, settings, nullptr);
+        CProducer producer(storyboard, settings, display);
         CString name;
         run.ok = producer.Prepare(0, 0x7FFF) == 0 && producer.Produce(name) == 0;
         run.frames = producer.GetFramesWritten();

@@ -8,7 +8,10 @@
 // pipeline of two threads, the codec work alone. The DV variant produces
 // the same storyboard to a type-2 DV AVI, against its floor: libavformat
 // copying the DV frames and sound no dissolve touches and libavcodec
-// decoding, mixing and encoding the dissolves' frames.
+// decoding, mixing and encoding the dissolves' frames. The shown variant
+// produces the MPEG-2 workload again in a preview area, as the program
+// shows a production, and gives what the user interface adds to the wall
+// time (run it under a display server for the desktop's drawing path).
 //
 //   bench_ProductionFloor [benchmark flags] [--tone-track] [--clips N]
 //                         [--keep FILE] [--keep-dv FILE] [folder of .avi clips]
@@ -21,6 +24,8 @@
 //
 // The DV variant prints a line of this form:
 //   dv: wall W s, cpu C s, peak P MiB, floor F s, ratio R
+// the shown variant a line of this form:
+//   shown: wall W s, cpu C s, peak P MiB, user interface adds X %
 // and the last line always has this form, for scripts:
 //   produce: wall W s, cpu C s, peak P MiB, floor F s, ratio R, bound B s, to bound Q
 // W, C and P are the producer's alone (P the peak resident memory during
@@ -36,15 +41,20 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Display/Display.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Testing/CodecWork.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/ProduceStoryboards.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Shell/PreviewProductionDisplay.h"
+#include "Win32/Utils/tests/ResourceModulesFixture.h"
 #include "bench/BenchSupport.h"
 
 namespace {
@@ -240,6 +250,60 @@ void ProduceDvToMpeg2(benchmark::State& state)
 }
 BENCHMARK(ProduceDvToMpeg2)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The same MPEG-2 production shown as the program shows it: in a preview
+// area (its picture, progress line and slider) on the display the program
+// would use (the user's desktop when one answers, else the headless one),
+// with the messages pumped as the producer pumps them. Against the
+// production above, this is what the user interface adds.
+Figures g_shownFigures;
+
+void ProduceDvToMpeg2Shown(benchmark::State& state)
+{
+    media_fixtures::QuietMediaLogs();
+    const std::vector<std::string> clips = Clips();
+    const std::optional<display::Backend> backend = display::StartChosen();
+    if (clips.size() < 2 || !RegisterModules() || !backend) {
+        state.SkipWithError("no clips, no plug-in modules or no display");
+        return;
+    }
+    testing_support::LoadedResourceModules modules(KESTRELON_PROGRAM_MODULES);
+    CWnd host;
+    CPreviewArea preview;
+    if (!modules.IsLoaded() ||
+        !host.CreateEx(0, AfxRegisterWndClass(0), "Kestrelon", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                       nullptr) ||
+        !preview.Create(&host, CRect(0, 0, 400, 360), 700)) {
+        state.SkipWithError("no preview area");
+        return;
+    }
+    CPreviewProductionDisplay shown([&preview]() { return &preview; });
+    const std::string target = bench_support::Scratch("_shown.mpg");
+    for (auto _ : state) {
+        auto storyboard = MakeStoryboard(clips);
+        CProductionSettings settings;
+        ConfigureMpeg2(settings.GetParams(), target);
+        bench_support::ResetPeakMemory();
+        const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings, &shown);
+        g_shownFigures.peak = bench_support::PeakMebibytes();
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        if (!run.ok) {
+            state.SkipWithError("production failed");
+            break;
+        }
+        g_shownFigures.wall = run.wall;
+        g_shownFigures.cpu = run.cpu;
+        g_shownFigures.done = true;
+        state.counters["wall_s"] = run.wall;
+        state.counters["cpu_s"] = run.cpu;
+        state.counters["display"] = *backend == display::Backend::Sdl ? 1 : 0;
+    }
+    preview.DestroyWindow();
+    host.DestroyWindow();
+    display::Stop();
+}
+BENCHMARK(ProduceDvToMpeg2Shown)->Iterations(1)->Unit(benchmark::kSecond);
+
 void ProduceDvToDv(benchmark::State& state)
 {
     media_fixtures::QuietMediaLogs();
@@ -305,6 +369,9 @@ int main(int argc, char** argv)
     if (g_dvFigures.done)
         std::printf("dv: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f\n", g_dvFigures.wall,
                     g_dvFigures.cpu, g_dvFigures.peak, g_dvFigures.floor, g_dvFigures.wall / g_dvFigures.floor);
+    if (g_shownFigures.done && g_figures.done)
+        std::printf("shown: wall %.2f s, cpu %.2f s, peak %.0f MiB, user interface adds %.1f %%\n", g_shownFigures.wall,
+                    g_shownFigures.cpu, g_shownFigures.peak, 100.0 * (g_shownFigures.wall / g_figures.wall - 1.0));
     if (!g_figures.done)
         return g_dvFigures.done ? 0 : 1;
     std::printf("produce: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f, bound %.2f s, to bound %.2f\n",

@@ -25,6 +25,7 @@ expect=(
   share/kestrelon/Kestrelon.chm
   share/kestrelon/QOR/Kestrelon/Storyboards
   share/kestrelon/QOR/Kestrelon/ProdTemplates/ProdTemplate.tpl
+  share/kestrelon/QOR/Kestrelon/CapTemplates/CapTemplate.tpl
   share/applications/kestrelon.desktop
   share/icons/hicolor/32x32/apps/kestrelon.png
   share/mime/packages/kestrelon.xml
@@ -76,4 +77,9 @@ registered=$(grep -rhoa "$prefix/lib/kestrelon/[A-Za-z]*\.so" "$registry" | sort
 if grep -rqa "$build/bin" "$registry"; then
   fail "the installed program's registry names the build tree"
 fi
+# The first run found the factory capture templates through "Default
+# CapTemplate" and copied them where the capture template store reads them.
+cmp -s "$prefix/share/kestrelon/QOR/Kestrelon/CapTemplates/CapTemplate.tpl" \
+  "$home/home/Documents/QOR/Kestrelon/Templates/CapTemplate.tpl" \
+  || fail "the first run did not copy the installed CapTemplate.tpl into the user's templates"
 echo "installed under $prefix: the program, 9 plug-ins, its modules, menu entry and icon"

@@ -1,5 +1,8 @@
 #include "Win32/Utils/TemplateFile.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
@@ -58,4 +61,34 @@ int MakeTemplateEntryName(REFGUID guid, WCHAR* name, int maximum)
     }
     name[count] = 0;
     return count;
+}
+
+bool ReadRegValue(HKEY root, const char* subKey, const char* name, void* buffer, DWORD* size)
+{
+    if (!buffer || !size)
+        return false;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(root, subKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return false;
+    // Read into a copy, so that a value that does not fit leaves the
+    // caller's buffer untouched.
+    std::vector<BYTE> read(*size);
+    DWORD length = *size;
+    const LONG result = ::RegQueryValueExA(key, name, nullptr, nullptr, read.data(), &length);
+    ::RegCloseKey(key);
+    if (result != ERROR_SUCCESS || length > *size)
+        return false;
+    std::copy(read.begin(), read.begin() + length, static_cast<BYTE*>(buffer));
+    *size = length;
+    return true;
+}
+
+bool WriteRegValue(HKEY root, const char* subKey, const char* name, const void* data, DWORD size)
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(root, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG result = ::RegSetValueExA(key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), size);
+    ::RegCloseKey(key);
+    return result == ERROR_SUCCESS;
 }

@@ -14,6 +14,7 @@
 
 #include "Platform/Com/Com.h"
 #include "Platform/Win/Base/WinTypes.h"
+#include "Platform/Win/Registry/Registry.h"
 
 class CTemplateFile {
 public:
@@ -47,3 +48,11 @@ protected:
 // returns the number written, 0 with an empty buffer when the GUID has no
 // text form.
 int MakeTemplateEntryName(REFGUID guid, WCHAR* name, int maximum);
+
+// The stores' registry values: the value `name` of `root`\`subKey` into
+// `buffer` (at most *size bytes; *size becomes the bytes read). True only
+// when the value was read: a missing key or value, or one longer than the
+// buffer, leaves the buffer as it was.
+bool ReadRegValue(HKEY root, const char* subKey, const char* name, void* buffer, DWORD* size);
+// Writes the value as REG_BINARY, creating the key; true on success.
+bool WriteRegValue(HKEY root, const char* subKey, const char* name, const void* data, DWORD size);

@@ -3,6 +3,7 @@ pixels, written as PNG, and the checks the drive makes on them (the number
 of distinct colours in a rectangle)."""
 import struct
 import subprocess
+import time
 import zlib
 
 
@@ -86,7 +87,12 @@ def read_xwd(data):
     return Shot(width, height, pixels)
 
 
-def take(env):
-    """The whole screen now."""
-    data = subprocess.run(["xwd", "-root", "-silent"], env=env, check=True, capture_output=True, timeout=60).stdout
-    return read_xwd(data)
+def take(env, attempts=5):
+    """The whole screen now. xwd fails now and then while the screen's mode
+    or a window's mapping changes under it: it is asked again."""
+    for attempt in range(attempts):
+        done = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, timeout=60)
+        if done.returncode == 0:
+            return read_xwd(done.stdout)
+        time.sleep(0.2 * (attempt + 1))
+    raise subprocess.CalledProcessError(done.returncode, done.args, done.stdout, done.stderr)

@@ -3,6 +3,7 @@ An action takes the session, returns a short note, and raises StepFailed
 (or Pending, when it finds a part missing at run time). New steps go into
 TABLE where they belong on the road."""
 import os
+import subprocess
 import time
 
 import layout
@@ -32,10 +33,24 @@ def region_on_screen(rect):
 def find_main(session, limit=None):
     found = session.wait("the main window", session.main_window, limit or 90)
     State.main = found[0]
-    x, y, width, height = session.geometry(State.main)
+    settle_origin(session)
+    return found
+
+
+def settle_origin(session):
+    """Reads where the main window lies once the window manager has placed
+    it: a window just mapped can still move (the manager keeps it on the
+    screen), so the position is taken when three looks agree."""
+    looks = []
+
+    def settled():
+        looks.append(session.geometry(State.main))
+        time.sleep(0.2)
+        return len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3]
+    session.wait("the main window to settle", settled, 30)
+    x, y, width, height = looks[-1]
     State.origin = (x, y)
     State.view = layout.View(width, height)
-    return found
 
 
 # The reminder's "Remind me at every start" box, from the dialog's corner.
@@ -191,6 +206,29 @@ def cd_import(session):
                     least=50)
     session.shot("cd-import")
     return "track 2 of the CD in D: ripped to %s (%d bytes)" % (os.path.basename(ripped), os.path.getsize(ripped))
+
+
+def item_box(index):
+    x, y = State.view.library_item(index)
+    return x - 30, y - 25, x + 30, y + 25
+
+
+def more_imports(session):
+    """The song and the Windows Media clip go into the library through its
+    import dialog: the song beside the ripped track in the "Audio" tab, the
+    clip beside the photo in the "Video" tab (the library keeps it, though
+    the strip takes no Windows Media clip as a scene)."""
+    view = State.view
+    for name, tab in (("song.wav", view.library_audio_tab()), ("clip.wmv", view.library_video_tab())):
+        session.click(*to_screen(tab))
+        time.sleep(1.0)
+        before = session.shot_quiet()
+        import_through_dialog(session, os.path.join(session.media, name))
+        session.click(*to_screen(tab))
+        items = item_box(0)[:2] + item_box(1)[2:]
+        wait_for_change(session, before, items, "the library to show %s" % name, least=100)
+        session.shot("library-" + name.replace(".", "-"))
+    return "song.wav in the Audio tab and clip.wmv in the Video tab"
 
 
 def cell(slot):
@@ -428,7 +466,45 @@ def bad_input(session):
     session.click(x + layout.WIZARD_CANCEL[0], y + layout.WIZARD_CANCEL[1])
     session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
     notes.append("an output file under a file")
+    notes.append(full_disk(session))
     return "refused with a message: " + ", ".join(notes)
+
+
+def full_disk(session):
+    """A production onto a disk that fills: a small file system mounted for
+    the drive (when this machine lets the drive mount one) takes the
+    MPEG-2 movie until it is full. The program says so, leaves no file there,
+    and the saved storyboard stays as it was."""
+    small = os.path.join(session.root, "small-disk")
+    os.makedirs(small)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", small],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        return "a full disk not tried (no small file system can be mounted here: %s)" % mounted.stderr.strip()
+    try:
+        saved = open(State.storyboard, "rb").read()
+        show, template, extension = TEMPLATES["mpeg2"]
+        output = os.path.join(small, "movie." + extension)
+        wizard, x, y = wizard_with_output(session, output, show, template)
+        session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+        # First the question whether to go on with so little room (yes),
+        # then the message that the movie could not be written.
+        for what, title in (("the question about the little free space", "Kestrelon"),
+                            ("the message about the full disk", "Produce")):
+            box = session.wait(what, lambda: session.window_titled(lambda name: name == title), 240)
+            session.shot("full-disk")
+            session.focus(box[0])
+            session.key("Return")
+            session.wait("the message to close", lambda: not session.window_titled(lambda name: name == title))
+        try:
+            session.wait("the full disk to be left empty", lambda: not os.listdir(small), 30)
+        except StepFailed:
+            raise StepFailed("the full disk keeps %s" % os.listdir(small))
+        if open(State.storyboard, "rb").read() != saved:
+            raise StepFailed("the saved storyboard changed")
+        return "a disk that filled during the production"
+    finally:
+        subprocess.run(["umount", "-l", small], capture_output=True)
 
 
 def finish(session):
@@ -489,11 +565,24 @@ def audio_mode(session):
     wait_for_change(session, before, whole, "the audio panel to dock", least=2000)
     time.sleep(1.5)
     docked = session.shot("audio-mode")
+    # The song from the library's "Audio" tab onto the panel's track list:
+    # it becomes a track of the scene, which Apply keeps.
+    session.click(*to_screen(view.library_audio_tab()))
+    time.sleep(1.0)
+    x, y = layout.AUDIO_TRACK_LIST
+    tracks = (x - 120, y - 40, x + 120, y + 30)
+    listed = session.shot_quiet()
+    session.drag(to_screen(view.library_item(1)), to_screen(layout.AUDIO_TRACK_LIST))
+    wait_for_change(session, listed, tracks, "the song to join the scene's tracks", least=100)
+    session.shot("audio-song")
+    session.click(*to_screen(layout.AUDIO_APPLY))
+    time.sleep(1.0)
     session.click(*to_screen(view.transport("play")))
     time.sleep(0.6)
     session.shot("audio-playing")
     session.click(*to_screen(view.transport("stop")))
-    return "the audio panel docked (%d pixels changed); play pressed" % difference(before, docked, whole)
+    return "the audio panel docked (%d pixels changed), the song put on a track and applied; play pressed" % \
+        difference(before, docked, whole)
 
 
 TABLE = [
@@ -501,6 +590,7 @@ TABLE = [
     ("media-in", media_in, None),
     ("library-to-strip", library_to_strip, None),
     ("cd-import", cd_import, None),
+    ("more-imports", more_imports, None),
     ("strip-drag", strip_drag, None),
     ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue "
      "does not show, so a dissolve or wipe cannot be placed through it"),

@@ -8,10 +8,14 @@
 #include "Platform/Win/Kernel/ModuleImage.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Platform/Outside/RecordingMixer/RecordingMixer.h"
+#include "Win32/CapLib/Core/CapSettings.h"
+#include "Win32/CapLib/Core/CapTemplate.h"
+#include "Win32/CapLib/Core/CapTemplateEntry.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
 #include "Win32/CapLib/Core/SequenceDlgs.h"
 #include "Win32/Produce/Wizard/ProduceWizHost.h"
+#include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/KeepAwake.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/EditingModes.h"
@@ -239,8 +243,11 @@ CQORCaptureModeDlg::CQORCaptureModeDlg(CWnd* view, CPreviewArea* preview, BOOL l
     CResourceSwitch language(kResourceLanguage);
     if (Create(largeFonts ? kLargeFontTemplate : kTemplate, view))
         ShowWindow(SW_SHOW);
-    // The capture template store of the template folder joins here once
-    // it exists; until then every capture takes the plain paths.
+    // The capture template store of the user's template folder.
+    const CString templates = CShellServices::Get().GetStandardDirectory("TEMPLATE");
+    m_pCapTemplate = new (std::nothrow) CCapTemplate(templates);
+    if (m_pCapTemplate)
+        m_pCapTemplate->Load();
     LoadLowDiskLevel();
 }
 
@@ -248,6 +255,7 @@ CQORCaptureModeDlg::~CQORCaptureModeDlg()
 {
     if (GetSafeHwnd())
         DestroyWindow();
+    delete m_pCapTemplate;
     if (m_pRecordingMixer)
         m_pRecordingMixer->Release();
     m_pRecordingMixer = nullptr;
@@ -291,10 +299,28 @@ void CQORCaptureModeDlg::SetItemText(int id, LPCSTR text)
 
 CSBView* CQORCaptureModeDlg::View() const { return dynamic_cast<CSBView*>(m_pParent); }
 
-CCapVideoSettings* CQORCaptureModeDlg::CurrentVideoSettings() const { return nullptr; }
-CCapAudioSettings* CQORCaptureModeDlg::CurrentAudioSettings() const { return nullptr; }
-bool CQORCaptureModeDlg::CurrentVideoEntryIsSequenceRefused() const { return false; }
-bool CQORCaptureModeDlg::CurrentVideoSettingsAreMpeg() const { return false; }
+CCapVideoSettings* CQORCaptureModeDlg::CurrentVideoSettings() const
+{
+    return m_pCapTemplate ? m_pCapTemplate->GetVideoSettings() : nullptr;
+}
+
+CCapAudioSettings* CQORCaptureModeDlg::CurrentAudioSettings() const
+{
+    return m_pCapTemplate ? m_pCapTemplate->GetAudioSettings() : nullptr;
+}
+
+// A current video template of entry type 5 takes no image sequence.
+bool CQORCaptureModeDlg::CurrentVideoEntryIsSequenceRefused() const
+{
+    const CCapTemplateEntry* entry = m_pCapTemplate ? m_pCapTemplate->GetCurrentVideo() : nullptr;
+    return entry && entry->m_nType == 5;
+}
+
+bool CQORCaptureModeDlg::CurrentVideoSettingsAreMpeg() const
+{
+    const CCapVideoSettings* settings = CurrentVideoSettings();
+    return settings && !settings->IsAviKind();
+}
 
 void CQORCaptureModeDlg::LoadLowDiskLevel() { m_nLowDiskLevel = ReadLowDiskLevel(); }
 
@@ -1026,6 +1052,8 @@ void CQORCaptureModeDlg::Cleanup()
     m_pCapture = nullptr;
     delete m_pDroppedFrames;
     m_pDroppedFrames = nullptr;
+    delete m_pCapTemplate;
+    m_pCapTemplate = nullptr;
     if (m_bAdjustmentsShown)
         DeleteSliders();
     DeleteFileQuietly(ProgramFolderFile(kEncoderLog));

@@ -13,6 +13,7 @@
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/QORCompressorSettings.h"
+#include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 
 namespace {
@@ -91,7 +92,16 @@ HRESULT QORCapManager::SetAudioFormat(const AM_MEDIA_TYPE* type)
 {
     if (!m_pAudioConfig)
         return E_POINTER;
-    return m_pAudioConfig->SetFormat(const_cast<AM_MEDIA_TYPE*>(type));
+    if (!type)
+        return E_POINTER;
+    // A capture template's wave format names no subtype; the device is
+    // given the subtype its PCM format has.
+    AM_MEDIA_TYPE given = *type;
+    if (given.subtype == GUID_NULL && given.formattype == FORMAT_WaveFormatEx && given.pbFormat &&
+        given.cbFormat >= sizeof(WAVEFORMATEX) - 2 &&
+        reinterpret_cast<const WAVEFORMATEX*>(given.pbFormat)->wFormatTag == WAVE_FORMAT_PCM)
+        given.subtype = MEDIASUBTYPE_PCM;
+    return m_pAudioConfig->SetFormat(&given);
 }
 
 HRESULT QORCapManager::GetVideoFrameRate(LONGLONG* interval)
@@ -367,20 +377,33 @@ HRESULT QORCapManager::GetMPEGSourceFormat(int* formatIndex, int* second, int* s
         return E_POINTER;
     if (!IsLigosEncoderInstalled())
         return E_FAIL;
-    // Without a source controller the standard class is 0.
+    LONG standard = 0;
+    const int found =
+        m_pSourceCtrl && SUCCEEDED(m_pSourceCtrl->GetStandard(&standard)) ? VideoStandardClass(standard) : 0;
     if (standardClass)
-        *standardClass = 0;
+        *standardClass = found;
     bool yuy2Source = m_nDeviceKind == 6 || m_nDeviceKind == 7 || m_nDeviceKind == 8 ||
                       (m_nDeviceKind == 2 && m_pVideoInputSource);
     if (m_nDeviceKind == 1 && m_pVideoCapture) {
         com::ComPtr<IAMVideoProcAmp> procAmp;
         yuy2Source = FAILED(procAmp.QueryFrom(m_pVideoCapture.Get(), IID_IAMVideoProcAmp));
     }
-    if (!yuy2Source)
+    if (yuy2Source) {
+        *formatIndex = 0; // YUY2, the first of the capture subtypes
+        *second = -1;
+        return S_OK;
+    }
+    if (!m_pSourceCtrl)
         return E_FAIL;
-    *formatIndex = 0; // YUY2, the first of the capture subtypes
-    *second = -1;
-    return S_OK;
+    return m_pSourceCtrl->GetCaptureFormats(formatIndex, second);
+}
+
+int VideoStandardClass(long standard)
+{
+    if (standard == 0)
+        return 0;
+    return standard == AnalogVideo_NTSC_M || standard == AnalogVideo_NTSC_M_J || standard == AnalogVideo_NTSC_433 ? 2
+                                                                                                                  : 3;
 }
 
 bool IsLigosEncoderInstalled()

@@ -374,7 +374,7 @@ HRESULT QORCapManager::Destroy()
     CAPMAN_TRACE("Destroy");
     // Kind 14's recording mixer gets its control back; whatever it answers,
     // the teardown below runs in full and its failure is returned at the end.
-    HRESULT mixerResult = m_nDeviceKind == 14 ? RestoreRecordingMixer() : S_OK;
+    const HRESULT mixerResult = m_nDeviceKind == 14 ? RestoreRecordingMixer() : S_OK;
     if (m_pSequenceWriter)
         StopSequenceCapture();
     StopGraph();

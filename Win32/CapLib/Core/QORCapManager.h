@@ -153,6 +153,12 @@ public:
     static int& ReloadCounter();
 
 protected:
+    // Kind 14: gives the recording mixer back the setting the device's
+    // set-up changed. Without the mixer component there is nothing to give
+    // back. Destroy tears everything down whatever this answers and returns
+    // its failure at the end.
+    virtual HRESULT RestoreRecordingMixer();
+
     BOOL m_bAudioPreview;
     QORCaptureSettings m_Settings;
     CWnd* m_pCaptureStartWnd;
@@ -203,7 +209,6 @@ private:
     // Kind 14's recording mixer: a control set to 0 while the device is in
     // use (its value kept for the process) and given back on Destroy.
     HRESULT SetupRecordingMixer();
-    HRESULT RestoreRecordingMixer();
     // The capture graphs of stills and sequences: a Pellmark renderer
     // added under `name` (message 33004 when it cannot be); the DV split of
     // the device's type with the decoder preview, giving the pin the
@@ -234,3 +239,7 @@ HRESULT InsertDVPatchTee(IGraphBuilder* graph, IBaseFilter* splitter, IPin** cap
 
 // Whether the MPEG capture encoder can be made; asked once per process.
 bool IsLigosEncoderInstalled();
+// The class of a video standard the capture templates are kept by: 0 for
+// none, 2 for the NTSC standards (NTSC_M, NTSC_M_J, NTSC_433), 3 for every
+// other (PAL and SECAM).
+int VideoStandardClass(long standard);

@@ -4,6 +4,8 @@
 // graphs share.
 
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CapSettings.h"
+#include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/Utils/DvFrameSize.h"
@@ -403,10 +405,12 @@ HRESULT QORCapManager::PositionVideoWindow(IVideoWindow* window)
     }
     if (!known)
         GetVideoFrameSize(size);
-    const int areaWidth = m_rcPreview.right - m_rcPreview.left;
-    const int areaHeight = m_rcPreview.bottom - m_rcPreview.top;
-    const int width = std::min(size[0], areaWidth);
-    const int height = std::min(size[1], areaHeight);
+    // A rectangle of no or negative size shows nothing rather than a
+    // window of negative size.
+    const int areaWidth = std::max(0, static_cast<int>(m_rcPreview.right - m_rcPreview.left));
+    const int areaHeight = std::max(0, static_cast<int>(m_rcPreview.bottom - m_rcPreview.top));
+    const int width = std::max(0, std::min(size[0], areaWidth));
+    const int height = std::max(0, std::min(size[1], areaHeight));
     const int left = m_rcPreview.left + (areaWidth - width) / 2;
     const int top = m_rcPreview.top + (areaHeight - height) / 2;
     return window->SetWindowPosition(left, top, width, height);
@@ -499,9 +503,18 @@ HRESULT QORCapManager::GetVideoFrameSize(int size[2])
     return hr;
 }
 
-void QORCapManager::ApplyTemplateVideoFormat(bool)
+void QORCapManager::ApplyTemplateVideoFormat(bool graphStopped)
 {
-    // The template's video format is applied by the capture template store,
-    // which the manager holds only once one is set; without one there is
-    // nothing to apply.
+    CCapVideoSettings* settings = m_pCapTemplate ? m_pCapTemplate->GetVideoSettings() : nullptr;
+    const AM_MEDIA_TYPE* type = settings ? settings->GetMediaType() : nullptr;
+    if (!type)
+        return;
+    if (!graphStopped)
+        StopGraph();
+    SetVideoFormat(type);
+    com::ComPtr<IVideoWindow> window;
+    if (m_pGraph && SUCCEEDED(window.QueryFrom(m_pGraph.Get(), IID_IVideoWindow)))
+        PositionVideoWindow(window.Get());
+    if (!graphStopped)
+        RestartGraph();
 }

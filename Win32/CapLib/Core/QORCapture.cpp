@@ -8,10 +8,12 @@
 #include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
+#include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/Utils/MessageBoxes.h"
 
 namespace {
@@ -26,6 +28,10 @@ constexpr HRESULT kDeviceKeyDeleted = static_cast<HRESULT>(0x800703FA);
 constexpr char kFixedCaptureKey[] = "Software\\QOR\\KESTRELON\\Capture";
 constexpr LONGLONG kMaxStoredInterval = 10000000;
 const WCHAR kStandardMSDVName[] = u"Microsoft DV Camera and VCR";
+// Where the device enumerator keeps the values of the video capture
+// devices (CLSID_VideoInputDeviceCategory).
+constexpr char kVideoCategoryKey[] = "Software\\Microsoft\\ActiveMovie\\devenum\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}";
+constexpr char kVideoCategoryInstances[] = "CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\InstanceCM";
 
 struct KindRow {
     const WCHAR* prefix; // null: the Microsoft DV driver's listed name
@@ -176,32 +182,57 @@ HRESULT QORCapture::SelectVideo()
     if (index != m_nCurrentVideoDevice) {
         FreeVideoFilters();
         m_nCurrentVideoDevice = -1;
+        if (m_pCapTemplate)
+            m_pCapTemplate->SetVideoDevice(nullptr, 0, 0);
         if (!m_bFirstSelection)
             m_llFrameInterval = 0;
     }
     QORCapDevice* entry = nullptr;
-    if (index < 0 || index == m_nCurrentVideoDevice || FAILED(m_pVideoDevices->GetDevice(index, &entry)) || !entry)
+    if (index < 0 || FAILED(m_pVideoDevices->GetDevice(index, &entry)) || !entry)
         return S_OK;
-    WCHAR msdv[kNameLength];
-    GetMSDVDeviceName(m_strInitKey, msdv);
-    const int kind = CaptureDeviceKind(entry->m_szName, msdv);
-    HRESULT hr = AddVideoDevice(entry->m_pMoniker, kind);
-    if (hr == kDeviceKeyDeleted && SUCCEEDED(m_pVideoDevices->Rebind(index)) &&
-        SUCCEEDED(m_pVideoDevices->GetDevice(index, &entry)) && entry)
+    HRESULT hr = S_OK;
+    // A device already in the graph stays; the template store still hears
+    // of it, as of every selection.
+    if (index != m_nCurrentVideoDevice) {
+        WCHAR msdv[kNameLength];
+        GetMSDVDeviceName(m_strInitKey, msdv);
+        const int kind = CaptureDeviceKind(entry->m_szName, msdv);
         hr = AddVideoDevice(entry->m_pMoniker, kind);
-    if (FAILED(hr)) {
-        ShowDirectShowError(kMsgVideoDeviceFailed, hr);
-        return hr;
+        if (hr == kDeviceKeyDeleted && SUCCEEDED(m_pVideoDevices->Rebind(index)) &&
+            SUCCEEDED(m_pVideoDevices->GetDevice(index, &entry)) && entry)
+            hr = AddVideoDevice(entry->m_pMoniker, kind);
+        if (FAILED(hr)) {
+            ShowDirectShowError(kMsgVideoDeviceFailed, hr);
+            if (m_pCapTemplate)
+                m_pCapTemplate->SetVideoDevice(nullptr, 0, 0);
+            return hr;
+        }
+        m_nCurrentVideoDevice = index;
     }
-    m_nCurrentVideoDevice = index;
+    DWORD flags = CCapTemplate::kVideoInUse;
     if (m_bDVDevice) {
+        flags |= CCapTemplate::kDVVideo;
         m_nAudioState = -1;
     } else {
+        flags |= CCapTemplate::kNonDVVideo;
+        int formatIndex = 0;
+        int sizes = 0;
+        if (SUCCEEDED(GetMPEGSourceFormat(&formatIndex, &sizes, nullptr)))
+            flags |= CCapTemplate::kMpegAllowed;
         int count = 0;
         int audioIndex = -1;
         if (m_nAudioState == -1 && m_pAudioDevices && SUCCEEDED(m_pAudioDevices->GetCount(&count)) &&
             SUCCEEDED(m_pAudioDevices->GetSelected(&audioIndex)) && audioIndex >= 0)
             m_nAudioState = 0;
+    }
+    if (m_pCapTemplate) {
+        LONG standard = 0;
+        const int standardClass =
+            m_pSourceCtrl && SUCCEEDED(m_pSourceCtrl->GetStandard(&standard)) ? VideoStandardClass(standard) : 0;
+        m_pCapTemplate->SetVideoDevice(entry->m_szName, static_cast<DWORD>(standardClass), flags);
+        CCapVideoSettings* settings = m_pCapTemplate->GetVideoSettings();
+        if (settings && settings->GetMediaType())
+            SetVideoFormat(settings->GetMediaType());
     }
     return hr;
 }
@@ -226,14 +257,20 @@ HRESULT QORCapture::SelectAudio()
     if (index != m_nCurrentAudioDevice) {
         FreeAudioFilters();
         m_nCurrentAudioDevice = -1;
+        if (m_pCapTemplate)
+            m_pCapTemplate->SetAudioDevice(nullptr, 0);
         QORCapDevice* entry = nullptr;
         if (index >= 0 && SUCCEEDED(m_pAudioDevices->GetDevice(index, &entry)) && entry) {
             HRESULT hr = AddAudioDevice(entry->m_pMoniker);
             if (FAILED(hr)) {
                 ShowDirectShowError(kMsgAudioDeviceFailed, hr);
+                if (m_pCapTemplate)
+                    m_pCapTemplate->SetAudioDevice(nullptr, 0);
                 return hr;
             }
             m_nCurrentAudioDevice = index;
+            if (m_pCapTemplate)
+                m_pCapTemplate->SetAudioDevice(entry->m_szName, CCapTemplate::kAudioDevice | CCapTemplate::kAudioInUse);
             ApplyStoredAudioFormat();
         }
     }
@@ -253,6 +290,8 @@ HRESULT QORCapture::SelectDevice()
             m_nAudioState = 0;
         FreeVideoFilters();
         m_nCurrentVideoDevice = -1;
+        if (m_pCapTemplate)
+            m_pCapTemplate->SetVideoDevice(nullptr, 0, 0);
     }
     if (m_nAudioState == 1) {
         HRESULT audio = SelectAudio();
@@ -261,6 +300,8 @@ HRESULT QORCapture::SelectDevice()
     } else {
         FreeAudioFilters();
         m_nCurrentAudioDevice = -1;
+        if (m_pCapTemplate)
+            m_pCapTemplate->SetAudioDevice(nullptr, 0);
     }
     m_bFirstSelection = FALSE;
 
@@ -426,6 +467,37 @@ int QORCapture::IsOverlayAvoided()
     return hr == E_INVALIDARG ? 1 : E_FAIL;
 }
 
+// Deletes "AvoidOverlay" of the video device of that name from the device
+// enumerator's keys: those of the video capture category under HKCU, or
+// else its instance keys under HKCR; E_FAIL when neither opens.
+HRESULT QORCapture::ForgetAvoidOverlay(const WCHAR* deviceName)
+{
+    HKEY category = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kVideoCategoryKey, 0, KEY_READ | KEY_WRITE, &category) != ERROR_SUCCESS &&
+        RegOpenKeyExA(HKEY_CLASSES_ROOT, kVideoCategoryInstances, 0, KEY_READ | KEY_WRITE, &category) !=
+            ERROR_SUCCESS)
+        return E_FAIL;
+    char name[4 * kNameLength + 1] = {};
+    WideCharToMultiByte(CP_ACP, 0, deviceName, -1, name, sizeof(name) - 1, nullptr, nullptr);
+    for (DWORD index = 0;; ++index) {
+        char subkey[4 * kNameLength + 1] = {};
+        DWORD size = sizeof(subkey) - 1;
+        const LONG found = RegEnumKeyExA(category, index, subkey, &size, nullptr, nullptr, nullptr, nullptr);
+        if (found == ERROR_NO_MORE_ITEMS)
+            break;
+        if (found != ERROR_SUCCESS || _strnicmp(subkey, name, kNameLength) != 0)
+            continue;
+        HKEY device = nullptr;
+        if (RegOpenKeyExA(category, subkey, 0, KEY_READ | KEY_WRITE, &device) != ERROR_SUCCESS)
+            continue;
+        RegDeleteValueA(device, "AvoidOverlay");
+        RegCloseKey(device);
+        break;
+    }
+    RegCloseKey(category);
+    return S_OK;
+}
+
 HRESULT QORCapture::DisableOverlay(bool disable)
 {
     DbgLog((LOG_TRACE, 3, "QORCapture::DisableOverlay)(%d)", disable ? 1 : 0));
@@ -443,11 +515,8 @@ HRESULT QORCapture::DisableOverlay(bool disable)
         value.vt = VT_I4;
         value.lVal = 1;
         bag->Write(u"AvoidOverlay", &value);
-    } else {
-        // The device's property bag forgets the value when it is written empty.
-        VARIANT value;
-        VariantInit(&value);
-        bag->Write(u"AvoidOverlay", &value);
+    } else if (FAILED(ForgetAvoidOverlay(entry->m_szName))) {
+        return E_FAIL;
     }
     HRESULT hr = ReloadVideoDevice();
     if (FAILED(hr))
@@ -483,9 +552,10 @@ HRESULT QORCapture::LoadConfig()
         RegOpenKeyExA(HKEY_CURRENT_USER, m_strDeviceKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return E_FAIL;
     for (auto [name, state] : {std::pair{"Video", &m_nVideoState}, std::pair{"Audio", &m_nAudioState}}) {
+        // A stored -1, or anything but off and on, reads as on.
         INT value = 0;
         if (ReadBinary(key, name, &value, 4))
-            *state = value == -1 ? 1 : value;
+            *state = value == 0 ? 0 : 1;
     }
     INT dv = 0;
     m_bDVType2 = ReadBinary(key, "DV", &dv, 4) && dv == 2;

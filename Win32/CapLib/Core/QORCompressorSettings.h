@@ -21,6 +21,8 @@ public:
     bool IsQualityFixed() const { return !(m_nCaps & 1); }
     bool IsPFrameCountFixed() const { return !(m_nCaps & 8); }
     bool IsWindowSizeFixed() const { return !(m_nCaps & 0x10); }
+    // Whether the compressor offers property pages.
+    bool HasPages() const { return m_Pages.cElems > 0; }
 
     // 4 configure, 8 about: S_OK when the compressor has that dialog.
     HRESULT QueryDialog(int dialog);

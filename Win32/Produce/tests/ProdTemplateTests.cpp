@@ -20,6 +20,7 @@
 #include "Win32/Produce/Templates/ProdTemplate.h"
 #include "Win32/Produce/Templates/WindowsMediaProfiles.h"
 #include "Win32/Produce/tests/TemplateTestSupport.h"
+#include "Win32/Utils/tests/CompoundFileElements.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
@@ -98,40 +99,11 @@ std::vector<std::string> DisplayNames(const CProduceProfileList& list)
 }
 
 // The paths of a compound file's elements, storages ending with '/'.
-std::vector<std::string> Elements(const std::string& file)
-{
-    std::vector<std::string> names;
-    std::function<void(IStorage*, const std::string&)> walk = [&](IStorage* storage, const std::string& prefix) {
-        ComPtr<IEnumSTATSTG> elements;
-        storage->EnumElements(0, nullptr, 0, elements.Receive());
-        STATSTG stat{};
-        ULONG fetched = 0;
-        while (elements->Next(1, &stat, &fetched) == S_OK) {
-            const std::string name = prefix + Narrow(stat.pwcsName);
-            if (stat.type == STGTY_STORAGE) {
-                names.push_back(name + "/");
-                ComPtr<IStorage> child;
-                storage->OpenStorage(stat.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                     child.Receive());
-                walk(child.Get(), name + "/");
-            } else {
-                names.push_back(name);
-            }
-            CoTaskMemFree(stat.pwcsName);
-        }
-    };
-    const std::u16string path(file.begin(), file.end());
-    ComPtr<IStorage> root;
-    if (SUCCEEDED(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                 root.Receive())))
-        walk(root.Get(), "");
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Elements(const std::string& file) { return testing_support::CompoundFileElements(file); }
 
 bool Has(const std::vector<std::string>& names, const std::string& name)
 {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return testing_support::HasElement(names, name);
 }
 
 

@@ -36,7 +36,7 @@ constexpr NamedValue kDirectories[] = {
     {"Default Media Directory", "<ROOT>\\<QORKL>\\Media"},
     {"Default Library", "<ROOT>\\<QORKL>\\Library\\Default.kll"},
     {"Default Storyboards", "<ROOT>\\<QORKL>\\Storyboards"},
-    {"Default CapTemplate", "<ROOT>\\<QORKL>\\CapTemplates"},
+    {"Default CapTemplate", "<ROOT>\\<QORKL>\\CapTemplates\\CapTemplate.tpl"},
     {"Default ProdTemplate", "<ROOT>\\<QORKL>\\ProdTemplates\\ProdTemplate.tpl"},
     {"QORKL", kToken},
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/Capture/DevicePages.h"
 #include "Platform/DShow/Filters/Capture/RealDevices.h"
 #include "Platform/DShow/Filters/SystemFilterTables.h"
 #include "Platform/DShow/Filters/Writing/Writing.h"
@@ -53,7 +54,7 @@ std::map<std::string, std::string> SimulatedNames()
     return names;
 }
 
-HRESULT CreateCard(const std::string&, REFIID riid, void** object)
+HRESULT CreateCard(const std::string& id, REFIID riid, void** object)
 {
     if (HasOption("card-fails"))
         return E_FAIL;
@@ -63,25 +64,39 @@ HRESULT CreateCard(const std::string&, REFIID riid, void** object)
         card.failingFrame = HasOption("fail") ? 60 : -1;
         card.procAmpProperties = HasOption("brightness-hue") ? 0x5 : 0xF;
     }
-    return CreateSimulatedCardCapture(riid, object, HasOption("preview"));
+    // The name after "sim:card:" tells a Video for Windows driver.
+    const bool vfw = id.find(":MSVIDEO:") != std::string::npos;
+    return CreateSimulatedCardCapture(riid, object, HasOption("preview"),
+                                      vfw ? (HasOption("vfwnodialogs") ? 0 : 1 | 2 | 4) : -1);
 }
-HRESULT CreateCrossbar(const std::string&, REFIID riid, void** object) { return CreateSimulatedCrossbar(riid, object); }
+HRESULT CreateCrossbar(const std::string&, REFIID riid, void** object)
+{
+    return CreateSimulatedCrossbar(riid, object, HasOption("audiocrossbar"));
+}
+HRESULT CreateAudioCrossbar(const std::string&, REFIID riid, void** object)
+{
+    return CreateSimulatedAudioCrossbar(riid, object);
+}
 HRESULT CreateTuner(const std::string&, REFIID riid, void** object) { return CreateSimulatedTuner(riid, object); }
 HRESULT CreateTVAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedTVAudio(riid, object); }
 HRESULT CreateAudio(const std::string&, REFIID riid, void** object)
 {
     return HasOption("audio-fails") ? E_FAIL : CreateSimulatedAudioCapture(riid, object);
 }
-HRESULT CreateDv(const std::string&, REFIID riid, void** object)
+// The camcorder named "DVcam Capture" answers that driver's property set.
+HRESULT CreateDv(const std::string& path, REFIID riid, void** object)
 {
-    return CreateSimulatedDvCamcorder(riid, object, HasOption("pal"));
+    const std::string tiName = ":DVcam Capture";
+    const bool ti = path.size() >= tiName.size() && path.compare(path.size() - tiName.size(), tiName.size(), tiName) == 0;
+    return CreateSimulatedDvCamcorder(riid, object, HasOption("pal"), ti);
 }
 
 void AddSimulated(std::vector<LiveDevice>& devices, const std::string& kind, const std::string& name,
                   HRESULT (*create)(const std::string&, REFIID, void**))
 {
     // The card's other filters come and go with the card.
-    const bool card = kind == "hybrid" || kind == "crossbar" || kind == "tuner" || kind == "tvaudio";
+    const bool card = kind == "hybrid" || kind == "crossbar" || kind == "audiocrossbar" || kind == "tuner" ||
+                      kind == "tvaudio";
     if (!name.empty() && IsSimulatedDevicePlugged(card ? "card" : kind))
         devices.push_back(LiveDevice{"sim:" + kind + ":" + name, com::Utf8ToWide(name), create});
 }
@@ -100,6 +115,8 @@ std::vector<LiveDevice> SimulatedDevices(REFCLSID category)
         AddSimulated(devices, "audio", names["audio"], &CreateAudio);
     } else if (!card.empty() && category == AM_KSCATEGORY_CROSSBAR) {
         AddSimulated(devices, "crossbar", card + " Crossbar", &CreateCrossbar);
+        if (HasOption("audiocrossbar"))
+            AddSimulated(devices, "audiocrossbar", card + " Audio Crossbar", &CreateAudioCrossbar);
     } else if (!card.empty() && category == AM_KSCATEGORY_TVTUNER) {
         AddSimulated(devices, "tuner", card + " TV Tuner", &CreateTuner);
     } else if (!card.empty() && category == AM_KSCATEGORY_TVAUDIO) {
@@ -132,6 +149,7 @@ std::vector<LiveDevice> ListDevices(REFCLSID category)
 
 void InstallCaptureDevices()
 {
+    RegisterDevicePages();
     SetLiveDeviceProvider(&ListDevices);
 }
 
@@ -154,6 +172,8 @@ const SystemFilter kCaptureFilters[] = {
      &capture::CreateSimulatedTVAudio},
     {&capture::CLSID_SimulatedAudioCapture, u"Simulated Audio Input", MERIT_DO_NOT_USE, nullptr,
      &capture::CreateSimulatedAudioCapture},
+    {&capture::CLSID_SimulatedAudioCrossbar, u"Simulated Audio Crossbar", MERIT_DO_NOT_USE, nullptr,
+     &capture::CreateSimulatedAudioCrossbar},
 };
 const size_t kCaptureFilterCount = std::size(kCaptureFilters);
 

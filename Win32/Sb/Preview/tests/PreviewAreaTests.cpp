@@ -289,18 +289,22 @@ TEST_F(PreviewAreaTest, ThePanelsAreMadeInTheViewsRectangles)
     EXPECT_EQ(m_preview->GetActivePlayerKind(), 0);
     EXPECT_EQ(m_preview->GetCurrentFrame(), 0) << "no player: frame 0";
     EXPECT_EQ(m_preview->SelectControlPanel(0, nullptr), 1) << "the same kind again changes nothing";
+    // The CD panel, without a player while the program has installed none.
+    const int baseId = ::GetDlgCtrlID(Window(m_preview->GetTransportPanel()));
+    ASSERT_EQ(m_preview->SelectControlPanel(1, nullptr), 1);
+    QKLCDCtrlPanel* cd = m_preview->GetCDPanel();
+    ASSERT_NE(cd, nullptr);
+    EXPECT_EQ(m_preview->GetPlayPanel(), nullptr);
+    EXPECT_EQ(cd->GetOwnerWindow(), m_preview.get());
+    EXPECT_EQ(::GetDlgCtrlID(Window(cd)), baseId + 1);
+    EXPECT_EQ(cd->GetPlayer(), nullptr);
+    ASSERT_EQ(m_preview->SelectControlPanel(0, nullptr), 1);
+    EXPECT_EQ(m_preview->GetCDPanel(), nullptr);
     for (INT kind = 2; kind <= 5; ++kind) {
         EXPECT_EQ(m_preview->SelectControlPanel(kind, nullptr), 0) << kind;
         EXPECT_EQ(m_preview->GetPanelKind(), 0) << "a panel that cannot be made keeps the old one";
         EXPECT_NE(Window(m_preview->GetTransportPanel()), nullptr);
     }
-    // Kind 1 is the CD player's panel, made here without any maker.
-    EXPECT_EQ(m_preview->SelectControlPanel(1, nullptr), 1);
-    EXPECT_EQ(m_preview->GetPanelKind(), 1);
-    EXPECT_NE(dynamic_cast<QKLCDCtrlPanel*>(m_preview->GetTransportPanel()), nullptr);
-    EXPECT_EQ(m_preview->GetPlayPanel(), nullptr);
-    EXPECT_EQ(m_preview->SelectControlPanel(0, nullptr), 1);
-    EXPECT_NE(m_preview->GetPlayPanel(), nullptr);
 }
 
 // A DV kind's stand-in: a panel of one table-less window.

@@ -59,6 +59,7 @@ protected:
             fs::create_directories(m_root / "data/QOR/Kestrelon" / folder);
         std::ofstream(m_root / "data/QOR/Kestrelon/Storyboards/Sample.sbd") << "sample";
         std::ofstream(m_root / "data/QOR/Kestrelon/ProdTemplates/ProdTemplate.tpl") << "templates";
+        std::ofstream(m_root / "data/QOR/Kestrelon/CapTemplates/CapTemplate.tpl") << "capture templates";
         Set("KESTRELON_REGISTRY_DIR", "registry");
         Set("HOME", "home");
         Set("XDG_DOCUMENTS_DIR", "home/Documents");

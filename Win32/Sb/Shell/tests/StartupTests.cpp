@@ -113,10 +113,13 @@ TEST_F(StartupTest, AFirstRunInstallsFillsTheFoldersAndASecondStartDoesNoFirstRu
     for (const char* folder : {"Library", "Productions", "Storyboards", "Capture", "Templates", "Media"})
         EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/" + folder)) << folder;
     EXPECT_TRUE(fs::exists(Documents() + "QOR/Kestrelon/Storyboards/Sample.sbd"));
-    EXPECT_TRUE(fs::is_directory(Documents() + "QOR/Kestrelon/Templates/CapTemplates"));
     std::string copied;
     std::getline(std::ifstream(Documents() + "QOR/Kestrelon/Templates/ProdTemplate.tpl"), copied);
     EXPECT_EQ(copied, "templates");
+    std::getline(std::ifstream(Documents() + "QOR/Kestrelon/Templates/CapTemplate.tpl"), copied);
+    EXPECT_EQ(copied, "capture templates") << "the capture templates lie where the capture template store reads them";
+    EXPECT_EQ(std::string(CShellServices::Get().ResolveDirectoryValue("Default CapTemplate")),
+              Path("data/") + "QOR/Kestrelon/CapTemplates/CapTemplate.tpl/");
     EXPECT_EQ(std::string(CShellServices::Get().ResolveDirectoryValue("Default ProdTemplate")),
               Path("data/") + "QOR/Kestrelon/ProdTemplates/ProdTemplate.tpl/");
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\QOR\\Kestrelon\\Produce Wizard\\DV", "FrameSize2"), "720 x 576");
