@@ -75,6 +75,10 @@ inline constexpr std::array kSliderAndTrimmerPictures = {
             .paint = PaintSliderThumb, .use = "the vertical slider's thumb, disabled"},
     SkinRow{.id = 899, .kind = Kind::Picture, .width = 320, .height = 92, .paint = PaintTrimmerBack,
             .use = "the trimmer panel: eleven buttons, panes 0 to 2 and the shuttle"},
+    SkinRow{.id = 751, .kind = Kind::Picture, .width = 89, .height = 19, .paint = PaintSliderTrack,
+            .use = "the track of the time-warp factor and scene sensitivity sliders"},
+    SkinRow{.id = 1006, .kind = Kind::Picture, .width = 60, .height = 19, .paint = PaintSliderTrack,
+            .use = "the track of the time-warp interpolation slider (three places, no step buttons)"},
     SkinRow{.id = 670, .kind = Kind::Picture, .width = 89, .height = 19, .paint = PaintSliderTrack,
             .use = "the track of the produce wizard's and the preview options' sliders"},
 };
@@ -89,6 +93,8 @@ inline constexpr auto kSliderAndTrimmerArt = JoinRows(
     FaceStates(1092, 1093, 1094, 1095, 17, 19, ArrowFace<Heading::Right>, "slider step of the second tables: up"),
     FirstThree(FaceStates(920, 924, 919, 920, 22, 33, SeekFace<Direction::Left>, "trimmer: seek to the mark-in point")),
     FirstThree(FaceStates(917, 921, 923, 917, 22, 33, SeekFace<Direction::Right>, "trimmer: seek to the mark-out point")),
+    DisabledFace(1084, 22, 33, SeekFace<Direction::Left>, "time warp: seek to the mark-in point, disabled"),
+    DisabledFace(1085, 22, 33, SeekFace<Direction::Right>, "time warp: seek to the mark-out point, disabled"),
     DisabledFace(1121, 22, 33, PanelFace<PanelGlyph::InPoint>, "trimmer: mark in, disabled"),
     DisabledFace(1122, 22, 33, PanelFace<PanelGlyph::OutPoint>, "trimmer: mark out, disabled"),
     DisabledFace(943, 22, 33, PanelFace<PanelGlyph::Clear>, "trimmer: clear both marks, disabled"));

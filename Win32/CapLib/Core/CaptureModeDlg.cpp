@@ -21,7 +21,7 @@
 #include "Win32/Sb/Views/EditingModes.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
-#include "Win32/Toolkit/DVPanelLink.h"
+#include "Win32/Toolkit/DVTransportPanel.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Utils/FileUtils.h"
@@ -52,6 +52,8 @@ constexpr UINT kMsgBadFormat = 35021;
 constexpr UINT kCaptionStop = 61232;
 constexpr UINT kMsgNothingCaptured = 61263;
 constexpr UINT kNoAudioDevice = 61481;
+// The DV panel's pause, sent before a capture goes to scene detection.
+constexpr int kDVPauseCommand = 53409;
 constexpr UINT kNoVideoDevice = 61482;
 constexpr UINT kCaptionBoth = 61483;
 // Untranslated: the general options key.
@@ -953,8 +955,8 @@ void CQORCaptureModeDlg::CaptureCompleted(int reason)
         if (m_nStartingControl == IDC_STILL)
             detect = FALSE;
         if (m_nTransportPanel == kDVTransport && detect)
-            if (CDVPanelLink* panel = DVPanel())
-                panel->SendPanelCommand(CDVPanelLink::kPauseCommand);
+            if (DVTransportPanel* panel = DVPanel())
+                panel->PanelCommand(kDVPauseCommand);
         if (LibraryHook())
             LibraryHook()(m_strCaptureFile, 1, detect);
         else if (CSBView* view = View())

@@ -10,7 +10,7 @@
 // storyboard. Stills and image sequences start from the same panel.
 //
 // Its other faces (CaptureModeTransport.cpp, CaptureModeAdjust.cpp): the DV
-// transport panel of a DV device (reached through CDVPanelLink) and the CD
+// transport panel of a DV device (reached through DVTransportPanel) and the CD
 // panel while sound is captured, with the DV panels' notices and device
 // arrival and removal; the brightness, contrast, saturation and hue sliders
 // over the manager's picture adjuster; the settings sheet command and the
@@ -35,7 +35,7 @@
 class CCapAudioSettings;
 class CCapTemplate;
 class CCapVideoSettings;
-class CDVPanelLink;
+class DVTransportPanel;
 class CPreviewArea;
 class CSBView;
 class KLSliderCtrl;
@@ -260,7 +260,7 @@ private:
     bool CurrentVideoSettingsAreMpeg() const;
     // The shown transport panel and its DV face (null when none).
     QKLCtrlPanel* TransportPanel() const;
-    CDVPanelLink* DVPanel() const;
+    DVTransportPanel* DVPanel() const;
     QKLCDCtrlPanel* CDPanel() const;
     // Shown DV panel: every button and the slider off for a capture, on
     // after it.

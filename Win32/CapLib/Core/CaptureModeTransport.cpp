@@ -10,7 +10,7 @@
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
-#include "Win32/Toolkit/DVPanelLink.h"
+#include "Win32/Toolkit/DVTransportPanel.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ QKLCtrlPanel* CQORCaptureModeDlg::TransportPanel() const
     return m_pPreview ? m_pPreview->GetTransportPanel() : nullptr;
 }
 
-CDVPanelLink* CQORCaptureModeDlg::DVPanel() const
+DVTransportPanel* CQORCaptureModeDlg::DVPanel() const
 {
-    return m_nTransportPanel == kDVTransport ? dynamic_cast<CDVPanelLink*>(TransportPanel()) : nullptr;
+    return m_nTransportPanel == kDVTransport ? dynamic_cast<DVTransportPanel*>(TransportPanel()) : nullptr;
 }
 
 QKLCDCtrlPanel* CQORCaptureModeDlg::CDPanel() const
@@ -74,13 +74,13 @@ void CQORCaptureModeDlg::LockDVPanelForCapture(bool capturing)
         panel->EnableButtons(capturing ? 0 : 0xFFFF, -1);
         panel->EnableShuttle(!capturing);
     }
-    CDVPanelLink* dv = DVPanel();
+    DVTransportPanel* dv = DVPanel();
     if (!dv)
         return;
     if (m_nDVPanelKind == kMSDVPanel)
-        dv->SetCapturing(capturing);
+        dv->SetCaptureRunning(capturing);
     else if (!capturing && m_nDVPanelKind == kDVcamPanel)
-        dv->OnCaptureStopped();
+        dv->CaptureStopped();
 }
 
 void CQORCaptureModeDlg::SetTransportPanel(int kind)
@@ -108,8 +108,8 @@ void CQORCaptureModeDlg::EnterDVMode()
         m_nDVPanelKind = kDVcamPanel;
         com::ComPtr<IKsPropertySet> properties;
         if (SUCCEEDED(m_pCapture->QueryVideoDeviceInterface(IID_IKsPropertySet, properties.ReceiveVoid()))) {
-            if (CDVPanelLink* panel = DVPanel())
-                panel->AttachToCaptureFilter(properties.Get());
+            if (DVTransportPanel* panel = DVPanel())
+                panel->AttachByPropertySet(properties.Get(), FALSE);
             m_bDVPanelAttached = true;
         }
         return;
@@ -121,8 +121,8 @@ void CQORCaptureModeDlg::EnterDVMode()
         m_nDVPanelKind = kMSDVPanel;
         com::ComPtr<IBaseFilter> filter;
         if (SUCCEEDED(m_pCapture->GetVideoCaptureFilter(filter.Receive()))) {
-            if (CDVPanelLink* panel = DVPanel())
-                panel->AttachToCaptureFilter(filter.Get());
+            if (DVTransportPanel* panel = DVPanel())
+                panel->AttachByFilter(filter.Get(), FALSE);
             m_bDVPanelAttached = true;
         }
         return;
@@ -260,8 +260,8 @@ LRESULT CQORCaptureModeDlg::OnDVDriverEvent(WPARAM, LPARAM)
         (m_nDVPanelKind == kDVcamPanel || m_nDVPanelKind == kMSDVPanel)) {
         // Both panels let go of the filter before it leaves the graph, so
         // that neither polls a filter that has gone.
-        if (CDVPanelLink* panel = DVPanel())
-            panel->DetachFromCaptureFilter(m_nDVPanelKind == kMSDVPanel);
+        if (DVTransportPanel* panel = DVPanel())
+            panel->DetachDevice(m_nDVPanelKind == kMSDVPanel);
         m_bDVPanelAttached = false;
         m_pCapture->RemovePreviewFilters(false);
         if (FAILED(m_pCapture->ReloadVideoDevice())) {
@@ -281,9 +281,9 @@ LRESULT CQORCaptureModeDlg::DetachDVPanel(WPARAM, LPARAM)
 {
     if (!m_bDVPanelAttached || m_nTransportPanel != kDVTransport)
         return 0;
-    if (CDVPanelLink* panel = DVPanel())
+    if (DVTransportPanel* panel = DVPanel())
         if (m_nDVPanelKind == kDVcamPanel || m_nDVPanelKind == kMSDVPanel)
-            panel->DetachFromCaptureFilter(true);
+            panel->DetachDevice(TRUE);
     m_bDVPanelAttached = false;
     return 0;
 }
@@ -292,16 +292,16 @@ LRESULT CQORCaptureModeDlg::AttachDVPanel(WPARAM, LPARAM)
 {
     if (m_bDVPanelAttached || m_nTransportPanel != kDVTransport || !m_pCapture)
         return 0;
-    CDVPanelLink* panel = DVPanel();
+    DVTransportPanel* panel = DVPanel();
     if (m_nDVPanelKind == kDVcamPanel) {
         com::ComPtr<IKsPropertySet> properties;
         if (SUCCEEDED(m_pCapture->QueryVideoDeviceInterface(IID_IKsPropertySet, properties.ReceiveVoid())) &&
-            panel && SUCCEEDED(panel->AttachToCaptureFilter(properties.Get())))
+            panel && SUCCEEDED(panel->AttachByPropertySet(properties.Get(), FALSE)))
             m_bDVPanelAttached = true;
     } else if (m_nDVPanelKind == kMSDVPanel) {
         com::ComPtr<IBaseFilter> filter;
         if (SUCCEEDED(m_pCapture->GetVideoCaptureFilter(filter.Receive())) && panel &&
-            SUCCEEDED(panel->AttachToCaptureFilter(filter.Get())))
+            panel->AttachByFilter(filter.Get(), FALSE))
             m_bDVPanelAttached = true;
     }
     return 0;
@@ -330,8 +330,8 @@ BOOL CQORCaptureModeDlg::OnDeviceChange(UINT event, DWORD_PTR data)
             SUCCEEDED(m_pCapture->ReloadVideoDevice()) && m_nTransportPanel == kDVTransport)
             AttachDVPanel();
     } else if (event == DBT_DEVICEREMOVECOMPLETE && deviceNode && m_nDVPanelKind == kMSDVPanel) {
-        if (CDVPanelLink* panel = DVPanel())
-            panel->OnDeviceRemoved();
+        if (DVTransportPanel* panel = DVPanel())
+            panel->DeviceRemoved();
     }
     return TRUE;
 }

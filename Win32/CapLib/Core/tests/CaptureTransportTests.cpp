@@ -17,7 +17,7 @@
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
 #include "Win32/Sb/Preview/TransportPanelKinds.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
-#include "Win32/Toolkit/DVPanelLink.h"
+#include "Win32/Toolkit/DVTransportPanel.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Toolkit/WindowElement.h"
@@ -35,23 +35,30 @@ std::vector<std::string>& PanelLog()
 }
 
 // A transport panel with the DV face: the calls it gets, in order.
-class RecordingDVPanel : public QKLPlayCtrlPanel, public CDVPanelLink {
+class RecordingDVPanel : public QKLPlayCtrlPanel, public DVTransportPanel {
 public:
-    HRESULT AttachToCaptureFilter(IKsPropertySet* properties) override
+    HRESULT AttachByPropertySet(IKsPropertySet* properties, BOOL quiet) override
     {
-        PanelLog().push_back(properties ? "attach properties" : "attach nothing");
-        return properties ? S_OK : E_POINTER;
+        PanelLog().push_back(properties ? Quietly("attach properties", quiet) : "attach nothing");
+        return properties ? S_FALSE : E_POINTER;
     }
-    HRESULT AttachToCaptureFilter(IBaseFilter* filter) override
+    BOOL AttachByFilter(IBaseFilter* filter, BOOL quiet) override
     {
-        PanelLog().push_back(filter ? "attach filter" : "attach nothing");
-        return filter ? S_OK : E_POINTER;
+        PanelLog().push_back(filter ? Quietly("attach filter", quiet) : "attach nothing");
+        return filter != nullptr;
     }
-    void DetachFromCaptureFilter(bool quiet) override { PanelLog().push_back(quiet ? "detach quietly" : "detach"); }
-    void OnCaptureStopped() override { PanelLog().push_back("capture stopped"); }
-    void SetCapturing(bool capturing) override { PanelLog().push_back(capturing ? "capturing" : "not capturing"); }
-    void OnDeviceRemoved() override { PanelLog().push_back("device removed"); }
-    void SendPanelCommand(UINT id) override { PanelLog().push_back("command " + std::to_string(id)); }
+    void DetachDevice(BOOL quiet) override { PanelLog().push_back(Quietly("detach", quiet)); }
+    void CaptureStopped() override { PanelLog().push_back("capture stopped"); }
+    void SetCaptureRunning(BOOL capturing) override { PanelLog().push_back(capturing ? "capturing" : "not capturing"); }
+    void DeviceRemoved() override { PanelLog().push_back("device removed"); }
+    BOOL PanelCommand(int id) override
+    {
+        PanelLog().push_back("command " + std::to_string(id));
+        return TRUE;
+    }
+
+private:
+    static std::string Quietly(const char* what, BOOL quiet) { return quiet ? std::string(what) + " quietly" : what; }
 };
 
 class DVTransportTest : public CaptureDialogTest {
