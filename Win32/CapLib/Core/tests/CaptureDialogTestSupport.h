@@ -36,6 +36,7 @@ namespace capture_dialog_test {
 
 constexpr char kCaptureKey[] = "Software\\QOR\\KESTRELON\\Capture";
 constexpr char kGeneralKey[] = "Software\\QOR\\KESTRELON\\Capture\\General";
+constexpr char kTemplateSelectionKey[] = "Software\\QOR\\KESTRELON\\Capture\\Templates";
 constexpr char kGeneralOptionsKey[] = "Software\\QOR\\KESTRELO\\General Options";
 
 // The frame numbers the simulated card drew into the YUY2 pictures of an
@@ -107,6 +108,12 @@ public:
         SetString(kGeneralKey, "Path", captureFolder);
         m_previousServices = CShellServices::Set(&m_services);
         m_services.captureFolder = captureFolder;
+        // The capture template store the panel makes lives in the test's
+        // template folder, and starts without a remembered selection.
+        templateFolder = files.Path() + "/templates/";
+        std::filesystem::create_directories(templateFolder);
+        m_services.templateFolder = templateFolder;
+        RegDeleteTreeA(HKEY_CURRENT_USER, kTemplateSelectionKey);
         SetDword(kGeneralKey, "Prompt Before", 0);
         SetDword(kGeneralKey, "Add Files", 3);
         JoinCaptureMode();
@@ -306,9 +313,12 @@ public:
     public:
         CString GetStandardDirectory(LPCSTR kind) override
         {
-            return std::string(kind) == "CAPTURE" ? CString(captureFolder.c_str()) : CString();
+            if (std::string(kind) == "CAPTURE")
+                return captureFolder.c_str();
+            return std::string(kind) == "TEMPLATE" ? CString(templateFolder.c_str()) : CString();
         }
         std::string captureFolder;
+        std::string templateFolder;
     };
 
     static std::string Messages()
@@ -321,6 +331,7 @@ public:
 
     capture_test::SimulatedDevices m_devices;
     std::string captureFolder;
+    std::string templateFolder;
     Services m_services;
     CShellServices* m_previousServices = nullptr;
 };

@@ -10,10 +10,13 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/Outside/Testing/Probe.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
+#include "Win32/CapLib/Core/CapSettings.h"
+#include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
 
@@ -121,6 +124,81 @@ TEST_F(CaptureModeTest, ACaptureOfThreeSecondsLandsInTheLibraryAndOnTheStoryboar
     EXPECT_GT(file.Video()->decoded, 60);
     EXPECT_TRUE(InLibrary(path));
     EXPECT_EQ(LastStoryboardScene(), path);
+    EXPECT_TRUE(panel_test::ShownMessages().empty()) << Messages();
+}
+
+
+// A video template of the card at `width` x `height` YUY2, 15 frames a
+// second.
+CCapAviSettings* CardFormat(LONG width, LONG height)
+{
+    VIDEOINFOHEADER info{};
+    info.AvgTimePerFrame = 666667;
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    info.bmiHeader.biCompression = MEDIASUBTYPE_YUY2.Data1;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * 2);
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = MEDIASUBTYPE_YUY2;
+    type.bFixedSizeSamples = TRUE;
+    type.lSampleSize = info.bmiHeader.biSizeImage;
+    type.formattype = FORMAT_VideoInfo;
+    type.cbFormat = sizeof info;
+    type.pbFormat = reinterpret_cast<BYTE*>(&info);
+    auto* settings = new CCapAviSettings;
+    settings->SetMediaType(type);
+    return settings;
+}
+
+TEST_F(CaptureModeTest, ACaptureFollowsTheChosenVideoAndAudioTemplates)
+{
+    {
+        // The user's templates: two of the card, the smaller one chosen,
+        // and 22050 Hz 8-bit mono sound.
+        CCapTemplate store(templateFolder.c_str());
+        ASSERT_TRUE(store.Load());
+        for (auto [name, width, height] : {std::tuple{u"Card full", 320, 240}, std::tuple{u"Card small", 160, 120}}) {
+            auto* entry = new CCapTemplateEntry;
+            entry->InitVideoEntry(u"Kestrelon Simulated Capture Card", 2);
+            entry->SetDisplayName(name);
+            ASSERT_TRUE(store.SetVideoTemplate(entry, CardFormat(width, height)));
+        }
+        auto* audio = new CCapTemplateEntry;
+        audio->InitAudioEntry(u"Kestrelon Simulated Audio Input");
+        audio->SetDisplayName(u"Low sound");
+        auto* wave = new CCapAudioSettings;
+        WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 22050, 1, 8, 0};
+        AM_MEDIA_TYPE type = *wave->GetMediaType();
+        type.cbFormat = sizeof format;
+        type.pbFormat = reinterpret_cast<BYTE*>(&format);
+        type.pUnk = nullptr;
+        wave->SetMediaType(type);
+        ASSERT_TRUE(store.SetAudioTemplate(audio, wave));
+    }
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->GetCapTemplate(), nullptr) << "the panel makes the store of the template folder";
+    const CCapTemplateEntry* chosen = dialog->GetCapTemplate()->GetCurrentVideo();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::u16string(chosen->m_szDisplayName), u"Card small");
+    ASSERT_NE(dialog->GetCapTemplate()->GetAudioSettings(), nullptr);
+
+    const std::string path = CaptureWith(dialog, CQOR::IDC_CAPTURE_BOTH, 3000);
+    const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+    ASSERT_TRUE(file.opened) << path;
+    ASSERT_NE(file.Video(), nullptr);
+    EXPECT_EQ(file.Video()->width, 160);
+    EXPECT_EQ(file.Video()->height, 120);
+    ASSERT_NE(file.Audio(), nullptr);
+    EXPECT_EQ(file.Audio()->sampleRate, 22050);
+    EXPECT_EQ(file.Audio()->channels, 1);
+    EXPECT_EQ(file.Audio()->codec, "pcm_u8");
+    EXPECT_GT(file.Video()->decoded, 10);
+    EXPECT_TRUE(InLibrary(path));
     EXPECT_TRUE(panel_test::ShownMessages().empty()) << Messages();
 }
 
