@@ -301,8 +301,10 @@ TEST_P(DVDriverTest, EachDriverGetsItsPanelOrTheOrdinaryPreview)
         EXPECT_EQ(dialog->GetTransportPanelState(), CQOR::kDVTransport);
         EXPECT_EQ(dialog->GetDVPanelKind(), CQOR::kDVcamPanel);
         EXPECT_EQ(view->GetPreviewArea()->GetPanelKind(), 4);
-        // The simulated camcorder's filter has no property set of its own.
-        EXPECT_FALSE(dialog->IsDVPanelAttached());
+        // The simulated "DVcam Capture" filter answers the driver's
+        // property set, through which the panel attaches.
+        EXPECT_TRUE(dialog->IsDVPanelAttached());
+        EXPECT_EQ(PanelLog(), std::vector<std::string>{"attach properties"});
         Play(dialog);
     } else {
         // The 1394 panel is none of this room's: without it (or without the
