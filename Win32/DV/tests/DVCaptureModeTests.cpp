@@ -5,17 +5,26 @@
 // transport panel and attaches it, the preview starts when the panel says
 // the picture is there (0x414), play moves the tape with its timecode, stop
 // and the mode buttons act, the panel allows and refuses captures (0x615),
-// and pulling the device out reaches the capture panel as 0x610.
+// and pulling the device out reaches the capture panel as 0x610 (the two
+// capture-driver stacks; the 1394 panel's own 0x610 on a bus reset is its
+// own tests'). Under a
+// virtual X server the view in capture mode is kept as a picture with each
+// panel in its preview area.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Platform/DShow/Filters/testing/SimulatedDv.h"
+#include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
+#include "Win32/CapLib/Core/tests/CaptureDialogUnderX.h"
 #include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVDriverPanel.h"
 #include "Win32/DV/DVPanelKinds.h"
@@ -168,7 +177,7 @@ protected:
     DVControlPanel* BusPanel() const { return dynamic_cast<DVControlPanel*>(Panel()); }
 };
 
-TEST_F(BusCaptureMode, TheCamcordersPanelRunsThePreviewAndABusResetReachesTheCapturePanel)
+TEST_F(BusCaptureMode, TheCamcordersPanelRunsThePreviewAndDrivesTheTape)
 {
     CQOR* dialog = Open();
     ASSERT_NE(dialog, nullptr);
@@ -217,14 +226,83 @@ TEST_F(BusCaptureMode, TheCamcordersPanelRunsThePreviewAndABusResetReachesTheCap
             return opcode == 0xC4 && operand == 0x60;
         },
         60000));
-
-    // A bus reset (the camcorder pulled out) restarts the panel's player;
-    // the capture panel hears 0x416 and 0x610 and ends the preview.
-    dshow_test::SimulatedDvUnplug(TRUE);
-    EXPECT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 2; }, 60000)) << "no 0x416 with the 0x610";
-    dshow_test::SimulatedDvUnplug(FALSE);
-    PumpFor(200);
-    EXPECT_NE(Panel(), nullptr);
 }
+
+// Each stack's panel in the preview area of the view in capture mode, on
+// a real desktop: a virtual X server of the test's own through the sdl
+// back end. The desktop and the panel are kept under the build's test
+// folder; the panel is drawn (its background and button faces, not one
+// plain colour) with the deck's timecode in its pane.
+struct ShownStack {
+    const char* names;
+    bool deck;
+    const char* picture;
+};
+
+class DVCaptureModeUnderX : public capture_dialog_test::UnderXDesktop<DVCaptureModeFixture>,
+                            public testing::WithParamInterface<ShownStack> {
+protected:
+    DVCaptureModeUnderX() : UnderXDesktop(GetParam().names) {}
+    void SetUp() override
+    {
+        UnderXDesktop::SetUp();
+        if (GetParam().deck)
+            dshow_test::SetSimulatedDvDeck(SimulatedDeckId());
+    }
+    std::string Timecode() const
+    {
+        if (auto* bus = dynamic_cast<DVControlPanel*>(Panel()))
+            return std::string(static_cast<LPCSTR>(bus->GetTimecodeText()));
+        auto* driver = dynamic_cast<CDVDriverPanel*>(Panel());
+        return driver ? std::string(driver->GetPaneString(4).GetString()) : std::string();
+    }
+};
+
+TEST_P(DVCaptureModeUnderX, TheViewInCaptureModeShowsThePanelWithTheTimecode)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->GetTransportPanelState(), CQOR::kDVTransport);
+    ASSERT_NE(Panel(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000)) << "no 0x414";
+    if (GetParam().deck) {
+        // The deck plays, so that the pane shows a running timecode.
+        ASSERT_TRUE(PumpUntil([&] { return ButtonEnabled(*Panel(), CDVDriverPanel::kPlay); }, 60000));
+        ASSERT_TRUE(ClickButton(*Panel(), CDVDriverPanel::kPlay));
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::string text = Timecode();
+            return text.size() == 11 && text.find('-') == std::string::npos;
+        },
+        60000))
+        << Timecode();
+    PumpFor(500);
+
+    KeepDesktop(GetParam().picture);
+    // The panel as the desktop shows it (the view's host cuts the preview
+    // area at its right edge): at least the size of its art, and drawn.
+    HWND panel = Panel()->GetWnd()->GetSafeHwnd();
+    ::RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpFor(200);
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + GetParam().picture + "-panel.png";
+    ASSERT_TRUE(display::SaveWindowPng(panel, shot)) << shot;
+    std::vector<DWORD> pixels;
+    LONG width = 0;
+    LONG height = 0;
+    ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height)) << shot;
+    EXPECT_GE(width, 345);
+    EXPECT_GE(height, 90);
+    EXPECT_GT(std::set<DWORD>(pixels.begin(), pixels.end()).size(), 16u) << "a skin, faces and texts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, DVCaptureModeUnderX,
+                         testing::Values(ShownStack{"card=;audio=", true, "dv-capture-mode-msdv"},
+                                         ShownStack{"card=;audio=;dv=DVcam Capture", true, "dv-capture-mode-ti"},
+                                         ShownStack{"card=;audio=;dv=Microsoft-Adaptec DV 1394 Capture", false,
+                                                    "dv-capture-mode-1394"}),
+                         [](const testing::TestParamInfo<ShownStack>& info) {
+                             return std::string(info.param.picture).substr(16);
+                         });
 
 } // namespace

@@ -10,67 +10,23 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Display/Display.h"
-#include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
 #include "Win32/CapLib/Core/SequenceDlgs.h"
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
+#include "Win32/CapLib/Core/tests/CaptureDialogUnderX.h"
 
 namespace capture_dialog_test {
 namespace {
 
 using CQOR = CQORCaptureModeDlg;
 
-class CaptureUnderX : public CaptureDialogTest {
+class CaptureUnderX : public UnderXDesktop<CaptureDialogTest> {
 protected:
-    void SetUp() override
-    {
-        CaptureDialogTest::SetUp();
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        // The view again, as native windows of the X server's desktop.
-        DestroyView();
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
-        MakeView();
-    }
-    void TearDown() override
-    {
-        CaptureDialogTest::TearDown();
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
-    }
-    // Saves the window's snapshot under the build's test folder and checks
-    // that it is a drawn picture.
-    void Keep(HWND window, const std::string& name)
-    {
-        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        PumpFor(200);
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
-        ASSERT_TRUE(display::SaveWindowPng(window, shot)) << shot;
-        EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot)) << shot;
-    }
-    // The whole desktop: the view with the docked panel, a window of its own.
-    void KeepDesktop(const std::string& name)
-    {
-        ::RedrawWindow(host->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        PumpFor(300);
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
-        ASSERT_TRUE(display::SaveDesktopPng(shot)) << shot;
-    }
     void KeepActiveDialog(const char* caption, const std::string& name)
     {
         HWND dialog = DialogTitled(caption);
         ASSERT_NE(dialog, nullptr) << caption;
         Keep(dialog, name);
     }
-
-    display_test::ScopedEnvironment m_environment;
-    std::unique_ptr<display_test::XServer> m_x;
 };
 
 TEST_F(CaptureUnderX, TheCaptureModeItsProgressItsAdjustmentsAndTheSequenceDialogs)
