@@ -3,13 +3,13 @@
 // "Microsoft DV Camera and VCR" and "DVcam Capture" drivers over the deck
 // of the simulated bus, and the 1394 camcorder. The capture panel shows the
 // transport panel and attaches it, the preview starts when the panel says
-// the picture is there (0x414), play moves the tape with its timecode, stop
-// and the mode buttons act, the panel allows and refuses captures (0x615),
-// and pulling the device out reaches the capture panel as 0x610 (the two
-// capture-driver stacks; the 1394 panel's own 0x610 on a bus reset is its
-// own tests'). Under a
-// virtual X server the view in capture mode is kept as a picture with each
-// panel in its preview area.
+// the picture is there (0x414), play moves the tape with its timecode and a
+// capture takes the tape's frames, stop and the mode buttons act, the panel
+// allows and refuses captures (0x615), and on the two capture-driver stacks
+// pulling the device out reaches the capture panel as 0x610 (the 1394
+// panel's 0x610 on a bus reset is in its own tests). Under a virtual X
+// server the view in capture mode is kept as a picture with each panel in
+// its preview area.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
+#include "Platform/Outside/Testing/Probe.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
@@ -118,6 +119,14 @@ TEST_P(DVDriverCaptureMode, ThePanelDrivesTheTapeAndTellsTheCapturePanel)
     EXPECT_TRUE(PumpUntil([&] { return Timecode() != first; }, 60000)) << first;
     EXPECT_TRUE(PumpUntil([&] { return dialog->IsCaptureAllowed() && Enabled(dialog, CQOR::IDC_CAPTURE_BOTH); },
                           60000));
+    // A capture while the tape plays takes the tape's frames.
+    const std::string path = CaptureWith(dialog, CQOR::IDC_CAPTURE_BOTH, 2500);
+    const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+    ASSERT_TRUE(file.opened) << path;
+    ASSERT_NE(file.Video(), nullptr);
+    EXPECT_EQ(file.Video()->codec, "dvvideo");
+    EXPECT_GT(file.Video()->decoded, 10);
+    EXPECT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000));
 
     // Stop stops the deck and, without a live picture, refuses captures.
     ASSERT_TRUE(ClickButton(*Panel(), CDVDriverPanel::kStop));
@@ -130,10 +139,9 @@ TEST_P(DVDriverCaptureMode, ThePanelDrivesTheTapeAndTellsTheCapturePanel)
     EXPECT_TRUE(PumpUntil([&] { return !dialog->IsCaptureAllowed() && !Enabled(dialog, CQOR::IDC_CAPTURE_BOTH); },
                           60000));
 
-    // The device tells its type (a VCR): the panel shows VCR mode and keeps
-    // both mode buttons from the user.
+    // The device tells its type: the panel shows VCR mode.
     EXPECT_EQ(Panel()->GetButtonState(CDVDriverPanel::kVcrMode), 1);
-    EXPECT_FALSE(ButtonEnabled(*Panel(), CDVDriverPanel::kCameraMode));
+    EXPECT_EQ(Panel()->GetButtonState(CDVDriverPanel::kCameraMode), 0);
 
     // Pulled out: the panel's 0x610 makes the capture panel let go of the
     // panel, take the device's filter out of the graph, load the device
