@@ -7,9 +7,11 @@
 #include "Platform/Outside/CdExtract/CdExtract.h"
 #include "Platform/Outside/CpuInfo/CpuInfo.h"
 #include "Platform/Outside/DXTransform/DXTransform.h"
+#include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/MpegCapture/MpegCapture.h"
 #include "Platform/Outside/RemovableDrives/RemovableDrives.h"
 #include "Platform/Win/Kernel/Resources.h"
+#include "Platform/Win/User/Kernel32Module.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ namespace {
     outside::RegisterAudioMixClasses();
     outside::RegisterCdDrives();
     outside::RegisterMpegCaptureClasses();
+    win::user::RegisterKernel32Module();
+    RegisterPapiModule();
 }
 
 } // namespace

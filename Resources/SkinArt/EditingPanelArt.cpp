@@ -125,7 +125,21 @@ void PaintColourTrack(Canvas& canvas, const SkinRow& row, int)
     }
     const Rect groove{4, h / 2 - 3, w - 4, h / 2 + 3};
     FillRect(canvas, groove, palette::kOutline);
-    if (row.id == 1120) {
+    if (row.id == 1117) {
+        // Hue: red, yellow, green, cyan, blue, magenta and back to red.
+        const Rect inner = groove.Inset(1, 1);
+        const int span = std::max(1, inner.Width() - 1);
+        for (int x = inner.left; x < inner.right; ++x) {
+            const int h = (x - inner.left) * 1530 / span; // 6 sectors of 255
+            const int sector = std::min(h / 255, 5), f = h - sector * 255;
+            const auto up = static_cast<std::uint8_t>(f), down = static_cast<std::uint8_t>(255 - f);
+            constexpr std::uint8_t kFull = 255, kNone = 0;
+            const Rgb hues[6] = {{kFull, up, kNone}, {down, kFull, kNone}, {kNone, kFull, up},
+                                 {kNone, down, kFull}, {up, kNone, kFull}, {kFull, kNone, down}};
+            for (int y = inner.top; y < inner.bottom; ++y)
+                canvas.Set(x, y, hues[sector]);
+        }
+    } else if (row.id == 1120) {
         // Contrast: a dark-light pair that grows apart.
         for (int x = groove.left + 1; x < groove.right - 1; ++x) {
             const int spread = (x - groove.left) * 120 / groove.Width();

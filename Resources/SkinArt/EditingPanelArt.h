@@ -1,7 +1,8 @@
 #pragma once
 // The art of the editing-mode panels: the transitions panel's idle
 // picture, the colour panel's six slider tracks (red, green and blue
-// ramps, saturation from grey to colour, brightness and contrast ramps),
+// ramps, saturation from grey to colour, brightness and contrast ramps)
+// with the capture panel's hue track (the hues around the circle),
 // the ten colour presets' pictures and the sixty transition catalogue
 // pictures, each a small scene of two sides and the transition's shape.
 
@@ -41,9 +42,10 @@ inline constexpr std::array kEditingPanelArt = {
     TrackRow(1114, "the colour panel's red slider track"),
     TrackRow(1115, "the colour panel's green slider track"),
     TrackRow(1116, "the colour panel's blue slider track"),
-    TrackRow(1118, "the colour panel's brightness slider track"),
-    TrackRow(1119, "the colour panel's saturation slider track"),
-    TrackRow(1120, "the colour panel's contrast slider track"),
+    TrackRow(1117, "the capture panel's hue slider track"),
+    TrackRow(1118, "the colour and capture panels' brightness slider track"),
+    TrackRow(1119, "the colour and capture panels' saturation slider track"),
+    TrackRow(1120, "the colour and capture panels' contrast slider track"),
     PresetRow(811), PresetRow(812), PresetRow(813), PresetRow(814),
     PresetRow(815), PresetRow(816), PresetRow(817), PresetRow(818),
     PresetRow(819), PresetRow(820),

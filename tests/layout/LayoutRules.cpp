@@ -24,6 +24,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Outside/AudioMix",
     "Platform/Outside/CdExtract",
     "Platform/Outside/DirectDraw",
+    "Platform/Outside/RecordingMixer",
 };
 
 std::vector<std::string> With(std::vector<std::string> rooms, std::initializer_list<const char*> more)
@@ -319,6 +320,8 @@ const Rules& ProjectRules()
             // The display-mode switch of full-screen output, as a request to
             // the desktop host.
             {"Platform/Outside/DirectDraw", {"Platform/Com"}},
+            // The recording mixer component's interface, declared only.
+            {"Platform/Outside/RecordingMixer", {"Platform/Com"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
@@ -335,7 +338,8 @@ const Rules& ProjectRules()
               "Platform/Outside/AudioMix",
               "Platform/Outside/CdExtract",
               "Platform/Outside/MpegCapture",
-              "Platform/Outside/DirectDraw"}},
+              "Platform/Outside/DirectDraw",
+              "Platform/Outside/RecordingMixer"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},
@@ -460,6 +464,9 @@ const Rules& ProjectRules()
             // The recording mixer's lines and volumes, behind winmm's mixer;
             // the capture devices of the capture filter family.
             {"ALSA's mixer", {"alsa/"}, {"Platform/Mm", "Platform/DShow/Filters"}},
+            // The arrival and removal of capture devices, which the capture
+            // filter family broadcasts to the program's windows.
+            {"libudev", {"libudev.h"}, {"Platform/DShow/Filters"}},
             // The template stores' compound files, behind OLE structured
             // storage; its headers bring GLib's with them.
             {"libgsf", {"gsf/", "glib.h", "glib/", "glib-object.h", "gobject/"}, {"Platform/Com"}},

@@ -36,3 +36,8 @@ int GetPAPISupportInfo(BYTE* adapters);
 // The DV codec's fixed file version; FALSE (both words 0) when the file is
 // missing or has no version information.
 BOOL GetDvCodecFileVersion(DWORD* versionMS, DWORD* versionLS);
+
+// Makes LoadLibraryA("Wnpapi32.dll") open the bus library, whose
+// "GetPAPISupportInfo" is the query above; the runtime registers it at
+// load. Without the bus library (the setting above) the module is missing.
+void RegisterPapiModule();

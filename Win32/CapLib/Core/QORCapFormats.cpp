@@ -377,7 +377,7 @@ HRESULT QORCapManager::GetMPEGSourceFormat(int* formatIndex, int* second, int* s
         return E_POINTER;
     if (!IsLigosEncoderInstalled())
         return E_FAIL;
-    long standard = 0;
+    LONG standard = 0;
     const int found =
         m_pSourceCtrl && SUCCEEDED(m_pSourceCtrl->GetStandard(&standard)) ? VideoStandardClass(standard) : 0;
     if (standardClass)

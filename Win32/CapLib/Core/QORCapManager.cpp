@@ -37,20 +37,6 @@ HRESULT QORCapManager::SelectDevice() { return S_OK; }
 
 HRESULT QORCapManager::Init(const char*, HWND, const RECT*) { return S_OK; }
 
-void QORCapManager::SaveDriverTunerSettings(int, int, bool) {}
-
-HRESULT QORCapManager::SetupDeviceControllers()
-{
-    // The source controllers come with the capture dialog; the device's
-    // frame-interval range is known as soon as it is in the graph.
-    ComputeFrameIntervalRange();
-    return S_OK;
-}
-
-HRESULT QORCapManager::RestoreTunerSettings(int) { return S_OK; }
-
-HRESULT QORCapManager::RestoreRecordingMixer() { return S_OK; }
-
 void QORCapManager::DumpGraph(DWORD level)
 {
     if (m_pGraph)
@@ -104,8 +90,10 @@ HRESULT QORCapManager::AddVideoDevice(IMoniker* device, int deviceKind)
     }
     m_nDeviceKind = deviceKind;
     m_bDVDevice = FALSE;
-    // Kind 14's recording mixer comes with the device set-up of the capture dialog.
-    HRESULT hr = DShowUtils::AddFilterFromMoniker(m_pGraph.Get(), device, u"VidCap", m_pVideoCapture.Receive());
+    HRESULT hr = deviceKind == 14 ? SetupRecordingMixer() : S_OK;
+    if (FAILED(hr))
+        return hr;
+    hr = DShowUtils::AddFilterFromMoniker(m_pGraph.Get(), device, u"VidCap", m_pVideoCapture.Receive());
     if (FAILED(hr)) {
         CAPMAN_ERROR("Unable to add video capture filter.", hr);
         return hr;
@@ -194,14 +182,14 @@ HRESULT QORCapManager::FreeVideoFilters()
     m_pVideoAdjust = nullptr;
 
     bool saveDriverChannel = false;
-    long channel = 0;
-    int inputType = 0;
+    LONG channel = 0;
+    LONG inputType = 0;
     if (m_pSourceCtrl) {
         HKEY key = nullptr;
         if (m_pSourceCtrl->HasTuner() &&
             RegOpenKeyExA(HKEY_CURRENT_USER, m_strDeviceKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
             if (SUCCEEDED(m_pSourceCtrl->GetChannel(&channel))) {
-                inputType = m_pSourceCtrl->GetCurrentInputType();
+                m_pSourceCtrl->GetCurrentInputType(&inputType);
                 DWORD last = static_cast<DWORD>(inputType) * 65536 + static_cast<DWORD>(channel);
                 RegSetValueExA(key, "LastChannel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&last), sizeof(last));
                 saveDriverChannel = m_nDeviceKind == 1 && m_pVideoInputSource;
@@ -229,7 +217,7 @@ HRESULT QORCapManager::FreeVideoFilters()
     m_pVideoCapture.Reset();
     m_pDVStreamPin.Reset();
     if (saveDriverChannel)
-        SaveDriverTunerSettings(static_cast<int>(channel), inputType, true);
+        SaveDriverTunerSettings(static_cast<int>(channel), static_cast<int>(inputType), true);
     m_bDVDevice = FALSE;
     m_bInterfacesHandedOut = FALSE;
     m_nMode = 4;
@@ -384,10 +372,11 @@ HRESULT QORCapManager::ReloadVideoDevice()
 HRESULT QORCapManager::Destroy()
 {
     CAPMAN_TRACE("Destroy");
-    // Whatever the kind-14 recording-mixer restore answers, the teardown
-    // below runs in full (a running graph is never left to the destructor);
-    // its failure is returned at the end.
+    // Kind 14's recording mixer gets its control back; whatever it answers,
+    // the teardown below runs in full and its failure is returned at the end.
     const HRESULT mixerResult = m_nDeviceKind == 14 ? RestoreRecordingMixer() : S_OK;
+    if (m_pSequenceWriter)
+        StopSequenceCapture();
     StopGraph();
     m_pVideoMoniker.Reset();
     m_pAudioMoniker.Reset();

@@ -98,6 +98,11 @@ public:
     HRESULT StopCapture();
     HRESULT HandleGraphEvent(LPARAM instance);
     void SetCaptureStartWindow(CWnd* window) { m_pCaptureStartWnd = window; }
+    // The window told of DV devices (0x41C) and of the capture filter
+    // leaving and coming back (0x613, 0x614); null asks nobody.
+    void SetDeviceWindow(CWnd* window) { m_pDeviceWnd = window; }
+    bool IsDVDevice() const { return m_bDVDevice != FALSE; }
+    int GetDeviceKind() const { return m_nDeviceKind; }
     QORCaptureSettings& GetSettings() { return m_Settings; }
     bool IsCaptureRunning() const { return m_bCaptureRunning != FALSE; }
 
@@ -122,10 +127,27 @@ public:
     HRESULT CreateVideoOptions(QORVidCapOptions** options);
     HRESULT CreateAudioOptions(QORAudCapOptions** options);
 
-    // Source controller and tuner settings: without a controller there is
-    // nothing to set up, restore or save.
+    // Source controller and tuner settings (QORTunerSettings.cpp): the
+    // picture adjuster and source controller of the device just added, the
+    // device's standard, input and channel kept under its registry key, the
+    // ATI driver's own values, and a tuner change applied. Without a
+    // controller there is nothing to restore or save.
     HRESULT SetupDeviceControllers();
-    HRESULT RestoreTunerSettings(int kind);
+    QORVideoSourceCtrl* GetSourceController() { return m_pSourceCtrl; }
+    QORVideoAdjust* GetVideoAdjuster() { return m_pVideoAdjust; }
+    void SaveTunerSettings();
+    void RestoreTunerSettings(int kindToRestoreChannelFor);
+    void ApplyTunerChange(bool rebuild);
+
+    // Sequence and still capture (QORCapSequence.cpp): a capture graph that
+    // ends in the sequence renderer, whose triggered frames a second graph
+    // writes into an AVI file, or in the still renderer, which saves the
+    // next frame as a picture.
+    HRESULT SetupSequenceCapture(const WCHAR* aviPath);
+    HRESULT TriggerSequenceFrame();
+    HRESULT StopSequenceCapture();
+    HRESULT SetSequenceNotifyWindow(HWND window, UINT message);
+    HRESULT StillImageCapture(const WCHAR* imagePath);
 
     // The process-wide count of captures since the last device reload.
     static int& ReloadCounter();
@@ -184,6 +206,18 @@ protected:
     int m_nLastVideoSource;
 
 private:
+    // Kind 14's recording mixer: a control set to 0 while the device is in
+    // use (its value kept for the process) and given back on Destroy.
+    HRESULT SetupRecordingMixer();
+    // The capture graphs of stills and sequences: a Pellmark renderer
+    // added under `name` (message 33004 when it cannot be); the DV split of
+    // the device's type with the decoder preview, giving the pin the
+    // capture takes; a plain device's capture pin to the renderer with the
+    // preview beside it; a failed build logged and told.
+    HRESULT AddCaptureRenderer(REFCLSID clsid, const char* name, IBaseFilter** renderer);
+    HRESULT SplitDVForRenderer(IPin** capture);
+    HRESULT RenderCaptureTo(IBaseFilter* renderer);
+    HRESULT CaptureRenderFailed(HRESULT hr);
     // The frame-interval range of the device's stream capabilities.
     void ComputeFrameIntervalRange();
     void ReleaseVideoPointers();

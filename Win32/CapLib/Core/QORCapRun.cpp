@@ -9,6 +9,7 @@
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
+#include "Win32/CapLib/Core/QORSequenceWriter.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/Utils/MessageBoxes.h"
 
@@ -476,7 +477,7 @@ HRESULT QORCapManager::HandleGraphEvent(LPARAM instance)
     if (!m_pGraph)
         return E_FAIL;
     if (instance == 2)
-        return E_FAIL; // the sequence writer's events come with the sequence capture
+        return m_pSequenceWriter ? m_pSequenceWriter->HandleEvents() : E_FAIL;
     com::ComPtr<IMediaEvent> events;
     HRESULT hr = events.QueryFrom(m_pGraph.Get(), IID_IMediaEvent);
     if (FAILED(hr))

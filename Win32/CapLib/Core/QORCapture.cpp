@@ -226,7 +226,7 @@ HRESULT QORCapture::SelectVideo()
             m_nAudioState = 0;
     }
     if (m_pCapTemplate) {
-        long standard = 0;
+        LONG standard = 0;
         const int standardClass =
             m_pSourceCtrl && SUCCEEDED(m_pSourceCtrl->GetStandard(&standard)) ? VideoStandardClass(standard) : 0;
         m_pCapTemplate->SetVideoDevice(entry->m_szName, static_cast<DWORD>(standardClass), flags);

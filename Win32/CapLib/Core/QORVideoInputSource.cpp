@@ -4,13 +4,10 @@
 
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
-#include "Win32/CapLib/Core/QORVideoAdjust.h"
+#include "Win32/CapLib/Core/QORSourceCtrl.h"
 #include "Win32/Utils/DShowUtils.h"
 
 namespace {
-
-// The Matrox family's video input filter.
-DEFINE_GUID(CLSID_MatroxVidInput, 0x3BBAB0F0, 0x9393, 0x11CF, 0x83, 0xFF, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00);
 
 constexpr char16_t kDefaultAtiName[] = u"ATI Bt829 Capture";
 
@@ -128,8 +125,10 @@ HRESULT QORVideoInputSource::Open(const char* key, int deviceKind, IBaseFilter*)
         com::ComPtr<IAMStreamConfig> config;
         hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, m_captureFilter.Get(), IID_IAMStreamConfig,
                                       config.ReceiveVoid());
-        // The adjuster over the proc amp comes with the adjuster family.
-        m_procAmp.QueryFrom(m_captureFilter.Get(), IID_IAMVideoProcAmp);
+        if (SUCCEEDED(m_procAmp.QueryFrom(m_captureFilter.Get(), IID_IAMVideoProcAmp))) {
+            delete m_pAdjuster;
+            m_pAdjuster = new QORProcAmpAdjust(m_procAmp.Get());
+        }
     }
     return hr;
 }
@@ -156,9 +155,13 @@ void QORVideoInputSource::ReapplyAdjustments()
 {
     if (!m_pAdjuster)
         return;
-    for (int control : {kVideoBrightness, kVideoContrast, kVideoSaturation, kVideoHue}) {
-        int value = 0;
-        if (m_pAdjuster->IsPresent(control) && SUCCEEDED(m_pAdjuster->GetValue(control, &value)))
-            m_pAdjuster->SetValue(control, value);
-    }
+    QORVideoAdjust& adjust = *m_pAdjuster;
+    if (adjust.HasBrightness())
+        adjust.SetBrightness(adjust.GetBrightness());
+    if (adjust.HasContrast())
+        adjust.SetContrast(adjust.GetContrast());
+    if (adjust.HasSaturation())
+        adjust.SetSaturation(adjust.GetSaturation());
+    if (adjust.HasHue())
+        adjust.SetHue(adjust.GetHue());
 }

@@ -30,6 +30,6 @@ private:
     com::ComPtr<ICaptureGraphBuilder> m_builder;
     com::ComPtr<IBaseFilter> m_captureFilter;
     com::ComPtr<IAMVideoProcAmp> m_procAmp;
-    // Made over the proc amp by the adjuster family; null until it exists.
+    // The adjuster over the proc amp, made by Open; null without one.
     QORVideoAdjust* m_pAdjuster = nullptr;
 };

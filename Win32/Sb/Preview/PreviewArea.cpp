@@ -991,6 +991,12 @@ void CPreviewArea::ClearSliderMarkers()
             m_pControlPanel->ClearShuttleMarker(marker);
 }
 
+void CPreviewArea::RedrawModePanel()
+{
+    if (HWND panel = PanelWindow(m_pModePanel.get()))
+        ::RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 void CPreviewArea::PrepareForCapture()
 {
     StopAndClear();

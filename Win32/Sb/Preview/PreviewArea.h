@@ -154,6 +154,8 @@ public:
     BOOL GetToolTips() const { return m_bToolTips; }
     // Places the mode selector over the view's mode column.
     void PlaceModeSelector(const CRect& rect);
+    // The mode selector draws all its elements again.
+    void RedrawModePanel();
     void ClearSliderMarkers();
     void PrepareForCapture();
 

@@ -1,5 +1,6 @@
 #include "Win32/Sb/Shell/ShellJoin.h"
 
+#include "Win32/CapLib/Core/CaptureModeDlg.h"
 #include "Win32/DV/DVPanelKinds.h"
 #include "Win32/DV/VideoOutputPanel.h"
 #include "Win32/Sb/Panels/EditingPanels.h"
@@ -34,6 +35,7 @@ void JoinShellWindows()
     seams.pumpSplashUntilDone = &CSplashWnd::PumpUntilDone;
     JoinShellDialogs();
     JoinEditingPanels();
+    JoinCaptureMode();
     // The DV transport panels the preview area shows by kind.
     InstallDvTransportPanels();
     JoinVideoOutput();

@@ -14,12 +14,15 @@
 // "preview" gives the card a "Preview" pin, "pal" makes the card and
 // camcorder start in PAL, "audiocrossbar" puts a second, audio crossbar in
 // front of the card's crossbar, "fail" makes the card fail two seconds
-// into a run. A card whose name begins with "MSVIDEO:" is driven as a
-// Video for Windows driver with its source, format and display dialogs;
+// into a run, "brightness-hue" leaves the card only those two picture
+// controls, "card-fails" and "audio-fails" make the listed device refuse to
+// be made. A card whose name begins with "MSVIDEO:" is driven as a Video
+// for Windows driver with its source, format and display dialogs;
 // "vfwnodialogs" makes such a driver offer none of them.
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "Platform/DShow/Filters/Capture/TestPicture.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
@@ -50,6 +53,9 @@ struct CardHardware {
     // The frame at which the card fails as a dead device would (the
     // "fail" option: two seconds into a run); -1 never.
     int64_t failingFrame = -1;
+    // The picture controls the card has, a bit per VideoProcAmp property
+    // (brightness 0, contrast 1, hue 2, saturation 3).
+    int procAmpProperties = 0xF;
 };
 CardHardware& SimulatedCard();
 // Back to the state of a new machine.
@@ -89,5 +95,19 @@ void ResetSimulatedDvReceived();
 
 // Lists the family's devices to the device enumerator.
 void InstallCaptureDevices();
+
+// Devices coming and going. A simulated device ("card", "audio" or "dv")
+// unplugged leaves the device lists and its running filters fail as a
+// pulled-out device's do; plugged in again it is listed again. Each change
+// is posted to every top-level window as WM_DEVICECHANGE (DBT_DEVICEARRIVAL
+// or DBT_DEVICEREMOVECOMPLETE with a device-node header), as the machine's
+// own video and sound devices are while the real devices are listed.
+void SetSimulatedDevicePlugged(const std::string& kind, bool plugged);
+// What an unplugged device's filter answers (ERROR_DEVICE_NOT_CONNECTED).
+constexpr HRESULT kDeviceNotConnected = static_cast<HRESULT>(0x8007048F);
+bool IsSimulatedDevicePlugged(const std::string& kind);
+void BroadcastDeviceChange(UINT event);
+// Starts watching the machine's video and sound devices (once).
+void WatchDevices();
 
 } // namespace dshow::capture

@@ -56,10 +56,13 @@ std::map<std::string, std::string> SimulatedNames()
 
 HRESULT CreateCard(const std::string& id, REFIID riid, void** object)
 {
+    if (HasOption("card-fails"))
+        return E_FAIL;
     {
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
         card.failingFrame = HasOption("fail") ? 60 : -1;
+        card.procAmpProperties = HasOption("brightness-hue") ? 0x5 : 0xF;
     }
     // The name after "sim:card:" tells a Video for Windows driver.
     const bool vfw = id.find(":MSVIDEO:") != std::string::npos;
@@ -76,7 +79,10 @@ HRESULT CreateAudioCrossbar(const std::string&, REFIID riid, void** object)
 }
 HRESULT CreateTuner(const std::string&, REFIID riid, void** object) { return CreateSimulatedTuner(riid, object); }
 HRESULT CreateTVAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedTVAudio(riid, object); }
-HRESULT CreateAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedAudioCapture(riid, object); }
+HRESULT CreateAudio(const std::string&, REFIID riid, void** object)
+{
+    return HasOption("audio-fails") ? E_FAIL : CreateSimulatedAudioCapture(riid, object);
+}
 // The camcorder named "DVcam Capture" answers that driver's property set.
 HRESULT CreateDv(const std::string& path, REFIID riid, void** object)
 {
@@ -88,7 +94,10 @@ HRESULT CreateDv(const std::string& path, REFIID riid, void** object)
 void AddSimulated(std::vector<LiveDevice>& devices, const std::string& kind, const std::string& name,
                   HRESULT (*create)(const std::string&, REFIID, void**))
 {
-    if (!name.empty())
+    // The card's other filters come and go with the card.
+    const bool card = kind == "hybrid" || kind == "crossbar" || kind == "audiocrossbar" || kind == "tuner" ||
+                      kind == "tvaudio";
+    if (!name.empty() && IsSimulatedDevicePlugged(card ? "card" : kind))
         devices.push_back(LiveDevice{"sim:" + kind + ":" + name, com::Utf8ToWide(name), create});
 }
 
@@ -124,6 +133,7 @@ std::vector<LiveDevice> ListDevices(REFCLSID category)
     std::string which = Setting("KESTRELON_CAPTURE_DEVICES");
     if (which == "simulated")
         return SimulatedDevices(category);
+    WatchDevices();
     std::vector<LiveDevice> devices = RealDevices(category);
     if (which == "real")
         return devices;

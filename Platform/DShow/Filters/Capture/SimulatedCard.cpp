@@ -127,6 +127,8 @@ protected:
         BYTE* bits = nullptr;
         if (FAILED(sample->GetPointer(&bits)) || sample->GetSize() < size)
             return E_UNEXPECTED;
+        if (!IsSimulatedDevicePlugged("card"))
+            return kDeviceNotConnected;
         PictureSettings picture;
         {
             CardHardware& card = SimulatedCard();
@@ -183,10 +185,17 @@ const ProcAmpRange kProcAmp[] = {
     {VideoProcAmp_Saturation, 0, 255, 1, 128, &PictureSettings::saturation},
 };
 
+// The card's control of the property; null for one it lacks.
 const ProcAmpRange* FindProcAmp(long property)
 {
+    int present = 0;
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        present = card.procAmpProperties;
+    }
     for (const ProcAmpRange& range : kProcAmp)
-        if (range.property == property)
+        if (range.property == property && (present & (1 << property)))
             return &range;
     return nullptr;
 }
@@ -594,6 +603,7 @@ void ResetSimulatedCard()
     std::lock_guard<std::mutex> guard(card.lock);
     card.picture = PictureSettings{};
     card.failingFrame = -1;
+    card.procAmpProperties = 0xF;
     card.standard = AnalogVideo_NTSC_M;
     card.country = 1;
     card.inputType = TunerInputCable;

@@ -100,6 +100,9 @@ protected:
     HRESULT Take(IMediaSample* sample, int64_t index, REFERENCE_TIME taken) override
     {
         const DvSystem& system = GetDvSystem(m_pal);
+        // A camcorder pulled off the bus stops answering.
+        if (!IsSimulatedDevicePlugged("dv"))
+            return kDeviceNotConnected;
         m_due += std::chrono::microseconds(system.frameTime / 10);
         std::this_thread::sleep_until(m_due);
         const auto now = std::chrono::steady_clock::now();

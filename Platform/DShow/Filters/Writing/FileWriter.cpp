@@ -111,6 +111,15 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE Pause() override
+    {
+        {
+            CAutoLock guard(&m_fileLock);
+            m_stopping = false;
+        }
+        return RendererBase::Pause();
+    }
+
     HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE* type) override
     {
         CheckPointer(file, E_POINTER);
@@ -206,6 +215,10 @@ protected:
     HRESULT Render(IMediaSample* sample) override
     {
         CAutoLock guard(&m_fileLock);
+        // A sample still on its way when the stop finished the file would
+        // start a new one, and a header written afterwards would go there.
+        if (m_stopping)
+            return VFW_E_WRONG_STATE;
         if (!m_file.IsOpen()) {
             if (m_name.empty())
                 return E_FAIL;
@@ -225,7 +238,14 @@ protected:
     }
 
     void EndOfStream() override { Commit(); }
-    void OnStop() override { Commit(); }
+    void OnStop() override
+    {
+        {
+            CAutoLock guard(&m_fileLock);
+            m_stopping = true;
+        }
+        Commit();
+    }
 
 private:
     HRESULT Fail(HRESULT hr)
@@ -249,6 +269,8 @@ private:
     CCritSec m_fileLock;
     av::TempFile m_file;
     long long m_streamPosition = 0;
+    // From a stop until the filter leaves the stopped state.
+    bool m_stopping = false;
 };
 
 } // namespace

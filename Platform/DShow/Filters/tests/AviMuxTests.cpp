@@ -247,4 +247,48 @@ TEST(FileWriter, WritesEachSampleAtTheOffsetOfItsStartTime)
     EXPECT_EQ(testing_support::ReadFile(path), "AAAABBBBCCCC");
 }
 
+
+// Samples still on their way when the writer stops go to the file the stop
+// finished, never to a new one: a header written through the input pin's
+// IStream after the stop lands at the start of the target.
+TEST(FileWriter, AHeaderWrittenAfterAStopMidStreamLandsInTheTarget)
+{
+    testing_support::TempDir folder;
+    for (int round = 0; round < 40; ++round) {
+        const std::string path = folder.Path() + "/stream" + std::to_string(round) + ".bin";
+        com::ComPtr<IGraphBuilder> graph = MakeGraph();
+        com::ComPtr<IBaseFilter> writer = MakeFilter(CLSID_FileWriter);
+        SampleSourceOptions options;
+        options.type = CMediaType(&MEDIATYPE_Stream);
+        options.samples = 10000000;
+        options.duration = 4;
+        options.bufferSize = 4;
+        options.make = [](int) { return std::vector<BYTE>(4, 'A'); };
+        com::ComPtr<IBaseFilter> source = MakeSource(options);
+        ASSERT_EQ(graph->AddFilter(source.Get(), u"Source"), S_OK);
+        ASSERT_EQ(graph->AddFilter(writer.Get(), u"File Writer"), S_OK);
+        com::ComPtr<IFileSinkFilter> sink;
+        ASSERT_EQ(sink.QueryFrom(writer.Get(), IID_IFileSinkFilter), S_OK);
+        ASSERT_EQ(sink->SetFileName(win::Utf8ToUtf16(path).c_str(), nullptr), S_OK);
+        ASSERT_EQ(ConnectFilters(graph.Get(), source.Get(), writer.Get()), S_OK);
+        com::ComPtr<IMediaFilter> clockless;
+        clockless.QueryFrom(graph.Get(), IID_IMediaFilter);
+        clockless->SetSyncSource(nullptr);
+        com::ComPtr<IMediaControl> control;
+        control.QueryFrom(graph.Get(), IID_IMediaControl);
+        ASSERT_EQ(control->Run(), S_OK);
+        Sleep(static_cast<DWORD>(5 + round % 7));
+        control->Stop();
+        com::ComPtr<IPin> input;
+        ASSERT_EQ(writer->FindPin(u"in", input.Receive()), S_OK);
+        com::ComPtr<IStream> stream;
+        ASSERT_EQ(stream.QueryFrom(input.Get(), IID_IStream), S_OK);
+        LARGE_INTEGER start{};
+        ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+        ULONG written = 0;
+        ASSERT_EQ(stream->Write("HEAD", 4, &written), S_OK);
+        ASSERT_EQ(testing_support::ReadFile(path).substr(0, 4), "HEAD") << "round " << round;
+    }
+}
+
 } // namespace

@@ -44,11 +44,8 @@ constexpr int kEverySize = 0x70707;
 // them.
 class TestSourceCtrl : public QORVideoSourceCtrl {
 public:
-    TestSourceCtrl(long standard, int sizeMask) : m_standard(standard), m_sizeMask(sizeMask) {}
-    BOOL HasTuner() { return FALSE; }
-    HRESULT GetChannel(long*) { return E_NOTIMPL; }
-    int GetCurrentInputType() { return 0; }
-    HRESULT GetStandard(long* standard) override
+    TestSourceCtrl(LONG standard, int sizeMask) : m_standard(standard), m_sizeMask(sizeMask) {}
+    HRESULT GetStandard(LONG* standard) override
     {
         *standard = m_standard;
         return S_OK;
@@ -61,7 +58,7 @@ public:
     }
 
 private:
-    long m_standard;
+    LONG m_standard;
     int m_sizeMask;
 };
 

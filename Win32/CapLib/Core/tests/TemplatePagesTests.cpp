@@ -522,9 +522,16 @@ TEST_F(TemplatePages, TheStoreFollowsTheDevicesTheCaptureManagerSelects)
     ASSERT_NE(m_store->GetVideoDevice(), nullptr);
     EXPECT_EQ(std::u16string(m_store->GetVideoDevice()), kCard);
     EXPECT_EQ(std::u16string(m_store->GetAudioDevice()), u"Kestrelon Simulated Audio Input");
-    EXPECT_EQ(m_store->GetFlags(), CCapTemplate::kVideoInUse | CCapTemplate::kNonDVVideo | CCapTemplate::kAudioInUse |
-                                       CCapTemplate::kAudioDevice)
-        << "no MPEG templates without the device's capture formats";
+    // The card's own controller: an NTSC card giving YUY2 pictures, which
+    // the MPEG encoder takes.
+    EXPECT_EQ(m_store->GetFlags(), CCapTemplate::kVideoInUse | CCapTemplate::kNonDVVideo |
+                                       CCapTemplate::kMpegAllowed | CCapTemplate::kAudioInUse |
+                                       CCapTemplate::kAudioDevice);
+    EXPECT_EQ(m_store->GetVideoStandard(), 2u);
+    // A controller that reports no standard gives the list no standard.
+    delete m_capture->m_pSourceCtrl;
+    m_capture->m_pSourceCtrl = new TestSourceCtrl(0, 0);
+    ASSERT_TRUE(SUCCEEDED(m_capture->SelectDevice()));
     EXPECT_EQ(m_store->GetVideoStandard(), 0u);
 
     // A template of the card: its format goes to the device with every

@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Captures a clip with the real program, as a user does, under Xvfb with
+the openbox window manager and the simulated capture devices: the user
+opens the capture mode from the mode buttons, waits for the live picture,
+presses Capture, lets it record about three seconds, presses it again, and
+finds the new clip in the library and at the end of the storyboard. The
+clip is judged by ffprobe. Screenshots land in build/tests/ui-NN-capture-*.png.
+
+usage: capture.py <program> <output folder>
+Ends with 0 when the capture passes, 1 when it fails, 77 (skipped) when a
+tool it needs is missing.
+"""
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+import layout  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+
+# The mode selector's capture button, on the screen.
+CAPTURE_BUTTON = (33, 452)
+# The capture panel's size and its Capture button in dialog units.
+PANEL_UNITS = (340, 76)
+CAPTURE_UNITS = (310, 19)
+# The whole drive at most (seconds).
+LIMIT = 240
+
+# The user's capture settings before the start: the clip also goes to the
+# storyboard, and no question comes before the capture.
+SETTINGS = """Kestrelon Registry 1
+
+[Software]
+[Software\\QOR]
+[Software\\QOR\\KESTRELON]
+[Software\\QOR\\KESTRELON\\Capture]
+[Software\\QOR\\KESTRELON\\Capture\\General]
+"Add Files"=dword:00000003
+"Prompt Before"=dword:00000000
+"""
+
+
+class CaptureSession(drive.Session):
+    """The drive's session on the simulated card and audio input."""
+
+    def x_env(self):
+        env = super().x_env()
+        env["KESTRELON_CAPTURE_DEVICES"] = "simulated"
+        env["KESTRELON_SIMULATED_CAPTURE_NAMES"] = "dv="
+        return env
+
+
+def panel_window(session):
+    """The docked capture panel: the program's window lying in the band
+    over the status bar, right of the mode column."""
+    view = steps.State.view
+    band_top = steps.State.origin[1] + view.height - layout.MODE_PANEL_BAND - layout.STATUS_BAR
+    for wid, _ in session.windows():
+        x, y, width, height = session.geometry(wid)
+        if y >= band_top - 4 and height < layout.MODE_PANEL_BAND + 8 and width > 300:
+            return x, y, width, height
+    return None
+
+
+def changed(before, after, rect):
+    """How many pixels of the screen rectangle differ between two shots."""
+    left, top, right, bottom = rect
+    return sum(1 for y in range(top, bottom) for x in range(left, right, 2) if before.pixel(x, y) != after.pixel(x, y))
+
+
+def captures(session):
+    """The captured clips anywhere in the user's folders, hidden ones too."""
+    return {os.path.join(top, name) for top, _, names in os.walk(session.root) for name in names
+            if name.startswith("Capture_") and name.lower().endswith(".avi")}
+
+
+def probe(path):
+    done = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-of", "json", path],
+                          capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        raise StepFailed("ffprobe cannot read %s: %s" % (path, done.stderr.strip()))
+    return json.loads(done.stdout).get("streams", [])
+
+
+def capture(session):
+    view = steps.State.view
+    before = captures(session)
+    library = session.shot_quiet()
+    session.click(*CAPTURE_BUTTON)
+    try:
+        panel = session.wait("the capture panel to dock", lambda: panel_window(session), 60)
+    except StepFailed:
+        seen = ["%s %r %s" % (wid, name, session.geometry(wid)) for wid, name in session.windows()]
+        raise StepFailed("the capture panel did not dock; windows: %s" % "; ".join(seen))
+    video = steps.region_on_screen(view.video_rect())
+    session.wait("the live picture", lambda: len(session.shot_quiet().colours(*video)) >= 16, 60)
+    time.sleep(1.0)
+    session.shot("capture-mode")
+    x, y, width, height = panel
+    button = (x + width * CAPTURE_UNITS[0] // PANEL_UNITS[0], y + height * CAPTURE_UNITS[1] // PANEL_UNITS[1])
+    # The status line under the panel, on the screen.
+    status = (layout.MODE_COLUMN, y + height, x + width // 2, min(layout.SCREEN[1], y + height + layout.STATUS_BAR))
+    quiet = session.shot_quiet()
+    session.click(*button)
+    # The status line counts the frames as they come (the capture stream
+    # starts 1.5 s after the graph runs): about three seconds of them.
+    session.wait("the progress line", lambda: changed(quiet, session.shot_quiet(), status) >= 20, 30)
+    time.sleep(3.0)
+    session.shot("capture-running")
+    # Any click stops a running capture: the user presses the button again.
+    session.click(*button)
+    new = session.wait("the captured file", lambda: captures(session) - before, 60)
+    path = sorted(new)[0]
+    strip = steps.cell(0)
+    session.wait("the clip at the end of the storyboard",
+                 lambda: steps.colours_in(session.shot_quiet(), strip) >= 8, 60)
+    item = view.library_item()
+    steps.wait_for_change(session, library, (item[0] - 30, item[1] - 25, item[0] + 30, item[1] + 25),
+                          "the clip in the library", least=50, limit=60)
+    session.shot("capture-done")
+    streams = probe(path)
+    kinds = sorted(stream.get("codec_type") for stream in streams)
+    if kinds != ["audio", "video"]:
+        raise StepFailed("the clip's streams are %s" % kinds)
+    frames = int(next(s for s in streams if s.get("codec_type") == "video").get("nb_read_frames", 0))
+    if frames < 30:
+        raise StepFailed("the clip holds only %d frames" % frames)
+    return "%s: video and sound, %d frames, in the library and on the storyboard" % (os.path.basename(path), frames)
+
+
+def close(session):
+    """Closes the main window from the window manager; the storyboard has
+    the new clip, so the program asks to save it: the user answers No, and
+    the program ends with status 0."""
+    session.focus(steps.State.main)
+    session.key("alt+F4")
+    question = session.wait("the question to save the storyboard",
+                            lambda: session.window_titled(lambda name: name == "Kestrelon"), 30)
+    session.shot("capture-save-question")
+    x, y, width, height = session.geometry(question[0])
+    # "No", the middle of the three buttons at the dialog's foot.
+    session.click(x + width // 2, y + height - 27)
+    status = session.end_program()
+    if status != 0:
+        raise StepFailed("the program ended with status %d" % status)
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    drive.require_tools()
+    program, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    os.makedirs(out_dir, exist_ok=True)
+    for old in glob.glob(os.path.join(out_dir, "ui-*capture-*")):
+        os.remove(old)
+    session = CaptureSession(program, out_dir)
+    session.deadline = time.monotonic() + LIMIT
+    original_shot = session.shot
+    session.shot = lambda name: original_shot("capture-" + name if not name.startswith("capture-") else name)
+    registry = os.path.join(session.home, ".config", "Kestrelon")
+    os.makedirs(registry, exist_ok=True)
+    with open(os.path.join(registry, "user.reg"), "w") as hive:
+        hive.write(SETTINGS)
+    verdict = 1
+    try:
+        session.start_x()
+        steps.start(session)
+        note = capture(session)
+        close(session)
+        print("PASS     capture                %s" % note)
+        verdict = 0
+    except StepFailed as why:
+        print("FAIL     capture                %s" % why)
+        try:
+            session.shot("failed")
+        except Exception:  # a screenshot of the failure is a help, not a must
+            pass
+    finally:
+        session.close()
+        log = os.path.join(session.root, "program.log")
+        if os.path.exists(log):
+            shutil.copy(log, os.path.join(out_dir, "ui-capture-program.log"))
+        shutil.rmtree(session.root, ignore_errors=True)
+    if verdict:
+        drive.print_program_output(os.path.join(out_dir, "ui-capture-program.log"))
+    return verdict
+
+
+if __name__ == "__main__":
+    sys.exit(main())
