@@ -221,9 +221,9 @@ HRESULT CQORSourceStream::FillFromRing(IMediaSample* sample)
     f.m_pushLock.Lock();
     long long length = f.m_bytesPerBuffer;
     while (f.m_ring->Used() < length) {
-        f.m_pushLock.Unlock();
-        f.m_dataReady.Wait(kRingWait);
-        f.m_pushLock.Lock();
+        // The end is looked at before every wait: once the stream has
+        // ended no more data comes, and the signal that told of the end
+        // may already have been taken by the sample before.
         if (f.m_endOfStream) {
             // The audio left over at the end goes out as a last, shorter
             // sample; an empty ring ends the stream.
@@ -233,7 +233,11 @@ HRESULT CQORSourceStream::FillFromRing(IMediaSample* sample)
                 f.m_pushLock.Unlock();
                 return S_FALSE;
             }
+            break;
         }
+        f.m_pushLock.Unlock();
+        f.m_dataReady.Wait(kRingWait);
+        f.m_pushLock.Lock();
     }
     BYTE* data = nullptr;
     if (sample->GetSize() < length) {
