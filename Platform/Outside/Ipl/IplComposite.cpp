@@ -137,8 +137,8 @@ void BlendOverOpaque(const BYTE* a, const BYTE* b, BYTE* d, int step, const BYTE
 // quotient below 512, the float quotient n x (1 / den) is within 10^-4 of
 // the true one, so its truncation is at most one off, and the exact
 // remainder n - q den puts it right.
-__attribute__((target_clones("avx2", "default"))) void BlendConstantRun(const BYTE* a, const BYTE* b, BYTE* d,
-                                                                        int wA, int wB, int den, int width)
+inline __attribute__((always_inline)) void BlendConstantRunBody(const BYTE* a, const BYTE* b, BYTE* d, int wA,
+                                                                int wB, int den, int width)
 {
     const float inverse = 1.0f / static_cast<float>(den);
     const int half = den / 2;
@@ -149,6 +149,25 @@ __attribute__((target_clones("avx2", "default"))) void BlendConstantRun(const BY
         q += static_cast<int>(r >= den) - static_cast<int>(r < 0);
         d[x] = static_cast<BYTE>(std::min(q, 255));
     }
+}
+
+// The same loop for processors with AVX2, chosen when called (a resolver
+// run by the loader would run before a sanitizer's runtime is ready).
+__attribute__((target("avx2"))) void BlendConstantRunAvx2(const BYTE* a, const BYTE* b, BYTE* d, int wA, int wB,
+                                                          int den, int width)
+{
+    BlendConstantRunBody(a, b, d, wA, wB, den, width);
+}
+
+void BlendConstantRunPlain(const BYTE* a, const BYTE* b, BYTE* d, int wA, int wB, int den, int width)
+{
+    BlendConstantRunBody(a, b, d, wA, wB, den, width);
+}
+
+void BlendConstantRun(const BYTE* a, const BYTE* b, BYTE* d, int wA, int wB, int den, int width)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? BlendConstantRunAvx2 : BlendConstantRunPlain)(a, b, d, wA, wB, den, width);
 }
 
 // Constant weights: the division becomes a multiplication by 1 / den. The
