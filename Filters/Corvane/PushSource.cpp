@@ -270,13 +270,9 @@ HRESULT CQORSourceStream::FillFromRing(IMediaSample* sample)
     return hr;
 }
 
-HRESULT CQORSourceStream::FillFromQueue(IMediaSample* sample)
+HRESULT CQORSourceStream::FillFromSignalled(IMediaSample* signalled, IMediaSample* sample)
 {
-    CQORSourceFilter& f = *m_owner;
-    IMediaSample* queued = f.m_signalQueue.front();
-    f.m_signalQueue.pop_front();
-    HRESULT hr = sample_copy::CopySample(queued, sample, false);
-    queued->Release();
+    HRESULT hr = sample_copy::CopySample(signalled, sample, false);
     if (SUCCEEDED(hr)) {
         if (m_held)
             m_held->Release();
@@ -284,6 +280,16 @@ HRESULT CQORSourceStream::FillFromQueue(IMediaSample* sample)
         m_held->AddRef();
         hr = StampByMode(sample);
     }
+    return hr;
+}
+
+HRESULT CQORSourceStream::FillFromQueue(IMediaSample* sample)
+{
+    CQORSourceFilter& f = *m_owner;
+    IMediaSample* queued = f.m_signalQueue.front();
+    f.m_signalQueue.pop_front();
+    const HRESULT hr = FillFromSignalled(queued, sample);
+    queued->Release();
     // The wake-up stands for everything still to do.
     if (!f.m_signalQueue.empty() || f.m_endOfStream)
         f.m_dataReady.Set();
@@ -345,14 +351,7 @@ HRESULT CQORSourceStream::FillFromHandOver(IMediaSample* sample)
             if (SUCCEEDED(hr))
                 hr = StampByMode(sample);
         } else if (signalled) {
-            hr = sample_copy::CopySample(reinterpret_cast<IMediaSample*>(f.m_signal), sample, false);
-            if (SUCCEEDED(hr)) {
-                if (m_held)
-                    m_held->Release();
-                m_held = sample;
-                m_held->AddRef();
-                hr = StampByMode(sample);
-            }
+            hr = FillFromSignalled(reinterpret_cast<IMediaSample*>(f.m_signal), sample);
         } else {
             // A wake-up whose request was withdrawn: nothing to deliver.
             continue;

@@ -52,6 +52,8 @@ public:
 private:
     HRESULT FillFromRing(IMediaSample* sample);
     HRESULT FillFromHandOver(IMediaSample* sample);
+    // A signalled sample copied out, held for repeats, and stamped.
+    HRESULT FillFromSignalled(IMediaSample* signalled, IMediaSample* sample);
     // With m_pushLock held: the head of the signal queue copied out.
     HRESULT FillFromQueue(IMediaSample* sample);
     // Time and media time by the connection's format, for `length` bytes.
