@@ -1,5 +1,6 @@
 #include "Filters/Corvane/PushSource.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -178,6 +179,18 @@ HRESULT CQORSourceStream::Inactive()
         m_held->Release();
         m_held = nullptr;
     }
+    m_owner->DropSignalQueue();
+    return hr;
+}
+
+HRESULT CQORSourceStream::Deliver(IMediaSample* sample)
+{
+    const HRESULT hr = CSourceStream::Deliver(sample);
+    CAutoLock guard(&m_owner->m_pushLock);
+    if (m_owner->m_queueBusy) {
+        m_owner->m_queueBusy = false;
+        m_owner->m_queueChanged.Set();
+    }
     return hr;
 }
 
@@ -221,9 +234,9 @@ HRESULT CQORSourceStream::FillFromRing(IMediaSample* sample)
     f.m_pushLock.Lock();
     long long length = f.m_bytesPerBuffer;
     while (f.m_ring->Used() < length) {
-        f.m_pushLock.Unlock();
-        f.m_dataReady.Wait(kRingWait);
-        f.m_pushLock.Lock();
+        // The end is looked at before every wait: once the stream has
+        // ended no more data comes, and the signal that told of the end
+        // may already have been taken by the sample before.
         if (f.m_endOfStream) {
             // The audio left over at the end goes out as a last, shorter
             // sample; an empty ring ends the stream.
@@ -233,7 +246,11 @@ HRESULT CQORSourceStream::FillFromRing(IMediaSample* sample)
                 f.m_pushLock.Unlock();
                 return S_FALSE;
             }
+            break;
         }
+        f.m_pushLock.Unlock();
+        f.m_dataReady.Wait(kRingWait);
+        f.m_pushLock.Lock();
     }
     BYTE* data = nullptr;
     if (sample->GetSize() < length) {
@@ -253,12 +270,47 @@ HRESULT CQORSourceStream::FillFromRing(IMediaSample* sample)
     return hr;
 }
 
+HRESULT CQORSourceStream::FillFromSignalled(IMediaSample* signalled, IMediaSample* sample)
+{
+    HRESULT hr = sample_copy::CopySample(signalled, sample, false);
+    if (SUCCEEDED(hr)) {
+        if (m_held)
+            m_held->Release();
+        m_held = sample;
+        m_held->AddRef();
+        hr = StampByMode(sample);
+    }
+    return hr;
+}
+
+HRESULT CQORSourceStream::FillFromQueue(IMediaSample* sample)
+{
+    CQORSourceFilter& f = *m_owner;
+    IMediaSample* queued = f.m_signalQueue.front();
+    f.m_signalQueue.pop_front();
+    const HRESULT hr = FillFromSignalled(queued, sample);
+    queued->Release();
+    // The wake-up stands for everything still to do.
+    if (!f.m_signalQueue.empty() || f.m_endOfStream)
+        f.m_dataReady.Set();
+    if (FAILED(hr) && f.m_queueFailure == S_OK)
+        f.m_queueFailure = hr;
+    f.m_queueBusy = SUCCEEDED(hr);
+    f.m_queueChanged.Set();
+    return hr;
+}
+
 HRESULT CQORSourceStream::FillFromHandOver(IMediaSample* sample)
 {
     CQORSourceFilter& f = *m_owner;
     for (;;) {
         f.m_dataReady.Wait(INFINITE);
         CAutoLock guard(&f.m_pushLock);
+        // Queued samples go out first, the end of the stream after them.
+        while (!f.m_signalQueue.empty()) {
+            if (SUCCEEDED(FillFromQueue(sample)))
+                return S_OK;
+        }
         if (f.m_endOfStream) {
             f.m_taken.Set();
             return S_FALSE;
@@ -299,14 +351,7 @@ HRESULT CQORSourceStream::FillFromHandOver(IMediaSample* sample)
             if (SUCCEEDED(hr))
                 hr = StampByMode(sample);
         } else if (signalled) {
-            hr = sample_copy::CopySample(reinterpret_cast<IMediaSample*>(f.m_signal), sample, false);
-            if (SUCCEEDED(hr)) {
-                if (m_held)
-                    m_held->Release();
-                m_held = sample;
-                m_held->AddRef();
-                hr = StampByMode(sample);
-            }
+            hr = FillFromSignalled(reinterpret_cast<IMediaSample*>(f.m_signal), sample);
         } else {
             // A wake-up whose request was withdrawn: nothing to deliver.
             continue;
@@ -332,7 +377,12 @@ CQORSourceFilter::CQORSourceFilter(LPUNKNOWN outer, HRESULT* result)
         *result = E_OUTOFMEMORY;
 }
 
-CQORSourceFilter::~CQORSourceFilter() { delete m_stream; }
+CQORSourceFilter::~CQORSourceFilter()
+{
+    delete m_stream;
+    DropSignalQueue();
+    FreeQueueBuffers();
+}
 
 CUnknown* CQORSourceFilter::CreateInstance(LPUNKNOWN outer, HRESULT* result)
 {
@@ -346,6 +396,8 @@ HRESULT CQORSourceFilter::NonDelegatingQueryInterface(REFIID riid, void** object
 {
     if (riid == IID_IKLPushSource)
         return GetInterface(static_cast<IKLPushSource*>(this), object);
+    if (riid == IID_IKLPushQueue)
+        return GetInterface(static_cast<IKLPushQueue*>(this), object);
     return CSource::NonDelegatingQueryInterface(riid, object);
 }
 
@@ -361,8 +413,14 @@ HRESULT CQORSourceFilter::Stop()
         CAutoLock state(pStateLock());
         running = m_State != State_Stopped;
     }
-    if (running)
+    if (running) {
+        // What is still queued is not waited for when the graph stops.
+        {
+            CAutoLock guard(&m_pushLock);
+            DropSignalQueue();
+        }
         EndOfStream();
+    }
     return CSource::Stop();
 }
 
@@ -467,13 +525,135 @@ HRESULT CQORSourceFilter::DeliverData(BYTE* data, int length)
     return HandOver(kHandOverWait);
 }
 
+template <typename Done>
+bool CQORSourceFilter::WaitForQueue(DWORD milliseconds, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        m_queueChanged.Reset();
+        m_pushLock.Unlock();
+        m_queueChanged.Wait(static_cast<DWORD>(left.count()));
+        m_pushLock.Lock();
+    }
+    return true;
+}
+
+void CQORSourceFilter::DropSignalQueue()
+{
+    for (IMediaSample* queued : m_signalQueue)
+        queued->Release();
+    m_signalQueue.clear();
+    m_queueBusy = false;
+    m_queueChanged.Set();
+}
+
+HRESULT CQORSourceFilter::MakeQueueBuffers(LONG length)
+{
+    if (m_queueBuffers) {
+        ALLOCATOR_PROPERTIES made{};
+        if (SUCCEEDED(m_queueBuffers->GetProperties(&made)) && made.cbBuffer >= length)
+            return S_OK;
+        FreeQueueBuffers();
+    }
+    IMemAllocator* buffers = nullptr;
+    HRESULT hr = CreateMemoryAllocator(&buffers);
+    if (FAILED(hr))
+        return hr;
+    // Every queued sample, and one more than the queue holds: the worker
+    // gives each back, under the lock, before the queue takes another.
+    ALLOCATOR_PROPERTIES wanted{};
+    wanted.cBuffers = m_queueDepth + 1;
+    wanted.cbBuffer = std::max<LONG>({length, m_bufferSize, 1});
+    wanted.cbAlign = 1;
+    hr = plugin_allocation::SetProperties(buffers, &wanted);
+    if (SUCCEEDED(hr))
+        hr = buffers->Commit();
+    if (FAILED(hr)) {
+        buffers->Release();
+        return hr;
+    }
+    m_queueBuffers = buffers;
+    return S_OK;
+}
+
+void CQORSourceFilter::FreeQueueBuffers()
+{
+    if (!m_queueBuffers)
+        return;
+    m_queueBuffers->Decommit();
+    m_queueBuffers->Release();
+    m_queueBuffers = nullptr;
+}
+
+HRESULT CQORSourceFilter::TakeQueueFailure()
+{
+    const HRESULT failure = m_queueFailure;
+    m_queueFailure = S_OK;
+    return failure;
+}
+
+HRESULT CQORSourceFilter::SetSignalQueue(int depth)
+{
+    if (depth < 0)
+        return E_INVALIDARG;
+    CAutoLock guard(&m_pushLock);
+    if (depth == 0 && !WaitForQueue(kHandOverWait, [this] { return m_signalQueue.empty(); }))
+        return E_FAIL;
+    if (depth != m_queueDepth)
+        FreeQueueBuffers();
+    m_queueDepth = depth;
+    return S_OK;
+}
+
+HRESULT CQORSourceFilter::DrainSignalQueue(DWORD milliseconds)
+{
+    CAutoLock guard(&m_pushLock);
+    if (!WaitForQueue(milliseconds, [this] { return m_signalQueue.empty() && !m_queueBusy; }))
+        return E_FAIL;
+    return TakeQueueFailure();
+}
+
 HRESULT CQORSourceFilter::Signal(IMediaSample* sample)
 {
     CAutoLock guard(&m_pushLock);
     if (m_endOfStream)
         return E_FAIL;
+    HRESULT failure = S_OK;
+    if (m_queueDepth > 0) {
+        if (sample) {
+            if (!WaitForQueue(kHandOverWait,
+                              [this] { return m_endOfStream || static_cast<int>(m_signalQueue.size()) < m_queueDepth; }) ||
+                m_endOfStream)
+                return E_FAIL;
+            // The sample is copied into a buffer of the source's own, so
+            // that the caller may let it go at once.
+            IMediaSample* own = nullptr;
+            HRESULT hr = MakeQueueBuffers(sample->GetActualDataLength());
+            if (SUCCEEDED(hr))
+                hr = m_queueBuffers->GetBuffer(&own, nullptr, nullptr, AM_GBF_NOWAIT);
+            if (SUCCEEDED(hr)) {
+                hr = sample_copy::CopySample(sample, own, false);
+                if (FAILED(hr))
+                    own->Release();
+            }
+            if (FAILED(hr))
+                return hr;
+            m_signalQueue.push_back(own);
+            m_dataReady.Set();
+            return TakeQueueFailure();
+        }
+        // A repeat is of the last sample queued: the queue goes first.
+        if (!WaitForQueue(kHandOverWait, [this] { return m_endOfStream || m_signalQueue.empty(); }) || m_endOfStream)
+            return E_FAIL;
+        failure = TakeQueueFailure();
+    }
     m_signal = sample ? reinterpret_cast<INT_PTR>(sample) : kRepeat;
-    return HandOver(kHandOverWait);
+    const HRESULT hr = HandOver(kHandOverWait);
+    return FAILED(failure) ? failure : hr;
 }
 
 HRESULT CQORSourceFilter::EndOfStream()
@@ -482,6 +662,8 @@ HRESULT CQORSourceFilter::EndOfStream()
         CAutoLock guard(&m_pushLock);
         if (m_endOfStream)
             return S_OK;
+        // The queued samples go out before the end.
+        WaitForQueue(kHandOverWait, [this] { return m_signalQueue.empty(); });
         m_endOfStream = true;
         m_taken.Reset();
         m_dataReady.Set();

@@ -8,11 +8,13 @@
 // (a production feeds one stream from two of them, alternately), and the
 // sources of different graphs never share a time.
 
+#include <deque>
 #include <memory>
 
 #include "Filters/Common/ByteRing.h"
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/PluginInterfaces.h"
+#include "Filters/Common/PushQueue.h"
 
 class CQORSourceFilter;
 
@@ -42,11 +44,18 @@ public:
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT Active() override;
     HRESULT Inactive() override;
+    // Once a queued sample has gone downstream, the queue's waiters hear
+    // of it.
+    HRESULT Deliver(IMediaSample* sample) override;
     HRESULT STDMETHODCALLTYPE Notify(IBaseFilter*, Quality) override { return S_OK; }
 
 private:
     HRESULT FillFromRing(IMediaSample* sample);
     HRESULT FillFromHandOver(IMediaSample* sample);
+    // A signalled sample copied out, held for repeats, and stamped.
+    HRESULT FillFromSignalled(IMediaSample* signalled, IMediaSample* sample);
+    // With m_pushLock held: the head of the signal queue copied out.
+    HRESULT FillFromQueue(IMediaSample* sample);
     // Time and media time by the connection's format, for `length` bytes.
     HRESULT StampByFormat(IMediaSample* sample, LONG length);
     // Time and media time by the frame-duration mode (signalled samples).
@@ -59,7 +68,7 @@ private:
     int m_mode = 0;
 };
 
-class CQORSourceFilter : public CSource, public IKLPushSource {
+class CQORSourceFilter : public CSource, public IKLPushSource, public IKLPushQueue {
 public:
     CQORSourceFilter(LPUNKNOWN outer, HRESULT* result);
     ~CQORSourceFilter() override;
@@ -79,6 +88,9 @@ public:
     HRESULT STDMETHODCALLTYPE Signal(IMediaSample* sample) override;
     HRESULT STDMETHODCALLTYPE EndOfStream() override;
 
+    HRESULT STDMETHODCALLTYPE SetSignalQueue(int depth) override;
+    HRESULT STDMETHODCALLTYPE DrainSignalQueue(DWORD milliseconds) override;
+
 private:
     friend class CQORSourceStream;
     // The value of the signal that asks for a repeat of the held sample.
@@ -87,6 +99,18 @@ private:
     // Hands a block or a signal to the worker and waits for it to be
     // taken; withdraws it on time-out.
     HRESULT HandOver(DWORD timeout);
+    // With m_pushLock held: waits (letting the lock go meanwhile) until
+    // `done` holds or the time runs out; false on time-out.
+    template <typename Done>
+    bool WaitForQueue(DWORD milliseconds, Done done);
+    // With m_pushLock held: the queued samples released undelivered.
+    void DropSignalQueue();
+    // With m_pushLock held: the queue's own buffers, each of at least
+    // `length` bytes, made on first need.
+    HRESULT MakeQueueBuffers(LONG length);
+    void FreeQueueBuffers();
+    // With m_pushLock held: the failure kept for the caller, then cleared.
+    HRESULT TakeQueueFailure();
 
     CCritSec m_pushLock;
     CAMEvent m_dataReady;
@@ -102,6 +126,17 @@ private:
     HRESULT m_handOverResult = S_OK;
     INT_PTR m_signal = 0;
     bool m_endOfStream = false;
+    // The copies of the signalled samples waiting for the worker, in
+    // buffers of the source's own, how many may wait, whether the worker is still sending
+    // the last one it took downstream, and the first failure of one.
+    std::deque<IMediaSample*> m_signalQueue;
+    IMemAllocator* m_queueBuffers = nullptr;
+    int m_queueDepth = 0;
+    bool m_queueBusy = false;
+    HRESULT m_queueFailure = S_OK;
+    // Set (under m_pushLock) whenever the worker takes a queued sample or
+    // comes back for the next.
+    CAMEvent m_queueChanged{TRUE};
     // The negotiated output buffer size (0 before negotiation).
     LONG m_bufferSize = 0;
     std::shared_ptr<VideoClock> m_clock = VideoClock::For(nullptr);

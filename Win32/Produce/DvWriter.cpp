@@ -32,6 +32,10 @@ constexpr int kToleratedVideoFailures = 4;
 constexpr LONG kFinishWait = 30000;
 constexpr DWORD kNtscDvFrameBytes = 120000;
 constexpr DWORD kPalDvFrameBytes = 144000;
+// Copied frames that may wait in their push source, and how long an
+// encoded frame waits for them to have gone on.
+constexpr int kCopiedQueueDepth = 4;
+constexpr DWORD kCopiedDrainWait = 6000;
 
 bool IsPackableDvSound(const WAVEFORMATEX& format)
 {
@@ -101,6 +105,7 @@ CDVWriterGraph::~CDVWriterGraph()
     m_pFrameDib = nullptr;
     m_pAudioSource.Reset();
     m_pVideoSource.Reset();
+    m_pCompressedQueue.Reset();
     m_pCompressedSource.Reset();
 }
 
@@ -187,6 +192,12 @@ void CDVWriterGraph::InsertSwitcher(ComPtr<IPin>& videoOut, REFERENCE_TIME frame
         TakeOut(graph, source.Get());
         return;
     }
+    // Copied frames wait in their source, a few at a time, instead of
+    // each waiting for the source's thread; a source without the queue
+    // takes them one at a time.
+    if (FAILED(m_pCompressedQueue.QueryFrom(source.Get(), IID_IKLPushQueue)) ||
+        FAILED(m_pCompressedQueue->SetSignalQueue(kCopiedQueueDepth)))
+        m_pCompressedQueue.Reset();
     for (const DvSmartRoute& route : ComputeSmartRoutes(ranges, frameTime))
         switcher->RouteSeconds(1, 0, route.start, route.end);
 }
@@ -436,7 +447,12 @@ HRESULT CDVWriterGraph::DeliverVideo(const CIplImage& image)
     if (!m_pVideoSource || m_pFrameDib == nullptr)
         return E_POINTER;
     image.ToDib(m_pFrameDib);
-    return m_pVideoSource->DeliverData(GetDibBits(m_pFrameDib), static_cast<int>(m_pFrameDib->biSizeImage));
+    // The copied frames queued before this one are stamped and sent on
+    // first, so that the two sources' frames reach the switcher in order.
+    const HRESULT copied = m_pCompressedQueue ? m_pCompressedQueue->DrainSignalQueue(kCopiedDrainWait) : S_OK;
+    const HRESULT hr =
+        m_pVideoSource->DeliverData(GetDibBits(m_pFrameDib), static_cast<int>(m_pFrameDib->biSizeImage));
+    return FAILED(hr) ? hr : copied;
 }
 
 HRESULT CDVWriterGraph::DeliverAudio(const CWaveBuffer& block)
@@ -484,6 +500,7 @@ HRESULT CDVWriterGraph::EndAllStreams(LONG milliseconds)
     // A graph that stopped on an error has not written everything.
     return code == EC_COMPLETE ? S_OK : E_FAIL;
 }
+
 
 // ---- the writer
 

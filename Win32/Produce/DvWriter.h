@@ -11,14 +11,17 @@
 // patch filter and a PCM sound stream), as the 1394 bus library's support
 // query decides.
 //
-// Every push waits inside its push source until the graph's streaming
-// thread has taken it, which paces the producer to the graph.
+// Every push of a picture or a repeat waits inside its push source until
+// the graph's streaming thread has taken it, which paces the producer to
+// the graph; copied frames wait in their source's queue, a few at a time,
+// and go on before the next encoded frame does.
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "Filters/Common/PluginInterfaces.h"
+#include "Filters/Common/PushQueue.h"
 #include "Platform/Com/Com.h"
 #include "Platform/DShow/DShow.h"
 #include "Platform/Vfw/Vfw.h"
@@ -103,6 +106,7 @@ public:
     com::ComPtr<IKLPushSource> m_pAudioSource;
     com::ComPtr<IKLPushSource> m_pVideoSource;
     com::ComPtr<IKLPushSource> m_pCompressedSource;
+    com::ComPtr<IKLPushQueue> m_pCompressedQueue;
     com::ComPtr<IMediaControl> m_pMediaControl;
     BITMAPINFOHEADER* m_pFrameDib = nullptr;
 

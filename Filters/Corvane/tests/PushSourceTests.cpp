@@ -1,8 +1,10 @@
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/PluginInterfaces.h"
+#include "Filters/Common/PushQueue.h"
 #include "Filters/Common/testing/CaptureSink.h"
 #include "Filters/Common/testing/PluginTesting.h"
 
@@ -181,6 +183,43 @@ TEST_P(DvRepeats, RepeatsTheHeldSampleWhileItIsRecent)
 INSTANTIATE_TEST_SUITE_P(Rates, DvRepeats,
                          testing::Values(RepeatCase{480, 333667, 333666, 3}, RepeatCase{576, 400000, 400000, 2},
                                          RepeatCase{480, 400000, 333333, 3}));
+
+// Queued signals: each sample is copied at once (the caller's goes away
+// right after), they go out in order with their bytes and consecutive
+// times, a repeat is of the last one queued, the drain waits for all of
+// them, and the end of the stream comes after whatever is still queued.
+TEST_F(PushSourceGraph, QueuedSignalsGoOutInOrderAndBeforeTheEnd)
+{
+    auto queue = Query<IKLPushQueue>(m_source.Get(), IID_IKLPushQueue);
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->SetSignalQueue(-1), E_INVALIDARG);
+    ASSERT_EQ(queue->SetSignalQueue(3), S_OK);
+    Start(DvType(576, 400000), 0);
+    constexpr int kFrames = 7;
+    for (int n = 0; n < kFrames; ++n) {
+        auto frame = std::make_unique<FakeSample>(144000);
+        auto bytes = Pattern(144000, n);
+        std::memcpy(frame->m_buffer.data(), bytes.data(), bytes.size());
+        frame->SetActualDataLength(144000);
+        ASSERT_EQ(m_push->Signal(frame.get()), S_OK) << n;
+        if (n == 3) {
+            ASSERT_EQ(queue->DrainSignalQueue(6000), S_OK);
+            EXPECT_EQ(m_sink->Samples().size(), 4u);
+            ASSERT_EQ(m_push->Signal(nullptr), S_OK);
+        }
+    }
+    EXPECT_EQ(m_push->EndOfStream(), S_OK);
+    ASSERT_TRUE(m_sink->WaitForEnd());
+    auto samples = m_sink->Samples();
+    const std::vector<int> shown = {0, 1, 2, 3, 3, 4, 5, 6};
+    ASSERT_EQ(samples.size(), shown.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(samples[i].data, Pattern(144000, shown[i])) << i;
+        EXPECT_EQ(samples[i].start, static_cast<REFERENCE_TIME>(i) * 400000) << i;
+    }
+    EXPECT_EQ(m_sink->EndsOfStream(), 1);
+    EXPECT_EQ(m_push->Signal(nullptr), E_FAIL);
+}
 
 // A typed push source and a sink behind it, added to a graph.
 struct VideoBranch {

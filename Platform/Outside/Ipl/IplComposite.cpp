@@ -131,6 +131,45 @@ void BlendOverOpaque(const BYTE* a, const BYTE* b, BYTE* d, int step, const BYTE
     }
 }
 
+// Constant weights over one run of bytes (step 1), the dissolve's case:
+// the same quotient as below, from integer arithmetic the compiler spreads
+// over vector lanes. With n = A wA + B wB + den / 2 below 2^26 and the
+// quotient below 512, the float quotient n x (1 / den) is within 10^-4 of
+// the true one, so its truncation is at most one off, and the exact
+// remainder n - q den puts it right.
+inline __attribute__((always_inline)) void BlendConstantRunBody(const BYTE* a, const BYTE* b, BYTE* d, int wA,
+                                                                int wB, int den, int width)
+{
+    const float inverse = 1.0f / static_cast<float>(den);
+    const int half = den / 2;
+    for (int x = 0; x < width; ++x) {
+        const int n = a[x] * wA + b[x] * wB + half;
+        int q = static_cast<int>(static_cast<float>(n) * inverse);
+        const int r = n - q * den;
+        q += static_cast<int>(r >= den) - static_cast<int>(r < 0);
+        d[x] = static_cast<BYTE>(std::min(q, 255));
+    }
+}
+
+// The same loop for processors with AVX2, chosen when called (a resolver
+// run by the loader would run before a sanitizer's runtime is ready).
+__attribute__((target("avx2"))) void BlendConstantRunAvx2(const BYTE* a, const BYTE* b, BYTE* d, int wA, int wB,
+                                                          int den, int width)
+{
+    BlendConstantRunBody(a, b, d, wA, wB, den, width);
+}
+
+void BlendConstantRunPlain(const BYTE* a, const BYTE* b, BYTE* d, int wA, int wB, int den, int width)
+{
+    BlendConstantRunBody(a, b, d, wA, wB, den, width);
+}
+
+void BlendConstantRun(const BYTE* a, const BYTE* b, BYTE* d, int wA, int wB, int den, int width)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? BlendConstantRunAvx2 : BlendConstantRunPlain)(a, b, d, wA, wB, den, width);
+}
+
 // Constant weights: the division becomes a multiplication by 1 / den. The
 // quotient is below 512 and den at most 2 x 65025, so the product lies
 // within 2^-40 of the true quotient, and the 2^-30 added keeps exact
@@ -140,6 +179,12 @@ void BlendConstant(const BYTE* a, const BYTE* b, BYTE* d, int step, int wA, int 
     if (den == 0) {
         for (int x = 0; x < width; ++x)
             d[static_cast<std::ptrdiff_t>(x) * step] = 0;
+        return;
+    }
+    const long long largest = 255LL * (static_cast<long long>(wA) + wB) + den / 2;
+    if (step == 1 && wA >= 0 && wB >= 0 && wA <= 2 * kFull && wB <= 2 * kFull && den <= 2 * kFull &&
+        largest < 512LL * den) {
+        BlendConstantRun(a, b, d, wA, wB, den, width);
         return;
     }
     const double inverse = 1.0 / den;

@@ -621,6 +621,37 @@ TEST(IplComposite, ConstantOverLimitsAndDissolveWeights)
     }
 }
 
+TEST(IplComposite, ConstantDissolveMatchesTheFormulaForEveryPairOfLevelsAndEveryAlpha)
+{
+    // Every pair of levels (A = x, B = y) on three channels, so that a row
+    // is one run of bytes, blended at every dissolve alpha.
+    ImagePtr a = MakeImage(3, 256, 256);
+    ImagePtr b = MakeImage(3, 256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            for (int c = 0; c < 3; ++c) {
+                At(a.get(), x, y, c) = static_cast<BYTE>(x);
+                At(b.get(), x, y, c) = static_cast<BYTE>(y);
+            }
+    ImagePtr d = MakeImage(3, 256, 256);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        const int aA = 255 - alpha;
+        const int wA = 255 * aA;
+        const int wB = (255 - aA) * alpha;
+        const int den = wA + wB;
+        iplAlphaCompositeC(a.get(), b.get(), d.get(), IPL_COMPOSITE_OVER, aA, alpha, FALSE, TRUE);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int expected = den == 0 ? 0 : (x * wA + y * wB + den / 2) / den;
+                    if (At(d.get(), x, y, c) != expected)
+                        FAIL() << x << " " << y << " " << alpha << ": " << int{At(d.get(), x, y, c)} << " for "
+                               << expected;
+                }
+    }
+}
+
 TEST(IplComposite, MaskOverOpaqueImageMatchesTheFormulaForEveryLevel)
 {
     // Every pair of colour level (x) and alpha (y), over three B levels.

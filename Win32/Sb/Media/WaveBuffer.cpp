@@ -125,6 +125,9 @@ INT CWaveBuffer::ScaleLevel(INT position, INT fadeIn, INT total)
     if (m_pData == nullptr || total == 0)
         return 1;
     const LONGLONG factor = fadeIn ? position : total - position;
+    // The full level leaves every sample as it is.
+    if (factor == total)
+        return 1;
     const WORD bits = GetFormat()->wBitsPerSample;
     if (bits == 8) {
         for (DWORD i = 0; i < m_nCapacity; ++i)

@@ -54,8 +54,13 @@ HRESULT VideoEncoder::Transform(IMediaSample* in, IMediaSample* out)
     DibPicture source;
     if (!DescribeDib(bits, in->GetActualDataLength(), m_pInput->CurrentMediaType(), source))
         return E_INVALIDARG;
-    if (av_frame_make_writable(m_picture.get()) < 0 ||
-        !ScalePicture(m_scaler, source, DescribeFrame(m_picture.get()), SWS_BILINEAR))
+    // The conversion is split over the cores by rows, as the decoders'
+    // is: it costs more than the encoding itself.
+    AVFrame* picture = m_picture.get();
+    if (av_frame_make_writable(picture) < 0 ||
+        !av::CacheThreadedScaler(m_scaler, source.width, source.height, source.format, picture->width,
+                                 picture->height, static_cast<AVPixelFormat>(picture->format), SWS_BILINEAR) ||
+        !av::ScaleThreaded(m_scaler.get(), source.planes, source.strides, picture->data, picture->linesize))
         return E_FAIL;
     BYTE* target = nullptr;
     out->GetPointer(&target);
