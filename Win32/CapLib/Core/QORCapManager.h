@@ -127,6 +127,19 @@ public:
     HRESULT SetupDeviceControllers();
     HRESULT RestoreTunerSettings(int kind);
 
+    // The DV transmit graph (QORCapXMit.cpp): a range of a DV AVI played
+    // into the DV device's capture filter, which records what it gets. In
+    // and out points are in 100 ns units of the file's time; an audio
+    // sample rate of 0 leaves the device's audio mode alone. Mode 3 while
+    // the graph exists; TearDownGraph takes the whole chain away.
+    HRESULT BuildXMitGraph(const WCHAR* path, LONGLONG inPoint, LONGLONG outPoint, bool reloadDevice,
+                           int audioSampleRate);
+    HRESULT InsertMediaPlacer(LONGLONG inPoint, LONGLONG outPoint, IPin* videoPin, IPin* audioPin,
+                              IPin** videoOutput, IPin** audioOutput);
+    HRESULT StartXMit();
+    HRESULT PauseXMit();
+    HRESULT StopXMit();
+
     // The process-wide count of captures since the last device reload.
     static int& ReloadCounter();
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "Platform/DShow/Filters/Capture/TestPicture.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
@@ -54,11 +55,23 @@ HRESULT CreateSimulatedTuner(REFIID riid, void** object);
 HRESULT CreateSimulatedTVAudio(REFIID riid, void** object);
 HRESULT CreateSimulatedAudioCapture(REFIID riid, void** object);
 // The DV camcorder: interleaved DV of the generated picture with 48 kHz
-// audio, NTSC or PAL; its input pin takes DV and records what it receives.
+// audio, NTSC or PAL; its input pin takes DV and records what it receives
+// (the number of frames and bytes, the first and the last frame), tells
+// the graph EC_COMPLETE at the end of the stream it is sent, and its
+// filter keeps the property sets it is given (IKsPropertySet::Set).
 HRESULT CreateSimulatedDvCamcorder(REFIID riid, void** object, bool pal);
+struct DvPropertySent {
+    GUID set;
+    DWORD id;
+    std::vector<BYTE> instance;
+    std::vector<BYTE> data;
+};
 struct DvReceived {
     long frames = 0;
     int64_t bytes = 0;
+    std::vector<BYTE> first;
+    std::vector<BYTE> last;
+    std::vector<DvPropertySent> properties;
 };
 DvReceived SimulatedDvReceived();
 void ResetSimulatedDvReceived();

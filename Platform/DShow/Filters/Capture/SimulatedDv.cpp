@@ -190,20 +190,69 @@ public:
         HRESULT hr = CBaseInputPin::Receive(sample);
         if (hr != S_OK)
             return hr;
+        BYTE* bits = nullptr;
+        sample->GetPointer(&bits);
+        const LONG length = sample->GetActualDataLength();
         std::lock_guard<std::mutex> guard(ReceivedLock());
-        ++Received().frames;
-        Received().bytes += sample->GetActualDataLength();
+        DvReceived& received = Received();
+        ++received.frames;
+        received.bytes += length;
+        received.last.assign(bits, bits + (bits ? length : 0));
+        if (received.frames == 1)
+            received.first = received.last;
         return S_OK;
+    }
+    // The tape has all that was sent: the graph is told, as a renderer's
+    // end is.
+    HRESULT STDMETHODCALLTYPE EndOfStream() override
+    {
+        HRESULT hr = CheckStreaming();
+        if (hr != S_OK)
+            return hr;
+        return static_cast<CaptureFilter*>(m_pFilter)->Notify(EC_COMPLETE, S_OK,
+                                                               reinterpret_cast<LONG_PTR>(m_pFilter));
     }
 };
 
-class DvCamcorder final : public CaptureFilter {
+// The camcorder's settings (its audio mode, ...) are kept as they come.
+class DvCamcorder final : public CaptureFilter, public IKsPropertySet {
 public:
     explicit DvCamcorder(bool pal) : CaptureFilter(NAME("Simulated DV camcorder"), CLSID_SimulatedDvCamcorder)
     {
         HRESULT hr = S_OK;
         new DvStream(this, &hr, pal);
         AddConnector(new DvInputPin(this, pStateLock(), &hr));
+    }
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == IID_IKsPropertySet)
+            return GetInterface(static_cast<IKsPropertySet*>(this), object);
+        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
+    }
+
+    HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
+                                  DWORD dataLength) override
+    {
+        if ((instanceLength && !instance) || (dataLength && !data))
+            return E_POINTER;
+        const auto* instanceBytes = static_cast<const BYTE*>(instance);
+        const auto* dataBytes = static_cast<const BYTE*>(data);
+        std::lock_guard<std::mutex> guard(ReceivedLock());
+        Received().properties.push_back(DvPropertySent{set, id, {instanceBytes, instanceBytes + instanceLength},
+                                                       {dataBytes, dataBytes + dataLength}});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Get(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD, DWORD*) override
+    {
+        return E_PROP_SET_UNSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID, DWORD, DWORD* support) override
+    {
+        CheckPointer(support, E_POINTER);
+        *support = KSPROPERTY_SUPPORT_SET;
+        return S_OK;
     }
 };
 
