@@ -4,10 +4,12 @@
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/DShow/Runtime/BuiltinClasses.h"
 #include "Platform/Outside/AudioMix/AudioMix.h"
+#include "Platform/Outside/CaptureBoard/CaptureBoard.h"
 #include "Platform/Outside/CdExtract/CdExtract.h"
 #include "Platform/Outside/CpuInfo/CpuInfo.h"
 #include "Platform/Outside/DXTransform/DXTransform.h"
 #include "Platform/Outside/MpegCapture/MpegCapture.h"
+#include "Platform/Outside/RecordingMixer/RecordingMixerClass.h"
 #include "Platform/Outside/RemovableDrives/RemovableDrives.h"
 #include "Platform/Win/Kernel/Resources.h"
 
@@ -24,6 +26,8 @@ namespace {
     outside::RegisterAudioMixClasses();
     outside::RegisterCdDrives();
     outside::RegisterMpegCaptureClasses();
+    outside::RegisterCaptureBoardClass();
+    outside::RegisterRecordingMixerClass();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Platform/DShow/Filters/Capture/TestPicture.h"
@@ -48,6 +49,27 @@ struct CardHardware {
 CardHardware& SimulatedCard();
 // Back to the state of a new machine.
 void ResetSimulatedCard();
+
+// The simulated audio input's sound card mixer: three recording lines,
+// each with a volume (0 to 65535) and a balance (-100 full left to 100
+// full right), one of them (or none) selected. The input records the
+// selected line, at its volume and balance: "Line In" a 440 Hz tone,
+// "Microphone" 660 Hz, "CD Audio" 880 Hz. The recording mixer component
+// sets and reads it; tests change it as another program would.
+struct SimulatedMixerLine {
+    std::string name;
+    long volume = 65535;
+    long balance = 0;
+    double toneHz = 440.0;
+};
+struct SoundCardMixer {
+    std::mutex lock;
+    SimulatedMixerLine lines[3];
+    int selected = 0; // -1: none
+    SoundCardMixer();
+};
+SoundCardMixer& SimulatedSoundCard();
+void ResetSimulatedSoundCard();
 
 HRESULT CreateSimulatedCardCapture(REFIID riid, void** object, bool previewPin);
 HRESULT CreateSimulatedCrossbar(REFIID riid, void** object);

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Filters/Common/testing/PluginTesting.h"
-#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/testing/CamcorderTesting.h"
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
@@ -30,7 +30,7 @@ namespace {
 
 using capture_test::FilterCount;
 using capture_test::InGraph;
-namespace capture = dshow::capture;
+namespace capture = camcorder_testing;
 
 constexpr char kTestKey[] = "Software\\QOR\\KESTRELON\\XMitGraphTest";
 constexpr REFERENCE_TIME kPalFrame = 400000;
@@ -183,7 +183,7 @@ TEST_F(XMitGraph, TheFramesOfTheRangeReachTheCamcorder)
         EXPECT_EQ(InGraph(m_capture->m_pGraph.Get(), u"DV Mux"), c.mux != nullptr);
         EXPECT_TRUE(Connected(c.mux ? c.mux : u"MediaPlacer", c.mux ? u"Output" : u"Video Output"));
         Transmit();
-        const capture::DvReceived received = capture::SimulatedDvReceived();
+        const capture::Received received = capture::SimulatedDvReceived();
         EXPECT_EQ(received.frames, 10) << "frames 5 to 14";
         EXPECT_NEAR(LevelOfDvFrame(received.first, File("first.dv")), LevelOf(5), 4);
         EXPECT_NEAR(LevelOfDvFrame(received.last, File("last.dv")), LevelOf(14), 4);
@@ -203,13 +203,13 @@ TEST_F(XMitGraph, TheSampleRateGivesTheDevicesAudioMode)
         SCOPED_TRACE(c.rate);
         Open();
         ASSERT_EQ(Build(path, 0, 5 * kPalFrame, c.rate), S_OK);
-        const capture::DvReceived received = capture::SimulatedDvReceived();
+        const capture::Received received = capture::SimulatedDvReceived();
         if (c.mode < 0) {
             EXPECT_TRUE(received.properties.empty());
             continue;
         }
         ASSERT_EQ(received.properties.size(), 1u);
-        const capture::DvPropertySent& sent = received.properties[0];
+        const capture::PropertySent& sent = received.properties[0];
         EXPECT_TRUE(sent.set == kAudioModeSet);
         EXPECT_EQ(sent.id, 46u);
         EXPECT_EQ(sent.instance, std::vector<BYTE>(8, 0));
