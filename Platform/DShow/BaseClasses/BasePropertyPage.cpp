@@ -75,7 +75,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetPageSite(IPropertyPageSite* site
 
 HWND CBasePropertyPage::MakeDialog(HWND parent, DLGPROC proc, LPARAM param) const
 {
-    const HINSTANCE module = ModuleInstance();
+    const HINSTANCE module = DialogModule();
     win::ResourceBytes bytes = win::FindDialogTemplate(module, MAKEINTRESOURCEA(m_DialogId));
     win::DialogDescription d;
     if (!bytes || !win::ReadDialogTemplate(bytes.data, bytes.size, &d))
@@ -138,7 +138,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::GetPageInfo(PROPPAGEINFO* info)
     std::memset(info, 0, sizeof *info);
     info->cb = sizeof *info;
     std::string title;
-    win::LoadStringText(ModuleInstance(), static_cast<UINT>(m_TitleId), title);
+    win::LoadStringText(DialogModule(), static_cast<UINT>(m_TitleId), title);
     info->pszTitle = TaskMemText(win::Utf8ToUtf16(title));
     if (!info->pszTitle)
         return E_OUTOFMEMORY;

@@ -56,8 +56,11 @@ protected:
     // Sets the dirty flag and tells the page site (PROPPAGESTATUS_DIRTY),
     // which enables the frame's Apply.
     void SetDirty();
-    // The module the page's template and title come from.
+    // The module this copy of the base classes lives in.
     static HINSTANCE ModuleInstance();
+    // The module the page's template and title come from: ModuleInstance,
+    // unless the page keeps them in a resource module of its own.
+    virtual HINSTANCE DialogModule() const { return ModuleInstance(); }
 
     HWND m_hwnd = nullptr;
     HWND m_Dlg = nullptr;

@@ -394,16 +394,16 @@ private:
     }
 
     // Puts the crossbars, tuners and TV audio devices that feed the
-    // filter's analog inputs in front of it, once per filter.
+    // filter's analog inputs in front of it. Only inputs still free are
+    // looked at, so companions already there stay as they are, and a
+    // device added again (a reloaded capture filter) gets its own.
     void AddCompanions(IBaseFilter* filter)
     {
-        if (!m_graph || !m_companionsAdded.insert(filter).second)
-            return;
-        AddUpstreamByMedium(m_graph.Get(), filter);
+        if (m_graph)
+            AddUpstreamByMedium(m_graph.Get(), filter);
     }
 
     com::ComPtr<IGraphBuilder> m_graph;
-    std::set<IBaseFilter*> m_companionsAdded;
 };
 
 } // namespace

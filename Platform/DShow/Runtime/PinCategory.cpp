@@ -29,6 +29,45 @@ std::u16string FriendlyName(IMoniker* moniker)
     return text;
 }
 
+// A filter already in the graph with a free output pin of the medium (a
+// tuner that feeds both the crossbar and the TV audio device), connected to
+// `input`; null when there is none.
+com::ComPtr<IBaseFilter> ConnectPresent(IGraphBuilder* graph, IPin* input, const REGPINMEDIUM& medium)
+{
+    com::ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.Receive())) || !filters)
+        return nullptr;
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        com::ComPtr<IBaseFilter> held = com::ComPtr<IBaseFilter>::Adopt(filter);
+        for (com::ComPtr<IPin>& output : FreePinsOf(filter, PINDIR_OUTPUT)) {
+            REGPINMEDIUM theirs{};
+            if (PinMediumOf(output.Get(), &theirs) && SameMedium(theirs, medium) &&
+                SUCCEEDED(graph->ConnectDirect(output.Get(), input, nullptr)))
+                return nullptr; // joined; nothing new to look upstream of
+        }
+    }
+    return nullptr;
+}
+
+// Whether a filter in the graph has an output pin of the medium, free or not.
+bool MediumInGraph(IGraphBuilder* graph, const REGPINMEDIUM& medium)
+{
+    com::ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.Receive())) || !filters)
+        return false;
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        com::ComPtr<IBaseFilter> held = com::ComPtr<IBaseFilter>::Adopt(filter);
+        for (com::ComPtr<IPin>& output : PinsOf(filter, PINDIR_OUTPUT)) {
+            REGPINMEDIUM theirs{};
+            if (PinMediumOf(output.Get(), &theirs) && SameMedium(theirs, medium))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The device of one of the companion categories with an output pin of the
 // medium, added and connected to `input`.
 com::ComPtr<IBaseFilter> AddFeeding(IGraphBuilder* graph, IPin* input, const REGPINMEDIUM& medium)
@@ -120,6 +159,11 @@ void AddUpstreamByMedium(IGraphBuilder* graph, IBaseFilter* filter)
         REGPINMEDIUM medium{};
         if (!PinMediumOf(input.Get(), &medium))
             continue;
+        // A companion already in the graph feeds this input too.
+        if (MediumInGraph(graph, medium)) {
+            ConnectPresent(graph, input.Get(), medium);
+            continue;
+        }
         if (com::ComPtr<IBaseFilter> added = AddFeeding(graph, input.Get(), medium))
             AddUpstreamByMedium(graph, added.Get());
     }

@@ -1,16 +1,21 @@
 #include "Platform/Outside/MpegCapture/MpegCapture.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Com/CreatorFactory.h"
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
 #include "Platform/Outside/GoMotion/GoMotion.h"
 #include "Platform/Win/Kernel/Crt.h"
+#include "Platform/Win/Kernel/Files.h"
 
 namespace outside {
 namespace {
@@ -19,6 +24,33 @@ constexpr int kParamWords = 24;
 constexpr int kStreamTypeWord = 2;
 constexpr int kRateCodeWord = 3;
 constexpr int kVideoCd = 2;
+// What waits for the encoder thread at most: about a quarter of a second
+// of pictures, a few seconds of sound. A picture that finds the queue full
+// holds its capture pin back, so the device drops (and counts) the frames
+// it cannot hand on; nothing queues without bound.
+constexpr size_t kMaxQueuedPictures = 8;
+constexpr size_t kMaxQueuedSound = 64;
+// The most pictures one captured picture stands for when the capture
+// skipped some (at the stream's rate): beyond that the timing starts anew.
+constexpr int64_t kMaxRepeats = 60;
+
+// The stream's frame rate of a frame-rate code (1..5; 4 for others).
+void FrameRateOf(INT32 code, int64_t& numerator, int64_t& denominator)
+{
+    static const int64_t rates[][2] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}};
+    const int index = code >= 1 && code <= 5 ? code - 1 : 3;
+    numerator = rates[index][0];
+    denominator = rates[index][1];
+}
+
+// A captured sample waiting for the encoder: a picture as captured with
+// its start time, or a block of sound.
+struct Job {
+    bool video = false;
+    std::vector<BYTE> bytes;
+    bool timed = false;
+    REFERENCE_TIME start = 0;
+};
 
 const GUID kSubtypes[] = {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_UYVY, MEDIASUBTYPE_RGB24};
 
@@ -126,6 +158,14 @@ public:
         CAutoLock guard(&m_lock);
         if (m_State != State_Stopped)
             return VFW_E_WRONG_STATE;
+        // A name in a folder that cannot take a new file is refused now.
+        std::string narrow(std::char_traits<char16_t>::length(file) * 4 + 1, '\0');
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, file, -1, narrow.data(), static_cast<int>(narrow.size()),
+                                              nullptr, nullptr);
+        if (bytes <= 0)
+            return E_INVALIDARG;
+        if (const DWORD error = win::NewFileFolderError(narrow.c_str()); error != ERROR_SUCCESS)
+            return HRESULT_FROM_WIN32(error);
         m_path = file;
         return S_OK;
     }
@@ -166,9 +206,6 @@ public:
 
     HRESULT ReceiveVideo(IMediaSample* sample)
     {
-        CAutoLock guard(&m_receiveLock);
-        if (!m_context || !m_hasVideo || m_failed)
-            return S_FALSE;
         BYTE* bits = nullptr;
         sample->GetPointer(&bits);
         const CMediaType& type = m_video->CurrentMediaType();
@@ -176,23 +213,25 @@ public:
         const long needed = CaptureBytes(*type.Subtype(), info->bmiHeader);
         if (!bits || sample->GetActualDataLength() < needed)
             return E_INVALIDARG;
-        ConvertPicture(*type.Subtype(), info->bmiHeader, bits, m_width, m_height, m_picture);
-        return Failed(CompressVideoFrame(m_context, m_picture.data(), 0, nullptr));
+        Job job;
+        job.video = true;
+        job.bytes.assign(bits, bits + needed);
+        REFERENCE_TIME stop = 0;
+        job.timed = SUCCEEDED(sample->GetTime(&job.start, &stop));
+        return Queue(std::move(job));
     }
 
     HRESULT ReceiveAudio(IMediaSample* sample)
     {
-        CAutoLock guard(&m_receiveLock);
-        if (!m_context || !m_hasAudio || m_failed)
-            return S_FALSE;
         BYTE* bits = nullptr;
         sample->GetPointer(&bits);
         const long length = sample->GetActualDataLength();
-        const long whole = length - length % m_audioFormat.nBlockAlign;
+        const long whole = m_audioFormat.nBlockAlign ? length - length % m_audioFormat.nBlockAlign : 0;
         if (!bits || whole <= 0)
             return S_OK;
-        GoMotionAudioFrame frame{bits, static_cast<DWORD>(whole)};
-        return Failed(CompressAudioFrame(m_context, &frame, nullptr));
+        Job job;
+        job.bytes.assign(bits, bits + whole);
+        return Queue(std::move(job));
     }
 
     static long CaptureBytes(const GUID& subtype, const BITMAPINFOHEADER& header)
@@ -204,14 +243,87 @@ public:
     }
 
 private:
-    HRESULT Failed(int result)
+    // Hands a sample to the encoder thread, waiting while its queue is full.
+    HRESULT Queue(Job job)
     {
-        if (result >= 0)
-            return S_OK;
-        // The capture stops on this; the part written is dropped.
-        m_failed = true;
-        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
-        return E_FAIL;
+        std::unique_lock<std::mutex> lock(m_queueLock);
+        const size_t limit = job.video ? kMaxQueuedPictures : kMaxQueuedSound;
+        m_queueChanged.wait(lock, [&] {
+            return !m_running || m_failed || (job.video ? m_queuedPictures : m_queue.size() - m_queuedPictures) < limit;
+        });
+        if (!m_running || m_failed)
+            return S_FALSE;
+        m_queuedPictures += job.video ? 1 : 0;
+        m_queue.push_back(std::move(job));
+        m_queueChanged.notify_all();
+        return S_OK;
+    }
+
+    // The encoder thread: encodes what is queued until the encoder closes,
+    // then what is left when the capture stopped cleanly.
+    void EncodeLoop()
+    {
+        std::unique_lock<std::mutex> lock(m_queueLock);
+        while (true) {
+            m_queueChanged.wait(lock, [&] { return !m_running || !m_queue.empty(); });
+            if (m_queue.empty() || (!m_running && !m_drain) || m_failed)
+                break;
+            Job job = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_queuedPictures -= job.video ? 1 : 0;
+            m_queueChanged.notify_all();
+            lock.unlock();
+            const int result = job.video ? EncodePicture(job) : EncodeSound(job);
+            lock.lock();
+            if (result < 0) {
+                // The capture stops on this; the part written is dropped.
+                m_failed = true;
+                m_queue.clear();
+                m_queuedPictures = 0;
+                m_queueChanged.notify_all();
+                lock.unlock();
+                NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+                lock.lock();
+                break;
+            }
+        }
+    }
+
+    // A captured picture at the stream's size, placed at the stream's
+    // rate by its time: a picture that falls where the stream already has
+    // one is left out, one that follows a gap stands for the pictures the
+    // gap lacks, so the timing of the capture is kept.
+    int EncodePicture(const Job& job)
+    {
+        const CMediaType& type = m_video->CurrentMediaType();
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+        ConvertPicture(*type.Subtype(), info->bmiHeader, job.bytes.data(), m_width, m_height, m_picture);
+        int64_t slot = m_pictures;
+        if (job.timed) {
+            if (!m_haveFirstTime) {
+                m_firstTime = job.start;
+                m_haveFirstTime = true;
+            }
+            const int64_t elapsed = job.start - m_firstTime;
+            slot = (elapsed * m_rateNumerator + m_rateDenominator * 5000000) / (m_rateDenominator * 10000000);
+            if (slot > m_pictures + kMaxRepeats) {
+                // A jump in time: go on from here.
+                m_firstTime += (slot - m_pictures) * m_rateDenominator * 10000000 / m_rateNumerator;
+                slot = m_pictures;
+            }
+        }
+        for (; m_pictures <= slot; ++m_pictures) {
+            const int result = CompressVideoFrame(m_context, m_picture.data(), 0, nullptr);
+            if (result < 0)
+                return result;
+        }
+        return 0;
+    }
+
+    int EncodeSound(const Job& job)
+    {
+        GoMotionAudioFrame frame{const_cast<BYTE*>(job.bytes.data()), static_cast<DWORD>(job.bytes.size())};
+        return CompressAudioFrame(m_context, &frame, nullptr);
     }
 
     HRESULT OpenEncoder()
@@ -262,13 +374,33 @@ private:
             m_context = nullptr;
             return E_FAIL;
         }
-        m_failed = false;
+        FrameRateOf(m_params[kRateCodeWord], m_rateNumerator, m_rateDenominator);
+        m_pictures = 0;
+        m_haveFirstTime = false;
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            m_failed = false;
+            m_running = true;
+            m_drain = false;
+            m_queue.clear();
+            m_queuedPictures = 0;
+        }
+        m_thread = std::thread([this] { EncodeLoop(); });
         return S_OK;
     }
 
     void CloseEncoder(bool finish)
     {
-        CAutoLock guard(&m_receiveLock);
+        // The encoder thread ends, after what is queued when the capture
+        // stopped cleanly.
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            m_running = false;
+            m_drain = finish;
+            m_queueChanged.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
         if (!m_context)
             return;
         // A failed file is dropped by deleting the context unfinished.
@@ -279,7 +411,6 @@ private:
     }
 
     CCritSec m_lock;
-    CCritSec m_receiveLock;
     std::unique_ptr<CaptureInputPin> m_video;
     std::unique_ptr<CaptureInputPin> m_audio;
     std::u16string m_path;
@@ -287,11 +418,26 @@ private:
     void* m_context = nullptr;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
-    bool m_failed = false;
     int m_width = 0;
     int m_height = 0;
     WAVEFORMATEX m_audioFormat{};
+    // The encoder thread's own: the converted picture, the stream's rate,
+    // the pictures written and the time of the first one.
     std::vector<BYTE> m_picture;
+    int64_t m_rateNumerator = 30000;
+    int64_t m_rateDenominator = 1001;
+    int64_t m_pictures = 0;
+    bool m_haveFirstTime = false;
+    REFERENCE_TIME m_firstTime = 0;
+    // The queue between the capture pins and the encoder thread.
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<Job> m_queue;
+    size_t m_queuedPictures = 0;
+    bool m_running = false;
+    bool m_drain = false;
+    bool m_failed = false;
+    std::thread m_thread;
 };
 
 CaptureInputPin::CaptureInputPin(MpegCaptureFilter* filter, CCritSec* lock, HRESULT* hr, LPCWSTR name, bool video)

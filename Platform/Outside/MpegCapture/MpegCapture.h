@@ -6,11 +6,14 @@
 // file is named through IFileSinkFilter and written under a temporary name
 // that replaces the path only when the capture stops cleanly, so a failed
 // capture never leaves a half-written file under the path. Pictures of
-// another size than the stream's are scaled. An encoder failure tells the
-// graph EC_ERRORABORT.
+// another size than the stream's are scaled; pictures at another rate than
+// the stream's are placed by their times, so the timing of the capture is
+// kept. An encoder failure tells the graph EC_ERRORABORT.
 //
-// Threads: samples arrive on the capture pins' threads, serialised by the
-// filter's receive lock; encoding runs on the encoder's own writer thread.
+// Threads: samples arrive on the capture pins' threads and wait in a
+// bounded queue for the filter's own encoder thread; a picture that finds
+// the queue full holds its pin back, so the capture device drops and
+// counts what cannot be handed on.
 
 #include "Platform/DShow/Api/DShowApi.h"
 

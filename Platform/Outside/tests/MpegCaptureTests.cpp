@@ -102,6 +102,32 @@ TEST_F(MpegCapture, TheFileAppearsUnderItsPathWhenTheCaptureStops)
     EXPECT_GT(file.Video()->decoded, 10);
 }
 
+TEST_F(MpegCapture, PicturesAtAnotherRateKeepTheirTiming)
+{
+    // The card makes 29.97 pictures a second; the stream runs at 25.
+    INT32 block[24] = {12, 3, 1, 3, 1843200, 3, 4, 8, 12, 2, 0, 1, 3, 44100};
+    com::ComPtr<IMpegCaptureParams> params;
+    ASSERT_EQ(params.QueryFrom(m_encoder.Get(), IID_IMpegCaptureParams), S_OK);
+    ASSERT_EQ(params->SetParams(block), S_OK);
+    com::ComPtr<IAMDroppedFrames> counter;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, m_card.Get(), IID_IAMDroppedFrames,
+                                       counter.ReceiveVoid()),
+              S_OK);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ASSERT_EQ(m_control->Stop(), S_OK);
+    long made = 0, dropped = 0;
+    counter->GetNumNotDropped(&made);
+    counter->GetNumDropped(&dropped);
+    const double seconds = static_cast<double>(made + dropped) / 29.97;
+    const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(m_path);
+    ASSERT_TRUE(file.opened);
+    ASSERT_TRUE(file.Video());
+    EXPECT_NEAR(file.Video()->frameRate, 25.0, 0.01);
+    EXPECT_NEAR(static_cast<double>(file.Video()->decoded), seconds * 25.0, 3.0)
+        << "as many pictures as the capture lasted at the stream's rate";
+}
+
 TEST_F(MpegCapture, AnEncoderFailureAbortsTheCaptureAndLeavesNothing)
 {
     media_fixtures::EncoderFault fault(5);

@@ -557,6 +557,23 @@ bool PathExists(const char* path)
     return path && StatPath(path, st) == 0;
 }
 
+DWORD NewFileFolderError(const char* path)
+{
+    if (!path || !*path)
+        return ERROR_INVALID_NAME;
+    std::string folder(path);
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+    if (!S_ISDIR(info.st_mode))
+        return ERROR_PATH_NOT_FOUND;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return ErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
 } // namespace win
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD flags,

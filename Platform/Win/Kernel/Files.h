@@ -167,4 +167,8 @@ inline UINT GetTempFileName(LPCSTR p, LPCSTR pre, UINT u, LPSTR out) { return Ge
 namespace win {
 // True when a file or directory of that name exists.
 bool PathExists(const char* path);
+// Whether a new file can be made at `path`: its folder exists, is a folder
+// and may be written by this process. ERROR_SUCCESS, or the error that
+// making the file would meet.
+DWORD NewFileFolderError(const char* path);
 } // namespace win

@@ -363,6 +363,14 @@ void RegisterResourceModule(const std::string& windowsName, const std::string& f
     });
 }
 
+HMODULE LoadResourceModuleFile(const std::string& path)
+{
+    // Known to the module table by its path, which LoadLibraryA then opens
+    // as this compiled module rather than as a shared library.
+    RegisterModuleFactory(path, [path]() -> std::unique_ptr<ModuleImage> { return ResourceModuleImage::Open(path); });
+    return LoadLibraryA(path.c_str());
+}
+
 bool IsResourceModule(HMODULE module)
 {
     DWORD saved = GetLastError();

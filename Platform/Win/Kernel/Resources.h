@@ -71,6 +71,10 @@ namespace win {
 // Makes LoadLibraryA(windowsName) open the compiled module file `fileName`
 // in ModuleFolder() (looked up each time the module is loaded).
 void RegisterResourceModule(const std::string& windowsName, const std::string& fileName);
+// Opens the compiled module file at `path` (a resource module that lives
+// beside a library rather than in ModuleFolder()); null with the last error
+// set when it cannot be read. Opening it again gives the same handle.
+HMODULE LoadResourceModuleFile(const std::string& path);
 // Registers the program's three modules ("reslang.dll", "ResNoTrans.dll",
 // "ResBmp.DLL"); the runtime does so when it is loaded.
 void RegisterProgramResourceModules();

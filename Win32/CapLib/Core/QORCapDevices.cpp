@@ -268,6 +268,10 @@ HRESULT QORSavedCapDevices::LoadSelection()
     if (query != ERROR_SUCCESS || size < 2) {
         m_nSelected = m_devices.empty() ? -1 : 0;
     } else {
+        // Only the whole characters that came back are the name: an odd
+        // last byte, or anything past a value without its terminator, is
+        // not read.
+        std::memset(name + size / sizeof(WCHAR), 0, sizeof(name) - size / sizeof(WCHAR) * sizeof(WCHAR));
         result = FindByName(name, &m_nSelected);
         if (FAILED(result) && !m_devices.empty())
             m_nSelected = 0;

@@ -49,6 +49,8 @@ HRESULT QORCapManager::SetupDeviceControllers()
 
 HRESULT QORCapManager::RestoreTunerSettings(int) { return S_OK; }
 
+HRESULT QORCapManager::RestoreRecordingMixer() { return S_OK; }
+
 void QORCapManager::DumpGraph(DWORD level)
 {
     if (m_pGraph)
@@ -382,10 +384,10 @@ HRESULT QORCapManager::ReloadVideoDevice()
 HRESULT QORCapManager::Destroy()
 {
     CAPMAN_TRACE("Destroy");
-    // Kind 14's recording-mixer restore comes with the device set-up of the
-    // capture dialog; whatever it answers, the teardown below runs in full
-    // and its failure is returned at the end.
-    HRESULT mixerResult = S_OK;
+    // Whatever the kind-14 recording-mixer restore answers, the teardown
+    // below runs in full (a running graph is never left to the destructor);
+    // its failure is returned at the end.
+    const HRESULT mixerResult = m_nDeviceKind == 14 ? RestoreRecordingMixer() : S_OK;
     StopGraph();
     m_pVideoMoniker.Reset();
     m_pAudioMoniker.Reset();

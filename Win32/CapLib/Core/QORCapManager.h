@@ -144,6 +144,12 @@ public:
     static int& ReloadCounter();
 
 protected:
+    // Kind 14: gives the recording mixer back the setting the device's
+    // set-up changed. Without the mixer component there is nothing to give
+    // back. Destroy tears everything down whatever this answers and returns
+    // its failure at the end.
+    virtual HRESULT RestoreRecordingMixer();
+
     BOOL m_bAudioPreview;
     QORCaptureSettings m_Settings;
     CWnd* m_pCaptureStartWnd;

@@ -1,6 +1,7 @@
 #include "Win32/CapLib/Core/QORCapOptions.h"
 
 #include "Platform/Com/PropertyPage.h"
+#include "Platform/Win/Base/GuidText.h"
 #include "Platform/Win/Shell/PropertyFrame.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
@@ -25,6 +26,14 @@ template <typename T> com::ComPtr<T> Find(ICaptureGraphBuilder* builder, const G
     if (builder && filter)
         builder->FindInterface(category, filter, iid, found.ReceiveVoid());
     return found;
+}
+
+// A media type's types and format block on the debug output.
+void TraceMediaType(const char* label, const AM_MEDIA_TYPE* type)
+{
+    DbgLog((LOG_TRACE, 3, "%s%s %s %s (%lu bytes)", label, win::GuidToString(type->majortype).c_str(),
+            win::GuidToString(type->subtype).c_str(), win::GuidToString(type->formattype).c_str(),
+            static_cast<unsigned long>(type->cbFormat)));
 }
 
 } // namespace
@@ -333,6 +342,9 @@ HRESULT QORAudCapOptions::GetCapabilityFormat(int index, short* channels, short*
     HRESULT hr = m_pConfig->GetStreamCaps(index, &type, reinterpret_cast<BYTE*>(&caps));
     if (FAILED(hr))
         return hr;
+    if (!type)
+        return E_POINTER;
+    TraceMediaType("MediaType: ", type);
     hr = S_OK;
     if (type->formattype != FORMAT_WaveFormatEx) {
         hr = E_FAIL;
@@ -396,6 +408,38 @@ HRESULT QORAudCapOptions::SetFormat(short channels, short bits, int rate)
     hr = m_pConfig->SetFormat(type);
     m_pManager->RestartGraph();
     DeleteMediaType(type);
+    return hr;
+}
+
+HRESULT QORAudCapOptions::LogCapabilities(AUDIO_STREAM_CONFIG_CAPS* record)
+{
+    if (!m_pConfig)
+        return E_POINTER;
+    if (!record)
+        return E_INVALIDARG;
+    int count = 0;
+    int size = 0;
+    HRESULT hr = m_pConfig->GetNumberOfCapabilities(&count, &size);
+    if (FAILED(hr))
+        return hr;
+    if (size != static_cast<int>(sizeof(AUDIO_STREAM_CONFIG_CAPS)))
+        return E_FAIL;
+    for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE* type = nullptr;
+        hr = m_pConfig->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(record));
+        if (FAILED(hr))
+            continue;
+        if (type) {
+            TraceMediaType("MediaType: ", type);
+            DeleteMediaType(type);
+        }
+        DbgLog((LOG_TRACE, 3, "Frequencies: %d - %d (%d)", int(record->MinimumSampleFrequency),
+                int(record->MaximumSampleFrequency), int(record->SampleFrequencyGranularity)));
+        DbgLog((LOG_TRACE, 3, "Channels: %d - %d (%d)", int(record->MinimumChannels), int(record->MaximumChannels),
+                int(record->ChannelsGranularity)));
+        DbgLog((LOG_TRACE, 3, "BitsPerSample: %d - %d (%d)", int(record->MinimumBitsPerSample),
+                int(record->MaximumBitsPerSample), int(record->BitsPerSampleGranularity)));
+    }
     return hr;
 }
 

@@ -97,6 +97,9 @@ public:
     HRESULT SetFormat(short channels, short bits, int rate);
     int GetInputCount() const { return static_cast<int>(m_Inputs.size()); }
     HRESULT GetInput(int index, QORAudioInputPin** pin);
+    // Writes every format capability to the debug output, read through
+    // the caller's 52-byte record; the last read's result.
+    HRESULT LogCapabilities(AUDIO_STREAM_CONFIG_CAPS* record);
     // kind: 1 audio filter, 2 audio capture pin format, 4 audio crossbar,
     // 8 TV audio.
     HRESULT ShowPropertyPages(int kind, HWND parent);

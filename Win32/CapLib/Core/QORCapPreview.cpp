@@ -405,10 +405,12 @@ HRESULT QORCapManager::PositionVideoWindow(IVideoWindow* window)
     }
     if (!known)
         GetVideoFrameSize(size);
-    const int areaWidth = m_rcPreview.right - m_rcPreview.left;
-    const int areaHeight = m_rcPreview.bottom - m_rcPreview.top;
-    const int width = std::min(size[0], areaWidth);
-    const int height = std::min(size[1], areaHeight);
+    // A rectangle of no or negative size shows nothing rather than a
+    // window of negative size.
+    const int areaWidth = std::max(0, static_cast<int>(m_rcPreview.right - m_rcPreview.left));
+    const int areaHeight = std::max(0, static_cast<int>(m_rcPreview.bottom - m_rcPreview.top));
+    const int width = std::max(0, std::min(size[0], areaWidth));
+    const int height = std::max(0, std::min(size[1], areaHeight));
     const int left = m_rcPreview.left + (areaWidth - width) / 2;
     const int top = m_rcPreview.top + (areaHeight - height) / 2;
     return window->SetWindowPosition(left, top, width, height);

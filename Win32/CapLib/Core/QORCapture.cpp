@@ -28,6 +28,10 @@ constexpr HRESULT kDeviceKeyDeleted = static_cast<HRESULT>(0x800703FA);
 constexpr char kFixedCaptureKey[] = "Software\\QOR\\KESTRELON\\Capture";
 constexpr LONGLONG kMaxStoredInterval = 10000000;
 const WCHAR kStandardMSDVName[] = u"Microsoft DV Camera and VCR";
+// Where the device enumerator keeps the values of the video capture
+// devices (CLSID_VideoInputDeviceCategory).
+constexpr char kVideoCategoryKey[] = "Software\\Microsoft\\ActiveMovie\\devenum\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}";
+constexpr char kVideoCategoryInstances[] = "CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\InstanceCM";
 
 struct KindRow {
     const WCHAR* prefix; // null: the Microsoft DV driver's listed name
@@ -463,6 +467,37 @@ int QORCapture::IsOverlayAvoided()
     return hr == E_INVALIDARG ? 1 : E_FAIL;
 }
 
+// Deletes "AvoidOverlay" of the video device of that name from the device
+// enumerator's keys: those of the video capture category under HKCU, or
+// else its instance keys under HKCR; E_FAIL when neither opens.
+HRESULT QORCapture::ForgetAvoidOverlay(const WCHAR* deviceName)
+{
+    HKEY category = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kVideoCategoryKey, 0, KEY_READ | KEY_WRITE, &category) != ERROR_SUCCESS &&
+        RegOpenKeyExA(HKEY_CLASSES_ROOT, kVideoCategoryInstances, 0, KEY_READ | KEY_WRITE, &category) !=
+            ERROR_SUCCESS)
+        return E_FAIL;
+    char name[4 * kNameLength + 1] = {};
+    WideCharToMultiByte(CP_ACP, 0, deviceName, -1, name, sizeof(name) - 1, nullptr, nullptr);
+    for (DWORD index = 0;; ++index) {
+        char subkey[4 * kNameLength + 1] = {};
+        DWORD size = sizeof(subkey) - 1;
+        const LONG found = RegEnumKeyExA(category, index, subkey, &size, nullptr, nullptr, nullptr, nullptr);
+        if (found == ERROR_NO_MORE_ITEMS)
+            break;
+        if (found != ERROR_SUCCESS || _strnicmp(subkey, name, kNameLength) != 0)
+            continue;
+        HKEY device = nullptr;
+        if (RegOpenKeyExA(category, subkey, 0, KEY_READ | KEY_WRITE, &device) != ERROR_SUCCESS)
+            continue;
+        RegDeleteValueA(device, "AvoidOverlay");
+        RegCloseKey(device);
+        break;
+    }
+    RegCloseKey(category);
+    return S_OK;
+}
+
 HRESULT QORCapture::DisableOverlay(bool disable)
 {
     DbgLog((LOG_TRACE, 3, "QORCapture::DisableOverlay)(%d)", disable ? 1 : 0));
@@ -480,11 +515,8 @@ HRESULT QORCapture::DisableOverlay(bool disable)
         value.vt = VT_I4;
         value.lVal = 1;
         bag->Write(u"AvoidOverlay", &value);
-    } else {
-        // The device's property bag forgets the value when it is written empty.
-        VARIANT value;
-        VariantInit(&value);
-        bag->Write(u"AvoidOverlay", &value);
+    } else if (FAILED(ForgetAvoidOverlay(entry->m_szName))) {
+        return E_FAIL;
     }
     HRESULT hr = ReloadVideoDevice();
     if (FAILED(hr))
@@ -520,9 +552,10 @@ HRESULT QORCapture::LoadConfig()
         RegOpenKeyExA(HKEY_CURRENT_USER, m_strDeviceKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return E_FAIL;
     for (auto [name, state] : {std::pair{"Video", &m_nVideoState}, std::pair{"Audio", &m_nAudioState}}) {
+        // A stored -1, or anything but off and on, reads as on.
         INT value = 0;
         if (ReadBinary(key, name, &value, 4))
-            *state = value == -1 ? 1 : value;
+            *state = value == 0 ? 0 : 1;
     }
     INT dv = 0;
     m_bDVType2 = ReadBinary(key, "DV", &dv, 4) && dv == 2;

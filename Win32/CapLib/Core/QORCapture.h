@@ -78,6 +78,7 @@ protected:
     BOOL m_bDVTakenByOwner;
 
 private:
+    HRESULT ForgetAvoidOverlay(const WCHAR* deviceName);
     HRESULT SelectVideo();
     HRESULT SelectAudio();
     HRESULT SelectedEntry(QORSavedCapDevices* list, QORCapDevice** entry);

@@ -23,7 +23,8 @@ void ReadDword(HKEY key, const char* name, int& field)
 
 // The value read into a zero-filled buffer of 260 bytes, so that a value
 // stored without its terminating zero still ends inside it; the bytes
-// that came back, 0 when the value is missing.
+// that came back, 0 when the value is missing or holds no text (a number
+// or binary data stored under the name).
 DWORD ReadString(HKEY key, const char* name, char (&buffer)[kStringBytes + 1])
 {
     std::memset(buffer, 0, sizeof(buffer));
@@ -31,6 +32,10 @@ DWORD ReadString(HKEY key, const char* name, char (&buffer)[kStringBytes + 1])
     DWORD type = 0;
     if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
         return 0;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        std::memset(buffer, 0, sizeof(buffer));
+        return 0;
+    }
     return size;
 }
 

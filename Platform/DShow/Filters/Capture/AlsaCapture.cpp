@@ -7,6 +7,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "Platform/DShow/Filters/Capture/Alsa.h"
@@ -14,6 +15,7 @@
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/Win/Base/WaveFormat.h"
+#include "Platform/Win/Kernel/Errors.h"
 
 namespace dshow::capture {
 namespace {
@@ -28,17 +30,18 @@ struct Ranges {
     bool eightBit = false, sixteenBit = true;
 };
 
-// The device's hardware ranges, opened without waiting; false when it
-// cannot be opened now.
-bool QueryRanges(const std::string& device, Ranges& ranges)
+// The device's hardware ranges, opened without waiting: 0, or ALSA's
+// negative error when it cannot be opened now.
+int QueryRanges(const std::string& device, Ranges& ranges)
 {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
-        return false;
+    const int opened = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+    if (opened < 0)
+        return opened;
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_malloc(&params);
-    bool read = params && snd_pcm_hw_params_any(pcm, params) >= 0;
-    if (read) {
+    const int read = params ? snd_pcm_hw_params_any(pcm, params) : -ENOMEM;
+    if (read >= 0) {
         snd_pcm_hw_params_get_channels_min(params, &ranges.minChannels);
         snd_pcm_hw_params_get_channels_max(params, &ranges.maxChannels);
         int direction = 0;
@@ -48,12 +51,20 @@ bool QueryRanges(const std::string& device, Ranges& ranges)
         ranges.sixteenBit = snd_pcm_hw_params_test_format(pcm, params, SND_PCM_FORMAT_S16_LE) == 0;
         ranges.minChannels = std::max(1u, std::min(ranges.minChannels, 2u));
         ranges.maxChannels = std::clamp(ranges.maxChannels, ranges.minChannels, 2u);
-        ranges.minRate = std::max(ranges.minRate, 8000u);
+        ranges.minRate = std::clamp(ranges.minRate, 8000u, 48000u);
         ranges.maxRate = std::clamp(ranges.maxRate, ranges.minRate, 48000u);
+        if (!ranges.eightBit && !ranges.sixteenBit)
+            ranges.sixteenBit = true; // converted by ALSA's plug layer
     }
     snd_pcm_hw_params_free(params);
     snd_pcm_close(pcm);
-    return read;
+    return read < 0 ? read : 0;
+}
+
+// An ALSA error as an HRESULT.
+HRESULT AlsaError(int error)
+{
+    return HRESULT_FROM_WIN32(win::ErrorFromErrno(error < 0 ? -error : error));
 }
 
 class AlsaStream final : public CaptureStream {
@@ -108,18 +119,21 @@ protected:
     HRESULT OnThreadCreate() override
     {
         // Without waiting: a device in use by another program fails at once.
-        if (snd_pcm_open(&m_pcm, m_device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
+        const int opened = snd_pcm_open(&m_pcm, m_device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+        if (opened < 0) {
             m_pcm = nullptr;
-            return HRESULT_FROM_WIN32(ERROR_BUSY);
+            return opened == -EBUSY || opened == -EAGAIN ? HRESULT_FROM_WIN32(ERROR_BUSY) : AlsaError(opened);
         }
         const WAVEFORMATEX& wave = Wave();
         int error = snd_pcm_set_params(m_pcm, wave.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE,
                                        SND_PCM_ACCESS_RW_INTERLEAVED, wave.nChannels, wave.nSamplesPerSec, 1,
                                        500000);
-        if (error < 0 || snd_pcm_prepare(m_pcm) < 0) {
+        if (error >= 0)
+            error = snd_pcm_prepare(m_pcm);
+        if (error < 0) {
             snd_pcm_close(m_pcm);
             m_pcm = nullptr;
-            return E_FAIL;
+            return AlsaError(error);
         }
         return S_OK;
     }
@@ -157,13 +171,28 @@ protected:
             snd_pcm_start(m_pcm);
             return S_FALSE;
         }
+        if (available < 0) {
+            // A suspended device is brought back; one that has gone ends
+            // the stream with its error.
+            const int recovered = snd_pcm_recover(m_pcm, static_cast<int>(available), 1);
+            if (recovered < 0)
+                return AlsaError(recovered);
+            snd_pcm_start(m_pcm);
+            return S_FALSE;
+        }
         if (available < static_cast<snd_pcm_sframes_t>(block)) {
-            snd_pcm_wait(m_pcm, kWaitMs);
+            const int waited = snd_pcm_wait(m_pcm, kWaitMs);
+            if (waited < 0 && snd_pcm_recover(m_pcm, waited, 1) < 0)
+                return AlsaError(waited);
             return S_FALSE;
         }
         snd_pcm_sframes_t read = snd_pcm_readi(m_pcm, bits, block);
+        if (read == -EAGAIN)
+            return S_FALSE;
         if (read < 0) {
-            snd_pcm_recover(m_pcm, static_cast<int>(read), 1);
+            const int recovered = snd_pcm_recover(m_pcm, static_cast<int>(read), 1);
+            if (recovered < 0)
+                return AlsaError(recovered);
             return S_FALSE;
         }
         sample->SetActualDataLength(static_cast<long>(read) * wave.nBlockAlign);
@@ -181,10 +210,11 @@ private:
     snd_pcm_t* m_pcm = nullptr;
 };
 
-class AlsaFilter final : public CaptureFilter {
+class AlsaFilter final : public AudioCaptureFilter {
 public:
+
     AlsaFilter(const std::string& device, const Ranges& ranges)
-        : CaptureFilter(NAME("ALSA audio capture"), CLSID_AlsaCapture)
+        : AudioCaptureFilter(NAME("ALSA audio capture"), CLSID_AlsaCapture)
     {
         HRESULT hr = S_OK;
         new AlsaStream(this, &hr, device, ranges);
@@ -195,36 +225,48 @@ public:
 
 std::vector<AlsaDevice> ListAlsaCaptureDevices()
 {
+    // The capture devices of the sound cards there are, opened through
+    // ALSA's plug layer (which converts formats and rates); "default"
+    // first when there is any.
     std::vector<AlsaDevice> devices;
-    void** hints = nullptr;
-    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
-        return devices;
-    for (void** hint = hints; *hint; ++hint) {
-        char* name = snd_device_name_get_hint(*hint, "NAME");
-        char* description = snd_device_name_get_hint(*hint, "DESC");
-        char* direction = snd_device_name_get_hint(*hint, "IOID");
-        bool capture = !direction || std::strcmp(direction, "Input") == 0;
-        if (name && capture && std::strcmp(name, "null") != 0) {
-            std::string label = description ? description : name;
-            std::replace(label.begin(), label.end(), '\n', ' ');
-            AlsaDevice device{name, label};
-            if (device.name == "default")
-                devices.insert(devices.begin(), device);
-            else
-                devices.push_back(device);
+    int card = -1;
+    while (snd_card_next(&card) >= 0 && card >= 0) {
+        const std::string hw = "hw:" + std::to_string(card);
+        snd_ctl_t* control = nullptr;
+        if (snd_ctl_open(&control, hw.c_str(), SND_CTL_NONBLOCK) < 0)
+            continue;
+        char* cardName = nullptr;
+        snd_card_get_name(card, &cardName);
+        const std::string label = cardName ? cardName : hw;
+        free(cardName);
+        snd_pcm_info_t* info = nullptr;
+        snd_pcm_info_malloc(&info);
+        int device = -1;
+        while (info && snd_ctl_pcm_next_device(control, &device) >= 0 && device >= 0) {
+            snd_pcm_info_set_device(info, static_cast<unsigned>(device));
+            snd_pcm_info_set_subdevice(info, 0);
+            snd_pcm_info_set_stream(info, SND_PCM_STREAM_CAPTURE);
+            if (snd_ctl_pcm_info(control, info) < 0)
+                continue; // no capture on this device
+            const char* name = snd_pcm_info_get_name(info);
+            devices.push_back(AlsaDevice{"plughw:" + std::to_string(card) + "," + std::to_string(device),
+                                         label + (name && *name ? std::string(": ") + name : std::string())});
         }
-        free(name);
-        free(description);
-        free(direction);
+        snd_pcm_info_free(info);
+        snd_ctl_close(control);
     }
-    snd_device_name_free_hint(hints);
+    if (!devices.empty())
+        devices.insert(devices.begin(), AlsaDevice{"default", "Default sound input"});
     return devices;
 }
 
 HRESULT CreateAlsaCapture(const std::string& device, REFIID riid, void** object)
 {
+    // A device another program holds is still there: the filter takes the
+    // usual ranges and says so when the graph pauses.
     Ranges ranges;
-    if (!QueryRanges(device, ranges))
+    const int queried = QueryRanges(device, ranges);
+    if (queried < 0 && queried != -EBUSY && queried != -EAGAIN)
         return VFW_E_DEVICE_GONE;
     return CreateSystemObject<AlsaFilter>(riid, object, device, ranges);
 }

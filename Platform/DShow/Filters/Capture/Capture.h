@@ -10,8 +10,13 @@
 // when the machine has any, else the simulated ones.
 // KESTRELON_SIMULATED_CAPTURE_NAMES renames the simulated devices:
 // "card=Name;audio=Name;dv=Name" (an empty name removes the device);
-// KESTRELON_SIMULATED_CAPTURE_OPTIONS configures them: "preview" gives the
-// card a "Preview" pin, "pal" makes the card and camcorder start in PAL.
+// KESTRELON_SIMULATED_CAPTURE_OPTIONS configures them, comma-separated:
+// "preview" gives the card a "Preview" pin, "pal" makes the card and
+// camcorder start in PAL, "audiocrossbar" puts a second, audio crossbar in
+// front of the card's crossbar, "fail" makes the card fail two seconds
+// into a run. A card whose name begins with "MSVIDEO:" is driven as a
+// Video for Windows driver with its source, format and display dialogs;
+// "vfwnodialogs" makes such a driver offer none of them.
 
 #include <cstdint>
 #include <mutex>
@@ -30,6 +35,7 @@ DEFINE_GUID(CLSID_SimulatedTVTuner, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F
 DEFINE_GUID(CLSID_SimulatedTVAudio, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x04);
 DEFINE_GUID(CLSID_SimulatedAudioCapture, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x05);
 DEFINE_GUID(CLSID_SimulatedDvCamcorder, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x06);
+DEFINE_GUID(CLSID_SimulatedAudioCrossbar, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7C, 0x41, 0x0D, 0x5E, 0x07);
 
 // The simulated card's hardware: what its crossbar routes, its tuner
 // tunes, its video standard and picture adjustments, shared by the four
@@ -41,6 +47,7 @@ struct CardHardware {
     long country = 1;
     long inputType = 0; // TunerInputCable
     long audioInput = 0x1001; // PhysConn_Audio_Line
+    long audioSource = 0x1001; // what the audio crossbar routes
     long tvAudioMode = 0x2;   // stereo
     // The frame at which the card fails as a dead device would (the
     // "fail" option: two seconds into a run); -1 never.
@@ -71,8 +78,14 @@ struct SoundCardMixer {
 SoundCardMixer& SimulatedSoundCard();
 void ResetSimulatedSoundCard();
 
-HRESULT CreateSimulatedCardCapture(REFIID riid, void** object, bool previewPin);
+// `vfwDialogs`: -1 for a WDM card, else a card driven as a Video for
+// Windows driver with these of its dialogs (1 source, 2 format, 4 display).
+HRESULT CreateSimulatedCardCapture(REFIID riid, void** object, bool previewPin, int vfwDialogs = -1);
 HRESULT CreateSimulatedCrossbar(REFIID riid, void** object);
+// With `audioCrossbar`, the crossbar's Audio Line input is fed by the
+// card's second, audio crossbar.
+HRESULT CreateSimulatedCrossbar(REFIID riid, void** object, bool audioCrossbar);
+HRESULT CreateSimulatedAudioCrossbar(REFIID riid, void** object);
 HRESULT CreateSimulatedTuner(REFIID riid, void** object);
 HRESULT CreateSimulatedTVAudio(REFIID riid, void** object);
 HRESULT CreateSimulatedAudioCapture(REFIID riid, void** object);

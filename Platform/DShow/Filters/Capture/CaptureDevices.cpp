@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/Capture/DevicePages.h"
 #include "Platform/DShow/Filters/Capture/RealDevices.h"
 #include "Platform/DShow/Filters/SystemFilterTables.h"
 #include "Platform/DShow/Filters/Writing/Writing.h"
@@ -53,16 +54,26 @@ std::map<std::string, std::string> SimulatedNames()
     return names;
 }
 
-HRESULT CreateCard(const std::string&, REFIID riid, void** object)
+HRESULT CreateCard(const std::string& id, REFIID riid, void** object)
 {
     {
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
         card.failingFrame = HasOption("fail") ? 60 : -1;
     }
-    return CreateSimulatedCardCapture(riid, object, HasOption("preview"));
+    // The name after "sim:card:" tells a Video for Windows driver.
+    const bool vfw = id.find(":MSVIDEO:") != std::string::npos;
+    return CreateSimulatedCardCapture(riid, object, HasOption("preview"),
+                                      vfw ? (HasOption("vfwnodialogs") ? 0 : 1 | 2 | 4) : -1);
 }
-HRESULT CreateCrossbar(const std::string&, REFIID riid, void** object) { return CreateSimulatedCrossbar(riid, object); }
+HRESULT CreateCrossbar(const std::string&, REFIID riid, void** object)
+{
+    return CreateSimulatedCrossbar(riid, object, HasOption("audiocrossbar"));
+}
+HRESULT CreateAudioCrossbar(const std::string&, REFIID riid, void** object)
+{
+    return CreateSimulatedAudioCrossbar(riid, object);
+}
 HRESULT CreateTuner(const std::string&, REFIID riid, void** object) { return CreateSimulatedTuner(riid, object); }
 HRESULT CreateTVAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedTVAudio(riid, object); }
 HRESULT CreateAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedAudioCapture(riid, object); }
@@ -92,6 +103,8 @@ std::vector<LiveDevice> SimulatedDevices(REFCLSID category)
         AddSimulated(devices, "audio", names["audio"], &CreateAudio);
     } else if (!card.empty() && category == AM_KSCATEGORY_CROSSBAR) {
         AddSimulated(devices, "crossbar", card + " Crossbar", &CreateCrossbar);
+        if (HasOption("audiocrossbar"))
+            AddSimulated(devices, "audiocrossbar", card + " Audio Crossbar", &CreateAudioCrossbar);
     } else if (!card.empty() && category == AM_KSCATEGORY_TVTUNER) {
         AddSimulated(devices, "tuner", card + " TV Tuner", &CreateTuner);
     } else if (!card.empty() && category == AM_KSCATEGORY_TVAUDIO) {
@@ -123,6 +136,7 @@ std::vector<LiveDevice> ListDevices(REFCLSID category)
 
 void InstallCaptureDevices()
 {
+    RegisterDevicePages();
     SetLiveDeviceProvider(&ListDevices);
 }
 
@@ -145,6 +159,8 @@ const SystemFilter kCaptureFilters[] = {
      &capture::CreateSimulatedTVAudio},
     {&capture::CLSID_SimulatedAudioCapture, u"Simulated Audio Input", MERIT_DO_NOT_USE, nullptr,
      &capture::CreateSimulatedAudioCapture},
+    {&capture::CLSID_SimulatedAudioCrossbar, u"Simulated Audio Crossbar", MERIT_DO_NOT_USE, nullptr,
+     &capture::CreateSimulatedAudioCrossbar},
 };
 const size_t kCaptureFilterCount = std::size(kCaptureFilters);
 

@@ -1,4 +1,5 @@
 #include "Platform/DShow/Filters/Capture/CaptureSource.h"
+#include "Platform/DShow/Filters/Capture/DevicePages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +52,15 @@ REFERENCE_TIME CaptureFilter::Now()
         return now - RunStartTime();
     return WallNow() - m_runWall;
 }
+
+HRESULT STDMETHODCALLTYPE AudioCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** object)
+{
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
+    return CaptureFilter::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT STDMETHODCALLTYPE AudioCaptureFilter::GetPages(CAUUID* pages) { return PagesOf(pages, {&CLSID_AudioFormatPage}); }
 
 CMediaType MakeCaptureWaveType(DWORD rate, WORD bits, WORD channels)
 {
@@ -215,6 +225,8 @@ HRESULT STDMETHODCALLTYPE CaptureStream::NonDelegatingQueryInterface(REFIID riid
         return GetInterface(static_cast<IAMStreamConfig*>(this), object);
     if (riid == IID_IAMDroppedFrames)
         return GetInterface(static_cast<IAMDroppedFrames*>(this), object);
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
     return CSourceStream::NonDelegatingQueryInterface(riid, object);
 }
 
@@ -260,6 +272,25 @@ HRESULT STDMETHODCALLTYPE CaptureStream::GetInfo(AM_STREAM_INFO* info)
     if (m_startAt == MAXLONGLONG_TIME || (!m_stopPending && m_stopAt != MAXLONGLONG_TIME))
         info->dwFlags |= AM_STREAM_INFO_DISCARDING;
     return S_OK;
+}
+
+bool CaptureStream::WouldPass(REFERENCE_TIME t) const
+{
+    std::lock_guard<std::mutex> guard(m_controlLock);
+    if (m_startAt == MAXLONGLONG_TIME || t < m_startAt)
+        return false;
+    return t < m_stopAt || (m_stopPending && m_sendExtra);
+}
+
+void CaptureStream::CountDropped(int64_t index, REFERENCE_TIME due)
+{
+    // A frame stream control would have held back is not lost.
+    if (!WouldPass(due))
+        return;
+    std::lock_guard<std::mutex> guard(m_countLock);
+    ++m_dropped;
+    if (m_droppedFrames.size() < kDroppedHistory)
+        m_droppedFrames.push_back(static_cast<long>(index));
 }
 
 bool CaptureStream::PassesControl(REFERENCE_TIME t)
@@ -451,6 +482,25 @@ void CaptureStream::ReplaceFormat(const CMediaType& type)
         m_format = type;
 }
 
+HRESULT CaptureStream::ChangeFormat(const CMediaType& type)
+{
+    CAutoLock lock(Filter()->pStateLock());
+    if (!Filter()->IsStopped())
+        return VFW_E_NOT_STOPPED;
+    m_format = type;
+    if (!IsConnected())
+        return S_OK;
+    if (m_Connected->QueryAccept(&type) == S_OK && SUCCEEDED(Filter()->ReconnectPin(this, &type)))
+        return S_OK;
+    return VFW_E_CANNOT_CONNECT;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureStream::GetPages(CAUUID* pages)
+{
+    return *m_format.Type() == MEDIATYPE_Audio ? PagesOf(pages, {&CLSID_AudioFormatPage})
+                                               : PagesOf(pages, {&CLSID_StreamFormatPage});
+}
+
 HRESULT CaptureStream::DoBufferProcessingLoop()
 {
     OnThreadStartPlay();
@@ -480,23 +530,20 @@ HRESULT CaptureStream::DoBufferProcessingLoop()
             }
             // Frames whose successor is already due could not be handed on in time.
             while (now >= due + interval) {
-                std::lock_guard<std::mutex> guard(m_countLock);
-                ++m_dropped;
-                if (m_droppedFrames.size() < kDroppedHistory)
-                    m_droppedFrames.push_back(static_cast<long>(index));
+                CountDropped(index, due);
                 ++index;
                 due += interval;
             }
             IMediaSample* sample = nullptr;
             if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT)) || !sample) {
-                std::lock_guard<std::mutex> guard(m_countLock);
-                ++m_dropped;
-                if (m_droppedFrames.size() < kDroppedHistory)
-                    m_droppedFrames.push_back(static_cast<long>(index));
+                CountDropped(index, due);
                 ++index;
                 continue;
             }
-            REFERENCE_TIME taken = Filter()->Now();
+            // A device that keeps its own pace is read when it has a frame;
+            // the others take each frame at its moment on the device's
+            // frame clock, which started from the graph's clock.
+            REFERENCE_TIME taken = DevicePaced() ? Filter()->Now() : due;
             HRESULT hr = Take(sample, index, taken);
             ++index;
             if (hr == S_FALSE) {

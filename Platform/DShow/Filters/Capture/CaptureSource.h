@@ -7,18 +7,21 @@
 // EC_STREAM_CONTROL_STARTED / _STOPPED with the cookies), offers its
 // formats through IAMStreamConfig and counts its frames (IAMDroppedFrames).
 //
-// Frames are stamped from the graph's clock when they are taken. A frame
-// that cannot be handed on before the next one is due (no free buffer, or
-// the downstream still busy with an earlier one) is dropped and counted:
-// dropped plus not dropped is the number of frames the device produced
-// since the run started, less those stream control held back, and nothing
-// queues up.
+// Frames are stamped from the graph's clock when they are taken: a device
+// that keeps its own pace when its frame arrives, the others at the frame's
+// moment on the device's frame clock, which starts from the graph's clock
+// when the run starts. A frame that cannot be handed on before the next one
+// is due (no free buffer, or the downstream still busy with an earlier one)
+// is dropped and counted: dropped plus not dropped is the number of frames
+// the device produced since the run started, less those stream control held
+// back, and nothing queues up.
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Platform/Com/PropertyPage.h"
 #include "Platform/DShow/Api/CaptureInterfaces.h"
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
 
@@ -41,6 +44,16 @@ public:
 private:
     REFERENCE_TIME m_runWall = 0;
     std::vector<std::unique_ptr<CBasePin>> m_connectors;
+};
+
+// A capture filter of sound: its property page is the format of its
+// capture stream.
+class AudioCaptureFilter : public CaptureFilter, public ISpecifyPropertyPages {
+public:
+    using CaptureFilter::CaptureFilter;
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
 };
 
 // An input pin that takes no samples: an analog connector (a medium for
@@ -98,7 +111,8 @@ class CaptureStream : public CSourceStream,
                       public IAMStreamControl,
                       public IKsPropertySet,
                       public IAMStreamConfig,
-                      public IAMDroppedFrames {
+                      public IAMDroppedFrames,
+                      public ISpecifyPropertyPages {
 public:
     CaptureStream(CaptureFilter* filter, HRESULT* result, LPCWSTR name, const GUID& category);
 
@@ -126,6 +140,10 @@ public:
     HRESULT STDMETHODCALLTYPE GetNumNotDropped(long* notDropped) override;
     HRESULT STDMETHODCALLTYPE GetDroppedInfo(long size, long* frames, long* copied) override;
     HRESULT STDMETHODCALLTYPE GetAverageFrameSize(long* averageSize) override;
+
+    // ISpecifyPropertyPages: the stream format page of a video stream, the
+    // audio format page of a sound stream.
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
 
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
@@ -158,6 +176,10 @@ protected:
 
     // A format change from the device itself (a new video standard).
     void ReplaceFormat(const CMediaType& type);
+    // A format the device's own dialog chose, while the graph is stopped:
+    // taken whatever the downstream says; VFW_E_CANNOT_CONNECT when the
+    // connection cannot follow it (the graph must be built again).
+    HRESULT ChangeFormat(const CMediaType& type);
     CaptureFilter* Filter() const { return static_cast<CaptureFilter*>(m_pFilter); }
     HRESULT FillBuffer(IMediaSample*) override { return E_UNEXPECTED; }
     HRESULT DoBufferProcessingLoop() override;
@@ -168,6 +190,11 @@ private:
     // Whether the stream control lets a sample of stream time `t` through;
     // sends the start and stop events.
     bool PassesControl(REFERENCE_TIME t);
+    // The same question without the events.
+    bool WouldPass(REFERENCE_TIME t) const;
+    // Counts frame `index`, due at `due`, as dropped, unless stream control
+    // would have held it back anyway.
+    void CountDropped(int64_t index, REFERENCE_TIME due);
 
     GUID m_category;
     mutable std::mutex m_controlLock;

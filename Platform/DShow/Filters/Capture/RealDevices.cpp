@@ -13,11 +13,37 @@ HRESULT CreateV4l2(const std::string& id, REFIID riid, void** object)
     return CreateV4l2Capture(id.substr(id.find(':') + 1), riid, object);
 }
 
+HRESULT CreateCrossbar(const std::string& id, REFIID riid, void** object)
+{
+    return CreateV4l2Crossbar(id.substr(id.find(':') + 1), riid, object);
+}
+
+HRESULT CreateTuner(const std::string& id, REFIID riid, void** object)
+{
+    return CreateV4l2Tuner(id.substr(id.find(':') + 1), riid, object);
+}
+
 std::vector<LiveDevice> V4l2Devices()
 {
     std::vector<LiveDevice> devices;
     for (const V4l2Node& node : ListV4l2Nodes(TheV4l2Io()))
         devices.push_back(LiveDevice{"v4l2:" + node.path, com::Utf8ToWide(node.card), &CreateV4l2});
+    return devices;
+}
+
+// The crossbars and tuners in front of the V4L2 devices that have them.
+std::vector<LiveDevice> V4l2Companions(REFCLSID category)
+{
+    const bool crossbars = category == AM_KSCATEGORY_CROSSBAR;
+    std::vector<LiveDevice> devices;
+    for (const V4l2Node& node : ListV4l2Nodes(TheV4l2Io())) {
+        if (crossbars && HasCrossbar(node.inputs))
+            devices.push_back(LiveDevice{"v4l2-crossbar:" + node.path, com::Utf8ToWide(node.card + " Crossbar"),
+                                         &CreateCrossbar});
+        else if (!crossbars && HasTuner(node.inputs))
+            devices.push_back(LiveDevice{"v4l2-tuner:" + node.path, com::Utf8ToWide(node.card + " TV Tuner"),
+                                         &CreateTuner});
+    }
     return devices;
 }
 
@@ -42,6 +68,8 @@ std::vector<LiveDevice> RealDevices(REFCLSID category)
         return V4l2Devices();
     if (category == CLSID_AudioInputDeviceCategory)
         return AlsaDevices();
+    if (category == AM_KSCATEGORY_CROSSBAR || category == AM_KSCATEGORY_TVTUNER)
+        return V4l2Companions(category);
     return {};
 }
 

@@ -2,11 +2,12 @@
 // line's tone (440 Hz for the line input) at its volume and balance, with
 // a short click at every whole second of stream time, stamped from the
 // graph's clock; its input pins "Line", "Microphone" and "CD" stand for
-// the sound card's sources.
+// the sound card's sources, each with its mixer line.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "Platform/DShow/Filters/Capture/Capture.h"
 #include "Platform/DShow/Filters/Capture/CaptureSource.h"
@@ -68,21 +69,28 @@ protected:
                wave->nSamplesPerSec <= kMaxRate && wave->nBlockAlign == wave->nChannels * wave->wBitsPerSample / 8;
     }
     REFERENCE_TIME Interval() const override { return kBlock; }
-    void OnRunStart() override { m_samplesTaken = 0; }
-    HRESULT Take(IMediaSample* sample, int64_t, REFERENCE_TIME taken) override
+    HRESULT Take(IMediaSample* sample, int64_t index, REFERENCE_TIME taken) override
     {
+        // Block `index` is taken at its moment on the device's clock; the
+        // run's samples follow each other without gap from `base` on, so
+        // the content and the times stay continuous whatever blocks are
+        // dropped.
         const WAVEFORMATEX& wave = Wave();
-        long frames = static_cast<long>(wave.nSamplesPerSec / 20);
-        long size = frames * wave.nBlockAlign;
+        const int64_t rate = wave.nSamplesPerSec;
+        const REFERENCE_TIME base = taken - index * kBlock;
+        const int64_t first = index * rate / 20;
+        const int64_t end = (index + 1) * rate / 20;
+        const long frames = static_cast<long>(end - first);
+        const long size = frames * wave.nBlockAlign;
         BYTE* bits = nullptr;
         if (FAILED(sample->GetPointer(&bits)) || sample->GetSize() < size)
             return E_UNEXPECTED;
         const Recorded recorded = RecordedLine();
         for (long i = 0; i < frames; ++i) {
-            int64_t n = m_samplesTaken + i;
-            REFERENCE_TIME at = taken + static_cast<REFERENCE_TIME>(i) * 10000000 / wave.nSamplesPerSec;
-            bool click = at >= 0 && at % 10000000 < 20000; // the first 2 ms of every second
-            double tone = 0.25 * std::sin(2 * 3.14159265358979 * recorded.toneHz * n / wave.nSamplesPerSec);
+            const int64_t n = first + i;
+            const REFERENCE_TIME at = base + n * 10000000 / rate;
+            const bool click = at >= 0 && at % 10000000 < 20000; // the first 2 ms of every second
+            const double tone = 0.25 * std::sin(2 * 3.14159265358979 * recorded.toneHz * n / rate);
             for (int c = 0; c < wave.nChannels; ++c) {
                 const double gain = wave.nChannels == 2 ? recorded.gain[c] : (recorded.gain[0] + recorded.gain[1]) / 2;
                 const double value = click ? 0.95 : tone * gain;
@@ -95,10 +103,10 @@ protected:
                 }
             }
         }
-        m_samplesTaken += frames;
         sample->SetActualDataLength(size);
-        REFERENCE_TIME stop = taken + static_cast<REFERENCE_TIME>(frames) * 10000000 / wave.nSamplesPerSec;
-        sample->SetTime(&taken, &stop);
+        REFERENCE_TIME start = base + first * 10000000 / rate;
+        REFERENCE_TIME stop = base + end * 10000000 / rate;
+        sample->SetTime(&start, &stop);
         sample->SetSyncPoint(TRUE);
         return S_OK;
     }
@@ -126,17 +134,94 @@ private:
         return recorded;
     }
     const WAVEFORMATEX& Wave() const { return *reinterpret_cast<const WAVEFORMATEX*>(m_format.Format()); }
-    int64_t m_samplesTaken = 0;
 };
 
-class AudioFilter final : public CaptureFilter {
+// An input of the sound card with its mixer line: enable, mono, mix level
+// (0..1), pan (-1..1), loudness, treble and bass (within their ranges of
+// +/- 12 dB), kept per input.
+class MixerInputPin final : public ConnectorPin, public IAMAudioInputMixer {
 public:
-    AudioFilter() : CaptureFilter(NAME("Simulated audio capture"), CLSID_SimulatedAudioCapture)
+    MixerInputPin(CaptureFilter* filter, HRESULT* result, LPCWSTR name, bool enabled)
+        : ConnectorPin(filter, filter->pStateLock(), result, name, MEDIATYPE_AnalogAudio, REGPINMEDIUM{}),
+          m_enable(enabled)
+    {
+    }
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == IID_IAMAudioInputMixer)
+            return GetInterface(static_cast<IAMAudioInputMixer*>(this), object);
+        return ConnectorPin::NonDelegatingQueryInterface(riid, object);
+    }
+
+    HRESULT STDMETHODCALLTYPE put_Enable(BOOL enable) override { return Put(m_enable, enable != FALSE); }
+    HRESULT STDMETHODCALLTYPE get_Enable(BOOL* enable) override { return Get(m_enable, enable); }
+    HRESULT STDMETHODCALLTYPE put_Mono(BOOL mono) override { return Put(m_mono, mono != FALSE); }
+    HRESULT STDMETHODCALLTYPE get_Mono(BOOL* mono) override { return Get(m_mono, mono); }
+    HRESULT STDMETHODCALLTYPE put_MixLevel(double level) override
+    {
+        return level >= 0.0 && level <= 1.0 ? Put(m_level, level) : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_MixLevel(double* level) override { return Get(m_level, level); }
+    HRESULT STDMETHODCALLTYPE put_Pan(double pan) override
+    {
+        return pan >= -1.0 && pan <= 1.0 ? Put(m_pan, pan) : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_Pan(double* pan) override { return Get(m_pan, pan); }
+    HRESULT STDMETHODCALLTYPE put_Loudness(BOOL loudness) override { return Put(m_loudness, loudness != FALSE); }
+    HRESULT STDMETHODCALLTYPE get_Loudness(BOOL* loudness) override { return Get(m_loudness, loudness); }
+    HRESULT STDMETHODCALLTYPE put_Treble(double treble) override
+    {
+        return std::abs(treble) <= kToneRange ? Put(m_treble, treble) : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_Treble(double* treble) override { return Get(m_treble, treble); }
+    HRESULT STDMETHODCALLTYPE get_TrebleRange(double* range) override { return Get(kToneRange, range); }
+    HRESULT STDMETHODCALLTYPE put_Bass(double bass) override
+    {
+        return std::abs(bass) <= kToneRange ? Put(m_bass, bass) : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_Bass(double* bass) override { return Get(m_bass, bass); }
+    HRESULT STDMETHODCALLTYPE get_BassRange(double* range) override { return Get(kToneRange, range); }
+
+private:
+    static constexpr double kToneRange = 12.0;
+    template <typename T, typename V> HRESULT Put(T& field, V value)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        field = static_cast<T>(value);
+        return S_OK;
+    }
+    template <typename T, typename Out> HRESULT Get(const T& field, Out* out)
+    {
+        CheckPointer(out, E_POINTER);
+        std::lock_guard<std::mutex> guard(m_lock);
+        *out = static_cast<Out>(field);
+        return S_OK;
+    }
+
+    std::mutex m_lock;
+    bool m_enable;
+    bool m_mono = false;
+    double m_level = 1.0;
+    double m_pan = 0.0;
+    bool m_loudness = false;
+    double m_treble = 0.0;
+    double m_bass = 0.0;
+};
+
+class AudioFilter final : public AudioCaptureFilter {
+public:
+
+    AudioFilter() : AudioCaptureFilter(NAME("Simulated audio capture"), CLSID_SimulatedAudioCapture)
     {
         HRESULT hr = S_OK;
         new AudioStream(this, &hr);
-        for (const char16_t* name : {u"Line", u"Microphone", u"CD"})
-            AddConnector(new ConnectorPin(this, pStateLock(), &hr, name, MEDIATYPE_AnalogAudio, REGPINMEDIUM{}));
+        // The line input is the one recorded at first.
+        bool first = true;
+        for (const char16_t* name : {u"Line", u"Microphone", u"CD"}) {
+            AddConnector(new MixerInputPin(this, &hr, name, first));
+            first = false;
+        }
     }
 };
 

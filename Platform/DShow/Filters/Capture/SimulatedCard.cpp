@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/DShow/Filters/Capture/AnalogCompanions.h"
 #include "Platform/DShow/Filters/Capture/Capture.h"
 #include "Platform/DShow/Filters/Capture/CaptureSource.h"
+#include "Platform/DShow/Filters/Capture/DevicePages.h"
 
 namespace dshow::capture {
 namespace {
@@ -18,6 +20,7 @@ constexpr DWORD kDecoderVideo = 1;
 constexpr DWORD kTunerVideo = 2;
 constexpr DWORD kTunerAudioToCrossbar = 3;
 constexpr DWORD kTunerAudio = 4;
+constexpr DWORD kAudioCrossbar = 5;
 
 constexpr int kMinWidth = 160, kMaxWidth = 720, kMinHeight = 120, kMaxHeight = 576;
 constexpr int kGranularityX = 8, kGranularityY = 2;
@@ -145,6 +148,20 @@ protected:
 
 public:
     void StandardChanged() { ReplaceFormat(DefaultVideoType(Standard())); }
+    // The format a driver dialog chose.
+    HRESULT ChooseFormat(int width, int height, const GUID& subtype)
+    {
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(m_format.Format());
+        CMediaType type = MakeVideoType(subtype, width, height, info->AvgTimePerFrame);
+        return Accepts(type) ? ChangeFormat(type) : E_INVALIDARG;
+    }
+    void CurrentFormat(int* width, int* height, GUID* subtype) const
+    {
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(m_format.Format());
+        *width = info->bmiHeader.biWidth;
+        *height = std::abs(info->bmiHeader.biHeight);
+        *subtype = *m_format.Subtype();
+    }
 
 private:
     static long Standard()
@@ -174,9 +191,18 @@ const ProcAmpRange* FindProcAmp(long property)
     return nullptr;
 }
 
-class CardFilter final : public CaptureFilter, public IAMVideoProcAmp, public IAMAnalogVideoDecoder {
+class CardFilter final : public CaptureFilter,
+                         public IAMVideoProcAmp,
+                         public IAMAnalogVideoDecoder,
+                         public ISpecifyPropertyPages,
+                         public IAMVfwCaptureDialogs,
+                         private VfwDriver {
 public:
-    explicit CardFilter(bool previewPin) : CaptureFilter(NAME("Simulated capture card"), CLSID_SimulatedCardCapture)
+    // `vfwDialogs`: -1 for a WDM card; else the card is driven as a Video
+    // for Windows driver offering these of its dialogs (1 source, 2 format,
+    // 4 display).
+    CardFilter(bool previewPin, int vfwDialogs)
+        : CaptureFilter(NAME("Simulated capture card"), CLSID_SimulatedCardCapture), m_vfwDialogs(vfwDialogs)
     {
         HRESULT hr = S_OK;
         long standard = 0;
@@ -203,8 +229,36 @@ public:
             return GetInterface(static_cast<IAMVideoProcAmp*>(this), object);
         if (riid == IID_IAMAnalogVideoDecoder)
             return GetInterface(static_cast<IAMAnalogVideoDecoder*>(this), object);
+        if (riid == IID_ISpecifyPropertyPages)
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
+        if (riid == IID_IAMVfwCaptureDialogs && m_vfwDialogs >= 0)
+            return GetInterface(static_cast<IAMVfwCaptureDialogs*>(this), object);
         return CaptureFilter::NonDelegatingQueryInterface(riid, object);
     }
+
+    // ISpecifyPropertyPages
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override
+    {
+        return PagesOf(pages, {&CLSID_PicturePage, &CLSID_VideoStandardPage});
+    }
+
+    // IAMVfwCaptureDialogs
+    HRESULT STDMETHODCALLTYPE HasDialog(int dialog) override
+    {
+        if (dialog != 1 && dialog != 2 && dialog != 4)
+            return E_INVALIDARG;
+        return m_vfwDialogs & dialog ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE ShowDialog(int dialog, HWND window) override
+    {
+        HRESULT hr = HasDialog(dialog);
+        if (hr != S_OK)
+            return FAILED(hr) ? hr : E_INVALIDARG;
+        if (!IsStopped())
+            return VFW_E_NOT_STOPPED;
+        return ShowVfwDialog(dialog, window, *this);
+    }
+    HRESULT STDMETHODCALLTYPE SendDriverMessage(int, int, long, long) override { return E_NOTIMPL; }
 
     // IAMVideoProcAmp
     HRESULT STDMETHODCALLTYPE GetRange(long property, long* minimum, long* maximum, long* step, long* defaultValue,
@@ -318,10 +372,50 @@ public:
     }
 
 private:
+    // VfwDriver: what the driver dialogs change.
+    long Input() override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        return card.picture.input;
+    }
+    void SetInput(long input) override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.picture.input = input;
+    }
+    void Format(int* width, int* height, GUID* subtype) override { m_capture->CurrentFormat(width, height, subtype); }
+    HRESULT SetFormat(int width, int height, const GUID& subtype) override
+    {
+        HRESULT hr = m_capture->ChooseFormat(width, height, subtype);
+        if (m_preview && SUCCEEDED(hr)) {
+            const HRESULT preview = m_preview->ChooseFormat(width, height, subtype);
+            if (FAILED(preview))
+                hr = preview;
+        }
+        return hr;
+    }
+    void Display(long* brightness, long* contrast) override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        *brightness = card.picture.brightness;
+        *contrast = card.picture.contrast;
+    }
+    void SetDisplay(long brightness, long contrast) override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.picture.brightness = std::clamp(brightness, 0L, 255L);
+        card.picture.contrast = std::clamp(contrast, 0L, 255L);
+    }
+
     CardStream* m_capture = nullptr;
     CardStream* m_preview = nullptr;
     long m_vcrLocking = 0;
     long m_outputEnable = 1;
+    int m_vfwDialogs;
 };
 
 CardStream::CardStream(CardFilter* filter, HRESULT* result, LPCWSTR name, const GUID& category)
@@ -330,118 +424,86 @@ CardStream::CardStream(CardFilter* filter, HRESULT* result, LPCWSTR name, const 
 }
 
 // The crossbar: inputs Video Tuner, Video Composite, Video SVideo, Audio
-// Tuner, Audio Line; outputs Video Decoder and Audio Decoder.
-struct CrossbarPin {
-    LONG type;
-    LONG related;
-};
-const CrossbarPin kCrossbarInputs[] = {{PhysConn_Video_Tuner, 3},
-                                       {PhysConn_Video_Composite, 4},
-                                       {PhysConn_Video_SVideo, 4},
-                                       {PhysConn_Audio_Tuner, 0},
-                                       {PhysConn_Audio_Line, 1}};
-const CrossbarPin kCrossbarOutputs[] = {{PhysConn_Video_VideoDecoder, 1}, {PhysConn_Audio_AudioDecoder, 0}};
-
-bool IsVideo(LONG type) { return type < 0x1000; }
-
-class CrossbarFilter final : public CaptureFilter, public IAMCrossbar {
+// Tuner, Audio Line; outputs Video Decoder and Audio Decoder. With the
+// audio crossbar of the card, its Audio Line input is fed by that one.
+class CrossbarFilter final : public CrossbarBase {
 public:
-    CrossbarFilter() : CaptureFilter(NAME("Simulated crossbar"), CLSID_SimulatedCrossbar)
+    explicit CrossbarFilter(bool audioCrossbar)
+        : CrossbarBase(NAME("Simulated crossbar"), CLSID_SimulatedCrossbar,
+                       {{u"0: Video Tuner In", PhysConn_Video_Tuner, 3, Medium(kTunerVideo)},
+                        {u"1: Video Composite In", PhysConn_Video_Composite, 4, REGPINMEDIUM{}},
+                        {u"2: Video SVideo In", PhysConn_Video_SVideo, 4, REGPINMEDIUM{}},
+                        {u"3: Audio Tuner In", PhysConn_Audio_Tuner, 0, Medium(kTunerAudioToCrossbar)},
+                        {u"4: Audio Line In", PhysConn_Audio_Line, 1,
+                         audioCrossbar ? Medium(kAudioCrossbar) : REGPINMEDIUM{}}},
+                       {{u"0: Video Decoder Out", PhysConn_Video_VideoDecoder, 1, Medium(kDecoderVideo)},
+                        {u"1: Audio Decoder Out", PhysConn_Audio_AudioDecoder, 0, REGPINMEDIUM{}}})
     {
-        HRESULT hr = S_OK;
-        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"0: Video Tuner In", MEDIATYPE_AnalogVideo,
-                                      Medium(kTunerVideo)));
-        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"1: Video Composite In", MEDIATYPE_AnalogVideo,
-                                      REGPINMEDIUM{}));
-        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"2: Video SVideo In", MEDIATYPE_AnalogVideo,
-                                      REGPINMEDIUM{}));
-        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"3: Audio Tuner In", MEDIATYPE_AnalogAudio,
-                                      Medium(kTunerAudioToCrossbar)));
-        AddConnector(new ConnectorPin(this, pStateLock(), &hr, u"4: Audio Line In", MEDIATYPE_AnalogAudio,
-                                      REGPINMEDIUM{}));
-        AddConnector(new ConnectorOutputPin(this, pStateLock(), &hr, u"0: Video Decoder Out", MEDIATYPE_AnalogVideo,
-                                            Medium(kDecoderVideo)));
-        AddConnector(new ConnectorOutputPin(this, pStateLock(), &hr, u"1: Audio Decoder Out", MEDIATYPE_AnalogAudio,
-                                            REGPINMEDIUM{}));
     }
 
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
+protected:
+    HRESULT ApplyRoute(LONG output, LONG input) override
     {
-        if (riid == IID_IAMCrossbar)
-            return GetInterface(static_cast<IAMCrossbar*>(this), object);
-        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
-    }
-
-    HRESULT STDMETHODCALLTYPE get_PinCounts(LONG* outputs, LONG* inputs) override
-    {
-        CheckPointer(outputs, E_POINTER);
-        CheckPointer(inputs, E_POINTER);
-        *outputs = static_cast<LONG>(std::size(kCrossbarOutputs));
-        *inputs = static_cast<LONG>(std::size(kCrossbarInputs));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE CanRoute(LONG output, LONG input) override
-    {
-        if (output < 0 || output >= static_cast<LONG>(std::size(kCrossbarOutputs)) || input < -1 ||
-            input >= static_cast<LONG>(std::size(kCrossbarInputs)))
-            return E_INVALIDARG;
-        if (input == -1)
-            return S_OK;
-        return IsVideo(kCrossbarOutputs[output].type) == IsVideo(kCrossbarInputs[input].type) ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Route(LONG output, LONG input) override
-    {
-        HRESULT hr = CanRoute(output, input);
-        if (hr != S_OK)
-            return FAILED(hr) ? hr : VFW_E_CANNOT_CONNECT;
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
-        LONG type = input == -1 ? 0 : kCrossbarInputs[input].type;
-        if (IsVideo(kCrossbarOutputs[output].type))
+        const LONG type = input == -1 ? 0 : Inputs()[static_cast<size_t>(input)].type;
+        if (output == 0)
             card.picture.input = type;
         else
             card.audioInput = type;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_IsRoutedTo(LONG output, LONG* input) override
+    LONG RoutedTo(LONG output) override
     {
-        CheckPointer(input, E_POINTER);
-        if (output < 0 || output >= static_cast<LONG>(std::size(kCrossbarOutputs)))
-            return E_INVALIDARG;
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
-        LONG type = IsVideo(kCrossbarOutputs[output].type) ? card.picture.input : card.audioInput;
-        *input = -1;
-        for (LONG i = 0; i < static_cast<LONG>(std::size(kCrossbarInputs)); ++i)
-            if (kCrossbarInputs[i].type == type)
-                *input = i;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_CrossbarPinInfo(BOOL isInput, LONG index, LONG* related, LONG* type) override
-    {
-        CheckPointer(related, E_POINTER);
-        CheckPointer(type, E_POINTER);
-        const CrossbarPin* pins = isInput ? kCrossbarInputs : kCrossbarOutputs;
-        LONG count = static_cast<LONG>(isInput ? std::size(kCrossbarInputs) : std::size(kCrossbarOutputs));
-        if (index < 0 || index >= count)
-            return E_INVALIDARG;
-        *related = pins[index].related;
-        *type = pins[index].type;
-        return S_OK;
+        const LONG type = output == 0 ? card.picture.input : card.audioInput;
+        for (size_t i = 0; i < Inputs().size(); ++i)
+            if (Inputs()[i].type == type)
+                return static_cast<LONG>(i);
+        return -1;
     }
 };
 
-// Broadcast and cable channels 2..69 of a simplified frequency plan.
-long ChannelFrequency(long channel, long inputType)
-{
-    long base = inputType == TunerInputCable ? 55250000 : 55250000;
-    return base + (channel - 2) * 6000000;
-}
-
-class TunerFilter final : public CaptureFilter, public IAMTVTuner {
+// The card's second, audio crossbar, in front of the first one's Audio
+// Line input: line, microphone and auxiliary sound.
+class AudioCrossbarFilter final : public CrossbarBase {
 public:
-    TunerFilter() : CaptureFilter(NAME("Simulated TV tuner"), CLSID_SimulatedTVTuner)
+    AudioCrossbarFilter()
+        : CrossbarBase(NAME("Simulated audio crossbar"), CLSID_SimulatedAudioCrossbar,
+                       {{u"0: Audio Line In", PhysConn_Audio_Line, -1, REGPINMEDIUM{}},
+                        {u"1: Audio Mic In", PhysConn_Audio_Mic, -1, REGPINMEDIUM{}},
+                        {u"2: Audio AUX In", PhysConn_Audio_AUX, -1, REGPINMEDIUM{}}},
+                       {{u"0: Audio Out", PhysConn_Audio_AudioDecoder, -1, Medium(kAudioCrossbar)}})
+    {
+    }
+
+protected:
+    HRESULT ApplyRoute(LONG, LONG input) override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        card.audioSource = input == -1 ? 0 : Inputs()[static_cast<size_t>(input)].type;
+        return S_OK;
+    }
+    LONG RoutedTo(LONG) override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        for (size_t i = 0; i < Inputs().size(); ++i)
+            if (Inputs()[i].type == card.audioSource)
+                return static_cast<LONG>(i);
+        return -1;
+    }
+};
+
+// The TV tuner, channels 2..69 of the channel plans; tuning changes the
+// picture.
+class TunerFilter final : public TunerBase {
+public:
+    TunerFilter()
+        : TunerBase(NAME("Simulated TV tuner"), CLSID_SimulatedTVTuner, SimulatedCard().picture.channel,
+                    SimulatedCard().country, SimulatedCard().inputType)
     {
         HRESULT hr = S_OK;
         AddConnector(new ConnectorOutputPin(this, pStateLock(), &hr, u"Analog Video", MEDIATYPE_AnalogVideo,
@@ -450,169 +512,24 @@ public:
                                             Medium(kTunerAudio)));
     }
 
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
+protected:
+    HRESULT Tune(long channel, long) override
     {
-        if (riid == IID_IAMTVTuner || riid == IID_IAMTuner)
-            return GetInterface(static_cast<IAMTVTuner*>(this), object);
-        return CaptureFilter::NonDelegatingQueryInterface(riid, object);
-    }
-
-    HRESULT STDMETHODCALLTYPE put_Channel(long channel, long, long) override
-    {
-        if (channel < 2 || channel > 69)
-            return E_INVALIDARG;
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
         card.picture.channel = channel;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Channel(long* channel, long* video, long* audio) override
-    {
-        CheckPointer(channel, E_POINTER);
-        CardHardware& card = SimulatedCard();
-        std::lock_guard<std::mutex> guard(card.lock);
-        *channel = card.picture.channel;
-        if (video)
-            *video = AMTUNER_SUBCHAN_DEFAULT;
-        if (audio)
-            *audio = AMTUNER_SUBCHAN_DEFAULT;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ChannelMinMax(long* minimum, long* maximum) override
-    {
-        CheckPointer(minimum, E_POINTER);
-        CheckPointer(maximum, E_POINTER);
-        *minimum = 2;
-        *maximum = 69;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_CountryCode(long country) override
+    long Standards() override { return AnalogVideo_NTSC_M | AnalogVideo_PAL_B | AnalogVideo_SECAM_B; }
+    long Standard() override
     {
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
-        card.country = country;
-        return S_OK;
+        return card.standard;
     }
-    HRESULT STDMETHODCALLTYPE get_CountryCode(long* country) override
-    {
-        CheckPointer(country, E_POINTER);
-        CardHardware& card = SimulatedCard();
-        std::lock_guard<std::mutex> guard(card.lock);
-        *country = card.country;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_TuningSpace(long space) override
-    {
-        m_tuningSpace = space;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_TuningSpace(long* space) override
-    {
-        CheckPointer(space, E_POINTER);
-        *space = m_tuningSpace;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Logon(HANDLE) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Logout() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SignalPresent(long* strength) override
-    {
-        CheckPointer(strength, E_POINTER);
-        *strength = AMTUNER_SIGNALPRESENT;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_Mode(long mode) override
-    {
-        return mode == AMTUNER_MODE_TV || mode == AMTUNER_MODE_DEFAULT ? S_OK : E_INVALIDARG;
-    }
-    HRESULT STDMETHODCALLTYPE get_Mode(long* mode) override
-    {
-        CheckPointer(mode, E_POINTER);
-        *mode = AMTUNER_MODE_TV;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetAvailableModes(long* modes) override
-    {
-        CheckPointer(modes, E_POINTER);
-        *modes = AMTUNER_MODE_TV;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE RegisterNotificationCallBack(IAMTunerNotification*, long) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnRegisterNotificationCallBack(IAMTunerNotification*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_AvailableTVFormats(long* standards) override
-    {
-        CheckPointer(standards, E_POINTER);
-        *standards = AnalogVideo_NTSC_M | AnalogVideo_PAL_B | AnalogVideo_SECAM_B;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_TVFormat(long* standard) override
-    {
-        CheckPointer(standard, E_POINTER);
-        CardHardware& card = SimulatedCard();
-        std::lock_guard<std::mutex> guard(card.lock);
-        *standard = card.standard;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE AutoTune(long channel, long* found) override
-    {
-        CheckPointer(found, E_POINTER);
-        *found = 1;
-        return put_Channel(channel, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT);
-    }
-    HRESULT STDMETHODCALLTYPE StoreAutoTune() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_NumInputConnections(long* count) override
-    {
-        CheckPointer(count, E_POINTER);
-        *count = 1;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_InputType(long index, long type) override
-    {
-        if (index != 0 || (type != TunerInputCable && type != TunerInputAntenna))
-            return E_INVALIDARG;
-        CardHardware& card = SimulatedCard();
-        std::lock_guard<std::mutex> guard(card.lock);
-        card.inputType = type;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_InputType(long index, long* type) override
-    {
-        CheckPointer(type, E_POINTER);
-        if (index != 0)
-            return E_INVALIDARG;
-        CardHardware& card = SimulatedCard();
-        std::lock_guard<std::mutex> guard(card.lock);
-        *type = card.inputType;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_ConnectInput(long index) override { return index == 0 ? S_OK : E_INVALIDARG; }
-    HRESULT STDMETHODCALLTYPE get_ConnectInput(long* index) override
-    {
-        CheckPointer(index, E_POINTER);
-        *index = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_VideoFrequency(long* frequency) override
-    {
-        CheckPointer(frequency, E_POINTER);
-        CardHardware& card = SimulatedCard();
-        std::lock_guard<std::mutex> guard(card.lock);
-        *frequency = ChannelFrequency(card.picture.channel, card.inputType);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_AudioFrequency(long* frequency) override
-    {
-        HRESULT hr = get_VideoFrequency(frequency);
-        if (SUCCEEDED(hr))
-            *frequency += 4500000;
-        return hr;
-    }
-
-private:
-    long m_tuningSpace = 0;
 };
 
-class TVAudioFilter final : public CaptureFilter, public IAMTVAudio {
+class TVAudioFilter final : public CaptureFilter, public IAMTVAudio, public ISpecifyPropertyPages {
 public:
     TVAudioFilter() : CaptureFilter(NAME("Simulated TV audio"), CLSID_SimulatedTVAudio)
     {
@@ -628,8 +545,11 @@ public:
     {
         if (riid == IID_IAMTVAudio)
             return GetInterface(static_cast<IAMTVAudio*>(this), object);
+        if (riid == IID_ISpecifyPropertyPages)
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
         return CaptureFilter::NonDelegatingQueryInterface(riid, object);
     }
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override { return PagesOf(pages, {&CLSID_TVAudioPage}); }
 
     HRESULT STDMETHODCALLTYPE GetHardwareSupportedTVAudioModes(long* modes) override
     {
@@ -678,15 +598,24 @@ void ResetSimulatedCard()
     card.country = 1;
     card.inputType = TunerInputCable;
     card.audioInput = PhysConn_Audio_Line;
+    card.audioSource = PhysConn_Audio_Line;
     card.tvAudioMode = AMTVAUDIO_MODE_STEREO;
 }
 
-HRESULT CreateSimulatedCardCapture(REFIID riid, void** object, bool previewPin)
+HRESULT CreateSimulatedCardCapture(REFIID riid, void** object, bool previewPin, int vfwDialogs)
 {
-    return CreateSystemObject<CardFilter>(riid, object, previewPin);
+    return CreateSystemObject<CardFilter>(riid, object, previewPin, vfwDialogs);
 }
 
-HRESULT CreateSimulatedCrossbar(REFIID riid, void** object) { return CreateSystemObject<CrossbarFilter>(riid, object); }
+HRESULT CreateSimulatedCrossbar(REFIID riid, void** object) { return CreateSimulatedCrossbar(riid, object, false); }
+HRESULT CreateSimulatedCrossbar(REFIID riid, void** object, bool audioCrossbar)
+{
+    return CreateSystemObject<CrossbarFilter>(riid, object, audioCrossbar);
+}
+HRESULT CreateSimulatedAudioCrossbar(REFIID riid, void** object)
+{
+    return CreateSystemObject<AudioCrossbarFilter>(riid, object);
+}
 HRESULT CreateSimulatedTuner(REFIID riid, void** object) { return CreateSystemObject<TunerFilter>(riid, object); }
 HRESULT CreateSimulatedTVAudio(REFIID riid, void** object) { return CreateSystemObject<TVAudioFilter>(riid, object); }
 

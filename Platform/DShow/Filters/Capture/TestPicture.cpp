@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Platform/DShow/Api/CaptureInterfaces.h"
 #include "Platform/DShow/Api/Guids.h"
@@ -25,34 +26,63 @@ int RowBytes(const GUID& subtype, int width)
     return Packed(subtype) ? width * 2 : (width * 3 + 3) & ~3;
 }
 
-// The pattern's colour at (x, y) before the adjustments.
-Yuv Pattern(const PictureSettings& settings, int64_t frame, int x, int y, int width)
+// The picture adjustments of one picture, made once: luma through a
+// table, the chroma rotated (hue) and scaled (saturation) in fixed point.
+struct Adjuster {
+    explicit Adjuster(const PictureSettings& settings)
+    {
+        for (int y = 0; y < 256; ++y)
+            luma[y] = static_cast<BYTE>(Clamp(static_cast<int>(
+                std::lround((y - 16) * settings.contrast / 128.0 + 16 + (settings.brightness - 128)))));
+        const double angle = settings.hue * 3.14159265358979 / 180.0;
+        const double saturation = settings.saturation / 128.0;
+        cosine = static_cast<int>(std::lround(std::cos(angle) * saturation * 4096));
+        sine = static_cast<int>(std::lround(std::sin(angle) * saturation * 4096));
+    }
+    Yuv operator()(Yuv c) const
+    {
+        const int u = c.u - 128;
+        const int v = c.v - 128;
+        return Yuv{luma[Clamp(c.y)], Clamp(128 + ((u * cosine - v * sine + 2048) >> 12)),
+                   Clamp(128 + ((u * sine + v * cosine + 2048) >> 12))};
+    }
+
+    BYTE luma[256];
+    int cosine;
+    int sine;
+};
+
+// Row `y` of the pattern, adjusted, into `row` (width colours): the
+// routed input's pattern moved along by the frame and the channel.
+void PatternRow(const PictureSettings& settings, const Adjuster& adjust, int64_t frame, int y, int width, Yuv* row)
 {
     static const Yuv kBars[] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
                                 {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
-    int shift = static_cast<int>((frame * 4 + settings.channel * 37) % std::max(width, 1));
-    int sx = (x + shift) % std::max(width, 1);
+    const int shift = static_cast<int>((frame * 4 + settings.channel * 37) % width);
     switch (settings.input) {
-    case PhysConn_Video_Tuner:
-        return kBars[(sx * 8 / std::max(width, 1)) % 8];
-    case PhysConn_Video_SVideo:
-        return ((sx / 16) + (y / 16)) % 2 ? Yuv{200, 100, 160} : Yuv{50, 160, 100};
-    default:
-        return Yuv{16 + sx * 219 / std::max(width, 1), 128 + (y % 64) - 32, 128 - (y % 64) + 32};
+    case PhysConn_Video_Tuner: {
+        Yuv bars[8];
+        for (int i = 0; i < 8; ++i)
+            bars[i] = adjust(kBars[i]);
+        for (int x = 0, sx = shift; x < width; ++x, sx = sx + 1 == width ? 0 : sx + 1)
+            row[x] = bars[(sx * 8 / width) % 8];
+        return;
     }
-}
-
-Yuv Adjust(const PictureSettings& settings, Yuv c)
-{
-    double y = (c.y - 16) * settings.contrast / 128.0 + 16 + (settings.brightness - 128);
-    double u = c.u - 128.0;
-    double v = c.v - 128.0;
-    double angle = settings.hue * 3.14159265358979 / 180.0;
-    double saturation = settings.saturation / 128.0;
-    double ru = (u * std::cos(angle) - v * std::sin(angle)) * saturation;
-    double rv = (u * std::sin(angle) + v * std::cos(angle)) * saturation;
-    return Yuv{Clamp(static_cast<int>(std::lround(y))), Clamp(static_cast<int>(std::lround(ru + 128))),
-               Clamp(static_cast<int>(std::lround(rv + 128)))};
+    case PhysConn_Video_SVideo: {
+        const Yuv light = adjust(Yuv{200, 100, 160});
+        const Yuv dark = adjust(Yuv{50, 160, 100});
+        for (int x = 0, sx = shift; x < width; ++x, sx = sx + 1 == width ? 0 : sx + 1)
+            row[x] = ((sx / 16) + (y / 16)) % 2 ? light : dark;
+        return;
+    }
+    default: {
+        // A luma ramp across, its colour changing down the rows.
+        const Yuv colour = adjust(Yuv{16, 128 + (y % 64) - 32, 128 - (y % 64) + 32});
+        for (int x = 0, sx = shift; x < width; ++x, sx = sx + 1 == width ? 0 : sx + 1)
+            row[x] = Yuv{adjust.luma[16 + sx * 219 / width], colour.u, colour.v};
+        return;
+    }
+    }
 }
 
 void ToRgb(const Yuv& c, BYTE* bgr)
@@ -94,21 +124,27 @@ void DrawTestPicture(const PictureSettings& settings, int64_t frame, const GUID&
                      BYTE* bits)
 {
     height = std::abs(height);
-    int band = std::min(kBandRows, height);
+    if (width <= 0 || height <= 0)
+        return;
+    const int band = std::min(kBandRows, height);
+    const Adjuster adjust(settings);
+    std::vector<Yuv> line(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         BYTE* row = RowOf(subtype, width, height, bits, y);
-        for (int x = 0; x < width; x += 2) {
-            Yuv a, b;
-            if (y < band) {
-                int bit = std::min(x * kBits / width, kBits - 1);
-                bool on = (static_cast<uint64_t>(frame) >> (kBits - 1 - bit)) & 1;
-                a = b = on ? Yuv{235, 128, 128} : Yuv{16, 128, 128};
-            } else {
-                a = Adjust(settings, Pattern(settings, frame, x, y, width));
-                b = x + 1 < width ? Adjust(settings, Pattern(settings, frame, x + 1, y, width)) : a;
+        if (y < band) {
+            for (int x = 0; x < width; ++x) {
+                const int bit = std::min(x * kBits / width, kBits - 1);
+                const bool on = (static_cast<uint64_t>(frame) >> (kBits - 1 - bit)) & 1;
+                line[static_cast<size_t>(x)] = on ? Yuv{235, 128, 128} : Yuv{16, 128, 128};
             }
-            BYTE u = static_cast<BYTE>((a.u + b.u) / 2);
-            BYTE v = static_cast<BYTE>((a.v + b.v) / 2);
+        } else {
+            PatternRow(settings, adjust, frame, y, width, line.data());
+        }
+        for (int x = 0; x < width; x += 2) {
+            const Yuv& a = line[static_cast<size_t>(x)];
+            const Yuv& b = x + 1 < width ? line[static_cast<size_t>(x) + 1] : a;
+            const BYTE u = static_cast<BYTE>((a.u + b.u) / 2);
+            const BYTE v = static_cast<BYTE>((a.v + b.v) / 2);
             if (subtype == MEDIASUBTYPE_YUY2) {
                 BYTE* p = row + x * 2;
                 p[0] = static_cast<BYTE>(a.y), p[1] = u, p[2] = static_cast<BYTE>(b.y), p[3] = v;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/DShow/Api/DShowTypes.h"
 #include "Platform/Win/Base/Guid.h"
 #include "Platform/Win/Base/WinTypes.h"
 
@@ -50,13 +51,38 @@ uint64_t V4l2StandardOf(long standardBits);
 // The capabilities of an open device, from its formats, sizes and intervals.
 std::vector<V4l2Capability> QueryCapabilities(V4l2Io& io, int fd);
 
+// One video input of a device (VIDIOC_ENUMINPUT).
+struct V4l2Input {
+    uint32_t index = 0;
+    std::string name;
+    uint32_t type = 0;  // V4L2_INPUT_TYPE_*
+    uint32_t tuner = 0; // the tuner of a tuner input
+};
+// The inputs of an open device, in index order.
+std::vector<V4l2Input> QueryInputs(V4l2Io& io, int fd);
+// The physical connector type of an input: a tuner input PhysConn_Video_Tuner,
+// one named composite PhysConn_Video_Composite, S-video PhysConn_Video_SVideo,
+// any other PhysConn_Video_AUX.
+LONG PhysicalTypeOf(const V4l2Input& input);
+// A device with more than one input, or a tuner input, has a crossbar
+// companion in front of its capture filter; one with a tuner input also a
+// TV tuner companion.
+bool HasCrossbar(const std::vector<V4l2Input>& inputs);
+bool HasTuner(const std::vector<V4l2Input>& inputs);
+// The medium that joins a device's companions: pin 0 the crossbar's output
+// to the capture filter, pin 1 the tuner's output to the crossbar.
+REGPINMEDIUM V4l2Medium(const std::string& node, DWORD pin);
+
 struct V4l2Node {
     std::string path;
     std::string card;
+    std::vector<V4l2Input> inputs;
 };
-// The nodes that capture video, with their card names.
+// The nodes that capture video, with their card names and inputs.
 std::vector<V4l2Node> ListV4l2Nodes(V4l2Io& io);
 
 HRESULT CreateV4l2Capture(const std::string& node, REFIID riid, void** object);
+HRESULT CreateV4l2Crossbar(const std::string& node, REFIID riid, void** object);
+HRESULT CreateV4l2Tuner(const std::string& node, REFIID riid, void** object);
 
 } // namespace dshow::capture

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -173,40 +174,92 @@ std::vector<V4l2Capability> QueryCapabilities(V4l2Io& io, int fd)
         GUID subtype = SubtypeOfFourcc(format.pixelformat);
         if (subtype == GUID_NULL)
             continue;
-        V4l2Capability capability;
-        capability.subtype = subtype;
-        capability.fourcc = format.pixelformat;
-        bool any = false;
+        V4l2Capability base;
+        base.subtype = subtype;
+        base.fourcc = format.pixelformat;
         for (uint32_t sizeIndex = 0;; ++sizeIndex) {
             v4l2_frmsizeenum size{};
             size.index = sizeIndex;
             size.pixel_format = format.pixelformat;
             if (io.Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) != 0)
                 break;
+            V4l2Capability capability = base;
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-                int width = static_cast<int>(size.discrete.width), height = static_cast<int>(size.discrete.height);
-                capability.minWidth = any ? std::min(capability.minWidth, width) : width;
-                capability.maxWidth = std::max(capability.maxWidth, width);
-                capability.minHeight = any ? std::min(capability.minHeight, height) : height;
-                capability.maxHeight = std::max(capability.maxHeight, height);
+                // Each size of the list is a capability of its own, so that
+                // only the sizes the device has are taken.
+                const int width = static_cast<int>(size.discrete.width);
+                const int height = static_cast<int>(size.discrete.height);
+                if (width <= 0 || height <= 0)
+                    continue;
+                capability.minWidth = capability.maxWidth = width;
+                capability.minHeight = capability.maxHeight = height;
                 AddIntervals(io, fd, format.pixelformat, width, height, capability);
-                any = true;
+                capabilities.push_back(capability);
                 continue;
             }
+            // Stepwise and continuous sizes: one range; a step of 0 counts as 1.
             capability.minWidth = static_cast<int>(size.stepwise.min_width);
             capability.maxWidth = static_cast<int>(size.stepwise.max_width);
             capability.minHeight = static_cast<int>(size.stepwise.min_height);
             capability.maxHeight = static_cast<int>(size.stepwise.max_height);
             capability.stepWidth = std::max(1, static_cast<int>(size.stepwise.step_width));
             capability.stepHeight = std::max(1, static_cast<int>(size.stepwise.step_height));
-            AddIntervals(io, fd, format.pixelformat, capability.maxWidth, capability.maxHeight, capability);
-            any = true;
+            if (capability.minWidth > 0 && capability.minHeight > 0 && capability.maxWidth >= capability.minWidth &&
+                capability.maxHeight >= capability.minHeight) {
+                AddIntervals(io, fd, format.pixelformat, capability.maxWidth, capability.maxHeight, capability);
+                capabilities.push_back(capability);
+            }
             break;
         }
-        if (any)
-            capabilities.push_back(capability);
     }
     return capabilities;
+}
+
+std::vector<V4l2Input> QueryInputs(V4l2Io& io, int fd)
+{
+    std::vector<V4l2Input> inputs;
+    for (uint32_t index = 0; index < 64; ++index) {
+        v4l2_input input{};
+        input.index = index;
+        if (io.Ioctl(fd, VIDIOC_ENUMINPUT, &input) != 0)
+            break;
+        const char* name = reinterpret_cast<const char*>(input.name);
+        inputs.push_back(V4l2Input{input.index, std::string(name, strnlen(name, sizeof input.name)), input.type,
+                                   input.tuner});
+    }
+    return inputs;
+}
+
+LONG PhysicalTypeOf(const V4l2Input& input)
+{
+    if (input.type == V4L2_INPUT_TYPE_TUNER)
+        return PhysConn_Video_Tuner;
+    std::string name = input.name;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '-' || c == ' '; }), name.end());
+    if (name.find("svideo") != std::string::npos || name.find("s/video") != std::string::npos)
+        return PhysConn_Video_SVideo;
+    if (name.find("composite") != std::string::npos)
+        return PhysConn_Video_Composite;
+    return PhysConn_Video_AUX;
+}
+
+bool HasTuner(const std::vector<V4l2Input>& inputs)
+{
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [](const V4l2Input& input) { return input.type == V4L2_INPUT_TYPE_TUNER; });
+}
+
+bool HasCrossbar(const std::vector<V4l2Input>& inputs) { return inputs.size() > 1 || HasTuner(inputs); }
+
+REGPINMEDIUM V4l2Medium(const std::string& node, DWORD pin)
+{
+    // The node's path names the device; its hash tells the media of two
+    // devices apart (FNV-1a).
+    DWORD hash = 2166136261u;
+    for (unsigned char c : node)
+        hash = (hash ^ c) * 16777619u;
+    return REGPINMEDIUM{KSMEDIUMSETID_Standard, 0x56340000u ^ hash, pin};
 }
 
 std::vector<V4l2Node> ListV4l2Nodes(V4l2Io& io)
@@ -220,8 +273,11 @@ std::vector<V4l2Node> ListV4l2Nodes(V4l2Io& io)
         if (io.Ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0) {
             uint32_t caps = capability.capabilities & V4L2_CAP_DEVICE_CAPS ? capability.device_caps
                                                                            : capability.capabilities;
-            if ((caps & V4L2_CAP_VIDEO_CAPTURE) && (caps & V4L2_CAP_STREAMING))
-                nodes.push_back(V4l2Node{path, reinterpret_cast<const char*>(capability.card)});
+            if ((caps & V4L2_CAP_VIDEO_CAPTURE) && (caps & V4L2_CAP_STREAMING)) {
+                const char* card = reinterpret_cast<const char*>(capability.card);
+                nodes.push_back(V4l2Node{path, std::string(card, strnlen(card, sizeof capability.card)),
+                                         QueryInputs(io, fd)});
+            }
         }
         io.Close(fd);
     }

@@ -2,9 +2,11 @@
 // installed Video for Windows compressor, named by its description, each
 // binding to a compressor filter that encodes with the compressor's FFmpeg
 // encoder. The filter offers the driver dialogs of a Video for Windows
-// compressor (IAMVfwCompressDialogs: the about box, and a state block of
-// its quality and key-frame interval that a capture template stores) and
-// on its output pin the compression settings (IAMVideoCompression).
+// compressor (IAMVfwCompressDialogs: the about box, the configuration
+// dialog of one with a quality setting, and a state block of its quality
+// and key-frame interval that a capture template stores), a property page
+// of those two settings, and on its output pin the compression settings
+// (IAMVideoCompression).
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "Platform/Av/Av.h"
 #include "Platform/DShow/Api/CaptureInterfaces.h"
+#include "Platform/DShow/Filters/Capture/DevicePages.h"
 #include "Platform/DShow/Filters/Writing/DibPicture.h"
 #include "Platform/DShow/Filters/Writing/VideoEncoder.h"
 #include "Platform/DShow/Filters/Writing/Writing.h"
@@ -126,7 +129,7 @@ private:
     CatalogCompressor* m_owner;
 };
 
-class CatalogCompressor final : public VideoEncoder, public IAMVfwCompressDialogs {
+class CatalogCompressor final : public VideoEncoder, public IAMVfwCompressDialogs, public ISpecifyPropertyPages {
 public:
     explicit CatalogCompressor(const Compressor& compressor)
         : VideoEncoder(NAME("Video compressor"), CLSID_CatalogCompressor), m_compressor(compressor),
@@ -142,7 +145,15 @@ public:
     {
         if (riid == IID_IAMVfwCompressDialogs)
             return GetInterface(static_cast<IAMVfwCompressDialogs*>(this), object);
+        if (riid == IID_ISpecifyPropertyPages)
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
         return VideoEncoder::NonDelegatingQueryInterface(riid, object);
+    }
+
+    // ISpecifyPropertyPages: one page, the quality and key frames.
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override
+    {
+        return capture::PagesOf(pages, {&capture::CLSID_CompressionPage});
     }
 
     HRESULT CheckInputType(const CMediaType* in) override
@@ -210,7 +221,9 @@ public:
                         Narrow(m_compressor.info.szName).c_str(), MB_OK);
             return S_OK;
         case kShowConfig:
-            return hasConfig ? S_OK : E_NOTIMPL;
+            // The quality and key frames, in a small dialog of the compressor's own.
+            return hasConfig ? capture::ShowCompressionDialog(window, static_cast<CompressorOutputPin*>(m_pOutput))
+                             : E_NOTIMPL;
         default:
             return E_INVALIDARG;
         }

@@ -18,6 +18,7 @@
 #include "Platform/DShow/Filters/Writing/Writing.h"
 #include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Base/WinError.h"
+#include "Platform/Win/Kernel/Files.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -101,6 +102,10 @@ public:
         CAutoLock guard(&m_lock);
         if (!IsStopped())
             return VFW_E_WRONG_STATE;
+        // A name in a folder that cannot take a new file is refused now,
+        // before anything is built on it or written.
+        if (const DWORD error = win::NewFileFolderError(win::Utf16ToUtf8(file).c_str()); error != ERROR_SUCCESS)
+            return HRESULT_FROM_WIN32(error);
         m_name = file;
         m_type = type != nullptr ? CMediaType(*type) : CMediaType();
         return S_OK;

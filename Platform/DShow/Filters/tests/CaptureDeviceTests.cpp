@@ -12,8 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "Platform/Av/Av.h"
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
 #include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/Outside/Testing/Probe.h"
 #include "Platform/DShow/Filters/Renderers/RendererBase.h"
 #include "Platform/DShow/Filters/Writing/DvFormat.h"
 #include "Platform/Vfw/CompressorTable.h"
@@ -46,11 +52,22 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return m_times;
     }
-    // Everything received, back to back.
-    std::vector<BYTE> Bytes()
+    // The bytes of the last sample, and of every sample when asked to keep them.
+    std::vector<BYTE> Last()
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        return m_bytes;
+        return m_last;
+    }
+    std::vector<std::vector<BYTE>> Kept()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_kept;
+    }
+    void KeepAll() { m_keepAll = true; }
+    CMediaType Type()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_type;
     }
 
 protected:
@@ -78,8 +95,9 @@ protected:
             m_frames.push_back(frame);
             m_sizes.push_back(sample->GetActualDataLength());
             m_times.push_back(start);
-            if (bits)
-                m_bytes.insert(m_bytes.end(), bits, bits + sample->GetActualDataLength());
+            m_last.assign(bits, bits + sample->GetActualDataLength());
+            if (m_keepAll)
+                m_kept.push_back(m_last);
         }
         if (m_delay)
             Sleep(m_delay);
@@ -93,7 +111,9 @@ private:
     std::vector<int64_t> m_frames;
     std::vector<long> m_sizes;
     std::vector<REFERENCE_TIME> m_times;
-    std::vector<BYTE> m_bytes;
+    std::vector<BYTE> m_last;
+    std::vector<std::vector<BYTE>> m_kept;
+    bool m_keepAll = false;
 };
 
 com::ComPtr<IBaseFilter> Hold(FrameSink* sink)
@@ -178,13 +198,37 @@ protected:
         EXPECT_EQ(m_graph->AddFilter(filter.Get(), graphName), S_OK);
         return filter;
     }
-    void RunFor(DWORD ms)
+    // Runs the graph for about `ms`; the seconds it ran, by the wall clock.
+    double RunFor(DWORD ms)
     {
         com::ComPtr<IMediaControl> control;
-        ASSERT_EQ(control.QueryFrom(m_graph.Get(), IID_IMediaControl), S_OK);
-        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        EXPECT_EQ(control.QueryFrom(m_graph.Get(), IID_IMediaControl), S_OK);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(SUCCEEDED(control->Run()));
         Sleep(ms);
-        ASSERT_TRUE(SUCCEEDED(control->Stop()));
+        EXPECT_TRUE(SUCCEEDED(control->Stop()));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    // A sink of ours, in the graph.
+    com::ComPtr<IBaseFilter> AddSink(FrameSink* sink, const char16_t* name)
+    {
+        com::ComPtr<IBaseFilter> held = Hold(sink);
+        EXPECT_EQ(m_graph->AddFilter(held.Get(), name), S_OK);
+        return held;
+    }
+    int CountOfClass(REFCLSID clsid)
+    {
+        com::ComPtr<IEnumFilters> filters;
+        m_graph->EnumFilters(filters.Receive());
+        int count = 0;
+        IBaseFilter* filter = nullptr;
+        while (filters && filters->Next(1, &filter, nullptr) == S_OK) {
+            CLSID found{};
+            if (SUCCEEDED(filter->GetClassID(&found)) && found == clsid)
+                ++count;
+            filter->Release();
+        }
+        return count;
     }
 
     com::ComPtr<IGraphBuilder> m_graph;
@@ -229,7 +273,7 @@ TEST_F(CaptureDevices, AMonikerWhoseDeviceHasGoneAnswersKeyDeleted)
               static_cast<HRESULT>(0x800703FA));
 }
 
-TEST_F(CaptureDevices, ValuesWrittenThroughTheBagLandUnderTheDevicesKey)
+TEST_F(CaptureDevices, ValuesWrittenThroughTheBagLandUnderTheDevicesKeyAndLeaveWithIt)
 {
     std::vector<Device> video = DevicesOf(CLSID_VideoInputDeviceCategory);
     ASSERT_FALSE(video.empty());
@@ -250,6 +294,10 @@ TEST_F(CaptureDevices, ValuesWrittenThroughTheBagLandUnderTheDevicesKey)
     VariantInit(&read);
     EXPECT_EQ(bag->Read(u"AvoidOverlay", &read, nullptr), S_OK);
     EXPECT_EQ(read.lVal, 1);
+    // Deleted through the key, it is gone from the bag.
+    EXPECT_EQ(RegDeleteValueA(key.Get(), "AvoidOverlay"), ERROR_SUCCESS);
+    VariantInit(&read);
+    EXPECT_TRUE(FAILED(bag->Read(u"AvoidOverlay", &read, nullptr)));
 }
 
 TEST_F(CaptureDevices, StreamConfigRefusesFormatsOutsideTheCapabilities)
@@ -511,11 +559,14 @@ TEST_F(CaptureDevices, TheAudioInputRecordsTheMixersSelectedLine)
         ASSERT_EQ(m_builder->SetFiltergraph(m_graph.Get()), S_OK);
         com::ComPtr<IBaseFilter> audio = AddDevice(CLSID_AudioInputDeviceCategory, u"AudioCap");
         auto* sink = new FrameSink;
+        sink->KeepAll();
         com::ComPtr<IBaseFilter> held = Hold(sink);
         ASSERT_EQ(m_graph->AddFilter(held.Get(), u"Sink"), S_OK);
         ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, audio.Get(), nullptr, held.Get()), S_OK);
         RunFor(400);
-        const std::vector<BYTE> bytes = sink->Bytes();
+        std::vector<BYTE> bytes;
+        for (const std::vector<BYTE>& block : sink->Kept())
+            bytes.insert(bytes.end(), block.begin(), block.end());
         const size_t frames = bytes.size() / 4;
         ASSERT_GE(frames, 4410u);
         double peak[2] = {0, 0};
@@ -553,6 +604,350 @@ TEST_F(CaptureDevices, TheCamcorderDeliversRealDvFrames)
     std::vector<long> sizes = sink->Sizes();
     ASSERT_FALSE(sizes.empty());
     EXPECT_EQ(sizes[0], 120000) << "a 525/60 frame";
+}
+
+std::u16string PinName(IPin* pin)
+{
+    PIN_INFO info{};
+    if (!pin || FAILED(pin->QueryPinInfo(&info)))
+        return u"";
+    if (info.pFilter)
+        info.pFilter->Release();
+    return info.achName;
+}
+
+TEST_F(CaptureDevices, FindInterfaceAnswersFromThePinTheCompanionsAndTheRenderer)
+{
+    setenv("KESTRELON_SIMULATED_CAPTURE_OPTIONS", "preview,audiocrossbar", 1);
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    com::ComPtr<IPin> capture, preview;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IPin, capture.ReceiveVoid()), S_OK);
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_PREVIEW, card.Get(), IID_IPin, preview.ReceiveVoid()), S_OK);
+    EXPECT_EQ(PinName(capture.Get()), u"Capture");
+    EXPECT_EQ(PinName(preview.Get()), u"Preview");
+    com::ComPtr<IAMStreamConfig> config, pinConfig;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IAMStreamConfig, config.ReceiveVoid()),
+              S_OK);
+    ASSERT_EQ(pinConfig.QueryFrom(capture.Get(), IID_IAMStreamConfig), S_OK);
+    EXPECT_EQ(config.Get(), pinConfig.Get()) << "the capture pin's own";
+
+    // The companions come in front of the card by their mediums.
+    struct Case {
+        const GUID* category;
+        REFIID iid;
+        const char* what;
+    };
+    const Case found[] = {{&LOOK_UPSTREAM_ONLY, IID_IAMCrossbar, "crossbar upstream"},
+                          {&PIN_CATEGORY_CAPTURE, IID_IAMTVTuner, "tuner on the capture path"},
+                          {&PIN_CATEGORY_CAPTURE, IID_IAMTVAudio, "TV audio on the capture path"},
+                          {&PIN_CATEGORY_CAPTURE, IID_IAMDroppedFrames, "the capture pin's frame counts"},
+                          {&PIN_CATEGORY_CAPTURE, IID_IAMVideoProcAmp, "the filter's picture adjustments"}};
+    for (const Case& c : found) {
+        com::ComPtr<IUnknown> object;
+        EXPECT_EQ(m_builder->FindInterface(c.category, card.Get(), c.iid, object.ReceiveVoid()), S_OK) << c.what;
+    }
+    com::ComPtr<IAMCrossbar> first;
+    ASSERT_EQ(m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, card.Get(), IID_IAMCrossbar, first.ReceiveVoid()), S_OK);
+    LONG outputs = 0, inputs = 0;
+    first->get_PinCounts(&outputs, &inputs);
+    EXPECT_EQ(inputs, 5) << "the nearest crossbar first";
+    com::ComPtr<IBaseFilter> firstFilter;
+    ASSERT_EQ(firstFilter.QueryFrom(first.Get(), IID_IBaseFilter), S_OK);
+    com::ComPtr<IAMCrossbar> second;
+    ASSERT_EQ(m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, firstFilter.Get(), IID_IAMCrossbar, second.ReceiveVoid()),
+              S_OK);
+    ASSERT_NE(second.Get(), first.Get());
+    second->get_PinCounts(&outputs, &inputs);
+    EXPECT_EQ(inputs, 3) << "the audio crossbar in front of the first";
+    ASSERT_EQ(second->Route(0, 1), S_OK);
+    EXPECT_EQ(capture::SimulatedCard().audioSource, PhysConn_Audio_Mic);
+    EXPECT_EQ(CountOfClass(capture::CLSID_SimulatedTVTuner), 1) << "one tuner feeds the crossbar and the TV audio";
+
+    // No video window before the capture stream is rendered; then the
+    // renderer past the capture pin answers.
+    com::ComPtr<IVideoWindow> window;
+    EXPECT_TRUE(FAILED(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IVideoWindow,
+                                                window.ReceiveVoid())));
+    ASSERT_TRUE(SUCCEEDED(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, nullptr)));
+    EXPECT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IVideoWindow, window.ReceiveVoid()),
+              S_OK);
+}
+
+TEST_F(CaptureDevices, APreviewPinIsRenderedAsItIsAndAMissingOneThroughOneTee)
+{
+    for (bool previewPin : {true, false}) {
+        SCOPED_TRACE(previewPin ? "with a preview pin" : "without");
+        SetUp();
+        setenv("KESTRELON_SIMULATED_CAPTURE_OPTIONS", previewPin ? "preview" : "", 1);
+        com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+        auto* previewSink = new FrameSink;
+        com::ComPtr<IBaseFilter> previewHeld = AddSink(previewSink, u"Preview sink");
+        auto* captureSink = new FrameSink;
+        com::ComPtr<IBaseFilter> captureHeld = AddSink(captureSink, u"Capture sink");
+        EXPECT_EQ(m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, card.Get(), nullptr, previewHeld.Get()),
+                  previewPin ? S_OK : VFW_S_NOPREVIEWPIN);
+        EXPECT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, captureHeld.Get()), S_OK);
+        EXPECT_EQ(CountOfClass(CLSID_SmartTee), previewPin ? 0 : 1);
+        RunFor(500);
+        EXPECT_FALSE(previewSink->Frames().empty());
+        EXPECT_FALSE(captureSink->Frames().empty());
+        TearDown();
+    }
+}
+
+TEST_F(CaptureDevices, TheOutputFileOfTheBuilderIsWrittenByItsMuxAndSink)
+{
+    namespace fs = std::filesystem;
+    const std::string path =
+        (fs::temp_directory_path() / ("capture-builder-" + std::to_string(::getpid()) + ".avi")).string();
+    const std::u16string wide(path.begin(), path.end());
+    com::ComPtr<IBaseFilter> mux;
+    com::ComPtr<IFileSinkFilter> sink;
+    EXPECT_EQ(m_builder->SetOutputFileName(&MEDIASUBTYPE_WAVE, wide.c_str(), mux.Receive(), sink.Receive()),
+              E_NOTIMPL);
+    ASSERT_EQ(m_builder->SetOutputFileName(&MEDIASUBTYPE_Avi, wide.c_str(), mux.Receive(), sink.Receive()), S_OK);
+    ASSERT_TRUE(mux && sink);
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, mux.Get()), S_OK);
+    RunFor(800);
+    const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    ASSERT_TRUE(file.opened);
+    EXPECT_EQ(file.format, "avi");
+    ASSERT_TRUE(file.Video());
+    EXPECT_GT(file.Video()->decoded, 10);
+}
+
+TEST_F(CaptureDevices, AStreamStartedAtAStreamTimeDeliversNothingBeforeIt)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    auto* sink = new FrameSink;
+    com::ComPtr<IBaseFilter> held = AddSink(sink, u"Sink");
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, held.Get()), S_OK);
+    REFERENCE_TIME never = MAXLONGLONG_TIME;
+    ASSERT_EQ(m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, &never, nullptr, 0, 0), S_OK);
+    REFERENCE_TIME start = 15000000;
+    ASSERT_EQ(m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, card.Get(), &start, &never, 7, 8), S_OK);
+    com::ComPtr<IMediaEvent> events;
+    ASSERT_EQ(events.QueryFrom(m_graph.Get(), IID_IMediaEvent), S_OK);
+    com::ComPtr<IMediaControl> control;
+    ASSERT_EQ(control.QueryFrom(m_graph.Get(), IID_IMediaControl), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    bool started = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!started && std::chrono::steady_clock::now() < deadline) {
+        LONG code = 0;
+        LONG_PTR first = 0, second = 0;
+        if (events->GetEvent(&code, &first, &second, 50) != S_OK)
+            continue;
+        if (code == EC_STREAM_CONTROL_STARTED) {
+            started = true;
+            EXPECT_EQ(second, 7) << "the start cookie";
+        }
+        events->FreeEventParams(code, first, second);
+    }
+    Sleep(300);
+    control->Stop();
+    EXPECT_TRUE(started);
+    const std::vector<REFERENCE_TIME> times = sink->Times();
+    ASSERT_FALSE(times.empty());
+    for (REFERENCE_TIME t : times)
+        EXPECT_GE(t, start) << "no sample before the start reaches the sink";
+}
+
+TEST_F(CaptureDevices, TheCardDeliversItsFramesInOrderAtItsRate)
+{
+    struct Case {
+        int width, height;
+        const GUID* subtype;
+    };
+    for (const Case& c : {Case{320, 240, &MEDIASUBTYPE_UYVY}, Case{640, 480, &MEDIASUBTYPE_YUY2}}) {
+        SCOPED_TRACE(c.width);
+        SetUp();
+        com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+        com::ComPtr<IAMStreamConfig> config;
+        ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IAMStreamConfig,
+                                           config.ReceiveVoid()),
+                  S_OK);
+        AM_MEDIA_TYPE* type = nullptr;
+        ASSERT_EQ(config->GetFormat(&type), S_OK);
+        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+        type->subtype = *c.subtype;
+        info->bmiHeader.biWidth = c.width;
+        info->bmiHeader.biHeight = c.height;
+        info->bmiHeader.biCompression = c.subtype->Data1;
+        info->bmiHeader.biSizeImage = static_cast<DWORD>(c.width * c.height * 2);
+        info->AvgTimePerFrame = 333667;
+        type->lSampleSize = info->bmiHeader.biSizeImage;
+        ASSERT_EQ(config->SetFormat(type), S_OK);
+        DeleteMediaType(type);
+        auto* sink = new FrameSink;
+        com::ComPtr<IBaseFilter> held = AddSink(sink, u"Sink");
+        ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, held.Get()), S_OK);
+        RunFor(2000);
+        const std::vector<int64_t> frames = sink->Frames();
+        const std::vector<REFERENCE_TIME> times = sink->Times();
+        ASSERT_GT(frames.size(), 40u) << "2 s at 29.97 frames a second";
+        EXPECT_EQ(sink->Sizes()[0], c.width * c.height * 2);
+        for (size_t i = 1; i < frames.size(); ++i) {
+            ASSERT_GT(frames[i], frames[i - 1]) << "the frame numbers read back from the pictures";
+            // A frame dropped between two leaves a gap of whole frames.
+            const double expected = static_cast<double>(frames[i] - frames[i - 1]) * 333667.0;
+            EXPECT_NEAR(static_cast<double>(times[i] - times[i - 1]), expected, 10000.0) << "frame " << frames[i];
+        }
+        TearDown();
+    }
+}
+
+// The number of distinct luma values below the frame number band of a
+// YUY2 picture: the routed input's pattern (few for bars and the
+// checker board, many for the ramp).
+size_t DistinctLuma(const std::vector<BYTE>& picture, int width, int height)
+{
+    std::set<BYTE> values;
+    for (int y = 16; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            values.insert(picture[static_cast<size_t>(y) * width * 2 + x * 2]);
+    return values.size();
+}
+
+TEST_F(CaptureDevices, AdjustmentsAndRoutesChangeThePicture)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    auto* sink = new FrameSink;
+    com::ComPtr<IBaseFilter> held = AddSink(sink, u"Sink");
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, held.Get()), S_OK);
+    com::ComPtr<IAMVideoProcAmp> procAmp;
+    ASSERT_EQ(procAmp.QueryFrom(card.Get(), IID_IAMVideoProcAmp), S_OK);
+    com::ComPtr<IAMCrossbar> crossbar;
+    ASSERT_EQ(m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, card.Get(), IID_IAMCrossbar, crossbar.ReceiveVoid()),
+              S_OK);
+    auto picture = [&] {
+        RunFor(300);
+        return sink->Last();
+    };
+    const std::vector<BYTE> normal = picture();
+    ASSERT_EQ(normal.size(), 320u * 240 * 2);
+    const int normalLuma = capture::MeanLuma(MEDIASUBTYPE_YUY2, 320, 240, normal.data());
+    ASSERT_EQ(procAmp->Set(VideoProcAmp_Brightness, 230, VideoProcAmp_Flags_Manual), S_OK);
+    const std::vector<BYTE> bright = picture();
+    EXPECT_GT(capture::MeanLuma(MEDIASUBTYPE_YUY2, 320, 240, bright.data()), normalLuma + 30);
+    ASSERT_EQ(procAmp->Set(VideoProcAmp_Brightness, 128, VideoProcAmp_Flags_Manual), S_OK);
+    EXPECT_GT(DistinctLuma(normal, 320, 240), 50u) << "the ramp of the composite input";
+    ASSERT_EQ(crossbar->Route(0, 2), S_OK);
+    EXPECT_EQ(DistinctLuma(picture(), 320, 240), 2u) << "the checker board of S-video";
+    ASSERT_EQ(crossbar->Route(0, 0), S_OK);
+    EXPECT_EQ(DistinctLuma(picture(), 320, 240), 8u) << "the colour bars of the tuner";
+}
+
+TEST_F(CaptureDevices, TheAudioInputClicksOnEveryWholeSecond)
+{
+    com::ComPtr<IBaseFilter> audio = AddDevice(CLSID_AudioInputDeviceCategory, u"AudioCap");
+    auto* sink = new FrameSink;
+    sink->KeepAll();
+    com::ComPtr<IBaseFilter> held = AddSink(sink, u"Sink");
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, audio.Get(), nullptr, held.Get()), S_OK);
+    RunFor(2300);
+    const std::vector<std::vector<BYTE>> blocks = sink->Kept();
+    const std::vector<REFERENCE_TIME> times = sink->Times();
+    ASSERT_EQ(blocks.size(), times.size());
+    ASSERT_FALSE(blocks.empty());
+    std::set<REFERENCE_TIME> seconds;
+    REFERENCE_TIME end = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const auto* samples = reinterpret_cast<const int16_t*>(blocks[b].data());
+        const size_t count = blocks[b].size() / 4; // 16-bit stereo
+        end = times[b] + static_cast<REFERENCE_TIME>(count) * 10000000 / 44100;
+        if (b + 1 < blocks.size())
+            EXPECT_EQ(end, times[b + 1]) << "the blocks follow each other without gap";
+        for (size_t i = 0; i < count; ++i) {
+            if (std::abs(samples[2 * i]) < 30000)
+                continue;
+            const REFERENCE_TIME at = times[b] + static_cast<REFERENCE_TIME>(i) * 10000000 / 44100;
+            EXPECT_LT(at % 10000000, 20000 + 227) << "a click at " << at;
+            seconds.insert(at / 10000000);
+        }
+    }
+    // Every whole second the blocks cover, and no other.
+    std::set<REFERENCE_TIME> wanted;
+    for (REFERENCE_TIME second = (times.front() + 9999999) / 10000000; second * 10000000 < end; ++second)
+        wanted.insert(second);
+    EXPECT_GE(wanted.size(), 2u);
+    EXPECT_EQ(seconds, wanted) << "one click at each whole second";
+}
+
+TEST_F(CaptureDevices, TheCamcordersFramesDecodeAsDv)
+{
+    com::ComPtr<IBaseFilter> dv = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap", 1);
+    auto* sink = new FrameSink;
+    com::ComPtr<IBaseFilter> held = AddSink(sink, u"Sink");
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, dv.Get(), nullptr, held.Get()), S_OK);
+    RunFor(400);
+    const std::vector<BYTE> frame = sink->Last();
+    ASSERT_EQ(frame.size(), 120000u) << "a 525/60 frame";
+    av::CodecPtr decoder;
+    ASSERT_GE(av::OpenDecoder(AV_CODEC_ID_DVVIDEO, decoder), 0);
+    av::FramePtr picture(av_frame_alloc());
+    ASSERT_GE(av::DecodePicture(decoder.get(), std::span<const uint8_t>(frame.data(), frame.size()), picture.get()),
+              0);
+    EXPECT_EQ(picture->width, 720);
+    EXPECT_EQ(picture->height, 480);
+}
+
+TEST_F(CaptureDevices, DroppedAndKeptFramesAddUpToTheFramesMade)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    auto* sink = new FrameSink(150);
+    com::ComPtr<IBaseFilter> held = AddSink(sink, u"Slow sink");
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, held.Get()), S_OK);
+    const double ran = RunFor(1500);
+    com::ComPtr<IAMDroppedFrames> counter;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IAMDroppedFrames,
+                                       counter.ReceiveVoid()),
+              S_OK);
+    long dropped = 0, kept = 0;
+    counter->GetNumDropped(&dropped);
+    counter->GetNumNotDropped(&kept);
+    EXPECT_GT(dropped, kept) << "a sink that takes 150 ms a frame keeps few of them";
+    // A frame on its way when the graph stopped may not have been shown.
+    EXPECT_NEAR(static_cast<double>(kept), static_cast<double>(sink->Frames().size()), 1.0);
+    // Every frame up to the last one kept is accounted for, and no more
+    // were counted than the run could make.
+    const std::vector<REFERENCE_TIME> times = sink->Times();
+    ASSERT_FALSE(times.empty());
+    const long lastMade = static_cast<long>((times.back() - times.front()) / 333667) + 1;
+    EXPECT_GE(dropped + kept, lastMade);
+    EXPECT_LE(static_cast<double>(dropped + kept), ran * 29.97 + 1.0);
+}
+
+TEST_F(CaptureDevices, AGoneDeviceIsFoundAgainWhenItComesBack)
+{
+    setenv("KESTRELON_SIMULATED_CAPTURE_NAMES", "card=Card", 1);
+    std::vector<Device> video = DevicesOf(CLSID_VideoInputDeviceCategory);
+    ASSERT_FALSE(video.empty());
+    setenv("KESTRELON_SIMULATED_CAPTURE_NAMES", "card=", 1);
+    com::ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(video[0].moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()),
+              static_cast<HRESULT>(0x800703FA));
+    setenv("KESTRELON_SIMULATED_CAPTURE_NAMES", "card=Card", 1);
+    std::vector<Device> again = DevicesOf(CLSID_VideoInputDeviceCategory);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again[0].name, u"Card");
+    EXPECT_EQ(again[0].moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()), S_OK);
+}
+
+TEST_F(CaptureDevices, OnlyRealDevicesOnAMachineWithoutThemListsNothing)
+{
+    setenv("KESTRELON_CAPTURE_DEVICES", "real", 1);
+    for (const GUID* category : {&CLSID_VideoInputDeviceCategory, &CLSID_AudioInputDeviceCategory,
+                                 &AM_KSCATEGORY_CROSSBAR, &AM_KSCATEGORY_TVTUNER}) {
+        HRESULT hr = E_FAIL;
+        const bool empty = DevicesOf(*category, &hr).empty();
+        if (!empty)
+            GTEST_SKIP() << "this machine has capture devices";
+        EXPECT_EQ(hr, S_FALSE);
+    }
 }
 
 } // namespace

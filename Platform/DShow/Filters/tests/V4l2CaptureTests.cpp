@@ -1,5 +1,7 @@
 // The V4L2 capture device against a fake device: listing, capabilities,
-// controls, standards and mmap streaming with lost frames.
+// controls, standards, inputs and tuner as crossbar and tuner companions,
+// mmap streaming with lost frames and the driver's time stamps, and
+// devices that refuse or die.
 
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
@@ -11,6 +13,11 @@
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include <time.h>
+
+#include <chrono>
+#include <thread>
 
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
 #include "Platform/DShow/Filters/Capture/V4l2.h"
@@ -24,15 +31,31 @@ using namespace dshow::capture;
 
 constexpr int kFd = 42;
 
+REFERENCE_TIME MonotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<REFERENCE_TIME>(now.tv_sec) * 10000000 + now.tv_nsec / 100;
+}
+
 // A webcam with YUYV (stepwise sizes) and MJPEG (two sizes) at 30 and 15
 // frames a second, four controls and two standards; every fifth frame the
-// driver loses one.
+// driver loses one. With `inputs` it is a TV card: a tuner, a composite
+// and an S-video input. It may refuse every format or die mid-stream.
 class FakeCamera final : public V4l2Io {
 public:
     std::map<uint32_t, int32_t> controls{{V4L2_CID_BRIGHTNESS, 128}, {V4L2_CID_CONTRAST, 64}};
     v4l2_std_id standard = V4L2_STD_NTSC_M;
     v4l2_pix_format setFormat{};
     bool streaming = false;
+    bool inputs = false;
+    bool lowTuner = false;
+    bool refuseFormats = false;
+    bool oddSizes = false; // a size step of 0 and no frame intervals
+    int dieAfter = -1; // frames, then the device is gone
+    int input = 0;
+    uint32_t frequency = 0;
+    std::vector<REFERENCE_TIME> stamps; // the buffer times handed out, 100 ns
 
     std::vector<std::string> Nodes() override { return {"/dev/video7", "/dev/video8"}; }
     int Open(const std::string& node) override { return node == "/dev/video7" ? kFd : (node == "/dev/video8" ? 43 : -1); }
@@ -81,7 +104,8 @@ public:
             auto* size = static_cast<v4l2_frmsizeenum*>(argument);
             if (size->pixel_format == V4L2_PIX_FMT_YUYV && size->index == 0) {
                 size->type = V4L2_FRMSIZE_TYPE_STEPWISE;
-                size->stepwise = {160, 640, 16, 120, 480, 8};
+                size->stepwise = oddSizes ? v4l2_frmsize_stepwise{160, 640, 0, 120, 480, 0}
+                                          : v4l2_frmsize_stepwise{160, 640, 16, 120, 480, 8};
                 return 0;
             }
             if (size->pixel_format == V4L2_PIX_FMT_MJPEG && size->index < 2) {
@@ -93,7 +117,7 @@ public:
         }
         case VIDIOC_ENUM_FRAMEINTERVALS: {
             auto* interval = static_cast<v4l2_frmivalenum*>(argument);
-            if (interval->index >= 2)
+            if (oddSizes || interval->index >= 2)
                 return Fail(EINVAL);
             interval->type = V4L2_FRMIVAL_TYPE_DISCRETE;
             interval->discrete = {1, interval->index == 0 ? 30u : 15u};
@@ -108,7 +132,36 @@ public:
             return 0;
         }
         case VIDIOC_S_FMT:
+            if (refuseFormats)
+                return Fail(EINVAL);
             setFormat = static_cast<v4l2_format*>(argument)->fmt.pix;
+            return 0;
+        case VIDIOC_ENUMINPUT: {
+            auto* info = static_cast<v4l2_input*>(argument);
+            const char* names[] = {"Television", "Composite1", "S-Video"};
+            if (!inputs || info->index >= 3)
+                return Fail(EINVAL);
+            std::strcpy(reinterpret_cast<char*>(info->name), names[info->index]);
+            info->type = info->index == 0 ? V4L2_INPUT_TYPE_TUNER : V4L2_INPUT_TYPE_CAMERA;
+            info->tuner = 0;
+            return 0;
+        }
+        case VIDIOC_G_INPUT:
+            *static_cast<int*>(argument) = input;
+            return 0;
+        case VIDIOC_S_INPUT:
+            input = *static_cast<int*>(argument);
+            return 0;
+        case VIDIOC_G_TUNER: {
+            auto* tuner = static_cast<v4l2_tuner*>(argument);
+            if (!inputs || tuner->index != 0)
+                return Fail(EINVAL);
+            tuner->capability = lowTuner ? V4L2_TUNER_CAP_LOW : 0;
+            tuner->signal = 0xFFFF;
+            return 0;
+        }
+        case VIDIOC_S_FREQUENCY:
+            frequency = static_cast<v4l2_frequency*>(argument)->frequency;
             return 0;
         case VIDIOC_G_PARM: {
             auto* parameters = static_cast<v4l2_streamparm*>(argument);
@@ -166,6 +219,8 @@ public:
             m_queued.push_back(static_cast<v4l2_buffer*>(argument)->index);
             return 0;
         case VIDIOC_DQBUF: {
+            if (dieAfter >= 0 && m_sequence >= static_cast<uint32_t>(dieAfter))
+                return Fail(ENODEV);
             if (m_queued.empty())
                 return Fail(EAGAIN);
             auto* buffer = static_cast<v4l2_buffer*>(argument);
@@ -174,6 +229,12 @@ public:
             m_sequence += m_sequence % 5 == 4 ? 2 : 1;
             buffer->sequence = m_sequence;
             buffer->bytesused = setFormat.width * setFormat.height * 2;
+            // Taken 3 ms before the driver hands it out.
+            const REFERENCE_TIME stamp = MonotonicNow() - 30000;
+            stamps.push_back(stamp);
+            buffer->flags = V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+            buffer->timestamp.tv_sec = stamp / 10000000;
+            buffer->timestamp.tv_usec = (stamp % 10000000) / 10;
             return 0;
         }
         case VIDIOC_STREAMON:
@@ -206,22 +267,29 @@ public:
     long Count()
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        return m_count;
+        return static_cast<long>(m_times.size());
+    }
+    std::vector<REFERENCE_TIME> Times()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_times;
     }
 
 protected:
     HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
     bool Scheduled() override { return false; }
-    HRESULT Render(IMediaSample*) override
+    HRESULT Render(IMediaSample* sample) override
     {
+        REFERENCE_TIME start = 0, stop = 0;
+        sample->GetTime(&start, &stop);
         std::lock_guard<std::mutex> guard(m_lock);
-        ++m_count;
+        m_times.push_back(start);
         return S_OK;
     }
 
 private:
     std::mutex m_lock;
-    long m_count = 0;
+    std::vector<REFERENCE_TIME> m_times;
 };
 
 class V4l2Capture : public testing::Test {
@@ -273,7 +341,7 @@ TEST_F(V4l2Capture, TheFormatsSizesAndIntervalsBecomeTheCapabilities)
     ASSERT_TRUE(config);
     int count = 0, size = 0;
     ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-    EXPECT_EQ(count, 2) << "NV12 has no DirectShow subtype here";
+    EXPECT_EQ(count, 3) << "NV12 has no DirectShow subtype here; each listed MJPEG size is one capability";
     VIDEO_STREAM_CONFIG_CAPS caps{};
     AM_MEDIA_TYPE* type = nullptr;
     ASSERT_EQ(config->GetStreamCaps(0, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
@@ -287,6 +355,10 @@ TEST_F(V4l2Capture, TheFormatsSizesAndIntervalsBecomeTheCapabilities)
     DeleteMediaType(type);
     ASSERT_EQ(config->GetStreamCaps(1, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
     EXPECT_EQ(type->subtype, MEDIASUBTYPE_MJPG);
+    EXPECT_EQ(caps.MinOutputSize.cx, 640);
+    EXPECT_EQ(caps.MaxOutputSize.cx, 640);
+    DeleteMediaType(type);
+    ASSERT_EQ(config->GetStreamCaps(2, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
     EXPECT_EQ(caps.MaxOutputSize.cx, 1280);
     DeleteMediaType(type);
 
@@ -302,6 +374,34 @@ TEST_F(V4l2Capture, TheFormatsSizesAndIntervalsBecomeTheCapabilities)
     info->bmiHeader.biHeight = 480;
     EXPECT_EQ(config->SetFormat(type), S_OK);
     DeleteMediaType(type);
+
+    // Between the two listed MJPEG sizes lies none the device has.
+    ASSERT_EQ(config->GetStreamCaps(2, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    auto* mjpeg = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+    mjpeg->bmiHeader.biWidth = 800;
+    mjpeg->bmiHeader.biHeight = 600;
+    EXPECT_TRUE(FAILED(config->SetFormat(type)));
+    mjpeg->bmiHeader.biWidth = 1280;
+    mjpeg->bmiHeader.biHeight = 720;
+    EXPECT_EQ(config->SetFormat(type), S_OK);
+    DeleteMediaType(type);
+}
+
+TEST_F(V4l2Capture, ASizeStepOfNothingAndNoIntervalsStillGiveCapabilities)
+{
+    m_camera.oddSizes = true;
+    com::ComPtr<IBaseFilter> filter = Bind();
+    ASSERT_TRUE(filter);
+    com::ComPtr<IAMStreamConfig> config = Config(filter.Get());
+    ASSERT_TRUE(config);
+    VIDEO_STREAM_CONFIG_CAPS caps{};
+    AM_MEDIA_TYPE* type = nullptr;
+    ASSERT_EQ(config->GetStreamCaps(0, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    DeleteMediaType(type);
+    EXPECT_EQ(caps.OutputGranularityX, 1) << "a step of 0 counts as one";
+    EXPECT_EQ(caps.OutputGranularityY, 1);
+    EXPECT_EQ(caps.MinFrameInterval, 333667) << "without intervals: the usual 29.97";
+    EXPECT_EQ(caps.MaxFrameInterval, 333667);
 }
 
 TEST_F(V4l2Capture, ControlsAndStandardsGoThroughTheIoctls)
@@ -367,6 +467,136 @@ TEST_F(V4l2Capture, StreamingCountsTheFramesTheDriverLost)
     EXPECT_GE(delivered, 5);
     EXPECT_GE(sink->Count(), 5);
     EXPECT_GE(dropped, 1) << "every fifth frame the driver skipped a sequence number";
+    // The samples carry the driver's moments: as far apart as its stamps.
+    const std::vector<REFERENCE_TIME> times = sink->Times();
+    ASSERT_LE(times.size(), m_camera.stamps.size());
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(times[i] - times[i - 1]),
+                    static_cast<double>(m_camera.stamps[i] - m_camera.stamps[i - 1]), 10000.0)
+            << "frame " << i;
+}
+
+TEST_F(V4l2Capture, InputsAndTheTunerBecomeCompanionsInFrontOfTheDevice)
+{
+    m_camera.inputs = true;
+    struct Case {
+        bool low;
+        uint32_t units;
+    };
+    // Channel 7 of the cable plan: 175.25 MHz, in 62.5 kHz or 62.5 Hz units.
+    for (const Case& c : {Case{false, 2804}, Case{true, 2804000}}) {
+        m_camera.lowTuner = c.low;
+        com::ComPtr<IBaseFilter> filter = Bind();
+        ASSERT_TRUE(filter);
+        com::ComPtr<IGraphBuilder> graph;
+        com::ComPtr<ICaptureGraphBuilder> builder;
+        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICaptureGraphBuilder, builder.ReceiveVoid()),
+                  S_OK);
+        ASSERT_EQ(builder->GetFiltergraph(graph.Receive()), S_OK);
+        ASSERT_EQ(graph->AddFilter(filter.Get(), u"VidCap"), S_OK);
+        com::ComPtr<IAMCrossbar> crossbar;
+        ASSERT_EQ(builder->FindInterface(&LOOK_UPSTREAM_ONLY, filter.Get(), IID_IAMCrossbar, crossbar.ReceiveVoid()),
+                  S_OK);
+        LONG outputs = 0, inputs = 0;
+        ASSERT_EQ(crossbar->get_PinCounts(&outputs, &inputs), S_OK);
+        EXPECT_EQ(outputs, 1);
+        ASSERT_EQ(inputs, 3);
+        const LONG types[] = {PhysConn_Video_Tuner, PhysConn_Video_Composite, PhysConn_Video_SVideo};
+        for (LONG i = 0; i < inputs; ++i) {
+            LONG related = 0, type = 0;
+            ASSERT_EQ(crossbar->get_CrossbarPinInfo(TRUE, i, &related, &type), S_OK);
+            EXPECT_EQ(type, types[i]) << i;
+        }
+        ASSERT_EQ(crossbar->Route(0, 2), S_OK);
+        EXPECT_EQ(m_camera.input, 2) << "the S-video input chosen";
+        LONG routed = -1;
+        EXPECT_EQ(crossbar->get_IsRoutedTo(0, &routed), S_OK);
+        EXPECT_EQ(routed, 2);
+
+        com::ComPtr<IAMTVTuner> tuner;
+        ASSERT_EQ(builder->FindInterface(&LOOK_UPSTREAM_ONLY, filter.Get(), IID_IAMTVTuner, tuner.ReceiveVoid()),
+                  S_OK);
+        ASSERT_EQ(tuner->put_InputType(0, TunerInputCable), S_OK);
+        ASSERT_EQ(tuner->put_Channel(7, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT), S_OK);
+        EXPECT_EQ(m_camera.frequency, c.units);
+        EXPECT_EQ(tuner->put_Channel(70, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT), E_INVALIDARG);
+        long frequency = 0;
+        tuner->get_VideoFrequency(&frequency);
+        EXPECT_EQ(frequency, 175250000);
+    }
+}
+
+// Runs the device into a sink; false when the graph would not run.
+bool RunInto(IBaseFilter* filter, IGraphBuilder** graphOut, HRESULT* run)
+{
+    com::ComPtr<IGraphBuilder> graph;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                graph.ReceiveVoid())))
+        return false;
+    auto* sink = new CountingSink;
+    com::ComPtr<IBaseFilter> held;
+    sink->NonDelegatingQueryInterface(IID_IBaseFilter, held.ReceiveVoid());
+    graph->AddFilter(filter, u"VidCap");
+    graph->AddFilter(held.Get(), u"Sink");
+    com::ComPtr<IPin> output, input;
+    filter->FindPin(u"1", output.Receive());
+    held->FindPin(u"In", input.Receive());
+    if (!output || !input || FAILED(graph->ConnectDirect(output.Get(), input.Get(), nullptr)))
+        return false;
+    com::ComPtr<IMediaControl> control;
+    control.QueryFrom(graph.Get(), IID_IMediaControl);
+    *run = control->Run();
+    *graphOut = graph.Detach();
+    return true;
+}
+
+TEST_F(V4l2Capture, ADeviceThatRefusesEveryFormatDoesNotRun)
+{
+    m_camera.refuseFormats = true;
+    com::ComPtr<IBaseFilter> filter = Bind();
+    ASSERT_TRUE(filter);
+    com::ComPtr<IGraphBuilder> graph;
+    HRESULT run = S_OK;
+    ASSERT_TRUE(RunInto(filter.Get(), graph.Receive(), &run));
+    EXPECT_TRUE(FAILED(run));
+    EXPECT_FALSE(m_camera.streaming);
+    com::ComPtr<IMediaControl> control;
+    control.QueryFrom(graph.Get(), IID_IMediaControl);
+    control->Stop();
+}
+
+TEST_F(V4l2Capture, ADeviceThatDiesMidStreamEndsTheStreamWithItsError)
+{
+    m_camera.dieAfter = 4;
+    com::ComPtr<IBaseFilter> filter = Bind();
+    ASSERT_TRUE(filter);
+    com::ComPtr<IGraphBuilder> graph;
+    HRESULT run = E_FAIL;
+    ASSERT_TRUE(RunInto(filter.Get(), graph.Receive(), &run));
+    ASSERT_TRUE(SUCCEEDED(run));
+    com::ComPtr<IMediaEvent> events;
+    ASSERT_EQ(events.QueryFrom(graph.Get(), IID_IMediaEvent), S_OK);
+    LONG code = 0;
+    LONG_PTR first = 0, second = 0;
+    bool aborted = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!aborted && std::chrono::steady_clock::now() < deadline) {
+        if (events->GetEvent(&code, &first, &second, 100) != S_OK)
+            continue;
+        aborted = code == EC_ERRORABORT;
+        if (aborted) {
+            const auto failure = static_cast<HRESULT>(first);
+            EXPECT_TRUE(FAILED(failure));
+            EXPECT_NE(failure, static_cast<HRESULT>(0x80070001));
+            EXPECT_NE(failure, static_cast<HRESULT>(0x8007013D));
+        }
+        events->FreeEventParams(code, first, second);
+    }
+    EXPECT_TRUE(aborted) << "the graph hears that the device has gone";
+    com::ComPtr<IMediaControl> control;
+    control.QueryFrom(graph.Get(), IID_IMediaControl);
+    control->Stop();
 }
 
 TEST(V4l2Mapping, StandardsMapBothWays)

@@ -139,6 +139,70 @@ TEST_F(CapDevices, WithoutARememberedDeviceTheDefaultRuleChooses)
     }
 }
 
+TEST_F(CapDevices, ADamagedRememberedNameIsReadOnlyWithinItsBytes)
+{
+    // The camcorder is named "A": a stored "AB" cut after its third byte
+    // names it, and nothing else stored finds a device.
+    capture_test::SimulatedDevices simulated("card=Zeta Card;dv=A");
+    const std::u16string hundred(100, u'x');
+    const DWORD number = 0x00420041; // "AB" as a number
+    struct Case {
+        const void* data;
+        DWORD size;
+        DWORD type;
+        int selected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {u"AB", 3, REG_BINARY, 1, "an odd number of bytes"},
+        {u"AB", 0, REG_BINARY, 0, "no bytes"},
+        {hundred.data(), 200, REG_BINARY, 0, "200 bytes without a terminator"},
+        {&number, 4, REG_DWORD, 0, "a number"},
+    };
+    for (const Case& c : cases) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kVideoKey);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kVideoKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "DeviceName", 0, c.type, static_cast<const BYTE*>(c.data), c.size);
+        RegCloseKey(key);
+        QORSavedCapDevices devices;
+        devices.Init(CLSID_VideoInputDeviceCategory, kVideoKey);
+        int selected = -1;
+        devices.GetSelected(&selected);
+        EXPECT_EQ(selected, c.selected) << c.what;
+    }
+}
+
+TEST_F(CapDevices, HybridNamesTooLongToReadAreSkipped)
+{
+    constexpr const char* kHybrid = "Software\\QOR\\KESTRELON\\Capture\\Config\\Hybrid";
+    capture_test::SimulatedDevices simulated("hybrid=ATI Bt829 Capture");
+    HKEY ati = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kHybrid) + "\\ATI").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &ati, nullptr),
+              ERROR_SUCCESS);
+    const std::string longName(150, 'n');
+    const std::u16string longData(80, u'd');
+    RegSetValueExA(ati, longName.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(u"ATI Bt829 Capture"),
+                   sizeof(u"ATI Bt829 Capture"));
+    RegSetValueExA(ati, "1", 0, REG_BINARY, reinterpret_cast<const BYTE*>(longData.c_str()),
+                   static_cast<DWORD>((longData.size() + 1) * 2));
+    RegCloseKey(ati);
+    {
+        QORVideoInputSource source;
+        EXPECT_EQ(source.Open(kHybrid, 1, nullptr), E_FAIL) << "neither value can be read";
+    }
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kHybrid) + "\\ATI").c_str(), 0, KEY_ALL_ACCESS, &ati),
+              ERROR_SUCCESS);
+    RegSetValueExA(ati, "2", 0, REG_BINARY, reinterpret_cast<const BYTE*>(u"ATI Bt829 Capture"),
+                   sizeof(u"ATI Bt829 Capture"));
+    RegCloseKey(ati);
+    QORVideoInputSource source;
+    EXPECT_EQ(source.Open(kHybrid, 1, nullptr), S_OK) << "the readable value still names the device";
+}
+
 TEST_F(CapDevices, NothingSelectedIsSavedAsOneZeroByte)
 {
     // Without a card there is no tuner to select.

@@ -19,7 +19,14 @@ using capture_test::DeviceMoniker;
 // The manager with its fields in reach of the tests.
 class TestManager : public QORCapManager {
 public:
+    // Kind 14's mixer restore, failing on request.
+    HRESULT mixerResult = S_OK;
+    HRESULT RestoreRecordingMixer() override { return mixerResult; }
     using QORCapManager::m_bDVDevice;
+    using QORCapManager::m_nDeviceKind;
+    using QORCapManager::m_nSavedState;
+    using QORCapManager::m_pBuilder;
+    using QORCapManager::m_pMediaControl;
     using QORCapManager::m_bDVType2;
     using QORCapManager::m_nMode;
     using QORCapManager::m_pDeviceWnd;
@@ -280,6 +287,148 @@ TEST_F(CapManager, DestroyTakesEverythingDown)
     EXPECT_FALSE(m_manager.m_pGraph);
     com::ComPtr<IBaseFilter> filter;
     EXPECT_EQ(m_manager.GetVideoCaptureFilter(filter.Receive()), E_POINTER);
+}
+
+TEST_F(CapManager, AFailedMixerRestoreStillTakesEverythingDown)
+{
+    AddCard();
+    ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+    ASSERT_EQ(m_manager.StartPreview(), S_OK);
+    com::ComPtr<IMediaControl> control = m_manager.m_pMediaControl;
+    m_manager.m_nDeviceKind = 14;
+    m_manager.mixerResult = E_ACCESSDENIED;
+    EXPECT_EQ(m_manager.Destroy(), E_ACCESSDENIED) << "the restore's failure is told";
+    OAFilterState state = State_Running;
+    ASSERT_EQ(control->GetState(1000, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped) << "the graph no longer runs";
+    EXPECT_FALSE(m_manager.m_pGraph);
+    com::ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(m_manager.GetVideoCaptureFilter(filter.Receive()), E_POINTER);
+}
+
+// A window that hosts the preview, as the preview area's video player does.
+class PreviewWindow : public CWnd {
+public:
+    bool Create() { return CreateEx(0, AfxRegisterWndClass(0), "Preview", WS_POPUP, 0, 0, 500, 400, nullptr, 0); }
+};
+
+int FramesDrawn(IGraphBuilder* graph, const char16_t* renderer)
+{
+    com::ComPtr<IBaseFilter> filter;
+    com::ComPtr<IQualProp> quality;
+    int drawn = 0;
+    if (graph->FindFilterByName(renderer, filter.Receive()) == S_OK &&
+        SUCCEEDED(quality.QueryFrom(filter.Get(), IID_IQualProp)))
+        quality->get_FramesDrawn(&drawn);
+    return drawn;
+}
+
+TEST_F(CapManager, ThePreviewRunsInAChildOfThePreviewWindow)
+{
+    PreviewWindow window;
+    ASSERT_TRUE(window.Create());
+    const RECT rect{50, 40, 450, 340};
+    ASSERT_EQ(m_manager.SetupPreview(window.GetSafeHwnd(), &rect), S_OK);
+    AddCard();
+    com::ComPtr<IMoniker> audio = DeviceMoniker(CLSID_AudioInputDeviceCategory, u"Kestrelon Simulated Audio Input");
+    ASSERT_EQ(m_manager.AddAudioDevice(audio.Get()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+    ASSERT_TRUE(SUCCEEDED(m_manager.BuildAudioPreview()));
+    int mode = -1;
+    m_manager.GetMode(&mode);
+    EXPECT_EQ(mode, 0);
+    IGraphBuilder* graph = m_manager.m_pGraph.Get();
+    EXPECT_TRUE(InGraph(graph, u"VidCap"));
+    EXPECT_TRUE(InGraph(graph, u"AudioCap"));
+    com::ComPtr<IVideoWindow> video = VideoWindow();
+    ASSERT_TRUE(video);
+    OAHWND owner = 0;
+    ASSERT_EQ(video->get_Owner(&owner), S_OK);
+    EXPECT_EQ(reinterpret_cast<HWND>(owner), window.GetSafeHwnd());
+    LONG left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(video->GetWindowPosition(&left, &top, &width, &height), S_OK);
+    EXPECT_EQ(left, 90) << "320 x 240 centred in the 400 x 300 rectangle at (50, 40)";
+    EXPECT_EQ(top, 70);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+
+    ASSERT_EQ(m_manager.StartPreview(), S_OK);
+    Sleep(2000);
+    EXPECT_GT(FramesDrawn(graph, u"Video Renderer"), 10) << "the live picture";
+    // Stopping keeps the state the graph had; restarting brings it back.
+    ASSERT_EQ(m_manager.StopGraph(), S_OK);
+    EXPECT_EQ(m_manager.m_nSavedState, 2);
+    ASSERT_TRUE(SUCCEEDED(m_manager.RestartGraph()));
+    OAFilterState state = State_Stopped;
+    m_manager.m_pMediaControl->GetState(1000, &state);
+    EXPECT_EQ(state, State_Running);
+    EXPECT_EQ(m_manager.StopPreview(), S_OK);
+    ASSERT_EQ(m_manager.StopGraph(), S_OK);
+    EXPECT_EQ(m_manager.m_nSavedState, 0);
+    ASSERT_TRUE(SUCCEEDED(m_manager.RestartGraph()));
+    m_manager.m_pMediaControl->GetState(1000, &state);
+    EXPECT_EQ(state, State_Stopped) << "a stopped graph stays stopped";
+
+    // A new rectangle moves the window; one of no size shows nothing.
+    const RECT moved{0, 0, 320, 240};
+    ASSERT_EQ(m_manager.SetPreviewRect(&moved), S_OK);
+    video->GetWindowPosition(&left, &top, &width, &height);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 0);
+    for (const RECT& empty : {RECT{10, 10, 10, 10}, RECT{100, 100, 20, 30}}) {
+        ASSERT_EQ(m_manager.SetPreviewRect(&empty), S_OK);
+        video->GetWindowPosition(&left, &top, &width, &height);
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+    }
+    m_manager.Destroy();
+    window.DestroyWindow();
+}
+
+TEST_F(CapManager, BothDvTypesShowTheDecodedPictureInTheWindow)
+{
+    PreviewWindow window;
+    ASSERT_TRUE(window.Create());
+    const RECT rect{0, 0, 400, 300};
+    ASSERT_EQ(m_manager.SetupPreview(window.GetSafeHwnd(), &rect), S_OK);
+    for (bool type2 : {false, true}) {
+        SCOPED_TRACE(type2 ? "type 2" : "type 1");
+        m_manager.m_bDVType2 = type2;
+        AddCamcorder();
+        ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
+        com::ComPtr<IVideoWindow> video = VideoWindow();
+        ASSERT_TRUE(video);
+        OAHWND owner = 0;
+        video->get_Owner(&owner);
+        EXPECT_EQ(reinterpret_cast<HWND>(owner), window.GetSafeHwnd());
+        ASSERT_EQ(m_manager.StartPreview(), S_OK);
+        Sleep(2000);
+        EXPECT_EQ(m_manager.StopPreview(), S_OK);
+        EXPECT_GT(FramesDrawn(m_manager.m_pGraph.Get(), u"VRenderer"), 5) << "the DV decoder's pictures";
+        m_manager.FreeVideoFilters();
+    }
+    m_manager.Destroy();
+    window.DestroyWindow();
+}
+
+TEST_F(CapManager, AReloadedCardFindsItsCompanionsAgain)
+{
+    AddCard();
+    com::ComPtr<IAMCrossbar> crossbar;
+    com::ComPtr<IBaseFilter> filter;
+    // The manager's own builder, which met the filters before.
+    ICaptureGraphBuilder* builder = m_manager.m_pBuilder.Get();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        filter.Reset();
+        crossbar.Reset();
+        ASSERT_EQ(m_manager.GetVideoCaptureFilter(filter.Receive()), S_OK);
+        EXPECT_EQ(builder->FindInterface(&LOOK_UPSTREAM_ONLY, filter.Get(), IID_IAMCrossbar, crossbar.ReceiveVoid()),
+                  S_OK);
+        filter.Reset();
+        crossbar.Reset();
+        ASSERT_EQ(m_manager.ReloadVideoDevice(), S_OK);
+    }
 }
 
 TEST(CapRegistry, DwordsAreReadOnlyWhenTheyAreFourBytes)

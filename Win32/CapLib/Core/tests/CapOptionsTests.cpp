@@ -131,6 +131,16 @@ TEST_F(CapOptions, TheSimulatedAudioInputTakesAFormatOfItsCapabilities)
     EXPECT_EQ(nowBits, bits);
     EXPECT_EQ(nowRate, rate);
     EXPECT_EQ(options->GetCapabilityFormat(count, &channels, &bits, &rate), E_INVALIDARG);
+    AUDIO_STREAM_CONFIG_CAPS record{};
+    EXPECT_EQ(options->LogCapabilities(&record), S_OK);
+    EXPECT_EQ(record.MaximumSampleFrequency, 48000u) << "the last capability read through the record";
+    EXPECT_EQ(options->LogCapabilities(nullptr), E_INVALIDARG);
+    EXPECT_EQ(options->GetInputCount(), 3) << "line, microphone and CD";
+    QORAudioInputPin* line = nullptr;
+    ASSERT_EQ(options->GetInput(0, &line), S_OK);
+    BOOL enabled = FALSE;
+    EXPECT_EQ(line->GetEnable(&enabled), S_OK) << "each input has its mixer line";
+    EXPECT_TRUE(enabled);
 }
 
 TEST_F(CapOptions, APageKindNotOfferedIsRefusedWithoutStoppingTheGraph)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Platform/Com/CreatorFactory.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
@@ -26,6 +27,7 @@ public:
 };
 
 using capture_test::FilterCount;
+using capture_test::InGraph;
 
 class CaptureFormats : public testing::Test {
 protected:
@@ -106,12 +108,9 @@ TEST_F(CaptureFormats, ATallFormatIsKeptAndGetsNoPreviewOnTheOldDriverKinds)
         ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
         EXPECT_EQ(size[0], 640);
         EXPECT_EQ(size[1], 480);
-        // The card, the multiplexer and the file writer, and for kind 0 the
-        // preview branch.
-        if (kind == 6)
-            EXPECT_EQ(FilterCount(m_manager.m_pGraph.Get()), 3);
-        else
-            EXPECT_GT(FilterCount(m_manager.m_pGraph.Get()), 3);
+        // The preview branch (a tee and a video renderer) for kind 0 only.
+        EXPECT_EQ(InGraph(m_manager.m_pGraph.Get(), u"Video Renderer"), kind == 0);
+        EXPECT_EQ(InGraph(m_manager.m_pGraph.Get(), u"Smart Tee"), kind == 0);
         m_manager.TearDownGraph();
         m_manager.FreeVideoFilters();
     }
@@ -154,10 +153,59 @@ TEST_F(CaptureFormats, TheSameCompressorTwiceChangesNothing)
     EXPECT_EQ(m_manager.GetVideoCompressorMoniker(moniker.Receive()), E_FAIL);
 }
 
-TEST_F(CaptureFormats, TheMpegEncoderIsInstalled)
+DEFINE_GUID(CLSID_Encoder, 0xA60922E1, 0x5C63, 0x11D2, 0x99, 0xF8, 0x00, 0xA0, 0xC9, 0xA3, 0xA5, 0x6F);
+
+// The encoder's class as it was, and a count of the encoders made through it.
+com::ComPtr<IClassFactory>& EncoderFactory()
 {
-    EXPECT_TRUE(IsLigosEncoderInstalled());
-    EXPECT_TRUE(IsLigosEncoderInstalled()) << "the answer made once is kept";
+    static com::ComPtr<IClassFactory> factory;
+    return factory;
+}
+int& EncodersMade()
+{
+    static int made = 0;
+    return made;
+}
+HRESULT STDMETHODCALLTYPE CountingEncoder(REFIID riid, void** object)
+{
+    ++EncodersMade();
+    return EncoderFactory()->CreateInstance(nullptr, riid, object);
+}
+HRESULT STDMETHODCALLTYPE OriginalEncoderClass(REFCLSID, REFIID riid, LPVOID* object)
+{
+    return EncoderFactory()->QueryInterface(riid, object);
+}
+
+TEST_F(CaptureFormats, ACompressorThatRefusesTheCaptureFormatIsTakenOut)
+{
+    AddCard(0);
+    QORSavedCapDevices compressors;
+    ASSERT_TRUE(SUCCEEDED(compressors.Enumerate(CLSID_VideoCompressorCategory)));
+    int index = -1;
+    ASSERT_EQ(compressors.FindByName(u"DV Video Encoder", &index), S_OK);
+    QORCapDevice* device = nullptr;
+    ASSERT_EQ(compressors.GetDevice(index, &device), S_OK);
+    ASSERT_EQ(m_manager.SetVideoCompressor(device->m_pMoniker), S_OK);
+    EXPECT_EQ(m_manager.VerifyVideoCompressor(), S_FALSE) << "DV takes 720 x 480 only, not the card's 320 x 240";
+    EXPECT_FALSE(InGraph(m_manager.m_pGraph.Get(), u"Codec"));
+    com::ComPtr<IMoniker> moniker;
+    EXPECT_EQ(m_manager.GetVideoCompressorMoniker(moniker.Receive()), E_FAIL);
+    EXPECT_EQ(m_manager.BuildWAVCaptureGraph(u"/tmp/no-sound.wav", nullptr), E_NOTIMPL)
+        << "a WAV capture without a sound device";
+}
+
+TEST_F(CaptureFormats, TheMpegEncoderIsMadeOncePerProcess)
+{
+    ASSERT_EQ(CoGetClassObject(CLSID_Encoder, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               EncoderFactory().ReceiveVoid()),
+              S_OK);
+    com::RegisterBuiltinClass(CLSID_Encoder, &com::GetBuiltinClassObject<&CountingEncoder>);
+    const bool first = IsLigosEncoderInstalled();
+    const bool second = IsLigosEncoderInstalled();
+    com::RegisterBuiltinClass(CLSID_Encoder, &OriginalEncoderClass);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_LE(EncodersMade(), 1) << "made at most once, whatever asked before in this process";
 }
 
 class PalCaptureFormats : public CaptureFormats {

@@ -204,7 +204,24 @@ TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
     Open();
     ASSERT_EQ(m_capture->SetVideoState(0), S_OK);
     ASSERT_TRUE(SUCCEEDED(m_capture->SelectDevice()));
+    // The audio template's format: 22050 Hz, 16 bits, mono.
     CCapAudioSettings audio;
+    WAVEFORMATEX wave{};
+    wave.wFormatTag = WAVE_FORMAT_PCM;
+    wave.nChannels = 1;
+    wave.nSamplesPerSec = 22050;
+    wave.wBitsPerSample = 16;
+    wave.nBlockAlign = 2;
+    wave.nAvgBytesPerSec = 44100;
+    AM_MEDIA_TYPE format{};
+    format.majortype = MEDIATYPE_Audio;
+    format.subtype = MEDIASUBTYPE_PCM;
+    format.bFixedSizeSamples = TRUE;
+    format.lSampleSize = 2;
+    format.formattype = FORMAT_WaveFormatEx;
+    format.cbFormat = sizeof(wave);
+    format.pbFormat = reinterpret_cast<BYTE*>(&wave);
+    audio.SetMediaType(format);
     const std::string path = Path("capture.wav");
     ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, &audio), S_OK);
     EXPECT_TRUE(InGraph(m_capture->m_pGraph.Get(), u"Quillet"));
@@ -221,10 +238,11 @@ TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
     EXPECT_EQ(file.format, "wav");
     const media_fixtures::ProbedStream* sound = file.Audio();
     ASSERT_TRUE(sound);
-    EXPECT_EQ(sound->sampleRate, 44100);
-    EXPECT_EQ(sound->channels, 2);
+    EXPECT_EQ(sound->sampleRate, 22050);
+    EXPECT_EQ(sound->channels, 1);
     const double seconds = static_cast<double>(sound->decoded) / sound->sampleRate;
-    EXPECT_NEAR(seconds, ran, 0.15);
+    // Within 50 ms, and the block of 50 ms the device was filling when it stopped.
+    EXPECT_NEAR(seconds, ran, 0.1);
 }
 
 TEST_F(CaptureRun, TheCaptureStreamWaitsForTheStartAndThePromptCanCancel)
@@ -395,21 +413,44 @@ TEST_F(CaptureRun, WithoutCapturePreviewNoPreviewBranchIsBuilt)
 
 TEST_F(CaptureRun, AnUnwritableFolderShowsTheFileMessageAndLeavesNothing)
 {
-    Open();
-    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string path = Path("denied.avi");
-    const HRESULT built = m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr);
-    HRESULT started = E_FAIL;
-    if (SUCCEEDED(built)) {
-        started = m_capture->StartCapture(false);
-        m_capture->StopCapture();
+    // A folder without write permission (the super-user writes there all the
+    // same, so only others try it), and a "folder" that is a regular file,
+    // which nobody can write into.
+    struct Case {
+        const char* what;
+        bool locked; // the folder without write permission
+    };
+    for (const Case& c : {Case{"a folder without write permission", true}, Case{"a file for a folder", false}}) {
+        if (c.locked && ::geteuid() == 0)
+            continue;
+        SCOPED_TRACE(c.what);
+        for (bool mpeg : {false, true}) {
+            Open();
+            m_boxes.texts.clear();
+            const fs::path folder = m_folder / (c.locked ? "locked" : "plain-file");
+            if (c.locked) {
+                fs::create_directories(folder);
+                fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+            } else {
+                std::FILE* file = std::fopen(folder.string().c_str(), "wb");
+                ASSERT_TRUE(file);
+                std::fclose(file);
+            }
+            const std::string path = (folder / (mpeg ? "denied.mpg" : "denied.avi")).string();
+            CCapMpegSettings settings;
+            const HRESULT built = m_capture->SetupCaptureFile(path.c_str(), mpeg ? &settings : nullptr, nullptr);
+            if (c.locked)
+                fs::permissions(folder, fs::perms::owner_all);
+            EXPECT_TRUE(FAILED(built)) << (mpeg ? "MPEG" : "AVI");
+            ASSERT_EQ(m_boxes.texts.size(), 1u);
+            EXPECT_NE(m_boxes.texts[0].find("The capture file could not be created"), std::string::npos);
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_FALSE(InGraph(m_capture->m_pGraph.Get(), u"AVI Mux")) << "no half-built file graph stays";
+            if (c.locked)
+                EXPECT_TRUE(fs::is_empty(folder)) << "nothing left behind";
+            fs::remove_all(folder);
+        }
     }
-    fs::permissions(m_folder, fs::perms::owner_all);
-    if (::geteuid() == 0 && SUCCEEDED(started))
-        GTEST_SKIP() << "the super-user writes anywhere";
-    EXPECT_TRUE(FAILED(built) || FAILED(started));
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(m_boxes.texts.empty());
 }
 
 TEST_F(CaptureRun, AFileThatExistsIsReplacedByTheCapture)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
@@ -79,6 +80,27 @@ TEST_F(CaptureSettings, StringsAreTakenOnlyWhenTheyHoldText)
     EXPECT_STREQ(settings.m_strPath, "/expanded/CAPTURE/");
     EXPECT_STREQ(settings.m_strImageType, ".BMP") << "a value too long for the buffer is not read";
     EXPECT_TRUE(settings.m_bCDAutoStart);
+}
+
+TEST_F(CaptureSettings, OnlyTextIsTakenForTheNamesAndAFullBufferStillEnds)
+{
+    capture_test::FolderShell shell;
+    const DWORD number = 0x41414141;
+    Put("FileName", REG_DWORD, &number, sizeof(number));
+    Put("Path", REG_BINARY, &number, sizeof(number));
+    {
+        QORCaptureSettings settings;
+        settings.Load(kKey);
+        EXPECT_STREQ(settings.m_strFileName, "Capture") << "a number is no name";
+        EXPECT_TRUE(settings.m_strPath.IsEmpty()) << "nor a folder";
+    }
+    const std::string full(260, 'f');
+    Put("FileName", REG_SZ, full.data(), 260);
+    Put("Path", REG_SZ, full.data(), 260);
+    QORCaptureSettings settings;
+    settings.Load(kKey);
+    EXPECT_EQ(std::string(settings.m_strFileName), full) << "260 bytes without their zero end in the buffer";
+    EXPECT_STREQ(settings.m_strPath, "/expanded/CAPTURE/");
 }
 
 TEST_F(CaptureSettings, SavedValuesComeBack)

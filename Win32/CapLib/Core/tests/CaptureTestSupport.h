@@ -56,6 +56,21 @@ inline com::ComPtr<IMoniker> DeviceMoniker(REFCLSID category, const std::u16stri
     return nullptr;
 }
 
+// The first device of the category, whatever its name, or null.
+inline com::ComPtr<IMoniker> FirstDevice(REFCLSID category)
+{
+    com::ComPtr<ICreateDevEnum> devices;
+    com::ComPtr<IEnumMoniker> monikers;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                devices.ReceiveVoid())) ||
+        devices->CreateClassEnumerator(category, monikers.Receive(), 0) != S_OK)
+        return nullptr;
+    IMoniker* moniker = nullptr;
+    if (monikers->Next(1, &moniker, nullptr) != S_OK)
+        return nullptr;
+    return com::ComPtr<IMoniker>::Adopt(moniker);
+}
+
 // Whether the graph holds a filter of that name.
 inline bool InGraph(IGraphBuilder* graph, const char16_t* name)
 {

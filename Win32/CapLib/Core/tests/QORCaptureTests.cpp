@@ -9,16 +9,20 @@
 
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Win/Registry/Registry.h"
+#include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
 
 namespace {
+
+using capture_test::InGraph;
 
 constexpr char kKey[] = "Software\\QOR\\KESTRELON\\QORCaptureTest";
 constexpr char kConfig[] = "Software\\QOR\\KESTRELON\\QORCaptureTest\\Config";
 
 class TestCapture : public QORCapture {
 public:
+    using QORCapture::m_pGraph;
     using QORCapture::m_bDVType2;
     using QORCapture::m_llFrameInterval;
     using QORCapture::m_nAudioState;
@@ -101,6 +105,12 @@ TEST_F(QORCaptureRegistry, StoredStatesAndIntervalsReadWithinTheirBounds)
     const INT minusOne = -1;
     WriteValue(kConfig, "Video", REG_DWORD, &minusOne, 4);
     EXPECT_EQ(Loaded()->m_nVideoState, 1) << "a stored -1 reads as on";
+    const INT seven = 7;
+    WriteValue(kConfig, "Audio", REG_DWORD, &seven, 4);
+    EXPECT_EQ(Loaded()->m_nAudioState, 1) << "anything but off and on reads as on";
+    const INT off = 0;
+    WriteValue(kConfig, "Audio", REG_DWORD, &off, 4);
+    EXPECT_EQ(Loaded()->m_nAudioState, 0);
     const DWORD dv = 3;
     WriteValue(kConfig, "DV", REG_DWORD, &dv, 4);
     EXPECT_FALSE(Loaded()->m_bDVType2);
@@ -155,6 +165,60 @@ TEST_F(QORCaptureRegistry, WithoutAFlagTheFirstAudioDeviceIsUsedAndTheFlagWritte
     EXPECT_EQ(capture->SetVideoState(-1), E_INVALIDARG);
     EXPECT_EQ(capture->GetVideoState(nullptr), E_FAIL);
     capture.reset();
+    AfxSetMessageBoxHandler(previous);
+}
+
+TEST_F(QORCaptureRegistry, WithoutAChosenAudioDeviceTheFlagDecides)
+{
+    // The list selects its first device when it is filled; with the choice
+    // taken back (no device), the flag decides.
+    capture_test::SimulatedDevices devices("dv=");
+    AfxMessageBoxHandler previous = AfxSetMessageBoxHandler([](LPCSTR, UINT, UINT) { return IDOK; });
+    struct Case {
+        bool stored;
+        DWORD flag;
+        bool audio;
+    };
+    for (const Case& c : {Case{false, 0, true}, Case{true, 1, false}, Case{true, 0, true}}) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+        if (c.stored)
+            ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, kConfig, "AudioDeviceFlag", c.flag));
+        auto capture = std::make_unique<TestCapture>();
+        RECT rect{0, 0, 320, 240};
+        ASSERT_EQ(capture->Init(kKey, nullptr, &rect), S_OK);
+        ASSERT_TRUE(SUCCEEDED(capture->SelectDevice()));
+        ASSERT_EQ(capture->GetAudioDevices()->SetSelected(-1), S_OK);
+        ASSERT_TRUE(SUCCEEDED(capture->SelectDevice()));
+        EXPECT_EQ(InGraph(capture->m_pGraph.Get(), u"AudioCap"), c.audio) << c.stored << c.flag;
+        DWORD flag = 7;
+        EXPECT_TRUE(ReadRegistryDword(HKEY_CURRENT_USER, kConfig, "AudioDeviceFlag", &flag));
+        EXPECT_EQ(flag, c.flag) << "a missing flag is written as 0";
+    }
+    AfxSetMessageBoxHandler(previous);
+}
+
+TEST_F(QORCaptureRegistry, TheOverlaySwitchWritesThroughTheBagAndDeletesThroughTheDevicesKey)
+{
+    capture_test::SimulatedDevices devices("dv=");
+    AfxMessageBoxHandler previous = AfxSetMessageBoxHandler([](LPCSTR, UINT, UINT) { return IDOK; });
+    const std::string deviceKey =
+        "Software\\Microsoft\\ActiveMovie\\devenum\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Kestrelon Simulated Capture Card";
+    RegDeleteTreeA(HKEY_CURRENT_USER, deviceKey.c_str());
+    {
+        auto capture = std::make_unique<TestCapture>();
+        RECT rect{0, 0, 320, 240};
+        ASSERT_EQ(capture->Init(kKey, nullptr, &rect), S_OK);
+        ASSERT_TRUE(SUCCEEDED(capture->SelectDevice()));
+        EXPECT_EQ(capture->IsOverlayAvoided(), 1);
+        ASSERT_TRUE(SUCCEEDED(capture->DisableOverlay(true)));
+        EXPECT_EQ(capture->IsOverlayAvoided(), 0);
+        DWORD stored = 0;
+        EXPECT_TRUE(ReadRegistryDword(HKEY_CURRENT_USER, deviceKey.c_str(), "AvoidOverlay", &stored));
+        EXPECT_EQ(stored, 1u);
+        ASSERT_TRUE(SUCCEEDED(capture->DisableOverlay(false)));
+        EXPECT_EQ(capture->IsOverlayAvoided(), 1);
+        EXPECT_FALSE(ReadRegistryDword(HKEY_CURRENT_USER, deviceKey.c_str(), "AvoidOverlay", &stored));
+    }
     AfxSetMessageBoxHandler(previous);
 }
 

@@ -187,10 +187,12 @@ TEST_F(TemplatePages, CancellingAnEditGivesTheTemplateItsFormatBack)
     ASSERT_TRUE(m_store->SetVideoTemplate(VideoEntry(u"Edited", kCard, 0), AviSettings(320, 240)));
     std::string caption;
     std::string shown;
+    HWND editing = nullptr;
     RunPages({
         [](HWND sheet) { Click(CurrentPage(sheet), kTemplateEditButton); },
         [&](HWND) {
             HWND wizard = Active();
+            editing = wizard;
             caption = Text(wizard);
             EXPECT_FALSE(Enabled(CurrentPage(wizard), CTemplateNamePage::IDC_KIND));
             EXPECT_EQ(Text(CurrentPage(wizard), CTemplateNamePage::IDC_NAME), "Edited");
@@ -201,9 +203,9 @@ TEST_F(TemplatePages, CancellingAnEditGivesTheTemplateItsFormatBack)
             SetDeviceFormat(640, 480);
             Click(CurrentPage(Active()), CAviTemplatePage::IDC_FORMAT);
         },
-        [](HWND) {
-            // A format dialog the button opened is closed with OK.
-            if (CurrentPage(Active()) == nullptr)
+        [&](HWND) {
+            // The format dialog or sheet the button opened is closed with OK.
+            if (Active() != editing)
                 Click(Active(), IDOK);
         },
         [&](HWND) {
