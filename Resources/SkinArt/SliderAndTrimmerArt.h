@@ -77,6 +77,10 @@ inline constexpr std::array kSliderAndTrimmerPictures = {
             .use = "the trimmer panel: eleven buttons, panes 0 to 2 and the shuttle"},
     SkinRow{.id = 670, .kind = Kind::Picture, .width = 89, .height = 19, .paint = PaintSliderTrack,
             .use = "the track of the produce wizard's and the preview options' sliders"},
+    SkinRow{.id = 1006, .kind = Kind::Picture, .width = 72, .height = 19, .paint = PaintSliderTrack,
+            .use = "the recording mixer's balance slider track, marked in its middle"},
+    SkinRow{.id = 1007, .kind = Kind::Picture, .width = 25, .height = 120, .paint = PaintSliderTrack,
+            .use = "the recording mixer's volume slider track"},
 };
 
 inline constexpr auto kSliderAndTrimmerArt = JoinRows(

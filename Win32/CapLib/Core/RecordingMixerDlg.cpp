@@ -231,8 +231,9 @@ bool CRecordingMixerDlg::BuildControls()
         auto balanceSlider = std::make_unique<KLSliderCtrl>();
         auto volumeSlider = std::make_unique<KLSliderCtrl>();
         if (const RecordingMixerControl* control = FindVolume(controls)) {
-            volumeSlider->CreateOnDialogItem(volumeId, this, 0, static_cast<INT>(control->stepCount), 0, 1,
-                                             kVerticalTrack, 0, 0);
+            // A volume of no steps is given one, as its position is.
+            volumeSlider->CreateOnDialogItem(volumeId, this, 0, static_cast<INT>(std::max<DWORD>(control->stepCount, 1)),
+                                             0, 1, kVerticalTrack, 0, 0);
             balanceSlider->CreateOnDialogItem(balanceId, this, static_cast<LONG>(control->lowerBound),
                                               static_cast<LONG>(control->upperBound), 0, 0, kHorizontalTrack, 0, 0);
             volumeSlider->Show((control->displayFlags & kShowVolume) != 0);

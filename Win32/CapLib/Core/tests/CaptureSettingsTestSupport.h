@@ -1,0 +1,161 @@
+#pragma once
+// The capture settings' test fixture: the template pages' fixture (the
+// program's modules and skin on the headless desktop, a capture manager on
+// the simulated devices with a template store) and a capture mode dialog
+// of the test's own behind the seam the settings use: it selects devices
+// on the live manager, keeps the video and audio states, records the
+// transport panels and preview sizes asked for and holds the recording
+// mixer it is handed.
+
+#include <string>
+#include <vector>
+
+#include "Platform/Com/Com.h"
+#include "Platform/Outside/RecordingMixer/RecordingMixer.h"
+#include "Win32/CapLib/Core/CaptureDialogLink.h"
+#include "Win32/CapLib/Core/QORCapDevices.h"
+#include "Win32/CapLib/Core/tests/TemplatePagesSupport.h"
+
+namespace settings_test {
+
+using namespace pages_test;
+
+class TestCaptureDialog : public CCaptureDialogLink {
+public:
+    TestCaptureDialog(QORCapture* capture, CCapTemplate* store) : m_pCapture(capture), m_pStore(store) {}
+    ~TestCaptureDialog() override { SetRecordingMixer(nullptr); }
+
+    CWnd* GetDialogWindow() override { return nullptr; }
+    QORCapture* GetCapture() override { return m_pCapture; }
+    CCapTemplate* GetCapTemplate() override { return m_pStore; }
+    QORSavedCapDevices* GetVideoDeviceList() override { return m_pCapture->GetVideoDevices(); }
+    QORSavedCapDevices* GetAudioDeviceList() override { return m_pCapture->GetAudioDevices(); }
+    HRESULT SelectVideoDeviceAt(int index) override
+    {
+        if (GetVideoState() == 0)
+            m_pCapture->SetVideoState(1);
+        videoSelections.push_back(index);
+        return m_pCapture->SelectVideoDevice(index);
+    }
+    HRESULT SelectAudioDeviceAt(int index) override
+    {
+        if (GetAudioState() == 0)
+            m_pCapture->SetAudioState(1);
+        audioSelections.push_back(index);
+        return m_pCapture->SelectAudioDevice(index);
+    }
+    void OnVideoCheck(bool on) override
+    {
+        m_pCapture->SetVideoState(on ? 1 : 0);
+        m_pCapture->SelectDevice();
+    }
+    void OnAudioCheck(bool on) override
+    {
+        m_pCapture->SetAudioState(on ? 1 : 0);
+        m_pCapture->SelectDevice();
+    }
+    int GetVideoState() override
+    {
+        int state = -1;
+        m_pCapture->GetVideoState(&state);
+        return state;
+    }
+    int GetAudioState() override
+    {
+        int state = -1;
+        m_pCapture->GetAudioState(&state);
+        return state;
+    }
+    void SetTransportPanel(int kind) override
+    {
+        transportPanel = kind;
+        panelsAskedFor.push_back(kind);
+    }
+    int GetTransportPanelState() override { return transportPanel; }
+    void SetRecordingMixer(IRecordingMixer* mixer) override
+    {
+        if (mixer)
+            mixer->AddRef();
+        if (recordingMixer)
+            recordingMixer->Release();
+        recordingMixer = mixer;
+    }
+    void FillPreviewSizeCombo(CComboBox* combo, int* current) override
+    {
+        for (const char* size : {"160x120", "240x180", "320x240", "480x360"})
+            combo->AddString(size);
+        *current = previewSize;
+    }
+    void SetPreviewSize(int index) override
+    {
+        previewSize = index;
+        sizesApplied.push_back(index);
+    }
+
+    int transportPanel = kNoTransport;
+    std::vector<int> panelsAskedFor;
+    std::vector<int> videoSelections;
+    std::vector<int> audioSelections;
+    IRecordingMixer* recordingMixer = nullptr;
+    int previewSize = 2;
+    std::vector<int> sizesApplied;
+
+private:
+    QORCapture* m_pCapture;
+    CCapTemplate* m_pStore;
+};
+
+class CaptureSettingsTest : public TemplatePagesTest {
+protected:
+    void TearDown() override
+    {
+        m_dialog.reset();
+        TemplatePagesTest::TearDown();
+    }
+    // The fixture's devices with the test's capture mode dialog over them.
+    void OpenDialog(const char* options = "", long standard = -1)
+    {
+        Open(options, standard);
+        m_dialog = std::make_unique<TestCaptureDialog>(m_capture.get(), m_store.get());
+    }
+    // Runs `body` (a modal loop) with one step per tick; the last step is
+    // the test's own.
+    template <class Body> auto Run(std::vector<Step> steps, Body body)
+    {
+        std::vector<std::function<void()>> wrapped;
+        for (auto& step : steps)
+            wrapped.push_back([step] { step(::GetActiveWindow()); });
+        return RunWith(std::move(wrapped), body);
+    }
+
+    std::unique_ptr<TestCaptureDialog> m_dialog;
+};
+
+// The texts of the static controls of a window, in z-order.
+inline std::vector<std::string> StaticTexts(HWND window)
+{
+    std::vector<std::string> texts;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char windowClass[32] = {};
+        ::GetClassNameA(child, windowClass, sizeof windowClass);
+        if (std::string(windowClass) == "Static" || std::string(windowClass) == "STATIC") {
+            char text[300] = {};
+            ::GetWindowTextA(child, text, sizeof text);
+            if (text[0] && ::IsWindowVisible(child))
+                texts.emplace_back(text);
+        }
+    }
+    return texts;
+}
+
+inline RECT ClientRectOfItem(HWND dialog, int id)
+{
+    RECT rect{};
+    ::GetWindowRect(::GetDlgItem(dialog, id), &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+inline bool Checked(HWND dialog, int id) { return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+} // namespace settings_test
