@@ -2,6 +2,7 @@
 
 #include "Win32/CapLib/Core/CaptureDialogLink.h"
 #include "Win32/CapLib/Core/QORCapture.h"
+#include "Win32/Produce/Wizard/DialogListRows.h"
 #include "Win32/Produce/Wizard/ProduceWizHost.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/MessageBoxes.h"
@@ -74,6 +75,7 @@ BOOL CCaptureNamingPage::OnInitDialog()
         row = StillTypeRow(record.m_strImageType);
     }
     KLPropertyPage::OnInitDialog();
+    FillListFromTemplate(this, IDD, IDC_STILL_TYPE);
     SendDlgItemMessage(IDC_BASE_NAME, EM_LIMITTEXT, kTextLimit, 0);
     SendDlgItemMessage(IDC_FOLDER, EM_LIMITTEXT, kTextLimit, 0);
     SendDlgItemMessage(IDC_STILL_TYPE, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
