@@ -140,6 +140,16 @@ public:
     HRESULT PauseXMit();
     HRESULT StopXMit();
 
+    // What the capture settings change directly: the DV device's type 2
+    // flag (DV captured as separate video and audio streams; a reload of
+    // the device applies it), the input index the manager remembers, and
+    // the registry key of the device configuration ("<key>\Config").
+    bool IsDVType2() const { return m_bDVType2 != FALSE; }
+    void SetDVType2(bool separate) { m_bDVType2 = separate ? TRUE : FALSE; }
+    int GetLastVideoSource() const { return m_nLastVideoSource; }
+    void SetLastVideoSource(int index) { m_nLastVideoSource = index; }
+    const CString& GetConfigKey() const { return m_strDeviceKey; }
+
     // The process-wide count of captures since the last device reload.
     static int& ReloadCounter();
 
