@@ -1,17 +1,20 @@
 // CD audio: ripping a 60-second track of a BIN/CUE image into a WAV file
-// (seconds per rip and megabytes per second), and the time from MCI_PLAY
-// on the "cdaudio" device until the wave device has played its first
-// sound (an upper bound of the time until the first block is handed to
-// waveOut; the null device's clock without a sound card).
+// (seconds per rip and megabytes per second), the time from MCI_PLAY on the
+// "cdaudio" device until the wave device plays its first bytes (the null
+// device's clock without a sound card), and the position query a playing
+// device answers the CD panel's timer with.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "Platform/Mm/Mm.h"
+#include "Platform/Mm/WaveOutTap.h"
 #include "Platform/Outside/Testing/CdImages.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Library/AudioConversion.h"
@@ -49,41 +52,104 @@ void RipSixtySecondTrack(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSixtySeconds) * 2352);
     std::filesystem::remove(out);
 }
-BENCHMARK(RipSixtySecondTrack)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RipSixtySecondTrack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void PlayToFirstSound(benchmark::State& state)
+// The "cdaudio" device opened on D: in TMSF; 0 when it does not open.
+MCIDEVICEID OpenDisc()
 {
-    cd_fixtures::ScopedCdDrives drives({Image()});
     MCI_OPEN_PARMS open{};
     open.lpstrDeviceType = reinterpret_cast<LPCSTR>(static_cast<DWORD_PTR>(MCI_DEVTYPE_CD_AUDIO));
     open.lpstrElementName = "D:";
     if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_ELEMENT,
-                       reinterpret_cast<DWORD_PTR>(&open)) != 0) {
-        state.SkipWithError("no cdaudio device");
-        return;
-    }
+                       reinterpret_cast<DWORD_PTR>(&open)) != 0)
+        return 0;
     MCI_SET_PARMS set{};
     set.dwTimeFormat = MCI_FORMAT_TMSF;
     mciSendCommand(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT, reinterpret_cast<DWORD_PTR>(&set));
+    return open.wDeviceID;
+}
+
+MCIERROR PlayTrackOne(MCIDEVICEID device)
+{
+    MCI_PLAY_PARMS play{};
+    play.dwFrom = MCI_MAKE_TMSF(1, 0, 0, 0);
+    play.dwTo = MCI_MAKE_TMSF(1, 1, 0, 0);
+    return mciSendCommand(device, MCI_PLAY, MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&play));
+}
+
+void StopDisc(MCIDEVICEID device)
+{
+    MCI_GENERIC_PARMS generic{};
+    mciSendCommand(device, MCI_STOP, 0, reinterpret_cast<DWORD_PTR>(&generic));
+}
+
+// From MCI_PLAY until the wave device plays the first bytes of the track,
+// as the wave-out tap sees them: the first block handed to waveOut plus
+// the device's first chunk (10 ms on the null device).
+void PlayToFirstSound(benchmark::State& state)
+{
+    cd_fixtures::ScopedCdDrives drives({Image()});
+    const MCIDEVICEID device = OpenDisc();
+    if (!device) {
+        state.SkipWithError("no cdaudio device");
+        return;
+    }
+    std::mutex lock;
+    std::condition_variable heard;
+    bool sounded = false;
+    std::chrono::steady_clock::time_point first;
+    mm::SetWaveOutTap([&](HWAVEOUT, const char*, DWORD) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!sounded) {
+            sounded = true;
+            first = std::chrono::steady_clock::now();
+            heard.notify_all();
+        }
+    });
     for (auto _ : state) {
-        MCI_PLAY_PARMS play{};
-        play.dwFrom = MCI_MAKE_TMSF(1, 0, 0, 0);
-        play.dwTo = MCI_MAKE_TMSF(1, 1, 0, 0);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            sounded = false;
+        }
         const auto start = std::chrono::steady_clock::now();
-        mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&play));
+        PlayTrackOne(device);
+        std::unique_lock<std::mutex> guard(lock);
+        if (!heard.wait_for(guard, std::chrono::seconds(5), [&] { return sounded; })) {
+            state.SkipWithError("no sound within 5 s");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(first - start).count());
+        guard.unlock();
+        StopDisc(device);
+    }
+    mm::SetWaveOutTap({});
+    mciSendCommand(device, MCI_CLOSE, 0, 0);
+}
+BENCHMARK(PlayToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The position query the CD panel's 1000 ms timer makes while a track
+// plays: it must answer at once, as the UI thread waits for it.
+void PositionWhilePlaying(benchmark::State& state)
+{
+    cd_fixtures::ScopedCdDrives drives({Image()});
+    const MCIDEVICEID device = OpenDisc();
+    if (!device || PlayTrackOne(device) != 0) {
+        state.SkipWithError("no cdaudio device");
+        return;
+    }
+    for (auto _ : state) {
         MCI_STATUS_PARMS status{};
         status.dwItem = MCI_STATUS_POSITION;
-        do {
-            mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status));
-        } while (status.dwReturn == MCI_MAKE_TMSF(1, 0, 0, 0) &&
-                 std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        MCI_GENERIC_PARMS generic{};
-        mciSendCommand(open.wDeviceID, MCI_STOP, 0, reinterpret_cast<DWORD_PTR>(&generic));
+        if (mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)) != 0) {
+            state.SkipWithError("the position query failed");
+            break;
+        }
+        benchmark::DoNotOptimize(status.dwReturn);
     }
-    mciSendCommand(open.wDeviceID, MCI_CLOSE, 0, 0);
+    StopDisc(device);
+    mciSendCommand(device, MCI_CLOSE, 0, 0);
 }
-BENCHMARK(PlayToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(PositionWhilePlaying)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

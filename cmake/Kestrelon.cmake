@@ -95,11 +95,14 @@ function(kestrelon_room target)
   endif()
 endfunction()
 
-# kestrelon_tests(<target> LABEL <label> DEPS <targets...> [DIR <dir>])
+# kestrelon_tests(<target> LABEL <label> DEPS <targets...> [DIR <dir>]
+#                 [ELSEWHERE <label> <gtest filter>])
 # One executable of every .cpp in DIR (default tests/), each TEST registered
-# with CTest under LABEL.
+# with CTest under LABEL; with ELSEWHERE, the tests the filter names go under
+# that other label instead (a test that needs the rooms that join two
+# subsystems while it checks one of them).
 function(kestrelon_tests target)
-  cmake_parse_arguments(ARG "" "LABEL;DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;DIR" "DEPS;ELSEWHERE" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR tests)
   endif()
@@ -110,9 +113,22 @@ function(kestrelon_tests target)
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kestrelon_test_support GTest::gtest GTest::gmock)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "KESTRELON_TEST=1")
+  if(ARG_ELSEWHERE)
+    list(GET ARG_ELSEWHERE 0 other_label)
+    list(GET ARG_ELSEWHERE 1 other_filter)
+    gtest_discover_tests(${target}
+      TEST_FILTER "-${other_filter}"
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "KESTRELON_TEST=1")
+    gtest_discover_tests(${target}
+      TEST_FILTER "${other_filter}"
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${other_label}" ENVIRONMENT "KESTRELON_TEST=1")
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "KESTRELON_TEST=1")
+  endif()
 endfunction()
 
 include(GoogleTest)

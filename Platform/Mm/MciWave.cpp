@@ -1,31 +1,30 @@
 #include "Platform/Mm/MciWave.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Platform/Mm/WaveIn.h"
 #include "Platform/Mm/WaveOut.h"
 
 namespace mm {
 namespace {
 
 constexpr DWORD kRecordRate = 11025;
+// The input's buffers while recording: four of 100 ms each.
+constexpr int kRecordBuffers = 4;
+constexpr DWORD kRecordBufferMs = 100;
 constexpr WORD kFormatPcm = 1;
 constexpr WORD kFormatFloat = 3;
 constexpr WORD kFormatExtensible = 0xFFFE;
-
-std::mutex g_sourceLock;
-WaveRecordSource& Source()
-{
-    static WaveRecordSource source;
-    return source;
-}
 
 DWORD ReadU32(const char* p)
 {
@@ -52,7 +51,11 @@ void PutU16(std::string& out, WORD v)
 
 class WaveAudioDevice final : public MciDevice {
 public:
-    ~WaveAudioDevice() override { CloseOutput(); }
+    ~WaveAudioDevice() override
+    {
+        StopRecording();
+        CloseOutput();
+    }
 
     MCIERROR Open(LPCSTR element, DWORD) override
     {
@@ -90,9 +93,7 @@ public:
         }
         case MCI_RECORD:
             StopAll(MCI_NOTIFY_ABORTED);
-            m_recordStart = std::chrono::steady_clock::now();
-            m_recording = true;
-            return 0;
+            return StartRecording();
         case MCI_SAVE:
             StopAll(MCI_NOTIFY_ABORTED);
             return Save(flags, reinterpret_cast<MCI_SAVE_PARMSA*>(parameters));
@@ -140,13 +141,68 @@ private:
             at = body + size + (size & 1);
         }
         const bool pcm = m_format.wFormatTag == kFormatPcm &&
-                         (m_format.wBitsPerSample == 8 || m_format.wBitsPerSample == 16);
+                         (m_format.wBitsPerSample == 8 || m_format.wBitsPerSample == 16 ||
+                          m_format.wBitsPerSample == 24 || m_format.wBitsPerSample == 32);
         const bool floats = m_format.wFormatTag == kFormatFloat && m_format.wBitsPerSample == 32;
-        if (!haveFormat || !(pcm || floats) || m_format.nChannels < 1 || m_format.nChannels > 2 ||
+        if (!haveFormat || !(pcm || floats) || m_format.nChannels < 1 || m_format.nChannels > 6 ||
             !m_format.nSamplesPerSec)
             return MCIERR_UNSUPPORTED_FUNCTION;
         m_data.resize(m_data.size() - m_data.size() % m_format.nBlockAlign);
+        ToPlayableFormat();
         return 0;
+    }
+
+    // Wave output takes 8 or 16 bits or float, 1 or 2 channels: wider
+    // integer samples become 16 bits, and channels past the front pair go
+    // half into each side.
+    void ToPlayableFormat()
+    {
+        const WORD channels = m_format.nChannels;
+        const WORD width = m_format.wBitsPerSample / 8;
+        const bool wide = m_format.wFormatTag == kFormatPcm && width > 2;
+        if (!wide && channels <= 2)
+            return;
+        const WORD outChannels = channels == 1 ? 1 : 2;
+        const bool real = m_format.wFormatTag == kFormatFloat;
+        const size_t frames = m_data.size() / m_format.nBlockAlign;
+        std::string out;
+        out.reserve(frames * outChannels * (real ? 4 : 2));
+        const auto sample = [&](const char* p) -> double {
+            if (real) {
+                float value;
+                std::memcpy(&value, p, 4);
+                return value;
+            }
+            int32_t value = 0;
+            for (WORD i = 0; i < width; ++i)
+                value |= static_cast<int32_t>(static_cast<unsigned char>(p[i])) << (8 * (4 - width + i));
+            return width == 1 ? (static_cast<unsigned char>(p[0]) - 128) / 128.0 : value / 2147483648.0;
+        };
+        for (size_t frame = 0; frame < frames; ++frame) {
+            const char* p = &m_data[frame * m_format.nBlockAlign];
+            double left = sample(p);
+            double right = channels == 1 ? left : sample(p + width);
+            for (WORD channel = 2; channel < channels; ++channel) {
+                const double extra = sample(p + channel * width) * 0.5;
+                left += extra;
+                right += extra;
+            }
+            for (WORD channel = 0; channel < outChannels; ++channel) {
+                const double value = std::clamp(channel == 0 ? left : right, -1.0, 1.0);
+                if (real) {
+                    const float f = static_cast<float>(value);
+                    out.append(reinterpret_cast<const char*>(&f), 4);
+                } else {
+                    const auto v = static_cast<int16_t>(std::lround(std::clamp(value * 32768.0, -32768.0, 32767.0)));
+                    out.append(reinterpret_cast<const char*>(&v), 2);
+                }
+            }
+        }
+        m_data = std::move(out);
+        m_format.nChannels = outChannels;
+        m_format.wBitsPerSample = real ? 32 : 16;
+        m_format.nBlockAlign = static_cast<WORD>(outChannels * m_format.wBitsPerSample / 8);
+        m_format.nAvgBytesPerSec = m_format.nBlockAlign * m_format.nSamplesPerSec;
     }
 
     DWORD LengthMs() const
@@ -257,12 +313,7 @@ private:
     // Ends a play (the position kept) or a recording (its samples taken).
     void StopAll(WPARAM how)
     {
-        if (m_recording) {
-            const auto elapsed = std::chrono::steady_clock::now() - m_recordStart;
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-            TakeRecording(static_cast<DWORD>(std::max<long long>(0, ms)));
-            m_recording = false;
-        }
+        StopRecording();
         if (!m_playing)
             return;
         const DWORD position = PositionMs();
@@ -277,17 +328,99 @@ private:
         PostMciNotify(m_callback.exchange(0), how, GetId());
     }
 
-    void TakeRecording(DWORD ms)
+    // Records from wave input in the element's format; the input's buffers
+    // come back full on its own thread and are queued again at once.
+    MCIERROR StartRecording()
     {
-        const DWORD frames = static_cast<DWORD>(static_cast<unsigned long long>(ms) * kRecordRate / 1000);
-        std::vector<int16_t> samples(frames, 0);
-        const DWORD first = static_cast<DWORD>(m_data.size() / 2);
-        {
-            std::lock_guard<std::mutex> guard(g_sourceLock);
-            if (Source() && frames)
-                Source()(samples.data(), frames, first, kRecordRate);
+        if (m_input)
+            return 0;
+        if (waveInOpen(&m_input, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(&Recorded),
+                       reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+            m_input = nullptr;
+            return MCIERR_HARDWARE;
         }
-        m_data.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(int16_t));
+        const DWORD bytes = std::max<DWORD>(m_format.nBlockAlign, m_format.nAvgBytesPerSec * kRecordBufferMs / 1000 /
+                                                                      m_format.nBlockAlign * m_format.nBlockAlign);
+        for (int i = 0; i < kRecordBuffers; ++i) {
+            m_inData[i].assign(bytes, 0);
+            m_inHeaders[i] = WAVEHDR{};
+            m_inHeaders[i].lpData = m_inData[i].data();
+            m_inHeaders[i].dwBufferLength = bytes;
+            waveInPrepareHeader(m_input, &m_inHeaders[i], sizeof(WAVEHDR));
+            std::lock_guard<std::mutex> guard(m_recordLock);
+            Queue(&m_inHeaders[i]);
+        }
+        m_recording = true;
+        if (waveInStart(m_input) != MMSYSERR_NOERROR) {
+            StopRecording();
+            return MCIERR_HARDWARE;
+        }
+        return 0;
+    }
+
+    // Queues a buffer of the input under the next number (the record lock
+    // held), so that buffers are taken in the order they were queued, on
+    // whichever thread each comes back.
+    void Queue(WAVEHDR* header)
+    {
+        const unsigned long long number = m_nextQueued++;
+        header->dwUser = static_cast<DWORD_PTR>(number);
+        if (waveInAddBuffer(m_input, header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            Take(number, {});
+    }
+
+    // A buffer's recording, appended once every earlier one is (the record
+    // lock held).
+    void Take(unsigned long long number, std::string bytes)
+    {
+        m_pending[number] = std::move(bytes);
+        for (auto next = m_pending.find(m_nextTaken); next != m_pending.end(); next = m_pending.find(m_nextTaken)) {
+            m_recorded += next->second;
+            m_pending.erase(next);
+            ++m_nextTaken;
+        }
+    }
+
+    static void Recorded(HWAVEIN, UINT message, DWORD_PTR instance, DWORD_PTR param, DWORD_PTR)
+    {
+        if (message != WIM_DATA)
+            return;
+        auto* self = reinterpret_cast<WaveAudioDevice*>(instance);
+        auto* header = reinterpret_cast<WAVEHDR*>(param);
+        std::lock_guard<std::mutex> guard(self->m_recordLock);
+        self->Take(header->dwUser, std::string(header->lpData, header->dwBytesRecorded));
+        if (!self->m_stopping)
+            self->Queue(header);
+    }
+
+    // Ends a recording: the input returns what it holds, and the recording
+    // joins the element's data.
+    void StopRecording()
+    {
+        if (!m_input)
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_recordLock);
+            m_stopping = true;
+        }
+        // A buffer the input's thread queued again as the reset ran comes
+        // back with the next reset.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            waveInReset(m_input);
+            if (waveInClose(m_input) == MMSYSERR_NOERROR)
+                break;
+        }
+        for (WAVEHDR& header : m_inHeaders)
+            header.dwFlags = 0;
+        m_input = nullptr;
+        std::lock_guard<std::mutex> guard(m_recordLock);
+        m_data += m_recorded;
+        m_data.resize(m_data.size() - m_data.size() % std::max<WORD>(1, m_format.nBlockAlign));
+        m_recorded.clear();
+        m_pending.clear();
+        m_nextQueued = m_nextTaken = 0;
+        m_stopping = false;
+        m_recording = false;
         m_position = LengthMs();
     }
 
@@ -350,7 +483,16 @@ private:
     DWORD m_playTo = 0;
     bool m_playing = false;
     bool m_recording = false;
-    std::chrono::steady_clock::time_point m_recordStart;
+    HWAVEIN m_input = nullptr;
+    std::array<WAVEHDR, kRecordBuffers> m_inHeaders{};
+    std::array<std::vector<char>, kRecordBuffers> m_inData;
+    // Guards what the input's callbacks touch.
+    std::mutex m_recordLock;
+    bool m_stopping = false;
+    std::string m_recorded;
+    std::map<unsigned long long, std::string> m_pending;
+    unsigned long long m_nextQueued = 0;
+    unsigned long long m_nextTaken = 0;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_aborting{false};
     std::atomic<DWORD_PTR> m_callback{0};
@@ -378,12 +520,6 @@ constexpr ErrorText kErrorTexts[] = {
 };
 
 } // namespace
-
-void SetWaveRecordSource(WaveRecordSource source)
-{
-    std::lock_guard<std::mutex> guard(g_sourceLock);
-    Source() = std::move(source);
-}
 
 std::unique_ptr<MciDevice> MakeWaveAudioDevice() { return std::make_unique<WaveAudioDevice>(); }
 

@@ -1,5 +1,6 @@
 #include "Platform/Mm/WaveOut.h"
 #include "Platform/Mm/WaveOutTap.h"
+#include "Platform/Mm/WaveClient.h"
 
 #include <SDL.h>
 
@@ -63,36 +64,9 @@ bool SoundCardAnswers()
     return answers;
 }
 
-bool FormatSupported(const WAVEFORMATEX& format)
-{
-    bool pcm = format.wFormatTag == WAVE_FORMAT_PCM && (format.wBitsPerSample == 8 || format.wBitsPerSample == 16);
-    bool real = format.wFormatTag == 3 && format.wBitsPerSample == 32;
-    return (pcm || real) && (format.nChannels == 1 || format.nChannels == 2) && format.nSamplesPerSec >= 1000 &&
-           format.nSamplesPerSec <= 192000 && format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8;
-}
-
 void Notify(WaveDevice& device, UINT message, DWORD_PTR param)
 {
-    switch (device.callbackKind) {
-    case CALLBACK_WINDOW:
-        PostMessageA(reinterpret_cast<HWND>(device.callback), message, reinterpret_cast<WPARAM>(device.handle),
-                     static_cast<LPARAM>(param));
-        break;
-    case CALLBACK_THREAD:
-        PostThreadMessageA(static_cast<DWORD>(device.callback), message,
-                           reinterpret_cast<WPARAM>(device.handle), static_cast<LPARAM>(param));
-        break;
-    case CALLBACK_FUNCTION:
-        if (device.callback)
-            reinterpret_cast<LPWAVEOUTCALLBACK>(device.callback)(device.handle, message, device.instance, param,
-                                                                 0);
-        break;
-    case CALLBACK_EVENT:
-        SetEvent(reinterpret_cast<HANDLE>(device.callback));
-        break;
-    default:
-        break;
-    }
+    mm::NotifyWaveClient(device.callbackKind, device.callback, device.instance, device.handle, message, param);
 }
 
 void MarkDone(WAVEHDR* header)
@@ -198,7 +172,6 @@ void PlayLoop(WaveDevice* device)
     }
 }
 
-bool Valid(WAVEHDR* header, UINT size) { return header && size >= sizeof(WAVEHDR); }
 
 } // namespace
 
@@ -211,7 +184,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT deviceId, const WAVEFORMATEX* forma
         return MMSYSERR_INVALPARAM;
     if (deviceId != WAVE_MAPPER && deviceId != 0)
         return MMSYSERR_BADDEVICEID;
-    if (!FormatSupported(*format))
+    if (!mm::WaveDeviceTakes(*format))
         return WAVERR_BADFORMAT;
     if (flags & WAVE_FORMAT_QUERY)
         return MMSYSERR_NOERROR;
@@ -219,8 +192,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT deviceId, const WAVEFORMATEX* forma
         return MMSYSERR_INVALPARAM;
     *handle = nullptr;
     DWORD kind = flags & CALLBACK_TYPEMASK;
-    if (kind != CALLBACK_NULL && kind != CALLBACK_WINDOW && kind != CALLBACK_THREAD && kind != CALLBACK_FUNCTION &&
-        kind != CALLBACK_EVENT)
+    if (!mm::IsWaveCallbackKind(kind))
         return MMSYSERR_INVALFLAG;
 
     auto device = std::make_shared<WaveDevice>();
@@ -284,32 +256,14 @@ MMRESULT waveOutClose(HWAVEOUT handle)
     return MMSYSERR_NOERROR;
 }
 
-// A header's flags are read and written under its device's lock: the
-// device thread marks a queued header done while the program looks.
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size)
 {
-    const std::shared_ptr<WaveDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size) || !header->lpData)
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> guard(device->lock);
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return mm::PrepareWaveHeader(Find(handle), header, size);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size)
 {
-    const std::shared_ptr<WaveDevice> device = Find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> guard(device->lock);
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return mm::UnprepareWaveHeader(Find(handle), header, size);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size)
@@ -317,7 +271,7 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size)
     const std::shared_ptr<WaveDevice> device = Find(handle);
     if (!device)
         return MMSYSERR_INVALHANDLE;
-    if (!Valid(header, size))
+    if (!mm::IsWaveHeader(header, size))
         return MMSYSERR_INVALPARAM;
     // Decided under the lock: once queued, the header is the device
     // thread's, which may finish and report it as soon as the lock goes.

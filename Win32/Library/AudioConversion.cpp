@@ -20,6 +20,8 @@ namespace {
 constexpr LPCSTR kSemaphoreName = "AudioConversion";
 constexpr LPCSTR kStopEventName = "AudioConversionStopEvent";
 constexpr LPCSTR kWavConvertValue = "Default WavConvert Directory";
+// A file made and deleted at once to learn whether a folder takes files.
+constexpr LPCSTR kWritableProbe = ".kestrelon-probe";
 constexpr UINT kTrackPrefixString = 35087;
 constexpr UINT kNotOnCdString = 35088;
 constexpr UINT kCannotOpenString = 35089;
@@ -124,12 +126,12 @@ void CLibraryWnd::StartAudioConversion(const CString& path, int fromCD)
 
 CString CLibraryWnd::GetDefaultWavConvertFolder()
 {
-    // The folder value; when it is empty or cannot be written, the standard
-    // media folder.
-    CString folder = CShellServices::Get().ResolveDirectoryValue(kWavConvertValue);
+    // The user's folder value; when it is empty or names a folder that
+    // cannot take a file, the standard media folder.
+    CString folder = CShellServices::Get().ResolveUserDirectoryValue(kWavConvertValue);
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
         folder += '/';
-    if (folder.IsEmpty() || !IsPathWritable(folder))
+    if (folder.IsEmpty() || !IsPathWritable(folder + kWritableProbe))
         folder = GetMediaFolder();
     return folder;
 }
@@ -148,10 +150,13 @@ void CLibraryWnd::CloseAudioConversions()
 
 LRESULT CLibraryWnd::OnConversionStatus(WPARAM count, LPARAM format)
 {
+    if (count == 0) {
+        GetLibraryViewHost().ClearToolbarMessage(m_pView);
+        return 0;
+    }
     CString text;
-    if (count > 0)
-        text.Format(CLibraryItem::LoadLanguageString(static_cast<UINT>(format)), static_cast<int>(count));
-    GetLibraryViewHost().SetToolbarStatus(m_pView, text);
+    text.Format(CLibraryItem::LoadLanguageString(static_cast<UINT>(format)), static_cast<int>(count));
+    GetLibraryViewHost().SetToolbarMessage(m_pView, text);
     return 0;
 }
 
@@ -220,6 +225,13 @@ UINT AudioConversionWorker(LPVOID parameter)
 DWORD ReadBigEndian32(const BYTE* bytes)
 {
     return (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | DWORD(bytes[3]);
+}
+
+DWORD AudioBytesInBuffer(DWORD length, int startOffset, DWORD capacity, DWORD* offset)
+{
+    // A negative or too large offset leaves nothing inside the data.
+    *offset = startOffset < 0 || static_cast<DWORD>(startOffset) > capacity ? capacity : static_cast<DWORD>(startOffset);
+    return length < capacity - *offset ? length : capacity - *offset;
 }
 
 int GetCdDriveIndex(LPCSTR root)
@@ -398,9 +410,8 @@ bool CdTrackRipper::ReadToFile(DWORD firstFrame, DWORD frameCount)
             break;
         }
         m_blocks.push_back(n);
-        // Only bytes inside the buffer's data are written.
-        const DWORD offset = buffer->startOffset < 0 ? capacity : static_cast<DWORD>(buffer->startOffset);
-        const DWORD length = offset >= capacity ? 0 : (buffer->len < capacity - offset ? buffer->len : capacity - offset);
+        DWORD offset = 0;
+        const DWORD length = AudioBytesInBuffer(buffer->len, buffer->startOffset, capacity, &offset);
         if (length > 0) {
             if (std::fwrite(buffer->buf + offset, length, 1, file) != 1) {
                 Message(kCannotWriteString);

@@ -67,6 +67,10 @@ int RipCdTrackJob(AudioConversionJob* job);
 // DRIVE_CDROM, from 0; -1 when it is none of them (Z: is never examined).
 int GetCdDriveIndex(LPCSTR root);
 DWORD ReadBigEndian32(const BYTE* bytes);
+// The audio a read reported (`length` bytes from `startOffset` of a track
+// buffer's data of `capacity` bytes), cut to what lies inside the data: the
+// count of bytes to copy, from `*offset`.
+DWORD AudioBytesInBuffer(DWORD length, int startOffset, DWORD capacity, DWORD* offset);
 // The jobs started and not finished, in the whole process; and the worker
 // threads not yet ended (a worker counts itself off as its last step).
 int GetAudioConversionCount();

@@ -140,14 +140,17 @@ BOOL CCDAudioPlayer::OpenCDDrive(int index)
     std::vector<char> found;
     char current = ' ';
     bool keepPrevious = false;
+    bool anyCdDrive = false;
     const DWORD logical = ::GetLogicalDrives();
     for (char letter = 'A'; letter <= 'Y'; ++letter) {
         if (!(logical & (1u << (letter - 'A'))))
             continue;
         const char root[4] = {letter, ':', '\\', 0};
+        if (::GetDriveTypeA(root) != DRIVE_CDROM)
+            continue;
+        anyCdDrive = true;
         char fileSystem[16] = {};
-        if (::GetDriveTypeA(root) != DRIVE_CDROM ||
-            !::GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)) ||
+        if (!::GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)) ||
             CString(fileSystem).CompareNoCase("CDFS") != 0)
             continue;
         MCIDEVICEID id = 0;
@@ -166,8 +169,9 @@ BOOL CCDAudioPlayer::OpenCDDrive(int index)
     // The list is the drives found now; a drive that went away leaves it.
     m_drives = found;
     if (found.empty()) {
+        // CD drives that all stand empty say so; without any there is none.
         m_cCurrentDrive = ' ';
-        Disable(kNoDriveString, true);
+        Disable(anyCdDrive ? kNoDiscString : kNoDriveString, true);
         if (m_pPanel && m_pPanel->GetDriveList() && m_pPanel->GetDriveList()->GetSafeHwnd())
             m_pPanel->GetDriveList()->ResetContent();
         return FALSE;

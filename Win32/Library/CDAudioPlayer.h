@@ -8,8 +8,9 @@
 // buttons and has the MCI notifications sent to the panel's window.
 //
 // The drive list is the drives found by the last scan; a drive that went
-// away leaves it. The player closes only the MCI devices it opened itself.
-// UI thread only.
+// away leaves it. CD drives that all stand empty say "no disc" (61485), a
+// machine without one "no drive" (61484). The player closes only the MCI
+// devices it opened itself. UI thread only.
 
 #include <vector>
 

@@ -9,6 +9,8 @@ void LibraryViewHost::SelectTool(CSBView*, int) {}
 void LibraryViewHost::ApplyTemplate(CSBView*, const WCHAR*) {}
 int LibraryViewHost::GetEditingMode(CSBView*) { return -1; }
 void LibraryViewHost::SetToolbarStatus(CSBView*, const CString&) {}
+void LibraryViewHost::SetToolbarMessage(CSBView*, const CString&) {}
+void LibraryViewHost::ClearToolbarMessage(CSBView*) {}
 BOOL LibraryViewHost::BeginDrag(CSBView*, int, CWnd*) { return FALSE; }
 void LibraryViewHost::UpdateCommandButtons(CSBView*) {}
 void LibraryViewHost::ShowPopupMenu(UINT, int, int, UINT) {}

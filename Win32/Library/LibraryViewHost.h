@@ -34,6 +34,10 @@ public:
     virtual int GetEditingMode(CSBView* view);
     // The first text pane of the view's tool bar; an empty text clears it.
     virtual void SetToolbarStatus(CSBView* view, const CString& text);
+    // The third text pane of the view's tool bar (the audio conversions'
+    // count), and its clearing.
+    virtual void SetToolbarMessage(CSBView* view, const CString& text);
+    virtual void ClearToolbarMessage(CSBView* view);
     // Starts the view's drag of `kind` from `source`; FALSE when none starts.
     virtual BOOL BeginDrag(CSBView* view, int kind, CWnd* source);
     // Re-evaluates the view's command buttons after a selection change.

@@ -135,8 +135,9 @@ public:
     // (1) into a WAV file, which comes back as a drop of kind 4
     // (AudioConversion.cpp). Returns at once.
     virtual void StartAudioConversion(const CString& path, int fromCD);
-    // The folder converted audio goes to: the directory value "Default
-    // WavConvert Directory", else the standard media folder.
+    // The folder converted audio goes to: the user's directory value
+    // "Default WavConvert Directory" when it names a folder that takes
+    // files, else the standard media folder.
     CString GetDefaultWavConvertFolder();
 
     // Media in and out: the import dialog, a shell file list (drops and the

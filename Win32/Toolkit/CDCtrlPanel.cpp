@@ -214,6 +214,10 @@ bool QKLCDCtrlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
             SetButtonState(kPlay, 0);
             SetButtonState(kStop, 1);
             EnableButtonsByMask(kDiscButtons);
+            // A play that failed has lost its disc (taken out, or its image
+            // gone): a scan shows the user what is left.
+            if (wParam == MCI_NOTIFY_FAILURE && player)
+                player->OpenCDDrive(-1);
         }
         return true;
     case WM_TIMER:

@@ -8,8 +8,10 @@
 // factory) and drives it from its buttons, lists, slider and a 1000 ms
 // timer that also rescans the drives every 16 ticks (4 after a device
 // arrived; the countdown is shared by every CD panel of the process). Every
-// command is echoed to the owner as 0x403 first. While busy (a capture
-// runs) every button, the slider and both lists are disabled.
+// command is echoed to the owner as 0x403 first. The end of a play returns
+// the panel to stopped; a play that failed (its disc gone) also rescans,
+// so that the player says what is left. While busy (a capture runs) every
+// button, the slider and both lists are disabled.
 //
 // Without a player every player call is skipped. UI thread only.
 

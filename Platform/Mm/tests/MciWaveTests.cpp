@@ -1,19 +1,22 @@
 // The MCI "waveaudio" device: opening WAV files (and refusing others), the
 // length and position in milliseconds, a play to its end notified as
-// successful, stop and seek, recording from an installed source and saving
+// successful, stop and seek, recording from wave input and saving
 // the recording, and the error texts.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Platform/Mm/MciWave.h"
 #include "Platform/Mm/Mm.h"
+#include "Platform/Mm/WaveOutTap.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -81,7 +84,10 @@ DWORD Status(MCIDEVICEID id, DWORD item)
 
 class MciWave : public testing::Test {
 protected:
-    void TearDown() override { mm::SetWaveRecordSource(nullptr); }
+    // Recording reads the null input or a simulated one: no sound card is
+    // asked.
+    static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "kestrelon-none", 1); }
+    void TearDown() override { mm::SetWaveInSource(nullptr); }
     testing_support::TempDir dir;
 };
 
@@ -113,6 +119,66 @@ TEST_F(MciWave, OtherFilesAreRefused)
     EXPECT_NE(OpenWave(text.c_str(), &id), 0u);
     EXPECT_NE(OpenWave(adpcm.c_str(), &id), 0u);
     EXPECT_EQ(OpenWave(dir.File("missing.wav").c_str(), &id), MCIERR_FILE_NOT_FOUND);
+}
+
+TEST_F(MciWave, WideSamplesAndMoreChannelsPlayAsSixteenBitStereo)
+{
+    // 24-bit, six channels at 8,000 Hz, a second of one value per channel:
+    // a quarter of full scale on the left, an eighth on the right, a
+    // sixteenth on each of the other four, which go half to each side.
+    const int channelValues[6] = {0x200000, 0x100000, 0x080000, 0x080000, 0x080000, 0x080000};
+    std::string data;
+    for (int frame = 0; frame < 8000; ++frame)
+        for (int value : channelValues)
+            for (int i = 0; i < 3; ++i)
+                data.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    std::string bytes = "RIFF";
+    PutU32(bytes, static_cast<uint32_t>(36 + data.size()));
+    bytes += "WAVEfmt ";
+    PutU32(bytes, 16);
+    PutU16(bytes, 1);
+    PutU16(bytes, 6);
+    PutU32(bytes, 8000);
+    PutU32(bytes, 8000 * 18);
+    PutU16(bytes, 18);
+    PutU16(bytes, 24);
+    bytes += "data";
+    PutU32(bytes, static_cast<uint32_t>(data.size()));
+    const std::string path = dir.File("wide.wav");
+    WriteFile(path, bytes + data);
+    MCIDEVICEID id = 0;
+    ASSERT_EQ(OpenWave(path.c_str(), &id), 0u);
+    EXPECT_EQ(Status(id, MCI_STATUS_LENGTH), 1000u);
+    std::mutex lock;
+    std::string heard;
+    mm::SetWaveOutTap([&](HWAVEOUT, const char* played, DWORD size) {
+        std::lock_guard<std::mutex> guard(lock);
+        heard.append(played, size);
+    });
+    MCI_PLAY_PARMS play{};
+    play.dwFrom = 0;
+    play.dwTo = 100;
+    ASSERT_EQ(mciSendCommand(id, MCI_PLAY, MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&play)), 0u);
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (heard.size() >= 800 * 4)
+                break;
+        }
+        ::Sleep(10);
+    }
+    mm::SetWaveOutTap({});
+    mciSendCommand(id, MCI_CLOSE, MCI_WAIT, 0);
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_GE(heard.size(), 800u * 4) << "100 ms of 16-bit stereo";
+    for (size_t frame = 0; frame < 800; ++frame) {
+        int16_t left = 0;
+        int16_t right = 0;
+        std::memcpy(&left, heard.data() + frame * 4, 2);
+        std::memcpy(&right, heard.data() + frame * 4 + 2, 2);
+        ASSERT_EQ(left, 12288) << frame;
+        ASSERT_EQ(right, 8192) << frame;
+    }
 }
 
 TEST_F(MciWave, APlayToItsEndIsNotifiedAndAStopAborts)
@@ -155,9 +221,9 @@ TEST_F(MciWave, APlayToItsEndIsNotifiedAndAStopAborts)
     DestroyWindow(window);
 }
 
-TEST_F(MciWave, ARecordingOfTheSourceIsSavedAsAWav)
+TEST_F(MciWave, ARecordingOfTheInputIsSavedAsAWav)
 {
-    mm::SetWaveRecordSource([](int16_t* samples, DWORD frames, DWORD first, DWORD rate) {
+    mm::SetWaveInSource([](int16_t* samples, DWORD frames, unsigned long long first, DWORD rate) {
         for (DWORD i = 0; i < frames; ++i)
             samples[i] = static_cast<int16_t>(10000 * std::sin((first + i) * 2 * M_PI * 440 / rate));
     });
@@ -199,7 +265,7 @@ TEST_F(MciWave, ARecordingOfTheSourceIsSavedAsAWav)
     mciSendCommand(id, MCI_CLOSE, MCI_WAIT, 0);
 }
 
-TEST_F(MciWave, ARecordingWithoutASourceIsSilence)
+TEST_F(MciWave, ARecordingOfTheNullInputIsSilence)
 {
     MCIDEVICEID id = 0;
     ASSERT_EQ(OpenWave("", &id), 0u);

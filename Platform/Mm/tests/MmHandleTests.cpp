@@ -41,6 +41,14 @@ HWAVEOUT OpenDevice()
     return device;
 }
 
+HWAVEIN OpenInput()
+{
+    WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    HWAVEIN device = nullptr;
+    waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+    return device;
+}
+
 const std::vector<HandleKindCase>& MmKinds()
 {
     static const std::vector<HandleKindCase> cases = {
@@ -55,6 +63,13 @@ const std::vector<HandleKindCase>& MmKinds()
              return HandleAnswer{result == MMSYSERR_NOERROR ? static_cast<long long>(volume) : -1, result};
          },
          [](UINT_PTR h) { return waveOutClose(As<HWAVEOUT>(h)) == MMSYSERR_NOERROR; }, kVolume,
+         {-1, MMSYSERR_INVALHANDLE}},
+        {"wave input device", HandleKind::WaveIn, [] { return ValueOf(OpenInput()); },
+         [](UINT_PTR h) {
+             const MMRESULT result = waveInStop(As<HWAVEIN>(h));
+             return HandleAnswer{result == MMSYSERR_NOERROR ? 1 : -1, result};
+         },
+         [](UINT_PTR h) { return waveInClose(As<HWAVEIN>(h)) == MMSYSERR_NOERROR; }, 1,
          {-1, MMSYSERR_INVALHANDLE}},
     };
     return cases;

@@ -87,6 +87,10 @@ std::vector<win::CdDriveEntry> ProvideDrives()
             const track_t count = cdio_get_num_tracks(cdio);
             if (first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK && count > 0) {
                 entry.discPresent = true;
+                // The disc's own title from its CD-TEXT, when it has one.
+                if (const cdtext_t* text = cdio_get_cdtext(cdio))
+                    if (const char* title = cdtext_get_const(text, CDTEXT_FIELD_TITLE, 0))
+                        entry.title = title;
                 for (track_t t = first; t < first + count && t <= 99; ++t)
                     if (cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO)
                         entry.audioTracks.push_back(t);

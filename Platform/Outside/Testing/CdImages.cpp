@@ -16,11 +16,13 @@ unsigned char CdImageByte(long lsn, int offset)
 std::vector<CdTrackLayout> StandardAudioTracks() { return {{27, false}, {52, false}, {75, false}}; }
 
 std::string WriteCdImage(const std::string& folder, const std::string& name, const std::vector<CdTrackLayout>& tracks,
-                         long missingBytes)
+                         long missingBytes, const std::string& title)
 {
     const std::string cuePath = folder + "/" + name + ".cue";
     std::ofstream bin(folder + "/" + name + ".bin", std::ios::binary);
     std::ofstream cue(cuePath);
+    if (!title.empty())
+        cue << "TITLE \"" << title << "\"\n";
     cue << "FILE \"" << name << ".bin\" BINARY\n";
     long lsn = 0;
     long total = 0;
@@ -47,8 +49,22 @@ std::string WriteCdImage(const std::string& folder, const std::string& name, con
 }
 
 namespace {
+
 std::vector<std::string> NoDevices() { return {}; }
+
+// A device that reports no disc.
+std::vector<win::CdDriveEntry> EmptyDrive()
+{
+    win::CdDriveEntry entry;
+    entry.source = "/dev/sr9";
+    return {entry};
+}
+
 } // namespace
+
+ScopedEmptyCdDrive::ScopedEmptyCdDrive() : m_previous(win::SetCdDriveProvider(&EmptyDrive)) {}
+
+ScopedEmptyCdDrive::~ScopedEmptyCdDrive() { win::SetCdDriveProvider(m_previous); }
 
 ScopedCdDrives::ScopedCdDrives(const std::vector<std::string>& images)
 {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win/Kernel/CdDrives.h"
+
 namespace cd_fixtures {
 
 struct CdTrackLayout {
@@ -14,9 +16,10 @@ struct CdTrackLayout {
 };
 
 // Writes `folder`/`name`.bin and `name`.cue; the BIN is cut `missingBytes`
-// short of what the CUE says. Returns the CUE's path.
+// short of what the CUE says; a `title` goes into the CUE's CD-TEXT.
+// Returns the CUE's path.
 std::string WriteCdImage(const std::string& folder, const std::string& name, const std::vector<CdTrackLayout>& tracks,
-                         long missingBytes = 0);
+                         long missingBytes = 0, const std::string& title = "");
 
 // The byte at `offset` (0 to 2351) of the sector at `lsn` of every image.
 unsigned char CdImageByte(long lsn, int offset);
@@ -33,6 +36,19 @@ public:
     ScopedCdDrives& operator=(const ScopedCdDrives&) = delete;
     // Names other images from now on.
     void Set(const std::vector<std::string>& images);
+};
+
+// One CD drive, D:, that holds no disc, in place of every other drive for
+// as long as it lives.
+class ScopedEmptyCdDrive {
+public:
+    ScopedEmptyCdDrive();
+    ~ScopedEmptyCdDrive();
+    ScopedEmptyCdDrive(const ScopedEmptyCdDrive&) = delete;
+    ScopedEmptyCdDrive& operator=(const ScopedEmptyCdDrive&) = delete;
+
+private:
+    std::vector<win::CdDriveEntry> (*m_previous)() = nullptr;
 };
 
 } // namespace cd_fixtures

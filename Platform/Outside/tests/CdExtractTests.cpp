@@ -72,6 +72,11 @@ TEST_F(CdExtract, TwoImagesAreDrivesDAndE)
     EXPECT_STREQ(volume, "Audio CD");
     EXPECT_TRUE(GetVolumeInformationA("E:\\", nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)));
     EXPECT_FALSE(GetVolumeInformationA("F:\\", nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof(fileSystem)));
+
+    // A disc with a title in its CD-TEXT is named after it.
+    drives.Set({cd_fixtures::WriteCdImage(dir.Path(), "titled", {{30}}, 0, "Summer Songs")});
+    ASSERT_TRUE(GetVolumeInformationA("D:\\", volume, sizeof(volume), nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_STREQ(volume, "Summer Songs");
 }
 
 TEST_F(CdExtract, MissingOrForeignImagesGiveNoDrive)
@@ -82,24 +87,15 @@ TEST_F(CdExtract, MissingOrForeignImagesGiveNoDrive)
     EXPECT_EQ(GetDriveTypeA("E:\\"), DRIVE_NO_ROOT_DIR);
 }
 
-// A drive without a disc, as a provider reports a device with none.
-std::vector<win::CdDriveEntry> EmptyDrive()
-{
-    win::CdDriveEntry entry;
-    entry.source = "/dev/sr9";
-    return {entry};
-}
-
 TEST_F(CdExtract, NoDiscIsNotReady)
 {
-    const win::CdDriveProvider before = win::SetCdDriveProvider(&EmptyDrive);
+    cd_fixtures::ScopedEmptyCdDrive drive;
     EXPECT_EQ(GetDriveTypeA("D:\\"), DRIVE_CDROM);
     SetLastError(0);
     EXPECT_FALSE(GetVolumeInformationA("D:\\", nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0));
     EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
     EXPECT_EQ(GetFileAttributesA("D:\\Track01.cda"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
-    win::SetCdDriveProvider(before);
 }
 
 TEST_F(CdExtract, TrackEntriesAreListedAndFound)

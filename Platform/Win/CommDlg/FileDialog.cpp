@@ -227,6 +227,18 @@ HIMAGELIST MakeIcons()
     return list;
 }
 
+// A folder as the "Look in" list shows it: a CD drive's root with the
+// name of the disc in it ("D:\ (Audio CD)").
+std::string FolderLabel(const std::string& folder)
+{
+    char volume[64] = {};
+    if (IsDrivePath(folder) &&
+        GetVolumeInformationA(folder.c_str(), volume, sizeof(volume), nullptr, nullptr, nullptr, nullptr, 0) &&
+        volume[0])
+        return Shown(folder + " (" + volume + ")");
+    return Shown(folder);
+}
+
 // The "Look in" list: the folder and the folders above it, then the CD
 // drives that are not the folder itself.
 void FillFolderCombo(HWND dialog, FileDialog& fd)
@@ -250,7 +262,7 @@ void FillFolderCombo(HWND dialog, FileDialog& fd)
             fd.lookIn.push_back(root);
     }
     for (const std::string& folder : fd.lookIn)
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Shown(folder).c_str()));
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FolderLabel(folder).c_str()));
     SendMessageA(combo, CB_SETCURSEL, 0, 0);
 }
 

@@ -49,6 +49,7 @@ enum class HandleKind {
     WaveOut,       // HWAVEOUT
     AcmStream,     // HACMSTREAM
     Compressor,    // HIC
+    WaveIn,        // HWAVEIN
     GdiObject,     // HGDIOBJ: DCs, pens, brushes, fonts, bitmaps, regions, palettes
     PredefinedKey, // HKEY_CLASSES_ROOT .. HKEY_DYN_DATA
     Count,
@@ -80,6 +81,7 @@ inline constexpr HandleRange kHandleRanges[] = {
     {HandleKind::WaveOut, "wave output device", 0x01100000, 0x01200000, 4},
     {HandleKind::AcmStream, "audio conversion stream", 0x01200000, 0x01300000, 4},
     {HandleKind::Compressor, "video compressor", 0x01300000, 0x01400000, 4},
+    {HandleKind::WaveIn, "wave input device", 0x01400000, 0x01500000, 4},
     {HandleKind::GdiObject, "GDI object", 0x10000000, 0x40000000, 4},
     {HandleKind::PredefinedKey, "predefined registry key", 0x80000000, 0x80000007, 0},
 };

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -193,6 +194,14 @@ TEST_F(CdRipping, ATruncatedImageKeepsWhatWasRead)
 TEST_F(CdRipping, BadPathsAndBoundsAreRefused)
 {
     cd_fixtures::ScopedCdDrives drives({audio});
+    // A folder where every numbered name of track 1 is taken.
+    const std::string full = dir.File("full/");
+    std::filesystem::create_directories(full);
+    for (int i = 0; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "CDTrack 1_%03d.wav", i);
+        std::ofstream(full + name) << "taken";
+    }
     struct Case {
         const char* path;
         std::string folder;
@@ -205,6 +214,7 @@ TEST_F(CdRipping, BadPathsAndBoundsAreRefused)
         {"Z:\\Track01.cda", dir.File("wav/"), 35088},
         {"/music/Track01.cda", dir.File("wav/"), 35088},
         {"D:\\Track01.cda", dir.File("missing/folder/"), 35091}, // cannot be written
+        {"D:\\Track01.cda", full, 35091},                      // all 1,000 names taken
     };
     for (const Case& c : cases) {
         {
@@ -215,11 +225,43 @@ TEST_F(CdRipping, BadPathsAndBoundsAreRefused)
         EXPECT_EQ(Messages(), c.message ? std::vector<UINT>{c.message} : std::vector<UINT>{}) << c.path;
     }
     // A drive index past the list's count opens nothing.
+    {
+        std::lock_guard<std::mutex> guard(g_messageLock);
+        g_messages.clear();
+    }
     const std::string out = dir.File("wav/x.wav");
     CdTrackRipper ripper(out.c_str());
     EXPECT_EQ(ripper.Rip(out.c_str(), 1, 1), 0);
     EXPECT_EQ(ripper.Rip(out.c_str(), 8, 1), 0);
+    EXPECT_EQ(Messages(), (std::vector<UINT>{35089, 35089}));
     EXPECT_FALSE(ripper.GetTrackRange(1, nullptr, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(CdTrackBuffer, OnlyAudioInsideTheBufferIsCopied)
+{
+    constexpr DWORD kCapacity = 26 * 2352;
+    struct Case {
+        DWORD length;
+        int offset;
+        DWORD copied;
+        DWORD from;
+    };
+    const Case cases[] = {
+        {kCapacity, 0, kCapacity, 0},              // a whole block
+        {2352, 2352, 2352, 2352},                  // one frame after the first
+        {kCapacity, 100, kCapacity - 100, 100},    // a length that runs past the end
+        {0xFFFFFFFF, 0, kCapacity, 0},
+        {2352, -4, 0, kCapacity},                  // an offset before the data
+        {2352, kCapacity, 0, kCapacity},           // at the end
+        {2352, 0x7FFFFFFF, 0, kCapacity},          // far past it
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DWORD from = 12345;
+        EXPECT_EQ(AudioBytesInBuffer(c.length, c.offset, kCapacity, &from), c.copied) << c.length << " " << c.offset;
+        EXPECT_EQ(from, c.from) << c.length << " " << c.offset;
+    }
 }
 
 TEST_F(CdRipping, BigEndianAddresses)
@@ -339,6 +381,8 @@ TEST_F(AudioConversion, TwoConversionsRunOneAfterTheOther)
     ASSERT_NE(semaphore, nullptr);
     ASSERT_EQ(::WaitForSingleObject(semaphore, INFINITE), WAIT_OBJECT_0);
     m_host.m_status.clear();
+    m_host.m_messages.clear();
+    m_host.m_messageThreads.clear();
     library.AddMediaFile(first.c_str());
     library.AddMediaFile(second.c_str());
     for (int i = 0; i < 3000 && GetAudioConversionCount() < 2; ++i)
@@ -352,7 +396,10 @@ TEST_F(AudioConversion, TwoConversionsRunOneAfterTheOther)
     CString one, two;
     one.Format(format, 1);
     two.Format(format, 2);
-    EXPECT_EQ(m_host.m_status, (std::vector<std::string>{std::string(one), std::string(two), std::string(one), ""}));
+    EXPECT_EQ(m_host.m_messages, (std::vector<std::string>{std::string(one), std::string(two), std::string(one), ""}));
+    // Shown by the UI thread, never by the workers.
+    EXPECT_EQ(m_host.m_messageThreads, std::vector<DWORD>(m_host.m_messages.size(), ::GetCurrentThreadId()));
+    EXPECT_TRUE(m_host.m_status.empty()) << "the first pane is the library's own";
 
     // Both WAV files are in the default folder, named after their sources,
     // and in the "Audio" tab.
@@ -428,6 +475,106 @@ TEST_F(AudioConversion, ClosingWhileTwoWaitEndsBothWithoutConverting)
     EXPECT_FALSE(std::filesystem::exists(m_folder.File("media/first_mp3.wav")));
     EXPECT_FALSE(std::filesystem::exists(m_folder.File("media/second_mp3.wav")));
     EXPECT_TRUE(AudioItems().empty());
+}
+
+// The WAV files in `folder`.
+std::vector<std::string> WaveFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".wav")
+            found.push_back(entry.path().string());
+    return found;
+}
+
+TEST_F(AudioConversion, ClosingStopsTheRunningRipEarlyAndEndsTheWaitingJobs)
+{
+    // A five-minute track takes the running rip long enough for the window
+    // to close while it reads; two short ones wait behind it.
+    constexpr long kLongFrames = 5 * 60 * 75;
+    const std::string image =
+        cd_fixtures::WriteCdImage(m_folder.Path(), "long", {{kLongFrames}, {27}, {27}});
+    cd_fixtures::ScopedCdDrives drives({image});
+    ConvertingLibraryWnd& library = MakeConverting();
+    const std::string media = m_folder.File("media");
+    library.AddMediaFile("D:\\Track01.cda");
+    // Running: its file has audio in it.
+    std::vector<std::string> files;
+    for (int i = 0; i < 10000; ++i) {
+        files = WaveFiles(media);
+        std::error_code error;
+        if (!files.empty() && std::filesystem::file_size(files[0], error) > 44 && !error)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(files.size(), 1u);
+    library.AddMediaFile("D:\\Track02.cda");
+    library.AddMediaFile("D:\\Track03.cda");
+    for (int i = 0; i < 3000 && GetAudioConversionCount() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(GetAudioConversionCount(), 3);
+    library.DestroyWindow();
+    ASSERT_TRUE(WaitForWorkers());
+
+    // The running rip stopped part-way with a correct header; the waiting
+    // ones made nothing, and nothing came back to the library.
+    EXPECT_EQ(WaveFiles(media), files);
+    const std::string bytes = ReadAll(files[0]);
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_LT(bytes.size(), 44u + kLongFrames * 2352) << "the stop event ended the rip early";
+    EXPECT_EQ(Little32(bytes, 40), bytes.size() - 44);
+    EXPECT_TRUE(AudioItems().empty());
+    EXPECT_EQ(GetAudioConversionCount(), 0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Writes (or with an empty text removes) the user's value of the
+// converted-audio folder.
+void SetWavConvertFolder(const std::string& folder)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QOR\\Kestrelon\\Directories", 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (folder.empty())
+        ::RegDeleteValueA(key, "Default WavConvert Directory");
+    else
+        ::RegSetValueExA(key, "Default WavConvert Directory", 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(folder.c_str()), static_cast<DWORD>(folder.size() + 1));
+    ::RegCloseKey(key);
+}
+
+TEST_F(AudioConversion, TheWavConvertFolderOrElseTheMediaFolder)
+{
+    ConvertingLibraryWnd& library = MakeConverting();
+    const std::string media = m_folder.File("media/");
+    const std::string chosen = m_folder.File("converted");
+    std::filesystem::create_directories(chosen);
+    const std::string plainFile = m_folder.Write("plain", "not a folder");
+    struct Case {
+        std::string value;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"", media},                          // no value
+        {chosen, chosen + "/"},               // the user's folder
+        {chosen + "/", chosen + "/"},
+        {m_folder.File("missing"), media},    // a folder that is not there
+        {plainFile, media},                   // a file, which takes no files
+    };
+    for (const Case& c : cases) {
+        SetWavConvertFolder(c.value);
+        EXPECT_EQ(std::string(library.GetDefaultWavConvertFolder()), c.folder) << c.value;
+    }
+    // A rip lands in the user's folder.
+    const std::string image = cd_fixtures::WriteCdImage(m_folder.Path(), "disc", cd_fixtures::StandardAudioTracks());
+    cd_fixtures::ScopedCdDrives drives({image});
+    SetWavConvertFolder(chosen);
+    library.AddMediaFile("D:\\Track01.cda");
+    ASSERT_TRUE(WaitForWorkers());
+    SetWavConvertFolder("");
+    ASSERT_EQ(AudioItems().size(), 1u);
+    EXPECT_EQ(std::filesystem::path(AudioItems()[0]).parent_path(), std::filesystem::path(chosen));
 }
 
 TEST_F(AudioConversion, ClosingWhileOneRunsPostsNothing)

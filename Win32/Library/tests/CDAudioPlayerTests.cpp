@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "Platform/Outside/Testing/CdImages.h"
 #include "Win32/Library/CDAudioPlayer.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
+#include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
 
 namespace {
@@ -21,7 +23,9 @@ protected:
     CDAudioPlayerTest()
     {
         QKLCDCtrlPanel::SetRescanCountdown(100);
-        audio = cd_fixtures::WriteCdImage(m_folder.Path(), "audio", {{27}, {150}, {75}});
+        // Track 2 lasts 2 s and 10 frames: a seek to its whole seconds stays
+        // inside it.
+        audio = cd_fixtures::WriteCdImage(m_folder.Path(), "audio", {{27}, {160}, {75}});
         second = cd_fixtures::WriteCdImage(m_folder.Path(), "second", cd_fixtures::StandardAudioTracks());
         dataFirst = cd_fixtures::WriteCdImage(m_folder.Path(), "data", {{40, true}, {30}});
         m_previousFactory = SetCDAudioPlayerFactory(nullptr);
@@ -55,6 +59,17 @@ protected:
         return entries;
     }
     std::string Status() { return m_panel->GetLabel(2).GetString(); }
+    // The panel's buttons that can be pressed now.
+    std::vector<INT> EnabledButtons()
+    {
+        std::vector<INT> enabled;
+        for (const ButtonTableRow& row : QKLCDCtrlPanel::kRows) {
+            ButtonElement* button = m_panel->FindButton(row.id);
+            if (button && ::IsWindowEnabled(button->GetHwnd()))
+                enabled.push_back(row.id);
+        }
+        return enabled;
+    }
     std::string Text(UINT id) { return std::string(CLibraryItem::LoadLanguageString(id)); }
     // Pumps the panel's messages until `done` holds (at most 10 s).
     template <typename Done> bool PumpUntil(Done done)
@@ -103,6 +118,12 @@ TEST_F(CDAudioPlayerTest, PlayPauseResumeStopAndPosition)
     ASSERT_TRUE(player.Play());
     EXPECT_TRUE(player.IsPlaying());
     EXPECT_TRUE(player.Play()); // already playing
+    // While it plays: the time played and its share of the 2-second track.
+    ASSERT_TRUE(PumpUntil([&] {
+        player.GetPositionText(text, percent);
+        return text == CString("0:01");
+    }));
+    EXPECT_EQ(percent, 50);
     player.SeekToPercent(50);
     ASSERT_TRUE(player.Pause());
     EXPECT_TRUE(player.IsPaused());
@@ -144,8 +165,13 @@ TEST_F(CDAudioPlayerTest, SeekAtTheEndsOfTheTrack)
     int percent = -1;
     player.GetPositionText(text, percent);
     EXPECT_STREQ(text, "0:00");
+    // At 100 % the whole seconds of the track's length.
+    player.SeekToPercent(100);
+    player.GetPositionText(text, percent);
+    EXPECT_STREQ(text, "0:02");
+    EXPECT_EQ(percent, 100);
     ASSERT_TRUE(player.Play());
-    // At 100 % the play that follows reaches the end at once.
+    // Played on from there, the track ends at once.
     m_panel->OnCommand(QKLCDCtrlPanel::kPlay, 0, nullptr);
     player.SeekToPercent(100);
     EXPECT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }));
@@ -193,6 +219,34 @@ TEST_F(CDAudioPlayerTest, ADataFirstDiscLeavesThePanelDisabled)
     EXPECT_EQ(Status(), Text(CCDAudioPlayer::kNotAudioString));
     EXPECT_FALSE(player.Play());
     EXPECT_EQ(m_panel->IsCDReady(), 0);
+    EXPECT_TRUE(EnabledButtons().empty());
+    EXPECT_FALSE(m_panel->GetTrackList()->IsWindowEnabled());
+}
+
+TEST_F(CDAudioPlayerTest, ADriveWithoutADiscSaysSo)
+{
+    cd_fixtures::ScopedEmptyCdDrive drive;
+    CCDAudioPlayer& player = MakePanel();
+    EXPECT_FALSE(player.IsDeviceOpen());
+    EXPECT_EQ(Status(), Text(CCDAudioPlayer::kNoDiscString));
+    EXPECT_TRUE(EnabledButtons().empty());
+}
+
+TEST_F(CDAudioPlayerTest, AnImageDeletedWhilePlayingStopsThePlayerWhichSaysSo)
+{
+    cd_fixtures::ScopedCdDrives drives({audio});
+    CCDAudioPlayer& player = MakePanel();
+    player.SelectTrack(1);
+    m_panel->OnCommand(QKLCDCtrlPanel::kPlay, 0, nullptr);
+    ASSERT_TRUE(player.IsPlaying());
+    std::filesystem::remove(m_folder.File("audio.bin"));
+    std::filesystem::remove(audio);
+    EXPECT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }));
+    EXPECT_EQ(m_panel->GetButtonState(QKLCDCtrlPanel::kPlay), 0);
+    EXPECT_FALSE(player.IsDeviceOpen());
+    EXPECT_EQ(Status(), Text(CCDAudioPlayer::kNoDriveString));
+    EXPECT_TRUE(EnabledButtons().empty());
+    EXPECT_TRUE(player.GetDriveLetters().empty());
 }
 
 TEST_F(CDAudioPlayerTest, NoDriveDisablesThePlayer)

@@ -81,6 +81,13 @@ public:
     }
     int GetEditingMode(CSBView*) override { return m_nMode; }
     void SetToolbarStatus(CSBView*, const CString& text) override { m_status.emplace_back(text); }
+    // The third pane's texts ("" when cleared) and the threads they came on.
+    void SetToolbarMessage(CSBView*, const CString& text) override
+    {
+        m_messages.emplace_back(text);
+        m_messageThreads.push_back(::GetCurrentThreadId());
+    }
+    void ClearToolbarMessage(CSBView* view) override { SetToolbarMessage(view, ""); }
     BOOL BeginDrag(CSBView*, int kind, CWnd*) override
     {
         m_calls.push_back("drag " + std::to_string(kind));
@@ -140,6 +147,8 @@ public:
 
     std::vector<std::string> m_calls;
     std::vector<std::string> m_status;
+    std::vector<std::string> m_messages;
+    std::vector<DWORD> m_messageThreads;
     int m_nMode = -1;
     int m_nButtonUpdates = 0;
     CString m_strLibraryFolder = "./";

@@ -91,11 +91,15 @@ void CShellServices::Beep(UINT type)
 
 CString CShellServices::GetStandardDirectory(LPCSTR) { return CString(); }
 
-CString CShellServices::ResolveDirectoryValue(LPCSTR valueName)
+namespace {
+
+// A plain folder value of the "Directories" key under `root`, ending in a
+// separator; empty for a missing value or a folder template.
+CString ReadPlainDirectoryValue(HKEY root, LPCSTR valueName)
 {
     HKEY key = nullptr;
     if (valueName == nullptr ||
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QOR\\Kestrelon\\Directories", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        RegOpenKeyExA(root, "SOFTWARE\\QOR\\Kestrelon\\Directories", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return CString();
     char value[MAX_PATH + 1] = {};
     DWORD type = 0;
@@ -104,7 +108,22 @@ CString CShellServices::ResolveDirectoryValue(LPCSTR valueName)
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_SZ || value[0] == '\0' || std::strchr(value, '<') != nullptr)
         return CString();
-    return CString(value) + "/";
+    CString folder(value);
+    if (folder[folder.GetLength() - 1] != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+CString CShellServices::ResolveDirectoryValue(LPCSTR valueName)
+{
+    return ReadPlainDirectoryValue(HKEY_LOCAL_MACHINE, valueName);
+}
+
+CString CShellServices::ResolveUserDirectoryValue(LPCSTR valueName)
+{
+    return ReadPlainDirectoryValue(HKEY_CURRENT_USER, valueName);
 }
 
 CShellServices& CShellServices::Get()

@@ -41,6 +41,11 @@ public:
     // ending with a separator; empty when it has none. The standard services
     // take a plain value as it is and resolve no folder templates.
     virtual CString ResolveDirectoryValue(LPCSTR valueName);
+    // The folder the user's own directory value `valueName` of
+    // HKEY_CURRENT_USER "SOFTWARE\QOR\Kestrelon\Directories" names (such as
+    // "Default WavConvert Directory"); empty when it has none. The standard
+    // services take a plain value as it is, as above.
+    virtual CString ResolveUserDirectoryValue(LPCSTR valueName);
     // The application's standard folder of `kind` ("CAPTURE", "MEDIA"...)
     // with its folder templates expanded; the standard services know none
     // and answer empty.

@@ -96,6 +96,7 @@ KLToolDialog* MakeAudioPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts
 BOOL CAudioPanel::OnInitDialog()
 {
     CModePanel::OnInitDialog();
+    m_List.LoadBitmaps();
     if (m_List.SubclassDlgItem(kList, this)) {
         m_List.SetOwnerPanel(this);
         m_List.SendMessage(LB_SETITEMHEIGHT, 0, AudioTrackListBox::kRowHeight);
@@ -243,7 +244,8 @@ void CAudioPanel::AttachPreviewScene(Scene* scene, int slot)
     if (const AudioClip* own = m_pTable->GetRecord(0).GetClip())
         m_nSceneEnd = std::min(m_nSceneEnd, own->GetOutPoint());
     m_bOwnSound = MediaHasSound(scene);
-    Scene* overlay = scene->GetOverlayScene();
+    // The first overlay of the scene's motion effect, as the table takes it.
+    Scene* overlay = scene->GetOverlayAt(1);
     m_pOverlay = overlay && MediaHasSound(overlay) ? overlay : nullptr;
     m_bOverlaySound = m_pOverlay != nullptr;
     SelectRow(0);
@@ -430,15 +432,23 @@ void CAudioPanel::ReleasePlayer()
 
 LRESULT CAudioPanel::OnWaveOpenClose(WPARAM, LPARAM) { return 0; }
 
-LRESULT CAudioPanel::OnWaveDone(WPARAM, LPARAM header)
+LRESULT CAudioPanel::OnWaveDone(WPARAM device, LPARAM header)
 {
     if (m_pPlayer)
-        m_pPlayer->OnBufferDone(reinterpret_cast<WAVEHDR*>(header));
+        m_pPlayer->OnBufferDone(reinterpret_cast<WAVEHDR*>(header), reinterpret_cast<HWAVEOUT>(device));
     return 0;
 }
 
-LRESULT CAudioPanel::OnDeferredRebuild(WPARAM, LPARAM)
+LRESULT CAudioPanel::OnDeferredRebuild(WPARAM drop, LPARAM)
 {
+    // wParam 1: the preview gives up the sound (the program goes to the
+    // background, or the preview rebuilds its players): the player goes,
+    // to be made again by the next 0x60E.
+    if (drop == 1) {
+        Stop();
+        ReleasePlayer();
+        return 0;
+    }
     if (!DeferredRebuildIsDue()) {
         PostMessage(kRebuildMessage, 0, 0);
         return 0;
@@ -740,6 +750,17 @@ LRESULT CAudioPanel::OnTransportButton(WPARAM id, LPARAM)
 
 BOOL CAudioPanel::AddAudioFile(LPCSTR path)
 {
+    // A file the view hands over (opened or dropped in the audio mode) is
+    // heard at once, as one the panel's own browse or drop adds.
+    if (!AddFile(path))
+        return FALSE;
+    SetModified(TRUE);
+    RefreshControls(TRUE);
+    return TRUE;
+}
+
+BOOL CAudioPanel::AddFile(LPCSTR path)
+{
     INT row = 0;
     if (!path || !m_pTable->AddFile(&row, CString(path)))
         return FALSE;
@@ -775,7 +796,7 @@ void CAudioPanel::BrowseAudioFile()
     KLFileDialog dialog(TRUE, extension, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, filter,
                         this);
     if (dialog.DoModal() == IDOK) {
-        AddAudioFile(dialog.GetPathName());
+        AddFile(dialog.GetPathName());
         RefreshControls(TRUE);
         SetModified(TRUE);
     }
@@ -785,18 +806,23 @@ void CAudioPanel::BrowseAudioFile()
 void CAudioPanel::CutTrack()
 {
     const INT record = GetSelectedRecord();
-    if (record < 0 || !HasRows() || IsSelectedFixed() || IsSelectedCarried())
+    if (record < 0 || !HasRows())
         return;
     INT before = 0, after = 0;
     if (m_List.GetSafeHwnd())
         ::LockWindowUpdate(m_List.GetSafeHwnd());
+    // The table refuses the scene's own sound, the overlay's and carried
+    // clips.
     const INT removed = m_pTable->Remove(record, &before, &after);
     if (removed)
         m_pTable->FillList(m_List);
     if (m_List.GetSafeHwnd())
         ::LockWindowUpdate(nullptr);
-    if (!removed)
+    if (!removed) {
+        SelectRow(0);
+        RefreshControls(TRUE);
         return;
+    }
     WriteBack();
     SelectRow(0);
     m_pCurrentList = &m_pTable->GetRecord(0).m_List;
@@ -846,7 +872,9 @@ void CAudioPanel::ShowProperties()
 
 void CAudioPanel::ShowTrackMenu(CPoint screen)
 {
-    CPopupMenuService::Get().DoPopupMenuById(kTrackMenu, POINT{screen.x, screen.y}, 0);
+    // Every item of the menu is kept (0xFFFF): its commands come back
+    // through the frame, whose update rules enable them.
+    CPopupMenuService::Get().DoPopupMenuById(kTrackMenu, POINT{screen.x, screen.y}, 0xFFFF);
 }
 
 void CAudioPanel::RunCommand(UINT id)
@@ -893,7 +921,8 @@ BOOL CAudioPanel::IsCommandEnabled(UINT id)
     }
     case kBrowse:
     case kBrowseAlso:
-        return rows < AudioTrackTable::kMaxRecords;
+        // A file chosen with no free track record would be refused.
+        return rows < AudioTrackTable::kMaxRecords && m_pTable->HasFreeTrack();
     case kSendToLibrary:
         return rows > 1 && SelectedRow() != 0;
     case kProperties:
@@ -950,7 +979,7 @@ int CAudioPanel::AcceptDrop(int kind, LPARAM data)
     INT result = 0;
     if (kind == static_cast<int>(AudioTrackListBox::kAudioFileKind) && data) {
         std::unique_ptr<CString> path(reinterpret_cast<CString*>(data));
-        result = AddAudioFile(*path);
+        result = AddFile(*path);
         if (!result)
             return 0;
         SetModified(TRUE);

@@ -122,6 +122,9 @@ public:
     void CutTrack() override;
     void ShowTrackMenu(CPoint screen) override;
 
+    // Adds the file as a track: the table, the list, the scene (no player
+    // rebuild); FALSE when it is there already or no track is free.
+    BOOL AddFile(LPCSTR path);
     BOOL AddClip(const AudioClip* clip);
     void BrowseAudioFile();
     void CopyTrack();

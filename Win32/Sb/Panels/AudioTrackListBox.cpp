@@ -2,6 +2,7 @@
 
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Panels/AudioTrackTable.h"
+#include "Win32/Toolkit/SkinState.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -23,11 +24,9 @@ void Fill(HDC dc, const RECT& rect, COLORREF colour)
     DeleteObject(brush);
 }
 
-// Icon `id` of the bitmap module at (x, y), its key-coloured pixels left
-// out; nothing when the bitmap is missing.
-void DrawKeyedIcon(HDC dc, UINT id, int x, int y, COLORREF key)
+// `bitmap` at (x, y), its key-coloured pixels left out.
+void DrawKeyed(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key)
 {
-    HBITMAP bitmap = LoadBitmapA(GetBitmapResourceModule(), MAKEINTRESOURCEA(id));
     if (!bitmap)
         return;
     BITMAP info{};
@@ -42,7 +41,14 @@ void DrawKeyedIcon(HDC dc, UINT id, int x, int y, COLORREF key)
         }
     SelectObject(memory, old);
     DeleteDC(memory);
-    DeleteObject(bitmap);
+}
+
+SIZE SizeOf(HBITMAP bitmap)
+{
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof(info), &info))
+        return SIZE{AudioTrackListBox::kIconSize, AudioTrackListBox::kIconSize};
+    return SIZE{info.bmWidth, info.bmHeight};
 }
 
 } // namespace
@@ -59,28 +65,60 @@ CString AudioTrackListBox::ShortenName(const CString& name)
     return name.Left(keep) + "~1" + name.Mid(dot, 4);
 }
 
-void AudioTrackListBox::DrawIcons(HDC dc, const RECT& row, const AudioTrackRecord& record, const AudioClip& clip)
+AudioTrackListBox::~AudioTrackListBox()
 {
-    const int top = row.top + (kRowHeight - kIconSize) / 2;
+    for (HBITMAP& bitmap : m_Bitmaps) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
+}
+
+void AudioTrackListBox::LoadBitmaps()
+{
+    HINSTANCE module = GetBitmapResourceModule();
+    for (size_t i = 0; i < kIconIds.size(); ++i)
+        if (!m_Bitmaps[i])
+            m_Bitmaps[i] = LoadBitmapA(module, MAKEINTRESOURCEA(kIconIds[i]));
+}
+
+HBITMAP AudioTrackListBox::Bitmap(UINT id) const
+{
+    for (size_t i = 0; i < kIconIds.size(); ++i)
+        if (kIconIds[i] == id)
+            return m_Bitmaps[i];
+    return nullptr;
+}
+
+RECT AudioTrackListBox::IconCell(const RECT& row, int cell) const
+{
+    const SIZE loop = SizeOf(Bitmap(kLoopIcon));
+    const int left = row.right - (4 * loop.cx + 16) + (cell - 1) * (loop.cx + 4);
+    return RECT{left, row.top + 4, left + loop.cx, row.top + 4 + loop.cy};
+}
+
+void AudioTrackListBox::DrawIcons(HDC dc, const RECT& row, const AudioClip& clip) const
+{
     const PCMWAVEFORMAT* format = clip.GetFormat();
     const BOOL stereo = format && format->wf.nChannels == 2;
-    // From the right: stereo or mono, then audible, loop, fade-out and
-    // fade-in for the flags set.
-    int x = row.right - kIconSize - 4;
-    DrawKeyedIcon(dc, stereo ? kStereoIcon : kMonoIcon, x, top, kChannelKey);
-    x -= kIconSize + 4;
+    DrawKeyed(dc, Bitmap(stereo ? kStereoIcon : kMonoIcon), row.left + 4, row.top + 4, kChannelKey);
     const struct {
         BOOL on;
         UINT id;
         COLORREF key;
-    } icons[] = {{clip.GetPanelFlag() && record.m_bAudibleSource, kAudibleIcon, kAudibleKey},
-                 {clip.GetRepeat(), kLoopIcon, kMagentaKey},
+    } cells[] = {{clip.GetPanelFlag(), kAudibleIcon, kAudibleKey},
+                 {clip.GetFadeIn(), kFadeInIcon, kMagentaKey},
                  {clip.GetFadeOut(), kFadeOutIcon, kMagentaKey},
-                 {clip.GetFadeIn(), kFadeInIcon, kMagentaKey}};
-    for (const auto& icon : icons) {
-        if (icon.on)
-            DrawKeyedIcon(dc, icon.id, x, top, icon.key);
-        x -= kIconSize + 2;
+                 {clip.GetRepeat(), kLoopIcon, kMagentaKey}};
+    for (int cell = 1; cell <= 4; ++cell) {
+        const auto& icon = cells[cell - 1];
+        if (!icon.on)
+            continue;
+        const RECT place = IconCell(row, cell);
+        // The audible icon is centred in its cell, whatever its height.
+        const int top =
+            cell == 1 ? place.top + (place.bottom - place.top - SizeOf(Bitmap(icon.id)).cy) / 2 : place.top;
+        DrawKeyed(dc, Bitmap(icon.id), place.left, top, icon.key);
     }
 }
 
@@ -105,8 +143,9 @@ void AudioTrackListBox::DrawItem(LPDRAWITEMSTRUCT item)
         background = kOwnSound;
         FillRect(dc, &item->rcItem, KeptBrush(kOwnSound));
     }
-    DrawIcons(dc, item->rcItem, *record, *clip);
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    CFont* font = GetSkinState().GetUIFont();
+    HGDIOBJ oldFont = SelectObject(dc, font && font->GetSafeHandle() ? font->GetSafeHandle()
+                                                                    : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     RECT text = item->rcItem;
@@ -114,6 +153,7 @@ void AudioTrackListBox::DrawItem(LPDRAWITEMSTRUCT item)
     const CString name = ShortenName(record->m_strName);
     DrawTextA(dc, name, name.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
     SelectObject(dc, oldFont);
+    DrawIcons(dc, item->rcItem, *clip);
     if (item->itemState & ODS_FOCUS) {
         RECT focus = item->rcItem;
         InflateRect(&focus, -3, -3);

@@ -8,6 +8,8 @@
 // brushes of the carried and own-sound colours are made once and kept for
 // the life of the program. UI thread.
 
+#include <array>
+
 #include "Platform/Mfc/Mfc.h"
 
 class AudioClip;
@@ -35,9 +37,10 @@ public:
     static constexpr COLORREF kSelected = RGB(255, 192, 192);
     static constexpr COLORREF kCarried = RGB(160, 160, 160);
     static constexpr COLORREF kOwnSound = RGB(107, 117, 134);
-    // The icons of a row (bitmap module) and their key colours, at the
-    // right end: stereo or mono, then audible, loop, fade-out and fade-in
-    // where their flags are set.
+    // The icons of a row (bitmap module) and their key colours: stereo or
+    // mono at the row's left, then four cells the loop icon's size at the
+    // right end, 4 pixels apart: audible, fade-in, fade-out and loop, each
+    // where its flag is set.
     static constexpr int kIconSize = 16;
     static constexpr UINT kFadeInIcon = 579;
     static constexpr UINT kFadeOutIcon = 580;
@@ -49,17 +52,32 @@ public:
     static constexpr COLORREF kAudibleKey = RGB(107, 117, 134);
     static constexpr COLORREF kChannelKey = RGB(148, 181, 165);
 
+    // The six icons, in member order.
+    static constexpr std::array<UINT, 6> kIconIds = {579, 580, 710, 894, 681, 680};
+
+    AudioTrackListBox() = default;
+    ~AudioTrackListBox() override;
+    AudioTrackListBox(const AudioTrackListBox&) = delete;
+    AudioTrackListBox& operator=(const AudioTrackListBox&) = delete;
+
+    // Loads the six icons from the bitmap module (the panel does before it
+    // subclasses the list onto its control); the list deletes them.
+    void LoadBitmaps();
     void SetOwnerPanel(AudioTrackListOwner* owner) { m_pOwnerPanel = owner; }
 
     // The name as the row shows it.
     static CString ShortenName(const CString& name);
+    // Icon cell 1 (audible) to 4 (loop) of a row.
+    RECT IconCell(const RECT& row, int cell) const;
 
     void DrawItem(LPDRAWITEMSTRUCT item) override;
     void MeasureItem(LPMEASUREITEMSTRUCT item) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static void DrawIcons(HDC dc, const RECT& row, const AudioTrackRecord& record, const AudioClip& clip);
+    void DrawIcons(HDC dc, const RECT& row, const AudioClip& clip) const;
+    HBITMAP Bitmap(UINT id) const;
 
+    std::array<HBITMAP, 6> m_Bitmaps{};
     AudioTrackListOwner* m_pOwnerPanel = nullptr;
 };

@@ -514,8 +514,13 @@ void AudioTrackTable::WriteBack(Scene* scene)
             continue;
         if (record.m_bCarried)
             WriteBackCarried(record);
-        else if (i - m_nFixed >= 0 && i - m_nFixed < kSceneTracks)
+        else if (i - m_nFixed >= 0 && i - m_nFixed < kSceneTracks) {
+            // A track the user has in the mix is produced as well: its flag
+            // is the producer's "enabled".
             audio.SetTrack(i - m_nFixed, &record.m_List);
+            audio.SetTrackFlag(i - m_nFixed, 1);
+            m_TrackFlags[i - m_nFixed] = 1;
+        }
     }
 }
 

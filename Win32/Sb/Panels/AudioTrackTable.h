@@ -9,6 +9,9 @@
 // and fade-out into its own scene). The table owns the temporary WAV files
 // it made and deletes them when it goes. UI thread.
 //
+// A track written into the scene is marked enabled (its per-track flag
+// 1), so that the production plays what the panel's mix plays.
+//
 // A carried clip's in point includes the clip's own in point: in point :=
 // the clip's in point + (elapsed time - its start offset), so that a
 // trimmed clip of an earlier scene goes on where it was, instead of

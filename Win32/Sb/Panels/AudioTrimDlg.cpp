@@ -19,6 +19,24 @@ CGfxString TimeText(INT milliseconds)
     return CGfxString(text);
 }
 
+// Copies bitmap `id` of the bitmap module into `picture` at its top left.
+void BlitPicture(HWND picture, UINT id)
+{
+    HBITMAP bitmap = LoadBitmapA(GetBitmapResourceModule(), MAKEINTRESOURCEA(id));
+    if (!bitmap)
+        return;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof(info), &info);
+    HDC target = ::GetDC(picture);
+    HDC memory = CreateCompatibleDC(target);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(target, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ::ReleaseDC(picture, target);
+    DeleteObject(bitmap);
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAudioTrimDlg, KLDialog)
@@ -84,6 +102,11 @@ BOOL CAudioTrimDlg::OnInitDialog()
         picture->SetWindowPos(nullptr, 0, 0, kPictureWidth, kPictureHeight,
                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         picture->ShowWindow(SW_SHOW);
+        // The control keeps the picture too: a static paints itself after
+        // the dialog, over what the dialog drew into it.
+        m_hPicture = LoadBitmapA(GetBitmapResourceModule(), MAKEINTRESOURCEA(m_bMono ? kMonoBitmap : kStereoBitmap));
+        if (m_hPicture)
+            picture->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_hPicture));
     }
     return TRUE;
 }
@@ -91,23 +114,8 @@ BOOL CAudioTrimDlg::OnInitDialog()
 void CAudioTrimDlg::OnPaint()
 {
     Default();
-    CWnd* picture = GetDlgItem(kPicture);
-    if (!picture)
-        return;
-    HBITMAP bitmap =
-        LoadBitmapA(GetBitmapResourceModule(), MAKEINTRESOURCEA(m_bMono ? kMonoBitmap : kStereoBitmap));
-    if (!bitmap)
-        return;
-    BITMAP info{};
-    GetObjectA(bitmap, sizeof(info), &info);
-    HDC dc = ::GetDC(picture->GetSafeHwnd());
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ::ReleaseDC(picture->GetSafeHwnd(), dc);
-    DeleteObject(bitmap);
+    if (CWnd* picture = GetDlgItem(kPicture))
+        BlitPicture(picture->GetSafeHwnd(), m_bMono ? kMonoBitmap : kStereoBitmap);
 }
 
 void CAudioTrimDlg::OnDestroy()
@@ -117,6 +125,11 @@ void CAudioTrimDlg::OnDestroy()
     m_pTrimmer.reset();
     if (m_pDevice)
         m_pDevice->Close();
+    if (CWnd* picture = GetDlgItem(kPicture))
+        picture->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, 0);
+    if (m_hPicture)
+        DeleteObject(m_hPicture);
+    m_hPicture = nullptr;
     KLDialog::OnDestroy();
 }
 

@@ -69,4 +69,6 @@ private:
     std::unique_ptr<CMciWaveDevice> m_pDevice;
     INT m_bStopped = 1;
     INT m_bRewind = 0;
+    // The picture control 3 shows, owned.
+    HBITMAP m_hPicture = nullptr;
 };

@@ -103,13 +103,15 @@ INT CWaveOutPlayer::Load(const std::vector<const AudioClip*>& clips, INT current
         return 0;
     if (!CreateEmitters(clips, current))
         return 0;
-    m_bUsable = m_pListener && m_pMaster && m_pCurrent ? 1 : 0;
+    // Clip 0's emitter is the master; the selected track may have none.
+    m_bUsable = m_pListener && m_pMaster ? 1 : 0;
     if (!m_pMaster)
         return 0;
     m_nEnd = static_cast<INT>(m_pMaster->GetRangeEnd() * 1000.0f + 0.5f);
     m_nStart = static_cast<INT>(m_pMaster->GetRangeStart() * 1000.0f + 0.5f);
     m_nPosition = m_nStart;
     m_nLength = m_nLength2 = m_nEnd - m_nStart;
+    m_bPrimed = 0;
     m_nBlockMs = static_cast<INT>(m_nBlockSize * 1000 / m_Format.nAvgBytesPerSec);
     return m_bUsable;
 }
@@ -127,10 +129,9 @@ BOOL CWaveOutPlayer::CreateEmitters(const std::vector<const AudioClip*>& clips, 
         m_Emitters[m_nEmitters++] = std::move(emitter);
     }
     m_pMaster = m_ClipEmitters[0];
+    // A selected track whose clip was dropped has no emitter: the calls for
+    // the current track then do nothing.
     m_pCurrent = current >= 0 && current < count ? m_ClipEmitters[current] : nullptr;
-    // A selected track whose clip was dropped still lets the mix play.
-    if (!m_pCurrent)
-        m_pCurrent = m_pMaster;
     return TRUE;
 }
 
@@ -172,11 +173,7 @@ void CWaveOutPlayer::SetAudible(INT audible, INT clip)
         emitter->SetMuted(audible ? 0 : 1);
 }
 
-void CWaveOutPlayer::SelectEmitter(INT clip)
-{
-    if (AudioClipEmitter* emitter = GetEmitter(clip))
-        m_pCurrent = emitter;
-}
+void CWaveOutPlayer::SelectEmitter(INT clip) { m_pCurrent = GetEmitter(clip); }
 
 void CWaveOutPlayer::ReloadEnvelope(const AudioClip& clip)
 {
@@ -207,8 +204,12 @@ void CWaveOutPlayer::SendLevels(const BYTE* data)
         ::SendMessage(window, WM_AUDIO_LEVEL, 0, reinterpret_cast<LPARAM>(data + at));
 }
 
-INT CWaveOutPlayer::OnBufferDone(WAVEHDR* header)
+INT CWaveOutPlayer::OnBufferDone(WAVEHDR* header, HWAVEOUT device)
 {
+    // A completion of another device (a player closed before this one was
+    // made, whose buffer may have had this one's address) is not this one's.
+    if (device && device != m_hWaveOut)
+        return 0;
     if (m_bClosing) {
         if (!IsOwnBuffer(header))
             return 0;
@@ -265,6 +266,13 @@ INT CWaveOutPlayer::Play(INT)
         m_Emitters[i]->StartAt(timeline);
     }
     m_bPlaying = 1;
+    // The device's queue holds no mix of this position (the silence queued
+    // at open, the mix of the emitters before a load, or what was filled
+    // while stopped before a seek): it comes back at once and is filled
+    // with the mix from here, instead of playing first.
+    if (m_hWaveOut && !m_bPrimed)
+        waveOutReset(m_hWaveOut);
+    m_bPrimed = 1;
     if (m_hWaveOut)
         waveOutRestart(m_hWaveOut);
     return 1;
@@ -324,7 +332,9 @@ INT CWaveOutPlayer::IsCurrentPlaying()
 
 INT CWaveOutPlayer::Seek(INT type, INT ms, INT, INT, INT* position, INT step)
 {
-    if (!m_pCurrent)
+    // The master gives the range; the selected track need not have an
+    // emitter.
+    if (!m_pMaster)
         return 0;
     INT target = m_nPosition;
     switch (type) {
@@ -349,6 +359,7 @@ INT CWaveOutPlayer::Seek(INT type, INT ms, INT, INT, INT* position, INT step)
         return 1;
     }
     m_nPosition = target;
+    m_bPrimed = 0;
     if (position)
         *position = target;
     for (INT i = 0; i < m_nEmitters; ++i)

@@ -9,10 +9,10 @@
 //
 // Clips and emitters: the emitter of each clip is kept by the clip's index
 // in the list given to Load; a clip whose emitter is not valid (file
-// refused, empty range) has none, and the per-track calls for it do
-// nothing. Clip 0 (the scene's own sound) is the master: its range is the
-// player's start and end and its position the player's; without a valid
-// master the player is not usable.
+// refused, empty range) has none, and the per-track calls for it (and the
+// current-track calls while it is selected) do nothing. Clip 0 (the scene's
+// own sound) is the master: its range is the player's start and end and its
+// position the player's; without a valid master the player is not usable.
 //
 // Level samples go to the owner as 0x41C (lParam into the filled block),
 // and 0x41C (0, 0) when the position is read while the master is silent.
@@ -62,9 +62,10 @@ public:
     void SetAudible(INT audible, INT clip);
     void SelectEmitter(INT clip);
     void ReloadEnvelope(const AudioClip& clip);
-    // MM_WOM_DONE: 1 when handled (refilled or freed), 0 for a buffer that
-    // is not the player's.
-    INT OnBufferDone(WAVEHDR* header);
+    // MM_WOM_DONE (lParam, wParam): 1 when handled (refilled or freed), 0
+    // for a buffer that is not the player's or a device that is not its own
+    // (null: not checked).
+    INT OnBufferDone(WAVEHDR* header, HWAVEOUT device = nullptr);
 
     INT GetStart() const { return m_nStart; }
     INT GetEnd() const { return m_nEnd; }
@@ -72,6 +73,7 @@ public:
     INT GetBlockSize() const { return static_cast<INT>(m_nBlockSize); }
     HWAVEOUT GetDevice() const { return m_hWaveOut; }
     HANDLE GetHeap() const { return m_hHeap; }
+    const std::vector<WAVEHDR*>& GetBuffers() const { return m_Headers; }
     // The emitter of clip `clip`, null when it has none.
     AudioClipEmitter* GetEmitter(INT clip) const;
     AudioClipEmitter* GetCurrentEmitter() const { return m_pCurrent; }
@@ -104,6 +106,9 @@ private:
     HANDLE m_hHeap = nullptr;
     INT m_nBuffers = kBufferCount;
     HRESULT m_hr = S_OK;
+    // The device's queue holds the mix from the position (not since open,
+    // a load or a seek).
+    INT m_bPrimed = 0;
     // Buffers returned in a row while every emitter was stopped.
     INT m_nSilentReturns = 0;
     std::array<std::unique_ptr<AudioClipEmitter>, kMaxEmitters> m_Emitters;

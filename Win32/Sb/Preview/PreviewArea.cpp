@@ -21,6 +21,7 @@
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Sb/Preview/StreamableTypes.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/SkinState.h"
@@ -305,15 +306,19 @@ INT CPreviewArea::SelectControlPanel(INT kind, CWnd* notify)
 {
     if (kind == m_nPanelKind)
         return 1;
-    // Kind 0 is the playback transport; the DV kinds come from the makers
-    // the program installed. Any other kind keeps the panel shown now.
+    // Kind 0 is the playback transport and kind 1 the CD transport; the DV
+    // kinds come from the makers the program installed. Any other kind
+    // keeps the panel shown now.
     std::unique_ptr<QKLCtrlPanel> panel;
     const TransportPanelKind dvKind = GetTransportPanelKind(kind);
     if (kind == 0)
         panel = std::make_unique<QKLPlayCtrlPanel>();
+    else if (kind == kCdPanelKind)
+        panel = std::make_unique<QKLCDCtrlPanel>();
     else if (dvKind.make)
         panel = dvKind.make(m_pVideoPlayer.get());
-    if (!panel || !panel->Create(this, m_nBaseId, &m_rcControls, 0, nullptr))
+    const INT id = kind == kCdPanelKind ? m_nBaseId + 1 : m_nBaseId;
+    if (!panel || !panel->Create(this, id, &m_rcControls, 0, nullptr))
         return 0;
     m_pControlPanel = std::move(panel);
     // The two 1394 kinds differ only in the owner; both count as kind 2.
@@ -321,6 +326,9 @@ INT CPreviewArea::SelectControlPanel(INT kind, CWnd* notify)
     m_pControlPanel->SetOwnerWindow(notify ? notify : this);
     if (Host().GetToolTips())
         m_pControlPanel->EnableToolTipsFor(true, GetLanguageResourceModule());
+    // The CD panel starts with its player, which finds the drives and discs.
+    if (kind == kCdPanelKind)
+        static_cast<QKLCDCtrlPanel*>(m_pControlPanel.get())->ResetPlayer();
     if (dvKind.started)
         dvKind.started(*m_pControlPanel);
     Refresh(TRUE);
@@ -330,6 +338,11 @@ INT CPreviewArea::SelectControlPanel(INT kind, CWnd* notify)
 QKLPlayCtrlPanel* CPreviewArea::GetPlayPanel() const
 {
     return m_nPanelKind == 0 ? static_cast<QKLPlayCtrlPanel*>(m_pControlPanel.get()) : nullptr;
+}
+
+QKLCDCtrlPanel* CPreviewArea::GetCDPanel() const
+{
+    return m_nPanelKind == kCdPanelKind ? static_cast<QKLCDCtrlPanel*>(m_pControlPanel.get()) : nullptr;
 }
 
 HWND CPreviewArea::GetVideoPlayerHwnd() const { return m_pVideoPlayer->GetSafeHwnd(); }
@@ -354,6 +367,11 @@ void CPreviewArea::CreateAmPlayer()
 void CPreviewArea::ReleasePlayers()
 {
     StopTimer();
+    // The audio mode's panel stops and gives up its player first; it makes
+    // it again once the new players stand (0x60E after the rebuild).
+    KLToolDialog* audio = Mode() == kAudioMode ? Host().GetModePanel(kAudioMode) : nullptr;
+    if (audio && audio->GetSafeHwnd())
+        audio->SendMessage(kAudioPanelResume, 1, 0);
     if (m_pRdxControl) {
         if (PanelWindow(m_pModePanel.get()))
             m_pModePanel->SetSceneMarkers(nullptr);
@@ -373,6 +391,8 @@ void CPreviewArea::ReleasePlayers()
     SetupPlayers(TRUE);
     if (HWND panel = PanelWindow(m_pControlPanel.get()))
         ::SendMessageA(panel, kPanelReset, 0, 0);
+    if (audio && audio->GetSafeHwnd())
+        audio->PostMessage(kAudioPanelResume, 0, 0);
 }
 
 void CPreviewArea::UseRdxControl()

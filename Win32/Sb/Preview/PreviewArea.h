@@ -31,6 +31,7 @@ class CPlayControl;
 class CPreviewHost;
 class CSBDoc;
 class KLToolDialog;
+class QKLCDCtrlPanel;
 class QKLCtrlPanel;
 class QKLModeCtrlPanel;
 class QKLPlayCtrlPanel;
@@ -88,10 +89,12 @@ public:
 
     // Transport panel of kind 0 (playback), 1 (CD) or 2-5 (DV devices);
     // the result of the new panel's creation.
+    static constexpr INT kCdPanelKind = 1;
     INT SelectControlPanel(INT kind, CWnd* notify);
     INT GetPanelKind() const { return m_nPanelKind; }
     QKLCtrlPanel* GetTransportPanel() const { return m_pControlPanel.get(); }
     QKLPlayCtrlPanel* GetPlayPanel() const;
+    QKLCDCtrlPanel* GetCDPanel() const;
     QKLModeCtrlPanel* GetModePanel() const { return m_pModePanel.get(); }
     c_VideoPlayer* GetVideoPlayer() const { return m_pVideoPlayer.get(); }
     HWND GetVideoPlayerHwnd() const;

@@ -33,7 +33,6 @@ constexpr int kTransitionsMode = 2;
 constexpr int kAudioMode = 4;
 constexpr int kCaptureMode = 6;
 constexpr UINT kCaptureModeId = 53328;
-constexpr UINT kTrackLimit = 32;
 
 // The popup menus of the tab commands, as menu id and client point.
 struct TabMenu {
@@ -685,8 +684,6 @@ void CSBWindow::AudioPanelUpdate(CCmdUI* pCmdUI, UINT which)
     CSBViewParts& parts = view->GetParts();
     if (which == 40021)
         pCmdUI->Enable(parts.GetAudioTrackCount() > 0);
-    else if (which == 40035)
-        pCmdUI->Enable(parts.GetAudioTrackCount() < static_cast<INT>(kTrackLimit));
     else
         parts.OnUpdateAudioCommand(pCmdUI);
 }

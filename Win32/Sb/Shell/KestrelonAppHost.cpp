@@ -52,6 +52,16 @@ CString CKestrelonShellServices::ResolveDirectoryValue(LPCSTR valueName)
     return resolved;
 }
 
+CString CKestrelonShellServices::ResolveUserDirectoryValue(LPCSTR valueName)
+{
+    // The user's folders, like the standard ones, resolve templates under
+    // the documents folder.
+    CString resolved;
+    HKEY key = nullptr;
+    m_app.ResolveDirectoryValue(HKEY_CURRENT_USER, valueName, &key, resolved, kDirectoriesKey, 0);
+    return resolved;
+}
+
 CString CKestrelonShellServices::GetStandardDirectory(LPCSTR kind)
 {
     CString folder;

@@ -27,6 +27,7 @@ public:
     INT GetDebugLevel() override;
     void WriteDebugLog(LPCSTR text) override;
     CString ResolveDirectoryValue(LPCSTR valueName) override;
+    CString ResolveUserDirectoryValue(LPCSTR valueName) override;
     CString GetStandardDirectory(LPCSTR kind) override;
 
 private:

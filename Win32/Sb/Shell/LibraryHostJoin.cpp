@@ -68,6 +68,16 @@ public:
         if (view)
             view->SetToolbarStatus(text);
     }
+    void SetToolbarMessage(CSBView* view, const CString& text) override
+    {
+        if (view)
+            view->SetToolbarMessage(text);
+    }
+    void ClearToolbarMessage(CSBView* view) override
+    {
+        if (view)
+            view->ClearToolbarMessage();
+    }
     BOOL BeginDrag(CSBView* view, int kind, CWnd* source) override
     {
         return view ? view->BeginDrag(kind, source) : FALSE;

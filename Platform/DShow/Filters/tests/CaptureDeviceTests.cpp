@@ -869,10 +869,13 @@ TEST_F(CaptureDevices, TheAudioInputClicksOnEveryWholeSecond)
             seconds.insert(at / 10000000);
         }
     }
-    // Every whole second the blocks cover, and no other.
+    // Every whole second the blocks cover, and no other. A second that falls
+    // within a click's tolerance of the last block's end may have its click
+    // in the block that was not delivered.
     std::set<REFERENCE_TIME> wanted;
     for (REFERENCE_TIME second = (times.front() + 9999999) / 10000000; second * 10000000 < end; ++second)
-        wanted.insert(second);
+        if (second * 10000000 + 20000 + 227 < end || seconds.count(second))
+            wanted.insert(second);
     EXPECT_GE(wanted.size(), 2u);
     EXPECT_EQ(seconds, wanted) << "one click at each whole second";
 }

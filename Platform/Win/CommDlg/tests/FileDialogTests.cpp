@@ -276,7 +276,7 @@ TEST_F(FileDialogs, ACdDriveIsInTheLookInListAndItsTracksCanBeChosen)
             const int count = static_cast<int>(SendMessageA(lookIn, CB_GETCOUNT, 0, 0));
             char last[64] = {};
             SendMessageA(lookIn, CB_GETLBTEXT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(last));
-            EXPECT_STREQ(last, "D:\\") << "the drive after the folders";
+            EXPECT_STREQ(last, "D:\\ (Audio CD)") << "the drive and its disc after the folders";
             SendMessageA(lookIn, CB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
             SendMessageA(Dialog(), WM_COMMAND, MAKEWPARAM(cmb2, CBN_SELCHANGE), reinterpret_cast<LPARAM>(lookIn));
         },

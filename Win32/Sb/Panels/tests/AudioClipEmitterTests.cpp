@@ -108,4 +108,37 @@ TEST_F(AudioClipEmitterTest, AFadeInMovesTheGainFromTheFadeDistanceToTheVolumesO
     }
 }
 
+TEST_F(AudioClipEmitterTest, EmittersStartWhenTheTimeLineReachesTheirStart)
+{
+    const std::vector<double> first = Tone(300, 11025, 11025 * 2, 5000);
+    const std::vector<double> second = Tone(700, 11025, 11025, 7000);
+    std::unique_ptr<AudioClip> early = Clip(first);
+    std::unique_ptr<AudioClip> late = Clip(second);
+    late->SetStartOffset(400);
+    AudioClipEmitter a(m_engine.Get(), *early, 1);
+    AudioClipEmitter b(m_engine.Get(), *late, 1);
+    ASSERT_TRUE(a.IsValid());
+    ASSERT_TRUE(b.IsValid());
+    EXPECT_EQ(b.GetStart(), 400);
+    WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 11025, 44100, 4, 16, 0};
+    AudioMixListener listener(m_engine.Get(), &format);
+    ASSERT_TRUE(listener.IsUsable());
+    a.StartAt(0);
+    b.StartAt(0);
+    std::vector<int16_t> block(listener.GetBufferLength() / 2);
+    const size_t frames = block.size() / 2;
+    // Blocks of 200 ms, the emitters updated for the time line after each.
+    for (size_t index = 0; index < 6; ++index) {
+        ASSERT_EQ(listener.Fill(block.data()), S_OK);
+        for (size_t frame = 0; frame < frames; ++frame) {
+            const size_t at = index * frames + frame;
+            const double expected = first[at] + (at >= 2 * frames ? second[at - 2 * frames] : 0.0);
+            ASSERT_EQ(block[frame * 2], static_cast<int16_t>(std::lround(expected))) << "block " << index << " frame " << frame;
+        }
+        const INT timeline = static_cast<INT>((index + 1) * 200);
+        a.Update(timeline);
+        b.Update(timeline);
+    }
+}
+
 } // namespace

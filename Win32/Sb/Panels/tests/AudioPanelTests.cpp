@@ -4,19 +4,30 @@
 // level meter and the deferred player rebuild, and the trim dialog's answer.
 
 #include <array>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Outside/Testing/ToneWav.h"
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Document/AudioClipList.h"
+#include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Panels/AudioPanel.h"
 #include "Win32/Sb/Panels/AudioTrackTable.h"
 #include "Win32/Sb/Panels/WaveOutPlayer.h"
+#include "Win32/Sb/Media/tests/GraphTestSupport.h"
+#include "Win32/Sb/Panels/tests/AudioPanelDriving.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/SBDocHost.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
+#include "Win32/Toolkit/ButtonElement.h"
+#include "Win32/Toolkit/PlayCtrlPanel.h"
+#include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 
@@ -29,6 +40,12 @@ using outside_testing::WriteWav;
 
 class AudioPanelTest : public PanelTest {
 protected:
+    void SetUp() override
+    {
+        // The player plays on the null output: no sound card is asked.
+        setenv("SDL_AUDIODRIVER", "kestrelon-none", 1);
+        PanelTest::SetUp();
+    }
     CAudioPanel* Open(double seconds = 3)
     {
         Build({ColourScene(RGB(40, 80, 120), seconds)});
@@ -42,25 +59,9 @@ protected:
         EXPECT_TRUE(WriteWav(path, WavLayout{}, Tone(hertz, 11025, frames, 8000)));
         return path;
     }
-    void Slide(CAudioPanel* panel, int value)
-    {
-        KLSliderCtrl* slider = panel->GetSlider();
-        ASSERT_NE(slider, nullptr);
-        slider->SetPos(value);
-        const HWND inner = slider->GetSlider()->GetHwnd();
-        panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, value), reinterpret_cast<LPARAM>(inner));
-    }
-    void Click(CAudioPanel* panel, int id, bool checked)
-    {
-        ::CheckDlgButton(panel->GetSafeHwnd(), id, checked ? BST_CHECKED : BST_UNCHECKED);
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-    }
-    void Select(CAudioPanel* panel, int row)
-    {
-        panel->GetList().SetCurSel(row);
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kList, LBN_SELCHANGE),
-                           reinterpret_cast<LPARAM>(panel->GetList().GetSafeHwnd()));
-    }
+    void Slide(CAudioPanel* panel, int value) { SlideVolume(panel, value); }
+    void Click(CAudioPanel* panel, int id, bool checked) { ClickBox(panel, id, checked); }
+    void Select(CAudioPanel* panel, int row) { SelectRow(panel, row); }
     // The scene's clip of track `track` (null when the track is empty).
     AudioClip* TrackClip(CAudioPanel* panel, int track)
     {
@@ -68,6 +69,28 @@ protected:
         return list ? list->GetAt(1) : nullptr;
     }
     bool Enabled(CAudioPanel* panel, int id) { return ::IsWindowEnabled(::GetDlgItem(panel->GetSafeHwnd(), id)); }
+    // The transport's "set start here" button.
+    bool SetStartEnabled()
+    {
+        ButtonElement* button = view->GetPreviewArea()->GetPlayPanel()->GetOneButtonStrip().FindButton(CAudioPanel::kSetStart);
+        return button && ::IsWindowEnabled(button->GetHwnd());
+    }
+    // A 2-second PAL DV clip with its sound (a 440 Hz tone).
+    std::string DvClip(const std::string& name)
+    {
+        for (const char* module : {"Grabwell", "Tessaly"})
+            EXPECT_EQ(graph_test::CallModule(module, "DllRegisterServer"), S_OK) << module;
+        const std::string path = files.File(name);
+        EXPECT_TRUE(playback_test::WriteDvAvi(path, 2, 50, true));
+        return path;
+    }
+};
+
+// The menus the list's right button opens.
+class RecordingMenus : public CPopupMenuService {
+public:
+    void DoPopupMenuById(UINT menuId, POINT, UINT flags) override { opened.emplace_back(menuId, flags); }
+    std::vector<std::pair<UINT, UINT>> opened;
 };
 
 TEST_F(AudioPanelTest, ModeFourDocksThePanelAsThePreviewsPlayer)
@@ -293,24 +316,11 @@ TEST_F(AudioPanelTest, AUsersEditsReachTheStoryboard)
     ASSERT_NE(panel, nullptr);
     const std::string music = ToneFile("music.wav", 660, 33075);
     // Browse: the file dialog answered with the file's path.
-    RunWithSteps({[&] {
-        HWND dialog = ::GetActiveWindow();
-        ::SetDlgItemTextA(dialog, 0x0480, music.c_str());
-        ::SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    }},
-                 [&] { panel->RunCommand(CAudioPanel::kBrowse); });
+    RunWithSteps({AnswerFileDialog(music)}, [&] { panel->RunCommand(CAudioPanel::kBrowse); });
     ASSERT_EQ(panel->GetRowCount(), 1);
     Select(panel, 0);
     Slide(panel, 64);
-    RunWithSteps({[&] {
-                      HWND dialog = ActiveDialog();
-                      ::SendMessageA(dialog, 0x401, 9, 500);
-                      ::SendMessageA(dialog, 0x402, 0, 0);
-                      ::SendMessageA(dialog, 0x401, 9, 2500);
-                      ::SendMessageA(dialog, 0x402, 1, 0);
-                  },
-                  [] { PressKey(VK_RETURN); }},
-                 [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });
+    TrimInDialog(panel, 500, 2500);
     Click(panel, CAudioPanel::kFadeIn, true);
     // Set start here: the preview's position 1 s into the scene.
     RDXControl* video = view->GetPreviewArea()->GetRdxControl();
@@ -333,6 +343,240 @@ TEST_F(AudioPanelTest, AUsersEditsReachTheStoryboard)
     EXPECT_EQ(clip->GetFadeIn(), 1);
     EXPECT_EQ(clip->GetStartOffset(), offset);
     EXPECT_GT(offset, 0);
+}
+
+TEST_F(AudioPanelTest, TheOwnAndOverlaySoundRowsAreFixed)
+{
+    auto* scene = new Scene(DvClip("own.avi").c_str());
+    // The overlay of a motion effect.
+    scene->SetMotionEffect(MotionEffect());
+    ASSERT_TRUE(scene->SetOverlayMedia(DvClip("overlay.avi").c_str()));
+    Build({scene});
+    auto* panel = dynamic_cast<CAudioPanel*>(EnterMode(0, CAudioPanel::kMode));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsOwnSoundShown());
+    ASSERT_TRUE(panel->HasOverlaySound());
+    ASSERT_TRUE(panel->AddAudioFile(ToneFile("music.wav").c_str()));
+    ASSERT_EQ(panel->GetRowCount(), 3);
+    struct Case {
+        int row;
+        bool fixed;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
+        Select(panel, c.row);
+        EXPECT_EQ(panel->GetSelectedRecord(), c.row) << "own sound shown: the row is the record";
+        EXPECT_EQ(panel->IsCommandEnabled(CAudioPanel::kCut), !c.fixed) << c.row;
+        EXPECT_EQ(panel->IsCommandEnabled(CAudioPanel::kCopy), !c.fixed) << c.row;
+        EXPECT_EQ(Enabled(panel, CAudioPanel::kLoop), !c.fixed) << c.row;
+        EXPECT_EQ(Enabled(panel, CAudioPanel::kTrim), !c.fixed) << c.row;
+        EXPECT_EQ(SetStartEnabled(), !c.fixed) << c.row;
+        EXPECT_TRUE(Enabled(panel, CAudioPanel::kFadeIn)) << c.row;
+        EXPECT_TRUE(Enabled(panel, CAudioPanel::kAudible)) << c.row;
+        EXPECT_EQ(panel->CanEditPoints(), !c.fixed) << c.row;
+    }
+    // The Delete key on the own-sound row removes nothing; row 0 is
+    // selected again.
+    Select(panel, 1);
+    panel->GetList().SendMessage(WM_KEYUP, VK_DELETE, 0);
+    EXPECT_EQ(panel->GetRowCount(), 3);
+    EXPECT_EQ(panel->GetList().GetCurSel(), 0);
+    Select(panel, 2);
+    panel->GetList().SendMessage(WM_KEYUP, VK_DELETE, 0);
+    EXPECT_EQ(panel->GetRowCount(), 2) << "a track of the scene is cut";
+}
+
+TEST_F(AudioPanelTest, TheThirtyThreeSlotsOfThePreviewsPlayer)
+{
+    CAudioPanel* panel = Open(2);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->AddAudioFile(ToneFile("a.wav", 440, 33075).c_str()));
+    Select(panel, 0);
+    CPlayControl& player = *panel;
+    const INT sceneStart = panel->GetSceneStart();
+    const INT sceneEnd = panel->GetSceneEnd();
+    const INT fullLength = TrackClip(panel, 0)->GetFullLength();
+    CString text;
+    // Each slot in order: what it answers (or the state it leaves) with a
+    // player and without one.
+    struct Slot {
+        const char* name;
+        std::function<INT()> call;
+        INT withPlayer;
+        INT without;
+    };
+    const std::vector<Slot> slots = {
+        // 0 is the deleting destructor.
+        {"tick", [&] { player.OnTimer(); return player.GetPlayState(); }, CPlayControl::kStopped, CPlayControl::kStopped},
+        {"Play", [&] { player.Play(); return player.GetPlayState(); }, CPlayControl::kPlaying, CPlayControl::kPlaying},
+        {"Pause", [&] { player.Pause(); return player.GetPlayState(); }, CPlayControl::kPaused, CPlayControl::kPaused},
+        {"Stop", [&] { player.Stop(); return player.GetPlayState(); }, CPlayControl::kStopped, CPlayControl::kStopped},
+        {"SeekLast", [&] { player.SeekLast(); return player.GetPosition(); }, sceneEnd, 0},
+        {"SeekFirst", [&] { player.SeekFirst(); return player.GetPosition(); }, sceneStart, 0},
+        {"SeekNext", [&] { player.SeekNext(); return player.GetPosition(); }, sceneStart + 66, 0},
+        {"SeekPrevious", [&] { player.SeekPrevious(); return player.GetPosition(); }, sceneStart, 0},
+        {"SeekTo", [&] { player.SeekTo(sceneStart + 700); return player.GetPosition(); }, sceneStart + 700, 0},
+        {"SetLoop", [&] { player.SetLoop(TRUE); return player.GetPlayState(); }, CPlayControl::kPaused, CPlayControl::kPaused},
+        {"position", [&] { return player.GetPosition(); }, sceneStart + 700, 0},
+        {"duration", [&] { return player.GetLength(); }, sceneEnd - sceneStart, sceneEnd - sceneStart},
+        {"start", [&] { return player.GetStart(); }, sceneStart, sceneStart},
+        {"end", [&] { return player.GetStop(); }, sceneEnd, sceneEnd},
+        {"media length", [&] { return player.GetDuration(); }, fullLength, fullLength},
+        {"SetStart", [&] { return player.SetStart(100); }, 0, 0},
+        {"SetStop", [&] { return player.SetStop(100); }, 0, 0},
+        {"MarkIn", [&] { player.MarkIn(100); return player.GetStart(); }, sceneStart, sceneStart},
+        {"MarkOut", [&] { player.MarkOut(100); return player.GetStop(); }, sceneEnd, sceneEnd},
+        {"ready", [&] { return player.CanEditPoints(); }, 1, 1},
+        {"HasPositionText", [&] { return player.HasPositionText(); }, 0, 0},
+        {"GetPositionText", [&] { return player.GetPositionText(text).GetLength(); }, 0, 0},
+        {"HandlePanelMessage", [&] { return player.HandlePanelMessage(0, 0); }, 0, 0},
+        {"NeedsFrameTimer", [&] { return player.NeedsFrameTimer(); }, 1, 1},
+        {"timer interval", [&] { return player.GetFrameInterval(); }, 100, 100},
+        {"ReservedHook", [&] { player.ReservedHook(); return 0; }, 0, 0},
+        {"ReservedQuery", [&] { return player.ReservedQuery(); }, 0, 0},
+        {"Redraw", [&] { player.Redraw(); return player.GetPlayState(); }, CPlayControl::kPaused, CPlayControl::kPaused},
+        {"ReleaseAudio", [&] { player.ReleaseAudio(); return panel->GetPlayer() != nullptr; }, 1, 0},
+        {"IsFullScreen", [&] { return player.IsFullScreen(); }, 0, 0},
+        {"GetFullScreenMode", [&] { return player.GetFullScreenMode(); }, 0, 0},
+        {"SetFullScreenMode", [&] { player.SetFullScreenMode(TRUE); return player.GetFullScreenMode(); }, 0, 0},
+    };
+    ASSERT_EQ(slots.size() + 1, 33u) << "the destructor and 32 operations";
+    for (const bool withPlayer : {true, false}) {
+        if (!withPlayer)
+            panel->ReleasePlayer();
+        player.Stop();
+        ASSERT_EQ(panel->GetPlayer() != nullptr, withPlayer);
+        for (const Slot& slot : slots)
+            EXPECT_EQ(slot.call(), withPlayer ? slot.withPlayer : slot.without)
+                << slot.name << (withPlayer ? " with a player" : " without a player");
+    }
+}
+
+TEST_F(AudioPanelTest, ThePlayerGoesWhileThePreviewRebuildsOrTheProgramIsInTheBackground)
+{
+    CAudioPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->AddAudioFile(ToneFile("a.wav").c_str()));
+    ASSERT_NE(panel->GetPlayer(), nullptr);
+    panel->Play();
+    // The preview's deactivation: the player is dropped, not made again
+    // until the program is active again.
+    panel->SendMessage(CPreviewArea::kAudioPanelResume, 1, 0);
+    EXPECT_EQ(panel->GetPlayer(), nullptr);
+    EXPECT_EQ(panel->GetPlayState(), CPlayControl::kStopped);
+    Pump();
+    EXPECT_EQ(panel->GetPlayer(), nullptr);
+    // The preview rebuilds its players: the panel's goes first and comes
+    // back after the rebuild, the panel still the active player.
+    panel->PostMessage(CPreviewArea::kAudioPanelResume, 0, 0);
+    Pump();
+    ASSERT_NE(panel->GetPlayer(), nullptr);
+    const CWaveOutPlayer* before = panel->GetPlayer();
+    view->GetPreviewArea()->ReleasePlayers();
+    EXPECT_EQ(panel->GetPlayer(), nullptr);
+    Pump();
+    EXPECT_NE(panel->GetPlayer(), nullptr);
+    (void)before;
+    EXPECT_EQ(view->GetPreviewArea()->GetActivePlayer(), static_cast<CPlayControl*>(panel));
+}
+
+TEST_F(AudioPanelTest, TheListsRightButtonOpensTheTrackMenuWithEveryItem)
+{
+    CAudioPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    RecordingMenus menus;
+    CPopupMenuService* previous = CPopupMenuService::Install(&menus);
+    panel->GetList().SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(10, 10));
+    CPopupMenuService::Install(previous);
+    ASSERT_EQ(menus.opened.size(), 1u);
+    EXPECT_EQ(menus.opened[0].first, CAudioPanel::kTrackMenu);
+    EXPECT_EQ(menus.opened[0].second, 0xFFFFu) << "no item of the menu is left out";
+}
+
+TEST_F(AudioPanelTest, ARefusedFileStaysInTheListWithoutASound)
+{
+    CAudioPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->AddAudioFile(ToneFile("good.wav").c_str()));
+    ShownMessages().clear();
+    // A sound file the mixer does not take: seven channels.
+    const std::string bad = files.File("noise.wav");
+    WavLayout seven;
+    seven.channels = 7;
+    ASSERT_TRUE(WriteWav(bad, seven, Tone(500, 11025, 11025, 8000)));
+    ASSERT_TRUE(panel->AddAudioFile(bad.c_str()));
+    panel->RebuildPlayer();
+    EXPECT_EQ(panel->GetRowCount(), 2) << "the track stays";
+    ASSERT_NE(panel->GetPlayer(), nullptr) << "the other tracks play";
+    EXPECT_EQ(panel->GetPlayer()->GetEmitter(panel->ClipIndexOf(2)), nullptr);
+    EXPECT_NE(panel->GetPlayer()->GetEmitter(panel->ClipIndexOf(1)), nullptr);
+    bool told = false;
+    for (const std::string& message : ShownMessages())
+        told = told || message.find("noise.wav") != std::string::npos;
+    EXPECT_TRUE(told) << "message 2022 names the file";
+}
+
+TEST_F(AudioPanelTest, WithoutAFreeTrackDropsAreRefusedAndBrowsingIsOff)
+{
+    CAudioPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(panel->AddAudioFile(ToneFile("t" + std::to_string(i) + ".wav", 300 + 50 * i, 2205).c_str())) << i;
+    EXPECT_EQ(panel->GetRowCount(), 6);
+    EXPECT_EQ(panel->CanAcceptDrop(4, 0), 0);
+    EXPECT_EQ(panel->AcceptDrop(4, reinterpret_cast<LPARAM>(new CString(ToneFile("t6.wav").c_str()))), 0);
+    EXPECT_FALSE(panel->IsCommandEnabled(CAudioPanel::kBrowse));
+    EXPECT_FALSE(panel->IsCommandEnabled(CAudioPanel::kBrowseAlso));
+    EXPECT_FALSE(panel->AddAudioFile(ToneFile("t7.wav").c_str()));
+    EXPECT_EQ(panel->GetRowCount(), 6);
+}
+
+// The item-properties sheets the panel asks for.
+class RecordingHost : public CSBDocHost {
+public:
+    BOOL RunAudioProperties(CWnd*, Scene* scene, AudioClip* clip) override
+    {
+        asked.emplace_back(scene, clip);
+        return FALSE;
+    }
+    std::vector<std::pair<Scene*, AudioClip*>> asked;
+};
+
+TEST_F(AudioPanelTest, TheViewsAndTheFramesAudioCallsReachThePanel)
+{
+    CAudioPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    CSBViewParts& parts = view->GetParts();
+    // A file opened in the audio mode: a track, heard at once.
+    parts.ViewOperation("AddAudioFile", ToneFile("opened.wav").c_str(), 0);
+    ASSERT_EQ(panel->GetRowCount(), 1);
+    EXPECT_EQ(parts.GetAudioTrackCount(), 1);
+    ASSERT_NE(panel->GetPlayer(), nullptr);
+    EXPECT_NE(panel->GetPlayer()->GetEmitter(panel->ClipIndexOf(1)), nullptr);
+    // The properties of the selected track's clip.
+    RecordingHost host;
+    CSBDocHost* previous = CSBDocHost::Set(&host);
+    Select(panel, 0);
+    parts.ViewOperation("AudioCommand", nullptr, 0);
+    CSBDocHost::Set(previous);
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0].first, nullptr);
+    EXPECT_EQ(host.asked[0].second, panel->GetTable().GetRecord(1).GetClip());
+    // The frame's copy and paste through the view, with their update rules.
+    struct Update : CCmdUI {
+        void Enable(BOOL on) override { enabled = on; }
+        BOOL enabled = -1;
+    } update;
+    update.m_nID = CAudioPanel::kPaste;
+    parts.OnUpdateAudioCommand(&update);
+    EXPECT_EQ(update.enabled, FALSE) << "nothing to paste";
+    parts.AudioPanelCommand(CAudioPanel::kCopy);
+    EXPECT_NE(panel->GetTable().GetBufferedClip(), nullptr);
+    parts.OnUpdateAudioCommand(&update);
+    EXPECT_EQ(update.enabled, TRUE);
+    parts.AudioPanelCommand(CAudioPanel::kCutAlso);
+    EXPECT_EQ(panel->GetRowCount(), 0);
+    parts.AudioPanelCommand(CAudioPanel::kPaste);
+    EXPECT_EQ(panel->GetRowCount(), 1);
 }
 
 } // namespace

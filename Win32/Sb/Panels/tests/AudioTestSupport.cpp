@@ -46,7 +46,7 @@ LRESULT OwnerWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == MM_WOM_DONE) {
         ++doneCount;
-        if (!player || !player->OnBufferDone(reinterpret_cast<WAVEHDR*>(lParam)))
+        if (!player || !player->OnBufferDone(reinterpret_cast<WAVEHDR*>(lParam), reinterpret_cast<HWAVEOUT>(wParam)))
             ++strayDone;
         return 0;
     }

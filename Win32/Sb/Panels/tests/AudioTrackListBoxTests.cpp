@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "Platform/Win/User/User.h"
 #include "Win32/Sb/Document/AudioClip.h"
@@ -53,11 +54,13 @@ protected:
         m_own.SetFile(CString(path.c_str()), 0, 1, 0, 0, 1);
         m_carried.SetFile(CString(path.c_str()), 0, 0, 0, 1, 1);
         m_track.SetFile(CString(path.c_str()), 0, 0, 0, 0, 1);
+        m_overlay.SetFile(CString(path.c_str()), 0, 0, 1, 0, 1);
     }
 
-    // The colour in the middle of the text-free left edge of a row drawn
-    // for `record` (null: a blank row).
-    COLORREF RowColour(AudioTrackRecord* record, UINT state, COLORREF* textArea = nullptr)
+    // The colour at the left edge of a row drawn for `record` (null: a
+    // blank row), left of the channel icon; the row's pixels to `row`.
+    COLORREF RowColour(AudioTrackRecord* record, UINT state, COLORREF* textArea = nullptr,
+                       std::vector<COLORREF>* row = nullptr)
     {
         HDC screen = GetDC(nullptr);
         HDC dc = CreateCompatibleDC(screen);
@@ -73,12 +76,17 @@ protected:
         item.rcItem = {0, 0, 200, 24};
         item.itemData = reinterpret_cast<ULONG_PTR>(record);
         AudioTrackListBox list;
+        list.LoadBitmaps();
         list.DrawItem(&item);
-        const COLORREF colour = GetPixel(dc, 10, 12);
+        const COLORREF colour = GetPixel(dc, 2, 12);
+        if (row)
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 200; ++x)
+                    row->push_back(GetPixel(dc, x, y));
         if (textArea) {
             // Any pixel of the text area that is not the background.
             *textArea = colour;
-            for (int x = 28; x < 120; ++x)
+            for (int x = 28; x < 100; ++x)
                 for (int y = 4; y < 20; ++y)
                     if (GetPixel(dc, x, y) != colour)
                         *textArea = GetPixel(dc, x, y);
@@ -93,6 +101,7 @@ protected:
     AudioTrackRecord m_own;
     AudioTrackRecord m_carried;
     AudioTrackRecord m_track;
+    AudioTrackRecord m_overlay;
 };
 
 TEST_F(AudioTrackListBoxTest, RowsAreColouredByRecordKind)
@@ -106,6 +115,7 @@ TEST_F(AudioTrackListBoxTest, RowsAreColouredByRecordKind)
         {&m_track, 0, AudioTrackListBox::kBackground},     {&m_track, ODS_SELECTED, AudioTrackListBox::kSelected},
         {&m_own, 0, AudioTrackListBox::kOwnSound},         {&m_own, ODS_SELECTED, AudioTrackListBox::kSelected},
         {&m_carried, 0, AudioTrackListBox::kCarried},      {&m_carried, ODS_SELECTED, AudioTrackListBox::kCarried},
+        {&m_overlay, 0, AudioTrackListBox::kOwnSound},     {&m_overlay, ODS_SELECTED, AudioTrackListBox::kSelected},
         {nullptr, ODS_SELECTED, AudioTrackListBox::kSelected},
     };
     for (const Case& c : cases)
@@ -119,6 +129,49 @@ TEST_F(AudioTrackListBoxTest, ABlankRowIsPaintedOnlyAndANamedRowHasText)
     EXPECT_EQ(text, blank) << "no text on a blank row";
     const COLORREF named = RowColour(&m_track, 0, &text);
     EXPECT_NE(text, named) << "the name is drawn";
+}
+
+TEST_F(AudioTrackListBoxTest, TheIconsFillTheirCellsForTheFlagsSet)
+{
+    // Four cells of the loop icon's size at the right end, 4 pixels apart:
+    // audible, fade-in, fade-out, loop.
+    AudioTrackListBox list;
+    list.LoadBitmaps();
+    const RECT row{0, 0, 200, 24};
+    for (int cell = 1; cell <= 4; ++cell) {
+        const RECT place = list.IconCell(row, cell);
+        EXPECT_EQ(place.left, 200 - (4 * 16 + 16) + (cell - 1) * 20) << cell;
+        EXPECT_EQ(place.top, 4);
+        EXPECT_EQ(place.right - place.left, 16);
+    }
+    // Pixels of cell `cell` (0: the channel icon at the left) that are not
+    // the row's background.
+    const auto drawn = [&list](const std::vector<COLORREF>& pixels, int cell) {
+        const RECT place = cell == 0 ? RECT{4, 4, 20, 20} : list.IconCell(RECT{0, 0, 200, 24}, cell);
+        int count = 0;
+        for (LONG y = place.top; y < place.bottom; ++y)
+            for (LONG x = place.left; x < place.right; ++x)
+                count += pixels[static_cast<size_t>(y * 200 + x)] != AudioTrackListBox::kBackground;
+        return count;
+    };
+    AudioClip* clip = m_track.GetClip();
+    ASSERT_NE(clip, nullptr);
+    struct Case {
+        INT audible, fadeIn, fadeOut, loop;
+    };
+    for (const Case& c : {Case{1, 1, 1, 1}, Case{0, 0, 0, 0}, Case{1, 0, 1, 0}, Case{0, 1, 0, 1}}) {
+        clip->SetPanelFlag(c.audible);
+        clip->SetFadeIn(c.fadeIn);
+        clip->SetFadeOut(c.fadeOut);
+        clip->SetRepeat(c.loop);
+        std::vector<COLORREF> pixels;
+        RowColour(&m_track, 0, nullptr, &pixels);
+        EXPECT_GT(drawn(pixels, 0), 0) << "the mono icon";
+        const INT flags[] = {c.audible, c.fadeIn, c.fadeOut, c.loop};
+        for (int cell = 1; cell <= 4; ++cell)
+            EXPECT_EQ(drawn(pixels, cell) > 0, flags[cell - 1] != 0)
+                << "cell " << cell << " of " << c.audible << c.fadeIn << c.fadeOut << c.loop;
+    }
 }
 
 TEST_F(AudioTrackListBoxTest, KeysButtonsAndTheDragPathReachTheOwner)

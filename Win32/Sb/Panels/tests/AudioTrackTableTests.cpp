@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "Platform/Win/User/User.h"
@@ -15,6 +16,7 @@
 #include "Win32/Sb/Document/TransitionParams.h"
 #include "Win32/Sb/Panels/AudioTrackTable.h"
 #include "Win32/Sb/Panels/tests/AudioTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -72,6 +74,18 @@ TEST_F(AudioTrackTableTest, ASilentWavThatCannotBeWrittenIsNotLeftBehind)
     const std::string path = m_dir.File("missing-folder/silence.wav");
     EXPECT_EQ(AudioTrackTable::WriteSilentWav(CString(path.c_str()), 1000), 0);
     EXPECT_TRUE(ReadFile(path).empty());
+
+    // The disk fills after 20,000 bytes: a block write fails part way, and
+    // no truncated silence is left to stand in for the scene's sound.
+    const std::string full = m_dir.File("full.wav");
+    INT written = -1;
+    {
+        testing_support::FileSizeLimit limit(20000);
+        ASSERT_TRUE(limit.Active());
+        written = AudioTrackTable::WriteSilentWav(CString(full.c_str()), 1000);
+    }
+    EXPECT_EQ(written, 0);
+    EXPECT_FALSE(std::filesystem::exists(full));
 }
 
 TEST_F(AudioTrackTableTest, ARemovedTrackMovesTheLaterOnesUpAndCanBePastedBack)
@@ -150,10 +164,10 @@ namespace {
 // scene the table loads.
 class CarriedTest : public AudioTrackTableTest {
 protected:
-    void Build(INT clipStart, INT clipIn, INT clipOut, float overlap)
+    void Build(INT clipStart, INT clipIn, INT clipOut, float overlap, INT earlierMs = 3000)
     {
         auto* earlier = new Scene(RGB(10, 20, 30));
-        earlier->SetDuration(CMediaTime::FromMilliseconds(3000));
+        earlier->SetDuration(CMediaTime::FromMilliseconds(earlierMs));
         m_board.SetItem(earlier, 0);
         if (overlap > 0.0f) {
             auto* transition = new Transition(TransitionCatalog::Create(1));
@@ -223,6 +237,45 @@ TEST_F(CarriedTest, AnOverlapShortensTheTimeSinceTheClipStarted)
     EXPECT_EQ(m_table.GetRecord(1).GetClip()->GetInPoint(), 500);
 }
 
+TEST_F(CarriedTest, OverlapsLongerThanTheScenesNeverMakeTheElapsedTimeNegative)
+{
+    // A 1 s scene, then a 3 s overlap: the clip is still at its start.
+    Build(0, 250, 4000, 3.0f, 1000);
+    ASSERT_NE(m_table.GetRecord(1).GetClip(), nullptr);
+    EXPECT_EQ(m_table.GetRecord(1).GetClip()->GetInPoint(), 250);
+}
+
+TEST_F(CarriedTest, ACarriedClipWhoseSceneOrTrackIsGoneIsNotWrittenBack)
+{
+    Build(2001, 0, 4000, 0.0f);
+    AudioClip* carried = m_table.GetRecord(1).GetClip();
+    ASSERT_NE(carried, nullptr);
+    carried->SetRepeat(1);
+    carried->SetFadeOut(1);
+    // The track emptied: nothing to write into.
+    static_cast<Scene*>(m_board.GetItem(0))->GetAudio()->SetTrack(0, nullptr);
+    m_board.SetModified(FALSE);
+    m_table.WriteBack(m_scene);
+    EXPECT_EQ(static_cast<Scene*>(m_board.GetItem(0))->GetAudio()->GetTrack(0), nullptr);
+    // The slot holds no scene any more.
+    m_board.ClearRange(0, 0);
+    m_table.WriteBack(m_scene);
+    EXPECT_EQ(m_board.GetItem(0), nullptr);
+    EXPECT_EQ(m_scene->GetAudio()->GetTrack(0), nullptr) << "a carried clip is no track of this scene";
+}
+
+TEST_F(CarriedTest, ASceneOfNoLengthHasNoOwnSoundAndNoFile)
+{
+    Build(0, 0, 1000, 0.0f);
+    auto* empty = new Scene(RGB(1, 2, 3));
+    empty->SetDuration(CMediaTime::FromMilliseconds(0));
+    m_board.SetItem(empty, 4);
+    AudioTrackTable table;
+    table.Load(empty, 4);
+    EXPECT_EQ(table.GetRecord(0).GetClip(), nullptr);
+    EXPECT_TRUE(table.GetOwnWavPath().IsEmpty());
+}
+
 TEST_F(CarriedTest, LoopAndFadeOutOfACarriedClipGoBackToItsScene)
 {
     Build(2001, 0, 4000, 0.0f);
@@ -247,6 +300,8 @@ TEST_F(CarriedTest, TracksAreWrittenBackIntoTheScene)
     m_table.WriteBack(m_scene);
     ASSERT_NE(m_scene->GetAudio()->GetTrack(0), nullptr);
     EXPECT_NE(m_scene->GetAudio()->GetTrack(0)->GetAt(1)->GetSourcePath().Find("new.wav"), -1);
+    EXPECT_EQ(m_scene->GetAudio()->GetTrackFlag(0), 1) << "enabled, so that it is produced";
+    EXPECT_EQ(m_scene->GetAudio()->GetTrackFlag(1), 0);
 }
 
 } // namespace

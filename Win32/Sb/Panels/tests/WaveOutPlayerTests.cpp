@@ -24,6 +24,29 @@ using outside_testing::Tone;
 using outside_testing::WavLayout;
 using outside_testing::WriteWav;
 
+// The bytes one device played, as the wave-out tap saw them.
+class DeviceTap {
+public:
+    explicit DeviceTap(HWAVEOUT device)
+    {
+        mm::SetWaveOutTap([this, device](HWAVEOUT from, const char* bytes, DWORD size) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (from == device)
+                m_heard.insert(m_heard.end(), bytes, bytes + size);
+        });
+    }
+    ~DeviceTap() { mm::SetWaveOutTap({}); }
+    std::vector<char> Heard()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_heard;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<char> m_heard;
+};
+
 class WaveOutPlayerTest : public testing::Test {
 protected:
     void SetUp() override
@@ -91,9 +114,52 @@ TEST_F(WaveOutPlayerTest, TrackCallsReachTheEmitterOfTheirOwnClipWhenAClipIsDrop
     EXPECT_EQ(player.GetEmitter(2)->GetStart(), 250);
     EXPECT_EQ(player.GetEmitter(0)->GetStart(), 0);
 
+    // The selected track's clip was dropped: the current track is none, so
+    // a loop switched for it does not reach the master.
+    ASSERT_EQ(player.Load({own.get(), bad.get(), music.get()}, 1), 1);
+    EXPECT_EQ(player.GetCurrentEmitter(), nullptr);
+    EXPECT_EQ(player.ToggleCurrentLoop(), 0);
+    EXPECT_EQ(player.GetEmitter(0)->GetLoopCount(), 1u);
+    EXPECT_EQ(player.IsCurrentPlaying(), 0);
+    INT position = -1;
+    EXPECT_EQ(player.Seek(4, 500, 0, 0, &position, 66), 0) << "seeking needs the master only";
+    EXPECT_EQ(position, 500);
+    player.SelectEmitter(2);
+    EXPECT_EQ(player.GetCurrentEmitter(), player.GetEmitter(2));
+    player.SelectEmitter(1);
+    EXPECT_EQ(player.GetCurrentEmitter(), nullptr);
+
     // Without the master clip the player cannot play.
     EXPECT_EQ(player.Load({bad.get(), music.get()}, 1), 0);
     EXPECT_FALSE(player.IsUsable());
+}
+
+TEST_F(WaveOutPlayerTest, VolumeAndAudibleEditsReachTheirTracksInTheMixThatIsPlayed)
+{
+    OwnerWindow owner;
+    CWaveOutPlayer player(&owner);
+    owner.player = &player;
+    std::unique_ptr<AudioClip> own = ToneClip("own.wav", 300, 1.0, 6000);
+    std::unique_ptr<AudioClip> bad = BadClip("bad.wav");
+    std::unique_ptr<AudioClip> music = ToneClip("music.wav", 700, 1.0, 8000);
+    ASSERT_EQ(player.Load({own.get(), bad.get(), music.get()}, 2), 1);
+    // Track 2 at half volume, the scene's own sound muted; the calls for
+    // the dropped clip reach nothing.
+    player.SetVolume(512, 2);
+    player.SetAudible(0, 0);
+    player.SetAudible(1, 1);
+    player.SetVolume(0, 1);
+    DeviceTap tap(player.GetDevice());
+    ASSERT_EQ(player.Play(player.GetEnd()), 1);
+    ASSERT_TRUE(audio_test::PumpUntil([&] { return tap.Heard().size() >= 8820u; }));
+    player.Stop();
+    const std::vector<double> tone = Tone(700, 11025, 2205, 8000);
+    const std::vector<char> heard = tap.Heard();
+    for (size_t frame = 0; frame < 2205; ++frame) {
+        int16_t left = 0;
+        std::memcpy(&left, &heard[frame * 4], 2);
+        ASSERT_NEAR(left, tone[frame] * 0.5, 1.0) << frame;
+    }
 }
 
 TEST_F(WaveOutPlayerTest, SeekingStaysInsideTheMastersRange)
@@ -141,17 +207,10 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
     owner.player = &player;
     std::unique_ptr<AudioClip> own = ToneClip("own.wav", 300, 0.6, 10000);
     ASSERT_EQ(player.Load({own.get()}, 0), 1);
-    std::mutex lock;
-    std::vector<char> heard;
-    const HWAVEOUT device = player.GetDevice();
-    mm::SetWaveOutTap([&](HWAVEOUT from, const char* bytes, DWORD size) {
-        std::lock_guard<std::mutex> guard(lock);
-        if (from == device)
-            heard.insert(heard.end(), bytes, bytes + size);
-    });
+    DeviceTap tap(player.GetDevice());
     ASSERT_EQ(player.Play(player.GetEnd()), 1);
-    // The three silent buffers queued at open come back first, then the
-    // mixed ones: 0.6 s is three blocks.
+    // The three buffers queued silent at open come back at once and are
+    // filled with the mix: 0.6 s is three blocks.
     ASSERT_TRUE(audio_test::PumpUntil([&] { return owner.levels.size() >= 6u * 3; }));
     EXPECT_EQ(owner.strayDone, 0);
     // Every block sends one sample every 1,536 bytes: offsets 0 .. 7,680.
@@ -175,20 +234,45 @@ TEST_F(WaveOutPlayerTest, PlayingSendsTheMixSixLevelSamplesABlockAndStopsAtTheEn
     ASSERT_TRUE(audio_test::PumpUntil(quietForABlock));
     EXPECT_EQ(player.GetPosition(), 600);
     EXPECT_GT(owner.emptyLevels, 0) << "a silent master clears the meter";
-    mm::SetWaveOutTap({});
-    // The device played the three silent buffers queued at open, then the
-    // mix: the tone on both sides.
-    std::lock_guard<std::mutex> guard(lock);
-    ASSERT_GE(heard.size(), 6u * 8820);
+    // The device played the mix from its first byte: the tone on both
+    // sides, then silence.
+    const std::vector<char> heard = tap.Heard();
+    ASSERT_GE(heard.size(), 3u * 8820);
     for (size_t frame = 0; frame < 6615; ++frame) {
         int16_t left = 0;
         int16_t right = 0;
-        std::memcpy(&left, &heard[3 * 8820 + frame * 4], 2);
-        std::memcpy(&right, &heard[3 * 8820 + frame * 4 + 2], 2);
+        std::memcpy(&left, &heard[frame * 4], 2);
+        std::memcpy(&right, &heard[frame * 4 + 2], 2);
         ASSERT_EQ(left, static_cast<int16_t>(tone[frame])) << frame;
         ASSERT_EQ(right, left) << frame;
     }
-    EXPECT_EQ(std::count(heard.begin(), heard.begin() + 3 * 8820, 0), 3 * 8820);
+    EXPECT_EQ(std::count(heard.begin() + 3 * 8820, heard.end(), 0), static_cast<std::ptrdiff_t>(heard.size()) - 3 * 8820);
+}
+
+TEST_F(WaveOutPlayerTest, AfterAReloadPlayHearsTheNewMixNotWhatTheDeviceHeldBefore)
+{
+    OwnerWindow owner;
+    CWaveOutPlayer player(&owner);
+    owner.player = &player;
+    std::unique_ptr<AudioClip> before = ToneClip("before.wav", 300, 2.0, 10000);
+    std::unique_ptr<AudioClip> after = ToneClip("after.wav", 700, 2.0, 6000);
+    ASSERT_EQ(player.Load({before.get()}, 0), 1);
+    ASSERT_EQ(player.Play(player.GetEnd()), 1);
+    ASSERT_TRUE(audio_test::PumpUntil([&] { return owner.levels.size() >= 6u * 4; }));
+    player.Stop();
+    // The device still holds the old mix; the tracks change.
+    ASSERT_EQ(player.Load({after.get()}, 0), 1);
+    DeviceTap tap(player.GetDevice());
+    ASSERT_EQ(player.Play(player.GetEnd()), 1);
+    ASSERT_TRUE(audio_test::PumpUntil([&] { return tap.Heard().size() >= 8820u; }));
+    player.Stop();
+    const std::vector<double> tone = Tone(700, 11025, 2205, 6000);
+    const std::vector<char> heard = tap.Heard();
+    for (size_t frame = 0; frame < 2205; ++frame) {
+        int16_t left = 0;
+        std::memcpy(&left, &heard[frame * 4], 2);
+        ASSERT_EQ(left, static_cast<int16_t>(tone[frame])) << frame;
+    }
 }
 
 TEST_F(WaveOutPlayerTest, BuffersReturnedAfterCloseAreNotThePlayersAnyMore)
@@ -207,6 +291,23 @@ TEST_F(WaveOutPlayerTest, BuffersReturnedAfterCloseAreNotThePlayersAnyMore)
     EXPECT_EQ(owner.doneCount, owner.strayDone) << "every late completion is ignored";
     WAVEHDR stranger{};
     EXPECT_EQ(player->OnBufferDone(&stranger), 0);
+}
+
+TEST_F(WaveOutPlayerTest, ACompletionOfAnotherDeviceIsNotThePlayers)
+{
+    OwnerWindow owner;
+    CWaveOutPlayer player(&owner);
+    std::unique_ptr<AudioClip> own = ToneClip("own.wav", 300, 1.0);
+    ASSERT_EQ(player.Load({own.get()}, 0), 1);
+    ASSERT_EQ(player.GetBuffers().size(), 3u);
+    // A late report of a closed device whose buffer had the address one of
+    // this player's has now: the buffer stays queued on this player's
+    // device, untouched.
+    WAVEHDR* queued = player.GetBuffers()[0];
+    const DWORD flags = queued->dwFlags;
+    EXPECT_EQ(player.OnBufferDone(queued, reinterpret_cast<HWAVEOUT>(0x01100FF0)), 0);
+    EXPECT_EQ(queued->dwFlags, flags);
+    EXPECT_NE(queued->dwFlags & WHDR_INQUEUE, 0u);
 }
 
 } // namespace

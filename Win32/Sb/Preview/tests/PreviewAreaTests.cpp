@@ -35,6 +35,7 @@
 #include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Sb/Preview/tests/PlayerTestSupport.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/ToolDialog.h"
@@ -288,7 +289,18 @@ TEST_F(PreviewAreaTest, ThePanelsAreMadeInTheViewsRectangles)
     EXPECT_EQ(m_preview->GetActivePlayerKind(), 0);
     EXPECT_EQ(m_preview->GetCurrentFrame(), 0) << "no player: frame 0";
     EXPECT_EQ(m_preview->SelectControlPanel(0, nullptr), 1) << "the same kind again changes nothing";
-    for (INT kind = 1; kind <= 5; ++kind) {
+    // The CD panel, without a player while the program has installed none.
+    const int baseId = ::GetDlgCtrlID(Window(m_preview->GetTransportPanel()));
+    ASSERT_EQ(m_preview->SelectControlPanel(1, nullptr), 1);
+    QKLCDCtrlPanel* cd = m_preview->GetCDPanel();
+    ASSERT_NE(cd, nullptr);
+    EXPECT_EQ(m_preview->GetPlayPanel(), nullptr);
+    EXPECT_EQ(cd->GetOwnerWindow(), m_preview.get());
+    EXPECT_EQ(::GetDlgCtrlID(Window(cd)), baseId + 1);
+    EXPECT_EQ(cd->GetPlayer(), nullptr);
+    ASSERT_EQ(m_preview->SelectControlPanel(0, nullptr), 1);
+    EXPECT_EQ(m_preview->GetCDPanel(), nullptr);
+    for (INT kind = 2; kind <= 5; ++kind) {
         EXPECT_EQ(m_preview->SelectControlPanel(kind, nullptr), 0) << kind;
         EXPECT_EQ(m_preview->GetPanelKind(), 0) << "a panel that cannot be made keeps the old one";
         EXPECT_NE(Window(m_preview->GetTransportPanel()), nullptr);
