@@ -12,6 +12,7 @@
 
 class CCapTemplate;
 class QORCapture;
+class QORCaptureSettings;
 class QORSavedCapDevices;
 struct IRecordingMixer;
 
@@ -47,3 +48,6 @@ public:
     virtual void FillPreviewSizeCombo(CComboBox* combo, int* current) = 0;
     virtual void SetPreviewSize(int index) = 0;
 };
+
+// The settings record of the dialog's capture manager; null without one.
+QORCaptureSettings* CaptureSettingsOf(CCaptureDialogLink* dialog);

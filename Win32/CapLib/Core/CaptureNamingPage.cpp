@@ -67,8 +67,8 @@ void CCaptureNamingPage::DoDataExchange(CDataExchange* pDX)
 BOOL CCaptureNamingPage::OnInitDialog()
 {
     int row = 0;
-    if (QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr) {
-        const QORCaptureSettings& record = capture->GetSettings();
+    if (const QORCaptureSettings* settings = CaptureSettingsOf(m_pCaptureDialog)) {
+        const QORCaptureSettings& record = *settings;
         m_strBaseName = record.m_strFileName;
         m_strFolder = record.m_strPath;
         m_bAutoNaming = record.m_bAutoNaming != FALSE;
@@ -84,12 +84,10 @@ BOOL CCaptureNamingPage::OnInitDialog()
 
 void CCaptureNamingPage::OnOK()
 {
-    if (!UpdateData(TRUE))
+    QORCaptureSettings* settings = CaptureSettingsOf(m_pCaptureDialog);
+    if (!UpdateData(TRUE) || !settings)
         return;
-    QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr;
-    if (!capture)
-        return;
-    QORCaptureSettings& record = capture->GetSettings();
+    QORCaptureSettings& record = *settings;
     m_strBaseName = LastPart(m_strBaseName);
     if (m_strBaseName.IsEmpty())
         m_strBaseName.LoadString(kDefaultBaseName);

@@ -24,8 +24,8 @@ void CCaptureOptionsPage::DoDataExchange(CDataExchange* pDX)
 
 BOOL CCaptureOptionsPage::OnInitDialog()
 {
-    if (QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr) {
-        const QORCaptureSettings& record = capture->GetSettings();
+    if (const QORCaptureSettings* settings = CaptureSettingsOf(m_pCaptureDialog)) {
+        const QORCaptureSettings& record = *settings;
         m_bAddToLibrary = (record.m_nAddFiles & 1) != 0;
         m_bAddToStoryboard = (record.m_nAddFiles & 2) != 0;
         m_bTimeLimit = record.m_bTimeLimit != FALSE;
@@ -45,12 +45,10 @@ void CCaptureOptionsPage::OnTimeLimit()
 
 void CCaptureOptionsPage::OnOK()
 {
-    if (!UpdateData(TRUE))
+    QORCaptureSettings* settings = CaptureSettingsOf(m_pCaptureDialog);
+    if (!UpdateData(TRUE) || !settings)
         return;
-    QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr;
-    if (!capture)
-        return;
-    QORCaptureSettings& record = capture->GetSettings();
+    QORCaptureSettings& record = *settings;
     record.m_bPromptBefore = m_bPrompt;
     record.m_nLimitSeconds = m_nLimit;
     record.m_bTimeLimit = m_bTimeLimit;

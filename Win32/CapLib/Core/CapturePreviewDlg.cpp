@@ -23,8 +23,8 @@ void CCapturePreviewDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CCapturePreviewDlg::OnInitDialog()
 {
     KLDialog::OnInitDialog();
-    QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr;
-    m_bCapturePreview = capture && capture->GetSettings().m_bCapturePreview;
+    const QORCaptureSettings* settings = CaptureSettingsOf(m_pCaptureDialog);
+    m_bCapturePreview = settings && settings->m_bCapturePreview;
     m_bAvoidOverlay = m_preview.Start(*this, IDC_PREVIEW_SIZE);
     UpdateData(FALSE);
     return TRUE;
@@ -36,8 +36,8 @@ void CCapturePreviewDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    if (QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr)
-        capture->GetSettings().m_bCapturePreview = m_bCapturePreview;
+    if (QORCaptureSettings* settings = CaptureSettingsOf(m_pCaptureDialog))
+        settings->m_bCapturePreview = m_bCapturePreview;
     m_preview.Finish(m_bAvoidOverlay);
     EndDialog(IDOK);
 }

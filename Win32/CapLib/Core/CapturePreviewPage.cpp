@@ -23,8 +23,8 @@ void CCapturePreviewPage::DoDataExchange(CDataExchange* pDX)
 BOOL CCapturePreviewPage::OnInitDialog()
 {
     EnableDlgItem(IDC_AVOID_OVERLAY, FALSE);
-    QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr;
-    m_bNoCapturePreview = capture && !capture->GetSettings().m_bCapturePreview;
+    const QORCaptureSettings* settings = CaptureSettingsOf(m_pCaptureDialog);
+    m_bNoCapturePreview = settings && !settings->m_bCapturePreview;
     m_bAvoidOverlay = m_preview.Start(*this, IDC_PREVIEW_SIZE);
     EnableDlgItem(IDC_AVOID_OVERLAY, TRUE);
     return KLPropertyPage::OnInitDialog();
@@ -36,8 +36,8 @@ void CCapturePreviewPage::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    if (QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr)
-        capture->GetSettings().m_bCapturePreview = !m_bNoCapturePreview;
+    if (QORCaptureSettings* settings = CaptureSettingsOf(m_pCaptureDialog))
+        settings->m_bCapturePreview = !m_bNoCapturePreview;
     m_preview.Finish(m_bAvoidOverlay);
 }
 

@@ -171,6 +171,11 @@ protected:
         unsetenv("KESTRELON_SIMULATED_CAPTURE_NAMES");
         unsetenv("KESTRELON_SIMULATED_CAPTURE_OPTIONS");
         capture::ResetSimulatedCard();
+        NewGraph();
+    }
+    // A graph of its own with its capture graph builder.
+    void NewGraph()
+    {
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    m_graph.ReceiveVoid()),
                   S_OK);
@@ -550,13 +555,7 @@ TEST_F(CaptureDevices, TheAudioInputRecordsTheMixersSelectedLine)
             mixer.lines[line].volume = c.volume;
             mixer.lines[line].balance = c.balance;
         }
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   m_graph.ReceiveVoid()),
-                  S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ICaptureGraphBuilder, m_builder.ReceiveVoid()),
-                  S_OK);
-        ASSERT_EQ(m_builder->SetFiltergraph(m_graph.Get()), S_OK);
+        NewGraph();
         com::ComPtr<IBaseFilter> audio = AddDevice(CLSID_AudioInputDeviceCategory, u"AudioCap");
         auto* sink = new FrameSink;
         sink->KeepAll();

@@ -12,8 +12,6 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
 #include "Platform/Outside/CaptureBoard/CaptureBoard.h"
 #include "Win32/CapLib/Core/CaptureBoardDlg.h"
 #include "Win32/CapLib/Core/CapturePreferencesSheet.h"
@@ -22,6 +20,7 @@
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/RecordingMixerDlg.h"
 #include "Win32/CapLib/Core/tests/CaptureSettingsTestSupport.h"
+#include "Win32/CapLib/Core/tests/UnderX.h"
 
 namespace {
 
@@ -50,22 +49,11 @@ protected:
     {
         CaptureSettingsTest::SetUp();
         std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
-    }
-    void TearDown() override
-    {
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
-        CaptureSettingsTest::TearDown();
+        if (!m_x.Start(&why))
+            GTEST_SKIP() << "no virtual X server: " << why;
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    capture_test::UnderX m_x;
 };
 
 TEST_F(CaptureSettingsUnderX, TheRecordingMixerAndTheBoardDialog)
