@@ -37,6 +37,7 @@
 
 #include "Platform/Display/Backends.h"
 #include "Platform/Display/XErrors.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Gdi/RectRegion.h"
 #include "Platform/Win/Kernel/System.h"
 #include "Platform/Win/User/Icons.h"
@@ -306,6 +307,9 @@ struct SdlBackend::Impl {
     std::set<HWND> fullScreenWanted;
     // The display mode full-screen windows ask for (under requestLock).
     std::optional<win::user::DisplayMode> displayModeWanted;
+    // The sizes of the modes the primary display offers (under
+    // requestLock; read on the SDL thread with the screen's geometry).
+    std::vector<SIZE> modeSizes;
 
     // Requests from other threads, served on the SDL thread.
     std::mutex requestLock;
@@ -344,6 +348,13 @@ bool SdlBackend::Impl::Open()
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "Kestrelon");
+#if defined(KESTRELON_ADDRESS_SANITIZER)
+    // A software GL driver keeps allocations in its statics, which the leak
+    // checker reports once SDL has unloaded it: sanitizer builds draw
+    // without GL.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
     // Before SDL's video starts: SDL chains its own X error handler to the
     // one it finds, and puts that back before it closes its connections.
     InstallXErrorFilter();
@@ -410,6 +421,14 @@ void SdlBackend::Impl::UpdateScreenGeometry()
     }
     win::user::SetScreenGeometry(win::user::ScreenGeometry{
         SIZE{bounds.w, bounds.h}, RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}, all});
+    std::vector<SIZE> sizes;
+    for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) == 0)
+            sizes.push_back(SIZE{mode.w, mode.h});
+    }
+    std::lock_guard<std::mutex> guard(requestLock);
+    modeSizes = std::move(sizes);
 }
 
 NativeWindow* SdlBackend::Impl::Find(HWND hwnd)
@@ -571,14 +590,23 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
         mode = displayModeWanted;
     }
     const bool modeWanted = fullScreen && mode.has_value();
-    if (native.fullScreen != fullScreen || native.modeWanted != modeWanted) {
-        Uint32 flags = 0;
-        if (fullScreen)
-            flags = modeWanted && ShowInMode(window, *mode) ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window, flags);
-        native.fullScreen = fullScreen;
-        native.modeWanted = modeWanted;
-    }
+    auto switchFullScreen = [&] {
+        if (native.fullScreen != fullScreen || native.modeWanted != modeWanted) {
+            Uint32 flags = 0;
+            if (fullScreen)
+                flags =
+                    modeWanted && ShowInMode(window, *mode) ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window, flags);
+            native.fullScreen = fullScreen;
+            native.modeWanted = modeWanted;
+        }
+    };
+    // A window going full screen first takes the place it asks for (the
+    // whole screen), which stands where no window manager makes it full
+    // screen; one leaving it goes back to its place afterwards.
+    const bool entering = fullScreen && !native.fullScreen;
+    if (!entering)
+        switchFullScreen();
     if (native.owner != state.owner) {
         // The window manager keeps an owned window above its owner.
         NativeWindow* owner = Find(state.owner);
@@ -608,6 +636,8 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
         }
         native.rect = r;
     }
+    if (entering)
+        switchFullScreen();
     if (!state.visible) {
         if (native.shown) {
             SDL_HideWindow(window);
@@ -998,6 +1028,13 @@ bool SdlBackend::SetDisplayMode(const win::user::DisplayMode* mode)
 {
     {
         std::lock_guard<std::mutex> guard(m_impl->requestLock);
+        // A display without a mode of that size keeps its own: the request
+        // is refused and full-screen windows fill the desktop's mode.
+        const std::vector<SIZE>& sizes = m_impl->modeSizes;
+        if (mode && !sizes.empty() && std::none_of(sizes.begin(), sizes.end(), [mode](const SIZE& size) {
+                return size.cx == mode->width && size.cy == mode->height;
+            }))
+            return false;
         if (mode)
             m_impl->displayModeWanted = *mode;
         else

@@ -5,8 +5,10 @@
 #include <set>
 #include <string>
 
+#include "Platform/Mfc/AfxCmn.h"
 #include "Platform/Mfc/AfxControls.h"
 #include "Platform/Mfc/Private/AfxState.h"
+#include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/User/Extensions.h"
 
@@ -231,13 +233,47 @@ LPCSTR FrameworkClass(LPCSTR name)
 
 // Handle maps.
 
+namespace {
+
+// A temporary object of the control class that matches the window's class,
+// so that the usual cast of a dialog item to its control class (a combo box
+// to CComboBox) lands on an object of that class.
+CWnd* NewTemporaryFor(HWND handle)
+{
+    struct Kind {
+        const char* className;
+        CWnd* (*make)();
+    };
+    static constexpr Kind kKinds[] = {
+        {"ComboBox", [] { return static_cast<CWnd*>(new CComboBox); }},
+        {"Edit", [] { return static_cast<CWnd*>(new CEdit); }},
+        {"Button", [] { return static_cast<CWnd*>(new CButton); }},
+        {"ListBox", [] { return static_cast<CWnd*>(new CListBox); }},
+        {"Static", [] { return static_cast<CWnd*>(new CStatic); }},
+        {"ScrollBar", [] { return static_cast<CWnd*>(new CScrollBar); }},
+        {"SysListView32", [] { return static_cast<CWnd*>(new CListCtrl); }},
+        {"SysTabControl32", [] { return static_cast<CWnd*>(new CTabCtrl); }},
+        {"msctls_updown32", [] { return static_cast<CWnd*>(new CSpinButtonCtrl); }},
+    };
+    char name[32] = {};
+    CWnd* temporary = nullptr;
+    if (GetClassNameA(handle, name, sizeof name) > 0)
+        for (const Kind& kind : kKinds)
+            if (_stricmp(name, kind.className) == 0) {
+                temporary = kind.make();
+                break;
+            }
+    if (!temporary)
+        temporary = new CWnd;
+    temporary->m_hWnd = handle;
+    return temporary;
+}
+
+} // namespace
+
 CWnd* PASCAL CWnd::FromHandle(HWND hWnd)
 {
-    return AfxGetThreadState()->windows.FromHandle(hWnd, [](HWND handle) {
-        CWnd* temporary = new CWnd;
-        temporary->m_hWnd = handle;
-        return temporary;
-    });
+    return AfxGetThreadState()->windows.FromHandle(hWnd, NewTemporaryFor);
 }
 
 CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd)

@@ -207,3 +207,29 @@ constexpr MCIERROR MCIERR_CANNOT_SAVE_FILE = MCIERR_BASE + 51;
 // The text of `error` (at most `size` bytes with its terminator); FALSE and
 // an empty text for an unknown error.
 BOOL mciGetErrorStringA(MCIERROR error, LPSTR text, UINT size);
+
+// The digital-video device ("avivideo"): a file played into a window.
+constexpr WORD MCI_DEVTYPE_DIGITAL_VIDEO = 515;
+constexpr UINT MCI_WINDOW = 0x0841;
+constexpr UINT MCI_PUT = 0x0842;
+constexpr UINT MCI_WHERE = 0x0843;
+// MCI_WINDOW: the window the picture is drawn into.
+constexpr DWORD MCI_DGV_WINDOW_HWND = 0x00010000;
+// MCI_PUT and MCI_WHERE: a rectangle (left, top, width, height) for the
+// picture's destination in the window or read of the source picture.
+constexpr DWORD MCI_DGV_RECT = 0x00010000;
+constexpr DWORD MCI_DGV_WHERE_SOURCE = 0x00020000;
+constexpr DWORD MCI_DGV_PUT_DESTINATION = 0x00040000;
+// MCI_SEEK.
+constexpr DWORD MCI_SEEK_TO_START = 0x00000100;
+constexpr DWORD MCI_SEEK_TO_END = 0x00000200;
+struct MCI_DGV_WINDOW_PARMSA {
+    DWORD_PTR dwCallback;
+    HWND hWnd;
+    UINT nCmdShow;
+    LPCSTR lpstrText;
+};
+struct MCI_DGV_RECT_PARMS {
+    DWORD_PTR dwCallback;
+    RECT rc;
+};

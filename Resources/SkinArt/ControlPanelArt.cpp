@@ -44,6 +44,8 @@ void DrawGlyph(Canvas& canvas, const Rect& box, PanelGlyph glyph, Rgb colour)
     case PanelGlyph::StepForward: StepArrow(canvas, box, Direction::Right, colour); break;
     case PanelGlyph::SkipBack: SkipArrow(canvas, box, Direction::Left, colour); break;
     case PanelGlyph::SkipForward: SkipArrow(canvas, box, Direction::Right, colour); break;
+    case PanelGlyph::Rewind: WindArrow(canvas, box, Direction::Left, colour); break;
+    case PanelGlyph::FastForward: WindArrow(canvas, box, Direction::Right, colour); break;
     case PanelGlyph::Loop: LoopArrow(canvas, box, colour); break;
     case PanelGlyph::Record: RecordDot(canvas, box, Rgb{220, 60, 60}); break;
     case PanelGlyph::InPoint: MarkBracket(canvas, box, Direction::Left, colour); break;

@@ -13,7 +13,8 @@
 namespace skinart {
 
 enum class PanelGlyph {
-    None, Play, Pause, Stop, StepBack, StepForward, SkipBack, SkipForward, Loop, Record, InPoint, OutPoint, Clear
+    None, Play, Pause, Stop, StepBack, StepForward, SkipBack, SkipForward, Rewind, FastForward, Loop, Record, InPoint,
+    OutPoint, Clear
 };
 
 // A keyed face of the row's state with the glyph in its middle.
@@ -91,6 +92,8 @@ inline constexpr auto kControlPanelArt = JoinRows(
     FaceSet<PanelGlyph::StepForward>(355, 356, 357, 358, 22, 33, "transport: next frame"),
     FaceSet<PanelGlyph::SkipForward>(347, 348, 349, 350, 22, 33, "transport: go to end"),
     FaceSet<PanelGlyph::Loop>(339, 340, 341, 342, 22, 33, "transport: loop"),
+    FaceSet<PanelGlyph::Rewind>(779, 780, 781, 782, 22, 33, "the DV driver panels: rewind"),
+    FaceSet<PanelGlyph::FastForward>(795, 796, 797, 798, 22, 33, "the DV driver panels: fast forward"),
     FaceSet<PanelGlyph::None>(846, 845, 847, 858, 62, 26, "the transport's one-button strip (captioned by its user)"),
     FaceSet3<PanelGlyph::InPoint>(363, 364, 365, 22, 33, "the transport's strips: mark in"),
     FaceSet3<PanelGlyph::OutPoint>(367, 368, 369, 22, 33, "the transport's strips: mark out"),

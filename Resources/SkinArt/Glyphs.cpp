@@ -92,6 +92,13 @@ void SkipArrow(Canvas& canvas, const Rect& box, Direction direction, Rgb colour)
     PolygonIn(canvas, s, colour, {{{48, 14}}, {{56, 14}}, {{56, 50}}, {{48, 50}}}, direction);
 }
 
+void WindArrow(Canvas& canvas, const Rect& box, Direction direction, Rgb colour)
+{
+    const Square s(box);
+    PolygonIn(canvas, s, colour, {{{10, 14}}, {{32, 32}}, {{10, 50}}}, direction);
+    PolygonIn(canvas, s, colour, {{{32, 14}}, {{54, 32}}, {{32, 50}}}, direction);
+}
+
 void ArrowHead(Canvas& canvas, const Rect& box, Heading heading, Rgb colour)
 {
     // Drawn pointing right and turned: left mirrors x, up and down swap the

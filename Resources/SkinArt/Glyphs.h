@@ -17,6 +17,8 @@ void StopSquare(Canvas& canvas, const Rect& box, Rgb colour);
 void StepArrow(Canvas& canvas, const Rect& box, Direction direction, Rgb colour);
 // To the start or the end: two triangles against a bar.
 void SkipArrow(Canvas& canvas, const Rect& box, Direction direction, Rgb colour);
+// Two triangles pointing the same way: wind (rewind or fast forward).
+void WindArrow(Canvas& canvas, const Rect& box, Direction direction, Rgb colour);
 // A plain triangle pointing one of four ways (the step buttons of sliders).
 enum class Heading { Left, Right, Up, Down };
 void ArrowHead(Canvas& canvas, const Rect& box, Heading heading, Rgb colour);

@@ -1,5 +1,6 @@
 #include "Win32/DV/DVAvc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -95,6 +96,12 @@ void DVSleep(DWORD milliseconds)
 }
 
 void DVSetSleepScale(int percent) { g_sleepPercent.store(percent); }
+
+DWORD DVScaledMilliseconds(DWORD milliseconds)
+{
+    const int percent = std::max(g_sleepPercent.load(), 0);
+    return static_cast<DWORD>(static_cast<ULONGLONG>(milliseconds) * static_cast<ULONGLONG>(percent) / 100);
+}
 
 DWORD DVOpenFCP(const DVDeviceInfo* device, DWORD* error)
 {

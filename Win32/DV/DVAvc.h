@@ -61,3 +61,5 @@ int DVIsAvcUnit(const BYTE* rom);
 // are not about them make them free.
 void DVSleep(DWORD milliseconds);
 void DVSetSleepScale(int percent);
+// A pause of the layer as DVSleep scales it.
+DWORD DVScaledMilliseconds(DWORD milliseconds);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/Outside/Dv1394/Papi.h"
+#include "Win32/DV/DVPanelParts.h"
 #include "Win32/DV/DvThreadData.h"
 #include "Win32/Imaging/TaggedValue.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr BYTE kWaitForBusEvent = 9;
+constexpr BYTE kWaitForBusEvent = 4;
 constexpr BYTE kAbortRequest = 3;
 constexpr size_t kBusRequestSize = 52;
 constexpr DWORD kWaitSlice = 500;
@@ -82,6 +83,9 @@ UINT Monitor1394Events(LPVOID context)
         Put32(request + 32, static_cast<DWORD>(reinterpret_cast<uintptr_t>(event)));
         Put32(request + 48, 1);
         DVSleep(200);
+        // A request that completed at once also signalled the event: that
+        // signal must not pass for the completion of the next one.
+        ResetEvent(event);
         if (!params->bRun || SendPAPICommand(request) != 1)
             break;
         if (request[1] == kPapiPending) {
@@ -201,35 +205,18 @@ void DVControlPanel::PostNotify(UINT message)
         ::PostMessageA(owner, message, 0, 0);
 }
 
-void DVControlPanel::EnableTransportButtons(DWORD mask)
-{
-    for (INT i = 0; i < kTransportRows; ++i)
-        EnableButton(kRows[i].id, ((mask & m_dwEnableMask) >> i & 1) != 0);
-}
+void DVControlPanel::EnableTransportButtons(DWORD mask) { EnableRowsByMask(*this, kRows.data(), kTransportRows, mask); }
 
 // The mode buttons keep showing the mode: only the transport rows and the
 // record button take the mask.
 void DVControlPanel::SetTransportButtonStates(DWORD mask)
 {
-    for (size_t i = 0; i < kModeRowsStart; ++i)
-        SetButtonState(kRows[i].id, static_cast<INT>(mask >> i & 1));
+    PressRowsByMask(*this, kRows.data(), static_cast<INT>(kModeRowsStart), mask);
 }
 
-LONG DVControlPanel::GetShuttlePositionValue()
-{
-    LONG position = 0;
-    if (m_pShuttle)
-        if (const CTaggedValue* stored = m_pShuttle->GetProperty(SliderElementProperties::kPosition))
-            stored->CopyLong(position);
-    return position;
-}
+LONG DVControlPanel::GetShuttlePositionValue() { return ShuttlePositionOf(m_pShuttle); }
 
-void DVControlPanel::SetShuttlePosition(LONG position)
-{
-    position = std::min<LONG>(position, 100);
-    if (m_pShuttle && m_pShuttle->HasWindow())
-        m_pShuttle->SetProperty(SliderElementProperties::kPosition, CTaggedValue(position), nullptr);
-}
+void DVControlPanel::SetShuttlePosition(LONG position) { PlaceShuttle(m_pShuttle, position); }
 
 void DVControlPanel::ShowPaneString(UINT stringId, INT pane) { SetStatusText(pane, LoadMessageString(stringId)); }
 
@@ -438,13 +425,8 @@ int DVControlPanel::Command(int id)
 
 bool DVControlPanel::OnCommand(UINT id, UINT, void*)
 {
-    for (const ButtonTableRow& row : kRows)
-        if (row.id == static_cast<INT>(id)) {
-            if (row.id != kRecord)
-                Command(row.id);
-            return true;
-        }
-    return QKLCtrlPanel::OnCommand(id, 0, nullptr);
+    return RunRowCommand(kRows.data(), static_cast<INT>(kRows.size()), id, kRecord, [this](int row) { Command(row); }) ||
+           QKLCtrlPanel::OnCommand(id, 0, nullptr);
 }
 
 void DVControlPanel::OnShuttleReleased()

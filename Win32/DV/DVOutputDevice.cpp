@@ -316,7 +316,7 @@ HRESULT CDVOutputDevice::RecordTi(LPCWSTR path, double in, double out, DWORD aud
         // The device as before the attempt: the panel attached again and
         // the preview running, so that the next attempt finds it so.
         m_pManager->ReloadVideoDevice();
-        if (SUCCEEDED(AttachTransport(TRUE)))
+        if (SUCCEEDED(AttachTransport(FALSE)))
             RestartPreview();
         return hr;
     }

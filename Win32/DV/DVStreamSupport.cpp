@@ -1,5 +1,6 @@
 #include "Win32/DV/DVStreamSupport.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Win32/DV/DVAvc.h"
@@ -13,6 +14,8 @@ std::function<ULONGLONG(LPCSTR)> g_freeBytesAnswer;
 } // namespace
 
 void DVStreamSleep(DWORD milliseconds) { DVSleep(milliseconds); }
+
+DWORD DVStreamBufferWait(DWORD milliseconds) { return std::max<DWORD>(DVScaledMilliseconds(milliseconds), 1); }
 
 ULONGLONG DVStreamFreeBytes(LPCSTR folder)
 {

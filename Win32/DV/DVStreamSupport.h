@@ -20,6 +20,9 @@ void PumpThreadMessage(CWnd* window);
 
 // The pauses of the threads' end sequences (scaled as DVSleep is).
 void DVStreamSleep(DWORD milliseconds);
+// The end sequences' wait for a buffer still queued, scaled as DVSleep is
+// (at least 1 ms).
+DWORD DVStreamBufferWait(DWORD milliseconds);
 // The free bytes of a folder: GetDiskFreeBytes unless a test answers.
 ULONGLONG DVStreamFreeBytes(LPCSTR folder);
 void DVSetFreeBytesAnswer(std::function<ULONGLONG(LPCSTR)> answer);

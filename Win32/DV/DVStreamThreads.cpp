@@ -101,14 +101,15 @@ public:
         return TRUE;
     }
 
-    // Aborts every queued buffer that does not finish within 500 ms.
+    // Aborts every queued buffer that does not finish within 500 ms (scaled
+    // with the other pauses).
     void AbortPending(int count)
     {
         for (int i = 0; i < count && i < static_cast<int>(m_slots.size()); ++i) {
             Slot& slot = m_slots[i];
             if (!slot.queued || slot.event == nullptr)
                 continue;
-            if (WaitForSingleObject(slot.event, 500) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(slot.event, DVStreamBufferWait(500)) == WAIT_OBJECT_0)
                 continue;
             BYTE abort[52] = {};
             abort[0] = 3;
@@ -236,7 +237,12 @@ struct Preview {
         }
         DrawPreviewDIB(window, dib.get(), palette.get(), data.GetPreviewLeft(), data.GetPreviewTop(),
                        data.GetPreviewWidth(), data.GetPreviewHeight());
-        data.m_nFramesShown = data.m_nFramesShown + 1;
+        const long shown = data.m_nFramesShown;
+        if (shown < CDvTrheadData::kShownKept)
+            data.m_nShownFrames[shown] = data.m_nFramesComplete;
+        data.m_nDecodeWidth = width;
+        data.m_nDecodeHeight = height;
+        data.m_nFramesShown = shown + 1;
         return TRUE;
     }
 };
@@ -734,6 +740,7 @@ UINT DVCaptureThreadProc(LPVOID param)
                         end = TRUE;
                         break;
                     }
+                    data->m_nFramesComplete = data->m_nFramesComplete + 1;
                     if (pacer.Turn())
                         preview.Show(frame.data(), data->GetPreviewWnd(), *data);
                     more = split == kSplitFrameMore;
@@ -848,6 +855,7 @@ UINT DVLiveFeedThreadProc(LPVOID param)
                 } else if (split == kSplitLostMore) {
                     continue;
                 } else if (split == kSplitFrameMore || split == kSplitFrameDone) {
+                    data->m_nFramesComplete = data->m_nFramesComplete + 1;
                     if (pacer.Turn()) {
                         if (data->GetPreviewChanged()) {
                             data->SetPreviewChanged(0);

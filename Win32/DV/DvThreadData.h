@@ -57,8 +57,15 @@ public:
     volatile int m_bStopRequest = 0;
     volatile int m_bFailed = 0;
     // Frames the thread decoded and drew (the preview's count, for the
-    // panel's and the benchmark's figures).
+    // panel's and the benchmark's figures), the whole frames it received,
+    // which of them (from 1) the first shown were, and the size it decodes
+    // at.
     volatile long m_nFramesShown = 0;
+    volatile long m_nFramesComplete = 0;
+    static constexpr int kShownKept = 8;
+    volatile long m_nShownFrames[kShownKept] = {};
+    volatile int m_nDecodeWidth = 0;
+    volatile int m_nDecodeHeight = 0;
 
 protected:
     int m_nPreviewLeft = 0;

@@ -12,11 +12,11 @@
 // driver. The TI transport panel owns it and calls it from the UI thread
 // and from its status thread.
 
-#include "Platform/DShow/Api/CaptureInterfaces.h"
+#include "Platform/DShow/Api/ExtDeviceInterfaces.h"
 #include "Platform/Mfc/Mfc.h"
 
-// {6BC68780-09B1-11D2-A4C7-00A024A40059}
-inline constexpr GUID kTiDVPropertySet = {0x6BC68780, 0x09B1, 0x11D2, {0xA4, 0xC7, 0x00, 0xA0, 0x24, 0xA4, 0x00, 0x59}};
+// The driver's transport property set {6BC68780-09B1-11D2-A4C7-00A024A40059}.
+inline constexpr GUID kTiDVPropertySet = PROPSETID_TiDvTransport;
 
 class CTiDVDeviceControl {
 public:

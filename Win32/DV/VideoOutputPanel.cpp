@@ -1,5 +1,6 @@
 #include "Win32/DV/VideoOutputPanel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,10 +12,12 @@
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/DV/DVOutputDevice.h"
 #include "Win32/DV/DVRecordTransport.h"
+#include "Win32/DV/MCIOutputWnd.h"
 #include "Win32/DV/VideoOutPlayer.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Sb/Views/EditingModes.h"
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
@@ -78,6 +81,8 @@ BEGIN_MESSAGE_MAP(CVideoOutputPanel, KLToolDialog)
     ON_MESSAGE(CVideoOutputPanel::kPreviewWanted, OnPreviewWanted)
     ON_MESSAGE(CVideoOutputPanel::kGraphPaused, OnGraphPaused)
     ON_MESSAGE(CVideoOutputPanel::kDeviceGone, OnDeviceGone)
+    ON_MESSAGE(CVideoOutputPanel::kMciModeChanged, OnMciModeChanged)
+    ON_MESSAGE(CVideoOutputPanel::kMciOutputEnded, OnMciOutputEnded)
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
     ON_WM_KEYDOWN()
@@ -122,6 +127,8 @@ CVideoOutputPanel::~CVideoOutputPanel()
     m_pFrameImage = nullptr;
     delete m_pOutputPlayer;
     m_pOutputPlayer = nullptr;
+    delete m_pMciOutput;
+    m_pMciOutput = nullptr;
     // A full-screen output the mode's closing cut short leaves no display mode
     // behind.
     ReleaseDisplayModeObject();
@@ -388,12 +395,33 @@ void CVideoOutputPanel::StartFullScreenOutput()
 
 void CVideoOutputPanel::StartBoardOutput()
 {
-    // The board's MCI output window plays into the preview; until it is
-    // there the board output plays through DirectShow with the AVI source
-    // first, as for a board without one.
-    StartPlayerOutput(video_output::kAviSourceFirst | GetOutputFlags());
+    const DWORD flags = video_output::kAviSourceFirst | GetOutputFlags();
+    if (HasBoardOutputDevice())
+        StartMciOutput(flags);
+    else
+        StartPlayerOutput(flags);
     if (m_pKeyEdit)
         m_pKeyEdit->SetFocus();
+}
+
+void CVideoOutputPanel::StartMciOutput(DWORD flags)
+{
+    Scene* item = CurrentItem();
+    if (!item || !m_pPreview || !m_pPreview->GetVideoPlayer())
+        return;
+    delete m_pMciOutput;
+    const CRect* area = m_pPreview->GetVideoAreaRect();
+    const RECT rect = area ? static_cast<RECT>(*area) : RECT{};
+    m_pMciOutput = new CMCIOutputWnd(m_pPreview->GetVideoPlayer(), rect);
+    ClearPicture();
+    const DWORD in = static_cast<DWORD>(std::max<LONGLONG>(item->GetInPoint().GetMilliseconds(), 0));
+    const DWORD out = static_cast<DWORD>(std::max<LONGLONG>(item->GetOutPoint().GetMilliseconds(), 0));
+    if (!m_pMciOutput->Open(item->GetMediaPath(), flags, in, out)) {
+        StopOutput();
+        return;
+    }
+    EnableControls(FALSE);
+    SetCapture();
 }
 
 BOOL CVideoOutputPanel::HasBoardOutputDevice()
@@ -581,6 +609,10 @@ void CVideoOutputPanel::StopOutput()
                                                  g_savedDisplayMode.dmBitsPerPel);
             ReleaseDisplayModeObject();
         }
+    } else if (m_pMciOutput) {
+        m_pMciOutput->Close();
+        delete m_pMciOutput;
+        m_pMciOutput = nullptr;
     }
     StopTimer(kProgressTimer);
     EnableControls(!m_bDVGraphPending);
@@ -603,16 +635,22 @@ void CVideoOutputPanel::StopRunningOutput()
     if (m_pOutputPlayer) {
         m_pOutputPlayer->Stop();
         StopOutput();
+    } else if (m_pMciOutput) {
+        StopOutput();
     }
 }
 
 void CVideoOutputPanel::ToggleOutput()
 {
-    if (!m_pOutputPlayer)
-        return;
-    m_pOutputPlayer->TogglePause();
-    if (m_pOutputPlayer->GetState() == video_output::kStopped)
-        OnPlaybackEnded(0, 0);
+    if (m_pOutputPlayer) {
+        m_pOutputPlayer->TogglePause();
+        if (m_pOutputPlayer->GetState() == video_output::kStopped)
+            OnPlaybackEnded(0, 0);
+    } else if (m_pMciOutput) {
+        m_pMciOutput->TogglePause();
+        if (m_pMciOutput->GetState() == video_output::kStopped)
+            OnPlaybackEnded(0, 0);
+    }
 }
 
 void CVideoOutputPanel::OnOK()
@@ -634,7 +672,7 @@ void CVideoOutputPanel::OnCancel()
         OnStartStop();
         return;
     }
-    if (m_pOutputPlayer) {
+    if (m_pOutputPlayer || m_pMciOutput) {
         StopRunningOutput();
         return;
     }
@@ -694,7 +732,25 @@ LRESULT CVideoOutputPanel::OnPlaybackEnded(WPARAM, LPARAM)
     if (m_pOutputPlayer) {
         m_pOutputPlayer->OnPlaybackEnd();
         StopOutput();
+    } else if (m_pMciOutput) {
+        StopOutput();
     }
+    return 0;
+}
+
+LRESULT CVideoOutputPanel::OnMciModeChanged(WPARAM, LPARAM lParam)
+{
+    // The MCI window is in the middle of its own notification: it goes once
+    // that has returned.
+    if (m_pMciOutput && m_pMciOutput->OnModeChange(static_cast<DWORD>(lParam)) == 0)
+        PostMessage(kMciOutputEnded, 0, 0);
+    return 0;
+}
+
+LRESULT CVideoOutputPanel::OnMciOutputEnded(WPARAM, LPARAM)
+{
+    if (m_pMciOutput && m_pMciOutput->GetState() == video_output::kStopped)
+        StopOutput();
     return 0;
 }
 
@@ -785,4 +841,8 @@ KLToolDialog* MakeVideoOutputPanel(CWnd* owner, CPreviewArea* preview, BOOL larg
     return new CVideoOutputPanel(owner, preview, largeFonts);
 }
 
-void JoinVideoOutput() { InstallModePanelMaker(CVideoOutputPanel::kMode, &MakeVideoOutputPanel); }
+void JoinVideoOutput()
+{
+    InstallModePanelMaker(CVideoOutputPanel::kMode, &MakeVideoOutputPanel);
+    CMCIOutputWnd::RegisterWindowClass();
+}

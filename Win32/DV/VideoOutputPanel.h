@@ -5,7 +5,9 @@
 // 1 the capture board's output for MJPG and dmb1 items, 2 DV tape for DV
 // items when a DV device is found) and runs the chosen one on Start (3007):
 // the movie full screen with the display switched to 800 x 600 x 32, the
-// board output through DirectShow with the AVI source first, or a tape
+// board output through the board's MCI playback window (a video input
+// device named "Studio DC..." or "Miro...") or else through DirectShow
+// with the AVI source first, or a tape
 // recording through the DV back end and the device's transport panel in
 // the preview. While an output runs the panel holds the mouse capture, its
 // controls are disabled and the progress shows in the status pane (timer
@@ -20,6 +22,7 @@
 
 class CDVOutputDevice;
 class CIplImage;
+class CMCIOutputWnd;
 class CPreviewArea;
 class CVideoOutPlayer;
 class Scene;
@@ -69,6 +72,10 @@ public:
     static constexpr UINT kDeviceGone = 0x610;
     static constexpr UINT kPlaybackEnded = 0x611;
     static constexpr UINT kGraphPaused = 0x61A;
+    static constexpr UINT kMciModeChanged = 0x4C8;
+    // Posted to itself: the MCI output ended and goes once its window's
+    // notification has returned.
+    static constexpr UINT kMciOutputEnded = WM_USER + 0x4C9;
     // Strings.
     static constexpr UINT kLoadingText = 3311;
     static constexpr UINT kRecordingProgress = 2002;
@@ -118,6 +125,7 @@ public:
     BOOL IsFullScreen() const { return m_bFullScreen; }
     BOOL IsProgressTimerRunning() const { return m_bProgressTimer; }
     CVideoOutPlayer* GetOutputPlayer() const { return m_pOutputPlayer; }
+    CMCIOutputWnd* GetMciOutput() const { return m_pMciOutput; }
     CDVOutputDevice* GetDVOutputDevice() const { return m_pDVOutput; }
     CIplImage* GetFrameImage() const { return m_pFrameImage; }
     BOOL IsProductionNtsc() const { return m_bProductionNtsc; }
@@ -154,6 +162,8 @@ protected:
     afx_msg LRESULT OnPreviewWanted(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGraphPaused(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeviceGone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnMciModeChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnMciOutputEnded(WPARAM wParam, LPARAM lParam);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
@@ -167,6 +177,7 @@ private:
     void StartFullScreenOutput();
     void StartBoardOutput();
     void StartPlayerOutput(DWORD flags);
+    void StartMciOutput(DWORD flags);
     void StartTapeRecording();
     // Waits five times 500 ms pumping the thread's messages; false when the
     // close command arrived (taken, not dispatched).
@@ -195,6 +206,7 @@ private:
     BOOL m_bDVGraphPending = FALSE;
     CVideoOutPlayer* m_pOutputPlayer = nullptr;
     CDVOutputDevice* m_pDVOutput = nullptr;
+    CMCIOutputWnd* m_pMciOutput = nullptr;
     CIplImage* m_pFrameImage = nullptr;
     CKeyForwardEdit* m_pKeyEdit = nullptr;
     CString m_strProgressCaption;

@@ -288,8 +288,10 @@ const Rules& ProjectRules()
             {"Platform/DShow/BaseClasses", {"Platform/DShow/Api", "Platform/Win"}},
             {"Platform/DShow/Runtime", {"Platform/DShow/BaseClasses"}},
             {"Platform/Vfw", {"Platform/Com", "Platform/Mm", "Platform/Av"}},
+            // The simulated DV camcorder shows a deck of the simulated 1394 bus.
             {"Platform/DShow/Filters",
-             {"Platform/DShow/Runtime", "Platform/Display", "Platform/Mm", "Platform/Vfw", "Platform/Av"}},
+             {"Platform/DShow/Runtime", "Platform/Display", "Platform/Mm", "Platform/Vfw", "Platform/Av",
+              "Platform/Outside/Dv1394"}},
             // The outer umbrella (DShow.h) and the tests of every DirectShow room.
             {"Platform/DShow", {"Platform/DShow/Filters"}},
             {"Platform/Outside/Ipl", {"Platform/Win/Kernel"}},

@@ -40,8 +40,17 @@ CAPTION_CLOSE = (25, 14)
 # from the library window's corner.
 LIBRARY_IMPORT = (219, 22)
 LIBRARY_FIRST_ITEM = (64, 74)
-# The library's "Audio" tab, from the library window's bottom-left corner.
+# The library's "Video" and "Audio" tabs, from the library window's
+# bottom-left corner.
+LIBRARY_VIDEO_TAB = (210, -57)
 LIBRARY_AUDIO_TAB = (340, -57)
+# The library's items lie in a row, this far apart.
+LIBRARY_ITEM_PITCH = 90
+
+# The audio mode's docked panel on the main window: the middle of its track
+# list and its Apply button.
+AUDIO_TRACK_LIST = (578, 693)
+AUDIO_APPLY = (936, 691)
 
 SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35
@@ -99,9 +108,13 @@ class View:
         left, top, _, _ = self.library()
         return left + LIBRARY_IMPORT[0], top + LIBRARY_IMPORT[1]
 
-    def library_item(self):
+    def library_item(self, index=0):
         left, top, _, _ = self.library()
-        return left + LIBRARY_FIRST_ITEM[0], top + LIBRARY_FIRST_ITEM[1]
+        return left + LIBRARY_FIRST_ITEM[0] + LIBRARY_ITEM_PITCH * index, top + LIBRARY_FIRST_ITEM[1]
+
+    def library_video_tab(self):
+        left, _, _, bottom = self.library()
+        return left + LIBRARY_VIDEO_TAB[0], bottom + LIBRARY_VIDEO_TAB[1]
 
     def library_audio_tab(self):
         left, _, _, bottom = self.library()

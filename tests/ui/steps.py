@@ -208,6 +208,29 @@ def cd_import(session):
     return "track 2 of the CD in D: ripped to %s (%d bytes)" % (os.path.basename(ripped), os.path.getsize(ripped))
 
 
+def item_box(index):
+    x, y = State.view.library_item(index)
+    return x - 30, y - 25, x + 30, y + 25
+
+
+def more_imports(session):
+    """The song and the Windows Media clip go into the library through its
+    import dialog: the song beside the ripped track in the "Audio" tab, the
+    clip beside the photo in the "Video" tab (the library keeps it, though
+    the strip takes no Windows Media clip as a scene)."""
+    view = State.view
+    for name, tab in (("song.wav", view.library_audio_tab()), ("clip.wmv", view.library_video_tab())):
+        session.click(*to_screen(tab))
+        time.sleep(1.0)
+        before = session.shot_quiet()
+        import_through_dialog(session, os.path.join(session.media, name))
+        session.click(*to_screen(tab))
+        items = item_box(0)[:2] + item_box(1)[2:]
+        wait_for_change(session, before, items, "the library to show %s" % name, least=100)
+        session.shot("library-" + name.replace(".", "-"))
+    return "song.wav in the Audio tab and clip.wmv in the Video tab"
+
+
 def cell(slot):
     x, y = State.view.slot_centre(slot)
     half = (layout.TRANSITION_WIDTH if slot % 2 else layout.SCENE_WIDTH) // 2
@@ -542,11 +565,24 @@ def audio_mode(session):
     wait_for_change(session, before, whole, "the audio panel to dock", least=2000)
     time.sleep(1.5)
     docked = session.shot("audio-mode")
+    # The song from the library's "Audio" tab onto the panel's track list:
+    # it becomes a track of the scene, which Apply keeps.
+    session.click(*to_screen(view.library_audio_tab()))
+    time.sleep(1.0)
+    x, y = layout.AUDIO_TRACK_LIST
+    tracks = (x - 120, y - 40, x + 120, y + 30)
+    listed = session.shot_quiet()
+    session.drag(to_screen(view.library_item(1)), to_screen(layout.AUDIO_TRACK_LIST))
+    wait_for_change(session, listed, tracks, "the song to join the scene's tracks", least=100)
+    session.shot("audio-song")
+    session.click(*to_screen(layout.AUDIO_APPLY))
+    time.sleep(1.0)
     session.click(*to_screen(view.transport("play")))
     time.sleep(0.6)
     session.shot("audio-playing")
     session.click(*to_screen(view.transport("stop")))
-    return "the audio panel docked (%d pixels changed); play pressed" % difference(before, docked, whole)
+    return "the audio panel docked (%d pixels changed), the song put on a track and applied; play pressed" % \
+        difference(before, docked, whole)
 
 
 TABLE = [
@@ -554,6 +590,7 @@ TABLE = [
     ("media-in", media_in, None),
     ("library-to-strip", library_to_strip, None),
     ("cd-import", cd_import, None),
+    ("more-imports", more_imports, None),
     ("strip-drag", strip_drag, None),
     ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue "
      "does not show, so a dissolve or wipe cannot be placed through it"),

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/DShow/Filters/Mci/MciVideo.h"
 #include "Platform/DShow/Filters/SystemFilterTables.h"
 #include "Platform/DShow/Runtime/BuiltinClasses.h"
 #include "Platform/DShow/Runtime/FilterStore.h"
@@ -66,6 +67,7 @@ void RegisterSystemFilters()
     AddSystemFilters(kVideoFilters, kVideoFilterCount);
     AddSystemFilters(kCaptureFilters, kCaptureFilterCount);
     InstallCaptureDeviceProvider();
+    RegisterVideoMciDriver();
 }
 
 } // namespace dshow

@@ -206,6 +206,30 @@ TEST_F(WndTest, TemporaryObjectsLiveUntilTheTempMapsAreFreed)
     DestroyWindow(plain);
 }
 
+// A control's temporary object is of its control class, so that a dialog
+// item cast to that class is one.
+TEST_F(WndTest, TemporaryObjectsOfControlsAreOfTheirControlClass)
+{
+    struct Case {
+        const char* windowClass;
+        CRuntimeClass* expected;
+    };
+    const Case cases[] = {
+        {"ComboBox", RUNTIME_CLASS(CComboBox)}, {"Edit", RUNTIME_CLASS(CEdit)},     {"Button", RUNTIME_CLASS(CButton)},
+        {"ListBox", RUNTIME_CLASS(CListBox)},   {"Static", RUNTIME_CLASS(CStatic)}, {RecordingClass(), RUNTIME_CLASS(CWnd)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        HWND control = CreateWindowExA(0, c.windowClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(control, nullptr);
+        CWnd* temporary = CWnd::FromHandle(control);
+        ASSERT_NE(temporary, nullptr);
+        EXPECT_STREQ(temporary->GetRuntimeClass()->m_lpszClassName, c.expected->m_lpszClassName);
+        DestroyWindow(control);
+    }
+    AfxDeleteTempMaps();
+}
+
 class CSelfDeleting : public CWnd {
 public:
     explicit CSelfDeleting(bool* deleted) : m_deleted(deleted) {}

@@ -13,9 +13,9 @@
 //   6 queue an isochronous buffer (112 bytes): node handle at 4, event at
 //     32, mode byte at 45, channel at 48, packet size at 64, buffer address
 //     at 80 (8 bytes), buffer size at 88.
+//   4 wait for a bus event (52 bytes): event at 32, 1 at 48; completes
+//     at the next bus reset.
 //   7 start, 8 stop isochronous transfer (48 bytes): channel at 44.
-//   9 wait for a bus event (48 bytes): event at 32; completes at the next
-//     bus reset.
 // Configuration commands (BusConfig):
 //   0 open a node by unique ID (52 bytes): ID high at 44, low at 48; node
 //     handle back at 4 (status 6: no such node).

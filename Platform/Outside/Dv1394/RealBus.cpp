@@ -470,8 +470,12 @@ DWORD RealSendPAPICommand(BYTE* request)
         StopStreams();
         request[1] = kPapiDone;
         return 1;
-    case 9:
+    case 4:
         request[1] = kPapiPending;
+        // A block queued again replaces its earlier wait.
+        bus.busWaits.erase(std::remove_if(bus.busWaits.begin(), bus.busWaits.end(),
+                                          [request](const auto& wait) { return wait.first == request; }),
+                           bus.busWaits.end());
         bus.busWaits.emplace_back(request, EventOf(Get32(request + 32)));
         if (!bus.monitorRunning.exchange(true))
             std::thread(Monitor).detach();

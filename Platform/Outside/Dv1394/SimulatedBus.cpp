@@ -76,6 +76,9 @@ struct Deck {
     std::vector<AvcCommandRecord> commands;
     std::map<long, std::vector<BYTE>> tape;   // frames recorded onto the tape
     DeckTransmitStats stats;
+    double recordAt = -1.0;   // when a delayed RECORD takes effect
+    std::vector<HANDLE> notify;   // signalled on every device event
+    DWORD audioMode = 0;
 };
 
 struct Node {
@@ -125,6 +128,11 @@ void Advance(Bus& bus, Deck& deck)
     const double now = Now(bus);
     const double elapsed = now - deck.clock;
     deck.clock = now;
+    if (deck.recordAt >= 0.0 && now >= deck.recordAt) {
+        deck.recordAt = -1.0;
+        deck.opcode = 0xC2;
+        deck.operand = 0x75;
+    }
     if (deck.config.cassette == Cassette::Absent)
         return;
     const double rate = RateOf(deck.opcode, deck.operand);
@@ -260,17 +268,11 @@ BOOL StatusFault(Node& node, DWORD* result)
     return FALSE;
 }
 
-DWORD Transport(DWORD fcp, HANDLE event, DWORD* response, BYTE opcode, const BYTE* operand)
+// A transport command to the deck: its AV/C response code. The deck
+// records what it received; a step moves one frame and leaves it paused.
+DWORD ApplyTransport(Bus& bus, Deck& deck, BYTE opcode, BYTE operand)
 {
-    Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    Node* node = FcpNode(bus, fcp);
-    if (node == nullptr || operand == nullptr || response == nullptr)
-        return 0x8002;
-    Deck& deck = node->deck;
-    deck.commands.push_back({opcode, *operand, 0});
-    if (deck.faults.noAnswer)
-        return deck.faults.slow ? kAvcSlow : 0;
+    deck.commands.push_back({opcode, operand, 0});
     Advance(bus, deck);
     DWORD answer = kAvcAccepted;
     if (deck.faults.resend > 0) {
@@ -283,23 +285,61 @@ DWORD Transport(DWORD fcp, HANDLE event, DWORD* response, BYTE opcode, const BYT
     } else if (opcode == 0xC2 && (deck.faults.recordRejected || deck.config.cassette == Cassette::WriteProtected ||
                                   deck.config.camera)) {
         answer = kAvcRejected;
-    } else if (RateOf(opcode, *operand) == 0.0 && !(opcode == 0xC4 && *operand == 0x60) &&
-               !(opcode == 0xC3 && (*operand == 0x7D || *operand == 0x30 || *operand == 0x40)) &&
-               !(opcode == 0xC2 && (*operand == 0x7D || *operand == 0x75))) {
+    } else if (RateOf(opcode, operand) == 0.0 && !(opcode == 0xC4 && operand == 0x60) &&
+               !(opcode == 0xC3 && (operand == 0x7D || operand == 0x30 || operand == 0x40)) &&
+               !(opcode == 0xC2 && (operand == 0x7D || operand == 0x75))) {
         answer = kAvcNotImplemented;
-    } else if (opcode == 0xC3 && (*operand == 0x30 || *operand == 0x40)) {
-        // A step moves one frame and leaves the deck paused.
-        deck.position = std::clamp(deck.position + (*operand == 0x30 ? 1.0 : -1.0), 0.0,
+    } else if (opcode == 0xC3 && (operand == 0x30 || operand == 0x40)) {
+        deck.recordAt = -1.0;
+        deck.position = std::clamp(deck.position + (operand == 0x30 ? 1.0 : -1.0), 0.0,
                                    std::max(0.0, deck.config.tapeFrames - 1.0));
         deck.opcode = 0xC3;
         deck.operand = 0x7D;
+    } else if (opcode == 0xC2 && operand == 0x75 && deck.faults.recordDelay > 0.0 &&
+               !(deck.opcode == 0xC2 && deck.operand == 0x75)) {
+        // A slow deck: record pause until the delay has passed (a second
+        // request does not start it again).
+        if (deck.recordAt < 0.0)
+            deck.recordAt = Now(bus) + deck.faults.recordDelay;
+        deck.opcode = 0xC2;
+        deck.operand = 0x7D;
     } else {
+        deck.recordAt = -1.0;
         deck.opcode = opcode;
-        deck.operand = *operand;
+        deck.operand = operand;
     }
-    *response = answer;
+    return answer;
+}
+
+DWORD Transport(DWORD fcp, HANDLE event, DWORD* response, BYTE opcode, const BYTE* operand)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    Node* node = FcpNode(bus, fcp);
+    if (node == nullptr || operand == nullptr || response == nullptr)
+        return 0x8002;
+    Deck& deck = node->deck;
+    if (deck.faults.noAnswer) {
+        deck.commands.push_back({opcode, *operand, 0});
+        return deck.faults.slow ? kAvcSlow : 0;
+    }
+    *response = ApplyTransport(bus, deck, opcode, *operand);
     SetEvent(event);
     return deck.faults.slow ? kAvcSlow : 0;
+}
+
+void NotifyDeck(Deck& deck)
+{
+    for (HANDLE event : deck.notify)
+        SetEvent(event);
+}
+
+// A plugged-in AV/C node, or null.
+Node* PresentNode(Bus& bus, uint64_t id)
+{
+    EnsureBuilt(bus);
+    Node* node = NodeOf(bus, id);
+    return node != nullptr && !node->unplugged && node->avc ? node : nullptr;
 }
 
 } // namespace
@@ -368,8 +408,10 @@ void SimulatedBusUnplug(uint64_t uniqueId, BOOL unplugged)
 {
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    if (Node* node = NodeOf(bus, uniqueId))
+    if (Node* node = NodeOf(bus, uniqueId)) {
         node->unplugged = unplugged;
+        NotifyDeck(node->deck);
+    }
     SimulatedBusResetEvent();
 }
 
@@ -559,9 +601,15 @@ DWORD SendCommand(BYTE* request)
             }
         return StreamCommand(request);
     }
-    case 9: {
+    case 4: {
         HANDLE event = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(Get32(request + 32)));
         request[1] = kPapiPending;
+        // A block queued again replaces its earlier wait.
+        const auto same = std::find(bus.busWaitBlocks.begin(), bus.busWaitBlocks.end(), request);
+        if (same != bus.busWaitBlocks.end()) {
+            bus.busWaiters[static_cast<size_t>(same - bus.busWaitBlocks.begin())] = event;
+            return 1;
+        }
         bus.busWaiters.push_back(event);
         bus.busWaitBlocks.push_back(request);
         return 1;
@@ -710,6 +758,168 @@ std::vector<BYTE> DeckTapeFrame(uint64_t uniqueId, long position)
     Deck& deck = NodeOrDie(bus, uniqueId).deck;
     auto found = deck.tape.find(position);
     return found == deck.tape.end() ? std::vector<BYTE>{} : found->second;
+}
+
+BOOL DeckPresent(uint64_t uniqueId)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    return PresentNode(bus, uniqueId) != nullptr;
+}
+
+DWORD DeckTransportCommand(uint64_t uniqueId, BYTE opcode, BYTE operand)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    Node* node = PresentNode(bus, uniqueId);
+    if (node == nullptr)
+        return 0;
+    if (node->deck.faults.noAnswer) {
+        node->deck.commands.push_back({opcode, operand, 0});
+        return 0;
+    }
+    return ApplyTransport(bus, node->deck, opcode, operand);
+}
+
+BOOL DeckTransportState(uint64_t uniqueId, BYTE* opcode, BYTE* operand)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    Node* node = PresentNode(bus, uniqueId);
+    if (node == nullptr || opcode == nullptr || operand == nullptr || node->deck.faults.noAnswer)
+        return FALSE;
+    Advance(bus, node->deck);
+    const BOOL absent = node->deck.config.cassette == Cassette::Absent;
+    *opcode = absent ? 0xC1 : node->deck.opcode;
+    *operand = absent ? 0x60 : node->deck.operand;
+    return TRUE;
+}
+
+BOOL DeckTimecode(uint64_t uniqueId, BYTE* timecode)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    Node* node = PresentNode(bus, uniqueId);
+    if (node == nullptr || timecode == nullptr || node->deck.faults.noAnswer || node->deck.faults.timecodeSilent)
+        return FALSE;
+    Deck& deck = node->deck;
+    Advance(bus, deck);
+    if (deck.config.cassette == Cassette::Absent)
+        std::memset(timecode, 0xFF, 4);
+    else
+        TimecodeOf(std::lround(std::floor(deck.position)), deck.config.system625, timecode);
+    return TRUE;
+}
+
+DWORD DeckVendor(uint64_t uniqueId)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    EnsureBuilt(bus);
+    const Node* node = NodeOf(bus, uniqueId);
+    if (node == nullptr || node->rom.size() < 15)
+        return 0;
+    return static_cast<DWORD>(node->rom[12]) << 16 | static_cast<DWORD>(node->rom[13]) << 8 | node->rom[14];
+}
+
+int DeckRawCommand(uint64_t uniqueId, const BYTE* command, int length, BYTE* response)
+{
+    static const BYTE kVendorForm[10] = {0x01, 0x20, 0x00, 0x00, 0x00, 0x85, 0x00, 0x10, 0x08, 0xFF};
+    static const BYTE kConnectAv[8] = {0x01, 0xFF, 0x20, 0xF0, 0xFF, 0xFF, 0x20, 0x20};
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    Node* node = PresentNode(bus, uniqueId);
+    if (node == nullptr || command == nullptr || response == nullptr || node->deck.faults.noAnswer)
+        return 0;
+    const DeckConfig& config = node->deck.config;
+    if (length == 10 && std::memcmp(command, kVendorForm, 10) == 0 && config.modeAnswer == ModeAnswer::SecondVendorForm) {
+        std::memcpy(response, kVendorForm, 10);
+        response[0] = 0x0C;
+        response[9] = config.camera ? 0x38 : 0x20;
+        return 10;
+    }
+    if (length == 8 && std::memcmp(command, kConnectAv, 8) == 0 && config.modeAnswer != ModeAnswer::None) {
+        static const BYTE kCamera[8] = {0x0C, 0xFF, 0x20, 0x00, 0x38, 0x38, 0x20, 0x20};
+        static const BYTE kVcr[8] = {0x0C, 0xFF, 0x20, 0xA0, 0x00, 0x00, 0x20, 0x20};
+        std::memcpy(response, config.camera ? kCamera : kVcr, 8);
+        return 8;
+    }
+    return 0;
+}
+
+BOOL DeckFrameOut(uint64_t uniqueId, std::vector<BYTE>& frame, BOOL* system625)
+{
+    BOOL is625 = FALSE;
+    const BOOL shown = sim::DeckSendFrame(uniqueId, TRUE, frame, &is625);
+    if (system625 != nullptr)
+        *system625 = is625;
+    return shown;
+}
+
+void DeckFrameIn(uint64_t uniqueId, const BYTE* frame, size_t length)
+{
+    const size_t size = sim::DeckSystem625(uniqueId) ? kDvFrameSize625 : kDvFrameSize525;
+    const BOOL whole = frame != nullptr && length >= size && DvFrameIs625(frame) == sim::DeckSystem625(uniqueId);
+    sim::DeckTakeFrame(uniqueId, frame, whole, FALSE);
+}
+
+void DeckAddNotifyEvent(uint64_t uniqueId, HANDLE event)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    EnsureBuilt(bus);
+    if (Node* node = NodeOf(bus, uniqueId); node != nullptr && event != nullptr) {
+        auto& events = node->deck.notify;
+        if (std::find(events.begin(), events.end(), event) == events.end())
+            events.push_back(event);
+    }
+}
+
+void DeckRemoveNotifyEvent(uint64_t uniqueId, HANDLE event)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    if (Node* node = NodeOf(bus, uniqueId)) {
+        auto& events = node->deck.notify;
+        events.erase(std::remove(events.begin(), events.end(), event), events.end());
+    }
+}
+
+void DeckSetCassette(uint64_t uniqueId, Cassette cassette)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    Deck& deck = NodeOrDie(bus, uniqueId).deck;
+    Advance(bus, deck);
+    deck.config.cassette = cassette;
+    deck.recordAt = -1.0;
+    deck.opcode = cassette == Cassette::Absent ? 0xC1 : 0xC4;
+    deck.operand = 0x60;
+    NotifyDeck(deck);
+}
+
+void DeckSetCamera(uint64_t uniqueId, BOOL camera)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    Deck& deck = NodeOrDie(bus, uniqueId).deck;
+    Advance(bus, deck);
+    deck.config.camera = camera;
+    NotifyDeck(deck);
+}
+
+DWORD DeckAudioMode(uint64_t uniqueId)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    return NodeOrDie(bus, uniqueId).deck.audioMode;
+}
+
+void DeckSetAudioMode(uint64_t uniqueId, DWORD mode)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    NodeOrDie(bus, uniqueId).deck.audioMode = mode;
 }
 
 } // namespace dv1394

@@ -41,6 +41,7 @@ struct DeckFaults {
     BOOL timecodeNotBcd = FALSE;  // the timecode bytes are not BCD
     BOOL nodeOpenFails = FALSE;   // opening the node's handle fails
     BOOL timecodeSilent = FALSE;  // timecode inquiries go unanswered (the others answer)
+    double recordDelay = 0.0;     // a RECORD command records only after this many seconds
 };
 
 struct SimNodeSetup {
@@ -95,6 +96,50 @@ int SimulatedBusPendingWaits();
 int SimulatedBusAbortedWaits();
 // Open node handles and FCP handles, for leak checks.
 int SimulatedBusOpenHandles();
+
+// A deck reached through a capture driver rather than the bus: the
+// simulated DV capture devices lay themselves over a deck of the bus and
+// reach it through these. A deck that is unplugged answers nothing.
+//
+// TRUE while the node exists and is plugged in.
+BOOL DeckPresent(uint64_t uniqueId);
+// A transport command as the AV/C one (opcode 0xC3 play, 0xC4 wind, 0xC2
+// record with its operand): the deck's response code (9 accepted, 10
+// rejected, 8 not implemented); 0 when the deck is not there.
+DWORD DeckTransportCommand(uint64_t uniqueId, BYTE opcode, BYTE operand);
+// The transport state as the status inquiry answers it (LOAD MEDIUM 0x60
+// without a cassette); FALSE when the deck is not there.
+BOOL DeckTransportState(uint64_t uniqueId, BYTE* opcode, BYTE* operand);
+// The timecode bytes (frames, seconds, minutes, hours in BCD; frames 0xFF
+// without a cassette); FALSE when the deck is not there.
+BOOL DeckTimecode(uint64_t uniqueId, BYTE* timecode);
+// The 24-bit vendor ID of the node's configuration ROM.
+DWORD DeckVendor(uint64_t uniqueId);
+// A raw AV/C status command for the deck's responder: the 10-byte
+// vendor-dependent form of vendor 00 00 85 (answered by a deck of the
+// second vendor form) and the 8-byte CONNECT AV form (answered by every
+// deck that tells its mode): the answer's length with the answer in
+// `response`, 0 when the deck does not answer that form.
+int DeckRawCommand(uint64_t uniqueId, const BYTE* command, int length, BYTE* response);
+// The frame the deck shows now (the camera's picture in camera mode, the
+// tape at its position while it plays or pauses), at the deck's own pace;
+// FALSE while it shows none (stopped, winding, no cassette, unplugged).
+BOOL DeckFrameOut(uint64_t uniqueId, std::vector<BYTE>& frame, BOOL* system625);
+// A frame sent to the deck: onto the tape while it records, dropped
+// otherwise; `length` bytes that are no whole frame of its system count
+// as bad.
+void DeckFrameIn(uint64_t uniqueId, const BYTE* frame, size_t length);
+// Events the deck signals on every device event (cassette in or out, mode
+// switched, unplugged or plugged).
+void DeckAddNotifyEvent(uint64_t uniqueId, HANDLE event);
+void DeckRemoveNotifyEvent(uint64_t uniqueId, HANDLE event);
+// Device events of a test: the cassette put in, taken out or
+// write-protected, the camcorder switched between camera and VCR mode.
+void DeckSetCassette(uint64_t uniqueId, Cassette cassette);
+void DeckSetCamera(uint64_t uniqueId, BOOL camera);
+// The audio mode the "DVcam Capture" driver keeps for the deck.
+DWORD DeckAudioMode(uint64_t uniqueId);
+void DeckSetAudioMode(uint64_t uniqueId, DWORD mode);
 
 } // namespace dv1394
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Platform/Av/Av.h"
+#include "Platform/Av/AviWriter.h"
 #include "Platform/Outside/Testing/Probe.h"
 
 extern "C" {
@@ -573,6 +574,28 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
+}
+
+bool WriteDvType1File(const std::string& path, const std::vector<std::vector<unsigned char>>& frames, bool pal)
+{
+    av::AviWriter writer;
+    if (writer.Create(path) < 0)
+        return false;
+    av::AviStreamFormat format;
+    format.type = av::kAviStreamInterleaved;
+    format.handler = av::kAviHandlerDvsd;
+    format.scale = pal ? 1 : 1001;
+    format.rate = pal ? 25 : 30000;
+    format.width = 720;
+    format.height = pal ? 576 : 480;
+    format.format.assign(sizeof(av::AviDvInfo), 0);
+    const int stream = writer.AddStream(format);
+    if (stream < 0)
+        return false;
+    for (const std::vector<unsigned char>& frame : frames)
+        if (writer.Write(stream, -1, 1, frame.data(), frame.size(), av::kAviKeyFrame) < 0)
+            return false;
+    return writer.Finish() >= 0;
 }
 
 // The DV playback benchmark's clip and its direct decoding.

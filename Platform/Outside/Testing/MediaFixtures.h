@@ -127,6 +127,9 @@ void QuietMediaLogs();
 // The bytes of a file, or empty.
 std::vector<unsigned char> ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+// A type-1 DV AVI file: one interleaved ('iavs') stream of the given whole
+// DV frames (their sound inside), 29.97 or 25 frames a second.
+bool WriteDvType1File(const std::string& path, const std::vector<std::vector<unsigned char>>& frames, bool pal);
 
 // The DV playback benchmark: a 720 x 480 NTSC DV AVI (type 2, video
 // only) of `frames` textured, moving frames; and libavcodec decoding every

@@ -218,8 +218,9 @@ TEST_F(Dv1394Bus, VendorFormsAnswerByTheDecksMode)
 
 TEST_F(Dv1394Bus, ABusResetCompletesWaitsAndDealsNodeNumbersAgain)
 {
-    BYTE wait[48] = {};
-    wait[0] = 9;
+    BYTE wait[52] = {};
+    wait[0] = 4;
+    wait[48] = 1;
     const DWORD event = static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_event));
     std::memcpy(wait + 32, &event, 4);
     ASSERT_EQ(SendPAPICommand(wait), 1u);

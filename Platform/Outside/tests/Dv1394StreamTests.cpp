@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -266,6 +267,43 @@ TEST_F(Dv1394Streams, TheDecoderShowsTheFrameNumberAtThePreviewSizes)
     const DWORD decoder = DvcOpenDecoder(0);
     ASSERT_NE(decoder, 0u);
     const std::vector<BYTE> frame = DvTestFrame(0x5A3, kNoTimecode, FALSE, FALSE);
+    // libavcodec's own decode of the frame, as a raw DV file holds it.
+    const std::string raw = m_dir.File("frame.dv");
+    {
+        FILE* out = std::fopen(raw.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(frame.data(), 1, frame.size(), out);
+        std::fclose(out);
+    }
+    media_fixtures::ReferencePicture reference;
+    ASSERT_TRUE(media_fixtures::DecodeReferenceFrame(raw, 0, reference));
+    ASSERT_EQ(reference.width, 720);
+    ASSERT_EQ(reference.height, 480);
+    // The decoder's picture at each size against the reference's mean over
+    // the pixels each of its pixels covers.
+    for (const auto& size : {std::pair{720, 480}, std::pair{360, 240}, std::pair{90, 60}}) {
+        std::vector<BYTE> bits(static_cast<size_t>(size.first) * size.second * 4);
+        const DWORD parameters[8] = {static_cast<DWORD>(size.first), static_cast<DWORD>(size.second), 1, 32, 1, 1,
+                                     256, 0};
+        ASSERT_EQ(DvcDecode(decoder, frame.data(), bits.data(), parameters), 1u);
+        const int across = 720 / size.first, down = 480 / size.second;
+        double difference = 0;
+        int samples = 0;
+        for (int y = 0; y < size.second; y += 2)
+            for (int x = 0; x < size.first; x += 2) {
+                int r = 0, g = 0, b = 0;
+                for (int dy = 0; dy < down; ++dy)
+                    for (int dx = 0; dx < across; ++dx) {
+                        const media_fixtures::Rgb p = reference.At(x * across + dx, y * down + dy);
+                        r += p.r, g += p.g, b += p.b;
+                    }
+                const int n = across * down;
+                const BYTE* got = bits.data() + (static_cast<size_t>(size.second - 1 - y) * size.first + x) * 4;
+                difference += std::abs(got[2] - r / n) + std::abs(got[1] - g / n) + std::abs(got[0] - b / n);
+                ++samples;
+            }
+        EXPECT_LT(difference / (3.0 * samples), size.first == 720 ? 1.5 : 12.0) << size.first;
+    }
     for (const auto& size : {std::pair{360, 240}, std::pair{720, 480}, std::pair{90, 60}}) {
         std::vector<BYTE> bits(static_cast<size_t>(size.first) * size.second * 4);
         const DWORD parameters[8] = {static_cast<DWORD>(size.first), static_cast<DWORD>(size.second), 1, 32, 1, 1,

@@ -505,6 +505,11 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
     return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
 }
 
+DWORD WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL)
+{
+    return WaitForSingleObject(object, milliseconds);
+}
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
 {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {

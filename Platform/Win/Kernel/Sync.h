@@ -58,6 +58,9 @@ inline HANDLE OpenSemaphore(DWORD a, BOOL i, LPCSTR n) { return OpenSemaphoreA(a
 // waited on. A wait for all is satisfied only when every object is
 // signalled at the same moment, and then takes them all at once.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+// The same; no asynchronous procedure calls are queued here, so an
+// alertable wait ends only as the plain one does.
+DWORD WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
 
 // Threads.

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Display/Display.h"
-#include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVPanelKinds.h"
+#include "Win32/DV/tests/DVPanelTestSupport.h"
 #include "Win32/DV/tests/DVTestSupport.h"
 #include "Win32/Imaging/TaggedValue.h"
 #include "Win32/Sb/Preview/TransportPanelKinds.h"
@@ -27,94 +26,12 @@ using namespace dv1394;
 
 namespace {
 
-// Records every private message it gets, sent or posted.
-class OwnerWindow : public CWnd {
-public:
-    bool Make()
-    {
-        return CreateEx(0, AfxRegisterWndClass(0), "dv owner", WS_POPUP | WS_VISIBLE, 20, 20, 400, 140, nullptr,
-                        nullptr) != FALSE;
-    }
-    ~OwnerWindow() override
-    {
-        if (GetSafeHwnd())
-            DestroyWindow();
-    }
-    int Count(UINT message) const
-    {
-        int count = 0;
-        for (const PostedMessage& m : received)
-            count += m.message == message;
-        return count;
-    }
-    // The wParams of one message, in order.
-    std::vector<WPARAM> Of(UINT message) const
-    {
-        std::vector<WPARAM> out;
-        for (const PostedMessage& m : received)
-            if (m.message == message)
-                out.push_back(m.wParam);
-        return out;
-    }
-    std::vector<PostedMessage> received;
-
+class DVControlPanelTest : public DVPanelFixture {
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message >= WM_USER && message < 0xC000) {
-            received.push_back({message, wParam, lParam});
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-void PumpAll()
-{
-    MSG msg{};
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
-// Pumps until `done` holds or the bound passed.
-bool PumpUntil(const std::function<bool()>& done, DWORD bound = 20000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        PumpAll();
-        if (GetTickCount() - start > bound)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
-
-POINT CentreOf(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-class DVControlPanelTest : public DVFixture {
-protected:
-    void SetUp() override
-    {
-        DVFixture::SetUp();
-        m_modules = std::make_unique<testing_support::LoadedResourceModules>(KESTRELON_PROGRAM_MODULES);
-        ASSERT_TRUE(m_modules->IsLoaded());
-        ASSERT_TRUE(owner.Make());
-        InstallDvTransportPanels();
-    }
     void TearDown() override
     {
         panel.reset();
-        PumpAll();
-        owner.DestroyWindow();
-        m_modules.reset();
-        DVFixture::TearDown();
+        DVPanelFixture::TearDown();
     }
 
     // Kind 2 or 3 made through the preview's table, built, owned and
@@ -153,26 +70,8 @@ protected:
         return ::SendMessageA(panel->GetHostWnd()->GetSafeHwnd(), message, wParam, lParam);
     }
 
-    bool Click(INT id)
-    {
-        ButtonElement* button = panel->FindButton(id);
-        if (!button || !button->GetHwnd())
-            return false;
-        const POINT at = CentreOf(button->GetHwnd());
-        win::user::InjectMouseMove(at);
-        PumpAll();
-        win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
-        PumpAll();
-        win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
-        PumpAll();
-        return true;
-    }
-
-    bool Enabled(INT id)
-    {
-        ButtonElement* button = panel->FindButton(id);
-        return button && button->GetHwnd() && ::IsWindowEnabled(button->GetHwnd());
-    }
+    bool Click(INT id) { return ClickButton(*panel, id); }
+    bool Enabled(INT id) { return ButtonEnabled(*panel, id); }
     // Bit i: the pressed state of row i.
     DWORD Pressed()
     {
@@ -195,11 +94,7 @@ protected:
         return opcode;
     }
 
-    OwnerWindow owner;
     std::unique_ptr<DVControlPanel> panel;
-
-private:
-    std::unique_ptr<testing_support::LoadedResourceModules> m_modules;
 };
 
 TEST_F(DVControlPanelTest, BuildsTenButtonsTheShuttleAndTheDeviceListFromTheTable)
@@ -444,6 +339,9 @@ TEST_F(DVControlPanelTest, RecordingAFileOntoTheRecordFirstDeckLandsItsFrames)
 {
     const std::string path = testing::TempDir() + "dv-panel-transmit.avi";
     ASSERT_TRUE(WriteDvTestFile(path, 12));
+    // At the real pace: an unpaced stream could be sent whole before the
+    // deck leaves its record pause.
+    SimulatedStreamRealTime(TRUE);
     Make(2);
     ChooseDeck();
     DeckClearCommands(SimulatedDeckId());
@@ -477,20 +375,17 @@ TEST_F(DVControlPanelTest, AWriteProtectedCassetteRefusesTheRecordingWithAMessag
 
 TEST_F(DVControlPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
 {
+    // The deck's clock stands still and the live feed takes its frames at
+    // the deck's pace: the tape and its timecode stay put.
+    DeckUseManualClock(TRUE);
+    SimulatedStreamRealTime(TRUE);
+    DeckSetPosition(SimulatedDeckId(), 1803);
     Make(2);
     ChooseDeck();
     ASSERT_TRUE(Click(DVControlPanel::kPlay));
-    SendPanel(WM_DV_TIMECODE, 0, static_cast<LPARAM>(0x00011203));
-    HWND window = panel->GetHostWnd()->GetSafeHwnd();
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    PumpAll();
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-panel-1394.png";
-    ASSERT_TRUE(display::SaveWindowPng(window, shot));
-    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
-    RECT client{};
-    ::GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 345);
-    EXPECT_EQ(client.bottom, 90);
+    ASSERT_TRUE(PumpUntil([this] { return panel->GetTimecodeText() == "00:01:00.03"; })) << panel->GetTimecodeText();
+    ExpectPanelAsItsGolden(*panel, "dv-panel-1394");
+    DeckUseManualClock(FALSE);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "Platform/Win/Win32.h"
 #include "Win32/DV/DVControlPanel.h"
+#include "Win32/DV/DVDriverPanel.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 
@@ -83,10 +84,36 @@ TEST_F(DVPanelArt, EveryFaceHasItsRowsSizeInsideTheSharedBackground)
     }
 }
 
+// The two DV drivers' panels share the table: the transport row at y 9,
+// the mode buttons at (191, 60) and (261, 60), the wind faces of their own.
+TEST_F(DVPanelArt, TheDriverPanelsTableFitsTheSameBackground)
+{
+    ASSERT_TRUE(modules.IsLoaded());
+    HINSTANCE bitmaps = GetBitmapResourceModule();
+    const SIZE back = BitmapSize(bitmaps, CDVDriverPanel::kBackground);
+    for (const ButtonTableRow& row : CDVDriverPanel::kRows) {
+        EXPECT_TRUE(Inside(RECT{row.x, row.y, row.x + row.width, row.y + row.height}, back)) << row.id;
+        for (INT face : {row.up, row.down, row.focus, row.disabled}) {
+            const SIZE size = BitmapSize(bitmaps, face);
+            EXPECT_EQ(size.cx, row.width) << face;
+            EXPECT_EQ(size.cy, row.height) << face;
+        }
+    }
+    const RECT shuttle = CDVDriverPanel::kShuttleRect;
+    EXPECT_TRUE(Inside(RECT{shuttle.left, shuttle.top, shuttle.left + shuttle.right, shuttle.top + shuttle.bottom},
+                       back));
+    const int dark = Brightness(bitmaps, CDVDriverPanel::kBackground, 340, 45);
+    for (const RECT& pane : {CDVDriverPanel::kTimecodePane, CDVDriverPanel::kStatusPane})
+        for (LONG x = pane.left + 1; x < pane.left + pane.right; x += 8)
+            EXPECT_GT(Brightness(bitmaps, CDVDriverPanel::kBackground, x, pane.top + pane.bottom / 2), dark + 200)
+                << "black text needs light art under pane " << pane.top << " at " << x;
+}
+
 TEST_F(DVPanelArt, ThePanelsMessagesAreInTheLanguageModule)
 {
     ASSERT_TRUE(modules.IsLoaded());
-    for (UINT id : {4807u, 7177u, 7178u, 7316u, 7333u, 7334u, 7335u, 7336u, 7337u, 61488u}) {
+    for (UINT id : {4807u, 7177u, 7178u, 7316u, 7333u, 7334u, 7335u, 7336u, 7337u, 61488u, 8193u, 8194u, 8195u,
+                    8196u, 8197u, 8198u, 8207u}) {
         char text[256] = {};
         EXPECT_GT(LoadStringA(GetLanguageResourceModule(), id, text, sizeof text), 0) << id;
     }

@@ -3,11 +3,18 @@
 // limits and failures, and the live feed.
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
+#include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/DV/tests/DVTestSupport.h"
+#include "Win32/Sb/Preview/VideoPlayer.h"
 #include "tests/support/TempDir.h"
 
 using namespace dv1394;
@@ -415,6 +422,303 @@ TEST_F(DVStreams, AnUnpluggedDeckLeavesEveryStopReturning)
     player->StopCapture();
     EXPECT_EQ(Mode(), CDVPlayer::NullState);
     EXPECT_GT(DvFileFrames(static_cast<LPCSTR>(player->GetCaptureFileName())), 2);
+}
+
+
+// The frame number of the test pattern in a picture of 0x00RRGGBB pixels
+// (top-down rows of `stride` pixels), at (left, top), `width` x `height`.
+long PictureFrameNumber(const DWORD* pixels, LONG stride, int left, int top, int width, int height)
+{
+    std::vector<BYTE> bgra(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bgra.data() + static_cast<size_t>(y) * width * 4, pixels + (top + y) * stride + left,
+                    static_cast<size_t>(width) * 4);
+    return DvTestFrameNumber(bgra.data(), width, height, width * 4);
+}
+
+// A receiving thread run on the device the player opened, outside the
+// player, until `until` holds; then stopped as the player stops it.
+class DVReceivingThreads : public DVStreams {
+protected:
+    // `signalMode`: the device copy's, as the player reads it before a
+    // stream starts (0: the copy's own).
+    void Run(AFX_THREADPROC proc, CDvTrheadData& data, const std::function<bool()>& until, DWORD signalMode = 0)
+    {
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        data.SetDoneEvent(done);
+        data.SetDevice(player->GetCurrentDevice());
+        if (signalMode != 0) {
+            const DWORD wanted = data.GetWantedFrameRate(), source = data.GetSourceFrameRate();
+            data.SetSignalMode(signalMode);
+            data.SetWantedFrameRate(wanted);
+            data.SetSourceFrameRate(source);
+        }
+        std::thread thread([&] { proc(&data); });
+        EXPECT_TRUE(host.WaitUntil(until, 20000));
+        data.m_bStopRequest = 1;
+        EXPECT_EQ(WaitForSingleObject(done, 30000), WAIT_OBJECT_0);
+        thread.join();
+        CloseHandle(done);
+    }
+    // The preview's video window, shown (a hidden window keeps no drawing)
+    // and painted before the thread draws into it.
+    bool MakeVideo()
+    {
+        if (!video.CreatePanel(host.GetHostWnd(), CRect(0, 0, 400, 300), 705))
+            return false;
+        host.GetHostWnd()->ShowWindow(SW_SHOW);
+        video.ShowWindow(SW_SHOW);
+        video.UpdateWindow();
+        MSG msg{};
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+        return true;
+    }
+
+    c_VideoPlayer video;
+};
+
+TEST_F(DVReceivingThreads, PreviewSizesAndFramePacing)
+{
+    Make(TRUE);
+    ASSERT_TRUE(MakeVideo());
+    player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
+    // The capture's small preview: a width of 200 counts as 180 and is
+    // decoded at half of it.
+    CDvCaptureData capture(host.GetHostWnd(), &video);
+    capture.SetPreviewRect(0, 0, 200, 130);
+    capture.m_nPreviewOption = 1;
+    capture.SetFileName(m_dir.File("sizes.avi").c_str());
+    Run(DVCaptureThreadProc, capture, [&] { return capture.m_nFramesShown >= 2; });
+    EXPECT_EQ(capture.m_nDecodeWidth, 90);
+    EXPECT_EQ(capture.m_nDecodeHeight, 60);
+    // The live feed decodes 180 x 120 at 360 x 240; with wanted and source
+    // rates both 30 it shows frames 1, 3, 5, with 30 of 25 every frame.
+    const struct {
+        DWORD wanted, source;
+        std::vector<long> shown;
+    } cases[] = {{30, 30, {1, 3, 5, 7}}, {30, 25, {1, 2, 3, 4}}};
+    for (const auto& c : cases) {
+        CDvLiveFeedData feed(host.GetHostWnd(), &video);
+        feed.SetPreviewRect(0, 0, 180, 120);
+        feed.SetWantedFrameRate(c.wanted);
+        feed.SetSourceFrameRate(c.source);
+        Run(DVLiveFeedThreadProc, feed, [&] { return feed.m_nFramesShown >= 4; });
+        EXPECT_EQ(feed.m_nDecodeWidth, 360);
+        EXPECT_EQ(feed.m_nDecodeHeight, 240);
+        std::vector<long> shown(feed.m_nShownFrames, feed.m_nShownFrames + 4);
+        EXPECT_EQ(shown, c.shown) << c.wanted << "/" << c.source;
+    }
+}
+
+TEST_F(DVReceivingThreads, TheLiveFeedDrawsTheCamerasPictureIntoTheVideoPlayer)
+{
+    Make(FALSE);
+    ASSERT_TRUE(MakeVideo());
+    CDvLiveFeedData feed(host.GetHostWnd(), &video);
+    feed.SetPreviewRect(0, 0, 360, 240);
+    Run(DVLiveFeedThreadProc, feed, [&] { return feed.m_nFramesShown >= 3; }, 2);
+    ASSERT_GE(feed.m_nFramesShown, 3) << feed.m_nFramesComplete << " complete, failed " << feed.m_bFailed;
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-live-feed.png";
+    ASSERT_TRUE(display::SaveWindowPng(video.GetSafeHwnd(), shot));
+    std::vector<DWORD> pixels;
+    LONG width = 0, height = 0;
+    ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
+    ASSERT_GE(width, 360);
+    ASSERT_GE(height, 240);
+    // The frame shown last is a camera picture of the pattern; it is what
+    // libavcodec makes of that frame, shrunk to the decode size.
+    const long number = PictureFrameNumber(pixels.data(), width, 0, 0, 360, 240);
+    ASSERT_GE(number, 0);
+    ASSERT_LT(number, 0xFFFF) << "a picture, not a blank window";
+    const BYTE none[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const std::vector<BYTE> frame = DvTestFrame(static_cast<uint32_t>(number), none, FALSE, TRUE);
+    const std::string raw = m_dir.File("camera.dv");
+    FILE* out = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(frame.data(), 1, frame.size(), out);
+    std::fclose(out);
+    media_fixtures::ReferencePicture reference;
+    ASSERT_TRUE(media_fixtures::DecodeReferenceFrame(raw, 0, reference));
+    double difference = 0;
+    int samples = 0;
+    for (int y = 0; y < 240; y += 3)
+        for (int x = 0; x < 360; x += 3) {
+            int r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const media_fixtures::Rgb p = reference.At(2 * x + dx, 2 * y + dy);
+                    r += p.r, g += p.g, b += p.b;
+                }
+            const DWORD got = pixels[static_cast<size_t>(y * width + x)];
+            difference += std::abs(static_cast<int>((got >> 16) & 0xFF) - r / 4) +
+                          std::abs(static_cast<int>((got >> 8) & 0xFF) - g / 4) +
+                          std::abs(static_cast<int>(got & 0xFF) - b / 4);
+            ++samples;
+        }
+    EXPECT_LT(difference / (3.0 * samples), 12.0);
+}
+
+TEST_F(DVStreams, ACaptureOfTheTapeReadsBackAsItsFramesWithSound)
+{
+    Make(TRUE);
+    // The tape moves only by the frames the deck sends.
+    DeckUseManualClock(TRUE);
+    DeckSetPosition(SimulatedDeckId(), 100);
+    player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
+    ASSERT_EQ(player->StartCapture(), 1);
+    // Three seconds of 525/60.
+    ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) { return m.message == kCaptureProgress && m.wParam >= 90; }));
+    player->SetClosing(1);
+    player->StopCapture();
+    const std::string file = static_cast<LPCSTR>(player->GetCaptureFileName());
+    media_fixtures::ReadBackFile read;
+    ASSERT_TRUE(media_fixtures::ReadBackMediaFile(file, read));
+    EXPECT_EQ(read.videoCodec, "dvvideo");
+    EXPECT_GE(read.videoPackets.size(), 90u);
+    EXPECT_EQ(static_cast<long>(read.videoPackets.size()), DvFileFrames(file));
+    EXPECT_TRUE(read.audio) << "the frames' sound";
+    EXPECT_GT(read.audioSamples, 0);
+    // The frames decode to the tape's frames, one after the other.
+    long previous = -1;
+    int frames = 0, inOrder = 0;
+    ASSERT_TRUE(media_fixtures::ForEachReferenceFrame(file, [&](int, const media_fixtures::ReferencePicture& p) {
+        std::vector<DWORD> pixels(static_cast<size_t>(p.width) * p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const media_fixtures::Rgb c = p.At(x, y);
+                pixels[static_cast<size_t>(y * p.width + x)] = static_cast<DWORD>(c.r) << 16 | c.g << 8 | c.b;
+            }
+        const long number = PictureFrameNumber(pixels.data(), p.width, 0, 0, p.width, p.height);
+        inOrder += previous >= 0 && number == previous + 1;
+        previous = number;
+        return ++frames < 30;
+    }));
+    EXPECT_GE(previous, 100);
+    EXPECT_EQ(inOrder, frames - 1);
+    DeckUseManualClock(FALSE);
+}
+
+
+TEST_F(DVStreams, FilesOfEachSystemAndTypeLandOnTheTapeFrameForFrame)
+{
+    const BYTE none[4] = {0, 0, 0, 0};
+    for (const BOOL pal : {FALSE, TRUE})
+        for (const int type : {1, 2}) {
+            const std::string name = std::string(pal ? "pal" : "ntsc") + "-type" + std::to_string(type);
+            const std::string file = m_dir.File(name + ".avi");
+            if (type == 1) {
+                std::vector<std::vector<BYTE>> frames;
+                for (uint32_t n = 0; n < 20; ++n)
+                    frames.push_back(DvTestFrame(n, none, pal, FALSE));
+                ASSERT_TRUE(media_fixtures::WriteDvType1File(file, frames, pal != FALSE)) << name;
+            } else {
+                ASSERT_TRUE(WriteDvTestFile(file, 20, pal)) << name;
+            }
+            SimulatedBusDefault();
+            DeckConfigOf(SimulatedDeckId()).system625 = pal;
+            Make(TRUE);
+            SimulatedStreamRealTime(TRUE);
+            DVSetSleepScale(100);  // the end sequence waits for the queued frames to go out
+            const uint64_t deck = SimulatedDeckId();
+            player->SetTransmitFile(file.c_str());
+            ASSERT_EQ(player->StartTransmit(), 1) << name;
+            EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_START_RECORD, 1), 1) << name;
+            ASSERT_TRUE(host.WaitForMessage(kTransmitEnded)) << name;
+            // Twenty frames, fifteen primed: the first progress names frame 17.
+            ASSERT_TRUE(host.WaitForMessage(kTransmitProgress)) << name;
+            for (const PostedMessage& m : host.posted)
+                if (m.message == kTransmitProgress) {
+                    EXPECT_EQ(m.wParam, 17u) << name;
+                    EXPECT_EQ(m.lParam, 20) << name;
+                    break;
+                }
+            const DeckTransmitStats stats = DeckStats(deck);
+            EXPECT_EQ(stats.framesRecorded, 20) << name;
+            EXPECT_EQ(stats.repeats, 0) << name;
+            const long last = static_cast<long>(DeckPosition(deck)) - 1;
+            for (int n = 0; n < 20; ++n)
+                EXPECT_EQ(VideoBlocks(DeckTapeFrame(deck, last - 19 + n)), VideoBlocks(DvTestFrame(n, none, pal, FALSE)))
+                    << name << " frame " << n;
+            player->SetClosing(1);
+            player.reset();
+            host.posted.clear();
+            DVSetSleepScale(2);
+        }
+    SimulatedBusDefault();
+}
+
+TEST_F(DVStreams, FilesOfFifteenAndFiveFramesPrimeOneLess)
+{
+    for (const int frames : {15, 5}) {
+        const std::string file = m_dir.File("prime" + std::to_string(frames) + ".avi");
+        ASSERT_TRUE(WriteDvTestFile(file, frames));
+        Make(TRUE);
+        player->SetTransmitFile(file.c_str());
+        ASSERT_EQ(player->StartTransmit(), 1);
+        // After n primed frames the first finished buffer sends frame n + 1.
+        ASSERT_TRUE(host.WaitForMessage(kTransmitProgress)) << frames;
+        for (const PostedMessage& m : host.posted)
+            if (m.message == kTransmitProgress) {
+                EXPECT_EQ(static_cast<int>(m.wParam), frames - 1 + 2) << frames;
+                break;
+            }
+        ASSERT_TRUE(host.WaitForMessage(kTransmitEnded)) << frames;
+        player->SetClosing(1);
+        player.reset();
+        host.posted.clear();
+    }
+}
+
+
+TEST_F(DVStreams, TransmitModeCommandsStopDuringACaptureAndAClosingPlayer)
+{
+    const std::string file = m_dir.File("commands.avi");
+    ASSERT_TRUE(WriteDvTestFile(file, 40));
+    Make(TRUE);
+    SimulatedStreamRealTime(TRUE);
+    player->SetTransmitFile(file.c_str());
+    ASSERT_EQ(player->StartTransmit(), 1);
+    auto* data = dynamic_cast<CDvTransmitData*>(player->GetActiveStreamData());
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(host.WaitForMessage(kTransmitProgress));
+    // In Transmit mode the commands become the thread's transport requests.
+    const struct {
+        int command, argument, request;
+    } requests[] = {{CDVPlayer::CTRLPANEL_PLAY, 2, 3}, {CDVPlayer::CTRLPANEL_PLAYBACKWARDS, 0, 4},
+                    {CDVPlayer::CTRLPANEL_PAUSE, 0, 2}, {CDVPlayer::CTRLPANEL_PLAY, 1, 0}};
+    for (const auto& r : requests) {
+        EXPECT_EQ(player->DoCommand(r.command, r.argument), 1) << r.command;
+        EXPECT_EQ(data->m_nTransportRequest, r.request) << r.command;
+    }
+    for (int command : {CDVPlayer::CTRLPANEL_FIRSTFRAME, CDVPlayer::CTRLPANEL_PREVFRAME,
+                        CDVPlayer::CTRLPANEL_NEXTFRAME})
+        EXPECT_EQ(player->DoCommand(command, 0), 1) << command;
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_SNAPSHOT, 0), 0);
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_START_RECORD, 2), 0);
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_STOP, 0), 1);
+    ASSERT_TRUE(host.WaitForMessage(kTransmitEnded));
+    player->StopTransmit();
+    SimulatedStreamRealTime(FALSE);
+
+    // Stop during a capture: the capture stops, the live feed comes back
+    // and the deck stops.
+    player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
+    ASSERT_EQ(player->StartCapture(), 1);
+    ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) { return m.message == kCaptureProgress && m.wParam > 2; }));
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_STOP, 0), 1);
+    EXPECT_EQ(Mode(), CDVPlayer::LiveFeed);
+    BYTE opcode = 0, operand = 0;
+    DeckState(SimulatedDeckId(), &opcode, &operand);
+    EXPECT_EQ(opcode, 0xC4);
+    EXPECT_EQ(operand, 0x60);
+    EXPECT_GT(DvFileFrames(static_cast<LPCSTR>(player->GetCaptureFileName())), 2);
+    // A closing player starts no live feed.
+    player->StopLiveFeed();
+    player->SetClosing(1);
+    EXPECT_EQ(player->StartLiveFeed(), 1);
+    EXPECT_EQ(Mode(), CDVPlayer::NullState);
+    EXPECT_EQ(player->GetActiveStreamData(), nullptr);
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Win32/DV/DVAvc.h"
 #include "Win32/DV/TiDVDeviceControl.h"
+#include "Win32/DV/tests/DVTestSupport.h"
 
 namespace {
 
@@ -209,6 +211,71 @@ TEST_F(TiDVDeviceControlTest, AFailedReadKeepsTheStateLastRead)
     BYTE opcode = 0, operand = 0;
     EXPECT_EQ(control.GetTransportState(&opcode, &operand), E_PROP_ID_UNSUPPORTED);
     EXPECT_EQ(control.GetKeptState(), 0xC375u);
+}
+
+// The simulated driver over the bus's deck: the writes move the deck by its
+// state, the reads tell it.
+class TiDVDriverTest : public DVFixture {};
+
+TEST_F(TiDVDriverTest, TheSimulatedDriverMovesTheDeckAndTellsItsState)
+{
+    const uint64_t deck = dv1394::SimulatedDeckId();
+    dshow_test::SetSimulatedDvDeck(deck);
+    com::ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(dshow_test::CreateSimulatedDvCamcorder(IID_IBaseFilter, filter.ReceiveVoid(), false, true), S_OK);
+    com::ComPtr<IKsPropertySet> properties;
+    ASSERT_EQ(properties.QueryFrom(filter.Get(), IID_IKsPropertySet), S_OK);
+    CTiDVDeviceControl control;
+    ASSERT_EQ(control.Attach(properties.Get()), S_OK);
+    DWORD value = 0;
+    EXPECT_EQ(control.GetVendorCode(&value), S_OK);
+    EXPECT_EQ(value, 0x0C008088u);
+    EXPECT_EQ(control.GetDeviceMode(&value), S_OK);
+    EXPECT_EQ(value, 0xA0u);
+    EXPECT_EQ(control.GetVideoFormat(&value), S_OK);
+    EXPECT_EQ(value, 0u);
+    BOOL tape = FALSE;
+    EXPECT_EQ(control.GetTapePresent(&tape), S_OK);
+    EXPECT_TRUE(tape);
+    EXPECT_EQ(control.GetProperty(13, &value), E_PROP_ID_UNSUPPORTED);
+    // Step by the state last read: stopped -> play and pause -> one frame on.
+    BYTE opcode = 0, operand = 0;
+    const struct {
+        HRESULT (CTiDVDeviceControl::*op)();
+        BYTE opcode, operand;
+    } steps[] = {
+        {&CTiDVDeviceControl::Pause, 0xC3, 0x7D},       {&CTiDVDeviceControl::StepForward, 0xC3, 0x7D},
+        {&CTiDVDeviceControl::Play, 0xC3, 0x75},        {&CTiDVDeviceControl::FastForward, 0xC3, 0x3C},
+        {&CTiDVDeviceControl::Stop, 0xC4, 0x60},        {&CTiDVDeviceControl::Rewind, 0xC4, 0x65},
+        {&CTiDVDeviceControl::Stop, 0xC4, 0x60},        {&CTiDVDeviceControl::RecordPause, 0xC2, 0x7D},
+        {&CTiDVDeviceControl::Record, 0xC2, 0x75},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(control.GetTransportState(&opcode, &operand), S_OK);
+        const double before = dv1394::DeckPosition(deck);
+        EXPECT_EQ((control.*step.op)(), S_OK);
+        ASSERT_EQ(control.GetTransportState(&opcode, &operand), S_OK);
+        EXPECT_EQ(opcode, step.opcode);
+        EXPECT_EQ(operand, step.operand);
+        if (step.op == &CTiDVDeviceControl::StepForward) {
+            EXPECT_GE(dv1394::DeckPosition(deck), before + 1.0);
+        }
+    }
+    DWORD timecode = 0;
+    EXPECT_EQ(control.GetTimecode(&timecode), S_OK);
+    EXPECT_NE(timecode & 0xFF, 0xFFu);
+    // A write-protected cassette refuses recording; an unplugged deck answers
+    // nothing.
+    control.Stop();
+    dv1394::DeckConfigOf(deck).cassette = dv1394::Cassette::WriteProtected;
+    EXPECT_TRUE(FAILED(control.Record()));
+    BYTE cassette = 0;
+    EXPECT_EQ(control.GetCassetteByte(&cassette), S_OK);
+    EXPECT_EQ(cassette, 0x31);
+    dv1394::SimulatedBusUnplug(deck, TRUE);
+    EXPECT_EQ(control.GetTransportState(&opcode, &operand), HRESULT_DEVICE_NOT_CONNECTED);
+    dv1394::SimulatedBusUnplug(deck, FALSE);
+    dshow_test::SetSimulatedDvDeck(0);
 }
 
 } // namespace

@@ -5,11 +5,16 @@
 // and standards, the device messages.
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/XServer.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
@@ -17,7 +22,16 @@
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
 #include "Platform/Win/User/DisplayModes.h"
+#include "Platform/DShow/Filters/testing/SimulatedDv.h"
+#include "Platform/Vfw/MciWnd.h"
+#include "Platform/Outside/Dv1394/SimulatedBus.h"
+#include "Win32/DV/DVAvc.h"
+#include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVOutputDevice.h"
+#include "Win32/DV/DVPanelKinds.h"
+#include "Win32/DV/MSDVCtrlPanel.h"
+#include "Win32/DV/TiDVControlPanel.h"
+#include "Win32/DV/MCIOutputWnd.h"
 #include "Win32/DV/VideoOutPlayer.h"
 #include "Win32/DV/VideoOutputPanel.h"
 #include "Win32/Sb/Media/DShowReader.h"
@@ -185,6 +199,7 @@ protected:
         PanelTest::SetUp();
         previousReaders = CMediaFile::SetReaderFactory(&readers);
         JoinVideoOutput();
+        InstallDvTransportPanels();
         CVideoOutputPanel::SetPause(&NoPause);
         CDVOutputDevice::SetPause(&NoPause);
         shownCursorCount = ShowCursor(TRUE) - 1;
@@ -193,6 +208,7 @@ protected:
     void TearDown() override
     {
         PanelTest::TearDown();
+        DVSetSleepScale(100);
         CMediaFile::SetReaderFactory(previousReaders);
         CVideoOutputPanel::SetPause(nullptr);
         CDVOutputDevice::SetPause(nullptr);
@@ -511,6 +527,482 @@ TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
         view->SetMode(-1);
         Pump();
     }
+}
+
+// The board's output: an MCI playback window over a host window of the
+// test, which records the window's mode notifications.
+class MciHost : public CWnd {
+public:
+    bool Make()
+    {
+        return CreateEx(0, AfxRegisterWndClass(0), "mci host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400,
+                        300, nullptr, nullptr) != FALSE;
+    }
+    ~MciHost() override
+    {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+    std::vector<LPARAM> modes;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == MCIWNDM_NOTIFYMODE) {
+            modes.push_back(lParam);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class MciOutputTest : public PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        ASSERT_TRUE(host.Make());
+        movie = WriteMovie(files, "board", 20);
+    }
+    void TearDown() override
+    {
+        host.DestroyWindow();
+        PanelTest::TearDown();
+    }
+    bool PumpUntil(const std::function<bool()>& done, DWORD bound = 20000)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            Pump();
+            if (GetTickCount() - start > bound)
+                return false;
+            Sleep(5);
+        }
+        return true;
+    }
+    LRESULT Mode(CMCIOutputWnd& window) { return window.SendMessage(MCIWNDM_GETMODEA, 0, 0); }
+
+    MciHost host;
+    std::string movie;
+};
+
+TEST_F(MciOutputTest, AnArmedOutputPlaysOnTheToggleAndHoldsItsLastPicture)
+{
+    CMCIOutputWnd window(&host, RECT{10, 10, 330, 250});
+    ASSERT_TRUE(window.GetSafeHwnd());
+    EXPECT_FALSE(window.IsWindowVisible());
+    ASSERT_TRUE(window.Open(movie.c_str(), kStartArmed | kHoldAtEnd, 0, 600));
+    EXPECT_TRUE(window.IsWindowVisible());
+    EXPECT_EQ(window.GetState(), kArmed);
+    EXPECT_NE(Mode(window), static_cast<LRESULT>(MCI_MODE_PLAY));
+    // A mode report while armed keeps the output.
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 1);
+    EXPECT_EQ(window.GetState(), kArmed);
+    window.TogglePause();
+    EXPECT_EQ(window.GetState(), kPlaying);
+    EXPECT_EQ(Mode(window), static_cast<LRESULT>(MCI_MODE_PLAY));
+    window.TogglePause();  // playing: nothing
+    EXPECT_EQ(window.GetState(), kPlaying);
+    // The device reaches the end and says so.
+    ASSERT_TRUE(PumpUntil([this] { return !host.modes.empty() && host.modes.back() == MCI_MODE_STOP; }));
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 1);
+    EXPECT_EQ(window.GetState(), kHeld);
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 1);
+    EXPECT_EQ(window.GetState(), kHeld);
+    window.TogglePause();
+    EXPECT_EQ(window.GetState(), kStopped);
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_FALSE(window.IsWindowVisible());
+}
+
+TEST_F(MciOutputTest, WithoutHoldTheEndStopsTheOutput)
+{
+    CMCIOutputWnd window(&host, RECT{0, 0, 200, 150});
+    ASSERT_TRUE(window.Open(movie.c_str(), 0, 100, 500));
+    EXPECT_EQ(window.GetState(), kPlaying);
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_PLAY), 1);
+    ASSERT_TRUE(PumpUntil([this] { return !host.modes.empty() && host.modes.back() == MCI_MODE_STOP; }));
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 0);
+    EXPECT_EQ(window.GetState(), kStopped);
+    EXPECT_FALSE(window.IsOpen());
+}
+
+TEST_F(MciOutputTest, AFailedOpenLeavesTheWindowClosedAndEveryCallInert)
+{
+    CMCIOutputWnd window(&host, RECT{0, 0, 200, 150});
+    EXPECT_FALSE(window.Open(files.File("missing.avi").c_str(), kStartArmed, 0, 1000));
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_EQ(window.Play(), 0);
+    window.SeekTo(10);
+    window.Pause();
+    window.FitToWindow();
+    window.TogglePause();
+    EXPECT_EQ(window.OnModeChange(MCI_MODE_STOP), 1);
+    EXPECT_EQ(window.Close(), 0);
+    EXPECT_EQ(window.GetState(), kStopped);
+    EXPECT_FALSE(window.IsWindowVisible());
+}
+
+TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectShow)
+{
+    {
+        DvStack stack(true, "card=Studio DC 10");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, "analog", 20, "MJPG"));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->HasBoardOutputDevice());
+        Choose(panel, 1);
+        ASSERT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kBoardOutput);
+        panel->OnStartStop();
+        Pump();
+        ASSERT_NE(panel->GetMciOutput(), nullptr);
+        EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+        EXPECT_EQ(panel->GetMciOutput()->GetState(), kPlaying);
+        EXPECT_FALSE(panel->IsProgressTimerRunning());
+        EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+        // Its end stops the output and gives the controls back.
+        const DWORD start = GetTickCount();
+        while (panel->GetMciOutput() && GetTickCount() - start < 20000) {
+            Pump();
+            Sleep(5);
+        }
+        EXPECT_EQ(panel->GetMciOutput(), nullptr);
+        EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+        // Started again and stopped by Escape.
+        panel->OnStartStop();
+        ASSERT_NE(panel->GetMciOutput(), nullptr);
+        panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(panel->GetMciOutput(), nullptr);
+        view->SetMode(-1);
+        Pump();
+    }
+    DvStack stack(true, "");
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "analog", 20, "MJPG"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->HasBoardOutputDevice());
+    Choose(panel, 1);
+    panel->OnStartStop();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(panel->GetMciOutput(), nullptr);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetFlags(), kAviSourceFirst);
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+}
+
+int g_pauses = 0;
+void CountPause(DWORD) { ++g_pauses; }
+
+TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched)
+{
+    DvStack stack(false, "");
+    // The deck in VCR mode stops at once when each failed attempt stops it.
+    dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    CVideoOutputPanel::SetPause(&CountPause);
+    // A deck that never records: three attempts, each followed by the five
+    // waits, then one message.
+    g_pauses = 0;
+    ShownMessages().clear();
+    panel->OnStartStop();
+    EXPECT_EQ(g_pauses, 15);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_FALSE(panel->IsRecording());
+    EXPECT_FALSE(panel->IsBusy());
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    // The close command during the waits ends them and the attempts, and
+    // does not close the panel.
+    g_pauses = 0;
+    ShownMessages().clear();
+    panel->PostMessage(WM_COMMAND, CVideoOutputPanel::IDC_CLOSE);
+    panel->OnStartStop();
+    EXPECT_EQ(g_pauses, 1);
+    EXPECT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), panel);
+    CVideoOutputPanel::SetPause(&NoPause);
+    dshow_test::SetSimulatedDvDeck(0);
+}
+
+TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
+{
+    // The camcorder in VCR mode; its tape moves only while it records, and
+    // the movie goes out at its real pace.
+    dv1394::SimulatedBusDefault();
+    dv1394::SimulatedStreamRealTime(TRUE);
+    dv1394::DeckUseManualClock(TRUE);
+    DVSetSleepScale(2);
+    const uint64_t camcorder = dv1394::SimulatedCamcorderId();
+    dv1394::DeckConfigOf(camcorder).camera = FALSE;
+    const std::string movie = WriteMovie(files, "tape", 12);
+    CVideoOutputPanel* panel = Open(movie);
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    auto* transport = dynamic_cast<DVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+    ASSERT_NE(transport, nullptr);
+    ASSERT_NE(transport->GetPlayer(), nullptr);
+    const double before = dv1394::DeckPosition(camcorder);
+    DVSetSleepScale(100);  // the end sequence waits for the queued frames to go out
+    panel->OnStartStop();
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    // The transfer's end (0x60E) gives the controls back.
+    const DWORD start = GetTickCount();
+    while (!Enabled(panel, CVideoOutputPanel::IDC_DEVICE) && GetTickCount() - start < 25000) {
+        Pump();
+        Sleep(5);
+    }
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    DVSetSleepScale(2);
+    // A camcorder that is not recorded first may let the first frame pass
+    // before it records: the movie's frames but that one, up to its last.
+    const long recorded = dv1394::DeckStats(camcorder).framesRecorded;
+    EXPECT_GE(recorded, 11);
+    EXPECT_LE(recorded, 12);
+    const double after = dv1394::DeckPosition(camcorder);
+    EXPECT_EQ(after - before, static_cast<double>(recorded)) << "the timecode advanced by the frames recorded";
+    EXPECT_FALSE(dv1394::DeckTapeFrame(camcorder, static_cast<long>(after) - 1).empty());
+    dv1394::DeckUseManualClock(FALSE);
+    dv1394::SimulatedBusDefault();
+}
+
+// The mode on a real desktop: a virtual X server of the test's own through
+// the sdl back end.
+class VideoOutputUnderX : public VideoOutputPanelTest {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        m_x = display_test::XServer::Start(1024, 768, &why);
+        if (!m_x)
+            GTEST_SKIP() << "no virtual X server could start: " << why;
+        m_x->ChooseSdlHere(m_environment);
+        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_started = true;
+        VideoOutputPanelTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_started)
+            VideoOutputPanelTest::TearDown();
+        if (m_x)
+            display::Start(display::Backend::Headless);
+        m_x.reset();
+    }
+    // The native window of `hwnd` shows what the PNG `shot` holds (every
+    // 16th pixel of its part on the screen, but for the moving picture of
+    // the window `moving`).
+    void ExpectShownAsSaved(HWND hwnd, const std::string& title, const std::string& shot, HWND moving,
+                            HWND panelWindow)
+    {
+        RECT still{}, docked{};
+        ::GetWindowRect(moving, &still);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&still), 2);
+        // The docked panel is a native window of its own over the view's.
+        ::GetWindowRect(panelWindow, &docked);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&docked), 2);
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
+        RECT rect{};
+        ::GetWindowRect(hwnd, &rect);
+        EXPECT_EQ(width, rect.right - rect.left);
+        EXPECT_EQ(height, rect.bottom - rect.top);
+        const auto native = m_x->FindByTitle(title);
+        ASSERT_TRUE(native && native->viewable) << title << " is a native window of the X server";
+        int compared = 0, differing = 0;
+        for (LONG y = 0; y < std::min<LONG>(height, native->height); y += 16)
+            for (LONG x = 0; x < std::min<LONG>(width, native->width); x += 16) {
+                const POINT at{x, y};
+                if (PtInRect(&still, at) || PtInRect(&docked, at))
+                    continue;
+                const auto shown = m_x->Pixel(native->id, static_cast<int>(x), static_cast<int>(y));
+                ++compared;
+                differing += !shown || *shown != (pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF);
+            }
+        EXPECT_GT(compared, 500);
+        EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
+    }
+
+    std::unique_ptr<display_test::XServer> m_x;
+    display_test::ScopedEnvironment m_environment;
+    bool m_started = false;
+};
+
+TEST_F(VideoOutputUnderX, TheModeWithTheTapesTransportAndTheFullScreenOutputOnTheDesktop)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 60));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    auto* transport = dynamic_cast<DVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+    ASSERT_NE(transport, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    host->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // The desktop shows what was drawn once the back end presented it.
+    for (int i = 0; i < 50; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    const std::string mode = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-mode-x.png";
+    ASSERT_TRUE(display::SaveWindowPng(host->GetSafeHwnd(), mode));
+    EXPECT_TRUE(display_test::IsDrawnSnapshotOf(host->GetSafeHwnd(), mode, 64));
+    ExpectShownAsSaved(host->GetSafeHwnd(), "View Host", mode, view->GetPreviewArea()->GetVideoPlayerHwnd(),
+                       panel->GetSafeHwnd());
+    // The docked panel is a native window of its own: as the X server shows
+    // it, at its size and drawn.
+    RECT docked{};
+    panel->GetWindowRect(&docked);
+    std::optional<display_test::XWindowInfo> native;
+    for (const display_test::XWindowInfo& window : m_x->TopLevelWindows())
+        if (window.viewable && window.width == docked.right - docked.left &&
+            window.height == docked.bottom - docked.top)
+            native = window;
+    ASSERT_TRUE(native) << "the docked panel is shown on the desktop";
+    {
+        std::vector<uint32_t> shown;
+        int width = 0, height = 0;
+        ASSERT_TRUE(m_x->Grab(native->id, &shown, &width, &height));
+        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-panel-x.png";
+        std::vector<DWORD> argb(shown.begin(), shown.end());
+        ASSERT_TRUE(display::WritePng(shot, argb.data(), width, height, static_cast<size_t>(width)));
+        EXPECT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 16u) << "the panel is drawn";
+    }
+
+    // Full screen: the one mode Xvfb offers stays; the output fills it in a
+    // native full-screen window.
+    // Armed: the first picture stays on the screen until a key.
+    Choose(panel, 0);
+    panel->CheckDlgButton(CVideoOutputPanel::IDC_START_ARMED, BST_CHECKED);
+    panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_START_ARMED);
+    panel->OnStartStop();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    std::optional<display_test::XWindowInfo> full;
+    for (int i = 0; i < 1500 && !full; ++i) {
+        Pump();
+        Sleep(10);
+        for (const display_test::XWindowInfo& window : m_x->TopLevelWindows())
+            if (window.viewable && window.width == 1024 && window.height == 768)
+                full = window;
+    }
+    std::string windows;
+    for (const display_test::XWindowInfo& window : m_x->TopLevelWindows())
+        windows += "\n" + window.title + " " + std::to_string(window.width) + "x" + std::to_string(window.height) +
+                   (window.viewable ? " shown" : "");
+    ASSERT_TRUE(full) << "a native window covers the screen:" << windows;
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kArmed);
+    for (int i = 0; i < 30; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_x->Grab(full->id, &pixels, &width, &height));
+    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-full-screen-x.png";
+    std::vector<DWORD> argb(pixels.begin(), pixels.end());
+    ASSERT_TRUE(display::WritePng(shot, argb.data(), width, height, static_cast<size_t>(width)));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    std::set<uint32_t> colours(pixels.begin(), pixels.end());
+    EXPECT_GT(colours.size(), 16u) << "the movie's picture fills the screen";
+    DEVMODEA current{};
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current));
+    EXPECT_EQ(current.dmPelsWidth, 1024u) << "the display refused 800 x 600 and kept its mode";
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+}
+
+TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
+{
+    dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    for (const bool ti : {true, false}) {
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 6));
+        ASSERT_NE(panel, nullptr);
+        Choose(panel, 1);
+        QKLCtrlPanel* transport = view->GetPreviewArea()->GetTransportPanel();
+        if (ti) {
+            auto* tiPanel = dynamic_cast<CTiDVControlPanel*>(transport);
+            ASSERT_NE(tiPanel, nullptr);
+            EXPECT_TRUE(tiPanel->GetDeviceControl()->IsAttached());
+            EXPECT_TRUE(tiPanel->HasStatusThread());
+        } else {
+            auto* msdvPanel = dynamic_cast<CMS_DVCtrlPanel*>(transport);
+            ASSERT_NE(msdvPanel, nullptr);
+            EXPECT_TRUE(msdvPanel->IsPollRunning());
+        }
+        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+        // The transmit graph cannot be built: three attempts, one message,
+        // and the "DVcam Capture" panel attached again after each.
+        ShownMessages().clear();
+        panel->OnStartStop();
+        EXPECT_FALSE(panel->IsRecording());
+        EXPECT_EQ(ShownMessages().size(), 1u);
+        if (ti) {
+            auto* tiPanel = dynamic_cast<CTiDVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+            ASSERT_NE(tiPanel, nullptr);
+            EXPECT_TRUE(tiPanel->GetDeviceControl()->IsAttached());
+            EXPECT_TRUE(tiPanel->HasStatusThread());
+            // A write-protected cassette is refused once, already reported.
+            dv1394::DeckConfigOf(dv1394::SimulatedDeckId()).cassette = dv1394::Cassette::WriteProtected;
+            ShownMessages().clear();
+            panel->OnStartStop();
+            EXPECT_EQ(ShownMessages().size(), 1u);
+            dv1394::DeckConfigOf(dv1394::SimulatedDeckId()).cassette = dv1394::Cassette::Present;
+        }
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
+}
+
+TEST_F(VideoOutputUnderX, TheDriverStacksTransportPanelsInThePreview)
+{
+    dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    for (const bool ti : {true, false}) {
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 30));
+        ASSERT_NE(panel, nullptr);
+        Choose(panel, 1);
+        QKLCtrlPanel* transport = view->GetPreviewArea()->GetTransportPanel();
+        ASSERT_TRUE(ti ? dynamic_cast<CTiDVControlPanel*>(transport) != nullptr
+                       : dynamic_cast<CMS_DVCtrlPanel*>(transport) != nullptr);
+        for (int i = 0; i < 60; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        host->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        for (int i = 0; i < 30; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        const std::string shot =
+            std::string(KESTRELON_TESTS_OUTPUT) + (ti ? "/video-output-ti-panel-x.png" : "/video-output-msdv-panel-x.png");
+        ASSERT_TRUE(display::SaveWindowPng(host->GetSafeHwnd(), shot));
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 740);
+        // The transport panel's place holds its skin, faces and texts.
+        RECT place{};
+        ::GetWindowRect(transport->GetWnd()->GetSafeHwnd(), &place);
+        ::MapWindowPoints(nullptr, host->GetSafeHwnd(), reinterpret_cast<POINT*>(&place), 2);
+        std::set<DWORD> colours;
+        for (LONG y = std::max<LONG>(place.top, 0); y < std::min<LONG>(place.bottom, height); ++y)
+            for (LONG x = std::max<LONG>(place.left, 0); x < std::min<LONG>(place.right, width); ++x)
+                colours.insert(pixels[static_cast<size_t>(y * width + x)]);
+        EXPECT_GT(colours.size(), 16u) << (ti ? "DVcam Capture" : "system DV");
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
 }
 
 } // namespace

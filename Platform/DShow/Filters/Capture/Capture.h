@@ -89,12 +89,23 @@ HRESULT CreateSimulatedAudioCrossbar(REFIID riid, void** object);
 HRESULT CreateSimulatedTuner(REFIID riid, void** object);
 HRESULT CreateSimulatedTVAudio(REFIID riid, void** object);
 HRESULT CreateSimulatedAudioCapture(REFIID riid, void** object);
-// The DV camcorder: interleaved DV of the generated picture with 48 kHz
-// audio, NTSC or PAL; its input pin takes DV and records what it receives
-// (the number of frames and bytes, the first and the last frame), tells
-// the graph EC_COMPLETE at the end of the stream it is sent, and its
-// filter keeps the property sets it is given (IKsPropertySet::Set).
-HRESULT CreateSimulatedDvCamcorder(REFIID riid, void** object, bool pal);
+// The DV camcorder, laid over a deck of the simulated 1394 bus: interleaved
+// DV of what the deck shows, NTSC or PAL by the deck (or the option); its
+// input pin takes DV, counts it and hands it to the deck (the frames and
+// bytes, the first and the last frame kept) and tells the graph
+// EC_COMPLETE at the end of what it is sent. With `tiDriver`
+// it answers the "DVcam Capture" driver's transport property set, else the
+// system DV driver's external-device interfaces; the settings it is given
+// through the property set are kept as they come.
+HRESULT CreateSimulatedDvCamcorder(REFIID riid, void** object, bool pal, bool tiDriver = false);
+// The deck the camcorder shows (0: the bus's camcorder, the default).
+void SetSimulatedDvDeck(uint64_t uniqueId);
+uint64_t SimulatedDvDeck();
+// Unplugs the camcorder's deck (TRUE) or plugs it back: the driver's event
+// is signalled, then WM_DEVICECHANGE is sent to every top-level window
+// (DBT_DEVICEREMOVECOMPLETE or DBT_DEVICEARRIVAL with a device-node header,
+// then DBT_DEVNODES_CHANGED).
+void SimulatedDvUnplug(BOOL unplugged);
 struct DvPropertySent {
     GUID set;
     DWORD id;

@@ -77,9 +77,12 @@ HRESULT CreateAudioCrossbar(const std::string&, REFIID riid, void** object)
 HRESULT CreateTuner(const std::string&, REFIID riid, void** object) { return CreateSimulatedTuner(riid, object); }
 HRESULT CreateTVAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedTVAudio(riid, object); }
 HRESULT CreateAudio(const std::string&, REFIID riid, void** object) { return CreateSimulatedAudioCapture(riid, object); }
-HRESULT CreateDv(const std::string&, REFIID riid, void** object)
+// The camcorder named "DVcam Capture" answers that driver's property set.
+HRESULT CreateDv(const std::string& path, REFIID riid, void** object)
 {
-    return CreateSimulatedDvCamcorder(riid, object, HasOption("pal"));
+    const std::string tiName = ":DVcam Capture";
+    const bool ti = path.size() >= tiName.size() && path.compare(path.size() - tiName.size(), tiName.size(), tiName) == 0;
+    return CreateSimulatedDvCamcorder(riid, object, HasOption("pal"), ti);
 }
 
 void AddSimulated(std::vector<LiveDevice>& devices, const std::string& kind, const std::string& name,
