@@ -35,6 +35,7 @@ namespace capture = camcorder_testing;
 constexpr char kTestKey[] = "Software\\QOR\\KESTRELON\\XMitGraphTest";
 constexpr REFERENCE_TIME kPalFrame = 400000;
 constexpr int kFrames = 20;
+constexpr char kTiCamcorder[] = "card=;audio=;dv=DVcam Capture";
 
 DEFINE_GUID(kAudioModeSet, 0x6BC68780, 0x09B1, 0x11D2, 0xA4, 0xC7, 0x00, 0xA0, 0x24, 0xA4, 0x00, 0x59);
 
@@ -118,10 +119,14 @@ protected:
         WithModules::TearDown();
     }
     // The capture manager on the simulated camcorder (or the analog card),
-    // its preview stopped as the tape output holds it.
-    void Open(bool camcorder = true)
+    // its preview stopped as the tape output holds it. The camcorder of the
+    // "DVcam Capture" driver takes the audio mode through its property set.
+    void Open(bool camcorder = true, const char* names = "card=;audio=")
     {
-        m_devices = std::make_unique<capture_test::SimulatedDevices>(camcorder ? "card=;audio=" : "dv=", "pal");
+        // The devices of the last opening go first: their end clears the names.
+        m_capture.reset();
+        m_devices.reset();
+        m_devices = std::make_unique<capture_test::SimulatedDevices>(camcorder ? names : "dv=", "pal");
         m_capture = std::make_unique<TestCapture>();
         RECT rect{0, 0, 320, 240};
         ASSERT_EQ(m_capture->Init(kTestKey, nullptr, &rect), S_OK);
@@ -201,7 +206,7 @@ TEST_F(XMitGraph, TheSampleRateGivesTheDevicesAudioMode)
     };
     for (const Case& c : {Case{44100, 1}, Case{32000, 0}, Case{48000, 2}, Case{0, -1}, Case{22050, 1}}) {
         SCOPED_TRACE(c.rate);
-        Open();
+        Open(true, kTiCamcorder);
         ASSERT_EQ(Build(path, 0, 5 * kPalFrame, c.rate), S_OK);
         const capture::Received received = capture::SimulatedDvReceived();
         if (c.mode < 0) {
@@ -227,7 +232,7 @@ TEST_F(XMitGraph, AFileWithoutSoundSendsOnlyItsVideoToTheMultiplexer)
     clip.audio = nullptr;
     const std::string path = File("silent.avi");
     ASSERT_TRUE(playback_test::WriteDvAvi(path, 2, clip));
-    Open();
+    Open(true, kTiCamcorder);
     ASSERT_EQ(Build(path, 0, 5 * kPalFrame, 48000), S_OK);
     EXPECT_TRUE(Connected(u"MediaPlacer", u"Video Input"));
     EXPECT_FALSE(Connected(u"MediaPlacer", u"Audio Input"));
