@@ -129,8 +129,10 @@ public:
 
     // The DV transmit graph (QORCapXMit.cpp): a range of a DV AVI played
     // into the DV device's capture filter, which records what it gets. In
-    // and out points are in 100 ns units of the file's time; an audio
-    // sample rate of 0 leaves the device's audio mode alone. Mode 3 while
+    // and out points are in 100 ns units of the file's time (an out point
+    // of 0 is the file's end; a range that ends where it starts or before
+    // sends nothing); an audio sample rate of 0 leaves the device's audio
+    // mode alone. Mode 3 while
     // the graph exists; TearDownGraph takes the whole chain away.
     HRESULT BuildXMitGraph(const WCHAR* path, LONGLONG inPoint, LONGLONG outPoint, bool reloadDevice,
                            int audioSampleRate);

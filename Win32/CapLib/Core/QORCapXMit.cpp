@@ -219,11 +219,12 @@ HRESULT QORCapManager::InsertMediaPlacer(LONGLONG inPoint, LONGLONG outPoint, IP
     hr = range.QueryFrom(placer.Get(), IID_IMediaPlacer);
     if (FAILED(hr))
         return hr;
-    // The range filter takes seconds. A reversed (or empty) range passes
-    // nothing: it is given one that no sample of any file reaches.
+    // The range filter takes seconds, and an out point of 0 for the end of
+    // the file. A reversed (or empty) range passes nothing: it is given one
+    // that no sample of any file reaches.
     double start = static_cast<double>(inPoint) / kUnitsPerSecond;
     double stop = static_cast<double>(outPoint) / kUnitsPerSecond;
-    if (inPoint < 0 || outPoint <= inPoint) {
+    if (inPoint < 0 || outPoint < 0 || (outPoint != 0 && outPoint <= inPoint)) {
         start = kNeverSeconds;
         stop = kNeverSeconds + 1.0;
     }

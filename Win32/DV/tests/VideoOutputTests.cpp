@@ -696,15 +696,17 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
     DvStack stack(false, "");
     // The deck in VCR mode stops at once when each failed attempt stops it.
     dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    const std::string movie = WriteMovie(files, "movie", 6);
+    CVideoOutputPanel* panel = Open(movie);
     ASSERT_NE(panel, nullptr);
     Choose(panel, 1);
     panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
     panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
     ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
     CVideoOutputPanel::SetPause(&CountPause);
-    // A deck that never records: three attempts, each followed by the five
-    // waits, then one message.
+    // A movie that has gone leaves the deck without a recording: three
+    // attempts, each followed by the five waits, then one message.
+    ASSERT_TRUE(::DeleteFileA(movie.c_str()));
     g_pauses = 0;
     ShownMessages().clear();
     panel->OnStartStop();
@@ -764,6 +766,39 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
     EXPECT_EQ(after - before, static_cast<double>(recorded)) << "the timecode advanced by the frames recorded";
     EXPECT_FALSE(dv1394::DeckTapeFrame(camcorder, static_cast<long>(after) - 1).empty());
     dv1394::DeckUseManualClock(FALSE);
+    dv1394::SimulatedBusDefault();
+}
+
+// Through either driver stack the movie goes through the capture
+// manager's transmit graph onto the deck's tape.
+TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDeck)
+{
+    for (const bool ti : {true, false}) {
+        SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
+        dv1394::SimulatedBusDefault();
+        const uint64_t deck = dv1394::SimulatedDeckId();
+        dshow_test::SetSimulatedDvDeck(deck);
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 12));
+        ASSERT_NE(panel, nullptr);
+        Choose(panel, 1);
+        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+        const long before = dv1394::DeckStats(deck).framesRecorded;
+        ShownMessages().clear();
+        panel->OnStartStop();
+        EXPECT_TRUE(panel->IsRecording());
+        const DWORD start = GetTickCount();
+        while (dv1394::DeckStats(deck).framesRecorded - before < 12 && GetTickCount() - start < 20000) {
+            Pump();
+            Sleep(5);
+        }
+        EXPECT_GE(dv1394::DeckStats(deck).framesRecorded - before, 11) << "the movie's frames, the first perhaps not";
+        EXPECT_TRUE(ShownMessages().empty());
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
     dv1394::SimulatedBusDefault();
 }
 
@@ -922,7 +957,8 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
     dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
     for (const bool ti : {true, false}) {
         DvStack stack(false, ti ? "dv=DVcam Capture" : "");
-        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 6));
+        const std::string movie = WriteMovie(files, ti ? "ti" : "msdv", 6);
+        CVideoOutputPanel* panel = Open(movie);
         ASSERT_NE(panel, nullptr);
         Choose(panel, 1);
         QKLCtrlPanel* transport = view->GetPreviewArea()->GetTransportPanel();
@@ -938,8 +974,10 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
         }
         panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
         panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
-        // The transmit graph cannot be built: three attempts, one message,
-        // and the "DVcam Capture" panel attached again after each.
+        // The transmit graph cannot be built of a movie that has gone:
+        // three attempts, one message, and the "DVcam Capture" panel
+        // attached again after each.
+        ASSERT_TRUE(::DeleteFileA(movie.c_str()));
         ShownMessages().clear();
         panel->OnStartStop();
         EXPECT_FALSE(panel->IsRecording());

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -175,13 +176,16 @@ TEST_F(XMitGraph, TheFramesOfTheRangeReachTheCamcorder)
     struct Case {
         int type;
         const char16_t* mux; // the multiplexer the chain goes through, or none
+        int out;             // the out point's frame, 0 for the end
+        long frames;
     };
-    for (const Case& c : {Case{1, nullptr}, Case{2, u"DV Mux"}}) {
-        SCOPED_TRACE("DV type " + std::to_string(c.type));
+    for (const Case& c : {Case{1, nullptr, 15, 10}, Case{2, u"DV Mux", 15, 10}, Case{1, nullptr, 0, 15}}) {
+        SCOPED_TRACE("DV type " + std::to_string(c.type) + ", out point " + std::to_string(c.out));
         const std::string path = File(("type" + std::to_string(c.type) + ".avi").c_str());
-        ASSERT_TRUE(WriteGreyDvFile(path, c.type));
+        if (!std::filesystem::exists(path))
+            ASSERT_TRUE(WriteGreyDvFile(path, c.type));
         Open();
-        ASSERT_EQ(Build(path, 5 * kPalFrame, 15 * kPalFrame), S_OK);
+        ASSERT_EQ(Build(path, 5 * kPalFrame, c.out * kPalFrame), S_OK);
         EXPECT_EQ(m_capture->m_nMode, 3);
         EXPECT_TRUE(InGraph(m_capture->m_pGraph.Get(), u"Async Source"));
         EXPECT_TRUE(InGraph(m_capture->m_pGraph.Get(), u"MediaPlacer"));
@@ -189,9 +193,9 @@ TEST_F(XMitGraph, TheFramesOfTheRangeReachTheCamcorder)
         EXPECT_TRUE(Connected(c.mux ? c.mux : u"MediaPlacer", c.mux ? u"Output" : u"Video Output"));
         Transmit();
         const capture::Received received = capture::SimulatedDvReceived();
-        EXPECT_EQ(received.frames, 10) << "frames 5 to 14";
+        EXPECT_EQ(received.frames, c.frames) << "frames 5 to the one before the out point";
         EXPECT_NEAR(LevelOfDvFrame(received.first, File("first.dv")), LevelOf(5), 4);
-        EXPECT_NEAR(LevelOfDvFrame(received.last, File("last.dv")), LevelOf(14), 4);
+        EXPECT_NEAR(LevelOfDvFrame(received.last, File("last.dv")), LevelOf(4 + static_cast<int>(c.frames)), 4);
         m_capture.reset();
     }
 }
