@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Platform/Display/Desktop.h"
 #include "Platform/Win/User/DesktopHost.h"
@@ -49,6 +50,8 @@ public:
     void CursorMoved(POINT screen) override;
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
+    // Serves the picture as the X CLIPBOARD selection (XPictureClipboard).
+    bool SetClipboardPicture(const std::vector<BYTE>& dib) override;
     bool SetWindowFullScreen(HWND window, bool fullScreen) override;
     // Holds the desktop's screen saver off while asked.
     void KeepDisplayAwake(bool awake) override;

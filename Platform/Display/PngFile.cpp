@@ -48,9 +48,9 @@ void CopyRgbRows(const DWORD* pixels, LONG width, LONG height, size_t stride, AV
 
 } // namespace
 
-bool WritePng(const std::string& path, const DWORD* pixels, LONG width, LONG height, size_t stride)
+bool EncodePng(const DWORD* pixels, LONG width, LONG height, size_t stride, std::vector<BYTE>* png)
 {
-    if (!pixels || width <= 0 || height <= 0 || stride < static_cast<size_t>(width))
+    if (!png || !pixels || width <= 0 || height <= 0 || stride < static_cast<size_t>(width))
         return false;
     av::CodecPtr encoder;
     const int opened = av::OpenEncoder(AV_CODEC_ID_PNG, encoder, [&](AVCodecContext& context) {
@@ -65,8 +65,13 @@ bool WritePng(const std::string& path, const DWORD* pixels, LONG width, LONG hei
     if (!picture)
         return false;
     CopyRgbRows(pixels, width, height, stride, picture.get());
+    return av::EncodePicture(encoder.get(), picture.get(), *png) == 0;
+}
+
+bool WritePng(const std::string& path, const DWORD* pixels, LONG width, LONG height, size_t stride)
+{
     std::vector<uint8_t> bytes;
-    return av::EncodePicture(encoder.get(), picture.get(), bytes) == 0 && WriteWhole(path, bytes);
+    return EncodePng(pixels, width, height, stride, &bytes) && WriteWhole(path, bytes);
 }
 
 bool ReadPng(const std::string& path, std::vector<DWORD>* pixels, LONG* width, LONG* height)

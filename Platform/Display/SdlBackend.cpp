@@ -38,6 +38,7 @@
 #include "Platform/Display/Backends.h"
 #include "Platform/Display/XErrors.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
+#include "Platform/Display/XPictureClipboard.h"
 #include "Platform/Win/Gdi/RectRegion.h"
 #include "Platform/Win/Kernel/System.h"
 #include "Platform/Win/User/Icons.h"
@@ -293,6 +294,8 @@ struct SdlBackend::Impl {
     HWND WindowUnderPointer(Uint32 id);
 
     std::thread thread;
+    // The clipboard's picture as the X selection, on a connection of its own.
+    XPictureClipboard picture;
     std::atomic<bool> stop{false};
     std::atomic<bool> running{false};
     std::atomic<bool> dirty{true};
@@ -998,6 +1001,7 @@ void SdlBackend::Stop()
 {
     if (!m_impl->thread.joinable())
         return;
+    m_impl->picture.Stop();
     m_impl->stop = true;
     m_impl->Wake();
     m_impl->thread.join();
@@ -1092,6 +1096,17 @@ bool SdlBackend::SetClipboardText(const std::string& text)
     }
     m_impl->Wake();
     return true;
+}
+
+bool SdlBackend::SetClipboardPicture(const std::vector<BYTE>& dib)
+{
+    if (!m_impl->running)
+        return false;
+    if (dib.empty()) {
+        m_impl->picture.Withdraw();
+        return true;
+    }
+    return m_impl->picture.Offer(dib);
 }
 
 bool SdlBackend::GetClipboardText(std::string* text)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <set>
 
 namespace display::detail {
 
@@ -24,6 +25,7 @@ std::array<unsigned long, kRemembered> g_gone{};
 size_t g_next = 0;
 XErrorHandler g_previous = nullptr;
 bool g_installed = false;
+std::set<Display*> g_quiet;
 
 bool WasGone(unsigned long window)
 {
@@ -31,9 +33,15 @@ bool WasGone(unsigned long window)
     return window != 0 && std::find(g_gone.begin(), g_gone.end(), window) != g_gone.end();
 }
 
+bool IsQuiet(Display* display)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_quiet.count(display) != 0;
+}
+
 int FilterErrors(Display* display, XErrorEvent* error)
 {
-    if (error->error_code == BadWindow && WasGone(error->resourceid))
+    if ((error->error_code == BadWindow && WasGone(error->resourceid)) || IsQuiet(display))
         return 0;
     XErrorHandler previous = nullptr;
     {
@@ -92,6 +100,15 @@ bool QueryXPointer(SDL_Window* window, int& x, int& y)
     x = rootX;
     y = rootY;
     return true;
+}
+
+void NoteQuietConnection(Display* display, bool quiet)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (quiet)
+        g_quiet.insert(display);
+    else
+        g_quiet.erase(display);
 }
 
 void NoteXWindowGone(unsigned long window)

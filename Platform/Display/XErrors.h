@@ -11,6 +11,7 @@
 // any thread.
 
 struct SDL_Window;
+struct _XDisplay;
 
 namespace display::detail {
 
@@ -23,6 +24,10 @@ void RemoveXErrorFilter();
 unsigned long XWindowOf(SDL_Window* window);
 // The X window is being destroyed: errors about it are dropped from now on.
 void NoteXWindowGone(unsigned long window);
+// Every error of a connection of the back end's own (whose requests name
+// other clients' windows, which may go at any time) is dropped while it is
+// noted; the connection is forgotten before it closes.
+void NoteQuietConnection(_XDisplay* display, bool quiet);
 // The pointer's position on the screen of `window`, asked of the X server:
 // SDL's own global mouse state is a cache that goes stale while another
 // program's drag holds the pointer. False when SDL does not use X.

@@ -94,6 +94,13 @@ void PaintTransportBack(Canvas& canvas, const SkinRow&, int)
     FillRect(canvas, {34, 64, 124 + 188 + 1, 64 + 16 + 1}, kPaneFill);
 }
 
+void PaintSceneScanBack(Canvas& canvas, const SkinRow&, int)
+{
+    PanelFill(canvas);
+    Pane(canvas, 17, 57, 64, 16);
+    Pane(canvas, 117, 57, 64, 16);
+}
+
 void PaintCDBack(Canvas& canvas, const SkinRow&, int)
 {
     PanelFill(canvas);

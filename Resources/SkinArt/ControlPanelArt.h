@@ -36,6 +36,9 @@ void PaintShuttleTrack(Canvas& canvas, const SkinRow& row, int);
 void PaintShuttleThumb(Canvas& canvas, const SkinRow& row, int);
 // The CD transport: panes 0 and 1 light (the position and the status).
 void PaintCDBack(Canvas& canvas, const SkinRow& row, int);
+// The scene detector's transport: panes 0 and 1 light (the position and the
+// clip's end), the detect button's place along the bottom.
+void PaintSceneScanBack(Canvas& canvas, const SkinRow& row, int);
 
 // The faces of one button, in the order up, down, focus, disabled; a 0 id
 // leaves a state out (its row repeats the up face and is dropped by
@@ -74,6 +77,8 @@ inline constexpr std::array kPanelBackgrounds = {
             .use = "the tool dialogs' strip, four-button form"},
     SkinRow{.id = 1070, .kind = Kind::Picture, .width = 162, .height = 30, .paint = PaintToolStripBack,
             .use = "the tool dialogs' strip, one-button form"},
+    SkinRow{.id = 1123, .kind = Kind::Picture, .width = 235, .height = 106, .paint = PaintSceneScanBack,
+            .use = "the scene detector's transport: six buttons, panes 0 and 1 and the shuttle"},
     SkinRow{.id = 911, .kind = Kind::Picture, .width = 130, .height = 23, .paint = PaintShuttleTrack,
             .use = "the control panels' shuttle track (pane 3)"},
     // Ten wide: the thumb then travels 120 pixels of the 130-pixel track,
@@ -89,6 +94,7 @@ inline constexpr auto kControlPanelArt = JoinRows(
     FaceSet<PanelGlyph::Play>(331, 332, 333, 334, 22, 33, "transport: play"),
     FaceSet<PanelGlyph::Pause>(335, 336, 337, 338, 22, 33, "transport: pause"),
     FaceSet<PanelGlyph::Stop>(967, 968, 969, 970, 22, 33, "transport: stop"),
+    FaceSet<PanelGlyph::None>(1125, 1124, 1126, 1127, 209, 20, "the scene detector's detect button (captioned)"),
     FaceSet<PanelGlyph::StepForward>(355, 356, 357, 358, 22, 33, "transport: next frame"),
     FaceSet<PanelGlyph::SkipForward>(347, 348, 349, 350, 22, 33, "transport: go to end"),
     FaceSet<PanelGlyph::Loop>(339, 340, 341, 342, 22, 33, "transport: loop"),

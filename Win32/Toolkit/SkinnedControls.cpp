@@ -256,8 +256,7 @@ void KLPictureWnd::SetColor(COLORREF color)
     m_bColorMode = TRUE;
     m_pImage = nullptr;
     m_crColor = color;
-    Invalidate(TRUE);
-    UpdateWindow();
+    Repaint();
 }
 
 void KLPictureWnd::SetImage(CIplImage* image)
@@ -268,6 +267,15 @@ void KLPictureWnd::SetImage(CIplImage* image)
     }
     m_bColorMode = FALSE;
     m_pImage = image;
+    Repaint();
+}
+
+// A wrapper that took no control over has no window: invalidating "no
+// window" would repaint every window of the desktop.
+void KLPictureWnd::Repaint()
+{
+    if (!m_hWnd)
+        return;
     Invalidate(TRUE);
     UpdateWindow();
 }

@@ -123,6 +123,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void Repaint();
+
     BOOL m_bSubclassed = FALSE;
 
 public:

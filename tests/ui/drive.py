@@ -175,6 +175,15 @@ class Session:
         self.pointer.button(button, False)
         time.sleep(0.05)
 
+    def double_click(self, x, y):
+        """Two presses well inside the double-click time."""
+        self.move(x, y)
+        for _ in range(2):
+            self.pointer.button(1, True)
+            time.sleep(0.03)
+            self.pointer.button(1, False)
+            time.sleep(0.06)
+
     def drag(self, start, end, steps=12):
         self.move(*start)
         self.pointer.button(1, True)

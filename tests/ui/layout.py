@@ -51,6 +51,18 @@ LIBRARY_ITEM_PITCH = 90
 # list and its Apply button.
 AUDIO_TRACK_LIST = (578, 693)
 AUDIO_APPLY = (936, 691)
+# The transitions catalogue as the library shows it in the transitions mode:
+# the place of each transition among the items.
+CATALOGUE = {"cut": 0, "dissolve": 1, "wipe": 2}
+
+# The mode column's transitions button, in the view's client coordinates.
+TRANSITIONS_MODE = (36, 315)
+# The transitions panel, docked at the bottom right of the view as a window
+# of its own: the middle of its controls and its catalogue picture's
+# rectangle, in pixels from the panel window's corner.
+TRANSITIONS_PANEL = {"apply": (641, 16), "close": (641, 83), "overlap": (466, 70)}
+TRANSITIONS_PICTURE = (476, 12, 556, 64)
+TRANSITIONS_SIDES = (12, 10, 80, 113)
 
 SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35
@@ -115,6 +127,10 @@ class View:
     def library_video_tab(self):
         left, _, _, bottom = self.library()
         return left + LIBRARY_VIDEO_TAB[0], bottom + LIBRARY_VIDEO_TAB[1]
+
+    def library_entry(self, index):
+        """The middle of the library's item `index` in its first row."""
+        return self.library_item(index)
 
     def library_audio_tab(self):
         left, _, _, bottom = self.library()

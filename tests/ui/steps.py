@@ -20,6 +20,7 @@ class State:
     storyboard = None  # the saved storyboard's path
     started_in = None  # seconds from the start command to the main window
     scenes = 0
+    overlap = 0.0  # seconds the storyboard's transitions take off its length
 
 
 def to_screen(point):
@@ -82,7 +83,13 @@ def colours_in(shot, rect):
 
 def difference(a, b, rect):
     """How many pixels of `rect` differ between two screenshots."""
-    left, top, right, bottom = region_on_screen(rect)
+    return screen_difference(a, b, region_on_screen(rect))
+
+
+def screen_difference(a, b, rect):
+    """How many pixels of `rect`, in screen coordinates, differ between two
+    screenshots."""
+    left, top, right, bottom = rect
     return sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2) if a.pixel(x, y) != b.pixel(x, y))
 
 
@@ -174,8 +181,16 @@ def library_to_strip(session):
 def import_through_dialog(session, typed):
     """Presses the library's import button, types a path into the open
     dialog and presses Enter."""
-    session.click(*to_screen(State.view.library_import()))
-    dialog = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), 30)
+    # A press the program takes before it is ready (it may still be
+    # building the preview of a clip just laid on the strip) is given again.
+    for attempt in range(3):
+        session.click(*to_screen(State.view.library_import()))
+        try:
+            dialog = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), 20)
+            break
+        except StepFailed:
+            if attempt == 2:
+                raise
     session.focus(dialog[0])
     session.type(typed)
     session.key("Return")
@@ -237,12 +252,116 @@ def cell(slot):
     return x - half + 4, y - 30, x + half - 4, y + 30
 
 
+def cell_picture(slot):
+    """The picture in the middle of a cell, inside the selection's frame."""
+    x, y = State.view.slot_centre(slot)
+    return x - 10, y - 10, x + 10, y + 10
+
+
+def difference_between(shot, a, b):
+    """How many pixels differ between two equal-sized regions of one shot."""
+    (al, at, _, _), (bl, bt, br, bb) = region_on_screen(a), region_on_screen(b)
+    return sum(1 for dy in range(0, bb - bt, 2) for dx in range(0, br - bl, 2)
+               if shot.pixel(al + dx, at + dy) != shot.pixel(bl + dx, bt + dy))
+
+
 def strip_drag(session):
     before = session.shot_quiet()
     session.drag(to_screen(State.view.slot_centre(2)), to_screen(State.view.slot_centre(0)))
     wait_for_change(session, before, cell(0), "the dragged scene to land on the first cell", least=30)
     session.shot("strip-drag")
     return "scene 2 dragged before scene 1"
+
+
+# The overlap the user types for each transition: the first two clips last
+# a second each, so that the second transition may overlap what the first
+# leaves of the middle clip.
+TRANSITION_OVERLAP = "0.5"
+
+
+def transitions_panel(session, known):
+    """The panel window the transitions mode docks: a window of its own
+    that was not there before, low on the screen."""
+    for wid, _ in session.windows():
+        if wid not in known and wid != State.main and session.geometry(wid)[1] > layout.SCREEN[1] // 2:
+            return wid
+    return None
+
+
+def place_transition(session, panel, slot, name):
+    """On the panel's current slot: the catalogue entry `name` double-clicked
+    in the library, the overlap typed, Apply pressed; the strip's cell of
+    the slot changes."""
+    px, py, _, _ = session.geometry(panel)
+    picture = layout.offset(layout.TRANSITIONS_PICTURE, px, py)
+    shown = session.shot_quiet()
+    entry = to_screen(State.view.library_entry(layout.CATALOGUE[name]))
+    changed = lambda: screen_difference(shown, session.shot_quiet(), picture) >= 20
+    # A new row shows its catalogue picture on the panel (the dissolve is
+    # the row a new transition starts with); a double-click the program
+    # takes while it still loads the preview is given again.
+    for attempt in range(3):
+        session.double_click(*entry)
+        if name == "dissolve":
+            time.sleep(1.0)
+            break
+        try:
+            session.wait("the panel to show the %s" % name, changed, 15)
+            break
+        except StepFailed:
+            if attempt == 2:
+                raise
+    overlap = layout.TRANSITIONS_PANEL["overlap"]
+    session.click(px + overlap[0], py + overlap[1])
+    session.key("End")
+    session.key("shift+Home")
+    session.type(TRANSITION_OVERLAP)
+    before = session.shot_quiet()
+    apply = layout.TRANSITIONS_PANEL["apply"]
+    session.click(px + apply[0], py + apply[1])
+    wait_for_change(session, before, cell(slot), "the strip's cell %d to show the %s" % (slot, name), least=8)
+    State.overlap += float(TRANSITION_OVERLAP)
+    return session.shot("transitions-" + name)
+
+
+def transitions(session):
+    """The transitions mode on the first transition slot: a dissolve placed
+    between the first two scenes from the library's catalogue, then the
+    strip's next transition slot chosen and a wipe placed between the next
+    two; each is applied from the panel and shows in its strip cell. The
+    mode is closed from the panel."""
+    view = State.view
+    before = session.shot_quiet()
+    known = {wid for wid, _ in session.windows()}
+    session.click(*to_screen(view.slot_centre(1)))
+    time.sleep(0.5)
+    session.click(*to_screen(layout.TRANSITIONS_MODE))
+    panel = session.wait("the transitions panel", lambda: transitions_panel(session, known), 30)
+    wait_for_change(session, before, view.library(), "the library to show the transitions catalogue", least=400)
+    session.shot("transitions-mode")
+    cells = {slot: colours_in(session.shot_quiet(), cell(slot)) for slot in (1, 3)}
+    dissolved = place_transition(session, panel, 1, "dissolve")
+    # The strip's next transition slot: the dissolve stays at slot 1, and
+    # the panel shows the scenes around slot 3.
+    px, py, _, _ = session.geometry(panel)
+    sides = layout.offset(layout.TRANSITIONS_SIDES, px, py)
+    session.click(*to_screen(view.slot_centre(3)))
+    session.wait("the panel to show the scenes around slot 3",
+                 lambda: screen_difference(dissolved, session.shot_quiet(), sides) >= 50, 30)
+    wiped = place_transition(session, panel, 3, "wipe")
+    # The cells' pictures (the selection's frame around them moves).
+    if difference(dissolved, wiped, cell_picture(1)) > 4:
+        raise StepFailed("the dissolve's cell changed when the wipe was placed")
+    if difference(before, wiped, cell_picture(1)) < 8 or difference(before, wiped, cell_picture(3)) < 8:
+        raise StepFailed("the strip does not show both transitions")
+    if difference_between(wiped, cell_picture(1), cell_picture(3)) < 8:
+        raise StepFailed("the dissolve and the wipe show the same picture")
+    px, py, _, _ = session.geometry(panel)
+    close = layout.TRANSITIONS_PANEL["close"]
+    session.click(px + close[0], py + close[1])
+    session.wait("the transitions panel to close", lambda: panel not in {wid for wid, _ in session.windows()}, 30)
+    return "a dissolve at slot 1 and a wipe at slot 3 (cells of %d and %d colours before), overlaps of %ss" % (
+        cells[1], cells[3], TRANSITION_OVERLAP)
 
 
 def transport(session):
@@ -411,7 +530,7 @@ def produce(session, kind):
     took = time.monotonic() - started
     session.shot("produced-" + kind)
     try:
-        summary = media.judge(output, STORYBOARD_SECONDS)
+        summary = media.judge(output, STORYBOARD_SECONDS - State.overlap)
     except ValueError as why:
         raise StepFailed(str(why))
     return "%s in %.1fs" % (summary, took)
@@ -592,8 +711,7 @@ TABLE = [
     ("cd-import", cd_import, None),
     ("more-imports", more_imports, None),
     ("strip-drag", strip_drag, None),
-    ("transitions", None, "open fault: the transitions panel docks in the view's panel area but its catalogue "
-     "does not show, so a dissolve or wipe cannot be placed through it"),
+    ("transitions", transitions, None),
     ("preview-transport", transport, None),
     ("cutting-room", cutting_room, None),
     ("audio-mode", audio_mode, None),

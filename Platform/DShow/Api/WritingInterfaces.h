@@ -108,9 +108,10 @@ struct IMediaPlacer : IUnknown {
 };
 
 struct ITimeWarp : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE GetWarp(int* mode, float* speed, float* frameRate) = 0;
-    // Retimes the video by `speed` (2: twice as fast) at `frameRate`
-    // frames per second; modes 0 to 10 all retime by picking the nearest
-    // frame.
-    virtual HRESULT STDMETHODCALLTYPE SetWarp(int mode, float speed, float frameRate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWarp(int* mode, float* factor, float* frameRate) = 0;
+    // Retimes the video by the time-warp `factor` (each second of input
+    // lasts `factor` seconds: 2 is twice as long, slowed down; 0.5 twice as
+    // fast) at `frameRate` frames per second; modes 0 to 10 all retime by
+    // picking the nearest frame.
+    virtual HRESULT STDMETHODCALLTYPE SetWarp(int mode, float factor, float frameRate) = 0;
 };

@@ -27,6 +27,8 @@ struct XServer::Connection {
     Atom protocols = 0;
     Atom deleteWindow = 0;
     Atom clipboard = 0;
+    // The window selections are read with, made on first use.
+    Window reader = 0;
 };
 
 namespace {
@@ -332,6 +334,118 @@ bool XServer::PointerAt(long* x, long* y)
 }
 
 bool XServer::ClipboardOwned() { return XGetSelectionOwner(m_x->display, m_x->clipboard) != 0; }
+
+XId XServer::ClipboardOwner() { return XGetSelectionOwner(m_x->display, m_x->clipboard); }
+
+namespace {
+
+constexpr auto kSelectionWait = std::chrono::seconds(10);
+
+// Waits for an event of `type` on `window` that `accept` takes.
+template <typename Accept>
+bool WaitForEvent(Display* display, Window window, int type, XEvent* event, Accept accept)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kSelectionWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XCheckTypedWindowEvent(display, window, type, event))
+            if (accept(*event))
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// The property's whole value, deleted as it is read.
+bool TakeProperty(Display* display, Window window, Atom property, std::vector<uint8_t>* bytes, Atom* type,
+                  int* format)
+{
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 0x7FFFFFFF, True, AnyPropertyType, type, format, &items,
+                           &after, &data) != Success)
+        return false;
+    const size_t unit = *format == 32 ? sizeof(long) : static_cast<size_t>(*format / 8);
+    if (data)
+        bytes->assign(data, data + items * unit);
+    else
+        bytes->clear();
+    XFree(data);
+    return true;
+}
+
+} // namespace
+
+unsigned long XServer::ReaderWindow()
+{
+    if (!m_x->reader) {
+        m_x->reader = XCreateSimpleWindow(m_x->display, DefaultRootWindow(m_x->display), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(m_x->display, m_x->reader, PropertyChangeMask);
+    }
+    return m_x->reader;
+}
+
+bool XServer::ReadSelection(const std::string& target, std::vector<uint8_t>* bytes, std::string* type)
+{
+    Display* display = m_x->display;
+    const Window window = ReaderWindow();
+    const Atom wanted = XInternAtom(display, target.c_str(), False);
+    const Atom property = XInternAtom(display, "KESTRELON_TEST_SELECTION", False);
+    const Atom incr = XInternAtom(display, "INCR", False);
+    XDeleteProperty(display, window, property);
+    XConvertSelection(display, m_x->clipboard, wanted, property, window, CurrentTime);
+    XFlush(display);
+    XEvent event;
+    if (!WaitForEvent(display, window, SelectionNotify, &event, [](const XEvent&) { return true; }) ||
+        event.xselection.property == None)
+        return false;
+    Atom actual = 0;
+    int format = 0;
+    if (!TakeProperty(display, window, property, bytes, &actual, &format))
+        return false;
+    if (actual == incr) {
+        // Each deletion asks for the next step; an empty step ends it.
+        bytes->clear();
+        XFlush(display);
+        while (true) {
+            if (!WaitForEvent(display, window, PropertyNotify, &event, [&](const XEvent& e) {
+                    return e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+                }))
+                return false;
+            std::vector<uint8_t> step;
+            Atom stepType = 0;
+            if (!TakeProperty(display, window, property, &step, &stepType, &format))
+                return false;
+            XFlush(display);
+            // A notice of the INCR property itself, read already.
+            if (stepType == None)
+                continue;
+            actual = stepType;
+            if (step.empty())
+                break;
+            bytes->insert(bytes->end(), step.begin(), step.end());
+        }
+    }
+    char* name = XGetAtomName(display, actual);
+    *type = name ? name : "";
+    XFree(name);
+    if (actual == XA_ATOM) {
+        std::string names;
+        const auto* atoms = reinterpret_cast<const long*>(bytes->data());
+        for (size_t i = 0; i < bytes->size() / sizeof(long); ++i) {
+            char* one = XGetAtomName(display, static_cast<Atom>(atoms[i]));
+            names += std::string(one ? one : "") + "\n";
+            XFree(one);
+        }
+        bytes->assign(names.begin(), names.end());
+    }
+    return true;
+}
+
+void XServer::TakeClipboard()
+{
+    XSetSelectionOwner(m_x->display, m_x->clipboard, ReaderWindow(), CurrentTime);
+    XFlush(m_x->display);
+}
 
 namespace {
 

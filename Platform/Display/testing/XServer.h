@@ -66,6 +66,16 @@ public:
     void SetWindowState(XId window, const std::vector<std::string>& states);
     bool PointerAt(long* x, long* y);
     bool ClipboardOwned();
+    // The window that owns the CLIPBOARD selection, 0 for none.
+    XId ClipboardOwner();
+    // The CLIPBOARD selection converted to `target` ("TARGETS", "image/png",
+    // ...) as another program asks for it, INCR transfers included: the
+    // bytes and the type's name (for "TARGETS" the names of the atoms, one
+    // a line). False when the owner refuses or nothing comes in time; the
+    // owner must answer on a thread of its own.
+    bool ReadSelection(const std::string& target, std::vector<uint8_t>* bytes, std::string* type);
+    // Another program takes the CLIPBOARD selection.
+    void TakeClipboard();
     // Drags files onto `target` (a top-level window) as a file manager does
     // by the X drag-and-drop protocol: the pointer moves to the screen point
     // (x, y), a source window of this client offers "text/uri-list" (file
@@ -80,6 +90,8 @@ public:
 
 private:
     XServer() = default;
+    // The window selections are read with.
+    unsigned long ReaderWindow();
     int m_pid = -1;
     std::string m_name;
     std::unique_ptr<Connection> m_x;

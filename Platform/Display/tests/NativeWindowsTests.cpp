@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Win/Kernel/Memory.h"
@@ -23,6 +24,7 @@
 #include "Platform/Win/User/Extensions.h"
 #include "Platform/Win/User/ModalLoop.h"
 #include "Platform/Win/User/User.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -538,6 +540,110 @@ TEST_F(NativeWindows, ClipboardTextGoesToTheDesktop)
     SetClipboardData(CF_TEXT, memory);
     CloseClipboard();
     EXPECT_TRUE(PumpUntil([&] { return m_x->ClipboardOwned(); }));
+}
+
+// A packed 24-bit DIB of `width` x `height` whose pixel (x, y) from the
+// top is 0x00RRGGBB `Colour(x, y)`, stored bottom-up.
+DWORD PatternColour(int x, int y) { return static_cast<DWORD>((x * 3 % 256) << 16 | (y * 5 % 256) << 8 | ((x + y) % 256)); }
+
+std::vector<BYTE> PatternDib(int width, int height)
+{
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<BYTE> dib(40 + static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+    auto put = [&](size_t at, DWORD value, int size) {
+        for (int i = 0; i < size; ++i)
+            dib[at + static_cast<size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
+    };
+    put(0, 40, 4);
+    put(4, static_cast<DWORD>(width), 4);
+    put(8, static_cast<DWORD>(height), 4);
+    put(12, 1, 2);
+    put(14, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const DWORD c = PatternColour(x, y);
+            const size_t at = 40 + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(stride) +
+                              static_cast<size_t>(x) * 3;
+            put(at, c, 3);
+        }
+    return dib;
+}
+
+void CopyPicture(HWND owner, const std::vector<BYTE>& dib)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, dib.size());
+    std::memcpy(GlobalLock(block), dib.data(), dib.size());
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, block);
+    CloseClipboard();
+}
+
+// Another program asks for the picture in each form, a small one in one
+// reply and a large one in INCR steps; then it takes the selection, and
+// ours ends for good.
+TEST_F(NativeWindows, AClipboardPictureGoesToTheDesktopAsBmpAndPng)
+{
+    HWND main = Make("Native Picture", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 500, 400});
+    testing_support::TempDir folder;
+    for (const SIZE size : {SIZE{40, 30}, SIZE{720, 480}}) {
+        SCOPED_TRACE(size.cx);
+        const std::vector<BYTE> dib = PatternDib(size.cx, size.cy);
+        CopyPicture(main, dib);
+        ASSERT_TRUE(PumpUntil([&] { return m_x->ClipboardOwned(); }));
+        std::vector<uint8_t> bytes;
+        std::string type;
+        // SDL shared the emptied clipboard's text first; the picture's
+        // owner answers once it has the selection.
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_x->ReadSelection("TARGETS", &bytes, &type) &&
+                   std::string(bytes.begin(), bytes.end()).find("image/png") != std::string::npos;
+        }));
+        const std::string targets(bytes.begin(), bytes.end());
+        EXPECT_NE(targets.find("TARGETS\n"), std::string::npos) << targets;
+        EXPECT_NE(targets.find("image/bmp\n"), std::string::npos) << targets;
+
+        ASSERT_TRUE(m_x->ReadSelection("image/bmp", &bytes, &type));
+        EXPECT_EQ(type, "image/bmp");
+        ASSERT_EQ(bytes.size(), 14 + dib.size());
+        EXPECT_EQ(bytes[0], 'B');
+        EXPECT_EQ(bytes[1], 'M');
+        EXPECT_EQ(bytes[10] | bytes[11] << 8, 54) << "the bits follow the two headers";
+        EXPECT_TRUE(std::equal(dib.begin(), dib.end(), bytes.begin() + 14));
+
+        ASSERT_TRUE(m_x->ReadSelection("image/png", &bytes, &type));
+        EXPECT_EQ(type, "image/png");
+        const std::string png = folder.File("picture.png");
+        FILE* file = std::fopen(png.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        ASSERT_TRUE(display::ReadPng(png, &pixels, &width, &height));
+        ASSERT_EQ(width, size.cx);
+        ASSERT_EQ(height, size.cy);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                wrong += pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] !=
+                         PatternColour(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+
+    const display_test::XId ours = m_x->ClipboardOwner();
+    m_x->TakeClipboard();
+    const display_test::XId theirs = m_x->ClipboardOwner();
+    ASSERT_NE(theirs, ours);
+    for (int i = 0; i < 30; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(m_x->ClipboardOwner(), theirs) << "ours ended: nobody takes the selection back";
+    // A new copy takes it again.
+    CopyPicture(main, PatternDib(8, 8));
+    EXPECT_TRUE(PumpUntil([&] { return m_x->ClipboardOwner() != theirs; }));
 }
 
 } // namespace

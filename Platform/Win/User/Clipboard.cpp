@@ -1,5 +1,6 @@
 #include "Platform/Win/User/Clipboard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -27,6 +28,7 @@ struct ClipboardState {
     std::vector<std::pair<UINT, HANDLE>> formats; // in the order they were set
     std::vector<std::string> registeredNames;     // index + 0xC000 is the format
     bool textChanged = false;                      // CF_TEXT changed since the clipboard was opened
+    bool pictureChanged = false;                   // CF_DIB set, or the clipboard emptied, since then
     bool shared = false;                           // lastShared holds the desktop's text
     std::string lastShared;
 };
@@ -158,6 +160,31 @@ void ShareText()
     s.lastShared = text;
 }
 
+// Offers the desktop our picture, or withdraws the one offered when the
+// clipboard was emptied and no text goes out in its place (sharing text
+// takes the desktop's clipboard anyway).
+void SharePicture(bool textGoesOut)
+{
+    win::user::DesktopHost* host = win::user::GetDesktopHost();
+    if (!host)
+        return;
+    std::vector<BYTE> dib;
+    {
+        ClipboardState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (const auto& [format, data] : s.formats) {
+            if (format != CF_DIB || !data)
+                continue;
+            const auto* bytes = static_cast<const BYTE*>(GlobalLock(data));
+            if (bytes)
+                dib.assign(bytes, bytes + GlobalSize(data));
+            GlobalUnlock(data);
+        }
+    }
+    if (!dib.empty() || !textGoesOut)
+        host->SetClipboardPicture(dib);
+}
+
 } // namespace
 
 namespace win::detail {
@@ -207,10 +234,21 @@ BOOL CloseClipboard()
     s.open = false;
     s.opener = std::thread::id();
     s.openWindow = nullptr;
-    if (!std::exchange(s.textChanged, false))
-        return TRUE;
+    bool text = std::exchange(s.textChanged, false);
+    const bool picture = std::exchange(s.pictureChanged, false);
+    // An emptied clipboard that now holds a picture and no text gives the
+    // desktop the picture alone.
+    const auto holds = [&s](UINT wanted) {
+        return std::any_of(s.formats.begin(), s.formats.end(),
+                           [wanted](const auto& entry) { return entry.first == wanted && entry.second; });
+    };
+    if (text && picture && holds(CF_DIB) && !holds(CF_TEXT))
+        text = false;
     guard.unlock();
-    ShareText();
+    if (text)
+        ShareText();
+    if (picture)
+        SharePicture(text);
     return TRUE;
 }
 
@@ -230,6 +268,7 @@ BOOL EmptyClipboard()
         previous = s.owner;
         s.owner = s.openWindow;
         s.textChanged = true;
+        s.pictureChanged = true;
     }
     TellOwnerGone(previous);
     return TRUE;
@@ -249,6 +288,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     }
     if (format == CF_TEXT)
         s.textChanged = true;
+    if (format == CF_DIB)
+        s.pictureChanged = true;
     for (auto& [existing, held] : s.formats) {
         if (existing == format) {
             if (held != data)

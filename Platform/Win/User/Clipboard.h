@@ -10,7 +10,10 @@
 // end offers one (sdl): CF_TEXT set here goes out when the clipboard is
 // closed, and text another program copied comes in (replacing the store,
 // without owner) when the clipboard is opened or CF_TEXT is asked for.
-// Text here has CRLF line ends; the desktop's has LF.
+// Text here has CRLF line ends; the desktop's has LF. A picture (CF_DIB)
+// set here is offered to the desktop when the clipboard is closed, and
+// withdrawn when the clipboard is emptied (sdl: the X selection; headless:
+// it stays in this process). Pictures of other programs do not come in.
 //
 // After SetClipboardData the clipboard owns the handle: global-memory
 // handles are freed with GlobalFree when the format is replaced or the

@@ -48,6 +48,12 @@ public:
     // when the host has none to share.
     virtual bool SetClipboardText(const std::string& /*text*/) { return false; }
     virtual bool GetClipboardText(std::string* /*text*/) { return false; }
+    // The clipboard's picture (a packed CF_DIB: header, colours and bits)
+    // offered to the desktop's other programs, or withdrawn (empty). Called
+    // when the clipboard closes after its picture changed; false when the
+    // host has no desktop clipboard for pictures (the picture then stays in
+    // this process only).
+    virtual bool SetClipboardPicture(const std::vector<BYTE>& /*dib*/) { return false; }
     // MessageBeep asked for the sound of a message-box type (MB_ICONHAND
     // and the like, or 0xFFFFFFFF for the simple beep). Called from any
     // thread; a host without sound lets it pass.

@@ -436,7 +436,9 @@ MediaFrame* Scene::GetFrame(INT wantVideo, INT wantAudio, const WAVEFORMATEX* fo
             frame->m_pAudio = new (std::nothrow) CWaveBuffer(m_pReader->GetFrameTime(), format);
         } else {
             INT level = gain == SceneAudio::kUnityVolume ? m_Audio.GetVolume() : gain;
-            if (m_Audio.GetSoundOn() == 0)
+            // Either switch silences the scene's own sound: its audio
+            // settings' or its material's (the cutting room's).
+            if (m_Audio.GetSoundOn() == 0 || HasAudio() == 0)
                 level = 0;
             frame->m_pAudio->ScaleLevel(level, 1, SceneAudio::kUnityVolume);
         }

@@ -62,6 +62,8 @@ public:
     LONG GetEnd() const { return m_nEnd; }
     Scene* GetScene() const { return m_pScene; }
     KLSliderCtrl* GetSlider(int index) const { return m_sliders[static_cast<size_t>(index)].get(); }
+    // The library item's picture of the edited effect (the caller's).
+    CIplImage* MakeThumbnail();
 
 protected:
     afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
@@ -80,7 +82,6 @@ private:
     LONG SceneLength() const;
     bool IsGenerated() const;
     bool IsActive() const;
-    CIplImage* MakeThumbnail();
 
     std::array<std::unique_ptr<KLSliderCtrl>, kValueCount> m_sliders;
     std::array<int, kValueCount> m_values{};

@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "Win32/Sb/Document/Material.h"
+#include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/ClipSoundExtract.h"
 #include "Win32/Sb/Panels/ExtractStillDlg.h"
+#include "Win32/Sb/Panels/PanelMessages.h"
 #include "Win32/Sb/Preview/PlayControl.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Render/SceneRenderLayer.h"
@@ -30,22 +32,7 @@ constexpr DWORD kSoundDialogFlags = 0xC806;
 constexpr DWORD kDvsdLower = 0x64737664;
 constexpr DWORD kDvsdUpper = 0x44535644;
 
-CString LanguageString(UINT id)
-{
-    CResourceSwitch language(kResourceLanguage);
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-void ShowLanguageMessage(UINT id, LPCSTR argument, UINT icon)
-{
-    const CString format = LanguageString(id);
-    CString text;
-    text.Format(format.IsEmpty() ? "%s" : static_cast<LPCSTR>(format), argument ? argument : "");
-    CResourceSwitch language(kResourceLanguage);
-    AfxMessageBox(text, icon);
-}
+CString LanguageString(UINT id) { return CSBDoc::LoadLanguageString(id); }
 
 bool EndsWithNoCase(const CString& text, LPCSTR ending)
 {
@@ -433,10 +420,10 @@ BOOL CCuttingRoomPanel::ExtractSoundTo(const CString& target)
             view->CallLibrary(target, 1, 0);
         return TRUE;
     case SoundExtractOutcome::TargetIsClip:
-        ShowLanguageMessage(kTargetIsClip, target, MB_ICONSTOP);
+        ShowPanelMessage(kTargetIsClip, target, MB_ICONSTOP);
         return FALSE;
     case SoundExtractOutcome::Failed:
-        ShowLanguageMessage(kSoundFailed, target, MB_ICONSTOP);
+        ShowPanelMessage(kSoundFailed, target, MB_ICONSTOP);
         return FALSE;
     }
     return FALSE;

@@ -11,6 +11,7 @@
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/ClipSoundExtract.h"
+#include "Win32/Sb/Panels/PanelMessages.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/ViewShell.h"
@@ -40,15 +41,6 @@ CString TypeKey()
 {
     const CString key = LoadFrom(kResourceUntranslated, CExtractStillDlg::kTypeKey);
     return key.IsEmpty() ? CString(kFallbackTypeKey) : key;
-}
-
-int Message(UINT id, LPCSTR argument, UINT style)
-{
-    const CString format = LoadFrom(kResourceLanguage, id);
-    CString text;
-    text.Format(format.IsEmpty() ? "%s" : static_cast<LPCSTR>(format), argument ? argument : "");
-    CResourceSwitch language(kResourceLanguage);
-    return AfxMessageBox(text, style);
 }
 
 int LastSeparator(const CString& path) { return std::max(path.ReverseFind('/'), path.ReverseFind('\\')); }
@@ -313,7 +305,7 @@ void CExtractStillDlg::OnSave()
         } while (FileExists(name) && ++tries < kCounterLimit);
     }
     if (!IsPathWritable(name)) {
-        Message(kCannotWrite, name, MB_OK | MB_ICONSTOP);
+        ShowPanelMessage(kCannotWrite, name, MB_OK | MB_ICONSTOP);
         return;
     }
     CWaitCursor wait;
@@ -343,13 +335,13 @@ BOOL CExtractStillDlg::SaveStill(const CString& path)
     if (!m_pView || !m_pView->GetPreviewedItem())
         return FALSE;
     if (FileExists(path)) {
-        if (!m_bNumbering && Message(kReplaceFile, path, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (!m_bNumbering && ShowPanelMessage(kReplaceFile, path, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return FALSE;
     }
     // The clip being previewed is never replaced, whichever way its path
     // is spelt.
     if (m_pClip && IsSameFile(path, m_pClip->GetMediaPath())) {
-        Message(kTargetIsClip, path, MB_OK | MB_ICONSTOP);
+        ShowPanelMessage(kTargetIsClip, path, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
     BITMAPINFOHEADER* frame = GrabFrame();
@@ -367,7 +359,7 @@ BOOL CExtractStillDlg::SaveStill(const CString& path)
     const BOOL written = format != 0 && StillImageSaveFile(path, frame, GetDibBits(frame), format) == STILLIMAGE_OK;
     FreeDib(frame);
     if (!written)
-        Message(kWriteFailed, path, MB_OK | MB_ICONINFORMATION);
+        ShowPanelMessage(kWriteFailed, path, MB_OK | MB_ICONINFORMATION);
     return written;
 }
 

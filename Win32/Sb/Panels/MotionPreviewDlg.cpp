@@ -19,15 +19,17 @@ constexpr int kGoToEnd = 53431;
 constexpr int kHoldMarker = 1;
 constexpr int kSpanMarker = 2;
 
+// A time as the trimmer's labels have room for it: without its unit.
 CString TimeText(double milliseconds)
 {
-    return CString(CMediaTime::FromMilliseconds(milliseconds).Format(TRUE).c_str());
+    return CString(CMediaTime::FromMilliseconds(milliseconds).Format(FALSE).c_str());
 }
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMotionPreviewDlg, KLDialog)
     ON_WM_TIMER()
+    ON_WM_PAINT()
     ON_WM_DESTROY()
     ON_MESSAGE(QKLTrimmerPanel::kMarkMessage, OnMarkMessage)
     ON_MESSAGE(QKLTrimmerPanel::kPlayerMessage, OnShuttle)
@@ -35,6 +37,17 @@ BEGIN_MESSAGE_MAP(CMotionPreviewDlg, KLDialog)
 END_MESSAGE_MAP()
 
 CMotionPreviewDlg::CMotionPreviewDlg(CWnd* panel) : KLDialog(kTemplate, panel) {}
+
+// The player draws into control 3, which paints itself after the dialog:
+// the control is painted first, then the player's picture over it.
+void CMotionPreviewDlg::OnPaint()
+{
+    Default();
+    if (CWnd* screen = GetDlgItem(kPlayerPlace))
+        screen->UpdateWindow();
+    if (m_pPlayer)
+        m_pPlayer->Redraw();
+}
 
 CMotionPreviewDlg::~CMotionPreviewDlg() = default;
 

@@ -51,6 +51,7 @@ public:
 
 protected:
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnPaint();
     afx_msg void OnDestroy();
     afx_msg LRESULT OnMarkMessage(WPARAM code, LPARAM);
     afx_msg LRESULT OnShuttle(WPARAM code, LPARAM milliseconds);

@@ -185,10 +185,12 @@ void CSpectrumPanel::UpdateSlider()
     SetLabel(*this, kHighLabel, kTop);
 }
 
+// The panel's own painting fills its whole client area, the picture's
+// place with it: the picture is drawn again after it.
 void CSpectrumPanel::OnPaint()
 {
-    ShowPicture();
     CModePanel::OnPaint();
+    ShowPicture();
 }
 
 void CSpectrumPanel::OnHScroll(UINT code, UINT, CScrollBar* bar)

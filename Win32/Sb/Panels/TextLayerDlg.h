@@ -41,6 +41,10 @@ public:
     // dialog's OK would give it.
     void ChooseColor(int layer, COLORREF colour);
 
+    // Slider `index` of the sub-dialog (face: 0 face opacity, 1 edge
+    // opacity; shadow: opacity, distance, softness, angle); null without.
+    KLSliderCtrl* GetSlider(size_t index) const { return index < m_sliders.size() ? m_sliders[index].get() : nullptr; }
+
     // Opacity on the slider from the model's colour word, and back.
     static int OpacityOf(DWORD colour) { return 255 - static_cast<int>((colour >> 24) & 0xFF); }
     static DWORD WithOpacity(DWORD colour, int opacity)

@@ -77,6 +77,8 @@ public:
     void ApplyFont(const LOGFONTA& font, int alignment);
     // The strip index that shows the state's anchor.
     static int StripIndexFor(const TextEffect& effect, int state);
+    // The library item's picture of the edited effect (the caller's).
+    CIplImage* MakeThumbnail();
 
 protected:
     afx_msg void OnTextChange();
@@ -116,7 +118,6 @@ private:
     bool TabIntoLayer();
     LONG InPoint() const;
     LONG SceneLength() const;
-    CIplImage* MakeThumbnail();
 
     TextEffect m_effect;
     std::unique_ptr<TextEffect> m_pRevert;

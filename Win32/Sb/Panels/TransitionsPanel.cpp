@@ -15,6 +15,7 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/FloatSpin.h"
 #include "Win32/Toolkit/SkinnedControls.h"
+#include "Win32/Toolkit/SkinnedDialog.h"
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "Win32/Toolkit/TransitionCtrl.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -89,9 +90,11 @@ BOOL CTransitionsPanel::OnInitDialog()
     const int pictureIds[3] = {IDC_A_PICTURE, IDC_B_PICTURE, IDC_ROW_PICTURE};
     for (size_t i = 0; i < m_pictures.size(); ++i)
         if (HWND picture = ::GetDlgItem(m_hWnd, pictureIds[i])) {
+            // A picture whose control cannot be taken over is dropped.
             auto made = std::make_unique<KLPictureWnd>(picture);
             made->m_bDialogLook = TRUE;
-            m_pictures[i] = std::move(made);
+            if (made->IsSubclassed())
+                m_pictures[i] = std::move(made);
         }
     for (int id : {IDC_OVERLAP, IDC_A, IDC_B})
         SetDlgItemText(id, "0");
@@ -322,16 +325,17 @@ void CTransitionsPanel::FillControls()
         a = b = kBothEmpty;
     m_dA = a;
     m_dB = b;
-    if (m_spins[1]) {
-        m_spins[1]->SetRange(kLongest, kShortest);
-        m_spins[1]->SetValue(std::max(0.0, a));
-        m_spins[1]->Enable(FALSE);
-    }
-    if (m_spins[2]) {
-        m_spins[2]->SetRange(kLongest, kShortest);
-        m_spins[2]->SetValue(std::max(0.0, b));
-        m_spins[2]->Enable(FALSE);
-    }
+    // The durations are read-only edits drawn on the panel's skin: the skin
+    // goes under the old digits before the new ones are written.
+    const int durationIds[2] = {IDC_A, IDC_B};
+    const double durations[2] = {a, b};
+    for (size_t i = 1; i <= 2; ++i)
+        if (m_spins[i]) {
+            RepaintUnderSkinnedControl(m_hWnd, durationIds[i - 1], m_pBackgroundSkin);
+            m_spins[i]->SetRange(kLongest, kShortest);
+            m_spins[i]->SetValue(std::max(0.0, durations[i - 1]));
+            m_spins[i]->Enable(FALSE);
+        }
     m_dOverlapLimit = std::max(0.0, std::min(a, b));
     double lower = 0, upper = 0;
     OverlapRange(m_dOverlapLimit, &lower, &upper);

@@ -82,6 +82,9 @@ public:
     BOOL IsAnimating() const { return m_nTimer != 0; }
     KLFloatSpin* GetOverlapSpin() const { return m_spins[0].get(); }
     const CIplImage* GetRowPicture() const { return m_pRowImage.get(); }
+    // The side pictures (0 A, 1 B) and the catalogue picture (2); null when
+    // its control could not be taken over.
+    KLPictureWnd* GetPicture(int i) const { return i >= 0 && i < 3 ? m_pictures[static_cast<size_t>(i)].get() : nullptr; }
     // The spin range the panel gives the overlap for `limit`.
     static void OverlapRange(double limit, double* lower, double* upper);
     // Draws one animation frame at `progress` (0..1) into the animation

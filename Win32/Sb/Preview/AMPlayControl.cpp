@@ -473,8 +473,9 @@ HRESULT CAMPlayControl::OnGraphEvent(LONG code, LONG_PTR, LONG_PTR)
     switch (code) {
     case EC_COMPLETE:
         // The end counts once: a player already paused at its end (by
-        // GetPosition) ignores the graph's own completion that follows.
-        if (m_nPlayState != kPlaying)
+        // GetPosition) ignores the graph's own completion that follows. A
+        // scan is run by its detector, not by Play, and ends here too.
+        if (m_nPlayState != kPlaying && !m_pSceneDetect)
             break;
         if (m_bLoop) {
             SeekFirst();

@@ -290,25 +290,37 @@ double FromFirstRow(const SpectrumCanvas& c, int, int y)
     return 1.0 - static_cast<double>(y) / c.height;
 }
 
+// Each pixel takes the first pixel of its neighbourhood (in reading
+// order) at which the commonest brightness band reached its count. The
+// bands are worked out once per picture, not once per neighbourhood.
 void OilPaint(const SpectrumCanvas& c)
 {
     const int radius = ClampInt(static_cast<int>(c.level + 0.5), 1, 8);
+    if (c.width <= 2 * radius + 1 || c.height <= 2 * radius + 1)
+        return;
+    std::vector<BYTE> bands(static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+    for (int y = 0; y < c.height; ++y) {
+        const BYTE* s = SourceAt(c, 0, y);
+        BYTE* band = &bands[static_cast<size_t>(y) * static_cast<size_t>(c.width)];
+        for (int x = 0; x < c.width; ++x, s += 3)
+            band[x] = static_cast<BYTE>((76 * s[0] + 151 * s[1] + 28 * s[2]) >> 10);
+    }
     for (int y = radius + 1; y < c.height - radius; ++y) {
         for (int x = radius + 1; x < c.width - radius; ++x) {
             int counts[64] = {};
             int best = 0;
-            const BYTE* chosen = SourceAt(c, x, y);
+            int chosenX = x, chosenY = y;
             for (int wy = y - radius; wy <= y + radius; ++wy) {
-                const BYTE* s = SourceAt(c, x - radius, wy);
-                for (int wx = -radius; wx <= radius; ++wx, s += 3) {
-                    const int bin = (76 * s[0] + 151 * s[1] + 28 * s[2]) >> 10;
-                    if (++counts[bin] > best) {
-                        best = counts[bin];
-                        chosen = s;
+                const BYTE* band = &bands[static_cast<size_t>(wy) * static_cast<size_t>(c.width)];
+                for (int wx = x - radius; wx <= x + radius; ++wx) {
+                    if (++counts[band[wx]] > best) {
+                        best = counts[band[wx]];
+                        chosenX = wx;
+                        chosenY = wy;
                     }
                 }
             }
-            CopyPixel(FrameAt(c, x, y), chosen);
+            CopyPixel(FrameAt(c, x, y), SourceAt(c, chosenX, chosenY));
         }
     }
 }

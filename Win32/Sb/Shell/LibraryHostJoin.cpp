@@ -6,6 +6,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/NameEffectDlg.h"
+#include "Win32/Sb/Panels/SceneDialogsForLibrary.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppHost.h"
 #include "Win32/Sb/Shell/SBWindow.h"
@@ -46,6 +47,9 @@ INT InsertionSlot(CSBView* view)
     const INT last = document ? document->GetLastIndex() : -1;
     return last < 0 ? 0 : last + 2 - (last & 1);
 }
+
+// The panel of the view's current mode, or null.
+KLToolDialog* OpenPanel(CSBView* view) { return view ? view->GetModePanelOf(view->GetMode()) : nullptr; }
 
 // What the library asks of the storyboard view, the main frame and the
 // application: the view's tool bar, drags, command buttons and mode, the
@@ -200,11 +204,17 @@ public:
             name = dialog.m_strName;
         return answer;
     }
-    // A template of the library goes to the open panel of the view's mode.
+    // A preset of the library's tools (a transition's row, a title, a
+    // colour or motion preset, a special-effects style) and a template go
+    // to the open panel of the view's mode.
+    void SelectTool(CSBView* view, int value) override
+    {
+        if (KLToolDialog* panel = OpenPanel(view))
+            panel->ApplyPreset(value);
+    }
     void ApplyTemplate(CSBView* view, const WCHAR* key) override
     {
-        KLToolDialog* panel = view ? view->GetModePanelOf(view->GetMode()) : nullptr;
-        if (panel)
+        if (KLToolDialog* panel = OpenPanel(view))
             panel->ApplyTemplate(const_cast<WCHAR*>(key));
     }
     void SetProductionFolder(const CString& folder) override
@@ -214,12 +224,27 @@ public:
     }
 };
 
+// The library's scene detector and time-warp dialogs, with the main
+// frame's flags set while each runs (its help follows them).
+class ShellSceneDialogs : public CSceneDialogsForLibrary {
+public:
+    void SetBusy(int flag, bool busy) override
+    {
+        CSBWindow* frame = MainFrame();
+        if (!frame)
+            return;
+        (flag == 0 ? frame->m_bSceneDetectorActive : frame->m_bTimeWarpActive) = busy ? TRUE : FALSE;
+    }
+};
+
 } // namespace
 
 void JoinLibraryHost()
 {
     static ShellLibraryHost host;
     SetLibraryViewHost(&host);
+    static ShellSceneDialogs sceneDialogs;
+    SetLibrarySceneDialogs(&sceneDialogs);
     // The CD panels of the preview area play through the library's player.
     CCDAudioPlayer::InstallFactory();
 }

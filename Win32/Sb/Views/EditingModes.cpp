@@ -217,13 +217,16 @@ BOOL CEditingModes::OpenTransitions()
     if (m_nMode != kTransitionsMode)
         CloseModePanel();
     KeepPreviewedScene(TRUE);
-    m_nMode = kTransitionsMode;
     m_screen.Library("SetModeTabs", kTransitionsMode);
     m_screen.RedrawPreviewControls();
     const INT slot = TransitionSlotFrom(-1);
     INT first = -1, last = -1;
+    // The mode begins once its slot is selected: a strip that cannot select
+    // the slot (a storyboard without it) tells a selection that would
+    // otherwise close the mode being opened.
     if (!m_screen.GetStripSelection(&first, &last) || first != slot || last != slot)
         m_screen.Strip("SelectSlotAndScroll", slot);
+    m_nMode = kTransitionsMode;
     m_pEditTransition = EffectForSlot(slot);
     m_pModePanel = MakePanel(kTransitionsMode, FALSE);
     // A panel that could not be made is a failed open.

@@ -144,6 +144,14 @@ public:
 
     HRESULT STDMETHODCALLTYPE Pause() override
     {
+        {
+            // Leaving the stopped state is what lets samples in again.
+            std::lock_guard<std::mutex> guard(m_bufferLock);
+            if (m_State == State_Stopped) {
+                m_stopped = false;
+                m_cancelled = false;
+            }
+        }
         HRESULT hr = RendererBase::Pause();
         std::lock_guard<std::mutex> guard(m_bufferLock);
         if (m_device)
@@ -235,8 +243,15 @@ protected:
         std::unique_lock<std::mutex> lock(m_bufferLock);
         m_drained.wait(lock, [&] { return m_queued.empty() || m_cancelled; });
     }
+    // The stop holds from here on: a sample or the end of the stream that
+    // arrives before the filter's state reads stopped is refused or let go
+    // at once, never left waiting on a device that will not play.
     void OnStop() override
     {
+        {
+            std::lock_guard<std::mutex> guard(m_bufferLock);
+            m_stopped = true;
+        }
         Cancel();
         if (m_device)
             waveOutReset(m_device);
@@ -249,7 +264,7 @@ protected:
         if (m_device)
             waveOutReset(m_device);
         std::lock_guard<std::mutex> guard(m_bufferLock);
-        m_cancelled = false;
+        m_cancelled = m_stopped;
         ForgetPosition();
     }
     void OnNewSegment(REFERENCE_TIME start) override
@@ -277,7 +292,6 @@ private:
     bool OpenDevice()
     {
         std::lock_guard<std::mutex> guard(m_bufferLock);
-        m_cancelled = m_State == State_Stopped;
         if (m_device)
             return true;
         if (waveOutOpen(&m_device, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(&Done),
@@ -359,6 +373,8 @@ private:
     std::deque<Buffer*> m_queued;
     DWORD m_queuedBytes = 0;
     bool m_cancelled = false;
+    // Set by the stop, cleared by the pause that starts streaming again.
+    bool m_stopped = false;
     // Counts the stops and flushes, which let go of the waiting samples.
     unsigned m_flushes = 0;
     // The media time of the device's position 0 (m_haveBase once a timed

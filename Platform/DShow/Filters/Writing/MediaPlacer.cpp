@@ -2,7 +2,9 @@
 // clip-save graph): from "Video Input" to "Video Output" and from "Audio
 // Input" to "Audio Output" it passes the samples between the start and the
 // stop time of its range, untouched and restamped so that the start becomes
-// 0. Video starts at the first key frame at or after the start, so a copied
+// 0. The range is in media time: a sample's time counts from the start of
+// its segment (a source that was sought to 2 s stamps its first sample 0
+// and says 2 s in its NewSegment). Video starts at the first key frame at or after the start, so a copied
 // compressed stream begins decodable; audio starts with the first block
 // that reaches past the start. A stream ends (end of stream downstream, and
 // S_FALSE to its source) at its first sample at or past the stop. Without a
@@ -254,6 +256,10 @@ HRESULT STDMETHODCALLTYPE PlacerInput::Receive(IMediaSample* sample)
         return S_FALSE;
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
+    if (timed) {
+        start += m_tStart;
+        stop += m_tStart;
+    }
     REFERENCE_TIME offset = 0;
     const MediaPlacer::Verdict verdict =
         timed ? m_filter->Judge(m_video, m_started, start, stop, sample->IsSyncPoint() == S_OK, offset)

@@ -1,9 +1,9 @@
-// The Time Warp filter: retimes uncompressed video by a speed at a frame
-// rate set through ITimeWarp. Output frame n, stamped n / rate seconds,
-// shows the input frame that covers the input time n x speed / rate
-// (counted from the first input frame), so a speed above 1 drops frames
-// and one below 1 repeats them. Until a warp is set, frames pass at their
-// own rate.
+// The Time Warp filter: retimes uncompressed video by a time-warp factor
+// at a frame rate set through ITimeWarp. Output frame n, stamped n / rate
+// seconds, shows the input frame that covers the input time
+// n / (factor x rate) (counted from the first input frame), so a factor
+// above 1 repeats frames (slow motion, the clip lasts longer) and one below
+// 1 drops them. Until a warp is set, frames pass at their own rate.
 
 #include <cmath>
 #include <vector>
@@ -129,7 +129,7 @@ private:
             return S_OK;
         const REFERENCE_TIME frame = OutputFrameTime();
         for (;;) {
-            const double source = static_cast<double>(m_next) * frame * m_speed;
+            const double source = static_cast<double>(m_next) * frame / m_speed;
             if (source >= static_cast<double>(until))
                 return S_OK;
             IMediaSample* out = nullptr;

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <random>
+#include <thread>
 
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/DShow/Filters/tests/PlaybackSupport.h"
@@ -404,6 +409,58 @@ TEST_F(SystemFilterFiles, AudioRendererPlaysInRealTimeAndOffersItsClockAndVolume
     EXPECT_EQ(events->WaitForCompletion(static_cast<LONG>(kLongWait), &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_EQ(control->Stop(), S_OK);
+}
+
+// Stopping a graph whose sound is in the middle of its last samples and
+// its end: the audio renderer may be handed a sample while its stop has
+// begun, and must still let the end of the stream go, or the splitter's
+// stop waits for its delivery thread for ever. Each stop is bounded; a stop
+// that never returns ends the process with the failure.
+TEST_F(SystemFilterFiles, StoppingNearTheEndOfTheSoundNeverWaitsForTheRenderer)
+{
+    setenv("SDL_AUDIODRIVER", "kestrelon-none", 1); // the null device
+    Clip clip;
+    clip.video = "mjpeg";
+    clip.pixels = "yuvj420p";
+    clip.width = 64;
+    clip.height = 48;
+    clip.frames = 20;
+    clip.rateNum = 10;
+    clip.audio = "pcm_s16le";
+    const std::string path = Write("tone.avi", clip);
+    com::ComPtr<IGraphBuilder> graph;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ReceiveVoid());
+    ASSERT_EQ(graph->RenderFile(com::Utf8ToWide(path).c_str(), nullptr), S_OK);
+    com::ComPtr<IMediaControl> control;
+    graph->QueryInterface(IID_IMediaControl, control.ReceiveVoid());
+    com::ComPtr<IMediaSeeking> seeking;
+    graph->QueryInterface(IID_IMediaSeeking, seeking.ReceiveVoid());
+    LONGLONG duration = 0;
+    ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+    std::mt19937 random(7);
+    for (int round = 0; round < 100; ++round) {
+        // Paused, the device holds its fill of sound and the splitter's
+        // queue the samples after it; running, the end comes near.
+        LONGLONG start = static_cast<LONGLONG>(random() % 15) * 1000000;
+        seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+        if (round % 2 == 0) {
+            ASSERT_TRUE(SUCCEEDED(control->Pause()));
+            OAFilterState state = State_Stopped;
+            control->GetState(5000, &state);
+        } else {
+            start = duration - 300000;
+            seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+            ASSERT_TRUE(SUCCEEDED(control->Run()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
+        }
+        auto stopped = std::async(std::launch::async, [&] { return control->Stop(); });
+        if (stopped.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            std::fprintf(stderr, "The graph's stop of round %d never returned\n", round);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        EXPECT_EQ(stopped.get(), S_OK) << "round " << round;
+    }
 }
 
 // A wave file whose sound is in a format nobody knows: the container

@@ -203,9 +203,11 @@ struct WarpCase {
     int frames;
 };
 
-TEST(TimeWarp, RetimesBySpeedAtTheFrameRate)
+TEST(TimeWarp, RetimesByTheFactorAtTheFrameRate)
 {
-    const WarpCase cases[] = {{2.0f, 25.0f, 10}, {0.5f, 25.0f, 40}, {1.0f, 50.0f, 40}};
+    // Twenty frames of 25 a second: twice as long, half as long, the same
+    // length at twice the rate.
+    const WarpCase cases[] = {{2.0f, 25.0f, 40}, {0.5f, 25.0f, 10}, {1.0f, 50.0f, 40}};
     for (const WarpCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.speed) + " at " + std::to_string(c.rate));
         testing_support::TempDir folder;

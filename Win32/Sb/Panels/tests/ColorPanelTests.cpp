@@ -12,7 +12,10 @@
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/EffectStoreLink.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Preview/RdxControl.h"
+#include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 
@@ -168,6 +171,56 @@ TEST_F(ColorPanelTest, AddToLibraryStoresTheEffectAndMakesTheItem)
         }
         EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(panel->GetSafeHwnd(), 1000)) != FALSE, !ok) << ok;
     }
+}
+
+TEST_F(ColorPanelTest, TheThumbnailIsTheEffectOnTheSamplePicture)
+{
+    CColorPanel* panel = Open(StillScene("a", 4));
+    ASSERT_NE(panel, nullptr);
+    Drag(panel, CColorPanel::kSaturation, -100, true);
+    std::unique_ptr<CIplImage> thumbnail(panel->MakeThumbnail());
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->GetImage()->width, 120);
+    EXPECT_EQ(thumbnail->GetImage()->height, 90);
+    std::unique_ptr<CIplImage> sample(LoadSampleThumbnail(CColorPanel::kSampleBitmap, 120, 90));
+    ColorEffect copy = *panel->GetScene()->GetColorEffect();
+    std::unique_ptr<CIplImage> reference(new CIplImage(sample.get()));
+    {
+        CResourceSwitch bitmaps(kResourceBitmaps);
+        CIplImage loaded(static_cast<UINT>(CColorPanel::kSampleBitmap));
+        ASSERT_TRUE(copy.AttachRenderer(&loaded, 15.0, 0));
+    }
+    if (CIplImage* drawn = copy.ApplyRenderer(reference.get(), 0); drawn && drawn != reference.get())
+        reference.reset(drawn);
+    copy.DetachRenderer();
+    EXPECT_LT(MeanDifference(thumbnail.get(), reference.get()), 2.0);
+    EXPECT_GT(MeanDifference(thumbnail.get(), sample.get()), 2.0) << "the colourful sample turned grey";
+}
+
+TEST_F(ColorPanelTest, TheMarksKeepTheWindowInOrder)
+{
+    CColorPanel* panel = Open(StillScene("a", 4));
+    ASSERT_NE(panel, nullptr);
+    RDXControl* player = view->GetPreviewArea()->GetRdxControl();
+    ASSERT_NE(player, nullptr);
+    // Seeks lands on the picture's frames; the mark takes where it landed.
+    LONG at = 0;
+    auto mark = [&](WPARAM id, LONG to) {
+        player->SeekTo(player->GetStart() + to);
+        at = player->GetPosition() - player->GetStart();
+        return panel->SendMessage(CModePanel::kPreviewCommand, id, 0);
+    };
+    ASSERT_EQ(mark(53401, 1000), 1);
+    EXPECT_EQ(panel->GetEnd(), at);
+    // The start after the end: the end goes to the player's stop.
+    ASSERT_EQ(mark(53400, 2000), 1);
+    EXPECT_EQ(panel->GetStart(), at);
+    EXPECT_EQ(panel->GetEnd(), player->GetStop() - player->GetStart());
+    // The end before the start: the start goes to the player's start.
+    ASSERT_EQ(mark(53401, 500), 1);
+    EXPECT_EQ(panel->GetEnd(), at);
+    EXPECT_EQ(panel->GetStart(), 0);
+    EXPECT_EQ(mark(53402, 700), 0) << "the colour panel has two marks";
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include <fstream>
 
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Platform/Vfw/Vfw.h"
+#include "Win32/Produce/Producer.h"
+#include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Sb/Document/Storyboard.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/ColorEffect.h"
@@ -143,10 +147,7 @@ TEST_F(CuttingRoomTest, AStillsLengthIsReadClampedAndStoredAtLeastATwentiethOfAS
     EXPECT_NEAR(Stored(0)->GetDuration().GetSeconds(), 2.05, 1e-6) << "the storyboard took the length";
 }
 
-// Disabled: under load, tearing down the view's player of a played clip
-// can hang in the file splitter's stop (its delivery thread is never
-// joined); the test passes whenever that teardown completes.
-TEST_F(CuttingRoomTest, DISABLED_WhatTheRoomOffersForEachKindOfScene)
+TEST_F(CuttingRoomTest, WhatTheRoomOffersForEachKindOfScene)
 {
     const std::string withSound = Clip("tone.avi");
     const std::string silent = Clip("silent.avi", false);
@@ -227,10 +228,7 @@ TEST_F(CuttingRoomTest, SplitIsOfferedStrictlyInsideAClipWithoutEffectsAndMakesT
     EXPECT_EQ(Stored(2)->GetOutFrame(), 50);
 }
 
-// Disabled: under load, tearing down the view's player of a played clip
-// can hang in the file splitter's stop (its delivery thread is never
-// joined); the test passes whenever that teardown completes.
-TEST_F(CuttingRoomTest, DISABLED_TheSoundSwitchAndThumbnailReachTheSceneAndTheStrip)
+TEST_F(CuttingRoomTest, TheSoundSwitchAndThumbnailReachTheSceneAndTheStrip)
 {
     CCuttingRoomPanel* panel = Open(new Scene(Clip("sound.avi").c_str()));
     ASSERT_NE(panel, nullptr);
@@ -291,6 +289,123 @@ TEST_F(CuttingRoomTest, EnterActsOnTheFocusedCommandOnly)
     enter(CCuttingRoomPanel::kExtractStills);
     ASSERT_NE(panel->GetStillDialog(), nullptr) << "3007 opens the still dialog";
     EXPECT_TRUE(panel->GetStillDialog()->IsWindowVisible());
+}
+
+TEST_F(CuttingRoomTest, EnterOnSplitAndSaveClipActsOnTheClip)
+{
+    // An MJPEG AVI: split and savable.
+    CCuttingRoomPanel* panel = Open(new Scene(Clip("enter.avi", false).c_str()));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(Enabled(panel, CCuttingRoomPanel::kSaveClip));
+    Seek(1000);
+    ASSERT_TRUE(Enabled(panel, CCuttingRoomPanel::kSplit));
+    auto enter = [&](int id) {
+        ::SetFocus(Item(panel, id));
+        panel->SendMessage(WM_COMMAND, IDOK, 0);
+        Pump();
+    };
+    // 3237 opens the save dialog of the clip; it is cancelled here.
+    bool asked = false;
+    RunWithSteps({[&] {
+                     asked = ActiveDialog() != view->GetTopLevelParent()->GetSafeHwnd();
+                     ::SendMessageA(ActiveDialog(), WM_COMMAND, IDCANCEL, 0);
+                 }},
+                 [&] { enter(CCuttingRoomPanel::kSaveClip); });
+    EXPECT_TRUE(asked) << "Enter on 3237 saves the clip";
+    enter(CCuttingRoomPanel::kSplit);
+    ASSERT_NE(Stored(2), nullptr) << "Enter on 3236 splits";
+    EXPECT_EQ(Stored(2)->GetInFrame(), Stored(0)->GetOutFrame());
+}
+
+// The samples of one channel of a stereo 16-bit block, from `from` to `to`
+// seconds at `rate`.
+double Loudness(const std::vector<std::int16_t>& samples, int rate, double from, double to)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = static_cast<size_t>(from * rate) * 2; i < static_cast<size_t>(to * rate) * 2 && i < samples.size();
+         i += 2, ++count)
+        sum += std::abs(static_cast<double>(samples[i]));
+    return count ? sum / static_cast<double>(count) : -1.0;
+}
+
+TEST_F(CuttingRoomTest, TheCuttingRoomsEditsReachTheProducedFilm)
+{
+    const std::string tone = files.File("tone.avi");
+    playback_test::Clip clip;
+    clip.video = "mjpeg";
+    clip.pixels = "yuvj420p";
+    clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
+    clip.width = 64;
+    clip.height = 48;
+    clip.rateNum = 10;
+    clip.frames = 20;
+    clip.audio = "pcm_s16le";
+    clip.sampleRate = 44100;
+    ASSERT_TRUE(playback_test::WriteClip(tone, clip));
+    Build({StillScene("still", 4), ColourScene(RGB(200, 10, 10), 3), new Scene(tone.c_str())});
+
+    auto* still = dynamic_cast<CCuttingRoomPanel*>(EnterMode(0, CCuttingRoomPanel::kMode));
+    ASSERT_NE(still, nullptr);
+    Type(still, "2.00");
+    Click(still, KLToolDialog::kApply);
+    auto* colour = dynamic_cast<CCuttingRoomPanel*>(EnterMode(2, CCuttingRoomPanel::kMode));
+    ASSERT_NE(colour, nullptr);
+    RunWithSteps({[] {
+                      HWND dialog = ActiveDialog();
+                      ::SetDlgItemTextA(dialog, KLSpectrumDialog::kRedEdit, "20");
+                      ::SetDlgItemTextA(dialog, KLSpectrumDialog::kGreenEdit, "40");
+                      ::SetDlgItemTextA(dialog, KLSpectrumDialog::kBlueEdit, "220");
+                  },
+                  [] { ::SendMessageA(ActiveDialog(), WM_COMMAND, IDOK, 0); }},
+                 [&] { colour->SendMessage(WM_COMMAND, KLToolDialog::kSwatch, 0); });
+    Click(colour, KLToolDialog::kApply);
+    auto* sound = dynamic_cast<CCuttingRoomPanel*>(EnterMode(4, CCuttingRoomPanel::kMode));
+    ASSERT_NE(sound, nullptr);
+    ::SendMessageA(Item(sound, CCuttingRoomPanel::kSoundOn), BM_SETCHECK, BST_UNCHECKED, 0);
+    ::SendMessageA(Item(sound, CCuttingRoomPanel::kSoundOff), BM_SETCHECK, BST_CHECKED, 0);
+    Click(sound, CCuttingRoomPanel::kSoundOff);
+    Click(sound, KLToolDialog::kApply);
+    view->SetMode(-1);
+    Pump();
+    ASSERT_EQ(Stored(4)->HasAudio(), 0) << "the storyboard's clip has its sound off";
+
+    CProductionSettings settings;
+    ProductionParams& params = settings.GetParams();
+    const std::string target = files.File("film.avi");
+    std::strncpy(params.m_szOutputPath, target.c_str(), sizeof params.m_szOutputPath - 1);
+    params.m_nOutputType = 1;
+    params.m_nWidth = 64;
+    params.m_nHeight = 48;
+    params.m_nFrameMicroseconds = 100000;
+    params.m_wBitsPerPixel = 24;
+    params.m_Compress.fccType = mmioFOURCC('v', 'i', 'd', 's');
+    params.m_Compress.fccHandler = mmioFOURCC('D', 'I', 'B', ' ');
+    params.m_Compress.dwQuality = 9000;
+    params.m_Compress.dwKeyFrameEvery = 1;
+    params.m_Compress.dwFlags = AVICOMPRESSF_VALID;
+    params.m_nPcmFormatIndex = 13; // 44.1 kHz stereo 16-bit
+    CProducer producer(document->GetStoryboard(), &settings, nullptr);
+    CString written;
+    ASSERT_EQ(producer.Prepare(0, 0x7FFF), 0);
+    ASSERT_EQ(producer.Produce(written), 0);
+    media_fixtures::ReadBackFile film;
+    ASSERT_TRUE(media_fixtures::ReadBackMediaFile(target, film));
+    EXPECT_EQ(film.videoPackets.size(), 70u) << "2 s of still, 3 of colour, 2 of clip at 10 frames a second";
+    // The colour scene's pixels are the colour chosen (BGR, bottom-up).
+    ASSERT_GT(film.videoPackets.size(), 35u);
+    const std::vector<unsigned char>& middle = film.videoPackets[35];
+    const size_t at = static_cast<size_t>(24 * ((64 * 3 + 3) & ~3) + 32 * 3);
+    ASSERT_GT(middle.size(), at + 2);
+    EXPECT_NEAR(middle[at], 220, 12);
+    EXPECT_NEAR(middle[at + 1], 40, 12);
+    EXPECT_NEAR(middle[at + 2], 20, 12);
+    // Where the clip's tone was, silence; the source has its tone.
+    EXPECT_EQ(film.audioRate, 44100);
+    EXPECT_LT(Loudness(film.audio16, 44100, 5.1, 6.9), 1.0);
+    media_fixtures::ReadBackFile source;
+    ASSERT_TRUE(media_fixtures::ReadBackMediaFile(tone, source));
+    EXPECT_GT(Loudness(source.audio16, 44100, 0.1, 1.9), 1000.0);
 }
 
 // Every 16-bit sample of a file's first sound stream, by libavcodec.

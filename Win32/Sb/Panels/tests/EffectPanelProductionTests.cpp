@@ -1,24 +1,36 @@
-// The motion and special-effects panels edit the real storyboard: a panel
-// opened on a generated storyboard edits the previewed scene, Apply puts
-// it back, and a production of the storyboard shows the effect where and
-// when the effect's geometry and times say, and nowhere else.
+// Every effect panel edits the real storyboard: a panel opened on a
+// generated storyboard edits the previewed scene (the text, colour and
+// transitions panels through input injected into their controls), Apply
+// puts it back, and a production of the storyboard shows the effect where
+// and when the effect's geometry and times say, and nowhere else.
 
 #include <array>
 #include <cstdio>
 #include <fstream>
 
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Win32/Imaging/IplAlphaMask.h"
+#include "Win32/Imaging/IplImage.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 #include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/ColorEffect.h"
+#include "Win32/Sb/Document/TextEffect.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/MotionPanel.h"
 #include "Win32/Sb/Panels/SpectrumPanel.h"
+#include "Win32/Sb/Panels/TextPanel.h"
+#include "Win32/Sb/Panels/MotionPreviewDlg.h"
+#include "Win32/Sb/Panels/TransitionsPanel.h"
+#include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Toolkit/ButtonStrip.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
+#include "Win32/Toolkit/TrimmerPanel.h"
 
 namespace panel_test {
 namespace {
@@ -77,6 +89,15 @@ bool Near(const Bgr& a, const Bgr& b, int tolerance = 24)
     return true;
 }
 
+// Pixel (x, y) of an image, the top row first.
+Bgr PixelOf(const IplImage* image, int x, int y)
+{
+    const int row = image->origin ? image->height - 1 - y : y;
+    const auto* at = reinterpret_cast<const unsigned char*>(image->imageData) +
+                     static_cast<size_t>(row) * static_cast<size_t>(image->widthStep) + static_cast<size_t>(x) * 3;
+    return {at[0], at[1], at[2]};
+}
+
 std::string Show(const Bgr& c) { return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]); }
 
 class EffectPanelProductionTest : public PanelTest {
@@ -121,13 +142,37 @@ protected:
         player->SeekTo(player->GetStart() + ms);
         EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, mark, 0), 1);
     }
-    static void Release(CWnd* panel, KLSliderCtrl* slider, int value)
+    // A click of the left button in the middle of window `target`, as the
+    // user gives it.
+    static void Click(HWND target, POINT offset = {-1, -1})
     {
-        ASSERT_NE(slider, nullptr);
-        slider->SetPos(value);
-        const HWND inner = slider->GetSlider()->GetHwnd();
-        panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
-        panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
+        RECT r{};
+        ::GetWindowRect(target, &r);
+        const POINT at = offset.x < 0 ? POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}
+                                      : POINT{r.left + offset.x, r.top + offset.y};
+        win::user::InjectMouseMove(at);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+        Pump();
+    }
+    static void ClickItem(CWnd* dialog, int id) { Click(::GetDlgItem(dialog->GetSafeHwnd(), id)); }
+    // Drags the thumb of a slider whose value is 0 in its middle to the
+    // slider's left end.
+    static void DragToTheLeft(KLSliderCtrl* slider)
+    {
+        RECT r{};
+        ::GetWindowRect(slider->GetSlider()->GetHwnd(), &r);
+        POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        win::user::InjectMouseMove(at);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+        Pump();
+        for (int step = 0; step < 8; ++step) {
+            at.x -= (r.right - r.left) / 8;
+            win::user::InjectMouseMove(at);
+            Pump();
+        }
+        win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+        Pump();
     }
     // The motion panel on a blue 3-second scene with `overlay` dropped,
     // the hold in the lower right at size 50 and opacity 100, entering at
@@ -143,8 +188,8 @@ protected:
         ASSERT_EQ(panel->GetCurrentKey(), 1);
         panel->GetPlacementStrip()->SetMode(1, 8);
         panel->SendMessage(KLButtonStrip::kSelectionMessage, 1, 8);
-        Release(panel, panel->GetSizeSlider(), 50);
-        Release(panel, panel->GetOpacitySlider(), 0);
+        ReleaseSlider(panel, panel->GetSizeSlider(), 50);
+        ReleaseSlider(panel, panel->GetOpacitySlider(), 0);
         Mark(panel, 53400, 500);
         panel->SendMessage(WM_COMMAND, KLToolDialog::kApply, 0);
         Pump();
@@ -173,6 +218,119 @@ protected:
     }
 };
 
+TEST_F(EffectPanelProductionTest, ATwoLineTitleTypedIntoTheTextPanelReachesTheFilm)
+{
+    Build({ColourScene(kBlue, 3)});
+    const Produced reference = Produce("plain.avi");
+    auto* panel = dynamic_cast<CTextPanel*>(EnterMode(0, CTextPanel::kMode));
+    ASSERT_NE(panel, nullptr);
+    ClickItem(panel, CTextPanel::IDC_TEXT);
+    win::user::InjectText("KESTREL");
+    PressKey(VK_RETURN);
+    win::user::InjectText("TITLES");
+    Pump();
+    // Apply: the edit loses the focus (the title is stored), then applies.
+    ClickItem(panel, KLToolDialog::kApply);
+    auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->GetTextEffect(), nullptr) << "Apply puts the title in the storyboard";
+    EXPECT_EQ(stored->GetTextEffect()->GetTextUtf8(), "KESTREL\nTITLES");
+    const Produced produced = Produce("title.avi");
+    ASSERT_EQ(produced.frames.size(), 30u);
+    // At the hold (1.5 s) the film has the title where the renderer puts
+    // it on the scene's picture; before the entry begins it has none.
+    TextEffect title(*stored->GetTextEffect());
+    CIplImage background(kWidth, kHeight, kBlue);
+    ASSERT_TRUE(title.AttachRenderer(&background, 1000000.0 / kFrameTime, 1));
+    CMediaTime at = CMediaTime::FromMilliseconds(1500);
+    CIplImage* drawn = title.Render(&background, nullptr, &at);
+    ASSERT_NE(drawn, nullptr);
+    int changed = 0, off = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Bgr expected = PixelOf(drawn->GetImage(), x, y);
+            const Bgr got = produced.At(15, x, y);
+            changed += Near(got, reference.At(15, x, y), 8) ? 0 : 1;
+            off += Near(got, expected, 12) ? 0 : 1;
+        }
+    if (drawn != &background)
+        delete drawn;
+    title.DetachRenderer();
+    EXPECT_GT(changed, 40) << "the title's pixels";
+    EXPECT_LT(off, kWidth * kHeight / 100) << "pixels away from the renderer's title";
+}
+
+TEST_F(EffectPanelProductionTest, SaturationAtItsLeftEndMakesTheEffectsWindowGrey)
+{
+    // A red picture: a colour effect is no effect on a generated scene.
+    const std::string path = files.File("red.bmp");
+    ASSERT_TRUE(WriteFlatBmp(path, kWidth, kHeight, Bgr{30, 30, 220}));
+    auto* scene = new Scene(path.c_str());
+    scene->SetDuration(CMediaTime::FromMilliseconds(3000));
+    Build({scene});
+    auto* panel = dynamic_cast<CColorPanel*>(EnterMode(0, CColorPanel::kMode));
+    ASSERT_NE(panel, nullptr);
+    DragToTheLeft(panel->GetSlider(CColorPanel::kSaturation));
+    EXPECT_EQ(panel->GetValues()[CColorPanel::kSaturation], -100);
+    EXPECT_EQ(panel->GetMonochrome(), 1);
+    // The effect's window: from 1 s to 2 s.
+    Mark(panel, 53400, 1000);
+    Mark(panel, 53401, 2000);
+    ClickItem(panel, KLToolDialog::kApply);
+    auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
+    ASSERT_NE(stored->GetColorEffect(), nullptr);
+    EXPECT_EQ(stored->GetColorEffect()->m_bMonochrome, 1);
+    const Produced produced = Produce("grey.avi");
+    ASSERT_EQ(produced.frames.size(), 30u);
+    auto grey = [](const Bgr& c) { return std::abs(c[0] - c[1]) <= 6 && std::abs(c[1] - c[2]) <= 6; };
+    for (size_t frame : {12u, 15u, 18u}) {
+        const Bgr c = produced.At(frame, kWidth / 2, kHeight / 2);
+        EXPECT_TRUE(grey(c)) << frame << ": " << Show(c);
+    }
+    for (size_t frame : {3u, 7u, 23u, 28u}) {
+        const Bgr c = produced.At(frame, kWidth / 2, kHeight / 2);
+        EXPECT_FALSE(grey(c)) << frame << ": " << Show(c);
+    }
+}
+
+TEST_F(EffectPanelProductionTest, ADissolveWithItsOverlapTypedReachesTheFilm)
+{
+    const Bgr red{20, 20, 230}, green{30, 210, 40};
+    Build({ColourScene(RGB(red[2], red[1], red[0]), 1), ColourScene(RGB(green[2], green[1], green[0]), 1)}, 1);
+    auto* panel = dynamic_cast<CTransitionsPanel*>(EnterMode(1, CTransitionsPanel::kMode));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetRow(), 1) << "a dissolve";
+    // The overlap typed into its edit, then Apply.
+    HWND overlap = ::GetDlgItem(panel->GetSafeHwnd(), CTransitionsPanel::IDC_OVERLAP);
+    Click(overlap);
+    ::SendMessageA(overlap, EM_SETSEL, 0, -1);
+    win::user::InjectText("0.5");
+    Pump();
+    ClickItem(panel, KLToolDialog::kApply);
+    const TransitionEffect* stored = document->GetTransitionEffect(1);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(TransitionCatalog::FindRow(stored), 1);
+    EXPECT_NEAR(stored->GetOverlapDuration(), 0.5, 1e-6);
+    EXPECT_NEAR(stored->GetADuration(), 1.0, 1e-6);
+    const Produced produced = Produce("dissolve.avi");
+    // Two seconds of scenes less the half second they overlap.
+    ASSERT_EQ(produced.frames.size(), 15u);
+    EXPECT_TRUE(Near(produced.At(2, 10, 10), red)) << Show(produced.At(2, 10, 10));
+    EXPECT_TRUE(Near(produced.At(13, 10, 10), green)) << Show(produced.At(13, 10, 10));
+    // The dissolve's five frames begin at 0.5 s; its middle frame is the
+    // transition's own mix of the two pictures at two fifths of the way.
+    CIplImage a(kWidth, kHeight, RGB(red[2], red[1], red[0]));
+    CIplImage b(kWidth, kHeight, RGB(green[2], green[1], green[0]));
+    CIplImage mix(kWidth, kHeight, 0);
+    CIplAlphaMask mask(kWidth, kHeight);
+    std::unique_ptr<TransitionEffect> blend(TransitionCatalog::Clone(stored));
+    blend->Blend(&a, &b, &mix, &mask, 0, 0, kWidth, kHeight, 2.0 / 5.0, 5, kWidth, kHeight, 1);
+    const Bgr expected = PixelOf(mix.GetImage(), kWidth / 2, kHeight / 2);
+    const Bgr middle = produced.At(7, kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(middle, expected, 6)) << Show(middle) << " against the mix " << Show(expected);
+    EXPECT_FALSE(Near(middle, red, 12) || Near(middle, green, 12)) << "a blend of both: " << Show(middle);
+}
+
 TEST_F(EffectPanelProductionTest, AMotionOverlayOfAGeneratedClipReachesTheFilm)
 {
     // The library's colour clip: a generated red scene, dragged as a scene.
@@ -196,6 +354,44 @@ TEST_F(EffectPanelProductionTest, AMotionOverlayOfAStillReachesTheFilm)
         Bgr{30, 200, 40});
 }
 
+TEST_F(EffectPanelProductionTest, AnOverlayPreviewEndedEitherWayLeavesTheEffectWhole)
+{
+    // The overlay preview forgets the effect's renderer when it ends; the
+    // panel's refresh, Apply and a production render with a new one (the
+    // sanitizer builds check that nothing freed is touched).
+    for (const char* module : {"Grabwell", "Tessaly"})
+        ASSERT_EQ(graph_test::CallModule(module, "DllRegisterServer"), S_OK) << module;
+    const std::string clip = files.File("overlay.avi");
+    ASSERT_TRUE(WriteShotsClip(clip));
+    Build({ColourScene(kBlue, 3)});
+    auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
+    ASSERT_NE(panel, nullptr);
+    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind,
+                       reinterpret_cast<LPARAM>(new Scene(clip.c_str())));
+    ASSERT_TRUE(panel->CanPreviewOverlay());
+    CRect r;
+    panel->GetDlgItem(CMotionPanel::kOverlayThumb)->GetWindowRect(&r);
+    panel->ScreenToClient(&r);
+    for (UINT end : {IDOK, IDCANCEL}) {
+        RunWithSteps({[&] {
+                         HWND dialog = ActiveDialog();
+                         ASSERT_NE(dynamic_cast<CMotionPreviewDlg*>(CWnd::FromHandle(dialog)), nullptr);
+                         ::SendMessage(dialog, QKLTrimmerPanel::kPlayerMessage, 9, 400);
+                         ::SendMessage(dialog, QKLTrimmerPanel::kMarkMessage, 0, 0);
+                         ::SendMessage(dialog, WM_COMMAND, end, 0);
+                     }},
+                     [&] { panel->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y)); });
+        panel->RedrawPreview();
+        Pump();
+    }
+    panel->SendMessage(WM_COMMAND, KLToolDialog::kApply, 0);
+    Pump();
+    auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
+    ASSERT_NE(stored->GetMotionEffect(), nullptr);
+    const Produced produced = Produce("overlaid.avi");
+    EXPECT_EQ(produced.frames.size(), 30u);
+}
+
 TEST_F(EffectPanelProductionTest, ASpectrumStyleChangesTheHoldFramesOnly)
 {
     Build({ColourScene(kBlue, 3)});
@@ -207,7 +403,7 @@ TEST_F(EffectPanelProductionTest, ASpectrumStyleChangesTheHoldFramesOnly)
     panel->SendMessage(CModePanel::kDropItem, CSpectrumPanel::kStyleKind, 23 + 2);
     ASSERT_TRUE(panel->IsActive());
     panel->SendMessage(WM_COMMAND, 3039, 0);
-    Release(panel, panel->GetSlider(), 100);
+    ReleaseSlider(panel, panel->GetSlider(), 100);
     Mark(panel, 53400, 1000);
     Mark(panel, 53402, 1000);
     Mark(panel, 53403, 2000);

@@ -304,6 +304,17 @@ TEST_F(StillDialogTest, ASavedStillGoesToTheLibraryAndOnRequestTheStoryboard)
         if (auto* scene = dynamic_cast<Scene*>(document->GetItem(slot)))
             inBoard = inBoard || fs::path(scene->GetMediaPath()) == fs::path(files.File("board.bmp"));
     EXPECT_TRUE(inBoard);
+    // The folder is remembered as the folder and its terminator only.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QOR\\Kestrelon\\Directories", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char stored[400] = {};
+    DWORD size = sizeof stored;
+    ASSERT_EQ(RegQueryValueExA(key, "Last Media Path", nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(std::string(stored), files.Path());
+    EXPECT_EQ(size, files.Path().size() + 1);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // (opened by a double-click on the overlay only, its transport, the start
 // set from the position, OK and Cancel).
 
-#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Sb/Document/VideoMaterial.h"
 #include "Win32/Sb/Panels/DropEffectsDlg.h"
@@ -16,6 +15,7 @@
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
+#include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
 
 namespace panel_test {
@@ -40,19 +40,23 @@ protected:
         EXPECT_TRUE(media_fixtures::WriteStill(path, media_fixtures::StillKind::Bmp24, 64, 48));
         return path;
     }
-    // Two seconds of flat colour shots, 25 frames a second.
+    // A panel on a 3-second still with the library's clip drag: a scene
+    // of two seconds of a clip.
+    CMotionPanel* OpenWithClip()
+    {
+        Build({StillScene("a", 3)});
+        auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
+        if (panel) {
+            auto* clip = new Scene(new VideoMaterial(Clip("overlay").c_str(), 25.0, 0, CMediaTime(),
+                                                     CMediaTime::FromMilliseconds(2000), 0));
+            panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
+        }
+        return panel;
+    }
     std::string Clip(const std::string& name)
     {
-        playback_test::Clip clip;
-        clip.video = "mjpeg";
-        clip.pixels = "yuvj420p";
-        clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
-        clip.width = 160;
-        clip.height = 120;
-        clip.frames = 50;
-        clip.shotLength = 10;
         const std::string path = files.File(name + ".avi");
-        EXPECT_TRUE(playback_test::WriteClip(path, clip));
+        EXPECT_TRUE(WriteShotsClip(path));
         return path;
     }
     static CDropEffectsDlg* Shadow(CMotionPanel* panel)
@@ -236,13 +240,8 @@ TEST_F(MotionDialogsTest, EveryChangeReachesTheSceneAndTemplatesGoToThePanel)
 
 TEST_F(MotionDialogsTest, TheOverlayPreviewSetsTheStartOnOkAndRestoresItOnCancel)
 {
-    Build({StillScene("a", 3)});
-    auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
+    CMotionPanel* panel = OpenWithClip();
     ASSERT_NE(panel, nullptr);
-    // The library's clip drag: a scene of two seconds of the clip.
-    auto* clip = new Scene(new VideoMaterial(Clip("overlay").c_str(), 25.0, 0, CMediaTime(),
-                                             CMediaTime::FromMilliseconds(2000), 0));
-    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
     ASSERT_TRUE(panel->CanPreviewOverlay());
     // Beside the overlay nothing opens.
     DoubleClick(panel, CMotionPanel::kSceneThumb, -1);
@@ -290,6 +289,61 @@ TEST_F(MotionDialogsTest, TheOverlayPreviewSetsTheStartOnOkAndRestoresItOnCancel
     panel->RedrawPreview();
     panel->ApplyPreset(3);
     EXPECT_NE(panel->GetScene()->GetMotionEffect(), nullptr);
+}
+
+TEST_F(MotionDialogsTest, TheOverlayPreviewsTransportLabelsAndRanges)
+{
+    CMotionPanel* panel = OpenWithClip();
+    ASSERT_NE(panel, nullptr);
+    // The effect uses 0.4 s to 1.2 s of the overlay, holding from 0.6 s
+    // to 1.0 s: start offset 0.4 s, keys at 0, 0.2, 0.6 and 0.8 s.
+    MotionEffect& effect = panel->GetEffect();
+    effect.m_tOverlayOffset = CMediaTime::FromMilliseconds(400);
+    const LONG keys[4] = {0, 200, 600, 800};
+    for (int k = 0; k < 4; ++k)
+        effect.SetKeyTime(CMediaTime::FromMilliseconds(keys[k]), k);
+    struct Seen {
+        LONG first = -1, last = -1, next = -1, previous = -1, toStart = -1, toEnd = -1;
+        std::string labels[3];
+        CGfxPoint span[2], hold[2];
+    } seen;
+    RunWithSteps({[&] {
+                      CMotionPreviewDlg* dialog = Preview();
+                      ASSERT_NE(dialog, nullptr);
+                      const LONG start = dialog->GetStart();
+                      auto press = [&](int id) {
+                          dialog->SendMessage(WM_COMMAND, id, 0);
+                          return dialog->GetPosition() - start;
+                      };
+                      seen.first = press(53423);
+                      seen.next = press(53426);
+                      seen.previous = press(53425);
+                      seen.last = press(53424);
+                      seen.toStart = press(53430);
+                      seen.toEnd = press(53431);
+                      for (int i = 0; i < 3; ++i)
+                          seen.labels[i] = static_cast<LPCSTR>(dialog->GetLabel(i));
+                      SliderElement* shuttle = dialog->GetTrimmer()->GetShuttle();
+                      seen.span[0] = shuttle->GetMarkerStart(2);
+                      seen.span[1] = shuttle->GetMarkerEnd(2);
+                      seen.hold[0] = shuttle->GetMarkerStart(1);
+                      seen.hold[1] = shuttle->GetMarkerEnd(1);
+                      ::SendMessage(ActiveDialog(), WM_COMMAND, IDCANCEL, 0);
+                  }},
+                 [&] { DoubleClick(panel, CMotionPanel::kOverlayThumb, 0); });
+    EXPECT_EQ(seen.first, 0);
+    EXPECT_NEAR(seen.next, 40, 1) << "one frame of 25 a second";
+    EXPECT_EQ(seen.previous, 0);
+    EXPECT_NEAR(seen.last, 1960, 41);
+    EXPECT_NEAR(seen.toStart, 400, 40) << "the start offset";
+    EXPECT_NEAR(seen.toEnd, 1200, 40) << "the end of the part the effect uses";
+    EXPECT_EQ(seen.labels[1], CMediaTime::FromMilliseconds(400).Format(FALSE));
+    EXPECT_EQ(seen.labels[2], CMediaTime::FromMilliseconds(1200).Format(FALSE));
+    // The markers: the used part, and the hold inside it.
+    EXPECT_LT(seen.span[0].x, seen.hold[0].x);
+    EXPECT_LT(seen.hold[0].x, seen.hold[1].x);
+    EXPECT_LT(seen.hold[1].x, seen.span[1].x);
+    EXPECT_EQ(effect.m_tOverlayOffset.GetMilliseconds(), 400) << "Cancel keeps the offset";
 }
 
 } // namespace

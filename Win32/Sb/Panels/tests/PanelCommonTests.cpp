@@ -117,12 +117,17 @@ TEST_F(ModeTable, TheProgramsPanelsOpenInTheirModes)
     const struct {
         int mode;
         UINT button;
-    } cases[] = {{0, 53324}, {5, 53321}, {9, 53331}, {2, 53323}};
+    } cases[] = {{0, 53324}, {5, 53321}, {9, 53331}, {2, 53323}, {1, 53325}, {3, 53322}};
     for (const auto& c : cases) {
         KLToolDialog* panel = EnterMode(0, c.mode);
         ASSERT_NE(panel, nullptr) << c.mode;
         EXPECT_TRUE(panel->GetSafeHwnd() && panel->IsWindowVisible()) << c.mode;
         EXPECT_EQ(panel->GetModeCommandId(), c.button);
+        // Once the queue is empty nothing waits to be painted: a panel that
+        // asks for paint while it paints would starve the program's input.
+        Pump();
+        EXPECT_FALSE(::GetUpdateRect(panel->GetSafeHwnd(), nullptr, FALSE)) << "mode " << c.mode;
+        EXPECT_FALSE(::GetUpdateRect(host->GetSafeHwnd(), nullptr, FALSE)) << "mode " << c.mode;
         // Docked in the view's band, the panel shows every control whole.
         CRect client;
         panel->GetClientRect(&client);

@@ -6,7 +6,9 @@
 #include "Win32/Sb/Document/ColorEffect.h"
 #include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Panels/ColorPanel.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Panels/TextPanel.h"
+#include "Win32/Sb/Panels/TransitionsPanel.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 
@@ -48,6 +50,70 @@ TEST_F(PanelKeys, EnterOnRevertRevertsAndEscapeRevertsThenCloses)
     EXPECT_EQ(edited->GetColorEffect()->m_nBlueShift, 20) << "reverted before the close";
     Pump();
     EXPECT_EQ(view->GetModePanelOf(CColorPanel::kMode), nullptr);
+}
+
+// Runs the queue as the program's loop does: every message is offered to
+// the thread's PreTranslateMessage first, so a docked panel's keys go
+// through its dialog handling.
+void PumpAsTheProgram()
+{
+    MSG msg;
+    for (int i = 0; i < 2000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (AfxGetThread() && AfxGetThread()->PreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
+{
+    // On the transitions panel a row is chosen, then Enter is pressed
+    // with the focus on each control: Apply, Revert, Remove and Close act
+    // as themselves; in the overlap edit Enter applies.
+    enum class Outcome { Applied, Reverted, Removed, Closed };
+    const struct {
+        int focus;
+        Outcome outcome;
+    } cases[] = {
+        {KLToolDialog::kApply, Outcome::Applied},
+        {KLToolDialog::kRestoreTransport, Outcome::Reverted},
+        {KLToolDialog::kApplyAndHandOver, Outcome::Removed},
+        {KLToolDialog::kClose, Outcome::Closed},
+        {CTransitionsPanel::IDC_OVERLAP, Outcome::Applied},
+    };
+    Build({StillScene("a", 3), StillScene("b", 3)});
+    for (const auto& c : cases) {
+        document->ApplyTransition(nullptr, 1, FALSE);
+        auto* panel = dynamic_cast<CTransitionsPanel*>(EnterMode(1, CTransitionsPanel::kMode));
+        ASSERT_NE(panel, nullptr);
+        panel->SelectRow(5);
+        HWND focus = ::GetDlgItem(panel->GetSafeHwnd(), c.focus);
+        ::SetFocus(focus);
+        PressKey(VK_RETURN);
+        PumpAsTheProgram();
+        const TransitionEffect* stored = document->GetTransitionEffect(1);
+        switch (c.outcome) {
+        case Outcome::Applied:
+            ASSERT_NE(stored, nullptr) << c.focus;
+            EXPECT_EQ(TransitionCatalog::FindRow(stored), 5) << c.focus;
+            // Apply puts the focus on its button.
+            EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetSafeHwnd(), KLToolDialog::kApply)) << c.focus;
+            break;
+        case Outcome::Reverted:
+            EXPECT_EQ(panel->GetRow(), 1);
+            EXPECT_EQ(::GetFocus(), focus);
+            break;
+        case Outcome::Removed:
+            EXPECT_EQ(panel->GetRow(), 0);
+            break;
+        case Outcome::Closed:
+            EXPECT_EQ(view->GetModePanelOf(CTransitionsPanel::kMode), nullptr);
+            break;
+        }
+        if (c.outcome != Outcome::Applied)
+            EXPECT_EQ(stored == nullptr || TransitionCatalog::FindRow(stored) != 5, true) << c.focus;
+    }
 }
 
 TEST_F(PanelKeys, EnterElsewhereApplies)

@@ -1,6 +1,12 @@
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 
+#include <cstdlib>
 #include <deque>
+
+#include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Win32/Imaging/IplImage.h"
+#include "Win32/Toolkit/SliderCtrl.h"
+#include "Win32/Toolkit/SliderElement.h"
 
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
@@ -24,7 +30,11 @@ public:
     int DoMessageBox(LPCSTR prompt, UINT, UINT) override
     {
         ShownMessages().push_back(prompt ? prompt : "");
-        return IDOK;
+        if (MessageAnswers().empty())
+            return IDOK;
+        const int answer = MessageAnswers().front();
+        MessageAnswers().pop_front();
+        return answer;
     }
 };
 
@@ -35,11 +45,12 @@ std::deque<std::function<void()>>& Steps()
 }
 
 int g_idleTicks = 0;
+int g_idleLimit = 300;
 
 void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD)
 {
     if (Steps().empty()) {
-        if (++g_idleTicks == 300) {
+        if (++g_idleTicks == g_idleLimit) {
             ADD_FAILURE() << "a dialog stayed open after the last step";
             if (HWND dialog = ActiveDialog())
                 EndDialog(dialog, -2);
@@ -76,10 +87,68 @@ void PressKey(UINT key)
 
 HWND ActiveDialog() { return GetActiveWindow(); }
 
-void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body)
+namespace {
+
+void RunWaitStep(const std::function<bool()>& ready)
+{
+    if (!ready())
+        Steps().push_front([ready] { RunWaitStep(ready); });
+}
+
+} // namespace
+
+std::function<void()> WaitStep(std::function<bool()> ready)
+{
+    return [ready = std::move(ready)] { RunWaitStep(ready); };
+}
+
+std::deque<int>& MessageAnswers()
+{
+    static std::deque<int> answers;
+    return answers;
+}
+
+double MeanDifference(const CIplImage* a, const CIplImage* b)
+{
+    const IplImage* x = a ? a->GetImage() : nullptr;
+    const IplImage* y = b ? b->GetImage() : nullptr;
+    if (!x || !y || x->width != y->width || x->height != y->height || x->nChannels != y->nChannels)
+        return 1e9;
+    double sum = 0;
+    for (int row = 0; row < x->height; ++row)
+        for (int i = 0; i < x->width * x->nChannels; ++i)
+            sum += std::abs(static_cast<unsigned char>(x->imageData[row * x->widthStep + i]) -
+                            static_cast<unsigned char>(y->imageData[row * y->widthStep + i]));
+    return sum / (static_cast<double>(x->width) * x->height * x->nChannels);
+}
+
+bool WriteShotsClip(const std::string& path)
+{
+    playback_test::Clip clip;
+    clip.video = "mjpeg";
+    clip.pixels = "yuvj420p";
+    clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
+    clip.width = 160;
+    clip.height = 120;
+    clip.frames = 50;
+    clip.shotLength = 10;
+    return playback_test::WriteClip(path, clip);
+}
+
+void ReleaseSlider(CWnd* panel, KLSliderCtrl* slider, int value)
+{
+    ASSERT_NE(slider, nullptr);
+    slider->SetPos(value);
+    const HWND inner = slider->GetSlider()->GetHwnd();
+    panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
+    panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
+}
+
+void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body, int idleTicks)
 {
     Steps().assign(steps.begin(), steps.end());
     g_idleTicks = 0;
+    g_idleLimit = idleTicks;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, RunStep);
     body();
     KillTimer(nullptr, timer);
@@ -96,6 +165,7 @@ void PanelTest::SetUp()
     JoinEditingPanels();
     SetLibraryProgramFolder((programFolder.Path() + "/").c_str());
     ShownMessages().clear();
+    MessageAnswers().clear();
     MakeView();
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,18 +23,36 @@
 #include "Win32/Sb/Views/ViewShell.h"
 #include "tests/support/TempDir.h"
 
+class CIplImage;
+class KLSliderCtrl;
+
 namespace panel_test {
 
 void UseProgramModules();
 std::vector<std::string>& ShownMessages();
+// The answers the next message boxes give, in order (IDOK once empty).
+std::deque<int>& MessageAnswers();
 void Pump();
 void PressKey(UINT key);
 // Runs `steps` one per timer tick while `body` runs (a modal loop); a
-// dialog left open after the steps is ended with -2 and fails the test.
-void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body);
+// dialog left open `idleTicks` ticks (of 20 ms) after the steps is ended
+// with -2 and fails the test.
+void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body,
+                  int idleTicks = 300);
+// A step for RunWithSteps that runs again at the next tick (before the
+// steps after it) until `ready` holds.
+std::function<void()> WaitStep(std::function<bool()> ready);
 // The window that has the focus, its top-level dialog, and a dialog item
 // of the active window.
 HWND ActiveDialog();
+// The mean difference of the channels of two pictures of one size; a
+// large number when they differ in size or one is missing.
+double MeanDifference(const CIplImage* a, const CIplImage* b);
+// Two seconds of flat colour shots of 160 x 120, 25 frames a second, as an
+// MJPEG AVI at `path`; false when it cannot be written.
+bool WriteShotsClip(const std::string& path);
+// A slider of `panel` moved to `value` as a drag does, then let go.
+void ReleaseSlider(CWnd* panel, KLSliderCtrl* slider, int value);
 
 class PanelShell : public CSBViewShell {
 public:

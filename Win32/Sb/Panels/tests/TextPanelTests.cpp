@@ -4,10 +4,20 @@
 
 #include <cmath>
 
+#include <filesystem>
+
+#include "Win32/Imaging/IplImage.h"
+#include "Win32/Library/EffectTemplateKinds.h"
+#include "Win32/Library/LibraryCategory.h"
+#include "Win32/Library/LibraryProgramFolder.h"
+#include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/TextEffect.h"
+#include "Win32/Sb/Panels/EffectStoreLink.h"
 #include "Win32/Sb/Panels/TextLayerDlg.h"
 #include "Win32/Sb/Panels/TextPanel.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Toolkit/ButtonStrip.h"
 
 namespace panel_test {
@@ -80,6 +90,18 @@ TEST_F(TextPanelTest, TextBeyondTheBasicPlaneAndLineEndsReachTheEffect)
     const std::string stored = panel->GetScene()->GetTextEffect()->GetTextUtf8();
     EXPECT_EQ(stored, "Caf\xc3\xa9 \xf0\x9f\x8e\xac\nNext");
     EXPECT_EQ(panel->GetLineCount(), 2);
+}
+
+TEST_F(TextPanelTest, TypingStopsAt3998Characters)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    // Most of it pasted at once, the rest typed past the limit.
+    ::SetDlgItemTextA(panel->GetSafeHwnd(), CTextPanel::IDC_TEXT, std::string(3990, 'w').c_str());
+    Type(panel, std::string(20, 'w'));
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    ASSERT_NE(panel->GetScene()->GetTextEffect(), nullptr);
+    EXPECT_EQ(panel->GetScene()->GetTextEffect()->GetTextUtf8().size(), 3998u);
 }
 
 TEST_F(TextPanelTest, TheHoldButtonAlternatesBetweenTheTwoHoldStates)
@@ -172,6 +194,46 @@ TEST_F(TextPanelTest, OpacityOnTheSliderIsTheModelsTransparencyTurnedRound)
     EXPECT_EQ(CTextLayerDlg::WithOpacity(0x00345678, 0), 0xFF345678u);
 }
 
+TEST_F(TextPanelTest, AFullFaceOpacityDrawsTheFaceFullyOpaque)
+{
+    // The face's slider at 255 is the model's transparency 0, which the
+    // renderer draws fully opaque ((colour x 255 + old) >> 8 over full
+    // coverage); at 0 the face is not drawn at all (edge and shadow off).
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "WWW");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    CTextFaceDlg* face = panel->GetFaceDialog();
+    ASSERT_NE(face, nullptr);
+    // The hold's state: what the film shows at 1.5 s.
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+    face->ChooseColor(0, RGB(255, 255, 255));
+    panel->GetEffect().m_nStyleFlags &= ~(TextEffect::kOutline | TextEffect::kShadow);
+    for (int opacity : {255, 0}) {
+        ReleaseSlider(face, face->GetSlider(0), opacity);
+        Pump();
+        const TextEffect* stored = panel->GetScene()->GetTextEffect();
+        ASSERT_NE(stored, nullptr);
+        TextEffect drawn(*stored);
+        CIplImage background(320, 240, 0);
+        ASSERT_TRUE(drawn.AttachRenderer(&background, 25.0, 1));
+        CMediaTime at = CMediaTime::FromMilliseconds(1500);
+        CIplImage* out = drawn.Render(&background, nullptr, &at);
+        ASSERT_NE(out, nullptr);
+        int brightest = 0;
+        const IplImage* image = out->GetImage();
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width * 3; ++x)
+                brightest = std::max(brightest, static_cast<int>(static_cast<unsigned char>(
+                                                    image->imageData[y * image->widthStep + x])));
+        if (out != &background)
+            delete out;
+        drawn.DetachRenderer();
+        EXPECT_EQ(stored->m_keyStates[1].m_crColor1 >> 24, 255u - static_cast<DWORD>(opacity));
+        EXPECT_EQ(brightest, opacity == 255 ? (255 * 255 + 0) >> 8 : 0) << "opacity " << opacity;
+    }
+}
+
 TEST_F(TextPanelTest, TabFromTheComboGoesIntoTheVisibleSubDialog)
 {
     CTextPanel* panel = Open();
@@ -215,6 +277,126 @@ TEST_F(TextPanelTest, RemoveEmptiesTheTitleAndRevertBringsItBack)
     ASSERT_NE(panel->GetScene()->GetTextEffect(), nullptr);
     EXPECT_EQ(panel->GetScene()->GetTextEffect()->GetTextUtf8(), "Kept");
     EXPECT_TRUE(panel->HasText());
+}
+
+TEST_F(TextPanelTest, TheHoldButtonSeeksToTheFirstThenTheSecondHoldKey)
+{
+    CTextPanel* panel = Open(3.0);
+    ASSERT_NE(panel, nullptr);
+    RDXControl* player = view->GetPreviewArea()->GetRdxControl();
+    ASSERT_NE(player, nullptr);
+    for (int key : {1, 2}) {
+        panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+        Pump();
+        EXPECT_EQ(panel->GetState(), key);
+        EXPECT_NEAR(player->GetPosition() - player->GetStart(), Key(panel->GetEffect(), key), 70) << key;
+    }
+}
+
+TEST_F(TextPanelTest, TheTypingTimerRefreshesWhenItFires)
+{
+    // The preview follows typing once the panel's own timer is delivered.
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "Tick");
+    ASSERT_TRUE(panel->IsTyping());
+    EXPECT_EQ(panel->GetScene()->GetTextEffect(), nullptr);
+    const DWORD began = GetTickCount();
+    while (panel->IsTyping() && GetTickCount() - began < 10000) {
+        Pump();
+        Sleep(20);
+    }
+    EXPECT_FALSE(panel->IsTyping()) << "timer 201 was delivered";
+    ASSERT_NE(panel->GetScene()->GetTextEffect(), nullptr);
+    EXPECT_EQ(panel->GetScene()->GetTextEffect()->GetTextUtf8(), "Tick");
+}
+
+TEST_F(TextPanelTest, ATemplateWithoutTextKeepsTheUsersTextAndTimes)
+{
+    CTextPanel* panel = Open(3.0);
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "Mine");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    std::u16string key;
+    {
+        std::unique_ptr<CEffectStoreLink> store =
+            OpenEffectStore(CTextPanel::kEffectKind, GetLibraryProgramFolder(), LibraryNameOf(*panel));
+        ASSERT_TRUE(store && store->Reload());
+        TextEffect stored;
+        stored.m_lf.lfHeight = 33;
+        stored.SetKeyTime(CMediaTime::FromMilliseconds(100), 1);
+        ASSERT_TRUE(store->AddTemplate(u"Empty", stored));
+        std::u16string name;
+        ASSERT_TRUE(store->GetCurrentEntry(&name, &key));
+    }
+    const LONG before[4] = {Key(panel->GetEffect(), 0), Key(panel->GetEffect(), 1), Key(panel->GetEffect(), 2),
+                            Key(panel->GetEffect(), 3)};
+    panel->SendMessage(CModePanel::kDropItem, CTextPanel::kTemplateKind, reinterpret_cast<LPARAM>(key.c_str()));
+    EXPECT_EQ(panel->GetEffect().m_lf.lfHeight, 33) << "the template's font";
+    EXPECT_EQ(panel->GetEffect().GetTextUtf8(), "Mine");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Key(panel->GetEffect(), k), before[k]) << k;
+    // An entry that cannot be selected leaves the effect as it was.
+    panel->ApplyTemplate(const_cast<char16_t*>(u"no such entry"));
+    EXPECT_EQ(panel->GetEffect().m_lf.lfHeight, 33);
+}
+
+TEST_F(TextPanelTest, AddToLibraryStoresTheTitleWithItsThumbnail)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "Lib");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    // The thumbnail: the renderer's own title "Tx" in the middle of the
+    // sample picture.
+    std::unique_ptr<CIplImage> thumbnail(panel->MakeThumbnail());
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->GetImage()->width, 80);
+    EXPECT_EQ(thumbnail->GetImage()->height, 60);
+    std::unique_ptr<CIplImage> sample(LoadSampleThumbnail(CTextPanel::kSampleBitmap, 80, 60));
+    TextEffect copy = panel->GetEffect();
+    copy.SetTextUtf8("Tx");
+    copy.SetStatePlacement(0, 4);
+    copy.m_keyStates[0].m_nAnchor = 514;
+    copy.m_keyStates[0].m_fX = 0.5f;
+    copy.m_keyStates[0].m_fY = 0.5f;
+    CIplImage target(320, 240, 0xC0C0C0);
+    ASSERT_TRUE(copy.AttachRenderer(&target, 15.0, 0));
+    std::unique_ptr<CIplImage> reference(new CIplImage(sample.get()));
+    if (CIplImage* drawn = copy.ApplyRenderer(reference.get(), 0); drawn && drawn != reference.get())
+        reference.reset(drawn);
+    copy.DetachRenderer();
+    EXPECT_LT(MeanDifference(thumbnail.get(), reference.get()), 2.0);
+    EXPECT_GT(MeanDifference(thumbnail.get(), sample.get()), 0.2) << "the title is drawn";
+
+    for (bool ok : {false, true}) {
+        RunWithSteps({[] { win::user::InjectText("Big title"); }, [ok] { PressKey(ok ? VK_RETURN : VK_ESCAPE); }},
+                     [&] { panel->SendMessage(WM_COMMAND, CModePanel::kAddToLibrary, 0); });
+        Pump();
+        const std::string library(static_cast<LPCSTR>(LibraryNameOf(*panel)));
+        CTextFXTemplate store(GetLibraryProgramFolder(), library.c_str());
+        store.Reload();
+        EXPECT_EQ(store.GetList().GetCount(), ok ? 1 : 0) << "an entry only after OK";
+        EXPECT_EQ(view->GetLibrary()->GetCategory("CustomText")->GetCount(), ok ? 1 : 0);
+        EXPECT_EQ(Enabled(panel, CModePanel::kAddToLibrary), !ok) << "disabled until the next change";
+    }
+    Type(panel, "!");
+    EXPECT_TRUE(Enabled(panel, CModePanel::kAddToLibrary));
+}
+
+TEST_F(TextPanelTest, AFailedAddMakesNoLibraryItem)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "Lost");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    // A program folder that is a file: no store can be written there.
+    const std::string blocker = files.Write("not-a-folder", "file");
+    SetLibraryProgramFolder((blocker + "/").c_str());
+    RunWithSteps({[] { PressKey(VK_RETURN); }}, [&] { panel->SendMessage(WM_COMMAND, CModePanel::kAddToLibrary, 0); });
+    Pump();
+    EXPECT_EQ(view->GetLibrary()->GetCategory("CustomText")->GetCount(), 0);
+    EXPECT_TRUE(Enabled(panel, CModePanel::kAddToLibrary)) << "the user may try again";
 }
 
 } // namespace

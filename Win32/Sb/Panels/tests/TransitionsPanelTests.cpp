@@ -35,6 +35,8 @@ TEST_F(TransitionsPanelTest, TwoGeneratedNeighboursGiveTheirColoursAndTakeAPicke
     CTransitionsPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetSlotIndex(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(panel->GetPicture(i), nullptr) << "picture " << i << " is the panel's own";
     EXPECT_EQ(panel->GetAColor(), RGB(200, 0, 0));
     EXPECT_EQ(panel->GetBColor(), RGB(0, 0, 200));
     panel->PickSideColor(1, RGB(0, 180, 0));
@@ -42,6 +44,31 @@ TEST_F(TransitionsPanelTest, TwoGeneratedNeighboursGiveTheirColoursAndTakeAPicke
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->GetMaterial()->GetColor(), RGB(0, 180, 0));
     EXPECT_EQ(panel->GetEditedTransition(nullptr)->GetBColor(), RGB(0, 180, 0));
+}
+
+TEST_F(TransitionsPanelTest, AtTheStoryboardsEndsTheMissingSidesAreColours)
+{
+    // An empty storyboard, then one scene: the mode opens on slot 1 and
+    // stays open; a side without a scene is a colour, black before and
+    // white after.
+    for (bool oneScene : {false, true}) {
+        if (oneScene)
+            Build({StillScene("a", 3)});
+        CTransitionsPanel* panel = Open();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(view->GetMode(), CTransitionsPanel::kMode) << oneScene;
+        EXPECT_EQ(panel->GetSlotIndex(), 1);
+        const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
+        ASSERT_NE(edited, nullptr);
+        EXPECT_EQ(edited->GetAUseColor() != 0, !oneScene);
+        EXPECT_NE(edited->GetBUseColor(), 0);
+        EXPECT_EQ(panel->GetBColor(), RGB(255, 255, 255));
+        if (!oneScene) {
+            EXPECT_EQ(panel->GetAColor(), RGB(0, 0, 0));
+        }
+        view->SetMode(-1);
+        Pump();
+    }
 }
 
 TEST_F(TransitionsPanelTest, TheShorterNeighbourLimitsTheOverlap)
@@ -57,6 +84,15 @@ TEST_F(TransitionsPanelTest, TheShorterNeighbourLimitsTheOverlap)
     EXPECT_DOUBLE_EQ(panel->GetOverlapSpin()->GetValue(), 3.0);
     panel->GetOverlapSpin()->SetValue(0.0);
     EXPECT_DOUBLE_EQ(panel->GetOverlapSpin()->GetValue(), 0.05);
+    // Both sides are pictures: a colour picked for either is ignored; a
+    // row beyond the catalogue changes nothing.
+    panel->PickSideColor(0, RGB(1, 2, 3));
+    panel->PickSideColor(1, RGB(1, 2, 3));
+    EXPECT_EQ(panel->GetEditedTransition(nullptr)->GetAUseColor(), 0);
+    EXPECT_NE(panel->GetAColor(), RGB(1, 2, 3));
+    EXPECT_NE(panel->GetBColor(), RGB(1, 2, 3));
+    panel->ApplyPreset(TransitionCatalog::kRowCount);
+    EXPECT_EQ(panel->GetRow(), 1);
 }
 
 TEST(TransitionsOverlap, ARangeBelowOneStepStartsAtZero)

@@ -146,7 +146,7 @@ TEST_F(EditingGraphTest, TheWarpWritesTheRangeRetimedIntoAnAvi)
         const LONGLONG frame = c.pal || !c.dv ? kFrame25 : 333667;
         CAMPlayControl player(&m_host, kArea);
         ASSERT_TRUE(player.SetupPlayer(source.c_str(), 0, 8 * kUnits, frame, FALSE, TRUE, FALSE, TRUE, FALSE));
-        ASSERT_TRUE(player.SetupTimeWarpGraph(output.c_str(), 0, 2.0f, c.rate, c.encoder, 2.0f, 6.0f));
+        ASSERT_TRUE(player.SetupTimeWarpGraph(output.c_str(), 0, 0.5f, c.rate, c.encoder, 2.0f, 6.0f));
         ASSERT_NE(player.GetTimeWarpHelper(), nullptr);
         ASSERT_TRUE(PlayToTheEnd(player));
         player.CleanupAndHide();
@@ -157,7 +157,7 @@ TEST_F(EditingGraphTest, TheWarpWritesTheRangeRetimedIntoAnAvi)
         EXPECT_EQ(file.height, c.height);
         const double expected = 2.0 * c.rate;
         EXPECT_NEAR(static_cast<double>(file.videoPackets.size()), expected, 1.5)
-            << "four seconds at twice the speed make two";
+            << "four seconds at half the length make two";
     }
 }
 

@@ -2,7 +2,14 @@
 // transitions and web publishing panels, and renaming a custom effect of
 // the library runs the panels' name dialog.
 
+#include "Win32/Library/LibraryCategory.h"
+#include "Win32/Library/LibraryItem.h"
 #include "Win32/Library/LibraryViewHost.h"
+#include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Panels/TransitionsPanel.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
 #include "Win32/Sb/Views/SBView.h"
@@ -53,6 +60,35 @@ TEST_F(EditingPanelsJoin, TheProgramsModeTableOpensThePanels)
     KLToolDialog* panel = view->GetModePanelOf(2);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetModeCommandId(), 53323u);
+    view->SetMode(-1);
+    user_test::PumpUntilIdle();
+}
+
+TEST_F(EditingPanelsJoin, ADoubleClickOnALibraryToolGoesToTheOpenPanel)
+{
+    CSBWindow* frame = StartMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSBView* view = frame->GetSBView();
+    ASSERT_NE(view, nullptr);
+    Storyboard* board = view->GetDocument()->GetStoryboard();
+    board->SetItem(new Scene(RGB(200, 0, 0)), 0);
+    board->SetItem(new Scene(RGB(0, 0, 200)), 2);
+    view->SetStripCurrentSlot(1);
+    user_test::PumpUntilIdle();
+    view->SetMode(2);
+    user_test::PumpUntilIdle();
+    ASSERT_EQ(view->GetMode(), 2);
+    auto* panel = dynamic_cast<CTransitionsPanel*>(view->GetModePanelOf(2));
+    ASSERT_NE(panel, nullptr);
+    // The transitions mode shows the catalogue; its third entry is the
+    // first wipe.
+    CLibraryCategory* catalogue = view->GetLibrary()->GetCategory("ToolsTransition");
+    ASSERT_NE(catalogue, nullptr);
+    ASSERT_GT(catalogue->GetCount(), 2);
+    catalogue->GetAt(2)->Activate(view);
+    EXPECT_EQ(panel->GetRow(), 2);
+    catalogue->GetAt(0)->Activate(view);
+    EXPECT_EQ(panel->GetRow(), 0);
     view->SetMode(-1);
     user_test::PumpUntilIdle();
 }
