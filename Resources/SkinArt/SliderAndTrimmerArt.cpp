@@ -38,16 +38,13 @@ Rect GlyphBox(const Canvas& canvas)
 
 } // namespace
 
-void PaintSliderTrack(Canvas& canvas, const SkinRow& row, int)
+void PaintSliderTrack(Canvas& canvas, const SkinRow&, int)
 {
     const int w = canvas.Width(), h = canvas.Height();
     FillRect(canvas, {0, 0, w, h}, palette::kPanelBack);
     if (w >= h) {
         FillRect(canvas, {3, h / 2 - 2, w - 3, h / 2 + 2}, kGroove);
         FillRect(canvas, {4, h / 2 - 1, w - 4, h / 2 + 1}, palette::kPictureLine);
-        // The balance track marks its middle, where both sides are equal.
-        if (row.id == 1006)
-            FillRect(canvas, {w / 2 - 1, 2, w / 2 + 1, h - 2}, kGroove);
     } else {
         FillRect(canvas, {w / 2 - 2, 3, w / 2 + 2, h - 3}, kGroove);
         FillRect(canvas, {w / 2 - 1, 4, w / 2 + 1, h - 4}, palette::kPictureLine);
