@@ -49,6 +49,31 @@ HRESULT QORCapManager::SetupDeviceControllers()
 
 HRESULT QORCapManager::RestoreTunerSettings(int) { return S_OK; }
 
+HRESULT QORCapManager::ApplyTunerChange(bool rebuild)
+{
+    if (!m_pSourceCtrl)
+        return S_OK;
+    if (m_pSourceCtrl->HasInputSelect()) {
+        long channel = 4;
+        const int inputType = m_pSourceCtrl->GetCurrentInputType();
+        long tuned = 0;
+        if (m_pSourceCtrl->HasTuner() && SUCCEEDED(m_pSourceCtrl->GetChannel(&tuned)))
+            channel = tuned;
+        WriteRegistryDword(HKEY_CURRENT_USER, m_strDeviceKey, "LastChannel",
+                           static_cast<DWORD>(inputType) * 65536 + static_cast<DWORD>(channel & 0xFFFF));
+        SaveDriverTunerSettings(static_cast<int>(channel), inputType, m_pVideoInputSource != nullptr);
+    }
+    long standard = 0;
+    if (FAILED(m_pSourceCtrl->GetStandard(&standard)))
+        standard = 0;
+    WriteRegistryDword(HKEY_CURRENT_USER, m_strDeviceKey, "Standard", static_cast<DWORD>(standard));
+    HRESULT hr = S_OK;
+    if (rebuild && m_nDeviceKind == 1 && m_pVideoInputSource)
+        hr = ReloadVideoDevice();
+    RestoreTunerSettings(1);
+    return hr;
+}
+
 HRESULT QORCapManager::RestoreRecordingMixer() { return S_OK; }
 
 void QORCapManager::DumpGraph(DWORD level)

@@ -148,6 +148,13 @@ public:
     // the registry key of the device configuration ("<key>\Config").
     bool IsDVType2() const { return m_bDVType2 != FALSE; }
     void SetDVType2(bool separate) { m_bDVType2 = separate ? TRUE : FALSE; }
+    bool IsDVDevice() const { return m_bDVDevice != FALSE; }
+    int GetDeviceKind() const { return m_nDeviceKind; }
+    QORVideoSourceCtrl* GetSourceController() { return m_pSourceCtrl; }
+    // After the user changed the input, channel or standard: the tuner's
+    // choice remembered ("LastChannel", "Standard"); with `rebuild` a
+    // tuner card of kind 1 reloads its device to apply it.
+    HRESULT ApplyTunerChange(bool rebuild);
     int GetLastVideoSource() const { return m_nLastVideoSource; }
     void SetLastVideoSource(int index) { m_nLastVideoSource = index; }
     const CString& GetConfigKey() const { return m_strDeviceKey; }

@@ -32,6 +32,8 @@ public:
     QORSavedCapDevices* GetAudioDeviceList() override { return m_pCapture->GetAudioDevices(); }
     HRESULT SelectVideoDeviceAt(int index) override
     {
+        if (refuseVideoSelection)
+            return E_FAIL;
         if (GetVideoState() == 0)
             m_pCapture->SetVideoState(1);
         videoSelections.push_back(index);
@@ -92,6 +94,8 @@ public:
         sizesApplied.push_back(index);
     }
 
+    // A selection refused before it reaches the manager.
+    bool refuseVideoSelection = false;
     int transportPanel = kNoTransport;
     std::vector<int> panelsAskedFor;
     std::vector<int> videoSelections;
@@ -113,9 +117,9 @@ protected:
         TemplatePagesTest::TearDown();
     }
     // The fixture's devices with the test's capture mode dialog over them.
-    void OpenDialog(const char* options = "", long standard = -1)
+    void OpenDialog(const char* options = "", long standard = -1, const char* names = "dv=")
     {
-        Open(options, standard);
+        Open(options, standard, kEverySize, names);
         m_dialog = std::make_unique<TestCaptureDialog>(m_capture.get(), m_store.get());
     }
     // Runs `body` (a modal loop) with one step per tick; the last step is
