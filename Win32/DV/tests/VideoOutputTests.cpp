@@ -18,6 +18,7 @@
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
+#include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
@@ -25,6 +26,8 @@
 #include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Platform/Vfw/MciWnd.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
+#include "Platform/Outside/CaptureBoard/CaptureBoard.h"
+#include "Win32/CapLib/Core/CaptureBoardDlg.h"
 #include "Win32/DV/DVAvc.h"
 #include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVOutputDevice.h"
@@ -652,6 +655,30 @@ TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectSh
         ASSERT_TRUE(panel->HasBoardOutputDevice());
         Choose(panel, 1);
         ASSERT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kBoardOutput);
+        // The board's settings: its dialog over the simulated board, whose
+        // third standard row sends standard 4.
+        ASSERT_TRUE(::IsWindowVisible(panel->GetDlgItem(CVideoOutputPanel::IDC_BOARD_SETTINGS)->GetSafeHwnd()));
+        ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_BOARD_SETTINGS));
+        outside::ResetSimulatedCaptureBoard();
+        static bool s_boardDialogSeen;
+        s_boardDialogSeen = false;
+        const UINT_PTR closer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND dialog = ::GetActiveWindow();
+            HWND standard = ::GetDlgItem(dialog, CCaptureBoardDlg::IDC_STANDARD);
+            if (!standard || s_boardDialogSeen)
+                return;
+            s_boardDialogSeen = true;
+            ::SendMessageA(standard, CB_SETCURSEL, 2, 0);
+            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(CCaptureBoardDlg::IDC_STANDARD, CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(standard));
+            ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_BOARD_SETTINGS, BN_CLICKED), 0);
+        ::KillTimer(nullptr, closer);
+        EXPECT_TRUE(s_boardDialogSeen);
+        EXPECT_EQ(outside::SimulatedCaptureBoard().format.standard, 4);
+        EXPECT_EQ(outside::SimulatedCaptureBoard().format.width, 768);
+        EXPECT_EQ(outside::SimulatedCaptureBoard().format.height, 240);
         panel->OnStartStop();
         Pump();
         ASSERT_NE(panel->GetMciOutput(), nullptr);
@@ -769,17 +796,51 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
     dv1394::SimulatedBusDefault();
 }
 
+DWORD g_clock = 0;
+DWORD FakeClock() { return g_clock; }
+
+// A movie of numbered DV test frames of the deck's system; the reader
+// reports it as "dvsd".
+std::string WriteNumberedMovie(testing_support::TempDir& files, const std::string& name, int frames)
+{
+    const BYTE noTimecode[4] = {0, 0, 0, 0};
+    std::vector<std::vector<BYTE>> pictures;
+    for (int n = 0; n < frames; ++n)
+        pictures.push_back(DvTestFrame(static_cast<uint32_t>(n), noTimecode, FALSE, FALSE));
+    const std::string path = files.File(name + "-dvsd.avi");
+    EXPECT_TRUE(media_fixtures::WriteDvType1File(path, pictures, false));
+    return path;
+}
+
+// The video blocks of a DV frame: what a recording keeps of the frame
+// whatever the header and subcode say.
+std::vector<BYTE> PictureOf(const std::vector<BYTE>& frame)
+{
+    std::vector<BYTE> blocks;
+    constexpr size_t kBlock = 80;
+    for (size_t offset = 0; offset + kBlock <= frame.size(); offset += kBlock)
+        if ((frame[offset] >> 5) == 4)
+            blocks.insert(blocks.end(), frame.begin() + static_cast<long>(offset),
+                          frame.begin() + static_cast<long>(offset + kBlock));
+    return blocks;
+}
+
 // Through either driver stack the movie goes through the capture
-// manager's transmit graph onto the deck's tape.
+// manager's transmit graph onto the deck's tape, frame for frame and in
+// order; the progress reaches 100 at the limit; the stop gives the device
+// back as it was before the recording.
 TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDeck)
 {
+    constexpr int kFrames = 12;
     for (const bool ti : {true, false}) {
         SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
         dv1394::SimulatedBusDefault();
         const uint64_t deck = dv1394::SimulatedDeckId();
         dshow_test::SetSimulatedDvDeck(deck);
         DvStack stack(false, ti ? "dv=DVcam Capture" : "");
-        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 12));
+        g_clock = 5000;
+        CDVOutputDevice::SetClock(&FakeClock);
+        CVideoOutputPanel* panel = Open(WriteNumberedMovie(files, ti ? "ti" : "msdv", kFrames));
         ASSERT_NE(panel, nullptr);
         Choose(panel, 1);
         panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
@@ -787,19 +848,119 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
         const long before = dv1394::DeckStats(deck).framesRecorded;
         ShownMessages().clear();
         panel->OnStartStop();
-        EXPECT_TRUE(panel->IsRecording());
+        ASSERT_TRUE(panel->IsRecording());
+        CDVOutputDevice* device = panel->GetDVOutputDevice();
+        ASSERT_NE(device, nullptr);
         const DWORD start = GetTickCount();
-        while (dv1394::DeckStats(deck).framesRecorded - before < 12 && GetTickCount() - start < 20000) {
+        while (dv1394::DeckStats(deck).framesRecorded - before < kFrames && GetTickCount() - start < 20000) {
             Pump();
             Sleep(5);
         }
-        EXPECT_GE(dv1394::DeckStats(deck).framesRecorded - before, 11) << "the movie's frames, the first perhaps not";
+        const dv1394::DeckTransmitStats stats = dv1394::DeckStats(deck);
+        EXPECT_EQ(stats.framesRecorded - before, kFrames);
+        const long last = static_cast<long>(dv1394::DeckPosition(deck)) - 1;
+        const BYTE noTimecode[4] = {0, 0, 0, 0};
+        for (int n = 0; n < kFrames; ++n)
+            EXPECT_EQ(PictureOf(dv1394::DeckTapeFrame(deck, last - (kFrames - 1) + n)),
+                      PictureOf(DvTestFrame(static_cast<uint32_t>(n), noTimecode, FALSE, FALSE)))
+                << "frame " << n;
         EXPECT_TRUE(ShownMessages().empty());
+
+        // The progress by the clock: exactly 100 at the limit, and the
+        // recording over.
+        double percent = -1;
+        ASSERT_EQ(device->GetProgress(&percent), S_OK);
+        EXPECT_EQ(percent, 0.0);
+        EXPECT_TRUE(device->IsRecordingRunning());
+        g_clock += 60 * 60 * 1000;
+        ASSERT_EQ(device->GetProgress(&percent), S_OK);
+        EXPECT_EQ(percent, 100.0);
+        EXPECT_FALSE(device->IsRecordingRunning());
+
+        // The stop: the "DVcam Capture" panel attached again over a running
+        // preview; the system driver's deck paused.
+        panel->OnStartStop();
+        EXPECT_FALSE(panel->IsRecording());
+        int mode = -1;
+        ASSERT_NE(device->GetCaptureManager(), nullptr);
+        device->GetCaptureManager()->GetMode(&mode);
+        BYTE opcode = 0;
+        BYTE operand = 0;
+        dv1394::DeckState(deck, &opcode, &operand);
+        if (ti) {
+            auto* tiPanel = dynamic_cast<CTiDVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+            ASSERT_NE(tiPanel, nullptr);
+            EXPECT_TRUE(tiPanel->GetDeviceControl()->IsAttached());
+            EXPECT_EQ(mode, 0) << "the preview built again";
+        } else {
+            EXPECT_EQ(opcode, 0xC3);
+            EXPECT_EQ(operand, 0x7D) << "the deck paused";
+        }
+        view->SetMode(-1);
+        Pump();
+        CDVOutputDevice::SetClock(nullptr);
+    }
+    dshow_test::SetSimulatedDvDeck(0);
+    dv1394::SimulatedBusDefault();
+}
+
+// Device arrivals and removals by stack and event.
+TEST_F(VideoOutputPanelTest, DeviceChangesReachTheBackEndByStackAndEvent)
+{
+    dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    DEV_BROADCAST_HDR devnode{sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_DEVNODE, 0};
+    DEV_BROADCAST_HDR volume{sizeof(DEV_BROADCAST_HDR), 2 /* a volume */, 0};
+    for (const bool ti : {true, false}) {
+        SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 6));
+        ASSERT_NE(panel, nullptr);
+        Choose(panel, 1);
+        CDVOutputDevice* device = panel->GetDVOutputDevice();
+        ASSERT_NE(device, nullptr);
+        CDVOutputCapManager* manager = device->GetCaptureManager();
+        ASSERT_NE(manager, nullptr);
+        int mode = -1;
+        if (ti) {
+            // A graph in place: nothing to do; without one the device is
+            // loaded again and its panel attached.
+            EXPECT_EQ(device->OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr), S_OK);
+            manager->StopPreview();
+            manager->FreeVideoFilters();
+            EXPECT_TRUE(SUCCEEDED(device->OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr)));
+            manager->GetMode(&mode);
+            EXPECT_NE(mode, 4) << "the device is back in the graph";
+        } else {
+            const struct {
+                UINT event;
+                const DEV_BROADCAST_HDR* header;
+                HRESULT result;
+            } cases[] = {
+                {0, nullptr, E_FAIL},
+                {DBT_DEVICEARRIVAL, &volume, E_FAIL},
+                {DBT_DEVICEARRIVAL, nullptr, E_FAIL},
+                {DBT_DEVICEARRIVAL, &devnode, S_OK},
+                {DBT_DEVICEREMOVECOMPLETE, &devnode, E_FAIL},
+                {DBT_DEVNODES_CHANGED, nullptr, E_FAIL},
+            };
+            for (const auto& c : cases)
+                EXPECT_EQ(device->OnDeviceChange(c.event, c.header), c.result) << std::hex << c.event;
+            // A device gone (its panel let go of it) and back: without a
+            // graph a node change loads it again and attaches the panel.
+            auto* msdvPanel = dynamic_cast<CMS_DVCtrlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+            ASSERT_NE(msdvPanel, nullptr);
+            msdvPanel->DetachFromCaptureFilter(FALSE);
+            manager->StopPreview();
+            manager->FreeVideoFilters();
+            EXPECT_EQ(device->OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr), S_OK);
+            manager->GetMode(&mode);
+            EXPECT_NE(mode, 4);
+            EXPECT_TRUE(msdvPanel->IsPollRunning());
+        }
         view->SetMode(-1);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
-    dv1394::SimulatedBusDefault();
 }
 
 // The mode on a real desktop: a virtual X server of the test's own through
