@@ -26,10 +26,11 @@ constexpr UINT kCable = 60410;
 constexpr UINT kAntenna = 60411;
 constexpr long kDefaultChannelMaximum = 100;
 
-// The controls of the video device's set-up, hidden together.
-constexpr int kDeviceControls[] = {1010, 1011, 1012, 1013, 1014, 1063, 1064, 1065, 1036, 1037, 1038};
-constexpr int kSourceControls[] = {1010, 1011, 1012, 1013, 1014, 1063, 1064, 1065};
-constexpr int kTunerControls[] = {1011, 1012, 1013, 1064};
+// The controls of the video device's set-up, hidden together (1067 labels
+// the channel).
+constexpr int kDeviceControls[] = {1010, 1011, 1012, 1013, 1014, 1063, 1064, 1065, 1067, 1036, 1037, 1038};
+constexpr int kSourceControls[] = {1010, 1011, 1012, 1013, 1014, 1063, 1064, 1065, 1067};
+constexpr int kTunerControls[] = {1011, 1012, 1013, 1064, 1067};
 
 CString Text(UINT id)
 {

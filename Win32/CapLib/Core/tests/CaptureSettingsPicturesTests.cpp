@@ -17,6 +17,7 @@
 #include "Win32/CapLib/Core/CapturePreferencesSheet.h"
 #include "Win32/CapLib/Core/CapturePreviewDlg.h"
 #include "Win32/CapLib/Core/CapturePropertyPagesDlg.h"
+#include "Win32/CapLib/Core/CaptureSettingsSheet.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/RecordingMixerDlg.h"
 #include "Win32/CapLib/Core/tests/CaptureSettingsTestSupport.h"
@@ -122,6 +123,42 @@ TEST_F(CaptureSettingsUnderX, ThePropertyPagesDialog)
              Click(window, IDOK);
          }},
         [&] { return pages.DoModal(); });
+}
+
+TEST_F(CaptureSettingsUnderX, TheSettingsSheetsDevicePageAndTemplatePages)
+{
+    OpenCard();
+    WriteRegistryDword(HKEY_CURRENT_USER, m_capture->GetConfigKey(), "AudioDeviceFlag",
+                       CCaptureDevicePage::kAudioDevicePicked);
+    WriteRegistryDword(HKEY_CURRENT_USER, m_capture->GetConfigKey(), "DVShow", 1);
+    CCaptureSettingsSheet sheet(33014, m_dialog.get());
+    const auto pick = [](HWND page, int id, int row) {
+        HWND list = ::GetDlgItem(page, id);
+        ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
+    };
+    Run({[](HWND sheet) { Settle(sheet, IDOK); },
+         [](HWND sheet) {
+             ExpectDrawn(sheet, "device-page-card");
+             ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+             Settle(sheet, IDOK);
+         },
+         [](HWND sheet) {
+             ExpectDrawn(sheet, "video-template-page");
+             ::SendMessageA(sheet, PSM_SETCURSEL, 2, 0);
+             Settle(sheet, IDOK);
+         },
+         [&](HWND sheet) {
+             ExpectDrawn(sheet, "audio-template-page");
+             ::SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
+             pick(CurrentPage(sheet), CCaptureDevicePage::IDC_VIDEO_DEVICE, 2);
+             Settle(sheet, IDOK);
+         },
+         [](HWND sheet) {
+             ExpectDrawn(sheet, "device-page-camcorder");
+             Click(sheet, IDOK);
+         }},
+        [&] { return sheet.DoModal(); });
 }
 
 } // namespace

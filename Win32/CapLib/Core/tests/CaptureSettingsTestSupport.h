@@ -14,6 +14,7 @@
 #include "Platform/Outside/RecordingMixer/RecordingMixer.h"
 #include "Win32/CapLib/Core/CaptureDialogLink.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
+#include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/CapLib/Core/tests/TemplatePagesSupport.h"
 
 namespace settings_test {
@@ -109,6 +110,89 @@ private:
     CCapTemplate* m_pStore;
 };
 
+constexpr long kNtscM = 0x1;
+constexpr long kPalB = 0x10;
+constexpr long kPalG = 0x40;
+
+// A card's inputs, standards and tuner as its controller reports them; it
+// keeps what it is told.
+class CardCtrl : public QORVideoSourceCtrl {
+public:
+    std::vector<long> inputs{2, 3, 1, 50};
+    long current = 2;
+    long standards = kNtscM | kPalG | kPalB;
+    long standard = kNtscM;
+    bool tuner = true;
+    bool rangeGiven = true;
+    long channel = 4;
+    std::vector<long> channelsSet;
+    struct Routing {
+        long type;
+        int kind;
+        long index;
+    };
+    std::vector<Routing> routings;
+
+    HRESULT GetAvailableStandards(long* mask) override
+    {
+        *mask = standards;
+        return S_OK;
+    }
+    HRESULT GetStandard(long* value) override
+    {
+        *value = standard;
+        return S_OK;
+    }
+    HRESULT SetStandard(long value) override
+    {
+        standard = value;
+        return S_OK;
+    }
+    BOOL HasInputSelect() override { return !inputs.empty(); }
+    HRESULT GetInputCount(long* count) override
+    {
+        *count = static_cast<long>(inputs.size());
+        return S_OK;
+    }
+    HRESULT GetInputType(long index, long* type) override
+    {
+        *type = inputs.at(static_cast<size_t>(index));
+        return S_OK;
+    }
+    int GetCurrentInputType() override { return static_cast<int>(current); }
+    HRESULT SelectInputRelated(long type, int kind, long index) override
+    {
+        routings.push_back({type, kind, index});
+        current = type;
+        return S_OK;
+    }
+    BOOL HasTuner() override { return tuner; }
+    HRESULT GetTunerInputType(long* type) override
+    {
+        *type = 1;
+        return S_OK;
+    }
+    HRESULT GetChannelRange(long* minimum, long* maximum) override
+    {
+        if (!rangeGiven)
+            return E_NOTIMPL;
+        *minimum = 2;
+        *maximum = 69;
+        return S_OK;
+    }
+    HRESULT GetChannel(long* value) override
+    {
+        *value = channel;
+        return S_OK;
+    }
+    HRESULT SetChannel(long value) override
+    {
+        channel = value;
+        channelsSet.push_back(value);
+        return S_OK;
+    }
+};
+
 class CaptureSettingsTest : public TemplatePagesTest {
 protected:
     void TearDown() override
@@ -121,6 +205,16 @@ protected:
     {
         Open(options, standard, kEverySize, names);
         m_dialog = std::make_unique<TestCaptureDialog>(m_capture.get(), m_store.get());
+    }
+    // The simulated card with a controller of the test's own in place of
+    // its own, and the DV camcorder.
+    CardCtrl* OpenCard(const char* options = "")
+    {
+        OpenDialog(options, 0, "");
+        auto* card = new CardCtrl;
+        delete m_capture->m_pSourceCtrl;
+        m_capture->m_pSourceCtrl = card;
+        return card;
     }
     // Runs `body` (a modal loop) with one step per tick; the last step is
     // the test's own.
