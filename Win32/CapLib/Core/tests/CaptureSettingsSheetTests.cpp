@@ -13,6 +13,8 @@
 #include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/CaptureSettingsSheet.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
+#include "Win32/CapLib/Core/CapturePropertyPagesDlg.h"
+#include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/VideoTemplatePage.h"
 #include "Win32/CapLib/Core/tests/CaptureSettingsTestSupport.h"
 
@@ -287,6 +289,49 @@ TEST_F(CaptureSettingsSheetTest, TheTemplatePagesFollowTheDevicesInOrder)
         Pick(page, Page::IDC_AUDIO_DEVICE, 0);
         EXPECT_EQ(m_sheet->GetAudioTemplatePage(), nullptr);
     }});
+}
+
+// The button pressed as a user does: its click queued for the page's loop.
+void PostClick(HWND page, int id)
+{
+    ::PostMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(page, id)));
+}
+
+TEST_F(CaptureSettingsSheetTest, AVideoForWindowsDriverShowsItsOwnDialogs)
+{
+    OpenDialog("", -1, "card=MSVIDEO: Brooktree Bt848 Capture Driver;dv=");
+    std::vector<std::string> opened;
+    const auto closeActive = [&](HWND) {
+        HWND dialog = ::GetActiveWindow();
+        opened.push_back(Text(dialog));
+        Click(dialog, IDCANCEL);
+    };
+    RunSheet({[&](HWND page) {
+                  EXPECT_TRUE(Visible(page, Page::IDC_VFW_SOURCE));
+                  EXPECT_TRUE(Visible(page, Page::IDC_VFW_DISPLAY));
+                  EXPECT_TRUE(Enabled(page, Page::IDC_VFW_SOURCE));
+                  EXPECT_TRUE(Enabled(page, Page::IDC_VFW_DISPLAY));
+                  EXPECT_FALSE(Visible(page, Page::IDC_INPUT)) << "the driver's dialogs instead";
+                  PostClick(page, Page::IDC_VFW_SOURCE);
+              },
+              closeActive, [](HWND page) { PostClick(page, Page::IDC_VFW_DISPLAY); }, closeActive});
+    EXPECT_EQ(opened, (std::vector<std::string>{"Video Source", "Video Display"}));
+}
+
+TEST_F(CaptureSettingsSheetTest, ThePropertyPagesButtonOpensTheDevicesPages)
+{
+    OpenCard();
+    bool captureFilterPages = false;
+    RunSheet({[&](HWND page) {
+                  ASSERT_TRUE(Visible(page, Page::IDC_PROPERTY_PAGES));
+                  PostClick(page, Page::IDC_PROPERTY_PAGES);
+              },
+              [&](HWND) {
+                  HWND dialog = ::GetActiveWindow();
+                  captureFilterPages = Enabled(dialog, CCapturePropertyPagesDlg::kButtons[0].id);
+                  Click(dialog, IDOK);
+              }});
+    EXPECT_TRUE(captureFilterPages) << "the property pages dialog with the capture filter's button enabled";
 }
 
 TEST_F(CaptureSettingsSheetTest, OkTakesCancelsPlaceAndThePreferencesButtonOpensThePreferences)
