@@ -37,6 +37,7 @@
 #include "Win32/DV/MCIOutputWnd.h"
 #include "Win32/DV/VideoOutPlayer.h"
 #include "Win32/DV/VideoOutputPanel.h"
+#include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Sb/Media/DShowReader.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
@@ -866,21 +867,31 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
                 << "frame " << n;
         EXPECT_TRUE(ShownMessages().empty());
 
-        // The progress by the clock: exactly 100 at the limit, and the
-        // recording over.
+        // The progress by the clock, shown under the preview.
         double percent = -1;
         ASSERT_EQ(device->GetProgress(&percent), S_OK);
         EXPECT_EQ(percent, 0.0);
         EXPECT_TRUE(device->IsRecordingRunning());
-        g_clock += 60 * 60 * 1000;
-        ASSERT_EQ(device->GetProgress(&percent), S_OK);
-        EXPECT_EQ(percent, 100.0);
-        EXPECT_FALSE(device->IsRecordingRunning());
+        panel->SendMessage(WM_TIMER, CVideoOutputPanel::kProgressTimer, 0);
+        ASSERT_NE(view->GetStatusBar(), nullptr);
+        const std::string status = view->GetStatusBar()->GetLabel(0).GetString();
+        EXPECT_GT(status.size(), 5u) << "the recording's text before the percent";
+        EXPECT_EQ(status.substr(status.size() >= 5 ? status.size() - 5 : 0), "0.00%");
+        if (ti) {
+            // The limit: exactly 100, and the progress ends the recording.
+            g_clock += 60 * 60 * 1000;
+            ASSERT_EQ(device->GetProgress(&percent), S_OK);
+            EXPECT_EQ(percent, 100.0);
+            EXPECT_FALSE(device->IsRecordingRunning());
+            panel->SendMessage(WM_TIMER, CVideoOutputPanel::kProgressTimer, 0);
+        } else {
+            // Escape ends it before its time.
+            panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        EXPECT_FALSE(panel->IsRecording());
 
         // The stop: the "DVcam Capture" panel attached again over a running
         // preview; the system driver's deck paused.
-        panel->OnStartStop();
-        EXPECT_FALSE(panel->IsRecording());
         int mode = -1;
         ASSERT_NE(device->GetCaptureManager(), nullptr);
         device->GetCaptureManager()->GetMode(&mode);
