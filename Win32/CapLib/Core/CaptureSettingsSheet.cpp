@@ -687,3 +687,10 @@ BOOL CCaptureSettingsSheet::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     return KLPropertySheet::OnCommand(wParam, lParam);
 }
+
+INT_PTR RunCaptureSettings(CCaptureDialogLink* captureDialog)
+{
+    constexpr UINT kSettingsCaption = 33014;
+    CCaptureSettingsSheet sheet(kSettingsCaption, captureDialog);
+    return sheet.DoModal();
+}

@@ -158,3 +158,7 @@ private:
     CCaptureDialogLink* m_pCaptureDialog = nullptr;
     HWND m_hPreferencesButton = nullptr;
 };
+
+// The capture mode dialog's settings command: the sheet, captioned 33014,
+// on its device page; what DoModal answers.
+INT_PTR RunCaptureSettings(CCaptureDialogLink* captureDialog);

@@ -189,8 +189,18 @@ TEST_F(CaptureSettingsSheetTest, TheAudioDeviceFlagChoosesTheFirstDeviceUntilThe
         EXPECT_EQ(m_dialog->GetAudioState(), 0);
         EXPECT_FALSE(Enabled(page, Page::IDC_MIXER));
     }});
-    // From then on the page shows what is in use: no device while audio is off.
-    RunSheet({[&](HWND page) { EXPECT_EQ(Chosen(page, Page::IDC_AUDIO_DEVICE), Loaded(61381)); }});
+    // From then on the page shows what is in use: no device while audio is
+    // off. The settings command's own sheet.
+    std::string shown;
+    std::string caption;
+    Run({[&](HWND sheet) {
+             caption = Text(sheet);
+             shown = Chosen(CurrentPage(sheet), Page::IDC_AUDIO_DEVICE);
+         },
+         [](HWND sheet) { Click(sheet, IDOK); }},
+        [&] { return RunCaptureSettings(m_dialog.get()); });
+    EXPECT_EQ(caption, Loaded(33014));
+    EXPECT_EQ(shown, Loaded(61381));
 }
 
 TEST_F(CaptureSettingsSheetTest, TheCamcorderTakesTheSoundAndAnAudioDeviceGivesUpTheVideo)
