@@ -60,6 +60,10 @@ TRANSITIONS_MODE = (36, 315)
 # The transitions panel, docked at the bottom right of the view as a window
 # of its own: the middle of its controls and its catalogue picture's
 # rectangle, in pixels from the panel window's corner.
+# The cutting room's mode button on the mode column (screen coordinates),
+# and its panel's length edit, Apply and Close (panel coordinates).
+CUTTING_ROOM_BUTTON = (33, 163)
+CUTTING_ROOM_PANEL = {"length": (197, 17), "apply": (57, 87), "close": (362, 87)}
 TRANSITIONS_PANEL = {"apply": (641, 16), "close": (641, 83), "overlap": (466, 70)}
 TRANSITIONS_PICTURE = (476, 12, 556, 64)
 TRANSITIONS_SIDES = (12, 10, 80, 113)

@@ -133,9 +133,10 @@ def start(session):
 CLIPS = ("dv.avi", "program.mpg", "photo.jpg")
 DROPPED = CLIPS[:2]
 IMPORTED = CLIPS[2]
-# The storyboard's length: two one-second clips and the photo's default
-# five seconds.
-STORYBOARD_SECONDS = 7.0
+# The storyboard's length: two one-second clips and the photo, whose
+# default five seconds the user sets to PHOTO_SECONDS in the cutting room.
+PHOTO_SECONDS = 3.0
+STORYBOARD_SECONDS = 2.0 + PHOTO_SECONDS
 
 
 def scene_slots(shot, count):
@@ -279,9 +280,9 @@ def strip_drag(session):
 TRANSITION_OVERLAP = "0.5"
 
 
-def transitions_panel(session, known):
-    """The panel window the transitions mode docks: a window of its own
-    that was not there before, low on the screen."""
+def docked_panel(session, known):
+    """The panel window a mode docks: a window of its own that was not
+    there before, low on the screen."""
     for wid, _ in session.windows():
         if wid not in known and wid != State.main and session.geometry(wid)[1] > layout.SCREEN[1] // 2:
             return wid
@@ -336,11 +337,17 @@ def transitions(session):
     session.click(*to_screen(view.slot_centre(1)))
     time.sleep(0.5)
     session.click(*to_screen(layout.TRANSITIONS_MODE))
-    panel = session.wait("the transitions panel", lambda: transitions_panel(session, known), 30)
+    panel = session.wait("the transitions panel", lambda: docked_panel(session, known), 30)
     wait_for_change(session, before, view.library(), "the library to show the transitions catalogue", least=400)
     session.shot("transitions-mode")
     cells = {slot: colours_in(session.shot_quiet(), cell(slot)) for slot in (1, 3)}
     dissolved = place_transition(session, panel, 1, "dissolve")
+    # The preview plays the edited transition: the slider's middle shows
+    # the dissolve's blend at its midpoint.
+    session.click(*to_screen(view.slider(0.5)))
+    dissolved = wait_for_change(session, dissolved, view.video_rect(), "the preview to seek into the dissolve",
+                                least=100, limit=30)
+    session.shot("transitions-dissolve-midpoint")
     # The strip's next transition slot: the dissolve stays at slot 1, and
     # the panel shows the scenes around slot 3.
     px, py, _, _ = session.geometry(panel)
@@ -639,20 +646,36 @@ def finish(session):
 
 
 def cutting_room(session):
-    """The user selects the first scene and opens the cutting room from the
-    mode buttons: its panel docks under the preview with its clip tools."""
+    """The user selects the photo's scene and opens the cutting room from
+    the mode buttons: its panel docks under the preview with the still's
+    length, which the user types and applies."""
     view = State.view
-    session.click(*to_screen(view.slot_centre(0)))
+    photo = 2 * (len(CLIPS) - 1)
+    session.click(*to_screen(view.slot_centre(photo)))
     time.sleep(1.0)
+    known = {wid for wid, _ in session.windows()}
     before = session.shot_quiet()
-    session.click(*to_screen((33, 163)))
-    time.sleep(3.0)
+    session.click(*to_screen(layout.CUTTING_ROOM_BUTTON))
+    session.wait("the cutting room to dock", lambda: docked_panel(session, known) is not None, 30)
+    panel = docked_panel(session, known)
+    time.sleep(1.0)
+    px, py, _, _ = session.geometry(panel)
+    length = layout.CUTTING_ROOM_PANEL["length"]
+    session.click(px + length[0], py + length[1])
+    session.key("End")
+    session.key("shift+Home")
+    session.type("%g" % PHOTO_SECONDS)
+    session.key("Tab")
+    apply = layout.CUTTING_ROOM_PANEL["apply"]
+    session.click(px + apply[0], py + apply[1])
+    time.sleep(1.0)
     shot = session.shot("cutting-room")
     changed = sum(1 for x in range(0, layout.SCREEN[0], 8) for y in range(0, layout.SCREEN[1], 8)
                   if shot.pixel(x, y) != before.pixel(x, y))
-    if changed < 50:
-        raise StepFailed("the cutting room did not open (%d points changed)" % changed)
-    return "%d points changed" % changed
+    close = layout.CUTTING_ROOM_PANEL["close"]
+    session.click(px + close[0], py + close[1])
+    session.wait("the cutting room to close", lambda: panel not in {wid for wid, _ in session.windows()}, 30)
+    return "the photo's length set to %g s and applied (%d points changed)" % (PHOTO_SECONDS, changed)
 
 # The audio mode's button on the mode column (screen coordinates).
 AUDIO_MODE_BUTTON = (33, 380)

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The production workload against outside tools, in one run on one machine:
+# N 5 s 720 x 480 29.97 fps DV clips with 48 kHz stereo, joined by 1 s
+# dissolves, produced to an MPEG-2 program stream (6 Mb/s, MP2 224 kb/s) by
+# the producer, by MLT's melt and by an ffmpeg xfade/acrossfade graph; and
+# the same storyboard to DV by the producer and by ffmpeg re-encoding it.
+#
+#   bench/peers.sh <build folder> [clip count ...]      (default: 10 20 40)
+#
+# Prints one line per tool and count with wall seconds and peak resident
+# MiB, and the ratios the producer is judged by. Needs ffmpeg, and melt for
+# its line (skipped when missing).
+set -euo pipefail
+
+build=${1:?build folder}
+shift || true
+counts=("$@")
+[ ${#counts[@]} -eq 0 ] && counts=(10 20 40)
+bench=$build/bin/bench_ProductionFloor
+[ -x "$bench" ] || { echo "no $bench" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/kestrelon-peers.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# Wall seconds and peak MiB of a command: "W P".
+measure() {
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/out" 2>&1 || {
+        echo "failed: $*" >&2
+        tail -5 "$work/out" >&2
+        return 1
+    }
+    awk '{ printf "%.2f %.0f\n", $1, $2 / 1024 }' "$work/time"
+}
+
+cat >"$work/profile" <<'EOF'
+description=720x480 29.97 square pixels
+frame_rate_num=30000
+frame_rate_den=1001
+width=720
+height=480
+progressive=1
+sample_aspect_num=1
+sample_aspect_den=1
+display_aspect_num=3
+display_aspect_den=2
+colorspace=601
+EOF
+
+for n in "${counts[@]}"; do
+    clips=$work/clips$n
+    mkdir -p "$clips"
+    for ((i = 0; i < n; ++i)); do
+        ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x480:rate=30000/1001,hue=h=$((i * 37 % 360))" \
+            -f lavfi -i "sine=frequency=$((300 + i * 20)):sample_rate=48000" -t 5 \
+            -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le -ac 2 -ar 48000 "$(printf '%s/clip%03d.avi' "$clips" "$i")"
+    done
+    mapfile -t files < <(ls "$clips"/*.avi)
+
+    # The producer, MPEG-2 and DV; its own figures from its last lines.
+    # The benchmark also times its floor and bound, so the producer's wall
+    # and peak are taken from its own lines.
+    measure "$bench" --benchmark_filter='^ProduceDvToMpeg2/' --keep "$work/ours.vob" "$clips" >/dev/null
+    ours=$(grep '^produce:' "$work/out")
+    read -r pw pp < <(sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/' <<<"$ours")
+    measure "$bench" --benchmark_filter='^ProduceDvToDv/' --keep-dv "$work/ours.avi" "$clips" >/dev/null
+    read -r dw dp < <(grep '^dv:' "$work/out" | sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/')
+
+    # melt: a luma mix of 30 frames after each clip from the second on.
+    args=("${files[0]}")
+    for ((i = 1; i < n; ++i)); do
+        args+=("${files[i]}" -mix 30 -mixer luma -mixer mix:-1)
+    done
+    mw=- mp=-
+    if command -v melt >/dev/null; then
+        read -r mw mp < <(measure melt -quiet -profile "$work/profile" "${args[@]}" \
+            -consumer "avformat:$work/melt.vob" f=vob vcodec=mpeg2video vb=6000k acodec=mp2 ab=224k real_time=-1)
+    fi
+
+    # ffmpeg: xfade and acrossfade at each join.
+    inputs=() graph="" v="[0:v]" a="[0:a]"
+    for ((i = 0; i < n; ++i)); do inputs+=(-i "${files[i]}"); done
+    for ((i = 1; i < n; ++i)); do
+        graph+="$v[$i:v]xfade=transition=fade:duration=1:offset=$((4 * i))[v$i];"
+        graph+="$a[$i:a]acrossfade=d=1[a$i];"
+        v="[v$i]" a="[a$i]"
+    done
+    graph=${graph%;}
+    read -r fw fp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
+        -c:v mpeg2video -b:v 6000k -c:a mp2 -b:a 224k -f vob "$work/ffmpeg.vob")
+    read -r gw gp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
+        -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le "$work/ffmpeg.avi")
+
+    rate=$(ffprobe -v error -select_streams v:0 -show_entries format=bit_rate,duration -of csv=p=0 "$work/ours.vob" || true)
+    echo "clips $n: producer ${pw} s ${pp} MiB; melt ${mw} s ${mp} MiB; ffmpeg xfade ${fw} s ${fp} MiB"
+    echo "clips $n: $ours"
+    awk -v p="$pw" -v m="$mw" -v f="$fw" -v n="$n" 'BEGIN {
+        if (m != "-") printf "clips %d: producer/melt %.2f", n, p / m; else printf "clips %d: melt missing", n
+        printf ", producer/ffmpeg %.2f\n", p / f }'
+    awk -v d="$dw" -v g="$gw" -v dp="$dp" -v gp="$gp" -v n="$n" 'BEGIN {
+        printf "clips %d: DV producer %.2f s %d MiB, ffmpeg re-encoding %.2f s %d MiB, ratio %.2f\n", n, d, dp, g, gp, d / g }'
+    echo "clips $n: producer's MPEG-2 (duration, bit rate): $rate"
+    rm -rf "$clips" "$work"/*.vob "$work"/*.avi
+done
