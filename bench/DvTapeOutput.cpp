@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Platform/DShow/Filters/Capture/Capture.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Mfc/Mfc.h"
@@ -30,12 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int Seconds()
-{
-    const char* value = std::getenv("KESTRELON_DV_SECONDS");
-    const int seconds = value != nullptr ? std::atoi(value) : 60;
-    return seconds > 0 ? seconds : 60;
-}
+int Seconds() { return bench_support::SecondsFrom("KESTRELON_DV_SECONDS", 60); }
 
 com::ComPtr<IMoniker> FirstVideoDevice()
 {
@@ -93,7 +89,7 @@ void TapeOutput(benchmark::State& state, bool ti, bool pal)
     pictures.reserve(static_cast<size_t>(frames));
     for (int n = 0; n < frames; ++n)
         pictures.push_back(DvTestFrame(static_cast<uint32_t>(n), noTimecode, pal, FALSE));
-    const std::string path = "/tmp/kestrelon_bench_tape" + std::to_string(::getpid()) + ".avi";
+    const std::string path = bench_support::Scratch("tape.avi");
     if (!media_fixtures::WriteDvType1File(path, pictures, pal)) {
         state.SkipWithError("the DV AVI could not be written");
         return;

@@ -420,8 +420,9 @@ TEST(AlsaMixerMapping, SettingAControlSetsTheElement)
         ASSERT_EQ(opened.device->SetControl(c.id, c.value, c.second), S_OK);
         const FakeCard::Element& element = opened.card->At(static_cast<size_t>(c.element));
         EXPECT_EQ(element.channels[0], c.left);
-        if (!element.mono)
+        if (!element.mono) {
             EXPECT_EQ(element.channels[1], c.right);
+        }
     }
     // The switch, and the source list through a MUX.
     ASSERT_EQ(opened.device->SetControl(19, 0, 0), S_OK);

@@ -182,8 +182,9 @@ TEST_F(XMitGraph, TheFramesOfTheRangeReachTheCamcorder)
     for (const Case& c : {Case{1, nullptr, 15, 10}, Case{2, u"DV Mux", 15, 10}, Case{1, nullptr, 0, 15}}) {
         SCOPED_TRACE("DV type " + std::to_string(c.type) + ", out point " + std::to_string(c.out));
         const std::string path = File(("type" + std::to_string(c.type) + ".avi").c_str());
-        if (!std::filesystem::exists(path))
+        if (!std::filesystem::exists(path)) {
             ASSERT_TRUE(WriteGreyDvFile(path, c.type));
+        }
         Open();
         ASSERT_EQ(Build(path, 5 * kPalFrame, c.out * kPalFrame), S_OK);
         EXPECT_EQ(m_capture->m_nMode, 3);
