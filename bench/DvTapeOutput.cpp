@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Platform/DShow/Filters/Capture/Capture.h"
+#include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Outside/Dv1394/DvFrames.h"
@@ -100,7 +100,7 @@ void TapeOutput(benchmark::State& state, bool ti, bool pal)
         dv1394::SimulatedBusDefault();
         const uint64_t deck = dv1394::SimulatedDeckId();
         dv1394::DeckConfigOf(deck).system625 = pal;
-        dshow::capture::SetSimulatedDvDeck(deck);
+        dshow_test::SetSimulatedDvDeck(deck);
         CWnd window;
         window.CreateEx(0, "STATIC", "tape output", WS_POPUP, RECT{0, 0, 360, 240}, nullptr, 0);
         Manager manager(FirstVideoDevice().Get());
@@ -167,7 +167,7 @@ void TapeOutput(benchmark::State& state, bool ti, bool pal)
         state.counters["ui_longest_ms"] = longest;
         state.counters["seconds"] = seconds;
         window.DestroyWindow();
-        dshow::capture::SetSimulatedDvDeck(0);
+        dshow_test::SetSimulatedDvDeck(0);
     }
     std::remove(path.c_str());
 }
