@@ -915,6 +915,53 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
     dv1394::SimulatedBusDefault();
 }
 
+// The camcorder unplugged while it records: the recording ends and the
+// preview stops; plugged again, the device comes back.
+TEST_F(VideoOutputPanelTest, ADriverStackDeviceUnpluggedDuringTheRecordingEndsIt)
+{
+    for (const bool ti : {true, false}) {
+        SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
+        dv1394::SimulatedBusDefault();
+        const uint64_t deck = dv1394::SimulatedDeckId();
+        dshow_test::SetSimulatedDvDeck(deck);
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteNumberedMovie(files, ti ? "ti-gone" : "msdv-gone", 90));
+        ASSERT_NE(panel, nullptr);
+        Choose(panel, 1);
+        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+        const long before = dv1394::DeckStats(deck).framesRecorded;
+        panel->OnStartStop();
+        ASSERT_TRUE(panel->IsRecording());
+        const DWORD start = GetTickCount();
+        while (dv1394::DeckStats(deck).framesRecorded == before && GetTickCount() - start < 10000) {
+            Pump();
+            Sleep(5);
+        }
+        // The system driver's panel sees the loss at its next poll, some
+        // seconds later while the deck records.
+        dshow_test::SimulatedDvUnplug(TRUE);
+        const DWORD unplugged = GetTickCount();
+        while (panel->IsRecording() && GetTickCount() - unplugged < 30000) {
+            Pump();
+            Sleep(5);
+        }
+        EXPECT_FALSE(panel->IsRecording());
+        CDVOutputDevice* device = panel->GetDVOutputDevice();
+        ASSERT_NE(device, nullptr);
+        int mode = -1;
+        if (device->GetCaptureManager())
+            device->GetCaptureManager()->GetMode(&mode);
+        EXPECT_EQ(mode, 4) << "no preview of a device that went";
+        dshow_test::SimulatedDvUnplug(FALSE);
+        Pump();
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
+    dv1394::SimulatedBusDefault();
+}
+
 // Device arrivals and removals by stack and event.
 TEST_F(VideoOutputPanelTest, DeviceChangesReachTheBackEndByStackAndEvent)
 {
