@@ -243,6 +243,21 @@ protected:
         Pump();
     }
     BOOL Enabled(CVideoOutputPanel* panel, int id) { return ::IsWindowEnabled(panel->GetDlgItem(id)->GetSafeHwnd()); }
+    // DV tape chosen on a driver stack, its capture graph paused and the
+    // device ready: Start can record.
+    void ReadyForTape(CVideoOutputPanel* panel)
+    {
+        ReadyForTape(panel);
+    }
+    // Pumps until the deck recorded `frames` more than `before`, or 20 s.
+    void PumpUntilRecorded(uint64_t deck, long before, long frames)
+    {
+        const DWORD start = GetTickCount();
+        while (dv1394::DeckStats(deck).framesRecorded - before < frames && GetTickCount() - start < 20000) {
+            Pump();
+            Sleep(5);
+        }
+    }
     int CursorCount()
     {
         const int count = ShowCursor(TRUE) - 1;
@@ -727,9 +742,7 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
     const std::string movie = WriteMovie(files, "movie", 6);
     CVideoOutputPanel* panel = Open(movie);
     ASSERT_NE(panel, nullptr);
-    Choose(panel, 1);
-    panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
-    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    ReadyForTape(panel);
     ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
     CVideoOutputPanel::SetPause(&CountPause);
     // A movie that has gone leaves the deck without a recording: three
@@ -843,20 +856,14 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
         CDVOutputDevice::SetClock(&FakeClock);
         CVideoOutputPanel* panel = Open(WriteNumberedMovie(files, ti ? "ti" : "msdv", kFrames));
         ASSERT_NE(panel, nullptr);
-        Choose(panel, 1);
-        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
-        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+        ReadyForTape(panel);
         const long before = dv1394::DeckStats(deck).framesRecorded;
         ShownMessages().clear();
         panel->OnStartStop();
         ASSERT_TRUE(panel->IsRecording());
         CDVOutputDevice* device = panel->GetDVOutputDevice();
         ASSERT_NE(device, nullptr);
-        const DWORD start = GetTickCount();
-        while (dv1394::DeckStats(deck).framesRecorded - before < kFrames && GetTickCount() - start < 20000) {
-            Pump();
-            Sleep(5);
-        }
+        PumpUntilRecorded(deck, before, kFrames);
         const dv1394::DeckTransmitStats stats = dv1394::DeckStats(deck);
         EXPECT_EQ(stats.framesRecorded - before, kFrames);
         const long last = static_cast<long>(dv1394::DeckPosition(deck)) - 1;
@@ -927,17 +934,11 @@ TEST_F(VideoOutputPanelTest, ADriverStackDeviceUnpluggedDuringTheRecordingEndsIt
         DvStack stack(false, ti ? "dv=DVcam Capture" : "");
         CVideoOutputPanel* panel = Open(WriteNumberedMovie(files, ti ? "ti-gone" : "msdv-gone", 90));
         ASSERT_NE(panel, nullptr);
-        Choose(panel, 1);
-        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
-        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+        ReadyForTape(panel);
         const long before = dv1394::DeckStats(deck).framesRecorded;
         panel->OnStartStop();
         ASSERT_TRUE(panel->IsRecording());
-        const DWORD start = GetTickCount();
-        while (dv1394::DeckStats(deck).framesRecorded == before && GetTickCount() - start < 10000) {
-            Pump();
-            Sleep(5);
-        }
+        PumpUntilRecorded(deck, before, 1);
         // The system driver's panel sees the loss at its next poll, some
         // seconds later while the deck records.
         dshow_test::SimulatedDvUnplug(TRUE);
