@@ -50,6 +50,8 @@ namespace {
 using win::user::NativeKind;
 
 constexpr Uint32 kIdleWaitMs = 50;
+// The shortest time between two hand-overs of the windows' drawing.
+constexpr std::chrono::milliseconds kScreenFrame{16};
 // How long a focus asked of the X server may take to arrive.
 constexpr std::chrono::seconds kFocusAnswerWait{1};
 constexpr auto kClipboardWait = std::chrono::seconds(1);
@@ -963,9 +965,18 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
     UpdateScreenGeometry();
     running = true;
     started->set_value(true);
+    // The windows' changes go up at most once a screen frame: a program
+    // that draws hundreds of times a second (a production's progress)
+    // would otherwise spend a core on handing each drawing to the server.
+    std::chrono::steady_clock::time_point lastSync{};
     while (!stop) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+        Uint32 wait = kIdleWaitMs;
+        const auto sinceSync = std::chrono::steady_clock::now() - lastSync;
+        if (dirty && sinceSync < kScreenFrame)
+            wait = static_cast<Uint32>(
+                std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(kScreenFrame - sinceSync).count()));
+        if (SDL_WaitEventTimeout(&event, wait)) {
             Handle(event);
             while (SDL_PollEvent(&event))
                 Handle(event);
@@ -981,8 +992,11 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
                 win::user::DesktopFocusChanged(false);
         }
         ServeRequests();
-        if (dirty.exchange(false))
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastSync >= kScreenFrame && dirty.exchange(false)) {
+            lastSync = now;
             Sync();
+        }
         for (auto& [hwnd, native] : windows)
             if (native->presentNeeded)
                 Present(*native);

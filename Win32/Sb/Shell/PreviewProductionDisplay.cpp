@@ -21,6 +21,12 @@ CGfxRect CPreviewProductionDisplay::GetVideoRect()
 
 void CPreviewProductionDisplay::ShowImage(CIplImage* image)
 {
+    // A frame within a screen refresh of the last one drawn is left out;
+    // clearing the picture (no image) always reaches it.
+    const auto now = std::chrono::steady_clock::now();
+    if (image && now - m_lastFrameShown < kFrameInterval)
+        return;
+    m_lastFrameShown = now;
     Show([&](CPreviewArea& preview) { preview.ShowImage(image, FALSE); });
 }
 

@@ -6,6 +6,7 @@
 // storyboard view holds it), so it outlives views and shows nothing while
 // there is none. UI thread only.
 
+#include <chrono>
 #include <functional>
 
 #include "Win32/Produce/ProductionDisplay.h"
@@ -34,7 +35,14 @@ public:
     // The one of the program: the preview area of the main window's view.
     static CPreviewProductionDisplay& Program();
 
+    // The least time between two frames drawn: a production makes frames
+    // many times faster than a screen shows them, and drawing each would
+    // hold it back.
+    static constexpr std::chrono::milliseconds kFrameInterval{40};
+
 private:
+    std::chrono::steady_clock::time_point m_lastFrameShown{};
+
     // Runs `show` on the preview area, when there is one.
     template <typename Action>
     void Show(Action show)

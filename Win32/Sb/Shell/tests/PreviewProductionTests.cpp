@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Display/Display.h"
@@ -116,6 +118,25 @@ TEST(PreviewProduction, TheProducerShowsItsProgressInThePreviewArea)
         host.DestroyWindow();
     }
     display::Stop();
+}
+
+TEST(PreviewProduction, FramesComingFasterThanAScreenShowsThemAreDrawnAtItsPace)
+{
+    int drawn = 0;
+    CPreviewProductionDisplay display([&drawn]() -> CPreviewArea* {
+        ++drawn;
+        return nullptr;
+    });
+    CIplImage frame;
+    display.ShowImage(&frame);
+    display.ShowImage(&frame);
+    display.ShowImage(&frame);
+    EXPECT_EQ(drawn, 1) << "frames within a screen refresh of the first are left out";
+    display.ShowImage(nullptr);
+    EXPECT_EQ(drawn, 2) << "clearing the picture always reaches it";
+    std::this_thread::sleep_for(CPreviewProductionDisplay::kFrameInterval + std::chrono::milliseconds(5));
+    display.ShowImage(&frame);
+    EXPECT_EQ(drawn, 3) << "a frame after the interval is drawn";
 }
 
 } // namespace
