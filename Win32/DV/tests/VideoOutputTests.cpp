@@ -247,7 +247,9 @@ protected:
     // device ready: Start can record.
     void ReadyForTape(CVideoOutputPanel* panel)
     {
-        ReadyForTape(panel);
+        Choose(panel, 1);
+        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
     }
     // Pumps until the deck recorded `frames` more than `before`, or 20 s.
     void PumpUntilRecorded(uint64_t deck, long before, long frames)
