@@ -131,34 +131,41 @@ TEST_F(CaptureSettingsUnderX, TheSettingsSheetsDevicePageAndTemplatePages)
     WriteRegistryDword(HKEY_CURRENT_USER, m_capture->GetConfigKey(), "AudioDeviceFlag",
                        CCaptureDevicePage::kAudioDevicePicked);
     WriteRegistryDword(HKEY_CURRENT_USER, m_capture->GetConfigKey(), "DVShow", 1);
-    CCaptureSettingsSheet sheet(33014, m_dialog.get());
-    const auto pick = [](HWND page, int id, int row) {
-        HWND list = ::GetDlgItem(page, id);
-        ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
-        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
+    // Each step is given the sheet's own window: the active window of a
+    // virtual X server may lag behind.
+    const auto run = [this](CCaptureSettingsSheet& sheet, std::vector<Step> steps) {
+        std::vector<std::function<void()>> wrapped;
+        for (auto& step : steps)
+            wrapped.push_back([&sheet, step] { step(sheet.GetSafeHwnd()); });
+        return RunWith(std::move(wrapped), [&] { return sheet.DoModal(); });
     };
-    Run({[](HWND sheet) { Settle(sheet, IDOK); },
-         [](HWND sheet) {
-             ExpectDrawn(sheet, "device-page-card");
-             ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
-             Settle(sheet, IDOK);
-         },
-         [](HWND sheet) {
-             ExpectDrawn(sheet, "video-template-page");
-             ::SendMessageA(sheet, PSM_SETCURSEL, 2, 0);
-             Settle(sheet, IDOK);
-         },
-         [&](HWND sheet) {
-             ExpectDrawn(sheet, "audio-template-page");
-             ::SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
-             pick(CurrentPage(sheet), CCaptureDevicePage::IDC_VIDEO_DEVICE, 2);
-             Settle(sheet, IDOK);
-         },
-         [](HWND sheet) {
-             ExpectDrawn(sheet, "device-page-camcorder");
-             Click(sheet, IDOK);
-         }},
-        [&] { return sheet.DoModal(); });
+    {
+        CCaptureSettingsSheet sheet(33014, m_dialog.get());
+        run(sheet, {[](HWND sheet) { Settle(sheet, IDOK); },
+                    [](HWND sheet) {
+                        ExpectDrawn(sheet, "device-page-card");
+                        ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+                        Settle(sheet, IDOK);
+                    },
+                    [](HWND sheet) {
+                        ExpectDrawn(sheet, "video-template-page");
+                        ::SendMessageA(sheet, PSM_SETCURSEL, 2, 0);
+                        Settle(sheet, IDOK);
+                    },
+                    [](HWND sheet) {
+                        ExpectDrawn(sheet, "audio-template-page");
+                        Click(sheet, IDOK);
+                    }});
+    }
+    // The camcorder chosen before the sheet opens: its own sound, the DV
+    // type radios, no template pages.
+    ASSERT_TRUE(SUCCEEDED(m_dialog->SelectVideoDeviceAt(1)));
+    CCaptureSettingsSheet sheet(33014, m_dialog.get());
+    run(sheet, {[](HWND sheet) { Settle(sheet, IDOK); },
+                [](HWND sheet) {
+                    ExpectDrawn(sheet, "device-page-camcorder");
+                    Click(sheet, IDOK);
+                }});
 }
 
 } // namespace
