@@ -33,6 +33,15 @@ inline bool LoadProgramModules(const char* folder, const char* application)
     return loaded;
 }
 
+// The whole seconds a variable of the environment asks for, or `fallback`
+// when it is unset or not positive.
+inline int SecondsFrom(const char* variable, int fallback)
+{
+    const char* value = std::getenv(variable);
+    const int seconds = value != nullptr ? std::atoi(value) : fallback;
+    return seconds > 0 ? seconds : fallback;
+}
+
 // A fresh name under /tmp for `what` (a suffix).
 inline std::string Scratch(const char* what)
 {

@@ -78,9 +78,12 @@ inline constexpr std::array kSliderAndTrimmerPictures = {
     SkinRow{.id = 751, .kind = Kind::Picture, .width = 89, .height = 19, .paint = PaintSliderTrack,
             .use = "the track of the time-warp factor and scene sensitivity sliders"},
     SkinRow{.id = 1006, .kind = Kind::Picture, .width = 60, .height = 19, .paint = PaintSliderTrack,
-            .use = "the track of the time-warp interpolation slider (three places, no step buttons)"},
+            .use = "the track of the time-warp interpolation slider (three places, no step buttons) and of the "
+                    "recording mixer's balance sliders"},
     SkinRow{.id = 670, .kind = Kind::Picture, .width = 89, .height = 19, .paint = PaintSliderTrack,
             .use = "the track of the produce wizard's and the preview options' sliders"},
+    SkinRow{.id = 1007, .kind = Kind::Picture, .width = 25, .height = 120, .paint = PaintSliderTrack,
+            .use = "the recording mixer's volume slider track"},
 };
 
 inline constexpr auto kSliderAndTrimmerArt = JoinRows(

@@ -64,15 +64,17 @@ HRESULT CDVOutputCapManager::ReplaceVideoDevice(int deviceKind)
     return AddVideoDevice(m_pDevice.Get(), deviceKind);
 }
 
-HRESULT CDVOutputCapManager::BuildTransmitGraph(LPCWSTR path, double in, double out, BOOL, DWORD)
+HRESULT CDVOutputCapManager::BuildTransmitGraph(LPCWSTR path, double in, double out, BOOL rebuild, DWORD audioRate)
 {
     if (!path)
         return E_POINTER;
-    // The transmit graph in 100 ns units; the capture manager has no DV
-    // transmit graph to build it with yet.
-    (void)ToReferenceTime(in);
-    (void)ToReferenceTime(out);
-    return E_NOTIMPL;
+    HRESULT hr = BuildXMitGraph(path, ToReferenceTime(in), ToReferenceTime(out), rebuild != FALSE,
+                                static_cast<int>(audioRate));
+    if (FAILED(hr))
+        return hr;
+    m_pSeeking.QueryFrom(m_pGraph.Get(), IID_IMediaSeeking);
+    m_pPosition.QueryFrom(m_pGraph.Get(), IID_IMediaPosition);
+    return hr;
 }
 
 HRESULT CDVOutputCapManager::GetCurrentPosition(LONGLONG* position)
@@ -97,13 +99,13 @@ HRESULT CDVOutputCapManager::GetStopPosition(LONGLONG* position)
     return m_pSeeking->GetStopPosition(position);
 }
 
-HRESULT CDVOutputCapManager::StartTransmit() { return m_pMediaControl ? m_pMediaControl->Run() : E_POINTER; }
+HRESULT CDVOutputCapManager::StartTransmit() { return StartXMit(); }
 
-HRESULT CDVOutputCapManager::PauseTransmit() { return m_pMediaControl ? m_pMediaControl->Pause() : E_POINTER; }
+HRESULT CDVOutputCapManager::PauseTransmit() { return PauseXMit(); }
 
 HRESULT CDVOutputCapManager::StopTransmit()
 {
-    const HRESULT hr = m_pMediaControl ? m_pMediaControl->Stop() : E_POINTER;
+    const HRESULT hr = StopXMit();
     TearDownGraph();
     m_pSeeking.Reset();
     m_pPosition.Reset();

@@ -8,6 +8,7 @@
 #include "Platform/Outside/DirectDraw/DirectDraw.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
 #include "Platform/Win/User/DisplayModes.h"
+#include "Win32/CapLib/Core/CaptureBoardDlg.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/DV/DVOutputDevice.h"
 #include "Win32/DV/DVRecordTransport.h"
@@ -29,10 +30,15 @@ namespace {
 IDirectDraw* g_pDisplayModeObject = nullptr;
 DEVMODEA g_savedDisplayMode{};
 
-BOOL NoBoard() { return FALSE; }
+// Whether the capture board's object can be made.
+BOOL BoardPresent()
+{
+    CCaptureBoardCom board;
+    return board.IsReady();
+}
 void SystemPause(DWORD milliseconds) { Sleep(milliseconds); }
 
-BOOL (*g_boardReady)() = &NoBoard;
+BOOL (*g_boardReady)() = &BoardPresent;
 void (*g_pause)(DWORD) = &SystemPause;
 
 constexpr int kAttempts = 3;
@@ -84,7 +90,7 @@ BEGIN_MESSAGE_MAP(CVideoOutputPanel, KLToolDialog)
     ON_WM_DEVICECHANGE()
 END_MESSAGE_MAP()
 
-void CVideoOutputPanel::SetBoardReadyQuery(BOOL (*query)()) { g_boardReady = query ? query : &NoBoard; }
+void CVideoOutputPanel::SetBoardReadyQuery(BOOL (*query)()) { g_boardReady = query ? query : &BoardPresent; }
 
 void CVideoOutputPanel::SetPause(void (*pause)(DWORD)) { g_pause = pause ? pause : &SystemPause; }
 
@@ -337,8 +343,9 @@ void CVideoOutputPanel::UpdateBoardButton()
 
 void CVideoOutputPanel::OnBoardSettings()
 {
-    // The board's settings dialog belongs to the capture settings; without
-    // a board there is nothing to set.
+    CResourceSwitch language(kResourceLanguage);
+    CCaptureBoardDlg dialog(this);
+    dialog.DoModal();
 }
 
 void CVideoOutputPanel::OnStartCommand() { OnStartStop(); }

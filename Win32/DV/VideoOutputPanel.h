@@ -132,8 +132,8 @@ public:
     BOOL IsDeviceNtsc() const { return m_bDeviceNtsc; }
     DWORD GetOutputFlags() const;
     UINT GetTemplateId() const { return m_nTemplateId; }
-    // The board's readiness as the capture board reports it; the board
-    // object's seam until the capture settings bring one.
+    // The board's readiness; the capture board's own answer unless
+    // replaced (null puts it back).
     static void SetBoardReadyQuery(BOOL (*query)());
     // The pause of the waits (Sleep); tests set their own.
     static void SetPause(void (*pause)(DWORD milliseconds));

@@ -24,6 +24,7 @@ const std::vector<std::string> kPlatform = {
     "Platform/Outside/AudioMix",
     "Platform/Outside/CdExtract",
     "Platform/Outside/DirectDraw",
+    "Platform/Outside/CaptureBoard",
     "Platform/Outside/RecordingMixer",
 };
 
@@ -320,8 +321,12 @@ const Rules& ProjectRules()
             // The display-mode switch of full-screen output, as a request to
             // the desktop host.
             {"Platform/Outside/DirectDraw", {"Platform/Com"}},
-            // The recording mixer component's interface, declared only.
-            {"Platform/Outside/RecordingMixer", {"Platform/Com"}},
+            // The capture board's driver object: absent, or simulated with
+            // the simulated capture devices.
+            {"Platform/Outside/CaptureBoard", {"Platform/Com"}},
+            // The recording mixer component: ALSA's mixer of the card behind
+            // each audio capture device, or the simulated sound card.
+            {"Platform/Outside/RecordingMixer", {"Platform/DShow/Filters"}},
             // Surfaces, bitmaps and clip players of the storyboard preview,
             // drawn through our GDI and played through the DirectShow runtime.
             {"Platform/Outside/PreviewEngine", {"Platform/DShow"}},
@@ -339,6 +344,7 @@ const Rules& ProjectRules()
               "Platform/Outside/CdExtract",
               "Platform/Outside/MpegCapture",
               "Platform/Outside/DirectDraw",
+              "Platform/Outside/CaptureBoard",
               "Platform/Outside/RecordingMixer"}},
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
@@ -463,7 +469,7 @@ const Rules& ProjectRules()
             {"libcdio", {"cdio/"}, {"Platform/Outside/CdExtract"}},
             // The recording mixer's lines and volumes, behind winmm's mixer;
             // the capture devices of the capture filter family.
-            {"ALSA's mixer", {"alsa/"}, {"Platform/Mm", "Platform/DShow/Filters"}},
+            {"ALSA's mixer", {"alsa/"}, {"Platform/Mm", "Platform/DShow/Filters", "Platform/Outside/RecordingMixer"}},
             // The arrival and removal of capture devices, which the capture
             // filter family broadcasts to the program's windows.
             {"libudev", {"libudev.h"}, {"Platform/DShow/Filters"}},

@@ -3,11 +3,11 @@
 // lists the sound card's mixer devices, their recording lines and the
 // controls of a line, reads and sets control values, and posts the mixer's
 // line and control changes (MM_MIXM_LINE_CHANGE 0x3D0, MM_MIXM_CONTROL_CHANGE
-// 0x3D1) to the window given to Init. It is not installed on this system:
-// creating the class fails unless someone (a test) registers a class for
-// it. Only the interface is declared here, in the component's method order:
-// one operation before Init and two between SetControl and GetControl that
-// callers never use keep their places.
+// 0x3D1) to the window given to Init. The interface is declared here, in
+// the component's method order: one operation before Init and two between
+// SetControl and GetControl that callers never use keep their places. The
+// component itself (RecordingMixerClass.h) is registered when the runtime
+// loads, over ALSA's mixer or the simulated sound card.
 //
 // Arrays come back in task memory (CoTaskMemFree), as records of fixed
 // size: a device or line record of 264 bytes, a control record of 300.

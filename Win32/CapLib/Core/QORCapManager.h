@@ -149,6 +149,31 @@ public:
     HRESULT SetSequenceNotifyWindow(HWND window, UINT message);
     HRESULT StillImageCapture(const WCHAR* imagePath);
 
+    // The DV transmit graph (QORCapXMit.cpp): a range of a DV AVI played
+    // into the DV device's capture filter, which records what it gets. In
+    // and out points are in 100 ns units of the file's time (an out point
+    // of 0 is the file's end; a range that ends where it starts or before
+    // sends nothing); an audio sample rate of 0 leaves the device's audio
+    // mode alone. Mode 3 while
+    // the graph exists; TearDownGraph takes the whole chain away.
+    HRESULT BuildXMitGraph(const WCHAR* path, LONGLONG inPoint, LONGLONG outPoint, bool reloadDevice,
+                           int audioSampleRate);
+    HRESULT InsertMediaPlacer(LONGLONG inPoint, LONGLONG outPoint, IPin* videoPin, IPin* audioPin,
+                              IPin** videoOutput, IPin** audioOutput);
+    HRESULT StartXMit();
+    HRESULT PauseXMit();
+    HRESULT StopXMit();
+
+    // What the capture settings change directly: the DV device's type 2
+    // flag (DV captured as separate video and audio streams; a reload of
+    // the device applies it), the input index the manager remembers, and
+    // the registry key of the device configuration ("<key>\Config").
+    bool IsDVType2() const { return m_bDVType2 != FALSE; }
+    void SetDVType2(bool separate) { m_bDVType2 = separate ? TRUE : FALSE; }
+    int GetLastVideoSource() const { return m_nLastVideoSource; }
+    void SetLastVideoSource(int index) { m_nLastVideoSource = index; }
+    const CString& GetConfigKey() const { return m_strDeviceKey; }
+
     // The process-wide count of captures since the last device reload.
     static int& ReloadCounter();
 

@@ -4,6 +4,7 @@
 
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
+#include "Win32/CapLib/Core/CapturePreviewDlg.h"
 #include "Win32/CapLib/Core/TemplatePageSupport.h"
 #include "Win32/CapLib/Core/VideoTemplateWizard.h"
 #include "Win32/Utils/MessageBoxes.h"
@@ -168,6 +169,10 @@ void CVideoTemplatePage::OnRestore()
     Refill();
 }
 
-// The preview settings dialog comes with the capture preferences; until
-// then the button does nothing.
-void CVideoTemplatePage::OnPreviewSettings() {}
+void CVideoTemplatePage::OnPreviewSettings()
+{
+    if (!m_pCaptureDialog)
+        return;
+    CCapturePreviewDlg dialog(this, m_pCaptureDialog);
+    dialog.DoModal();
+}

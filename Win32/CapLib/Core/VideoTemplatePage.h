@@ -3,16 +3,17 @@
 // (template 350): the store's video templates of the current device and
 // standard in a combo box, the chosen one's description, New and Edit
 // (the video template wizard), Delete, Restore defaults and Preview
-// settings. Choosing a template makes it the store's current one. A DV
-// device takes no templates: the page's controls are disabled for it. The
-// page follows the store's video device once it was shown, and whenever
-// it becomes active. UI thread only.
+// settings (the preview settings dialog). Choosing a template makes it the
+// store's current one. A DV device takes no templates: the page's controls
+// are disabled for it. The page follows the store's video device once it
+// was shown, and whenever it becomes active. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/CapLib/Core/CapTemplateEntry.h"
 #include "Win32/Toolkit/SkinnedPropertyPage.h"
 
 class CCapTemplate;
+class CCaptureDialogLink;
 class QORCapManager;
 
 class CVideoTemplatePage : public KLPropertyPage {
@@ -33,6 +34,9 @@ public:
 
     CCapTemplate* m_pStore;
     QORCapManager* m_pCapture;
+    // The capture mode dialog whose preview settings button 1023 opens;
+    // none, and the button does nothing.
+    CCaptureDialogLink* m_pCaptureDialog = nullptr;
     CComboBox m_combo;
     BOOL m_bActive = FALSE;
     WCHAR m_szDevice[CCapTemplateEntry::kDeviceNameLength] = {};

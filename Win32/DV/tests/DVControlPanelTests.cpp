@@ -126,6 +126,8 @@ TEST_F(DVControlPanelTest, StartOpensTheCamcorderInCameraModeWithTheListDisabled
     EXPECT_EQ(owner.Of(DVControlPanel::kLivePicture).back(), 1u);
     EXPECT_EQ(panel->Command(DVControlPanel::kStop), 1);
     EXPECT_TRUE(panel->GetDeviceList()->IsWindowEnabled());
+    // A pause acts once the status thread heard the deck answer.
+    EXPECT_TRUE(PumpUntil([this] { return panel->GetPlayer()->IsDeckAnswering() != 0; }));
     EXPECT_EQ(panel->Command(DVControlPanel::kPause), 1);
     EXPECT_FALSE(panel->GetDeviceList()->IsWindowEnabled());
 }

@@ -18,6 +18,7 @@
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
+#include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
@@ -25,6 +26,8 @@
 #include "Platform/DShow/Filters/testing/SimulatedDv.h"
 #include "Platform/Vfw/MciWnd.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
+#include "Platform/Outside/CaptureBoard/CaptureBoard.h"
+#include "Win32/CapLib/Core/CaptureBoardDlg.h"
 #include "Win32/DV/DVAvc.h"
 #include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVOutputDevice.h"
@@ -34,6 +37,7 @@
 #include "Win32/DV/MCIOutputWnd.h"
 #include "Win32/DV/VideoOutPlayer.h"
 #include "Win32/DV/VideoOutputPanel.h"
+#include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Sb/Media/DShowReader.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
@@ -239,6 +243,23 @@ protected:
         Pump();
     }
     BOOL Enabled(CVideoOutputPanel* panel, int id) { return ::IsWindowEnabled(panel->GetDlgItem(id)->GetSafeHwnd()); }
+    // DV tape chosen on a driver stack, its capture graph paused and the
+    // device ready: Start can record.
+    void ReadyForTape(CVideoOutputPanel* panel)
+    {
+        Choose(panel, 1);
+        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    }
+    // Pumps until the deck recorded `frames` more than `before`, or 20 s.
+    void PumpUntilRecorded(uint64_t deck, long before, long frames)
+    {
+        const DWORD start = GetTickCount();
+        while (dv1394::DeckStats(deck).framesRecorded - before < frames && GetTickCount() - start < 20000) {
+            Pump();
+            Sleep(5);
+        }
+    }
     int CursorCount()
     {
         const int count = ShowCursor(TRUE) - 1;
@@ -652,6 +673,30 @@ TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectSh
         ASSERT_TRUE(panel->HasBoardOutputDevice());
         Choose(panel, 1);
         ASSERT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kBoardOutput);
+        // The board's settings: its dialog over the simulated board, whose
+        // third standard row sends standard 4.
+        ASSERT_TRUE(::IsWindowVisible(panel->GetDlgItem(CVideoOutputPanel::IDC_BOARD_SETTINGS)->GetSafeHwnd()));
+        ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_BOARD_SETTINGS));
+        outside::ResetSimulatedCaptureBoard();
+        static bool s_boardDialogSeen;
+        s_boardDialogSeen = false;
+        const UINT_PTR closer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND dialog = ::GetActiveWindow();
+            HWND standard = ::GetDlgItem(dialog, CCaptureBoardDlg::IDC_STANDARD);
+            if (!standard || s_boardDialogSeen)
+                return;
+            s_boardDialogSeen = true;
+            ::SendMessageA(standard, CB_SETCURSEL, 2, 0);
+            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(CCaptureBoardDlg::IDC_STANDARD, CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(standard));
+            ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_BOARD_SETTINGS, BN_CLICKED), 0);
+        ::KillTimer(nullptr, closer);
+        EXPECT_TRUE(s_boardDialogSeen);
+        EXPECT_EQ(outside::SimulatedCaptureBoard().format.standard, 4);
+        EXPECT_EQ(outside::SimulatedCaptureBoard().format.width, 768);
+        EXPECT_EQ(outside::SimulatedCaptureBoard().format.height, 240);
         panel->OnStartStop();
         Pump();
         ASSERT_NE(panel->GetMciOutput(), nullptr);
@@ -696,15 +741,15 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
     DvStack stack(false, "");
     // The deck in VCR mode stops at once when each failed attempt stops it.
     dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
-    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    const std::string movie = WriteMovie(files, "movie", 6);
+    CVideoOutputPanel* panel = Open(movie);
     ASSERT_NE(panel, nullptr);
-    Choose(panel, 1);
-    panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
-    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    ReadyForTape(panel);
     ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
     CVideoOutputPanel::SetPause(&CountPause);
-    // A deck that never records: three attempts, each followed by the five
-    // waits, then one message.
+    // A movie that has gone leaves the deck without a recording: three
+    // attempts, each followed by the five waits, then one message.
+    ASSERT_TRUE(::DeleteFileA(movie.c_str()));
     g_pauses = 0;
     ShownMessages().clear();
     panel->OnStartStop();
@@ -765,6 +810,218 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
     EXPECT_FALSE(dv1394::DeckTapeFrame(camcorder, static_cast<long>(after) - 1).empty());
     dv1394::DeckUseManualClock(FALSE);
     dv1394::SimulatedBusDefault();
+}
+
+DWORD g_clock = 0;
+DWORD FakeClock() { return g_clock; }
+
+// A movie of numbered DV test frames of the deck's system; the reader
+// reports it as "dvsd".
+std::string WriteNumberedMovie(testing_support::TempDir& files, const std::string& name, int frames)
+{
+    const BYTE noTimecode[4] = {0, 0, 0, 0};
+    std::vector<std::vector<BYTE>> pictures;
+    for (int n = 0; n < frames; ++n)
+        pictures.push_back(DvTestFrame(static_cast<uint32_t>(n), noTimecode, FALSE, FALSE));
+    const std::string path = files.File(name + "-dvsd.avi");
+    EXPECT_TRUE(media_fixtures::WriteDvType1File(path, pictures, false));
+    return path;
+}
+
+// The video blocks of a DV frame: what a recording keeps of the frame
+// whatever the header and subcode say.
+std::vector<BYTE> PictureOf(const std::vector<BYTE>& frame)
+{
+    std::vector<BYTE> blocks;
+    constexpr size_t kBlock = 80;
+    for (size_t offset = 0; offset + kBlock <= frame.size(); offset += kBlock)
+        if ((frame[offset] >> 5) == 4)
+            blocks.insert(blocks.end(), frame.begin() + static_cast<long>(offset),
+                          frame.begin() + static_cast<long>(offset + kBlock));
+    return blocks;
+}
+
+// Through either driver stack the movie goes through the capture
+// manager's transmit graph onto the deck's tape, frame for frame and in
+// order; the progress reaches 100 at the limit; the stop gives the device
+// back as it was before the recording.
+TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDeck)
+{
+    constexpr int kFrames = 12;
+    for (const bool ti : {true, false}) {
+        SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
+        dv1394::SimulatedBusDefault();
+        const uint64_t deck = dv1394::SimulatedDeckId();
+        dshow_test::SetSimulatedDvDeck(deck);
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        g_clock = 5000;
+        CDVOutputDevice::SetClock(&FakeClock);
+        CVideoOutputPanel* panel = Open(WriteNumberedMovie(files, ti ? "ti" : "msdv", kFrames));
+        ASSERT_NE(panel, nullptr);
+        ReadyForTape(panel);
+        const long before = dv1394::DeckStats(deck).framesRecorded;
+        ShownMessages().clear();
+        panel->OnStartStop();
+        ASSERT_TRUE(panel->IsRecording());
+        CDVOutputDevice* device = panel->GetDVOutputDevice();
+        ASSERT_NE(device, nullptr);
+        PumpUntilRecorded(deck, before, kFrames);
+        const dv1394::DeckTransmitStats stats = dv1394::DeckStats(deck);
+        EXPECT_EQ(stats.framesRecorded - before, kFrames);
+        const long last = static_cast<long>(dv1394::DeckPosition(deck)) - 1;
+        const BYTE noTimecode[4] = {0, 0, 0, 0};
+        for (int n = 0; n < kFrames; ++n)
+            EXPECT_EQ(PictureOf(dv1394::DeckTapeFrame(deck, last - (kFrames - 1) + n)),
+                      PictureOf(DvTestFrame(static_cast<uint32_t>(n), noTimecode, FALSE, FALSE)))
+                << "frame " << n;
+        EXPECT_TRUE(ShownMessages().empty());
+
+        // The progress by the clock, shown under the preview.
+        double percent = -1;
+        ASSERT_EQ(device->GetProgress(&percent), S_OK);
+        EXPECT_EQ(percent, 0.0);
+        EXPECT_TRUE(device->IsRecordingRunning());
+        panel->SendMessage(WM_TIMER, CVideoOutputPanel::kProgressTimer, 0);
+        ASSERT_NE(view->GetStatusBar(), nullptr);
+        const std::string status = view->GetStatusBar()->GetLabel(0).GetString();
+        EXPECT_GT(status.size(), 5u) << "the recording's text before the percent";
+        EXPECT_EQ(status.substr(status.size() >= 5 ? status.size() - 5 : 0), "0.00%");
+        if (ti) {
+            // The limit: exactly 100, and the progress ends the recording.
+            g_clock += 60 * 60 * 1000;
+            ASSERT_EQ(device->GetProgress(&percent), S_OK);
+            EXPECT_EQ(percent, 100.0);
+            EXPECT_FALSE(device->IsRecordingRunning());
+            panel->SendMessage(WM_TIMER, CVideoOutputPanel::kProgressTimer, 0);
+        } else {
+            // Escape ends it before its time.
+            panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        EXPECT_FALSE(panel->IsRecording());
+
+        // The stop: the "DVcam Capture" panel attached again over a running
+        // preview; the system driver's deck paused.
+        int mode = -1;
+        ASSERT_NE(device->GetCaptureManager(), nullptr);
+        device->GetCaptureManager()->GetMode(&mode);
+        BYTE opcode = 0;
+        BYTE operand = 0;
+        dv1394::DeckState(deck, &opcode, &operand);
+        if (ti) {
+            auto* tiPanel = dynamic_cast<CTiDVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+            ASSERT_NE(tiPanel, nullptr);
+            EXPECT_TRUE(tiPanel->GetDeviceControl()->IsAttached());
+            EXPECT_EQ(mode, 0) << "the preview built again";
+        } else {
+            EXPECT_EQ(opcode, 0xC3);
+            EXPECT_EQ(operand, 0x7D) << "the deck paused";
+        }
+        view->SetMode(-1);
+        Pump();
+        CDVOutputDevice::SetClock(nullptr);
+    }
+    dshow_test::SetSimulatedDvDeck(0);
+    dv1394::SimulatedBusDefault();
+}
+
+// The camcorder unplugged while it records: the recording ends and the
+// preview stops; plugged again, the device comes back.
+TEST_F(VideoOutputPanelTest, ADriverStackDeviceUnpluggedDuringTheRecordingEndsIt)
+{
+    for (const bool ti : {true, false}) {
+        SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
+        dv1394::SimulatedBusDefault();
+        const uint64_t deck = dv1394::SimulatedDeckId();
+        dshow_test::SetSimulatedDvDeck(deck);
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteNumberedMovie(files, ti ? "ti-gone" : "msdv-gone", 90));
+        ASSERT_NE(panel, nullptr);
+        ReadyForTape(panel);
+        const long before = dv1394::DeckStats(deck).framesRecorded;
+        panel->OnStartStop();
+        ASSERT_TRUE(panel->IsRecording());
+        PumpUntilRecorded(deck, before, 1);
+        // The system driver's panel sees the loss at its next poll, some
+        // seconds later while the deck records.
+        dshow_test::SimulatedDvUnplug(TRUE);
+        const DWORD unplugged = GetTickCount();
+        while (panel->IsRecording() && GetTickCount() - unplugged < 30000) {
+            Pump();
+            Sleep(5);
+        }
+        EXPECT_FALSE(panel->IsRecording());
+        CDVOutputDevice* device = panel->GetDVOutputDevice();
+        ASSERT_NE(device, nullptr);
+        int mode = -1;
+        if (device->GetCaptureManager())
+            device->GetCaptureManager()->GetMode(&mode);
+        EXPECT_EQ(mode, 4) << "no preview of a device that went";
+        dshow_test::SimulatedDvUnplug(FALSE);
+        Pump();
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
+    dv1394::SimulatedBusDefault();
+}
+
+// Device arrivals and removals by stack and event.
+TEST_F(VideoOutputPanelTest, DeviceChangesReachTheBackEndByStackAndEvent)
+{
+    dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
+    DEV_BROADCAST_HDR devnode{sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_DEVNODE, 0};
+    DEV_BROADCAST_HDR volume{sizeof(DEV_BROADCAST_HDR), 2 /* a volume */, 0};
+    for (const bool ti : {true, false}) {
+        SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 6));
+        ASSERT_NE(panel, nullptr);
+        Choose(panel, 1);
+        CDVOutputDevice* device = panel->GetDVOutputDevice();
+        ASSERT_NE(device, nullptr);
+        CDVOutputCapManager* manager = device->GetCaptureManager();
+        ASSERT_NE(manager, nullptr);
+        int mode = -1;
+        if (ti) {
+            // A graph in place: nothing to do; without one the device is
+            // loaded again and its panel attached.
+            EXPECT_EQ(device->OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr), S_OK);
+            manager->StopPreview();
+            manager->FreeVideoFilters();
+            EXPECT_TRUE(SUCCEEDED(device->OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr)));
+            manager->GetMode(&mode);
+            EXPECT_NE(mode, 4) << "the device is back in the graph";
+        } else {
+            const struct {
+                UINT event;
+                const DEV_BROADCAST_HDR* header;
+                HRESULT result;
+            } cases[] = {
+                {0, nullptr, E_FAIL},
+                {DBT_DEVICEARRIVAL, &volume, E_FAIL},
+                {DBT_DEVICEARRIVAL, nullptr, E_FAIL},
+                {DBT_DEVICEARRIVAL, &devnode, S_OK},
+                {DBT_DEVICEREMOVECOMPLETE, &devnode, E_FAIL},
+                {DBT_DEVNODES_CHANGED, nullptr, E_FAIL},
+            };
+            for (const auto& c : cases)
+                EXPECT_EQ(device->OnDeviceChange(c.event, c.header), c.result) << std::hex << c.event;
+            // A device gone (its panel let go of it) and back: without a
+            // graph a node change loads it again and attaches the panel.
+            auto* msdvPanel = dynamic_cast<CMS_DVCtrlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+            ASSERT_NE(msdvPanel, nullptr);
+            msdvPanel->DetachFromCaptureFilter(FALSE);
+            manager->StopPreview();
+            manager->FreeVideoFilters();
+            EXPECT_EQ(device->OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr), S_OK);
+            manager->GetMode(&mode);
+            EXPECT_NE(mode, 4);
+            EXPECT_TRUE(msdvPanel->IsPollRunning());
+        }
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
 }
 
 // The mode on a real desktop: a virtual X server of the test's own through
@@ -922,7 +1179,8 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
     dshow_test::SetSimulatedDvDeck(dv1394::SimulatedDeckId());
     for (const bool ti : {true, false}) {
         DvStack stack(false, ti ? "dv=DVcam Capture" : "");
-        CVideoOutputPanel* panel = Open(WriteMovie(files, ti ? "ti" : "msdv", 6));
+        const std::string movie = WriteMovie(files, ti ? "ti" : "msdv", 6);
+        CVideoOutputPanel* panel = Open(movie);
         ASSERT_NE(panel, nullptr);
         Choose(panel, 1);
         QKLCtrlPanel* transport = view->GetPreviewArea()->GetTransportPanel();
@@ -938,8 +1196,10 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
         }
         panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
         panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
-        // The transmit graph cannot be built: three attempts, one message,
-        // and the "DVcam Capture" panel attached again after each.
+        // The transmit graph cannot be built of a movie that has gone:
+        // three attempts, one message, and the "DVcam Capture" panel
+        // attached again after each.
+        ASSERT_TRUE(::DeleteFileA(movie.c_str()));
         ShownMessages().clear();
         panel->OnStartStop();
         EXPECT_FALSE(panel->IsRecording());

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Platform/DShow/Filters/Capture/TestPicture.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
@@ -61,6 +62,27 @@ CardHardware& SimulatedCard();
 // Back to the state of a new machine.
 void ResetSimulatedCard();
 
+// The simulated audio input's sound card mixer: three recording lines,
+// each with a volume (0 to 65535) and a balance (-100 full left to 100
+// full right), one of them (or none) selected. The input records the
+// selected line, at its volume and balance: "Line In" a 440 Hz tone,
+// "Microphone" 660 Hz, "CD Audio" 880 Hz. The recording mixer component
+// sets and reads it; tests change it as another program would.
+struct SimulatedMixerLine {
+    std::string name;
+    long volume = 65535;
+    long balance = 0;
+    double toneHz = 440.0;
+};
+struct SoundCardMixer {
+    std::mutex lock;
+    SimulatedMixerLine lines[3];
+    int selected = 0; // -1: none
+    SoundCardMixer();
+};
+SoundCardMixer& SimulatedSoundCard();
+void ResetSimulatedSoundCard();
+
 // `vfwDialogs`: -1 for a WDM card, else a card driven as a Video for
 // Windows driver with these of its dialogs (1 source, 2 format, 4 display).
 HRESULT CreateSimulatedCardCapture(REFIID riid, void** object, bool previewPin, int vfwDialogs = -1);
@@ -74,9 +96,12 @@ HRESULT CreateSimulatedTVAudio(REFIID riid, void** object);
 HRESULT CreateSimulatedAudioCapture(REFIID riid, void** object);
 // The DV camcorder, laid over a deck of the simulated 1394 bus: interleaved
 // DV of what the deck shows, NTSC or PAL by the deck (or the option); its
-// input pin takes DV, counts it and hands it to the deck. With `tiDriver`
+// input pin takes DV, counts it and hands it to the deck (the frames and
+// bytes, the first and the last frame kept) and tells the graph
+// EC_COMPLETE at the end of what it is sent. With `tiDriver`
 // it answers the "DVcam Capture" driver's transport property set, else the
-// system DV driver's external-device interfaces.
+// system DV driver's external-device interfaces; the settings it is given
+// through the property set are kept as they come.
 HRESULT CreateSimulatedDvCamcorder(REFIID riid, void** object, bool pal, bool tiDriver = false);
 // The deck the camcorder shows (0: the bus's camcorder, the default).
 void SetSimulatedDvDeck(uint64_t uniqueId);
@@ -86,9 +111,18 @@ uint64_t SimulatedDvDeck();
 // (DBT_DEVICEREMOVECOMPLETE or DBT_DEVICEARRIVAL with a device-node header,
 // then DBT_DEVNODES_CHANGED).
 void SimulatedDvUnplug(BOOL unplugged);
+struct DvPropertySent {
+    GUID set;
+    DWORD id;
+    std::vector<BYTE> instance;
+    std::vector<BYTE> data;
+};
 struct DvReceived {
     long frames = 0;
     int64_t bytes = 0;
+    std::vector<BYTE> first;
+    std::vector<BYTE> last;
+    std::vector<DvPropertySent> properties;
 };
 DvReceived SimulatedDvReceived();
 void ResetSimulatedDvReceived();

@@ -1,8 +1,10 @@
-// The simulated audio input: PCM blocks of 50 ms of a 440 Hz tone with a
-// short click at every whole second of stream time, stamped from the
+// The simulated audio input: PCM blocks of 50 ms of the selected mixer
+// line's tone (440 Hz for the line input) at its volume and balance, with
+// a short click at every whole second of stream time, stamped from the
 // graph's clock; its input pins "Line", "Microphone" and "CD" stand for
 // the sound card's sources, each with its mixer line.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -83,12 +85,15 @@ protected:
         BYTE* bits = nullptr;
         if (FAILED(sample->GetPointer(&bits)) || sample->GetSize() < size)
             return E_UNEXPECTED;
+        const Recorded recorded = RecordedLine();
         for (long i = 0; i < frames; ++i) {
             const int64_t n = first + i;
             const REFERENCE_TIME at = base + n * 10000000 / rate;
             const bool click = at >= 0 && at % 10000000 < 20000; // the first 2 ms of every second
-            const double value = click ? 0.95 : 0.25 * std::sin(2 * 3.14159265358979 * 440.0 * n / rate);
+            const double tone = 0.25 * std::sin(2 * 3.14159265358979 * recorded.toneHz * n / rate);
             for (int c = 0; c < wave.nChannels; ++c) {
+                const double gain = wave.nChannels == 2 ? recorded.gain[c] : (recorded.gain[0] + recorded.gain[1]) / 2;
+                const double value = click ? 0.95 : tone * gain;
                 BYTE* at8 = bits + i * wave.nBlockAlign + c * wave.wBitsPerSample / 8;
                 if (wave.wBitsPerSample == 16) {
                     auto s = static_cast<int16_t>(std::lround(value * 32767));
@@ -107,6 +112,27 @@ protected:
     }
 
 private:
+    // What the mixer lets through: the selected line's tone and the gain
+    // of each channel.
+    struct Recorded {
+        double toneHz = 440.0;
+        double gain[2] = {0.0, 0.0};
+    };
+    static Recorded RecordedLine()
+    {
+        SoundCardMixer& mixer = SimulatedSoundCard();
+        std::lock_guard<std::mutex> guard(mixer.lock);
+        Recorded recorded;
+        if (mixer.selected < 0 || mixer.selected >= static_cast<int>(std::size(mixer.lines)))
+            return recorded;
+        const SimulatedMixerLine& line = mixer.lines[mixer.selected];
+        const double volume = std::clamp(line.volume, 0L, 65535L) / 65535.0;
+        const long balance = std::clamp(line.balance, -100L, 100L);
+        recorded.toneHz = line.toneHz;
+        recorded.gain[0] = volume * (balance > 0 ? (100 - balance) / 100.0 : 1.0);
+        recorded.gain[1] = volume * (balance < 0 ? (100 + balance) / 100.0 : 1.0);
+        return recorded;
+    }
     const WAVEFORMATEX& Wave() const { return *reinterpret_cast<const WAVEFORMATEX*>(m_format.Format()); }
 };
 
@@ -200,6 +226,31 @@ public:
 };
 
 } // namespace
+
+SoundCardMixer::SoundCardMixer()
+{
+    lines[0].name = "Line In";
+    lines[1].name = "Microphone";
+    lines[1].toneHz = 660.0;
+    lines[2].name = "CD Audio";
+    lines[2].toneHz = 880.0;
+}
+
+SoundCardMixer& SimulatedSoundCard()
+{
+    static SoundCardMixer* mixer = new SoundCardMixer;
+    return *mixer;
+}
+
+void ResetSimulatedSoundCard()
+{
+    SoundCardMixer& mixer = SimulatedSoundCard();
+    std::lock_guard<std::mutex> guard(mixer.lock);
+    const SoundCardMixer fresh;
+    for (size_t i = 0; i < std::size(mixer.lines); ++i)
+        mixer.lines[i] = fresh.lines[i];
+    mixer.selected = fresh.selected;
+}
 
 HRESULT CreateSimulatedAudioCapture(REFIID riid, void** object)
 {

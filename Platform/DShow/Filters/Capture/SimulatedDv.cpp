@@ -11,7 +11,10 @@
 // name the external-device interfaces of the system DV driver. Every call
 // of a deck that was unplugged fails as a removed device does.
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -170,19 +173,106 @@ public:
         HRESULT hr = CBaseInputPin::Receive(sample);
         if (hr != S_OK)
             return hr;
+        hr = WaitForTurn(sample);
+        if (hr != S_OK)
+            return hr;
+        BYTE* data = nullptr;
+        const bool read = SUCCEEDED(sample->GetPointer(&data)) && data;
+        const LONG length = sample->GetActualDataLength();
         {
             std::lock_guard<std::mutex> guard(ReceivedLock());
-            ++Received().frames;
-            Received().bytes += sample->GetActualDataLength();
+            DvReceived& received = Received();
+            ++received.frames;
+            received.bytes += length;
+            received.last.assign(data, data + (read ? length : 0));
+            if (received.frames == 1)
+                received.first = received.last;
         }
-        BYTE* data = nullptr;
-        if (SUCCEEDED(sample->GetPointer(&data)))
-            dv1394::DeckFrameIn(TheDeck(), data, static_cast<size_t>(sample->GetActualDataLength()));
+        if (read)
+            dv1394::DeckFrameIn(TheDeck(), data, static_cast<size_t>(length));
         return S_OK;
+    }
+    // All that was sent has arrived: the graph is told, as a renderer's
+    // end is.
+    HRESULT STDMETHODCALLTYPE EndOfStream() override
+    {
+        HRESULT hr = CheckStreaming();
+        if (hr != S_OK)
+            return hr;
+        return static_cast<CaptureFilter*>(m_pFilter)->Notify(EC_COMPLETE, S_OK,
+                                                               reinterpret_cast<LONG_PTR>(m_pFilter));
+    }
+
+    // The camcorder takes what it is sent as a renderer does: paused, it
+    // holds the first frame until the graph runs; running, each frame when
+    // its time comes, so that the deck records at its own pace.
+    HRESULT Active() override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_waitLock);
+            m_halted = false;
+        }
+        return CBaseInputPin::Active();
+    }
+    HRESULT Inactive() override
+    {
+        Wake(true);
+        return CBaseInputPin::Inactive();
+    }
+    HRESULT Run(REFERENCE_TIME start) override
+    {
+        Wake(false);
+        return CBaseInputPin::Run(start);
+    }
+    HRESULT STDMETHODCALLTYPE BeginFlush() override
+    {
+        HRESULT hr = CBaseInputPin::BeginFlush();
+        Wake(false);
+        return hr;
     }
 
 private:
+    CaptureFilter* Owner() const { return static_cast<CaptureFilter*>(m_pFilter); }
+
+    void Wake(bool halt)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_waitLock);
+            if (halt)
+                m_halted = true;
+        }
+        m_wake.notify_all();
+    }
+
+    // S_OK when the frame is due; S_FALSE when a stop or a flush ends the
+    // wait. Each wait is a short slice, so that a state change the pin is
+    // not told of is still seen.
+    HRESULT WaitForTurn(IMediaSample* sample)
+    {
+        constexpr auto kSlice = std::chrono::milliseconds(20);
+        REFERENCE_TIME start = 0;
+        REFERENCE_TIME stop = 0;
+        const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
+        std::unique_lock<std::mutex> lock(m_waitLock);
+        for (;;) {
+            if (m_halted || IsFlushing() || IsStopped())
+                return S_FALSE;
+            if (Owner()->IsRunning()) {
+                const REFERENCE_TIME early = timed ? start - Owner()->Now() : 0;
+                if (early <= 0)
+                    return S_OK;
+                m_wake.wait_for(lock, std::min<std::chrono::microseconds>(std::chrono::microseconds(early / 10),
+                                                                          kSlice));
+            } else {
+                m_wake.wait_for(lock, kSlice);
+            }
+        }
+    }
+
     bool m_pal;
+    std::mutex m_waitLock;
+    std::condition_variable m_wake;
+    bool m_halted = false;
 };
 
 // The deck's AV/C answer as the drivers report it.
@@ -288,9 +378,12 @@ public:
         return CaptureFilter::NonDelegatingQueryInterface(riid, object);
     }
 
-    // The "DVcam Capture" driver's property set.
-    HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size) override
+    // The "DVcam Capture" driver's property set; every setting is kept as
+    // it came.
+    HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
+                                  DWORD size) override
     {
+        Keep(set, id, instance, instanceSize, data, size);
         if (set != PROPSETID_TiDvTransport)
             return E_PROP_SET_UNSUPPORTED;
         if (data == nullptr || size < sizeof(DWORD))
@@ -489,6 +582,16 @@ public:
     }
 
 private:
+    static void Keep(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data, DWORD size)
+    {
+        const auto* instanceBytes = static_cast<const BYTE*>(instance);
+        const auto* dataBytes = static_cast<const BYTE*>(data);
+        std::lock_guard<std::mutex> guard(ReceivedLock());
+        Received().properties.push_back(DvPropertySent{set, id,
+                                                       {instanceBytes, instanceBytes + (instance ? instanceSize : 0)},
+                                                       {dataBytes, dataBytes + (data ? size : 0)}});
+    }
+
     static constexpr DWORD kNotifyEvent = 14;
     static constexpr DWORD kAudioMode = 46;
     bool m_ti;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -170,6 +171,11 @@ protected:
         unsetenv("KESTRELON_SIMULATED_CAPTURE_NAMES");
         unsetenv("KESTRELON_SIMULATED_CAPTURE_OPTIONS");
         capture::ResetSimulatedCard();
+        NewGraph();
+    }
+    // A graph of its own with its capture graph builder.
+    void NewGraph()
+    {
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    m_graph.ReceiveVoid()),
                   S_OK);
@@ -515,6 +521,75 @@ TEST_F(CaptureDevices, TheAudioInputTakesTheFormatsOfItsCapabilities)
     wave->nSamplesPerSec = 96000;
     EXPECT_TRUE(FAILED(config->SetFormat(type)));
     DeleteMediaType(type);
+}
+
+// The sound card's mixer decides what the audio input records: the
+// selected line's tone, at its volume, spread by its balance.
+TEST_F(CaptureDevices, TheAudioInputRecordsTheMixersSelectedLine)
+{
+    struct Case {
+        const char* what;
+        int selected;
+        long volume;
+        long balance;
+        double toneHz;     // 0: silence
+        double left, right; // peak of each channel, of full scale
+    };
+    const Case cases[] = {
+        {"line in as it starts", 0, 65535, 0, 440, 0.25, 0.25},
+        {"half the volume", 0, 32767, 0, 440, 0.125, 0.125},
+        {"all to the right", 0, 65535, 100, 440, 0.0, 0.25},
+        {"half to the left", 0, 65535, -50, 440, 0.25, 0.125},
+        {"the microphone", 1, 65535, 0, 660, 0.25, 0.25},
+        {"the CD", 2, 65535, 0, 880, 0.25, 0.25},
+        {"no line", -1, 65535, 0, 0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture::ResetSimulatedSoundCard();
+        {
+            capture::SoundCardMixer& mixer = capture::SimulatedSoundCard();
+            std::lock_guard<std::mutex> guard(mixer.lock);
+            mixer.selected = c.selected;
+            const int line = std::max(c.selected, 0);
+            mixer.lines[line].volume = c.volume;
+            mixer.lines[line].balance = c.balance;
+        }
+        NewGraph();
+        com::ComPtr<IBaseFilter> audio = AddDevice(CLSID_AudioInputDeviceCategory, u"AudioCap");
+        auto* sink = new FrameSink;
+        sink->KeepAll();
+        com::ComPtr<IBaseFilter> held = Hold(sink);
+        ASSERT_EQ(m_graph->AddFilter(held.Get(), u"Sink"), S_OK);
+        ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, audio.Get(), nullptr, held.Get()), S_OK);
+        RunFor(400);
+        std::vector<BYTE> bytes;
+        for (const std::vector<BYTE>& block : sink->Kept())
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        const size_t frames = bytes.size() / 4;
+        ASSERT_GE(frames, 4410u);
+        double peak[2] = {0, 0};
+        int crossings = 0;
+        int16_t previous = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            int16_t sample[2];
+            std::memcpy(sample, &bytes[i * 4], 4);
+            for (int channel = 0; channel < 2; ++channel) {
+                const double value = std::abs(sample[channel]) / 32767.0;
+                if (value < 0.6) // the clicks at whole seconds are not the tone
+                    peak[channel] = std::max(peak[channel], value);
+            }
+            const int16_t loud = c.left >= c.right ? sample[0] : sample[1];
+            if (i > 0 && (loud < 0) != (previous < 0))
+                ++crossings;
+            previous = loud;
+        }
+        EXPECT_NEAR(peak[0], c.left, 0.01);
+        EXPECT_NEAR(peak[1], c.right, 0.01);
+        if (c.toneHz > 0)
+            EXPECT_NEAR(crossings / 2.0 / (frames / 44100.0), c.toneHz, c.toneHz * 0.05);
+    }
+    capture::ResetSimulatedSoundCard();
 }
 
 TEST_F(CaptureDevices, TheCamcorderDeliversRealDvFrames)

@@ -170,11 +170,12 @@ protected:
     // be tried on its capture pin while it previews; "pal" among the
     // options for a PAL card) and audio input, a store on the test's folder
     // reported the devices; with a standard (0 none, -1 no controller), a
-    // source controller that reports it and `sizeMask`.
-    void Open(const char* options = "", long standard = -1, int sizeMask = kEverySize)
+    // source controller that reports it and `sizeMask`. The DV camcorder
+    // is listed only when `names` leaves it.
+    void Open(const char* options = "", long standard = -1, int sizeMask = kEverySize, const char* names = "dv=")
     {
         const std::string chosen = std::string("preview") + (options[0] ? "," : "") + options;
-        m_devices = std::make_unique<capture_test::SimulatedDevices>("dv=", chosen.c_str());
+        m_devices = std::make_unique<capture_test::SimulatedDevices>(names, chosen.c_str());
         m_store = std::make_unique<CCapTemplate>((m_folder.Path() + "/").c_str());
         m_store->Load();
         m_capture = std::make_unique<TestCapture>();

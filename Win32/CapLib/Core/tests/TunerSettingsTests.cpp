@@ -14,6 +14,7 @@
 #include "Platform/DShow/Filters/testing/SimulatedCapture.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Outside/RecordingMixer/RecordingMixer.h"
+#include "Platform/Outside/RecordingMixer/RecordingMixerClass.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Core/QORSourceCtrl.h"
@@ -283,6 +284,12 @@ TEST_F(TunerSettingsTest, KindFourteenBorrowsTheMixerControlAndGivesItBack)
 TEST_F(TunerSettingsTest, KindFourteenWithoutTheMixerIsRefusedWithItsMessage)
 {
     capture_test::SimulatedDevices named{"card=SIGMACOM Capture for Samsung;dv="};
+    // A system without the recording mixer component, which comes back for
+    // the tests after this one.
+    com::UnregisterBuiltinClass(CLSID_RecordingMixer);
+    struct Reinstalled {
+        ~Reinstalled() { outside::RegisterRecordingMixerClass(); }
+    } reinstalled;
     TestCapture& capture = Open();
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.front().find("recording mixer"), std::string::npos) << shown.front();
