@@ -11,6 +11,8 @@
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/CapTemplateEntry.h"
+#include "Win32/CapLib/Core/CaptureDialogLink.h"
+#include "Win32/CapLib/Core/CaptureSettingsSheet.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
 #include "Win32/CapLib/Core/SequenceDlgs.h"
@@ -185,10 +187,44 @@ void CQORCaptureModeDlg::SetFreeSpaceSource(FreeSpaceSource source) { FreeSpaceH
 void CQORCaptureModeDlg::SetSettingsSheetRunner(SettingsSheetRunner runner) { SheetHook() = std::move(runner); }
 void CQORCaptureModeDlg::SetLibraryHandOver(LibraryHandOver handOver) { LibraryHook() = std::move(handOver); }
 
+namespace {
+
+// What the capture settings sheet reaches of the dialog.
+class CaptureModeLink final : public CCaptureDialogLink {
+public:
+    explicit CaptureModeLink(CQORCaptureModeDlg& dialog) : m_dialog(dialog) {}
+
+    CWnd* GetDialogWindow() override { return &m_dialog; }
+    QORCapture* GetCapture() override { return m_dialog.GetCapture(); }
+    CCapTemplate* GetCapTemplate() override { return m_dialog.GetCapTemplate(); }
+    QORSavedCapDevices* GetVideoDeviceList() override { return m_dialog.GetVideoDeviceList(); }
+    QORSavedCapDevices* GetAudioDeviceList() override { return m_dialog.GetAudioDeviceList(); }
+    HRESULT SelectVideoDeviceAt(int index) override { return m_dialog.SelectVideoDeviceAt(index); }
+    HRESULT SelectAudioDeviceAt(int index) override { return m_dialog.SelectAudioDeviceAt(index); }
+    void OnVideoCheck(bool on) override { m_dialog.OnVideoCheck(on); }
+    void OnAudioCheck(bool on) override { m_dialog.OnAudioCheck(on); }
+    int GetVideoState() override { return m_dialog.GetVideoState(); }
+    int GetAudioState() override { return m_dialog.GetAudioState(); }
+    void SetTransportPanel(int kind) override { m_dialog.SetTransportPanel(kind); }
+    int GetTransportPanelState() override { return m_dialog.GetTransportPanelState(); }
+    void SetRecordingMixer(IRecordingMixer* mixer) override { m_dialog.SetRecordingMixer(mixer); }
+    void FillPreviewSizeCombo(CComboBox* combo, int* current) override { ::FillPreviewSizeCombo(combo, current); }
+    void SetPreviewSize(int index) override { ::SetPreviewSize(index); }
+
+private:
+    CQORCaptureModeDlg& m_dialog;
+};
+
+} // namespace
+
 void CQORCaptureModeDlg::RunSettingsSheet(const CString& caption)
 {
-    if (SheetHook())
+    if (SheetHook()) {
         SheetHook()(*this, caption);
+        return;
+    }
+    CaptureModeLink link(*this);
+    RunCaptureSettings(&link);
 }
 
 DWORD CQORCaptureModeDlg::Ticks() { return TickHook() ? TickHook()() : ::GetTickCount(); }

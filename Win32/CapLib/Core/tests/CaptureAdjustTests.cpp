@@ -9,6 +9,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
+#include "Win32/CapLib/Core/CaptureSettingsSheet.h"
 #include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
 #include "Win32/Sb/Views/ViewShell.h"
@@ -158,6 +159,37 @@ TEST_F(AdjustTest, TheSettingsCommandRunsTheSheetThenAppliesTheTuner)
     EXPECT_NE(dialog->GetAudioDeviceList(), nullptr);
     EXPECT_EQ(dialog->SelectAudioDeviceAt(0), S_OK);
     EXPECT_EQ(dialog->GetAudioState(), 1) << "choosing a device switches its stream on";
+}
+
+// What the settings command opened, seen from inside its modal loop.
+std::string g_sheetSeen;
+int g_sheetTicks = 0;
+
+TEST_F(AdjustTest, WithoutARunnerTheSettingsCommandOpensTheCaptureSettingsSheet)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    g_sheetSeen.clear();
+    g_sheetTicks = 0;
+    // The sheet closed by its OK (in Cancel's place) once seen, or after
+    // ten seconds whatever is open, so that the test never hangs.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND sheet = ::GetActiveWindow();
+        char title[64] = {};
+        if (sheet)
+            ::GetWindowTextA(sheet, title, sizeof title);
+        if (std::string(title) == "Capture Settings") {
+            HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            g_sheetSeen = page && ::GetDlgItem(page, CCaptureDevicePage::IDC_VIDEO_DEVICE) ? "device page" : "no page";
+            ::SendMessageA(sheet, WM_COMMAND, IDOK, 0);
+        } else if (++g_sheetTicks == 500 && sheet) {
+            ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    Press(dialog, CQOR::IDC_SETTINGS);
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(g_sheetSeen, "device page");
+    EXPECT_EQ(dialog->GetVideoState(), 1) << "the sheet's OK keeps the video on";
 }
 
 TEST_F(AdjustTest, ThePreviewSizesAreThoseTheScreenAllowsAndTheSameSizeWritesNothing)
