@@ -51,3 +51,7 @@ public:
 
 // The settings record of the dialog's capture manager; null without one.
 QORCaptureSettings* CaptureSettingsOf(CCaptureDialogLink* dialog);
+
+// The folder for captured files when the settings name none: the
+// application's "Media Directory", else the temporary folder.
+CString DefaultCaptureFolder();

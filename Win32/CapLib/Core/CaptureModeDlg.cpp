@@ -132,18 +132,6 @@ void DeleteFileQuietly(const CString& path)
         ::DeleteFileA(path);
 }
 
-// The capture folder when the settings name none: the application's
-// "Media Directory", else the temporary folder.
-CString DefaultCaptureFolder()
-{
-    CString folder;
-    if (CProduceWizHost::Get().QueryRegistryString("Media Directory", folder) && !folder.IsEmpty())
-        return folder;
-    char temp[MAX_PATH] = {};
-    ::GetTempPathA(MAX_PATH, temp);
-    return temp;
-}
-
 } // namespace
 
 // --- shared rules of the capture dialogs ------------------------------------------

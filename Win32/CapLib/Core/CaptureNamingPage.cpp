@@ -21,17 +21,6 @@ CString LastPart(const CString& path)
     return separator >= 0 ? path.Mid(separator + 1) : path;
 }
 
-// The folder for captured files when none is given.
-CString DefaultCaptureFolder()
-{
-    CString folder;
-    if (CProduceWizHost::Get().QueryRegistryString("Media Directory", folder) && !folder.IsEmpty())
-        return folder;
-    char temp[MAX_PATH] = {};
-    ::GetTempPathA(MAX_PATH, temp);
-    return temp;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CCaptureNamingPage, KLPropertyPage)
