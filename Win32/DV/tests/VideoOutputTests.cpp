@@ -1042,6 +1042,82 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
     dv1394::SimulatedBusDefault();
 }
 
+// The system DV driver's stop when the deck already pauses (the user
+// paused it on the deck and it answers no stop): no pause is sent, the
+// panel asks its owner for the preview (0x414) instead, and the preview
+// comes back on that notice. The panel asks twice (once on seeing the
+// pause, once at the stop): the second finds the preview running and
+// leaves it as it is.
+TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThePreviewAtTheStop)
+{
+    dv1394::SimulatedBusDefault();
+    const uint64_t deck = dv1394::SimulatedDeckId();
+    dshow_test::SetSimulatedDvDeck(deck);
+    DvStack stack(false, "");
+    CVideoOutputPanel* panel = Open(WriteNumberedMovie(files, "msdv-paused", 90));
+    ASSERT_NE(panel, nullptr);
+    ReadyForTape(panel);
+    const long before = dv1394::DeckStats(deck).framesRecorded;
+    panel->OnStartStop();
+    ASSERT_TRUE(panel->IsRecording());
+    CDVOutputDevice* device = panel->GetDVOutputDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->GetDeviceType(), CDVOutputDevice::kMsDvDriver);
+    PumpUntilRecorded(deck, before, 5);
+    ASSERT_GE(dv1394::DeckStats(deck).framesRecorded - before, 5);
+    auto* msdvPanel = dynamic_cast<CMS_DVCtrlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+    ASSERT_NE(msdvPanel, nullptr);
+
+    // Paused on the deck itself, which from now on asks every transport
+    // command to be sent again.
+    dv1394::DeckTransportCommand(deck, 0xC3, 0x7D);
+    dv1394::DeckFaultsOf(deck).resend = 1000000;
+    dv1394::DeckClearCommands(deck);
+    MSG stale;
+    while (::PeekMessageA(&stale, panel->GetSafeHwnd(), CVideoOutputPanel::kPreviewWanted,
+                          CVideoOutputPanel::kPreviewWanted, PM_REMOVE)) {
+    }
+    // Escape ends the recording.
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(panel->IsRecording());
+    dv1394::DeckFaultsOf(deck).resend = 0;
+    EXPECT_EQ(msdvPanel->GetTransportModeShown(), ED_MODE_FREEZE);
+    bool stopSent = false, pauseSent = false;
+    for (const dv1394::AvcCommandRecord& command : dv1394::DeckCommands(deck)) {
+        stopSent |= command.opcode == 0xC4 && command.operand == 0x60;
+        pauseSent |= command.opcode == 0xC3 && command.operand == 0x7D;
+    }
+    EXPECT_TRUE(stopSent);
+    EXPECT_FALSE(pauseSent) << "a deck that already pauses is not paused again";
+    MSG notice;
+    EXPECT_TRUE(::PeekMessageA(&notice, panel->GetSafeHwnd(), CVideoOutputPanel::kPreviewWanted,
+                               CVideoOutputPanel::kPreviewWanted, PM_NOREMOVE))
+        << "0x414 asks the owner for the preview";
+    // The panel's answer: the preview built again.
+    ASSERT_NE(device->GetCaptureManager(), nullptr);
+    int mode = -1;
+    const DWORD start = GetTickCount();
+    do {
+        Pump();
+        Sleep(5);
+        device->GetCaptureManager()->GetMode(&mode);
+    } while (mode != 0 && GetTickCount() - start < 10000);
+    EXPECT_EQ(mode, 0) << "the preview runs again";
+    // Both notices (the panel's own on seeing the pause, and the stop's)
+    // handled: the preview still runs.
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        Sleep(5);
+    }
+    device->GetCaptureManager()->GetMode(&mode);
+    EXPECT_EQ(mode, 0);
+    EXPECT_TRUE(device->GetCaptureManager()->IsPreviewRunning());
+    view->SetMode(-1);
+    Pump();
+    dshow_test::SetSimulatedDvDeck(0);
+    dv1394::SimulatedBusDefault();
+}
+
 // The camcorder unplugged while it records: the recording ends and the
 // preview stops; plugged again, the device comes back.
 TEST_F(VideoOutputPanelTest, ADriverStackDeviceUnpluggedDuringTheRecordingEndsIt)
