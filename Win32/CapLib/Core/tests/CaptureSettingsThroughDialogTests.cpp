@@ -33,25 +33,7 @@ constexpr WCHAR kCard[] = u"Kestrelon Simulated Capture Card";
 void AddCardTemplate(CCapTemplate& store, const WCHAR* name, DWORD standardClass, LONG width, LONG height,
                      REFERENCE_TIME interval)
 {
-    VIDEOINFOHEADER info{};
-    info.AvgTimePerFrame = interval;
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 16;
-    info.bmiHeader.biCompression = MEDIASUBTYPE_YUY2.Data1;
-    info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * 2);
-    AM_MEDIA_TYPE type{};
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = MEDIASUBTYPE_YUY2;
-    type.bFixedSizeSamples = TRUE;
-    type.lSampleSize = info.bmiHeader.biSizeImage;
-    type.formattype = FORMAT_VideoInfo;
-    type.cbFormat = sizeof info;
-    type.pbFormat = reinterpret_cast<BYTE*>(&info);
-    auto* settings = new CCapAviSettings;
-    settings->SetMediaType(type);
+    CCapAviSettings* settings = CardFormat(width, height, interval);
     auto* entry = new CCapTemplateEntry;
     entry->InitVideoEntry(kCard, standardClass);
     entry->SetDisplayName(name);
@@ -85,14 +67,11 @@ protected:
     // -1 when it cannot be read.
     double SVideoShare()
     {
-        const std::string shot = files.File("preview.png");
-        if (!display::SaveWindowPng(view->GetPreviewArea()->GetVideoPlayerHwnd(), shot))
-            return -1;
         std::vector<DWORD> pixels;
         LONG width = 0, height = 0;
-        if (!display::ReadPng(shot, &pixels, &width, &height) || pixels.empty())
+        CRect video;
+        if (!PreviewPicture(&pixels, &width, &height, &video))
             return -1;
-        const CRect video = view->GetPreviewArea()->GetVideoRect();
         // The squares' colours: Y 200 and 50 with their chroma, in RGB.
         const int light[3] = {255, 199, 157};
         const int dark[3] = {0, 50, 104};
