@@ -263,6 +263,18 @@ protected:
             Sleep(5);
         }
     }
+    // The simulated 1394 camcorder in VCR mode, its tape moving only while
+    // it records, the stream at its real pace; its id.
+    static uint64_t CamcorderInVcrMode()
+    {
+        dv1394::SimulatedBusDefault();
+        dv1394::SimulatedStreamRealTime(TRUE);
+        dv1394::DeckUseManualClock(TRUE);
+        DVSetSleepScale(2);
+        const uint64_t camcorder = dv1394::SimulatedCamcorderId();
+        dv1394::DeckConfigOf(camcorder).camera = FALSE;
+        return camcorder;
+    }
     int CursorCount()
     {
         const int count = ShowCursor(TRUE) - 1;
@@ -776,14 +788,8 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
 
 TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
 {
-    // The camcorder in VCR mode; its tape moves only while it records, and
-    // the movie goes out at its real pace.
-    dv1394::SimulatedBusDefault();
-    dv1394::SimulatedStreamRealTime(TRUE);
-    dv1394::DeckUseManualClock(TRUE);
-    DVSetSleepScale(2);
-    const uint64_t camcorder = dv1394::SimulatedCamcorderId();
-    dv1394::DeckConfigOf(camcorder).camera = FALSE;
+    // The movie goes out at its real pace.
+    const uint64_t camcorder = CamcorderInVcrMode();
     const std::string movie = WriteMovie(files, "tape", 12);
     CVideoOutputPanel* panel = Open(movie);
     ASSERT_NE(panel, nullptr);
@@ -888,13 +894,7 @@ TEST_F(VideoOutputPanelTest, AProducedStoryboardGoesOntoTheCamcordersTapeByTheUs
     const long frames = static_cast<long>(produced.videoPackets.size());
     ASSERT_GE(frames, 30);
 
-    // The camcorder in VCR mode; its tape moves only while it records.
-    dv1394::SimulatedBusDefault();
-    dv1394::SimulatedStreamRealTime(TRUE);
-    dv1394::DeckUseManualClock(TRUE);
-    DVSetSleepScale(2);
-    const uint64_t camcorder = dv1394::SimulatedCamcorderId();
-    dv1394::DeckConfigOf(camcorder).camera = FALSE;
+    const uint64_t camcorder = CamcorderInVcrMode();
     CVideoOutputPanel* panel = Open(movie);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(Entries(panel), (std::vector<int>{0, 2})) << "a DV movie offers the tape";
