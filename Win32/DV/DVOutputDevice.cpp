@@ -112,6 +112,14 @@ HRESULT CDVOutputCapManager::StopTransmit()
     return hr;
 }
 
+BOOL CDVOutputCapManager::IsPreviewRunning()
+{
+    int mode = -1;
+    GetMode(&mode);
+    OAFilterState state = State_Stopped;
+    return mode == 0 && m_pMediaControl && m_pMediaControl->GetState(0, &state) == S_OK && state == State_Running;
+}
+
 HRESULT CDVOutputCapManager::OnGraphEvent(LPARAM)
 {
     if (!m_pGraph)
@@ -276,6 +284,10 @@ HRESULT CDVOutputDevice::RestartPreview()
 {
     if (!m_pManager)
         return E_FAIL;
+    // A running preview cannot be built again over itself: its filters
+    // only leave a stopped graph.
+    if (m_pManager->IsPreviewRunning())
+        return S_OK;
     HRESULT hr = m_pManager->BuildVideoPreview();
     if (SUCCEEDED(hr))
         hr = m_pManager->StartPreview();

@@ -39,6 +39,8 @@ public:
     // Drains the graph's events; EC_PAUSED goes to the notify window as
     // 0x61A (posted).
     HRESULT OnGraphEvent(LPARAM lParam);
+    // Whether the preview graph is built and running.
+    BOOL IsPreviewRunning();
 
     static constexpr UINT kGraphPaused = 0x61A;
 
@@ -73,6 +75,8 @@ public:
     // `transport` is the device's transport panel (null: none to attach).
     HRESULT Attach(HWND videoWindow, const RECT* rect, CDVRecordTransport* transport, HWND notify, UINT message);
     HRESULT OnDeviceChange(UINT event, const DEV_BROADCAST_HDR* header);
+    // Builds and starts the preview; nothing when it already runs (the
+    // system driver's panel may ask twice after a stop).
     HRESULT RestartPreview();
     HRESULT StartRecording(LPCSTR path, double in, double out, DWORD limit, const WAVEFORMATEX* audio);
     HRESULT StopRecording();

@@ -37,6 +37,9 @@
 #include "Win32/DV/MCIOutputWnd.h"
 #include "Win32/DV/VideoOutPlayer.h"
 #include "Win32/DV/VideoOutputPanel.h"
+#include "Win32/Produce/Producer.h"
+#include "Win32/Produce/tests/ProduceStoryboards.h"
+#include "Filters/Common/testing/PluginTesting.h"
 #include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Sb/Media/DShowReader.h"
 #include "Win32/Sb/Media/MediaFile.h"
@@ -259,6 +262,18 @@ protected:
             Pump();
             Sleep(5);
         }
+    }
+    // The simulated 1394 camcorder in VCR mode, its tape moving only while
+    // it records, the stream at its real pace; its id.
+    static uint64_t CamcorderInVcrMode()
+    {
+        dv1394::SimulatedBusDefault();
+        dv1394::SimulatedStreamRealTime(TRUE);
+        dv1394::DeckUseManualClock(TRUE);
+        DVSetSleepScale(2);
+        const uint64_t camcorder = dv1394::SimulatedCamcorderId();
+        dv1394::DeckConfigOf(camcorder).camera = FALSE;
+        return camcorder;
     }
     int CursorCount()
     {
@@ -773,14 +788,8 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
 
 TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
 {
-    // The camcorder in VCR mode; its tape moves only while it records, and
-    // the movie goes out at its real pace.
-    dv1394::SimulatedBusDefault();
-    dv1394::SimulatedStreamRealTime(TRUE);
-    dv1394::DeckUseManualClock(TRUE);
-    DVSetSleepScale(2);
-    const uint64_t camcorder = dv1394::SimulatedCamcorderId();
-    dv1394::DeckConfigOf(camcorder).camera = FALSE;
+    // The movie goes out at its real pace.
+    const uint64_t camcorder = CamcorderInVcrMode();
     const std::string movie = WriteMovie(files, "tape", 12);
     CVideoOutputPanel* panel = Open(movie);
     ASSERT_NE(panel, nullptr);
@@ -839,6 +848,115 @@ std::vector<BYTE> PictureOf(const std::vector<BYTE>& frame)
             blocks.insert(blocks.end(), frame.begin() + static_cast<long>(offset),
                           frame.begin() + static_cast<long>(offset + kBlock));
     return blocks;
+}
+
+// The plug-ins a DV production's graph is built of.
+constexpr const char* kDvProductionPlugIns[] = {"Corvane", "Switcher", "Tessaly", "Grabwell", "Reverbix"};
+
+// The BCD timecode of the deck (frames, seconds, minutes, hours) as a frame
+// count at `perSecond` frames a second; -1 without one.
+long TimecodeFrames(uint64_t deck, int perSecond)
+{
+    BYTE timecode[4] = {};
+    if (!dv1394::DeckTimecode(deck, timecode) || timecode[0] == 0xFF)
+        return -1;
+    auto bcd = [](BYTE value) { return static_cast<long>((value >> 4) * 10 + (value & 0x0F)); };
+    return ((bcd(timecode[3]) * 60 + bcd(timecode[2])) * 60 + bcd(timecode[1])) * perSecond + bcd(timecode[0]);
+}
+
+// End to end, by the user's own input: a storyboard of generated scenes
+// produced to a DV AVI through the producer, the output mode opened on the
+// produced movie, DV tape picked in the device list with the keyboard and
+// Start clicked with the mouse; the simulated 1394 camcorder's tape then
+// holds the movie's frames and its timecode moved on by the movie's length.
+TEST_F(VideoOutputPanelTest, AProducedStoryboardGoesOntoTheCamcordersTapeByTheUsersInput)
+{
+    for (const char* name : kDvProductionPlugIns)
+        ASSERT_EQ(plugin_test::CallModuleEntry(std::string(KESTRELON_CAPLIB_PLUGIN_MODULES "/") + name + ".so",
+                                               "DllRegisterServer"),
+                  S_OK)
+            << name;
+    // The produced movie read by the program's own readers.
+    CMediaFile::SetReaderFactory(previousReaders);
+    const std::string movie = files.File("produced.avi");
+    {
+        std::unique_ptr<Storyboard> storyboard = ProduceStoryboard("C1 D1 C1");
+        CProductionSettings settings;
+        SetDvOutput(settings.GetParams(), movie, false, 3);
+        CProducer producer(storyboard.get(), &settings, nullptr);
+        ASSERT_EQ(producer.Prepare(0, 0x7FFF), 0);
+        CString written;
+        ASSERT_EQ(producer.Produce(written), 0);
+    }
+    media_fixtures::ReadBackFile produced;
+    ASSERT_TRUE(media_fixtures::ReadBackMediaFile(movie, produced));
+    ASSERT_EQ(produced.videoCodec, "dvvideo");
+    const long frames = static_cast<long>(produced.videoPackets.size());
+    ASSERT_GE(frames, 30);
+
+    const uint64_t camcorder = CamcorderInVcrMode();
+    CVideoOutputPanel* panel = Open(movie);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(Entries(panel), (std::vector<int>{0, 2})) << "a DV movie offers the tape";
+    auto waitFor = [](const std::function<bool()>& done, DWORD limit) {
+        const DWORD start = GetTickCount();
+        while (!done() && GetTickCount() - start < limit) {
+            Pump();
+            Sleep(5);
+        }
+        return done();
+    };
+
+    // DV tape: the device list given the focus, one step down.
+    CWnd* list = panel->GetDlgItem(CVideoOutputPanel::IDC_DEVICE);
+    ASSERT_NE(list, nullptr);
+    ::SetFocus(list->GetSafeHwnd());
+    win::user::InjectKey(VK_DOWN, true);
+    win::user::InjectKey(VK_DOWN, false);
+    ASSERT_TRUE(waitFor([&] { return panel->GetOutputDevice() == 2; }, 5000)) << "the key chose the tape";
+    auto* transport = dynamic_cast<DVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+    ASSERT_NE(transport, nullptr) << "the 1394 panel in the preview";
+    ASSERT_TRUE(waitFor([&] { return Enabled(panel, CVideoOutputPanel::IDC_START) != FALSE; }, 10000));
+
+    const long positionBefore = static_cast<long>(dv1394::DeckPosition(camcorder));
+    const long timecodeBefore = TimecodeFrames(camcorder, 30);
+    const long recordedBefore = dv1394::DeckStats(camcorder).framesRecorded;
+    DVSetSleepScale(100);  // the end sequence waits for the queued frames to go out
+    // Start clicked.
+    RECT start{};
+    panel->GetDlgItem(CVideoOutputPanel::IDC_START)->GetWindowRect(&start);
+    const POINT at{(start.left + start.right) / 2, (start.top + start.bottom) / 2};
+    win::user::InjectMouseMove(at);
+    win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+    Pump();
+    win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+    ASSERT_TRUE(waitFor([&] { return !Enabled(panel, CVideoOutputPanel::IDC_DEVICE); }, 5000)) << "the click started";
+    // The transfer's end (0x60E) gives the controls back.
+    EXPECT_TRUE(waitFor([&] { return Enabled(panel, CVideoOutputPanel::IDC_DEVICE) != FALSE; }, 60000));
+    DVSetSleepScale(2);
+
+    // The movie's frames on the tape, in order, up to its last; a camcorder
+    // not yet recording may let the first frame pass.
+    const long recorded = dv1394::DeckStats(camcorder).framesRecorded - recordedBefore;
+    EXPECT_GE(recorded, frames - 1);
+    EXPECT_LE(recorded, frames);
+    const long positionAfter = static_cast<long>(dv1394::DeckPosition(camcorder));
+    EXPECT_EQ(positionAfter - positionBefore, recorded);
+    for (long n = 0; n < recorded && n < frames; ++n) {
+        const std::vector<BYTE> onTape = dv1394::DeckTapeFrame(camcorder, positionAfter - recorded + n);
+        const std::vector<unsigned char>& sent = produced.videoPackets[static_cast<size_t>(frames - recorded + n)];
+        ASSERT_FALSE(onTape.empty()) << "frame " << n;
+        EXPECT_EQ(PictureOf(onTape), PictureOf(std::vector<BYTE>(sent.begin(), sent.end()))) << "frame " << n;
+    }
+    EXPECT_EQ(TimecodeFrames(camcorder, 30) - timecodeBefore, recorded) << "the timecode moved on by the movie";
+    EXPECT_TRUE(ShownMessages().empty());
+    view->SetMode(-1);
+    Pump();
+    dv1394::DeckUseManualClock(FALSE);
+    dv1394::SimulatedBusDefault();
+    for (const char* name : kDvProductionPlugIns)
+        plugin_test::CallModuleEntry(std::string(KESTRELON_CAPLIB_PLUGIN_MODULES "/") + name + ".so",
+                                     "DllUnregisterServer");
 }
 
 // Through either driver stack the movie goes through the capture
@@ -920,6 +1038,82 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
         Pump();
         CDVOutputDevice::SetClock(nullptr);
     }
+    dshow_test::SetSimulatedDvDeck(0);
+    dv1394::SimulatedBusDefault();
+}
+
+// The system DV driver's stop when the deck already pauses (the user
+// paused it on the deck and it answers no stop): no pause is sent, the
+// panel asks its owner for the preview (0x414) instead, and the preview
+// comes back on that notice. The panel asks twice (once on seeing the
+// pause, once at the stop): the second finds the preview running and
+// leaves it as it is.
+TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThePreviewAtTheStop)
+{
+    dv1394::SimulatedBusDefault();
+    const uint64_t deck = dv1394::SimulatedDeckId();
+    dshow_test::SetSimulatedDvDeck(deck);
+    DvStack stack(false, "");
+    CVideoOutputPanel* panel = Open(WriteNumberedMovie(files, "msdv-paused", 90));
+    ASSERT_NE(panel, nullptr);
+    ReadyForTape(panel);
+    const long before = dv1394::DeckStats(deck).framesRecorded;
+    panel->OnStartStop();
+    ASSERT_TRUE(panel->IsRecording());
+    CDVOutputDevice* device = panel->GetDVOutputDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->GetDeviceType(), CDVOutputDevice::kMsDvDriver);
+    PumpUntilRecorded(deck, before, 5);
+    ASSERT_GE(dv1394::DeckStats(deck).framesRecorded - before, 5);
+    auto* msdvPanel = dynamic_cast<CMS_DVCtrlPanel*>(view->GetPreviewArea()->GetTransportPanel());
+    ASSERT_NE(msdvPanel, nullptr);
+
+    // Paused on the deck itself, which from now on asks every transport
+    // command to be sent again.
+    dv1394::DeckTransportCommand(deck, 0xC3, 0x7D);
+    dv1394::DeckFaultsOf(deck).resend = 1000000;
+    dv1394::DeckClearCommands(deck);
+    MSG stale;
+    while (::PeekMessageA(&stale, panel->GetSafeHwnd(), CVideoOutputPanel::kPreviewWanted,
+                          CVideoOutputPanel::kPreviewWanted, PM_REMOVE)) {
+    }
+    // Escape ends the recording.
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(panel->IsRecording());
+    dv1394::DeckFaultsOf(deck).resend = 0;
+    EXPECT_EQ(msdvPanel->GetTransportModeShown(), ED_MODE_FREEZE);
+    bool stopSent = false, pauseSent = false;
+    for (const dv1394::AvcCommandRecord& command : dv1394::DeckCommands(deck)) {
+        stopSent |= command.opcode == 0xC4 && command.operand == 0x60;
+        pauseSent |= command.opcode == 0xC3 && command.operand == 0x7D;
+    }
+    EXPECT_TRUE(stopSent);
+    EXPECT_FALSE(pauseSent) << "a deck that already pauses is not paused again";
+    MSG notice;
+    EXPECT_TRUE(::PeekMessageA(&notice, panel->GetSafeHwnd(), CVideoOutputPanel::kPreviewWanted,
+                               CVideoOutputPanel::kPreviewWanted, PM_NOREMOVE))
+        << "0x414 asks the owner for the preview";
+    // The panel's answer: the preview built again.
+    ASSERT_NE(device->GetCaptureManager(), nullptr);
+    int mode = -1;
+    const DWORD start = GetTickCount();
+    do {
+        Pump();
+        Sleep(5);
+        device->GetCaptureManager()->GetMode(&mode);
+    } while (mode != 0 && GetTickCount() - start < 10000);
+    EXPECT_EQ(mode, 0) << "the preview runs again";
+    // Both notices (the panel's own on seeing the pause, and the stop's)
+    // handled: the preview still runs.
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        Sleep(5);
+    }
+    device->GetCaptureManager()->GetMode(&mode);
+    EXPECT_EQ(mode, 0);
+    EXPECT_TRUE(device->GetCaptureManager()->IsPreviewRunning());
+    view->SetMode(-1);
+    Pump();
     dshow_test::SetSimulatedDvDeck(0);
     dv1394::SimulatedBusDefault();
 }

@@ -44,14 +44,11 @@ protected:
     // The mean brightness of the live picture, as the preview window shows it.
     double PreviewLuma()
     {
-        const std::string shot = files.File("preview.png");
-        if (!display::SaveWindowPng(view->GetPreviewArea()->GetVideoPlayerHwnd(), shot))
-            return -1;
         std::vector<DWORD> pixels;
         LONG width = 0, height = 0;
-        if (!display::ReadPng(shot, &pixels, &width, &height) || pixels.empty())
+        CRect video;
+        if (!PreviewPicture(&pixels, &width, &height, &video))
             return -1;
-        const CRect video = view->GetPreviewArea()->GetVideoRect();
         double sum = 0;
         int count = 0;
         for (LONG y = video.top + video.Height() / 4; y < video.bottom && y < height; y += 2)

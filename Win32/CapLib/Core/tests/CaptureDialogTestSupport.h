@@ -19,7 +19,10 @@
 
 #include "Filters/Common/testing/PluginTesting.h"
 #include "Platform/DShow/Filters/testing/SimulatedCapture.h"
+#include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CaptureModeDlg.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
@@ -67,6 +70,32 @@ inline std::vector<int64_t> AviFrameNumbers(const std::string& path, int width =
         spans.insert(spans.end(), inner.rbegin(), inner.rend());
     }
     return numbers;
+}
+
+// A video template of the card at `width` x `height` YUY2, `interval`
+// (100 ns) a frame: 15 frames a second unless told.
+inline CCapAviSettings* CardFormat(LONG width, LONG height, REFERENCE_TIME interval = 666667)
+{
+    VIDEOINFOHEADER info{};
+    info.AvgTimePerFrame = interval;
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    info.bmiHeader.biCompression = MEDIASUBTYPE_YUY2.Data1;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * 2);
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = MEDIASUBTYPE_YUY2;
+    type.bFixedSizeSamples = TRUE;
+    type.lSampleSize = info.bmiHeader.biSizeImage;
+    type.formattype = FORMAT_VideoInfo;
+    type.cbFormat = sizeof info;
+    type.pbFormat = reinterpret_cast<BYTE*>(&info);
+    auto* settings = new CCapAviSettings;
+    settings->SetMediaType(type);
+    return settings;
 }
 
 // The names of the files in a folder, in order.
@@ -290,6 +319,18 @@ public:
         if (dialog->GetCapture())
             dialog->GetCapture()->GetMode(&mode);
         return mode;
+    }
+    // The live picture as the preview window shows it, its video
+    // rectangle in `video`; false when it cannot be read.
+    bool PreviewPicture(std::vector<DWORD>* pixels, LONG* width, LONG* height, CRect* video)
+    {
+        const std::string shot = files.File("preview.png");
+        if (!display::SaveWindowPng(view->GetPreviewArea()->GetVideoPlayerHwnd(), shot))
+            return false;
+        if (!display::ReadPng(shot, pixels, width, height) || pixels->empty())
+            return false;
+        *video = view->GetPreviewArea()->GetVideoRect();
+        return true;
     }
     // The media path of the storyboard's last scene, empty without one.
     std::string LastStoryboardScene() const

@@ -128,31 +128,6 @@ TEST_F(CaptureModeTest, ACaptureOfThreeSecondsLandsInTheLibraryAndOnTheStoryboar
 }
 
 
-// A video template of the card at `width` x `height` YUY2, 15 frames a
-// second.
-CCapAviSettings* CardFormat(LONG width, LONG height)
-{
-    VIDEOINFOHEADER info{};
-    info.AvgTimePerFrame = 666667;
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 16;
-    info.bmiHeader.biCompression = MEDIASUBTYPE_YUY2.Data1;
-    info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * 2);
-    AM_MEDIA_TYPE type{};
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = MEDIASUBTYPE_YUY2;
-    type.bFixedSizeSamples = TRUE;
-    type.lSampleSize = info.bmiHeader.biSizeImage;
-    type.formattype = FORMAT_VideoInfo;
-    type.cbFormat = sizeof info;
-    type.pbFormat = reinterpret_cast<BYTE*>(&info);
-    auto* settings = new CCapAviSettings;
-    settings->SetMediaType(type);
-    return settings;
-}
 
 TEST_F(CaptureModeTest, ACaptureFollowsTheChosenVideoAndAudioTemplates)
 {
