@@ -4,6 +4,15 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/SBView.h"
 
+bool CPreviewProductionDisplay::Due(std::chrono::steady_clock::time_point& last)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < kFrameInterval)
+        return false;
+    last = now;
+    return true;
+}
+
 HWND CPreviewProductionDisplay::GetWindow()
 {
     CPreviewArea* preview = m_finder();
@@ -23,10 +32,8 @@ void CPreviewProductionDisplay::ShowImage(CIplImage* image)
 {
     // A frame within a screen refresh of the last one drawn is left out;
     // clearing the picture (no image) always reaches it.
-    const auto now = std::chrono::steady_clock::now();
-    if (image && now - m_lastFrameShown < kFrameInterval)
+    if (image && !Due(m_lastFrameShown))
         return;
-    m_lastFrameShown = now;
     Show([&](CPreviewArea& preview) { preview.ShowImage(image, FALSE); });
 }
 
@@ -67,6 +74,8 @@ void CPreviewProductionDisplay::SetSliderRange(double start, double stop)
 
 void CPreviewProductionDisplay::SetSliderPosition(double milliseconds)
 {
+    if (!Due(m_lastSliderShown))
+        return;
     Show([&](CPreviewArea& preview) { preview.SetSliderPosition(milliseconds); });
 }
 
@@ -77,6 +86,9 @@ void CPreviewProductionDisplay::EnableSlider(int enable)
 
 void CPreviewProductionDisplay::SetLabel(LPCSTR text, int label)
 {
+    // The frame counter changes with every frame; other labels always show.
+    if (label == 0 && !Due(m_lastLabelShown))
+        return;
     Show([&](CPreviewArea& preview) { preview.SetLabel(text, label); });
 }
 

@@ -35,13 +35,20 @@ public:
     // The one of the program: the preview area of the main window's view.
     static CPreviewProductionDisplay& Program();
 
-    // The least time between two frames drawn: a production makes frames
-    // many times faster than a screen shows them, and drawing each would
-    // hold it back.
+    // The least time between two frames drawn, and between two positions
+    // of the slider and texts of the frame counter: a production makes
+    // frames many times faster than a screen shows them, and drawing each
+    // would hold it back.
     static constexpr std::chrono::milliseconds kFrameInterval{40};
 
 private:
+    // Whether something last shown at `last` may be shown again now (and
+    // then `last` becomes now).
+    static bool Due(std::chrono::steady_clock::time_point& last);
+
     std::chrono::steady_clock::time_point m_lastFrameShown{};
+    std::chrono::steady_clock::time_point m_lastSliderShown{};
+    std::chrono::steady_clock::time_point m_lastLabelShown{};
 
     // Runs `show` on the preview area, when there is one.
     template <typename Action>

@@ -134,9 +134,19 @@ TEST(PreviewProduction, FramesComingFasterThanAScreenShowsThemAreDrawnAtItsPace)
     EXPECT_EQ(drawn, 1) << "frames within a screen refresh of the first are left out";
     display.ShowImage(nullptr);
     EXPECT_EQ(drawn, 2) << "clearing the picture always reaches it";
+    display.SetSliderPosition(1);
+    display.SetSliderPosition(2);
+    EXPECT_EQ(drawn, 3) << "the slider moves at the same pace";
+    display.SetLabel("001/100", 0);
+    display.SetLabel("002/100", 0);
+    EXPECT_EQ(drawn, 4) << "and so does the frame counter";
+    display.SetLabel("other", 1);
+    EXPECT_EQ(drawn, 5) << "other labels always show";
     std::this_thread::sleep_for(CPreviewProductionDisplay::kFrameInterval + std::chrono::milliseconds(5));
     display.ShowImage(&frame);
-    EXPECT_EQ(drawn, 3) << "a frame after the interval is drawn";
+    display.SetSliderPosition(3);
+    display.SetLabel("003/100", 0);
+    EXPECT_EQ(drawn, 8) << "after the interval each is shown again";
 }
 
 } // namespace
