@@ -312,10 +312,6 @@ struct SdlBackend::Impl {
     // a window the program hides meanwhile is passing between two of its
     // windows, not leaving them.
     std::optional<std::chrono::steady_clock::time_point> focusAsked;
-    // Whether one of the program's windows holds the X focus, from its gain
-    // until the program is found to have lost it: between a window's loss
-    // and the next one's gain SDL knows of no focused window.
-    bool programFocused = false;
     std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
     SDL_Cursor* imageCursor = nullptr; // the program's own cursor shown now
     std::vector<std::string> droppedFiles; // of a drop still arriving
@@ -696,7 +692,7 @@ void SdlBackend::Impl::GiveFocus(NativeWindow& native)
         return;
     SDL_RaiseWindow(native.window);
     // Only while the program has the focus: it does not take it from others.
-    if (SDL_GetKeyboardFocus() || programFocused) {
+    if (SDL_GetKeyboardFocus()) {
         SDL_SetWindowInputFocus(native.window);
         focusAsked = std::chrono::steady_clock::now();
     }
@@ -783,7 +779,6 @@ void SdlBackend::Impl::HandleWindowEvent(const SDL_WindowEvent& event)
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         focusAsked.reset();
-        programFocused = true;
         if (!TakesFocus(native->kind))
             break;
         // A window a modal dialog disabled hands the focus to the dialog.
@@ -993,10 +988,8 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
             focusAsked.reset();
         if (focusMayHaveLeft && !focusAsked) {
             focusMayHaveLeft = false;
-            if (!SDL_GetKeyboardFocus()) {
-                programFocused = false;
+            if (!SDL_GetKeyboardFocus())
                 win::user::DesktopFocusChanged(false);
-            }
         }
         ServeRequests();
         const auto now = std::chrono::steady_clock::now();
