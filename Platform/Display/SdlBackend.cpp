@@ -52,8 +52,6 @@ using win::user::NativeKind;
 constexpr Uint32 kIdleWaitMs = 50;
 // The shortest time between two hand-overs of the windows' drawing.
 constexpr std::chrono::milliseconds kScreenFrame{16};
-// How long a focus asked of the X server may take to arrive.
-constexpr std::chrono::seconds kFocusAnswerWait{1};
 constexpr auto kClipboardWait = std::chrono::seconds(1);
 // How long a move or size of ours may take to come back reported, so that
 // it is not taken for the window manager's.
@@ -307,11 +305,6 @@ struct SdlBackend::Impl {
     std::map<HWND, std::unique_ptr<NativeWindow>> windows;
     unsigned activationsSeen = 0;
     bool focusMayHaveLeft = false;
-    // When the program last asked the X server to focus one of its windows,
-    // until that window reports the focus: the focus the server takes from
-    // a window the program hides meanwhile is passing between two of its
-    // windows, not leaving them.
-    std::optional<std::chrono::steady_clock::time_point> focusAsked;
     std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
     SDL_Cursor* imageCursor = nullptr; // the program's own cursor shown now
     std::vector<std::string> droppedFiles; // of a drop still arriving
@@ -692,10 +685,8 @@ void SdlBackend::Impl::GiveFocus(NativeWindow& native)
         return;
     SDL_RaiseWindow(native.window);
     // Only while the program has the focus: it does not take it from others.
-    if (SDL_GetKeyboardFocus()) {
+    if (SDL_GetKeyboardFocus())
         SDL_SetWindowInputFocus(native.window);
-        focusAsked = std::chrono::steady_clock::now();
-    }
 }
 
 void SdlBackend::Impl::FollowActivation(const win::user::NativeDesktop& desktop)
@@ -778,7 +769,6 @@ void SdlBackend::Impl::HandleWindowEvent(const SDL_WindowEvent& event)
         native->presentNeeded = true;
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        focusAsked.reset();
         if (!TakesFocus(native->kind))
             break;
         // A window a modal dialog disabled hands the focus to the dialog.
@@ -981,16 +971,9 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
             while (SDL_PollEvent(&event))
                 Handle(event);
         }
-        // Focus passing between two of the program's windows is no loss,
-        // nor is a focus asked for and not answered yet (a loaded server
-        // reports a hidden window's loss before the asked window's gain).
-        if (focusAsked && std::chrono::steady_clock::now() - *focusAsked > kFocusAnswerWait)
-            focusAsked.reset();
-        if (focusMayHaveLeft && !focusAsked) {
-            focusMayHaveLeft = false;
-            if (!SDL_GetKeyboardFocus())
-                win::user::DesktopFocusChanged(false);
-        }
+        // Focus passing between two of the program's windows is no loss.
+        if (std::exchange(focusMayHaveLeft, false) && !SDL_GetKeyboardFocus())
+            win::user::DesktopFocusChanged(false);
         ServeRequests();
         const auto now = std::chrono::steady_clock::now();
         if (now - lastSync >= kScreenFrame && dirty.exchange(false)) {
