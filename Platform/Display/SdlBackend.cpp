@@ -50,8 +50,6 @@ namespace {
 using win::user::NativeKind;
 
 constexpr Uint32 kIdleWaitMs = 50;
-// The shortest time between two hand-overs of the windows' drawing.
-constexpr std::chrono::milliseconds kScreenFrame{16};
 constexpr auto kClipboardWait = std::chrono::seconds(1);
 // How long a move or size of ours may take to come back reported, so that
 // it is not taken for the window manager's.
@@ -955,18 +953,9 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
     UpdateScreenGeometry();
     running = true;
     started->set_value(true);
-    // The windows' changes go up at most once a screen frame: a program
-    // that draws hundreds of times a second (a production's progress)
-    // would otherwise spend a core on handing each drawing to the server.
-    std::chrono::steady_clock::time_point lastSync{};
     while (!stop) {
         SDL_Event event;
-        Uint32 wait = kIdleWaitMs;
-        const auto sinceSync = std::chrono::steady_clock::now() - lastSync;
-        if (dirty && sinceSync < kScreenFrame)
-            wait = static_cast<Uint32>(
-                std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(kScreenFrame - sinceSync).count()));
-        if (SDL_WaitEventTimeout(&event, wait)) {
+        if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
             Handle(event);
             while (SDL_PollEvent(&event))
                 Handle(event);
@@ -975,11 +964,8 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
         if (std::exchange(focusMayHaveLeft, false) && !SDL_GetKeyboardFocus())
             win::user::DesktopFocusChanged(false);
         ServeRequests();
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastSync >= kScreenFrame && dirty.exchange(false)) {
-            lastSync = now;
+        if (dirty.exchange(false))
             Sync();
-        }
         for (auto& [hwnd, native] : windows)
             if (native->presentNeeded)
                 Present(*native);
