@@ -54,6 +54,12 @@ constexpr auto kClipboardWait = std::chrono::seconds(1);
 // How long a move or size of ours may take to come back reported, so that
 // it is not taken for the window manager's.
 constexpr Uint32 kEchoMs = 1000;
+// How long the keyboard focus may be on none of the program's windows before
+// the program counts as left. SDL hands each window's focus change on some
+// 200 ms after the server's, window by window, so when the focus passes from
+// one of our windows to the next the loss can come a few pumps before the
+// gain; only a loss that outlasts this is the user going elsewhere.
+constexpr Uint64 kFocusLossGraceMs = 400;
 
 struct KeyPair {
     SDL_Keycode key;
@@ -288,6 +294,7 @@ struct SdlBackend::Impl {
     void Present(NativeWindow& native);
     void MatchShowState(NativeWindow& native, const win::user::NativeWindowState& state);
     void FollowActivation(const win::user::NativeDesktop& desktop);
+    void FollowFocusLoss();
     void GiveFocus(NativeWindow& native);
     NativeWindow* Find(HWND hwnd);
     NativeWindow* FindById(Uint32 id);
@@ -303,6 +310,7 @@ struct SdlBackend::Impl {
     std::map<HWND, std::unique_ptr<NativeWindow>> windows;
     unsigned activationsSeen = 0;
     bool focusMayHaveLeft = false;
+    std::optional<Uint64> focusLeftAt; // since when no window of ours has the focus
     std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
     SDL_Cursor* imageCursor = nullptr; // the program's own cursor shown now
     std::vector<std::string> droppedFiles; // of a drop still arriving
@@ -944,6 +952,22 @@ void SdlBackend::Impl::ServeRequests()
     }
 }
 
+// Focus passing between two of the program's windows is no loss.
+void SdlBackend::Impl::FollowFocusLoss()
+{
+    if (SDL_GetKeyboardFocus()) {
+        focusMayHaveLeft = false;
+        focusLeftAt.reset();
+        return;
+    }
+    if (std::exchange(focusMayHaveLeft, false) && !focusLeftAt)
+        focusLeftAt = SDL_GetTicks64();
+    if (focusLeftAt && SDL_GetTicks64() - *focusLeftAt >= kFocusLossGraceMs) {
+        focusLeftAt.reset();
+        win::user::DesktopFocusChanged(false);
+    }
+}
+
 void SdlBackend::Impl::Run(std::promise<bool>* started)
 {
     if (!Open()) {
@@ -960,9 +984,7 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
             while (SDL_PollEvent(&event))
                 Handle(event);
         }
-        // Focus passing between two of the program's windows is no loss.
-        if (std::exchange(focusMayHaveLeft, false) && !SDL_GetKeyboardFocus())
-            win::user::DesktopFocusChanged(false);
+        FollowFocusLoss();
         ServeRequests();
         if (dirty.exchange(false))
             Sync();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Display/testing/StepPacing.h"
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
 #include "Win32/Toolkit/SkinState.h"
@@ -129,12 +130,17 @@ protected:
             if (!self)
                 return;
             if (self->m_steps.empty()) {
-                if (++self->m_idleTicks == 300) {
+                if (++self->m_idleTicks == 300)
                     ADD_FAILURE() << "the dialog did not end after its last step";
-                    EndDialog(GetActiveWindow(), -2);
-                }
+                // Ended at every tick from then on: there may be no active
+                // window to end at the first, or several dialogs open.
+                if (self->m_idleTicks >= 300)
+                    if (HWND active = GetActiveWindow())
+                        EndDialog(active, -2);
                 return;
             }
+            if (!self->m_pacer.ReadyForStep())
+                return;
             auto step = std::move(self->m_steps.front());
             self->m_steps.erase(self->m_steps.begin());
             step();
@@ -152,6 +158,7 @@ private:
     CSkinState* m_previousSkin = nullptr;
     std::vector<std::function<void()>> m_steps;
     int m_idleTicks = 0;
+    display_test::StepPacer m_pacer;
     static inline DialogTest* s_running = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 
+#include "Platform/Display/testing/StepPacing.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
@@ -46,17 +47,22 @@ std::deque<std::function<void()>>& Steps()
 
 int g_idleTicks = 0;
 int g_idleLimit = 300;
+display_test::StepPacer g_pacer;
 
 void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD)
 {
     if (Steps().empty()) {
-        if (++g_idleTicks == g_idleLimit) {
+        if (++g_idleTicks == g_idleLimit)
             ADD_FAILURE() << "a dialog stayed open after the last step";
+        // Ended at every tick from then on: there may be no active window
+        // to end at the first, or several dialogs open.
+        if (g_idleTicks >= g_idleLimit)
             if (HWND dialog = ActiveDialog())
                 EndDialog(dialog, -2);
-        }
         return;
     }
+    if (!g_pacer.ReadyForStep())
+        return;
     std::function<void()> step = std::move(Steps().front());
     Steps().pop_front();
     step();

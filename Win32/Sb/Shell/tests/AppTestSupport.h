@@ -20,6 +20,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
+#include "Platform/Display/testing/StepPacing.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Win/Gdi/SurfaceDc.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
@@ -145,7 +146,7 @@ protected:
     {
         s_steps = std::move(steps);
         const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-            if (s_steps.empty())
+            if (s_steps.empty() || !s_pacer.ReadyForStep())
                 return;
             auto step = std::move(s_steps.front());
             s_steps.erase(s_steps.begin());
@@ -264,6 +265,7 @@ protected:
 
 private:
     static inline std::vector<std::function<void()>> s_steps;
+    static inline display_test::StepPacer s_pacer;
     win::MessageBoxHook m_previousPlain;
     AfxMessageBoxHandler m_previousFramework;
 };

@@ -1,0 +1,36 @@
+#pragma once
+// Pacing of scripted user steps on a real display.
+//
+// On an X server the focus passes from one native window to the next in two
+// events, and the server may deliver the loss before the gain: between them
+// the program has no active window. A scripted step that acts on "the active
+// window" waits those few ticks out, as a user's next click would come after
+// the new window took the focus, instead of acting on nothing.
+
+#include "Platform/Win/Win32.h"
+
+#include "Platform/Display/Display.h"
+
+namespace display_test {
+
+class StepPacer {
+public:
+    // Ticks a step may wait for the program to have an active window again.
+    static constexpr int kMaxWaitTicks = 200;
+
+    // True when the step due at this tick should run now; false while, on a
+    // native display, the focus is passing between the program's windows.
+    bool ReadyForStep()
+    {
+        if (display::CurrentBackend() == display::Backend::Headless || GetActiveWindow() || ++m_waited > kMaxWaitTicks) {
+            m_waited = 0;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    int m_waited = 0;
+};
+
+} // namespace display_test
