@@ -295,6 +295,8 @@ struct SdlBackend::Impl {
     void MatchShowState(NativeWindow& native, const win::user::NativeWindowState& state);
     void FollowActivation(const win::user::NativeDesktop& desktop);
     void FollowFocusLoss();
+    void Place(NativeWindow& native, const RECT& r);
+    void PlaceOverDisplay(NativeWindow& native);
     void GiveFocus(NativeWindow& native);
     NativeWindow* Find(HWND hwnd);
     NativeWindow* FindById(Uint32 id);
@@ -359,13 +361,13 @@ bool SdlBackend::Impl::Open()
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "Kestrelon");
-#if defined(KESTRELON_ADDRESS_SANITIZER)
-    // A software GL driver keeps allocations in its statics, which the leak
-    // checker reports once SDL has unloaded it: sanitizer builds draw
-    // without GL.
+    // Windows are drawn by the program and shown pixel for pixel, never
+    // scaled: SDL's software renderer puts them on the screen through the X
+    // server's shared memory. A GL renderer does no more for them, and where
+    // there is no graphics card (a virtual X server, a remote display) its
+    // software rasteriser spends several cores on every frame shown.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-#endif
     // Before SDL's video starts: SDL chains its own X error handler to the
     // one it finds, and puts that back before it closes its connections.
     InstallXErrorFilter();
@@ -633,20 +635,10 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
     const bool settled = !state.windowManagerPending;
     const bool placeable =
         settled && !state.minimized && (!state.maximized || !native.maximized) && !native.fullScreen;
-    if (placeable && !SameRect(native.rect, state.rect)) {
-        const RECT& r = state.rect;
-        const Uint32 until = SDL_GetTicks() + kEchoMs;
-        if (r.left != native.rect.left || r.top != native.rect.top) {
-            native.movesSent.emplace_back(POINT{r.left, r.top}, until);
-            SDL_SetWindowPosition(window, r.left, r.top);
-        }
-        const SIZE size{std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1)};
-        if (size.cx != native.rect.right - native.rect.left || size.cy != native.rect.bottom - native.rect.top) {
-            native.sizesSent.emplace_back(size, until);
-            SDL_SetWindowSize(window, size.cx, size.cy);
-        }
-        native.rect = r;
-    }
+    if (entering)
+        PlaceOverDisplay(native);
+    else if (placeable)
+        Place(native, state.rect);
     if (entering)
         switchFullScreen();
     if (!state.visible) {
@@ -668,6 +660,37 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
         MatchShowState(native, state);
     if (native.presentNeeded)
         Present(native);
+}
+
+// Moves and sizes the native window to `r`, noting what the window system
+// will echo back.
+void SdlBackend::Impl::Place(NativeWindow& native, const RECT& r)
+{
+    if (SameRect(native.rect, r))
+        return;
+    const Uint32 until = SDL_GetTicks() + kEchoMs;
+    if (r.left != native.rect.left || r.top != native.rect.top) {
+        native.movesSent.emplace_back(POINT{r.left, r.top}, until);
+        SDL_SetWindowPosition(native.window, r.left, r.top);
+    }
+    const SIZE size{std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1)};
+    if (size.cx != native.rect.right - native.rect.left || size.cy != native.rect.bottom - native.rect.top) {
+        native.sizesSent.emplace_back(size, until);
+        SDL_SetWindowSize(native.window, size.cx, size.cy);
+    }
+    native.rect = r;
+}
+
+// A window going full screen first covers its display as it is by itself,
+// whatever place the program gave it so far: without a window manager
+// nothing else sizes it, and the program may ask for full screen before it
+// sizes the window to the screen. A change of mode then sizes it anew.
+void SdlBackend::Impl::PlaceOverDisplay(NativeWindow& native)
+{
+    const int display = std::max(SDL_GetWindowDisplayIndex(native.window), 0);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0)
+        Place(native, RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
 }
 
 void SdlBackend::Impl::MatchShowState(NativeWindow& native, const win::user::NativeWindowState& state)

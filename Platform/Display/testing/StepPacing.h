@@ -7,7 +7,7 @@
 // window" waits those few ticks out, as a user's next click would come after
 // the new window took the focus, instead of acting on nothing.
 
-#include "Platform/Win/Win32.h"
+#include "Platform/Win/User/User.h"
 
 #include "Platform/Display/Display.h"
 
