@@ -5,14 +5,14 @@
 // transport panel and attaches it, the preview starts when the panel says
 // the picture is there (0x414), play moves the tape with its timecode and a
 // capture takes the tape's frames, stop and the mode buttons act, the panel
-// allows and refuses captures (0x615), and on the two capture-driver stacks
-// pulling the device out reaches the capture panel as 0x610 (the 1394
-// panel's 0x610 on a bus reset is in its own tests). Under a virtual X
+// allows and refuses captures (0x615), and pulling the device out (on the
+// 1394 stack, a bus reset) reaches the capture panel as 0x610. Under a virtual X
 // server the view in capture mode is kept as a picture with each panel in
 // its preview area.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -234,6 +234,46 @@ TEST_F(BusCaptureMode, TheCamcordersPanelRunsThePreviewAndDrivesTheTape)
             return opcode == 0xC4 && operand == 0x60;
         },
         60000));
+}
+
+// The bus resets under a capture (a device pulled out or plugged in): the
+// 1394 panel's 0x610 reaches the capture panel, which ends the capture as
+// failed and keeps no part of it; the panel starts its player again and the
+// picture and, once a tape plays, the capture buttons come back.
+TEST_F(BusCaptureMode, ABusResetDuringACaptureEndsItAndThePictureComesBack)
+{
+    CQOR* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000)) << "no 0x414";
+    ASSERT_TRUE(PumpUntil([&] { return dialog->IsCaptureAllowed() && Enabled(dialog, CQOR::IDC_CAPTURE_BOTH); },
+                          60000));
+    Press(dialog, CQOR::IDC_CAPTURE_BOTH);
+    ASSERT_TRUE(dialog->IsCapturing());
+    const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
+    PumpFor(1000);
+    ASSERT_TRUE(dialog->IsCapturing());
+
+    SimulatedBusResetEvent();
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->IsCapturing(); }, 20000)) << "no 0x610";
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a capture cut short by the device is not kept: " << path;
+    // The reset dealt the node numbers again: the panel starts its player
+    // on the device the bus now lists first, the deck, in VCR mode, and the
+    // capture waits for its tape to play.
+    EXPECT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000)) << "no preview after the reset";
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const CDVPlayer* player = BusPanel()->GetPlayer();
+            return player && player->GetCurrentDevice().dwUniqueIdLo == (SimulatedDeckId() & 0xFFFFFFFFu) &&
+                   BusPanel()->GetModeFlags().vcr == 1;
+        },
+        60000));
+    EXPECT_EQ(BusPanel()->GetDeviceList()->GetCount(), 2);
+    EXPECT_FALSE(dialog->IsCaptureAllowed());
+    ASSERT_TRUE(PumpUntil([&] { return ButtonEnabled(*Panel(), DVControlPanel::kPlay); }, 60000));
+    ASSERT_TRUE(ClickButton(*Panel(), DVControlPanel::kPlay));
+    EXPECT_TRUE(PumpUntil([&] { return dialog->IsCaptureAllowed() && Enabled(dialog, CQOR::IDC_CAPTURE_BOTH); },
+                          60000));
+    ASSERT_TRUE(ClickButton(*Panel(), DVControlPanel::kStop));
 }
 
 // Each stack's panel in the preview area of the view in capture mode, on
