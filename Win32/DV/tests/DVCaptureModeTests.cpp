@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -86,6 +88,50 @@ protected:
         dshow_test::SetSimulatedDvDeck(SimulatedDeckId());
     }
     CDVDriverPanel* DriverPanel() const { return dynamic_cast<CDVDriverPanel*>(Panel()); }
+    // The test pattern's frame number in the preview's picture as it is on
+    // the screen now, halved: the pattern's sixteen blocks span the picture's
+    // width, and in the test's small view the preview area shows all but its
+    // last (the number's lowest bit). -1 when it shows no pattern.
+    long PreviewFrameNumberHalved() const
+    {
+        HWND renderer = nullptr;
+        for (HWND child = GetWindow(view->GetPreviewArea()->GetVideoPlayerHwnd(), GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            char name[32] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (std::string(name) == "VideoRenderer" && IsWindowVisible(child))
+                renderer = child;
+        }
+        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-capture-mode-preview.png";
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        if (!renderer || !display::SaveWindowPng(renderer, shot) || !display::ReadPng(shot, &pixels, &width, &height) ||
+            width < 32 || height < 16)
+            return -1;
+        // Each row of the upper part read on its own; the number is the one
+        // most rows give.
+        constexpr int kBits = 16;
+        std::map<long, int> rows;
+        for (LONG y = 0; y < height / 3; ++y) {
+            long number = 0;
+            for (int bit = 0; bit + 1 < kBits && number >= 0; ++bit) {
+                const LONG x = ((bit * 45 + 22) * width) / 720;
+                const DWORD c = pixels[static_cast<size_t>(y * width + x)];
+                const int luma = static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
+                number = luma > 100 && luma < 160 ? -1 : number << 1 | (luma >= 160 ? 1 : 0);
+            }
+            if (number >= 0)
+                ++rows[number];
+        }
+        long best = -1;
+        int most = 0;
+        for (const auto& [number, count] : rows)
+            if (count > most) {
+                best = number;
+                most = count;
+            }
+        return most >= 4 ? best : -1;
+    }
     std::string Timecode() const { return DriverPanel() ? DriverPanel()->GetPaneString(4).GetString() : ""; }
 };
 
@@ -117,6 +163,18 @@ TEST_P(DVDriverCaptureMode, ThePanelDrivesTheTapeAndTellsTheCapturePanel)
     ASSERT_TRUE(PumpUntil([&] { return Timecode().find("--") == std::string::npos && !Timecode().empty(); }, 60000));
     const std::string first = Timecode();
     EXPECT_TRUE(PumpUntil([&] { return Timecode() != first; }, 60000)) << first;
+    // The preview shows the tape's frames as they play: the pattern's frame
+    // number in the preview's picture is near the deck's position and moves on.
+    long shown = -1;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            shown = PreviewFrameNumberHalved();
+            return shown >= 0 && std::abs(shown * 2 - static_cast<long>(DeckPosition(SimulatedDeckId()))) <= 60;
+        },
+        60000))
+        << "the preview shows frame " << shown * 2 << " with the deck at " << DeckPosition(SimulatedDeckId());
+    const long firstShown = shown;
+    EXPECT_TRUE(PumpUntil([&] { return PreviewFrameNumberHalved() > firstShown; }, 60000)) << firstShown * 2;
     EXPECT_TRUE(PumpUntil([&] { return dialog->IsCaptureAllowed() && Enabled(dialog, CQOR::IDC_CAPTURE_BOTH); },
                           60000));
     // A capture while the tape plays takes the tape's frames.
