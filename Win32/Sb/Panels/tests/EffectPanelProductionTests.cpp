@@ -30,6 +30,7 @@
 #include "Win32/Toolkit/ButtonStrip.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
+#include "Win32/Toolkit/TransparentButtonElement.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
 
 namespace panel_test {
@@ -174,6 +175,28 @@ protected:
         win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
         Pump();
     }
+    // Drags the thumb of `slider` with the mouse until the slider stands at
+    // `value`, then lets go; false when it never gets there.
+    static bool DragSliderTo(KLSliderCtrl* slider, INT value)
+    {
+        SliderElement* element = slider->GetSlider();
+        const CGfxRect thumb = element->ClientToScreen(element->GetThumb()->GetBounds());
+        POINT at{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+        RECT track{};
+        ::GetWindowRect(element->GetHwnd(), &track);
+        win::user::InjectMouseMove(at);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+        Pump();
+        const LONG step = value > slider->GetPos() ? 1 : -1;
+        while (slider->GetPos() != value && at.x >= track.left - 8 && at.x <= track.right + 8) {
+            at.x += step;
+            win::user::InjectMouseMove(at);
+            Pump();
+        }
+        win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+        Pump();
+        return slider->GetPos() == value;
+    }
     // The motion panel on a blue 3-second scene with `overlay` dropped,
     // the hold in the lower right at size 50 and opacity 100, entering at
     // 0.5 s; applied and produced.
@@ -184,15 +207,16 @@ protected:
         ASSERT_NE(panel, nullptr);
         drop(panel);
         ASSERT_NE(panel->GetScene()->GetOverlayScene(), nullptr);
-        panel->SendMessage(WM_COMMAND, 3039, 0);
+        // The hold's first key, the lower right place, size 50 and opacity
+        // 0 (no transparency), all by the mouse.
+        ClickItem(panel, 3039);
         ASSERT_EQ(panel->GetCurrentKey(), 1);
-        panel->GetPlacementStrip()->SetMode(1, 8);
-        panel->SendMessage(KLButtonStrip::kSelectionMessage, 1, 8);
-        ReleaseSlider(panel, panel->GetSizeSlider(), 50);
-        ReleaseSlider(panel, panel->GetOpacitySlider(), 0);
+        Click(panel->GetPlacementStrip()->ButtonAt(8)->GetHwnd());
+        EXPECT_EQ(panel->GetPlacementStrip()->GetSelection(), 8);
+        ASSERT_TRUE(DragSliderTo(panel->GetSizeSlider(), 50));
+        ASSERT_TRUE(DragSliderTo(panel->GetOpacitySlider(), 0));
         Mark(panel, 53400, 500);
-        panel->SendMessage(WM_COMMAND, KLToolDialog::kApply, 0);
-        Pump();
+        ClickItem(panel, KLToolDialog::kApply);
         auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
         ASSERT_NE(stored, nullptr);
         MotionEffect* effect = stored->GetMotionEffect();
@@ -402,14 +426,14 @@ TEST_F(EffectPanelProductionTest, ASpectrumStyleChangesTheHoldFramesOnly)
     // The negative, chosen from the library.
     panel->SendMessage(CModePanel::kDropItem, CSpectrumPanel::kStyleKind, 23 + 2);
     ASSERT_TRUE(panel->IsActive());
-    panel->SendMessage(WM_COMMAND, 3039, 0);
-    ReleaseSlider(panel, panel->GetSlider(), 100);
+    // The hold's value at the slider's right end, by the mouse.
+    ClickItem(panel, 3039);
+    ASSERT_TRUE(DragSliderTo(panel->GetSlider(), 100));
     Mark(panel, 53400, 1000);
     Mark(panel, 53402, 1000);
     Mark(panel, 53403, 2000);
     Mark(panel, 53401, 2000);
-    panel->SendMessage(WM_COMMAND, KLToolDialog::kApply, 0);
-    Pump();
+    ClickItem(panel, KLToolDialog::kApply);
     auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
     ASSERT_NE(stored->GetSpectrumEffect(), nullptr);
     EXPECT_EQ(stored->GetSpectrumEffect()->m_nStyle, 23);
