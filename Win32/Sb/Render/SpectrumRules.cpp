@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Win32/Sb/Render/SpectrumEffectRenderer.h"
@@ -290,6 +291,8 @@ double FromFirstRow(const SpectrumCanvas& c, int, int y)
     return 1.0 - static_cast<double>(y) / c.height;
 }
 
+void OilPaintRows(const SpectrumCanvas& c, const std::vector<BYTE>& bands, int radius, int firstRow, int endRow);
+
 // Each pixel takes the first pixel of its neighbourhood (in reading
 // order) at which the commonest brightness band reached its count. The
 // bands are worked out once per picture, not once per neighbourhood.
@@ -305,7 +308,25 @@ void OilPaint(const SpectrumCanvas& c)
         for (int x = 0; x < c.width; ++x, s += 3)
             band[x] = static_cast<BYTE>((76 * s[0] + 151 * s[1] + 28 * s[2]) >> 10);
     }
-    for (int y = radius + 1; y < c.height - radius; ++y) {
+    // Each row reads only the bands and the source, and writes only its own
+    // pixels: the rows are shared out among the cores.
+    const int first = radius + 1;
+    const int end = c.height - radius;
+    const int rows = end - first;
+    const int workers = ClampInt(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(1, rows / 16));
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(workers - 1));
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back(OilPaintRows, std::cref(c), std::cref(bands), radius, first + rows * w / workers,
+                             first + rows * (w + 1) / workers);
+    OilPaintRows(c, bands, radius, first, first + rows / workers);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void OilPaintRows(const SpectrumCanvas& c, const std::vector<BYTE>& bands, int radius, int firstRow, int endRow)
+{
+    for (int y = firstRow; y < endRow; ++y) {
         for (int x = radius + 1; x < c.width - radius; ++x) {
             int counts[64] = {};
             int best = 0;
