@@ -344,6 +344,15 @@ HRESULT STDMETHODCALLTYPE CGrabInputPin::GetFrame(REFERENCE_TIME* time, REFERENC
     return hr;
 }
 
+HRESULT STDMETHODCALLTYPE CGrabInputPin::TakeFrameSample(REFERENCE_TIME* time, REFERENCE_TIME* endTime,
+                                                         IMediaSample** sample)
+{
+    CheckPointer(time, E_POINTER);
+    CheckPointer(endTime, E_POINTER);
+    CheckPointer(sample, E_POINTER);
+    return Choose(time, endTime, true, sample);
+}
+
 HRESULT STDMETHODCALLTYPE CGrabInputPin::GetSample(REFERENCE_TIME* time, REFERENCE_TIME* endTime,
                                                    IMediaSample** sample)
 {

@@ -56,6 +56,8 @@ public:
 
     // IKLGrabQueue.
     HRESULT STDMETHODCALLTYPE DropQueuedNow(LONG* dropped) override;
+    HRESULT STDMETHODCALLTYPE TakeFrameSample(REFERENCE_TIME* time, REFERENCE_TIME* endTime,
+                                              IMediaSample** sample) override;
 
 protected:
     // The head entry without taking it off the queue, with a reference of

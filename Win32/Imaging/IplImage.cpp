@@ -157,7 +157,7 @@ CIplImage::CIplImage(const CIplImage* source)
     if (!HasImage(source))
         return;
     IplImage* from = source->m_pImage;
-    m_pImage = CreateIplRgbImage(from->width, from->height);
+    m_pImage = CreateIplRgbImage(from->width, from->height, false);
     if (m_pImage == nullptr)
         return;
     if (from->roi == nullptr) {
@@ -176,6 +176,11 @@ CIplImage::CIplImage(BITMAPINFOHEADER* dib, bool deleteDib) : m_pImage(CreateIpl
 {
     if (deleteDib)
         FreeDib(dib);
+}
+
+CIplImage::CIplImage(const BITMAPINFOHEADER* header, const BYTE* bits)
+    : m_pImage(CreateIplImageFromDibBits(header, bits))
+{
 }
 
 CIplImage::CIplImage(UINT resourceId)
@@ -439,13 +444,16 @@ void CIplImage::Draw(HDC dc, const RECT& rect) const
     FreeDib(dib);
 }
 
-IplImage* CreateIplRgbImage(int width, int height)
+IplImage* CreateIplRgbImage(int width, int height, bool cleared)
 {
     IplImage* image = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_TL,
                                            IPL_ALIGN_QWORD, width, height, nullptr, nullptr, nullptr, nullptr);
     if (image == nullptr || iplGetErrStatus() < 0)
         return nullptr;
-    iplAllocateImage(image, 1, 0);
+    if (cleared)
+        iplAllocateImage(image, 1, 0);
+    else
+        iplAllocateImageForWriting(image);
     if (iplGetErrStatus() < 0) {
         iplDeallocateHeader(image);
         return nullptr;
@@ -453,19 +461,37 @@ IplImage* CreateIplRgbImage(int width, int height)
     return image;
 }
 
-IplImage* CreateIplImageFromDib(const BITMAPINFOHEADER* dib)
+namespace {
+
+// The conversion writes every pixel of an image of the DIB's size.
+IplImage* ImageFromDib(const BITMAPINFOHEADER* dib, const BYTE* bits)
 {
     if (dib == nullptr || dib->biHeight == std::numeric_limits<LONG>::min())
         return nullptr;
-    IplImage* image = CreateIplRgbImage(dib->biWidth, dib->biHeight < 0 ? -dib->biHeight : dib->biHeight);
+    IplImage* image = CreateIplRgbImage(dib->biWidth, dib->biHeight < 0 ? -dib->biHeight : dib->biHeight, false);
     if (image == nullptr)
         return nullptr;
-    iplConvertFromDIB(dib, image);
+    if (bits != nullptr)
+        iplConvertFromDIBSep(dib, reinterpret_cast<const char*>(bits), image);
+    else
+        iplConvertFromDIB(dib, image);
     if (iplGetErrStatus() < 0) {
         Release(image);
         return nullptr;
     }
     return image;
+}
+
+} // namespace
+
+IplImage* CreateIplImageFromDib(const BITMAPINFOHEADER* dib)
+{
+    return ImageFromDib(dib, nullptr);
+}
+
+IplImage* CreateIplImageFromDibBits(const BITMAPINFOHEADER* header, const BYTE* bits)
+{
+    return bits != nullptr ? ImageFromDib(header, bits) : nullptr;
 }
 
 void IplToDib(BITMAPINFOHEADER* dib, const IplImage* image, int dither, int paletteConversion)

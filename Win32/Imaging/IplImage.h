@@ -51,6 +51,9 @@ public:
     // The DIB's picture; with `deleteDib` the block is released with FreeDib
     // afterwards, whether or not the conversion worked.
     CIplImage(BITMAPINFOHEADER* dib, bool deleteDib);
+    // The picture of a DIB whose rows lie at `bits`, apart from its header
+    // (16, 24 or 32 bits, no colour table); empty when it cannot be read.
+    CIplImage(const BITMAPINFOHEADER* header, const BYTE* bits);
     // The picture of bitmap resource `resourceId` (its low 16 bits), from
     // the first resource module that holds it. Empty when the bitmap is
     // missing or cannot be read.
@@ -117,12 +120,15 @@ private:
 };
 
 // The frame image form: 3 channels of 8 bits, colour model "RGB", channel
-// sequence "BGR", rows aligned to 8 bytes, filled with 0; null on an IPL
-// error.
-IplImage* CreateIplRgbImage(int width, int height);
+// sequence "BGR", rows aligned to 8 bytes, filled with 0 (or, not
+// `cleared`, left as they are for a caller that writes every pixel); null on
+// an IPL error.
+IplImage* CreateIplRgbImage(int width, int height, bool cleared = true);
 // CreateIplRgbImage of the DIB's size with its picture; null for a null DIB
 // or a failed conversion.
 IplImage* CreateIplImageFromDib(const BITMAPINFOHEADER* dib);
+// The same for a DIB whose rows lie at `bits` (no colour table).
+IplImage* CreateIplImageFromDibBits(const BITMAPINFOHEADER* header, const BYTE* bits);
 void IplToDib(BITMAPINFOHEADER* dib, const IplImage* image, int dither, int paletteConversion);
 
 // An in-memory DIB: header, colour table or masks, bottom-up rows padded to

@@ -114,6 +114,38 @@ TEST_F(GrabGraph, FramesAreChosenByTheWantedTime)
     EXPECT_EQ(GrabAt(m_frameGrab.Get(), 7 * kSecond).hr, E_FAIL);
 }
 
+// The sample a frame grab would copy, handed over itself: the same choice
+// by time, the head left queued for a wanted time far before it.
+TEST_F(GrabGraph, TheFramesSampleIsChosenAsTheFrameGrabChoosesIt)
+{
+    Build(CLSID_QuickGrab, OpaqueType());
+    ASSERT_EQ(ConnectUp(), S_OK);
+    com::ComPtr<IKLGrabQueue> queue;
+    ASSERT_TRUE(SUCCEEDED(queue.QueryFrom(m_frameGrab.Get(), IID_IKLGrabQueue)));
+    Pause();
+    std::thread pusher = PushSeconds({0, 1, 2, 5});
+    auto take = [&](REFERENCE_TIME wanted, REFERENCE_TIME* at) {
+        REFERENCE_TIME end = 0;
+        IMediaSample* sample = nullptr;
+        *at = wanted;
+        const HRESULT hr = queue->TakeFrameSample(at, &end, &sample);
+        BYTE* data = nullptr;
+        const int value = SUCCEEDED(hr) && sample && SUCCEEDED(sample->GetPointer(&data)) ? data[0] : -1;
+        if (sample)
+            sample->Release();
+        return value;
+    };
+    REFERENCE_TIME at = 0;
+    EXPECT_EQ(take(1 * kSecond, &at), 2);
+    EXPECT_EQ(at, 1 * kSecond);
+    EXPECT_EQ(take(3 * kSecond, &at), 6);
+    EXPECT_EQ(at, 5 * kSecond);
+    EXPECT_EQ(GrabAt(m_frameGrab.Get(), 5 * kSecond).value, 6) << "the head stayed queued";
+    pusher.join();
+    m_source->EndOfStream();
+    EXPECT_EQ(take(7 * kSecond, &at), -1);
+}
+
 TEST_F(GrabGraph, VideoTimesCountFromTheSegmentStart)
 {
     Build(CLSID_VideoGrab, Rgb24Type(4, 2));

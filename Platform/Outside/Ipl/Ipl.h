@@ -227,6 +227,10 @@ IplImage* iplCreateImageHeader(int nChannels, int alphaChannel, int depth, const
 // starts zeroed; with doFill non-zero every byte is fillValue instead.
 // IPL_StsNoMem when memory is short (imageData stays null).
 void iplAllocateImage(IplImage* image, int doFill, int fillValue);
+// Of this layer: allocates the pixels of an image its caller is about to
+// write whole (a copy, a conversion), without clearing them first; only
+// the padding at the rows' ends is cleared.
+void iplAllocateImageForWriting(IplImage* image);
 // Frees the header and its ROI, not the data.
 void iplDeallocateHeader(IplImage* image);
 // Frees the data only.
@@ -274,3 +278,6 @@ void iplAlphaCompositeC(const IplImage* srcImageA, const IplImage* srcImageB, Ip
 // each padded to 4 bytes.
 void iplConvertToDIB(const IplImage* image, BITMAPINFOHEADER* dib, int dither, int paletteConversion);
 void iplConvertFromDIB(const BITMAPINFOHEADER* dib, IplImage* image);
+// The same with the rows (and no colour table) at `dibData` rather than
+// after the header.
+void iplConvertFromDIBSep(const BITMAPINFOHEADER* dib, const char* dibData, IplImage* image);

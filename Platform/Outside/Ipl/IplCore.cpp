@@ -321,28 +321,57 @@ void GiveImageBlock(char* data)
 
 } // namespace
 
-void iplAllocateImage(IplImage* image, int doFill, int fillValue)
+namespace {
+
+// The pixel block of `image`, 32-byte aligned; false (with the status set)
+// when there is none.
+bool AllocatePixels(IplImage* image)
 {
     SetStatus(IPL_StsOk);
     if (image == nullptr) {
         SetStatus(IPL_HeaderIsNull);
-        return;
+        return false;
     }
     if (image->imageSize <= 0) {
         SetStatus(IPL_BadImageSize);
-        return;
+        return false;
     }
     iplDeallocateImage(image);
     constexpr std::size_t kAlign = 32;
     char* origin = TakeImageBlock(static_cast<std::size_t>(image->imageSize) + kAlign - 1);
     if (origin == nullptr) {
         SetStatus(IPL_StsNoMem);
-        return;
+        return false;
     }
     const auto address = reinterpret_cast<std::uintptr_t>(origin);
     image->imageDataOrigin = origin;
     image->imageData = origin + ((kAlign - address % kAlign) % kAlign);
-    std::memset(image->imageData, doFill != 0 ? (fillValue & 0xFF) : 0, static_cast<std::size_t>(image->imageSize));
+    return true;
+}
+
+} // namespace
+
+void iplAllocateImage(IplImage* image, int doFill, int fillValue)
+{
+    if (AllocatePixels(image))
+        std::memset(image->imageData, doFill != 0 ? (fillValue & 0xFF) : 0,
+                    static_cast<std::size_t>(image->imageSize));
+}
+
+void iplAllocateImageForWriting(IplImage* image)
+{
+    if (!AllocatePixels(image))
+        return;
+    const std::size_t used = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->nChannels) *
+                             static_cast<std::size_t>(std::max(image->depth & 0xFF, 8) / 8);
+    const std::size_t step = static_cast<std::size_t>(image->widthStep);
+    if (image->dataOrder != IPL_DATA_ORDER_PIXEL || used >= step) {
+        if (used > step || image->dataOrder != IPL_DATA_ORDER_PIXEL)
+            std::memset(image->imageData, 0, static_cast<std::size_t>(image->imageSize));
+        return;
+    }
+    for (std::size_t at = used; at < static_cast<std::size_t>(image->imageSize); at += step)
+        std::memset(image->imageData + at, 0, std::min(step - used, static_cast<std::size_t>(image->imageSize) - at));
 }
 
 void iplDeallocateHeader(IplImage* image)

@@ -513,13 +513,23 @@ void iplConvertToDIB(const IplImage* image, BITMAPINFOHEADER* dib, int dither, i
     }
 }
 
-void iplConvertFromDIB(const BITMAPINFOHEADER* dib, IplImage* image)
+namespace {
+
+void ConvertFromDib(const BITMAPINFOHEADER* dib, const char* rows, IplImage* image)
 {
     SetStatus(IPL_StsOk);
     View view;
     DibFormat f;
     if (!MakeView(image, view) || !ReadFormat(dib, false, f))
         return;
+    if (rows != nullptr) {
+        if (f.bits <= 8) {
+            // Its colours are in the table after the header, not given.
+            SetStatus(IPL_StsBadArg);
+            return;
+        }
+        f.pixels = reinterpret_cast<BYTE*>(const_cast<char*>(rows));
+    }
     const ChannelMap map = MapChannels(image, view);
     const int width = std::min(view.width, f.width);
     const int height = std::min(view.height, f.height);
@@ -538,4 +548,20 @@ void iplConvertFromDIB(const BITMAPINFOHEADER* dib, IplImage* image)
         DecodeRow(f.Row(DibRowOf(image, y, f.height)), width, f, alphaByte, bgra.data());
         ScatterRow(bgra.data(), width, map, view.Row(y), view.channels);
     }
+}
+
+} // namespace
+
+void iplConvertFromDIB(const BITMAPINFOHEADER* dib, IplImage* image)
+{
+    ConvertFromDib(dib, nullptr, image);
+}
+
+void iplConvertFromDIBSep(const BITMAPINFOHEADER* dib, const char* dibData, IplImage* image)
+{
+    if (dibData == nullptr) {
+        SetStatus(IPL_StsNullPtr);
+        return;
+    }
+    ConvertFromDib(dib, dibData, image);
 }

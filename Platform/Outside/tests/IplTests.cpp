@@ -231,6 +231,19 @@ TEST(IplHeader, AllocationFillsAndAlignsTheData)
 
     iplAllocateImage(nullptr, 1, 0);
     EXPECT_EQ(iplGetErrStatus(), IPL_HeaderIsNull);
+
+    // For writing: aligned, and only the padding after each row's 15 bytes
+    // cleared.
+    iplAllocateImage(image.get(), 1, 0x5A);
+    iplAllocateImageForWriting(image.get());
+    ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image->imageData) % 32, 0u);
+    ASSERT_GT(image->widthStep, 15);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 15; x < image->widthStep; ++x)
+            ASSERT_EQ(image->imageData[y * image->widthStep + x], 0) << y << " " << x;
+    iplAllocateImageForWriting(nullptr);
+    EXPECT_EQ(iplGetErrStatus(), IPL_HeaderIsNull);
 }
 
 TEST(IplHeader, DeallocatingTheRoiKeepsTheImage)
@@ -788,6 +801,12 @@ TEST(IplDib, ReadsBackEveryDepthAcrossRowStrides)
             ASSERT_EQ(iplGetErrStatus(), IPL_StsOk) << c.label;
             EXPECT_TRUE(PaddingIntact(back.get())) << c.label;
             const std::vector<int> values = Read(back.get());
+            // The rows read from a block of their own give the same picture.
+            const std::vector<BYTE> rows(dib.Pixels(), dib.bytes.data() + dib.bytes.size());
+            ImagePtr apart = MakeImage(3, width, 3);
+            iplConvertFromDIBSep(dib.Header(), reinterpret_cast<const char*>(rows.data()), apart.get());
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk) << c.label;
+            EXPECT_EQ(Read(apart.get()), values) << c.label << " width " << width;
             for (std::size_t i = 0; i < values.size(); ++i) {
                 // Blue, green, red keep their top bits; the rest repeats
                 // them.
@@ -840,6 +859,10 @@ TEST(IplDib, ReadsPalettedDibsOfOneFourAndEightBits)
         ImagePtr image = MakeImage(3, 10, 1);
         iplConvertFromDIB(dib.Header(), image.get());
         ASSERT_EQ(iplGetErrStatus(), IPL_StsOk) << c.label;
+        // Their colours are in the table after the header: rows apart are refused.
+        ImagePtr apart = MakeImage(3, 10, 1);
+        iplConvertFromDIBSep(dib.Header(), reinterpret_cast<const char*>(dib.Pixels()), apart.get());
+        EXPECT_EQ(iplGetErrStatus(), IPL_StsBadArg);
         for (int x = 0; x < 10; ++x) {
             const int index = c.indices[x];
             const DWORD q = index < 0 ? 0 : table[index];

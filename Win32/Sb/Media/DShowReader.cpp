@@ -679,6 +679,8 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
     m_nGrabState = 1;
     frame->m_bSample = 0;
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(m_pDib.data());
+    if (GrabVideoFromSample(frame, header, time))
+        return;
     DWORD copied = 0;
     HRESULT hr = m_pVideoGrab->GetFrame(&time, &end, m_pDibBits, header->biSizeImage, &copied);
     if (FAILED(hr)) {
@@ -695,6 +697,54 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
     } else {
         delete image;
     }
+}
+
+// The picture converted straight from the grabbed sample, sparing the copy
+// into the reader's own rows; false (nothing taken) where the grab pin
+// hands over no samples, so that the frame is copied as before. A sample
+// shorter than a whole picture is copied too: the rows it lacks keep the
+// last picture's, as a copy leaves them.
+bool CDShowReader::GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER* header, REFERENCE_TIME time)
+{
+    if (header->biBitCount <= 8)
+        return false;
+    com::ComPtr<IKLGrabQueue> queue;
+    if (FAILED(queue.QueryFrom(m_pVideoGrab.Get(), IID_IKLGrabQueue)))
+        return false;
+    REFERENCE_TIME end = 0;
+    IMediaSample* sample = nullptr;
+    const HRESULT hr = queue->TakeFrameSample(&time, &end, &sample);
+    if (FAILED(hr) || sample == nullptr) {
+        LOG_DSHOW_ERROR("Video grab failed", FAILED(hr) ? hr : E_POINTER);
+        std::fill(m_pDibBits, m_pDib.data() + m_pDib.size(), 0);
+        m_bFailed = 1;
+        if (auto* image = new (std::nothrow) CIplImage(const_cast<BITMAPINFOHEADER*>(header), false);
+            image && image->GetImage())
+            frame->m_pImage = image;
+        else
+            delete image;
+        return true;
+    }
+    BYTE* data = nullptr;
+    const LONG length = sample->GetActualDataLength();
+    if (FAILED(sample->GetPointer(&data)) || data == nullptr || length < static_cast<LONG>(header->biSizeImage)) {
+        if (data != nullptr && length > 0)
+            std::memcpy(m_pDibBits, data, std::min<size_t>(static_cast<size_t>(length), header->biSizeImage));
+        sample->Release();
+        if (auto* image = new (std::nothrow) CIplImage(const_cast<BITMAPINFOHEADER*>(header), false);
+            image && image->GetImage())
+            frame->m_pImage = image;
+        else
+            delete image;
+        return true;
+    }
+    auto* image = new (std::nothrow) CIplImage(header, data);
+    sample->Release();
+    if (image && image->GetImage())
+        frame->m_pImage = image;
+    else
+        delete image;
+    return true;
 }
 
 INT CDShowReader::LevelAt() const

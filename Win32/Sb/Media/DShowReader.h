@@ -114,6 +114,7 @@ private:
     HRESULT InsertResampler(const WAVEFORMATEX* target);
     void ReadFrame(INT index, INT heldIndex, MediaFrame* frame);
     void GrabVideo(MediaFrame* frame);
+    bool GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER* header, REFERENCE_TIME time);
     // Fills the frame's block with the sound from media time `time` (100 ns).
     void GrabAudio(REFERENCE_TIME time, MediaFrame* frame);
     // Refills the cache from the audio grab sink; false when nothing came.
