@@ -39,14 +39,12 @@ constexpr size_t kQueuedTasks = 64;
 
 EncodedFile::PictureCheck g_pictureCheck = nullptr;
 
-// One piece of work for the writer thread: a picture as packed BGR rows,
-// top row first, or a block of 16-bit PCM.
+// One piece of work for the writer thread: a picture already in the
+// encoder's format, or a block of 16-bit PCM.
 struct Task {
     bool picture = false;
+    av::FramePtr frame;
     std::vector<uint8_t> bytes;
-    int width = 0;
-    int height = 0;
-    int64_t pts = 0;
     int sampleRate = 0;
     int channels = 0;
 };
@@ -74,12 +72,11 @@ struct EncodedFile::State {
     // The writer thread's count of pictures taken from the queue.
     int64_t picturesTaken = 0;
 
-    // Guarded by `lock`: the queue, its spare picture buffers, the count of
-    // pictures in it, the first failure and the stop requests.
+    // Guarded by `lock`: the queue, the count of pictures in it, the first
+    // failure and the stop requests.
     std::mutex lock;
     std::condition_variable changed;
     std::deque<Task> queue;
-    std::vector<std::vector<uint8_t>> spare;
     int queuedPictures = 0;
     // A write failed: the file is no longer whole.
     int failure = 0;
@@ -144,10 +141,8 @@ struct EncodedFile::State {
                 std::lock_guard guard(lock);
                 if (result < 0 && failure == 0)
                     failure = result;
-                if (task.picture) {
+                if (task.picture)
                     --queuedPictures;
-                    spare.push_back(std::move(task.bytes));
-                }
             }
             changed.notify_all();
         }
@@ -163,10 +158,11 @@ struct EncodedFile::State {
             if (checked < 0)
                 return checked;
         }
-        return EncodePicture(task);
+        return Send(video.get(), videoStream, task.frame.get());
     }
 
-    // A frame of the encoder's format that the encoder no longer holds.
+    // A frame of the encoder's format that neither the queue nor the encoder
+    // holds any more (the caller's thread only).
     AVFrame* NextPicture()
     {
         av::FramePtr& picture = pictures[nextPicture];
@@ -176,23 +172,26 @@ struct EncodedFile::State {
         return picture.get();
     }
 
-    int EncodePicture(const Task& task)
+    // The picture at `bits` in the encoder's format, as a frame of its own
+    // for the queue; null when it cannot be made. The conversion reads the
+    // caller's rows where they are (bottom-up rows backwards) on the
+    // caller's thread, so that the writer thread only encodes.
+    av::FramePtr ConvertPicture(const uint8_t* bits, int width, int height, int stride, bool bottomUp)
     {
         AVCodecContext* encoder = video.get();
         // The encoder takes the picture as it is given: libswscale's fast
         // paths serve the encoders, its exact rounding the edits.
-        if (!av::CacheThreadedScaler(scaler, task.width, task.height, AV_PIX_FMT_BGR24, encoder->width,
-                                     encoder->height, encoder->pix_fmt, SWS_BILINEAR))
-            return AVERROR(EINVAL);
+        if (!av::CacheThreadedScaler(scaler, width, height, AV_PIX_FMT_BGR24, encoder->width, encoder->height,
+                                     encoder->pix_fmt, SWS_BILINEAR))
+            return nullptr;
         AVFrame* picture = NextPicture();
         if (picture == nullptr)
-            return AVERROR(ENOMEM);
-        const uint8_t* source[4] = {task.bytes.data()};
-        const int strides[4] = {task.width * 3};
+            return nullptr;
+        const uint8_t* source[4] = {bottomUp ? bits + static_cast<ptrdiff_t>(height - 1) * stride : bits};
+        const int strides[4] = {bottomUp ? -stride : stride};
         if (!av::ScaleThreaded(scaler.get(), source, strides, picture->data, picture->linesize))
-            return AVERROR(EINVAL);
-        picture->pts = task.pts;
-        return Send(encoder, videoStream, picture);
+            return nullptr;
+        return av::FramePtr(av_frame_clone(picture));
     }
 
     int EncodeSound(const uint8_t* pcm, size_t bytes, int sampleRate, int channels)
@@ -441,27 +440,17 @@ int EncodedFile::WriteVideo(const uint8_t* bits, int width, int height, int stri
     if (bits == nullptr || width <= 0 || height <= 0 || std::abs(stride) < width * 3)
         return AVERROR(EINVAL);
     State& state = *m_state;
-    Task task;
     {
         std::unique_lock held(state.lock);
         if (const int failed = state.WaitForRoom(held, true); failed != 0)
             return failed;
-        if (!state.spare.empty()) {
-            task.bytes = std::move(state.spare.back());
-            state.spare.pop_back();
-        }
     }
-    const size_t row = static_cast<size_t>(width) * 3;
-    task.bytes.resize(row * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const int from = bottomUp ? height - 1 - y : y;
-        std::memcpy(task.bytes.data() + row * static_cast<size_t>(y), bits + static_cast<ptrdiff_t>(from) * stride,
-                    row);
-    }
+    Task task;
+    task.frame = state.ConvertPicture(bits, width, height, stride, bottomUp);
+    if (!task.frame)
+        return AVERROR(ENOMEM);
+    task.frame->pts = pts;
     task.picture = true;
-    task.width = width;
-    task.height = height;
-    task.pts = pts;
     state.Hand(std::move(task));
     ++state.videoFrames;
     state.lastPicture = pts;

@@ -7,10 +7,11 @@
 // succeeds, so that a failed or abandoned file never appears as the target.
 // Every call answers 0 or a negative AVERROR code.
 //
-// Threads: one caller thread at a time; conversion, encoding and muxing
-// run on a writer thread of the file's own behind a queue of at most
-// kQueuedPictures pictures (each copied when it is handed over), so that
-// the caller prepares the next picture while this one is encoded. A
+// Threads: one caller thread at a time; a picture is converted to the
+// encoder's format on the caller's thread as it is handed over, and
+// encoding and muxing run on a writer thread of the file's own behind a
+// queue of at most kQueuedPictures pictures, so that the caller prepares
+// the next picture while this one is encoded. A
 // write answers the first failure of the pictures and sound already
 // handed over; after a failure nothing more is encoded. Finish drains the
 // queue; Abandon drops what is queued. The queue and the failure are
