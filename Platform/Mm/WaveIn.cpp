@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -75,7 +76,13 @@ void Notify(InputDevice& device, UINT message, DWORD_PTR param)
     mm::NotifyWaveClient(device.callbackKind, device.callback, device.instance, device.handle, message, param);
 }
 
-void MarkDone(WAVEHDR* header) { header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
+// Stored atomically: a client may poll WHDR_DONE from a thread of its own
+// instead of waiting for the notification.
+void MarkDone(WAVEHDR* header)
+{
+    std::atomic_ref<DWORD> flags(header->dwFlags);
+    flags.store((flags.load(std::memory_order_relaxed) & ~WHDR_INQUEUE) | WHDR_DONE, std::memory_order_release);
+}
 
 
 // `count` frames of the simulated input (or silence) from frame `first`,

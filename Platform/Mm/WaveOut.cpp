@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -69,9 +70,12 @@ void Notify(WaveDevice& device, UINT message, DWORD_PTR param)
     mm::NotifyWaveClient(device.callbackKind, device.callback, device.instance, device.handle, message, param);
 }
 
+// Stored atomically: a client may poll WHDR_DONE from a thread of its own
+// instead of waiting for the notification.
 void MarkDone(WAVEHDR* header)
 {
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    std::atomic_ref<DWORD> flags(header->dwFlags);
+    flags.store((flags.load(std::memory_order_relaxed) & ~WHDR_INQUEUE) | WHDR_DONE, std::memory_order_release);
 }
 
 // The chunk scaled by the device volume (PCM 8/16 bits, float), for SDL.

@@ -354,16 +354,20 @@ private:
         std::vector<bool> queued(kQueuedBlocks, false);
         DWORD next = m_playFrom;
         bool failed = false;
+        // The wave device marks a block done on its own thread.
+        auto done = [&](int i) {
+            return (std::atomic_ref<DWORD>(headers[i].dwFlags).load(std::memory_order_acquire) & WHDR_DONE) != 0;
+        };
         auto anyQueued = [&] {
             for (int i = 0; i < kQueuedBlocks; ++i)
-                if (queued[i] && !(headers[i].dwFlags & WHDR_DONE))
+                if (queued[i] && !done(i))
                     return true;
             return false;
         };
         while (!m_stop) {
             bool wrote = false;
             for (int i = 0; i < kQueuedBlocks && !m_stop && next < m_playTo && !failed; ++i) {
-                if (queued[i] && !(headers[i].dwFlags & WHDR_DONE))
+                if (queued[i] && !done(i))
                     continue;
                 if (queued[i])
                     waveOutUnprepareHeader(m_wave, &headers[i], sizeof(WAVEHDR));
