@@ -7,6 +7,11 @@
 #
 #   bench/peers.sh <build folder> [clip count ...]      (default: 10 20 40)
 #
+# RUNS=R (default 1) runs the producer and the ffmpeg graphs R times each,
+# in turn, and prints the median of the pairwise ratios as well: a pair
+# shares the machine's speed of the moment, so the median holds when other
+# work on the machine comes and goes.
+#
 # Prints one line per tool and count with wall seconds and peak resident
 # MiB, and the ratios the producer is judged by. Needs ffmpeg, and melt for
 # its line (skipped when missing).
@@ -30,6 +35,11 @@ measure() {
         return 1
     }
     awk '{ printf "%.2f %.0f\n", $1, $2 / 1024 }' "$work/time"
+}
+
+# The median of its arguments.
+median() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 cat >"$work/profile" <<'EOF'
@@ -56,15 +66,6 @@ for n in "${counts[@]}"; do
     done
     mapfile -t files < <(ls "$clips"/*.avi)
 
-    # The producer, MPEG-2 and DV; its own figures from its last lines.
-    # The benchmark also times its floor and bound, so the producer's wall
-    # and peak are taken from its own lines.
-    measure "$bench" --benchmark_filter='^ProduceDvToMpeg2/' --keep "$work/ours.vob" "$clips" >/dev/null
-    ours=$(grep '^produce:' "$work/out")
-    read -r pw pp < <(sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/' <<<"$ours")
-    measure "$bench" --benchmark_filter='^ProduceDvToDv/' --keep-dv "$work/ours.avi" "$clips" >/dev/null
-    read -r dw dp < <(grep '^dv:' "$work/out" | sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/')
-
     # melt: a luma mix of 30 frames after each clip from the second on.
     args=("${files[0]}")
     for ((i = 1; i < n; ++i)); do
@@ -85,10 +86,26 @@ for n in "${counts[@]}"; do
         v="[v$i]" a="[a$i]"
     done
     graph=${graph%;}
-    read -r fw fp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
-        -c:v mpeg2video -b:v 6000k -c:a mp2 -b:a 224k -f vob "$work/ffmpeg.vob")
-    read -r gw gp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
-        -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le "$work/ffmpeg.avi")
+
+    # The producer, MPEG-2 and DV, and the two ffmpeg graphs in turn. The
+    # benchmark also times its floor and bound, so the producer's wall and
+    # peak are taken from its own lines.
+    ratios=() boundRatios=() dvRatios=()
+    for ((run = 0; run < ${RUNS:-1}; ++run)); do
+        measure "$bench" --benchmark_filter='^ProduceDvToMpeg2/' --keep "$work/ours.vob" "$clips" >/dev/null
+        ours=$(grep '^produce:' "$work/out")
+        read -r pw pp < <(sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/' <<<"$ours")
+        read -r fw fp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
+            -c:v mpeg2video -b:v 6000k -c:a mp2 -b:a 224k -f vob "$work/ffmpeg.vob")
+        measure "$bench" --benchmark_filter='^ProduceDvToDv/' --keep-dv "$work/ours.avi" "$clips" >/dev/null
+        read -r dw dp < <(grep '^dv:' "$work/out" | sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/')
+        read -r gw gp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
+            -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le "$work/ffmpeg.avi")
+        ratios+=("$(awk -v p="$pw" -v f="$fw" 'BEGIN { printf "%.2f", p / f }')")
+        boundRatios+=("$(sed -E 's/.*to bound ([0-9.]+).*/\1/' <<<"$ours")")
+        dvRatios+=("$(awk -v d="$dw" -v g="$gw" 'BEGIN { printf "%.2f", d / g }')")
+        [ "${RUNS:-1}" -gt 1 ] && echo "clips $n run $((run + 1)): producer ${pw} s, ffmpeg xfade ${fw} s, ratio ${ratios[-1]}; to bound ${boundRatios[-1]}; DV ${dw} s against ${gw} s, ratio ${dvRatios[-1]}"
+    done
 
     rate=$(ffprobe -v error -select_streams v:0 -show_entries format=bit_rate,duration -of csv=p=0 "$work/ours.vob" || true)
     echo "clips $n: producer ${pw} s ${pp} MiB; melt ${mw} s ${mp} MiB; ffmpeg xfade ${fw} s ${fp} MiB"
@@ -98,6 +115,9 @@ for n in "${counts[@]}"; do
         printf ", producer/ffmpeg %.2f\n", p / f }'
     awk -v d="$dw" -v g="$gw" -v dp="$dp" -v gp="$gp" -v n="$n" 'BEGIN {
         printf "clips %d: DV producer %.2f s %d MiB, ffmpeg re-encoding %.2f s %d MiB, ratio %.2f\n", n, d, dp, g, gp, d / g }'
+    if [ "${RUNS:-1}" -gt 1 ]; then
+        echo "clips $n: medians over ${RUNS} pairs: producer/ffmpeg $(median "${ratios[@]}"), to bound $(median "${boundRatios[@]}"), DV $(median "${dvRatios[@]}")"
+    fi
     echo "clips $n: producer's MPEG-2 (duration, bit rate): $rate"
     rm -rf "$clips" "$work"/*.vob "$work"/*.avi
 done
