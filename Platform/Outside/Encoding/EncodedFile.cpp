@@ -31,9 +31,9 @@ struct FifoFree {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
 
-// Pictures the writer converts into while the encoder still holds earlier
-// ones (its reordering delay and B pictures).
-constexpr size_t kPictureRing = 8;
+// Pictures converted into while the queue and the encoder still hold
+// earlier ones (the encoder's reordering delay and B pictures).
+constexpr size_t kPictureRing = EncodedFile::kQueuedPictures + 6;
 // Sound blocks queued at most beside the pictures.
 constexpr size_t kQueuedTasks = 64;
 

@@ -91,8 +91,11 @@ public:
     int64_t VideoFrames() const;
     int64_t AudioSamples() const;
 
-    // Pictures waiting for the writer thread at most.
-    static constexpr int kQueuedPictures = 3;
+    // Pictures waiting for the writer thread at most (in the encoder's
+    // format, about half a megabyte each at 720 x 480): enough for the
+    // caller to run ahead over plain stretches and the writer to catch up
+    // while the caller blends a transition.
+    static constexpr int kQueuedPictures = 12;
 
     // Called on the writer thread before picture `n` (from 0 in the order
     // handed over) is encoded; a negative answer fails the file as an
