@@ -13,6 +13,21 @@
 
 namespace display_test {
 
+// The window a scripted step acts on: the active window, or, where that is
+// disabled by a modal window it owns (the window system's focus may still
+// be on its way to that one), the modal window on top of it.
+inline HWND ActiveModalWindow()
+{
+    HWND window = GetActiveWindow();
+    for (int depth = 0; window && !IsWindowEnabled(window) && depth < 16; ++depth) {
+        HWND popup = GetWindow(window, GW_ENABLEDPOPUP);
+        if (!popup || popup == window)
+            break;
+        window = popup;
+    }
+    return window;
+}
+
 class StepPacer {
 public:
     // Ticks a step may wait for the program to have an active window again.

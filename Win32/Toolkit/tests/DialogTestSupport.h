@@ -135,7 +135,7 @@ protected:
                 // Ended at every tick from then on: there may be no active
                 // window to end at the first, or several dialogs open.
                 if (self->m_idleTicks >= 300)
-                    if (HWND active = GetActiveWindow())
+                    if (HWND active = display_test::ActiveModalWindow())
                         EndDialog(active, -2);
                 return;
             }

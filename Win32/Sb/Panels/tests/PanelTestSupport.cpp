@@ -91,7 +91,7 @@ void PressKey(UINT key)
     win::user::InjectKey(key, false);
 }
 
-HWND ActiveDialog() { return GetActiveWindow(); }
+HWND ActiveDialog() { return display_test::ActiveModalWindow(); }
 
 namespace {
 
