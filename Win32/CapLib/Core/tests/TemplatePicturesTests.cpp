@@ -30,6 +30,25 @@ std::string Shoot(HWND window, const std::string& name)
     return shot;
 }
 
+// The window on top of `owner`: the visible window it owns, and the one
+// that one owns, and so on. Found through the owners alone, so that a step
+// acts on the dialog just opened even while the window system's focus is
+// still on its way there.
+HWND ModalOver(HWND owner)
+{
+    HWND window = owner;
+    for (int depth = 0; depth < 8; ++depth) {
+        HWND owned = nullptr;
+        for (HWND w = ::GetTopWindow(nullptr); w && !owned; w = ::GetWindow(w, GW_HWNDNEXT))
+            if (w != window && ::IsWindowVisible(w) && ::GetWindow(w, GW_OWNER) == window)
+                owned = w;
+        if (!owned)
+            break;
+        window = owned;
+    }
+    return window;
+}
+
 // The focus on the window's Cancel button, so that no caret blinks.
 void Settle(HWND window) { ::SetFocus(::GetDlgItem(window, IDCANCEL)); }
 
@@ -67,48 +86,48 @@ TEST_F(TemplatePicturesUnderX, TheWizardPagesAndTheDialogsAreDrawnAsNativeWindow
     Open("", AnalogVideo_NTSC_M);
     RunPages({
         [](HWND sheet) { Click(CurrentPage(sheet), kTemplateNewButton); },
-        [](HWND) {
-            HWND wizard = Active();
+        [](HWND sheet) {
+            HWND wizard = ModalOver(sheet);
             SetText(CurrentPage(wizard), CTemplateNamePage::IDC_NAME, "Holiday");
             SetText(CurrentPage(wizard), CTemplateNamePage::IDC_DESCRIPTION, "Compressed AVI of the living room");
             Settle(wizard);
         },
-        [](HWND) {
-            ExpectDrawn(Active(), "name-page");
-            Click(Active(), ID_WIZNEXT);
+        [](HWND sheet) {
+            ExpectDrawn(ModalOver(sheet), "name-page");
+            Click(ModalOver(sheet), ID_WIZNEXT);
         },
-        [](HWND) { Settle(Active()); },
-        [](HWND) {
-            ExpectDrawn(Active(), "avi-page");
-            Click(CurrentPage(Active()), CAviTemplatePage::IDC_COMPRESSION);
+        [](HWND sheet) { Settle(ModalOver(sheet)); },
+        [](HWND sheet) {
+            ExpectDrawn(ModalOver(sheet), "avi-page");
+            Click(CurrentPage(ModalOver(sheet)), CAviTemplatePage::IDC_COMPRESSION);
         },
-        [](HWND) {
-            Choose(Active(), CCompressionDlg::IDC_COMPRESSORS, "Motion JPEG");
-            Settle(Active());
+        [](HWND sheet) {
+            Choose(ModalOver(sheet), CCompressionDlg::IDC_COMPRESSORS, "Motion JPEG");
+            Settle(ModalOver(sheet));
         },
-        [](HWND) {
-            ExpectDrawn(Active(), "compression-dialog");
-            Click(Active(), IDCANCEL);
+        [](HWND sheet) {
+            ExpectDrawn(ModalOver(sheet), "compression-dialog");
+            Click(ModalOver(sheet), IDCANCEL);
         },
-        [](HWND) { Click(Active(), ID_WIZBACK); },
-        [](HWND) {
-            ChooseRow(CurrentPage(Active()), CTemplateNamePage::IDC_KIND, 1);
-            Click(Active(), ID_WIZNEXT);
+        [](HWND sheet) { Click(ModalOver(sheet), ID_WIZBACK); },
+        [](HWND sheet) {
+            ChooseRow(CurrentPage(ModalOver(sheet)), CTemplateNamePage::IDC_KIND, 1);
+            Click(ModalOver(sheet), ID_WIZNEXT);
         },
-        [](HWND) { Settle(Active()); },
-        [](HWND) {
-            ExpectDrawn(Active(), "mpeg-page");
-            Click(Active(), IDCANCEL);
+        [](HWND sheet) { Settle(ModalOver(sheet)); },
+        [](HWND sheet) {
+            ExpectDrawn(ModalOver(sheet), "mpeg-page");
+            Click(ModalOver(sheet), IDCANCEL);
         },
         [](HWND sheet) { ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0); },
         [](HWND sheet) { Click(CurrentPage(sheet), kTemplateNewButton); },
-        [](HWND) {
-            SetText(Active(), 1059, "Interview");
-            Settle(Active());
+        [](HWND sheet) {
+            SetText(ModalOver(sheet), 1059, "Interview");
+            Settle(ModalOver(sheet));
         },
-        [](HWND) {
-            ExpectDrawn(Active(), "audio-template-dialog");
-            Click(Active(), IDCANCEL);
+        [](HWND sheet) {
+            ExpectDrawn(ModalOver(sheet), "audio-template-dialog");
+            Click(ModalOver(sheet), IDCANCEL);
         },
     });
     for (const char* name : {"name-page", "avi-page", "compression-dialog", "mpeg-page", "audio-template-dialog"})
