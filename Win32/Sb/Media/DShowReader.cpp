@@ -683,20 +683,9 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
         return;
     DWORD copied = 0;
     HRESULT hr = m_pVideoGrab->GetFrame(&time, &end, m_pDibBits, header->biSizeImage, &copied);
-    if (FAILED(hr)) {
-        // Never the previous picture again as if it were this frame: a
-        // black one, and the reader reports the failure.
-        LOG_DSHOW_ERROR("Video grab failed", hr);
-        std::fill(m_pDibBits, m_pDib.data() + m_pDib.size(), 0);
-        m_bFailed = 1;
-    }
-    auto* image = new (std::nothrow) CIplImage(header, false);
-    if (image && image->GetImage()) {
-        // Replaces the image; the caller deletes the one it handed in.
-        frame->m_pImage = image;
-    } else {
-        delete image;
-    }
+    if (FAILED(hr))
+        FailVideoGrab(hr);
+    TakeImage(frame, new (std::nothrow) CIplImage(header, false));
 }
 
 // The picture converted straight from the grabbed sample, sparing the copy
@@ -715,14 +704,8 @@ bool CDShowReader::GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER
     IMediaSample* sample = nullptr;
     const HRESULT hr = queue->TakeFrameSample(&time, &end, &sample);
     if (FAILED(hr) || sample == nullptr) {
-        LOG_DSHOW_ERROR("Video grab failed", FAILED(hr) ? hr : E_POINTER);
-        std::fill(m_pDibBits, m_pDib.data() + m_pDib.size(), 0);
-        m_bFailed = 1;
-        if (auto* image = new (std::nothrow) CIplImage(const_cast<BITMAPINFOHEADER*>(header), false);
-            image && image->GetImage())
-            frame->m_pImage = image;
-        else
-            delete image;
+        FailVideoGrab(FAILED(hr) ? hr : E_POINTER);
+        TakeImage(frame, new (std::nothrow) CIplImage(const_cast<BITMAPINFOHEADER*>(header), false));
         return true;
     }
     BYTE* data = nullptr;
@@ -731,20 +714,31 @@ bool CDShowReader::GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER
         if (data != nullptr && length > 0)
             std::memcpy(m_pDibBits, data, std::min<size_t>(static_cast<size_t>(length), header->biSizeImage));
         sample->Release();
-        if (auto* image = new (std::nothrow) CIplImage(const_cast<BITMAPINFOHEADER*>(header), false);
-            image && image->GetImage())
-            frame->m_pImage = image;
-        else
-            delete image;
+        TakeImage(frame, new (std::nothrow) CIplImage(const_cast<BITMAPINFOHEADER*>(header), false));
         return true;
     }
-    auto* image = new (std::nothrow) CIplImage(header, data);
+    TakeImage(frame, new (std::nothrow) CIplImage(header, data));
     sample->Release();
+    return true;
+}
+
+// Never the previous picture again as if it were this frame: a black one,
+// and the reader reports the failure.
+void CDShowReader::FailVideoGrab(HRESULT hr)
+{
+    LOG_DSHOW_ERROR("Video grab failed", hr);
+    std::fill(m_pDibBits, m_pDib.data() + m_pDib.size(), 0);
+    m_bFailed = 1;
+}
+
+// The frame's picture becomes `image` when it holds one; the caller deletes
+// the image it handed in.
+void CDShowReader::TakeImage(MediaFrame* frame, CIplImage* image)
+{
     if (image && image->GetImage())
         frame->m_pImage = image;
     else
         delete image;
-    return true;
 }
 
 INT CDShowReader::LevelAt() const

@@ -115,6 +115,8 @@ private:
     void ReadFrame(INT index, INT heldIndex, MediaFrame* frame);
     void GrabVideo(MediaFrame* frame);
     bool GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER* header, REFERENCE_TIME time);
+    void FailVideoGrab(HRESULT hr);
+    static void TakeImage(MediaFrame* frame, CIplImage* image);
     // Fills the frame's block with the sound from media time `time` (100 ns).
     void GrabAudio(REFERENCE_TIME time, MediaFrame* frame);
     // Refills the cache from the audio grab sink; false when nothing came.
