@@ -83,9 +83,10 @@ void StopDisc(MCIDEVICEID device)
     mciSendCommand(device, MCI_STOP, 0, reinterpret_cast<DWORD_PTR>(&generic));
 }
 
-// From MCI_PLAY until the wave device plays the first bytes of the track,
-// as the wave-out tap sees them: the first block handed to waveOut plus
-// the device's first chunk (10 ms on the null device).
+// From MCI_PLAY until the player hands its first block of the track to
+// waveOut (the iteration time), and until the wave device plays its first
+// bytes, as the wave-out tap sees them ("played_ms": the handed block plus
+// the device's first chunk, 10 ms on the null device).
 void PlayToFirstSound(benchmark::State& state)
 {
     cd_fixtures::ScopedCdDrives drives({Image()});
@@ -96,33 +97,45 @@ void PlayToFirstSound(benchmark::State& state)
     }
     std::mutex lock;
     std::condition_variable heard;
-    bool sounded = false;
-    std::chrono::steady_clock::time_point first;
+    bool handed = false, sounded = false;
+    std::chrono::steady_clock::time_point firstHanded, firstPlayed;
+    mm::SetWaveOutWriteTap([&](HWAVEOUT, const WAVEHDR*) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!handed) {
+            handed = true;
+            firstHanded = std::chrono::steady_clock::now();
+        }
+    });
     mm::SetWaveOutTap([&](HWAVEOUT, const char*, DWORD) {
         std::lock_guard<std::mutex> guard(lock);
         if (!sounded) {
             sounded = true;
-            first = std::chrono::steady_clock::now();
+            firstPlayed = std::chrono::steady_clock::now();
             heard.notify_all();
         }
     });
+    double playedSeconds = 0;
     for (auto _ : state) {
         {
             std::lock_guard<std::mutex> guard(lock);
-            sounded = false;
+            handed = sounded = false;
         }
         const auto start = std::chrono::steady_clock::now();
         PlayTrackOne(device);
         std::unique_lock<std::mutex> guard(lock);
-        if (!heard.wait_for(guard, std::chrono::seconds(5), [&] { return sounded; })) {
+        if (!heard.wait_for(guard, std::chrono::seconds(5), [&] { return handed && sounded; })) {
             state.SkipWithError("no sound within 5 s");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(first - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(firstHanded - start).count());
+        playedSeconds += std::chrono::duration<double>(firstPlayed - start).count();
         guard.unlock();
         StopDisc(device);
     }
+    mm::SetWaveOutWriteTap({});
     mm::SetWaveOutTap({});
+    if (state.iterations() > 0)
+        state.counters["played_ms"] = 1000.0 * playedSeconds / static_cast<double>(state.iterations());
     mciSendCommand(device, MCI_CLOSE, 0, 0);
 }
 BENCHMARK(PlayToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

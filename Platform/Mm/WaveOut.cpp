@@ -118,6 +118,9 @@ DWORD BytesFor(const WAVEFORMATEX& format, int milliseconds)
 std::mutex g_tapLock;
 mm::WaveOutTap g_tap;
 
+std::mutex g_writeTapLock;
+mm::WaveOutWriteTap g_writeTap;
+
 void Tap(WaveDevice* device, const char* bytes, DWORD size)
 {
     std::lock_guard<std::mutex> guard(g_tapLock);
@@ -277,6 +280,11 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size)
         return MMSYSERR_INVALHANDLE;
     if (!mm::IsWaveHeader(header, size))
         return MMSYSERR_INVALPARAM;
+    {
+        std::lock_guard<std::mutex> guard(g_writeTapLock);
+        if (g_writeTap)
+            g_writeTap(handle, header);
+    }
     // Decided under the lock: once queued, the header is the device
     // thread's, which may finish and report it as soon as the lock goes.
     bool doneAtOnce = false;
@@ -424,6 +432,12 @@ void SetWaveOutTap(WaveOutTap tap)
 {
     std::lock_guard<std::mutex> guard(g_tapLock);
     g_tap = std::move(tap);
+}
+
+void SetWaveOutWriteTap(WaveOutWriteTap tap)
+{
+    std::lock_guard<std::mutex> guard(g_writeTapLock);
+    g_writeTap = std::move(tap);
 }
 
 } // namespace mm

@@ -14,4 +14,10 @@ using WaveOutTap = std::function<void(HWAVEOUT device, const char* bytes, DWORD 
 // An empty function removes the tap.
 void SetWaveOutTap(WaveOutTap tap);
 
+// A tap on the blocks handed to waveOutWrite, as they are handed over (on
+// the writer's thread, before the device takes them); benchmarks time a
+// player's first block with it.
+using WaveOutWriteTap = std::function<void(HWAVEOUT device, const WAVEHDR* header)>;
+void SetWaveOutWriteTap(WaveOutWriteTap tap);
+
 } // namespace mm

@@ -403,6 +403,7 @@ bool CdTrackRipper::ReadToFile(DWORD firstFrame, DWORD frameCount)
             buffer->maxLen = capacity;
             buffer->len = 0;
             buffer->startOffset = 0;
+            ++m_readsTried;
             read = outside::ReadCDAudioLBA(m_handle, buffer) == 1;
         }
         if (!read) {

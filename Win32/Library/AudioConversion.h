@@ -98,8 +98,10 @@ public:
     bool AllocBuffer(int frames);
     static void WriteHeader(FILE* file, DWORD dataSize);
 
-    // Blocks read, counted for the tests of the block sizes.
+    // Blocks read and reads tried, counted for the tests of the block
+    // sizes and of the retries.
     const std::vector<DWORD>& GetBlockSizes() const { return m_blocks; }
+    int GetReadsTried() const { return m_readsTried; }
 
 private:
     outside::HCDROM m_handle = 0;
@@ -107,6 +109,7 @@ private:
     DWORD m_bufferBytes = 0;
     LPCSTR m_outputPath;
     std::vector<DWORD> m_blocks;
+    int m_readsTried = 0;
 };
 
 // The ripper's and the worker's message box, without owner; tests replace it.

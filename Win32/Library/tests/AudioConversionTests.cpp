@@ -189,6 +189,33 @@ TEST_F(CdRipping, ATruncatedImageKeepsWhatWasRead)
     ASSERT_EQ(bytes.size(), 44u + 52 * 2352);
     EXPECT_EQ(Little32(bytes, 40), 52u * 2352);
     EXPECT_TRUE(bytes.substr(44) == ImageBytes(0, 52));
+
+    // The failing block is tried three times before the rip gives up.
+    const std::string again = dir.File("wav/again.wav");
+    CdTrackRipper ripper(again.c_str());
+    ripper.Rip(again.c_str(), 0, 1);
+    EXPECT_EQ(ripper.GetBlockSizes(), (std::vector<DWORD>{26, 26}));
+    EXPECT_EQ(ripper.GetReadsTried(), 2 + CdTrackRipper::kTries);
+}
+
+TEST_F(CdRipping, AnImageRemovedDuringARipEndsItWithAWholeHeader)
+{
+    const std::string image = cd_fixtures::WriteCdImage(dir.Path(), "gone", {{60}});
+    cd_fixtures::ScopedCdDrives drives({image});
+    const std::string out = dir.File("wav/gone.wav");
+    CdTrackRipper ripper(out.c_str());
+    ASSERT_TRUE(ripper.Open(0));
+    DWORD first = 0, end = 0;
+    ASSERT_TRUE(ripper.GetTrackRange(1, &first, &end));
+    // The disc goes between the table of contents and the first read.
+    std::filesystem::remove(dir.File("gone.bin"));
+    EXPECT_TRUE(ripper.ReadToFile(first, end - first));
+    EXPECT_EQ(Messages(), std::vector<UINT>{35090});
+    const std::string bytes = ReadAll(out);
+    ASSERT_EQ(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(Little32(bytes, 4), 36u);
+    EXPECT_EQ(Little32(bytes, 40), 0u);
 }
 
 TEST_F(CdRipping, BadPathsAndBoundsAreRefused)

@@ -247,6 +247,7 @@ TEST_F(CDAudioPlayerTest, AnImageDeletedWhilePlayingStopsThePlayerWhichSaysSo)
     EXPECT_EQ(Status(), Text(CCDAudioPlayer::kNoDriveString));
     EXPECT_TRUE(EnabledButtons().empty());
     EXPECT_TRUE(player.GetDriveLetters().empty());
+    EXPECT_TRUE(EnabledButtons().empty());
 }
 
 TEST_F(CDAudioPlayerTest, NoDriveDisablesThePlayer)
