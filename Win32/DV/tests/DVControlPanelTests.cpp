@@ -173,7 +173,9 @@ TEST_F(DVControlPanelTest, ChoosingTheDeckSwitchesThePlayerAndClicksDriveTheTape
 
     ASSERT_TRUE(Click(DVControlPanel::kPlay));
     EXPECT_EQ(DeckOpcode(SimulatedDeckId()), 0xC3);
-    EXPECT_EQ(panel->GetButtonState(DVControlPanel::kPlay), 1);
+    // A report of the deck's state from before the click may still be on
+    // its way; the next ones say it plays.
+    EXPECT_TRUE(PumpUntil([this] { return panel->GetButtonState(DVControlPanel::kPlay) == 1; }));
     ASSERT_TRUE(Click(DVControlPanel::kStop));
     EXPECT_EQ(DeckOpcode(SimulatedDeckId()), 0xC4);
     EXPECT_TRUE(panel->GetDeviceList()->IsWindowEnabled());
