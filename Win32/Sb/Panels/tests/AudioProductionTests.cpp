@@ -3,7 +3,9 @@
 // browse command, its volume, trim, fade-in and start set through the
 // panel, applied, and the storyboard produced; the produced sound holds
 // the added tone where, how loud and how trimmed the user said, beside the
-// clip's own tone. The own sound made inaudible is gone from it.
+// clip's own tone. The own sound made inaudible is gone from it. Each is
+// done once through the messages the controls send and once with the mouse
+// and the keyboard.
 
 #include <cmath>
 #include <cstdlib>
@@ -121,20 +123,80 @@ protected:
         EXPECT_NEAR(static_cast<double>(left.size()), 4.0 * kRate, kRate * 0.04);
         return left;
     }
+    // The sound to add: 500 ms at 1,500 Hz, then 1,000 Hz; its path.
+    std::string WriteMusic()
+    {
+        std::vector<double> tones = outside_testing::Tone(1500, kRate, kRate / 2, kAddedLevel);
+        const std::vector<double> rest = outside_testing::Tone(1000, kRate, kRate * 7 / 2, kAddedLevel);
+        tones.insert(tones.end(), rest.begin(), rest.end());
+        const std::string music = files.File("music.wav");
+        outside_testing::WavLayout layout;
+        layout.rate = kRate;
+        EXPECT_TRUE(outside_testing::WriteWav(music, layout, tones));
+        return music;
+    }
+    // The produced sound holds the clip's own tone unchanged, nothing of
+    // the music's first 500 ms, and its 1,000 Hz tone from `start` (s) at
+    // half level after a one-second ramp, for `played` seconds.
+    static void ExpectTheAddedTone(const std::vector<int16_t>& left, double start, double played)
+    {
+        ASSERT_GT(left.size(), static_cast<size_t>(3.9 * kRate));
+        const double half = kAddedLevel / 2;
+        // The production fades the whole sound in over its first second and
+        // out over its last: the clip's own tone is compared between them,
+        // before, during and after the added track.
+        const double own = Amplitude(left, 1.1, 440);
+        EXPECT_NEAR(own, kOwnLevel, kOwnLevel * 0.1);
+        for (double at : {0.3, 0.8, start + 0.5, start + 1.5, 3.6}) {
+            if (at > 1.0 && at < 3.0) {
+                EXPECT_NEAR(Amplitude(left, at, 440), own, own * 0.03) << "own tone at " << at << " s";
+            }
+            // The trimmed part is nowhere.
+            EXPECT_LT(Amplitude(left, at, 1500), 300) << "trimmed tone at " << at << " s";
+        }
+        // Nothing of the added tone before its start; a one-second ramp from
+        // there to half its level; half its level until its part is played.
+        EXPECT_LT(Amplitude(left, start - 0.1, 1000), 300);
+        const double early = Amplitude(left, start + 0.25, 1000);
+        const double middle = Amplitude(left, start + 0.5, 1000);
+        const double late = Amplitude(left, start + 0.85, 1000);
+        EXPECT_LT(early, middle);
+        EXPECT_LT(middle, late);
+        EXPECT_NEAR(middle, half / 2, half * 0.2) << "half way up the ramp";
+        EXPECT_NEAR(Amplitude(left, start + 1.5, 1000), half, half * 0.1);
+        EXPECT_LT(Amplitude(left, start + played + 0.2, 1000), 300) << "the out point ends it";
+    }
+    static void ExpectNoOwnTone(const std::vector<int16_t>& left)
+    {
+        for (double at : {0.3, 1.5, 3.0})
+            EXPECT_LT(Amplitude(left, at, 440), 100) << at << " s";
+    }
+    // The preview at 1 s into the scene and the added track's start moved
+    // there (the preview's button 53400); that start in seconds.
+    double StartAtOneSecond(CAudioPanel* panel)
+    {
+        RDXControl* video = view->GetPreviewArea()->GetRdxControl();
+        EXPECT_NE(video, nullptr);
+        if (!video)
+            return 0;
+        video->SeekTo(panel->GetSceneStart() + 1000);
+        const double start = (video->GetPosition() - panel->GetSceneStart()) / 1000.0;
+        EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, CAudioPanel::kSetStart, 0), 1);
+        return start;
+    }
+    AudioClip* AppliedClip(int index)
+    {
+        const AudioClipList* track =
+            static_cast<Scene*>(document->GetStoryboard()->GetItem(0))->GetAudio()->GetTrack(0);
+        return track ? const_cast<AudioClipList*>(track)->GetAt(index) : nullptr;
+    }
 };
 
 TEST_F(AudioProductionTest, TheAddedTrackIsProducedWhereHowLoudAndHowTrimmedTheUserSaid)
 {
     CAudioPanel* panel = OpenOnClip();
     ASSERT_NE(panel, nullptr);
-    // The sound to add: 500 ms at 1,500 Hz, then 1,000 Hz.
-    std::vector<double> tones = outside_testing::Tone(1500, kRate, kRate / 2, kAddedLevel);
-    const std::vector<double> rest = outside_testing::Tone(1000, kRate, kRate * 7 / 2, kAddedLevel);
-    tones.insert(tones.end(), rest.begin(), rest.end());
-    const std::string music = files.File("music.wav");
-    outside_testing::WavLayout layout;
-    layout.rate = kRate;
-    ASSERT_TRUE(outside_testing::WriteWav(music, layout, tones));
+    const std::string music = WriteMusic();
 
     // Browse: the file dialog answered with the file's path.
     RunWithSteps({AnswerFileDialog(music)}, [&] { panel->RunCommand(CAudioPanel::kBrowse); });
@@ -148,42 +210,12 @@ TEST_F(AudioProductionTest, TheAddedTrackIsProducedWhereHowLoudAndHowTrimmedTheU
     TrimInDialog(panel, 500, 2500);
     ClickBox(panel, CAudioPanel::kFadeIn, true);
     // Its start at the preview's position, 1 s into the scene.
-    RDXControl* video = view->GetPreviewArea()->GetRdxControl();
-    ASSERT_NE(video, nullptr);
-    video->SeekTo(panel->GetSceneStart() + 1000);
-    const double start = (video->GetPosition() - panel->GetSceneStart()) / 1000.0;
-    EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, CAudioPanel::kSetStart, 0), 1);
+    const double start = StartAtOneSecond(panel);
     Apply(panel);
-    const AudioClipList* track = static_cast<Scene*>(document->GetStoryboard()->GetItem(0))->GetAudio()->GetTrack(0);
-    ASSERT_NE(track, nullptr);
-    EXPECT_EQ(const_cast<AudioClipList*>(track)->GetAt(1)->GetVolume(), 512);
-
-    const std::vector<int16_t> left = Produce();
-    ASSERT_GT(left.size(), static_cast<size_t>(3.9 * kRate));
-    const double half = kAddedLevel / 2;
-    // The production fades the whole sound in over its first second and
-    // out over its last: the clip's own tone is compared between them,
-    // before, during and after the added track.
-    const double own = Amplitude(left, 1.1, 440);
-    EXPECT_NEAR(own, kOwnLevel, kOwnLevel * 0.1);
-    for (double at : {0.3, 0.8, start + 0.5, start + 1.5, 3.6}) {
-        if (at > 1.0 && at < 3.0) {
-            EXPECT_NEAR(Amplitude(left, at, 440), own, own * 0.03) << "own tone at " << at << " s";
-        }
-        // The trimmed part is nowhere.
-        EXPECT_LT(Amplitude(left, at, 1500), 300) << "trimmed tone at " << at << " s";
-    }
-    // Nothing of the added tone before its start; a one-second ramp from
-    // there to half its level; half its level until its 2 s are played.
-    EXPECT_LT(Amplitude(left, start - 0.1, 1000), 300);
-    const double early = Amplitude(left, start + 0.25, 1000);
-    const double middle = Amplitude(left, start + 0.5, 1000);
-    const double late = Amplitude(left, start + 0.85, 1000);
-    EXPECT_LT(early, middle);
-    EXPECT_LT(middle, late);
-    EXPECT_NEAR(middle, half / 2, half * 0.2) << "half way up the ramp";
-    EXPECT_NEAR(Amplitude(left, start + 1.5, 1000), half, half * 0.1);
-    EXPECT_LT(Amplitude(left, start + 2.2, 1000), 300) << "the out point ends it";
+    AudioClip* added = AppliedClip(1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetVolume(), 512);
+    ExpectTheAddedTone(Produce(), start, 2.0);
 }
 
 TEST_F(AudioProductionTest, AnInaudibleOwnSoundIsGoneFromTheProduction)
@@ -195,9 +227,53 @@ TEST_F(AudioProductionTest, AnInaudibleOwnSoundIsGoneFromTheProduction)
     ClickBox(panel, CAudioPanel::kAudible, false);
     EXPECT_EQ(panel->GetScene()->GetAudio()->GetSoundOn(), 0);
     Apply(panel);
-    const std::vector<int16_t> left = Produce();
-    for (double at : {0.3, 1.5, 3.0})
-        EXPECT_LT(Amplitude(left, at, 440), 100) << at << " s";
+    ExpectNoOwnTone(Produce());
+}
+
+TEST_F(AudioProductionTest, MusicAddedAndEditedWithTheMouseAndKeysIsProducedAsTheUserSaid)
+{
+    CAudioPanel* panel = OpenOnClip();
+    ASSERT_NE(panel, nullptr);
+    const std::string music = WriteMusic();
+    // Browse: the music's name typed into the file dialog, then Enter.
+    RunWithSteps(TypeIntoFileDialog(music), [&] { panel->RunCommand(CAudioPanel::kBrowse); });
+    ASSERT_EQ(panel->GetRowCount(), 2);
+    ClickRow(panel, 1);
+    ASSERT_EQ(panel->GetSelectedRecord(), 1);
+    // The volume slider's thumb dragged to 64: half.
+    ASSERT_NE(panel->GetSlider(), nullptr);
+    ASSERT_TRUE(DragSliderTo(panel->GetSlider(), 64));
+    // Trimmed in the trim dialog to 0.5 s .. 2.5 s (the shuttle's steps
+    // may land a little past each).
+    TrimWithTheMouse(panel, 500, 2500);
+    ClickDlgItem(panel, CAudioPanel::kFadeIn);
+    EXPECT_EQ(panel->IsDlgButtonChecked(CAudioPanel::kFadeIn), BST_CHECKED);
+    const double start = StartAtOneSecond(panel);
+    ClickDlgItem(panel, KLToolDialog::kApply);
+
+    AudioClip* added = AppliedClip(1);
+    ASSERT_NE(added, nullptr) << "Apply puts the track in the storyboard";
+    EXPECT_EQ(added->GetVolume(), 512);
+    EXPECT_EQ(added->GetFadeIn(), 1);
+    EXPECT_GE(added->GetInPoint(), 500);
+    EXPECT_LT(added->GetInPoint(), 600);
+    EXPECT_GE(added->GetOutPoint(), 2500);
+    EXPECT_LT(added->GetOutPoint(), 2600);
+    ExpectTheAddedTone(Produce(), start, (added->GetOutPoint() - added->GetInPoint()) / 1000.0);
+}
+
+TEST_F(AudioProductionTest, AnOwnSoundClickedInaudibleIsGoneFromTheProduction)
+{
+    CAudioPanel* panel = OpenOnClip();
+    ASSERT_NE(panel, nullptr);
+    ClickRow(panel, 0);
+    ASSERT_EQ(panel->GetSelectedRecord(), 0);
+    ASSERT_EQ(panel->IsDlgButtonChecked(CAudioPanel::kAudible), BST_CHECKED);
+    ClickDlgItem(panel, CAudioPanel::kAudible);
+    EXPECT_EQ(panel->IsDlgButtonChecked(CAudioPanel::kAudible), BST_UNCHECKED);
+    EXPECT_EQ(panel->GetScene()->GetAudio()->GetSoundOn(), 0);
+    ClickDlgItem(panel, KLToolDialog::kApply);
+    ExpectNoOwnTone(Produce());
 }
 
 } // namespace

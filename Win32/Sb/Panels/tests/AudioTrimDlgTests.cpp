@@ -228,7 +228,8 @@ TEST_F(AudioTrimDlgTest, ARecordedSecondOfTheInputIsSavedWhereTheUserSays)
     const std::string take = files.File("take.wav");
     CString saved;
     INT result = -1;
-    RunWithSteps({AnswerFileDialog(take)}, [&] { result = device.Save(&saved); });
+    // The save dialog answered as the user does: the name typed, Enter.
+    RunWithSteps(TypeIntoFileDialog(take), [&] { result = device.Save(&saved); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(std::string(saved), take);
     EXPECT_EQ(device.IsRecordingOpen(), 0);
@@ -249,7 +250,7 @@ TEST_F(AudioTrimDlgTest, ACancelledOrUnwritableSaveWritesNothing)
     ASSERT_EQ(device.Record(), 0);
     device.Stop();
     INT result = -1;
-    RunWithSteps({[] { ::SendMessageA(::GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); }},
+    RunWithSteps({WaitStep([] { return ActiveDialog() != nullptr; }), [] { PressKey(VK_ESCAPE); }},
                  [&] { result = device.Save(nullptr); });
     EXPECT_EQ(result, 1) << "no path chosen";
     EXPECT_NE(device.GetDeviceId(), 0u) << "the recording waits for another try";
@@ -260,7 +261,7 @@ TEST_F(AudioTrimDlgTest, ACancelledOrUnwritableSaveWritesNothing)
     ::Sleep(50);
     device.Stop();
     CString saved;
-    RunWithSteps({AnswerFileDialog(unwritable)}, [&] { result = device.Save(&saved); });
+    RunWithSteps(TypeIntoFileDialog(unwritable), [&] { result = device.Save(&saved); });
     EXPECT_NE(result, 0);
     EXPECT_TRUE(saved.IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(unwritable));

@@ -145,18 +145,8 @@ protected:
     }
     // A click of the left button in the middle of window `target`, as the
     // user gives it.
-    static void Click(HWND target, POINT offset = {-1, -1})
-    {
-        RECT r{};
-        ::GetWindowRect(target, &r);
-        const POINT at = offset.x < 0 ? POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}
-                                      : POINT{r.left + offset.x, r.top + offset.y};
-        win::user::InjectMouseMove(at);
-        win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
-        win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
-        Pump();
-    }
-    static void ClickItem(CWnd* dialog, int id) { Click(::GetDlgItem(dialog->GetSafeHwnd(), id)); }
+    static void Click(HWND target, POINT offset = {-1, -1}) { ClickWindow(target, offset); }
+    static void ClickItem(CWnd* dialog, int id) { ClickDlgItem(dialog, id); }
     // Drags the thumb of a slider whose value is 0 in its middle to the
     // slider's left end.
     static void DragToTheLeft(KLSliderCtrl* slider)
@@ -174,28 +164,6 @@ protected:
         }
         win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
         Pump();
-    }
-    // Drags the thumb of `slider` with the mouse until the slider stands at
-    // `value`, then lets go; false when it never gets there.
-    static bool DragSliderTo(KLSliderCtrl* slider, INT value)
-    {
-        SliderElement* element = slider->GetSlider();
-        const CGfxRect thumb = element->ClientToScreen(element->GetThumb()->GetBounds());
-        POINT at{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
-        RECT track{};
-        ::GetWindowRect(element->GetHwnd(), &track);
-        win::user::InjectMouseMove(at);
-        win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
-        Pump();
-        const LONG step = value > slider->GetPos() ? 1 : -1;
-        while (slider->GetPos() != value && at.x >= track.left - 8 && at.x <= track.right + 8) {
-            at.x += step;
-            win::user::InjectMouseMove(at);
-            Pump();
-        }
-        win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
-        Pump();
-        return slider->GetPos() == value;
     }
     // The motion panel on a blue 3-second scene with `overlay` dropped,
     // the hold in the lower right at size 50 and opacity 100, entering at

@@ -5,6 +5,7 @@
 
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Win32/Imaging/IplImage.h"
+#include "Win32/Toolkit/BitmapButtonElement.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 
@@ -148,6 +149,99 @@ void ReleaseSlider(CWnd* panel, KLSliderCtrl* slider, int value)
     const HWND inner = slider->GetSlider()->GetHwnd();
     panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
     panel->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, value & 0xFFFF), reinterpret_cast<LPARAM>(inner));
+}
+
+namespace {
+
+void PressAndRelease(POINT at)
+{
+    win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+    win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+}
+
+POINT PointIn(HWND target, POINT offset)
+{
+    RECT r{};
+    ::GetWindowRect(target, &r);
+    return offset.x < 0 ? POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}
+                        : POINT{r.left + offset.x, r.top + offset.y};
+}
+
+// The middle of the slider's thumb on the screen.
+POINT ThumbCentre(SliderElement* slider)
+{
+    const CGfxRect thumb = slider->ClientToScreen(slider->GetThumb()->GetBounds());
+    return POINT{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+}
+
+bool WithinTrack(SliderElement* slider, POINT at)
+{
+    RECT track{};
+    ::GetWindowRect(slider->GetHwnd(), &track);
+    return at.x >= track.left - 8 && at.x <= track.right + 8;
+}
+
+} // namespace
+
+void ClickOnScreen(POINT screen)
+{
+    // The pointer comes first, and the window it leaves may let the capture
+    // go on that move (hover tracking): the button follows once it is
+    // handled, as it does for a user.
+    win::user::InjectMouseMove(screen);
+    Pump();
+    PressAndRelease(screen);
+    Pump();
+}
+
+void ClickWindow(HWND target, POINT offset) { ClickOnScreen(PointIn(target, offset)); }
+
+void ClickDlgItem(CWnd* dialog, int id) { ClickWindow(::GetDlgItem(dialog->GetSafeHwnd(), id)); }
+
+std::vector<std::function<void()>> ClickSteps(std::function<HWND()> target)
+{
+    return {[target] { win::user::InjectMouseMove(PointIn(target(), {-1, -1})); },
+            [target] { PressAndRelease(PointIn(target(), {-1, -1})); }};
+}
+
+bool DragSliderTo(KLSliderCtrl* slider, INT value)
+{
+    SliderElement* element = slider->GetSlider();
+    POINT at = ThumbCentre(element);
+    win::user::InjectMouseMove(at);
+    win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+    Pump();
+    const LONG step = value > slider->GetPos() ? 1 : -1;
+    while (slider->GetPos() != value && WithinTrack(element, at)) {
+        at.x += step;
+        win::user::InjectMouseMove(at);
+        Pump();
+    }
+    win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+    Pump();
+    return slider->GetPos() == value;
+}
+
+std::vector<std::function<void()>> DragThumbSteps(std::function<SliderElement*()> find, std::function<bool()> reached,
+                                                  bool left)
+{
+    // The pointer's place, shared by the steps.
+    auto at = std::make_shared<POINT>();
+    return {[find, at] {
+                SliderElement* slider = find();
+                ASSERT_NE(slider, nullptr);
+                *at = ThumbCentre(slider);
+                win::user::InjectMouseMove(*at);
+                win::user::InjectMouseButton(win::user::MouseButton::Left, true, *at);
+            },
+            WaitStep([find, reached, left, at] {
+                if (reached() || !WithinTrack(find(), *at))
+                    return true;
+                at->x += left ? -1 : 1;
+                win::user::InjectMouseMove(*at);
+                return false;
+            }),
+            [at] { win::user::InjectMouseButton(win::user::MouseButton::Left, false, *at); }};
 }
 
 void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body, int idleTicks)

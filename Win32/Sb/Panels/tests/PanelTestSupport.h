@@ -25,6 +25,7 @@
 
 class CIplImage;
 class KLSliderCtrl;
+class SliderElement;
 
 namespace panel_test {
 
@@ -53,6 +54,26 @@ double MeanDifference(const CIplImage* a, const CIplImage* b);
 bool WriteShotsClip(const std::string& path);
 // A slider of `panel` moved to `value` as a drag does, then let go.
 void ReleaseSlider(CWnd* panel, KLSliderCtrl* slider, int value);
+
+// Mouse input as the user gives it, injected at screen coordinates. A
+// click of the left button at `screen`, in the middle of window `target`
+// (or at `offset` from its top left corner), or in the middle of dialog
+// item `id`; each pumps the messages it makes.
+void ClickOnScreen(POINT screen);
+void ClickWindow(HWND target, POINT offset = {-1, -1});
+void ClickDlgItem(CWnd* dialog, int id);
+// The same click as two steps of RunWithSteps (the pointer moved over the
+// window `target` gives when they run, then the button pressed and let go),
+// whose modal loop takes the input.
+std::vector<std::function<void()>> ClickSteps(std::function<HWND()> target);
+// Drags the thumb of `slider` with the mouse until the slider stands at
+// `value`, then lets go; false when it never gets there.
+bool DragSliderTo(KLSliderCtrl* slider, INT value);
+// Steps for RunWithSteps that press the thumb of the slider `find` gives
+// when they run, move it a pixel a tick (rightwards, or leftwards when
+// `left`) until `reached` holds or the thumb leaves the track, and let go.
+std::vector<std::function<void()>> DragThumbSteps(std::function<SliderElement*()> find,
+                                                  std::function<bool()> reached, bool left = false);
 
 class PanelShell : public CSBViewShell {
 public:
