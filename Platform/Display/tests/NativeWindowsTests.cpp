@@ -646,6 +646,36 @@ TEST_F(NativeWindows, AClipboardPictureGoesToTheDesktopAsBmpAndPng)
     EXPECT_TRUE(PumpUntil([&] { return m_x->ClipboardOwner() != theirs; }));
 }
 
+// Emptying the clipboard takes the picture back from the desktop: its owner
+// gives up the CLIPBOARD selection, other programs are offered no picture
+// any more, and ours does not come back on its own.
+TEST_F(NativeWindows, EmptyingTheClipboardGivesUpThePictureOnTheDesktop)
+{
+    HWND main = Make("Native Emptied", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 500, 400});
+    CopyPicture(main, PatternDib(24, 16));
+    std::vector<uint8_t> bytes;
+    std::string type;
+    auto offersPicture = [&] {
+        return m_x->ReadSelection("TARGETS", &bytes, &type) &&
+               std::string(bytes.begin(), bytes.end()).find("image/") != std::string::npos;
+    };
+    ASSERT_TRUE(PumpUntil(offersPicture));
+    const display_test::XId picture = m_x->ClipboardOwner();
+    ASSERT_NE(picture, 0u);
+
+    ASSERT_TRUE(OpenClipboard(main));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_TRUE(PumpUntil([&] { return m_x->ClipboardOwner() != picture; })) << "the picture's owner gave it up";
+    for (int i = 0; i < 30; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(m_x->ClipboardOwner(), picture) << "and does not take it back";
+    EXPECT_FALSE(offersPicture()) << std::string(bytes.begin(), bytes.end());
+    EXPECT_FALSE(m_x->ReadSelection("image/bmp", &bytes, &type) && !bytes.empty());
+}
+
 } // namespace
 
 TEST_F(NativeWindows, AWindowFillingTheScreenIsAFullScreenNativeWindowAndComesBack)

@@ -331,6 +331,12 @@ float CRetimerDlg::OutputFrameRate() const
 void CRetimerDlg::OnStartStop()
 {
     if (!m_bRunning) {
+        // Marks at the same time leave nothing to write: Start is refused
+        // before any file is asked about or touched.
+        if (m_pPanel && m_pPanel->GetPlayer() && m_pPanel->GetMarkOut() <= m_pPanel->GetMarkIn()) {
+            ShowPanelMessage(kEmptyRange, FileNameOf(m_strMediaPath), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
         TakeOutputPath();
         if (Exists(m_strOutputPath) &&
             ShowPanelMessage(kReplaceFile, FileNameOf(m_strOutputPath), MB_YESNO | MB_ICONQUESTION) != IDYES)

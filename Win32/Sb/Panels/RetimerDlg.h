@@ -53,6 +53,7 @@ public:
     static constexpr UINT kBrowseTitle = 4225;
     static constexpr UINT kReplaceFile = 61464;
     static constexpr UINT kCannotWrite = 61480;
+    static constexpr UINT kEmptyRange = 61501;
     static constexpr UINT kApplicationTitle = 57344;
     static constexpr UINT kWarpedSuffix = 41472;
 

@@ -77,6 +77,15 @@ protected:
         EXPECT_NE(panel, nullptr);
         return panel;
     }
+    // The room on a still with `clip` attached without being played: only
+    // the clip's file matters.
+    CCuttingRoomPanel* OpenAttached(Scene& clip)
+    {
+        CCuttingRoomPanel* panel = Open(StillScene("shown", 2));
+        if (panel)
+            panel->AttachScene(&clip);
+        return panel;
+    }
     HWND Item(CCuttingRoomPanel* panel, int id) { return ::GetDlgItem(panel->GetSafeHwnd(), id); }
     bool Enabled(CCuttingRoomPanel* panel, int id) { return ::IsWindowEnabled(Item(panel, id)) != FALSE; }
     bool Visible(CCuttingRoomPanel* panel, int id) { return ::IsWindowVisible(Item(panel, id)) != FALSE; }
@@ -275,9 +284,12 @@ TEST_F(CuttingRoomTest, EnterActsOnTheFocusedCommandOnly)
 {
     CCuttingRoomPanel* panel = Open(StillScene("enter", 4));
     ASSERT_NE(panel, nullptr);
+    // The Enter key as the user presses it, through the program's loop.
     auto enter = [&](int id) {
         ::SetFocus(Item(panel, id));
-        panel->SendMessage(WM_COMMAND, IDOK, 0);
+        ASSERT_EQ(::GetFocus(), Item(panel, id));
+        PressKey(VK_RETURN);
+        PumpAsTheProgram();
         Pump();
     };
     Type(panel, "1.5");
@@ -299,9 +311,12 @@ TEST_F(CuttingRoomTest, EnterOnSplitAndSaveClipActsOnTheClip)
     ASSERT_TRUE(Enabled(panel, CCuttingRoomPanel::kSaveClip));
     Seek(1000);
     ASSERT_TRUE(Enabled(panel, CCuttingRoomPanel::kSplit));
+    // The Enter key as the user presses it, through the program's loop.
     auto enter = [&](int id) {
         ::SetFocus(Item(panel, id));
-        panel->SendMessage(WM_COMMAND, IDOK, 0);
+        ASSERT_EQ(::GetFocus(), Item(panel, id));
+        PressKey(VK_RETURN);
+        PumpAsTheProgram();
         Pump();
     };
     // 3237 opens the save dialog of the clip; it is cancelled here.
@@ -479,11 +494,9 @@ BOOL WritesHalfAndFails(CString&, CString& target, LONGLONG, LONGLONG)
 TEST_F(CuttingRoomTest, AFailedExtractionLeavesNothingAndTellsTheUser)
 {
     const std::string clip = Clip("keep.avi");
-    // The clip is attached without being played: only its file matters.
-    CCuttingRoomPanel* panel = Open(StillScene("shown", 2));
-    ASSERT_NE(panel, nullptr);
     Scene attached(clip.c_str());
-    panel->AttachScene(&attached);
+    CCuttingRoomPanel* panel = OpenAttached(attached);
+    ASSERT_NE(panel, nullptr);
     const fs::path folder = fs::path(files.File("failed"));
     fs::create_directories(folder);
     const std::string target = (folder / "sound.wav").string();
@@ -496,16 +509,26 @@ TEST_F(CuttingRoomTest, AFailedExtractionLeavesNothingAndTellsTheUser)
         SoundExtractor extractor;
         bool clipPath;
     };
-    const std::string otherSpelling = fs::path(clip).parent_path().string() + "/./" + fs::path(clip).filename().string();
+    const std::string clipFolder = fs::path(clip).parent_path().string();
+    const std::string clipFile = fs::path(clip).filename().string();
+    const std::string link = files.File("keep-link.wav");
+    fs::create_symlink(clip, link);
     for (const Case& c : {Case{"extractor fails", target, &WritesHalfAndFails, false},
                           Case{"folder missing", (folder / "none" / "x.wav").string(), nullptr, false},
-                          Case{"the clip itself", otherSpelling, nullptr, true}}) {
+                          Case{"the clip itself through ./", clipFolder + "/./" + clipFile, nullptr, true},
+                          Case{"the clip itself through //", clipFolder + "//" + clipFile, nullptr, true},
+                          Case{"the clip itself through / and //", "/" + clipFolder + "//" + clipFile, nullptr, true},
+                          Case{"a link to the clip", link, nullptr, true}}) {
         ShownMessages().clear();
         SetSoundExtractor(c.extractor);
         EXPECT_FALSE(panel->ExtractSoundTo(c.target.c_str())) << c.name;
         ASSERT_EQ(ShownMessages().size(), 1u) << c.name;
+        if (c.clipPath) {
+            EXPECT_NE(ShownMessages()[0].find("is the clip you are working on"), std::string::npos) << c.name;
+        }
         EXPECT_FALSE(view->GetLibrary()->IsInLibrary(c.target.c_str())) << c.name;
     }
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link is left as it was";
     std::ifstream kept(target);
     std::string text;
     kept >> text;
@@ -513,6 +536,69 @@ TEST_F(CuttingRoomTest, AFailedExtractionLeavesNothingAndTellsTheUser)
     EXPECT_EQ(media_fixtures::ReadBytes(clip), clipBytes) << "the clip is untouched";
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename(), "sound.wav") << "no temporary file is left";
+    panel->AttachScene(nullptr);
+}
+
+// A WAV file whose "fmt " chunk holds 18 bytes (PCM with its two-byte
+// extension size), as some extractors write it, and its sound.
+std::vector<unsigned char> WavWithLongFormatChunk()
+{
+    std::vector<unsigned char> bytes;
+    auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    constexpr std::uint32_t kFrames = 4800;
+    constexpr std::uint32_t kData = kFrames * 4;
+    tag("RIFF");
+    put(4 + 8 + 18 + 8 + kData, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(18, 4);
+    put(1, 2);                // PCM
+    put(2, 2);                // stereo
+    put(kSampleRate, 4);
+    put(kSampleRate * 4, 4);  // bytes a second
+    put(4, 2);                // block
+    put(16, 2);               // bits
+    put(0, 2);                // extension size
+    tag("data");
+    put(kData, 4);
+    for (std::uint32_t i = 0; i < kFrames; ++i) {
+        const auto sample = static_cast<std::int16_t>(std::lround(8000 * std::sin(i * 0.05)));
+        put(static_cast<std::uint16_t>(sample), 2);
+        put(static_cast<std::uint16_t>(-sample), 2);
+    }
+    return bytes;
+}
+
+BOOL WritesALongFormatChunk(CString&, CString& target, LONGLONG, LONGLONG)
+{
+    const std::vector<unsigned char> bytes = WavWithLongFormatChunk();
+    std::ofstream(static_cast<LPCSTR>(target), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return TRUE;
+}
+
+TEST_F(CuttingRoomTest, ASoundWhoseFormatChunkIsLongerIsSavedAsWritten)
+{
+    Scene attached(Clip("long-format.avi").c_str());
+    CCuttingRoomPanel* panel = OpenAttached(attached);
+    ASSERT_NE(panel, nullptr);
+    const std::string target = files.File("long-format.wav");
+    SetSoundExtractor(&WritesALongFormatChunk);
+    ShownMessages().clear();
+    EXPECT_TRUE(panel->ExtractSoundTo(target.c_str()));
+    EXPECT_TRUE(ShownMessages().empty());
+    EXPECT_EQ(media_fixtures::ReadBytes(target), WavWithLongFormatChunk()) << "not a byte changed";
+    EXPECT_EQ(WavFormatChunkLength(target.c_str()), 18);
+    media_fixtures::WavFileInfo info;
+    ASSERT_TRUE(media_fixtures::ReadWavFileInfo(target, info));
+    EXPECT_EQ(info.sampleRate, static_cast<unsigned>(kSampleRate));
+    EXPECT_TRUE(info.sizesAgree);
+    EXPECT_EQ(info.dataBytes, 4800u * 4);
+    EXPECT_TRUE(view->GetLibrary()->IsInLibrary(target.c_str()));
     panel->AttachScene(nullptr);
 }
 

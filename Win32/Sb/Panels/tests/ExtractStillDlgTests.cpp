@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "tests/support/FileSizeLimit.h"
 #include "Platform/Win/User/Clipboard.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Library/LibraryWnd.h"
@@ -223,16 +224,87 @@ TEST_F(StillDialogTest, NothingTheUserKeepsIsLost)
 
     // The clip's own file under another spelling, with numbering on or off.
     const auto clipBytes = media_fixtures::ReadBytes(still);
-    const std::string spelt = fs::path(still).parent_path().string() + "/./" + fs::path(still).filename().string();
-    for (bool numbering : {true, false}) {
-        Check(CExtractStillDlg::kNumbering, numbering);
-        dlg.ParseName();
-        ShownMessages().clear();
-        const int grabs = dlg.grabs;
-        EXPECT_FALSE(dlg.SaveStill(spelt.c_str())) << numbering;
-        EXPECT_EQ(dlg.grabs, grabs) << "nothing grabbed";
+    const std::string folder = fs::path(still).parent_path().string();
+    const std::string file = fs::path(still).filename().string();
+    const std::string link = files.File("link-to-clip.bmp");
+    fs::create_symlink(still, link);
+    for (const std::string& spelt : {folder + "/./" + file, folder + "//" + file, "/" + folder + "//./" + file, link}) {
+        for (bool numbering : {true, false}) {
+            SCOPED_TRACE(spelt + (numbering ? " numbered" : " plain"));
+            Check(CExtractStillDlg::kNumbering, numbering);
+            dlg.ParseName();
+            ShownMessages().clear();
+            // Without numbering the replace question comes first; Yes
+            // brings the refusal.
+            if (!numbering)
+                MessageAnswers().push_back(IDYES);
+            const int grabs = dlg.grabs;
+            EXPECT_FALSE(dlg.SaveStill(spelt.c_str()));
+            EXPECT_EQ(dlg.grabs, grabs) << "nothing grabbed";
+            ASSERT_FALSE(ShownMessages().empty());
+            EXPECT_NE(ShownMessages().back().find("is the clip you are working on"), std::string::npos)
+                << ShownMessages().back();
+            MessageAnswers().clear();
+        }
     }
     EXPECT_EQ(media_fixtures::ReadBytes(still), clipBytes) << "the clip is untouched";
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link is left as it was";
+}
+
+// Saving over a file the user agreed to replace, when the grab or the write
+// fails after the question: the old file stays as it was, the user is told
+// of a failed write, and no temporary file is left beside it.
+TEST_F(StillDialogTest, ASaveThatFailsAfterTheGrabLeavesTheTargetAndNoTemporaryFile)
+{
+    TestStillDlg& dlg = Open();
+    const fs::path folder = files.File("kept");
+    fs::create_directories(folder);
+    struct Case {
+        const char* what;
+        const char* name;
+        int frameKind;
+        bool diskFull;
+    };
+    for (const Case& c : {Case{"no frame", "kept.bmp", 0, false},
+                          Case{"the disk fills up: BMP", "kept.bmp", 3, true},
+                          Case{"the disk fills up: JPEG", "kept.jpg", 3, true},
+                          Case{"the disk fills up: TIFF", "kept.tif", 3, true},
+                          Case{"the disk fills up: 16-bit BMP", "kept.bmp", 1, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string target = (folder / c.name).string();
+        std::ofstream(target) << "kept";
+        SetName(target);
+        dlg.frameKind = c.frameKind;
+        ShownMessages().clear();
+        MessageAnswers().push_back(IDYES);
+        const int grabs = dlg.grabs;
+        {
+            // Room for the few bytes of a check, not for the picture.
+            testing_support::FileSizeLimit limit(c.diskFull ? 40 : ~0ull);
+            ASSERT_TRUE(!c.diskFull || limit.Active());
+            Command(CExtractStillDlg::kSave);
+        }
+        MessageAnswers().clear();
+        EXPECT_EQ(dlg.grabs, grabs + 1) << "the frame was grabbed after the question";
+        ASSERT_FALSE(ShownMessages().empty());
+        EXPECT_NE(ShownMessages().front().find("exists already"), std::string::npos) << "asked first";
+        if (c.diskFull) {
+            ASSERT_EQ(ShownMessages().size(), 2u);
+            EXPECT_NE(ShownMessages().back().find("could not be written"), std::string::npos) << ShownMessages().back();
+        }
+        EXPECT_EQ(media_fixtures::ReadBytes(target), std::vector<unsigned char>({'k', 'e', 'p', 't'}));
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string(), c.name) << "no temporary file is left";
+        EXPECT_FALSE(view->GetLibrary()->IsInLibrary(target.c_str()));
+        fs::remove(target);
+    }
+    // With room again the same save goes through.
+    const std::string target = (folder / "kept.bmp").string();
+    SetName(target);
+    dlg.frameKind = 3;
+    Command(CExtractStillDlg::kSave);
+    EXPECT_GT(media_fixtures::ReadBytes(target).size(), 54u);
+    EXPECT_TRUE(view->GetLibrary()->IsInLibrary(target.c_str()));
 }
 
 TEST_F(StillDialogTest, SixteenBitFramesSaveAtTheirDepthAndAreNotCopied)

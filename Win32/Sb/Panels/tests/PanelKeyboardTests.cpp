@@ -52,20 +52,6 @@ TEST_F(PanelKeys, EnterOnRevertRevertsAndEscapeRevertsThenCloses)
     EXPECT_EQ(view->GetModePanelOf(CColorPanel::kMode), nullptr);
 }
 
-// Runs the queue as the program's loop does: every message is offered to
-// the thread's PreTranslateMessage first, so a docked panel's keys go
-// through its dialog handling.
-void PumpAsTheProgram()
-{
-    MSG msg;
-    for (int i = 0; i < 2000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (AfxGetThread() && AfxGetThread()->PreTranslateMessage(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
 TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
 {
     // On the transitions panel a row is chosen, then Enter is pressed

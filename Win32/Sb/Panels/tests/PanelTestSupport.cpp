@@ -86,6 +86,17 @@ void UseProgramModules()
 
 void Pump() { user_test::PumpUntilIdle(); }
 
+void PumpAsTheProgram()
+{
+    MSG msg;
+    for (int i = 0; i < 2000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (AfxGetThread() && AfxGetThread()->PreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
 void PressKey(UINT key)
 {
     win::user::InjectKey(key, true);

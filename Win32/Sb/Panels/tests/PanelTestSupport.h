@@ -34,6 +34,10 @@ std::vector<std::string>& ShownMessages();
 // The answers the next message boxes give, in order (IDOK once empty).
 std::deque<int>& MessageAnswers();
 void Pump();
+// Runs the queue as the program's loop does: every message is offered to
+// the thread's PreTranslateMessage first, so a docked panel's keys go
+// through its dialog handling.
+void PumpAsTheProgram();
 void PressKey(UINT key);
 // Runs `steps` one per timer tick while `body` runs (a modal loop); a
 // dialog left open `idleTicks` ticks (of 20 ms) after the steps is ended

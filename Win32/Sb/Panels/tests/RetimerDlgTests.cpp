@@ -390,14 +390,30 @@ TEST_F(RetimerTest, AClipOfNoLengthHasATenMillisecondSliderAndEqualMarksShowNoPr
     PanelCommand(CRetimerControlPanel::kMarkIn);
     PanelCommand(CRetimerControlPanel::kMarkOut);
     ASSERT_EQ(shown->GetMarkIn(), shown->GetMarkOut());
-    SetOutput(files.File("empty.avi"));
+    // Start with nothing marked is refused at once: one message naming the
+    // clip, no question about the file, nothing written, still previewing.
+    const std::string output = files.File("empty.avi");
+    SetOutput(output);
+    ShownMessages().clear();
     Command(dialog, CRetimerDlg::kStartStop);
-    if (dialog.IsRunning()) {
-        EXPECT_EQ(shown->GetRetimeDuration(), 0u);
-        const DWORD start = ::GetTickCount();
-        PumpUntil([&] { return ::GetTickCount() - start > 4 * ClipPreviewPanel::kTimerMilliseconds || !dialog.IsRunning(); });
-        EXPECT_EQ(shown->GetPaneText(0).Find('%'), -1) << "no percentage of nothing";
-    }
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_FALSE(shown->IsRunning());
+    EXPECT_EQ(Text(dialog, CRetimerDlg::kStartStop), "Start");
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_NE(ShownMessages()[0].find("marked part of still.avi is empty"), std::string::npos) << ShownMessages()[0];
+    EXPECT_NE(shown->GetPlayer(), nullptr) << "previewing";
+    EXPECT_TRUE(Enabled(dialog, CRetimerDlg::kBrowse));
+    const DWORD start = ::GetTickCount();
+    PumpUntil([&] { return ::GetTickCount() - start > 4 * ClipPreviewPanel::kTimerMilliseconds; });
+    EXPECT_EQ(shown->GetPaneText(0).Find('%'), -1) << "no percentage of nothing";
+    EXPECT_FALSE(fs::exists(output));
+    // An existing file of that name is neither asked about nor touched.
+    std::ofstream(output) << "keep";
+    ShownMessages().clear();
+    Command(dialog, CRetimerDlg::kStartStop);
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(ShownMessages().size(), 1u) << "the refusal alone";
+    EXPECT_EQ(media_fixtures::ReadBytes(output).size(), 4u);
 }
 
 // Reads the frame number of a raw 24-bit frame of the output, stored
