@@ -20,15 +20,13 @@
 // label of each run says what the stream thread got.
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -59,23 +57,30 @@ int Seconds()
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+// A thread's id as the kernel gives it.
+using ThreadId = int;
+
 // The threads of the process now.
-std::set<pid_t> Threads()
+std::set<ThreadId> Threads()
 {
-    std::set<pid_t> threads;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.')
-                threads.insert(static_cast<pid_t>(std::atol(entry->d_name)));
-        closedir(tasks);
-    }
+    std::set<ThreadId> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+        threads.insert(std::atoi(entry.path().filename().c_str()));
     return threads;
+}
+
+// The process's id: that of its first thread, which pumps the host window.
+ThreadId ProcessId()
+{
+    std::error_code error;
+    return std::atoi(std::filesystem::read_symlink("/proc/self", error).c_str());
 }
 
 // A thread's processor time in seconds from its CPU clock (the clock
 // pthread_getcpuclockid gives for it, made from the thread's id); -1 once
 // the thread has ended.
-double ThreadCpuSeconds(pid_t thread)
+double ThreadCpuSeconds(ThreadId thread)
 {
     const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(thread) << 3) | 6);
     timespec time{};
@@ -85,7 +90,7 @@ double ThreadCpuSeconds(pid_t thread)
 }
 
 // The scheduling of a thread as /proc/self/task/<id>/stat gives it.
-std::string ThreadScheduling(pid_t thread)
+std::string ThreadScheduling(ThreadId thread)
 {
     std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -119,18 +124,18 @@ public:
             for (auto& [thread, entry] : m_threads)
                 if (m_initial.count(thread) != 0)
                     entry.first = entry.last;
-        for (pid_t thread : Threads())
+        for (ThreadId thread : Threads())
             if (m_roles.count(thread) == 0 && m_before.count(thread) == 0) {
                 m_roles[thread] = role;
                 if (role == "stream" && m_streamScheduling.empty())
                     m_streamScheduling = ThreadScheduling(thread);
             }
-        for (pid_t thread : Threads())
+        for (ThreadId thread : Threads())
             m_before.insert(thread);
     }
     void Sample()
     {
-        for (pid_t thread : Threads()) {
+        for (ThreadId thread : Threads()) {
             const double cpu = ThreadCpuSeconds(thread);
             if (cpu < 0)
                 continue;
@@ -156,17 +161,17 @@ private:
         double first = -1;
         double last = 0;
     };
-    std::string RoleOf(pid_t thread) const
+    std::string RoleOf(ThreadId thread) const
     {
-        if (thread == getpid())
+        if (thread == ProcessId())
             return "ui";
         const auto found = m_roles.find(thread);
         return found != m_roles.end() ? found->second : "bus";
     }
-    std::set<pid_t> m_initial;
-    std::set<pid_t> m_before;
-    std::map<pid_t, std::string> m_roles;
-    std::map<pid_t, Entry> m_threads;
+    std::set<ThreadId> m_initial;
+    std::set<ThreadId> m_before;
+    std::map<ThreadId, std::string> m_roles;
+    std::map<ThreadId, Entry> m_threads;
     std::string m_streamScheduling;
 };
 

@@ -600,6 +600,26 @@ bool WriteDvType1File(const std::string& path, const std::vector<std::vector<uns
     return writer.Finish() >= 0;
 }
 
+namespace {
+
+// The BITMAPINFOHEADER of a compressed video stream of the stream's size
+// and handler.
+void SetVideoFormat(av::AviStreamFormat& video, DWORD imageSize)
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = video.width;
+    header.biHeight = video.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = video.handler;
+    header.biSizeImage = imageSize;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
+    video.format.assign(bytes, bytes + sizeof header);
+}
+
+} // namespace
+
 bool WriteDvType2File(const std::string& path, const std::vector<std::vector<unsigned char>>& frames, int channels,
                       int sampleRate)
 {
@@ -616,16 +636,7 @@ bool WriteDvType2File(const std::string& path, const std::vector<std::vector<uns
     video.rate = pal ? 25 : 30000;
     video.width = 720;
     video.height = pal ? 576 : 480;
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = video.width;
-    header.biHeight = video.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = av::kAviHandlerDvsd;
-    header.biSizeImage = static_cast<DWORD>(frames.front().size());
-    const auto* headerBytes = reinterpret_cast<const uint8_t*>(&header);
-    video.format.assign(headerBytes, headerBytes + sizeof header);
+    SetVideoFormat(video, static_cast<DWORD>(frames.front().size()));
     const int videoStream = writer.AddStream(video);
     int audioStream = -1;
     if (channels > 0) {
@@ -668,6 +679,18 @@ bool WriteDvType2File(const std::string& path, const std::vector<std::vector<uns
     return writer.Finish() >= 0;
 }
 
+bool CutDvFileInItsLastFrame(const std::string& path)
+{
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    // The header of the last '00dc' chunk of a 120000-byte (525/60) frame.
+    const unsigned char chunk[8] = {'0', '0', 'd', 'c', 0xC0, 0xD4, 0x01, 0x00};
+    const auto last = std::find_end(bytes.begin(), bytes.end(), chunk, chunk + 8);
+    if (last == bytes.end())
+        return false;
+    bytes.resize(static_cast<size_t>(last - bytes.begin()) + 8 + 60000);
+    return WriteBytes(path, bytes);
+}
+
 bool WriteMjpegAvi(const std::string& path, int frames)
 {
     std::vector<unsigned char> picture;
@@ -682,16 +705,7 @@ bool WriteMjpegAvi(const std::string& path, int frames)
     video.rate = 25;
     video.width = 320;
     video.height = 240;
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 320;
-    header.biHeight = 240;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = video.handler;
-    header.biSizeImage = static_cast<DWORD>(picture.size());
-    const auto* headerBytes = reinterpret_cast<const uint8_t*>(&header);
-    video.format.assign(headerBytes, headerBytes + sizeof header);
+    SetVideoFormat(video, static_cast<DWORD>(picture.size()));
     const int stream = writer.AddStream(video);
     if (stream < 0)
         return false;

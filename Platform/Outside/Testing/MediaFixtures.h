@@ -136,6 +136,9 @@ bool WriteDvType1File(const std::string& path, const std::vector<std::vector<uns
 // channels at `sampleRate` (no sound stream when `channels` is 0).
 bool WriteDvType2File(const std::string& path, const std::vector<std::vector<unsigned char>>& frames, int channels,
                       int sampleRate);
+// Cuts a 525/60 DV AVI file short in the middle of its last frame (and
+// drops its indexes, which follow).
+bool CutDvFileInItsLastFrame(const std::string& path);
 // An AVI file of `frames` Motion-JPEG pictures of 320 x 240: a video file
 // that is no DV.
 bool WriteMjpegAvi(const std::string& path, int frames);

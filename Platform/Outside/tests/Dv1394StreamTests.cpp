@@ -206,12 +206,7 @@ TEST_F(Dv1394Streams, BadDvFilesAreRefusedOrReadUpToTheFault)
     // Cut short in the middle of its last frame.
     const std::string cut = m_dir.File("cut.avi");
     ASSERT_TRUE(media_fixtures::WriteDvType2File(cut, frames, 2, 48000));
-    std::vector<unsigned char> bytes = media_fixtures::ReadBytes(cut);
-    const unsigned char chunk[8] = {'0', '0', 'd', 'c', 0xC0, 0xD4, 0x01, 0x00};  // a 120000-byte frame
-    const auto last = std::find_end(bytes.begin(), bytes.end(), chunk, chunk + 8);
-    ASSERT_NE(last, bytes.end());
-    bytes.resize(static_cast<size_t>(last - bytes.begin()) + 8 + 60000);
-    ASSERT_TRUE(media_fixtures::WriteBytes(cut, bytes));
+    ASSERT_TRUE(media_fixtures::CutDvFileInItsLastFrame(cut));
     ASSERT_EQ(SelectFile(transmitter, cut, block), kDvOk);
     EXPECT_EQ(Word(block + 272), 5u);
     ASSERT_EQ(ConfigAudioEncoder(transmitter, 2, 48000, 8, 0), kDvOk);

@@ -963,12 +963,7 @@ TEST_F(DVStreams, BadFilesEndTheTransmitCleanlyOrAreRefused)
     // Cut short in the middle of its sixth frame: five go out, then the end.
     const std::string cut = m_dir.File("cut.avi");
     ASSERT_TRUE(media_fixtures::WriteDvType2File(cut, frames, 2, 48000));
-    std::vector<unsigned char> bytes = media_fixtures::ReadBytes(cut);
-    const unsigned char chunk[8] = {'0', '0', 'd', 'c', 0xC0, 0xD4, 0x01, 0x00};  // a 120000-byte frame
-    const auto lastFrame = std::find_end(bytes.begin(), bytes.end(), chunk, chunk + 8);
-    ASSERT_NE(lastFrame, bytes.end());
-    bytes.resize(static_cast<size_t>(lastFrame - bytes.begin()) + 8 + 60000);
-    ASSERT_TRUE(media_fixtures::WriteBytes(cut, bytes));
+    ASSERT_TRUE(media_fixtures::CutDvFileInItsLastFrame(cut));
     EXPECT_TRUE(CanTransmitFile(cut.c_str()));
     const long whole = DvFileFrames(cut);
     EXPECT_EQ(whole, 5);
