@@ -43,6 +43,10 @@ DV1394_ENTRIES(DV1394_DECLARE)
 namespace dv1394 {
 // Makes the simulated bus the one in use for the rest of the process.
 void SelectSimulatedBus();
+// Makes the real bus the one in use (for the tests of the real back end on
+// a machine without an adapter); FALSE, changing nothing, when this build
+// has no real bus.
+BOOL SelectRealBus();
 // TRUE while the real bus is in use.
 BOOL RealBusInUse();
 // The real bus's support query whatever the choice: -1 when this build has

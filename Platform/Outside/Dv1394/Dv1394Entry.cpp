@@ -51,6 +51,16 @@ namespace dv1394 {
 
 void SelectSimulatedBus() { g_backEnd.store(0); }
 
+BOOL SelectRealBus()
+{
+#if KESTRELON_HAVE_REAL_1394
+    g_backEnd.store(1);
+    return TRUE;
+#else
+    return FALSE;
+#endif
+}
+
 BOOL RealBusInUse() { return UseReal() ? TRUE : FALSE; }
 
 int ProbeRealBus(BYTE* adapters)

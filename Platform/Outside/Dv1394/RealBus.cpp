@@ -249,8 +249,9 @@ void RunStream(Stream* stream)
 BOOL StartStream(int port, BOOL transmit)
 {
     RealBus& bus = Bus();
-    auto& slot = bus.streams[transmit ? 1 : 0];
-    if (slot)
+    // A stream of the direction already runs; a failed start below leaves
+    // no entry behind.
+    if (const auto running = bus.streams.find(transmit ? 1 : 0); running != bus.streams.end() && running->second)
         return TRUE;
     auto found = std::find_if(bus.queued.begin(), bus.queued.end(),
                               [transmit](const Queued& q) { return q.transmit == transmit; });
@@ -288,7 +289,7 @@ BOOL StartStream(int port, BOOL transmit)
         return FALSE;
     }
     stream->worker = std::thread(RunStream, stream.get());
-    slot = std::move(stream);
+    bus.streams[transmit ? 1 : 0] = std::move(stream);
     return TRUE;
 }
 
@@ -301,6 +302,8 @@ void StopStreams()
         streams.swap(bus.streams);
     }
     for (auto& entry : streams) {
+        if (!entry.second)
+            continue;
         Stream& stream = *entry.second;
         stream.stop = true;
         if (stream.worker.joinable())

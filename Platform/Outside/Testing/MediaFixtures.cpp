@@ -13,6 +13,8 @@
 #include "Platform/Av/Av.h"
 #include "Platform/Av/AviWriter.h"
 #include "Platform/Outside/Testing/Probe.h"
+#include "Platform/Win/Base/Bitmap.h"
+#include "Platform/Win/Base/WaveFormat.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -594,6 +596,121 @@ bool WriteDvType1File(const std::string& path, const std::vector<std::vector<uns
         return false;
     for (const std::vector<unsigned char>& frame : frames)
         if (writer.Write(stream, -1, 1, frame.data(), frame.size(), av::kAviKeyFrame) < 0)
+            return false;
+    return writer.Finish() >= 0;
+}
+
+namespace {
+
+// The BITMAPINFOHEADER of a compressed video stream of the stream's size
+// and handler.
+void SetVideoFormat(av::AviStreamFormat& video, DWORD imageSize)
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = video.width;
+    header.biHeight = video.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = video.handler;
+    header.biSizeImage = imageSize;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
+    video.format.assign(bytes, bytes + sizeof header);
+}
+
+} // namespace
+
+bool WriteDvType2File(const std::string& path, const std::vector<std::vector<unsigned char>>& frames, int channels,
+                      int sampleRate)
+{
+    if (frames.empty())
+        return false;
+    const bool pal = frames.front().size() == 144000;
+    av::AviWriter writer;
+    if (writer.Create(path) < 0)
+        return false;
+    av::AviStreamFormat video;
+    video.type = av::kAviStreamVideo;
+    video.handler = av::kAviHandlerDvsd;
+    video.scale = pal ? 1 : 1001;
+    video.rate = pal ? 25 : 30000;
+    video.width = 720;
+    video.height = pal ? 576 : 480;
+    SetVideoFormat(video, static_cast<DWORD>(frames.front().size()));
+    const int videoStream = writer.AddStream(video);
+    int audioStream = -1;
+    if (channels > 0) {
+        av::AviStreamFormat audio;
+        audio.type = av::kAviStreamAudio;
+        audio.scale = static_cast<uint32_t>(2 * channels);
+        audio.rate = static_cast<uint32_t>(sampleRate * 2 * channels);
+        audio.sampleSize = static_cast<uint32_t>(2 * channels);
+        audio.compressed = false;
+        WAVEFORMATEX wave{};
+        wave.wFormatTag = WAVE_FORMAT_PCM;
+        wave.nChannels = static_cast<WORD>(channels);
+        wave.nSamplesPerSec = static_cast<DWORD>(sampleRate);
+        wave.nAvgBytesPerSec = static_cast<DWORD>(sampleRate * 2 * channels);
+        wave.nBlockAlign = static_cast<WORD>(2 * channels);
+        wave.wBitsPerSample = 16;
+        const auto* waveBytes = reinterpret_cast<const uint8_t*>(&wave);
+        audio.format.assign(waveBytes, waveBytes + sizeof wave);
+        audioStream = writer.AddStream(audio);
+        if (audioStream < 0)
+            return false;
+    }
+    if (videoStream < 0)
+        return false;
+    writer.SetInterleave(av::AviInterleave::ByTime);
+    int64_t samples = 0;
+    for (size_t n = 0; n < frames.size(); ++n) {
+        if (writer.Write(videoStream, static_cast<int64_t>(n), 1, frames[n].data(), frames[n].size(),
+                         av::kAviKeyFrame) < 0)
+            return false;
+        if (audioStream >= 0) {
+            const int64_t end = static_cast<int64_t>(n + 1) * sampleRate * video.scale / video.rate;
+            const std::vector<uint8_t> pcm = Tone(static_cast<int>(end - samples), channels, sampleRate, samples);
+            if (writer.Write(audioStream, samples, static_cast<uint32_t>(end - samples), pcm.data(), pcm.size(),
+                             av::kAviKeyFrame) < 0)
+                return false;
+            samples = end;
+        }
+    }
+    return writer.Finish() >= 0;
+}
+
+bool CutDvFileInItsLastFrame(const std::string& path)
+{
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    // The header of the last '00dc' chunk of a 120000-byte (525/60) frame.
+    const unsigned char chunk[8] = {'0', '0', 'd', 'c', 0xC0, 0xD4, 0x01, 0x00};
+    const auto last = std::find_end(bytes.begin(), bytes.end(), chunk, chunk + 8);
+    if (last == bytes.end())
+        return false;
+    bytes.resize(static_cast<size_t>(last - bytes.begin()) + 8 + 60000);
+    return WriteBytes(path, bytes);
+}
+
+bool WriteMjpegAvi(const std::string& path, int frames)
+{
+    std::vector<unsigned char> picture;
+    if (!EncodeStill(kEncodings[2], 320, 240, picture))
+        return false;
+    av::AviWriter writer;
+    if (writer.Create(path) < 0)
+        return false;
+    av::AviStreamFormat video;
+    video.type = av::kAviStreamVideo;
+    video.handler = av::MakeFourCC('M', 'J', 'P', 'G');
+    video.rate = 25;
+    video.width = 320;
+    video.height = 240;
+    SetVideoFormat(video, static_cast<DWORD>(picture.size()));
+    const int stream = writer.AddStream(video);
+    if (stream < 0)
+        return false;
+    for (int n = 0; n < frames; ++n)
+        if (writer.Write(stream, n, 1, picture.data(), picture.size(), av::kAviKeyFrame) < 0)
             return false;
     return writer.Finish() >= 0;
 }

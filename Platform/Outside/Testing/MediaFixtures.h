@@ -130,6 +130,18 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 // A type-1 DV AVI file: one interleaved ('iavs') stream of the given whole
 // DV frames (their sound inside), 29.97 or 25 frames a second.
 bool WriteDvType1File(const std::string& path, const std::vector<std::vector<unsigned char>>& frames, bool pal);
+// A type-2 DV AVI file: a 'dvsd' video stream of the given whole frames,
+// stored as given (the rate and size follow the first frame's system), and
+// beside it the 440 Hz tone (Tone of Probe.h) as 16-bit PCM of `channels`
+// channels at `sampleRate` (no sound stream when `channels` is 0).
+bool WriteDvType2File(const std::string& path, const std::vector<std::vector<unsigned char>>& frames, int channels,
+                      int sampleRate);
+// Cuts a 525/60 DV AVI file short in the middle of its last frame (and
+// drops its indexes, which follow).
+bool CutDvFileInItsLastFrame(const std::string& path);
+// An AVI file of `frames` Motion-JPEG pictures of 320 x 240: a video file
+// that is no DV.
+bool WriteMjpegAvi(const std::string& path, int frames);
 
 // The DV playback benchmark: a 720 x 480 NTSC DV AVI (type 2, video
 // only) of `frames` textured, moving frames; and libavcodec decoding every

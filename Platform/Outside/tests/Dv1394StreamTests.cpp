@@ -182,6 +182,69 @@ TEST_F(Dv1394Streams, FilesThatAreNoDvOrMissingAreRefused)
     CloseTransmitter(transmitter);
 }
 
+// Bad DV AVI files at the library: a video file that is no DV and sound of
+// four channels are refused; a file cut short in a frame gives its whole
+// frames and then the end of the data; a frame of the other system is
+// refused when it is read, its neighbours are not.
+TEST_F(Dv1394Streams, BadDvFilesAreRefusedOrReadUpToTheFault)
+{
+    std::vector<std::vector<BYTE>> frames;
+    for (uint32_t n = 0; n < 6; ++n)
+        frames.push_back(DvTestFrame(n, kNoTimecode, FALSE, FALSE));
+    const std::string mjpeg = m_dir.File("mjpeg.avi");
+    ASSERT_TRUE(media_fixtures::WriteMjpegAvi(mjpeg, 5));
+    const std::string four = m_dir.File("four.avi");
+    ASSERT_TRUE(media_fixtures::WriteDvType2File(four, frames, 4, 48000));
+    const DWORD transmitter = OpenTransmitter();
+    BYTE block[kDvMethodBlockSize];
+    for (const std::string& path : {mjpeg, four}) {
+        const DWORD result = SelectFile(transmitter, path, block);
+        EXPECT_NE(result, kDvOk) << path;
+        EXPECT_NE(result, kDvAcceptedWithWarning) << path;
+    }
+
+    // Cut short in the middle of its last frame.
+    const std::string cut = m_dir.File("cut.avi");
+    ASSERT_TRUE(media_fixtures::WriteDvType2File(cut, frames, 2, 48000));
+    ASSERT_TRUE(media_fixtures::CutDvFileInItsLastFrame(cut));
+    ASSERT_EQ(SelectFile(transmitter, cut, block), kDvOk);
+    EXPECT_EQ(Word(block + 272), 5u);
+    ASSERT_EQ(ConfigAudioEncoder(transmitter, 2, 48000, 8, 0), kDvOk);
+    std::vector<BYTE> frame(kDvFrameSize525 + 16, 0xEE);
+    for (DWORD n = 1; n <= 6; ++n) {
+        DWORD number = n;
+        const DWORD read = ReadDVStreamData(transmitter, frame.data(), &number, 0);
+        EXPECT_EQ(read, n <= 5 ? kDvOk : kDvEndOfVideoAudio) << n;
+        EXPECT_EQ(frame[kDvFrameSize525], 0xEE) << "nothing past the frame";
+    }
+
+    // The fourth of six frames is of 625/50.
+    std::vector<std::vector<BYTE>> mixed = frames;
+    mixed[3] = DvTestFrame(3, kNoTimecode, TRUE, FALSE);
+    const std::string other = m_dir.File("mixed.avi");
+    ASSERT_TRUE(media_fixtures::WriteDvType2File(other, mixed, 2, 48000));
+    ASSERT_EQ(SelectFile(transmitter, other, block), kDvOk);
+    EXPECT_EQ(Word(block + 256), 2u);
+    EXPECT_EQ(Word(block + 272), 6u);
+    ASSERT_EQ(ConfigAudioEncoder(transmitter, 2, 48000, 8, 0), kDvOk);
+    for (DWORD n = 1; n <= 6; ++n) {
+        DWORD number = n;
+        const DWORD read = ReadDVStreamData(transmitter, frame.data(), &number, 0);
+        if (n == 4) {
+            EXPECT_NE(read, kDvOk);
+            EXPECT_NE(read, kDvEndOfVideoAudio);
+            EXPECT_NE(read, kDvBadAudio);
+        } else {
+            EXPECT_EQ(read, kDvOk) << n;
+            EXPECT_EQ(PCMtoDV(transmitter, frame.data(), 0), kDvOk) << n;
+            EXPECT_FALSE(DvFrameIs625(frame.data())) << n;
+        }
+        EXPECT_EQ(frame[kDvFrameSize525], 0xEE) << "nothing past the frame";
+    }
+    CloseTransmitter(transmitter);
+    EXPECT_EQ(DvStreamOpenHandles(), 0);
+}
+
 TEST_F(Dv1394Streams, AClipWithoutSoundIsAcceptedWithAWarningAndPalIsFormat3)
 {
     const std::string silent = m_dir.File("silent.avi");

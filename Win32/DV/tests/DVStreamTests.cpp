@@ -3,7 +3,10 @@
 // limits and failures, and the live feed.
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Outside/Testing/Probe.h"
 #include "Win32/DV/tests/DVTestSupport.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
 #include "tests/support/TempDir.h"
@@ -600,6 +604,50 @@ TEST_F(DVStreams, ACaptureOfTheTapeReadsBackAsItsFramesWithSound)
 }
 
 
+// The frames of a type-2 file as the stream library sends them, with the
+// file's sound put into each.
+std::vector<std::vector<BYTE>> FramesAsSent(const std::string& file)
+{
+    std::vector<std::vector<BYTE>> frames;
+    const DWORD transmitter = OpenTransmitter();
+    BYTE block[kDvMethodBlockSize] = {};
+    std::strncpy(reinterpret_cast<char*>(block), file.c_str(), 255);
+    const DWORD selected = SelectTransmitterInputMethod(transmitter, 18, block);
+    DWORD format = 0, count = 0;
+    std::memcpy(&format, block + 256, 4);
+    std::memcpy(&count, block + 272, 4);
+    if (selected == kDvOk && ConfigAudioEncoder(transmitter, format, 48000, 8, 0) == kDvOk)
+        for (DWORD n = 1; n <= count; ++n) {
+            std::vector<BYTE> frame(format == 3 ? kDvFrameSize625 : kDvFrameSize525);
+            DWORD number = n;
+            if (ReadDVStreamData(transmitter, frame.data(), &number, 0) != kDvOk ||
+                PCMtoDV(transmitter, frame.data(), 0) != kDvOk)
+                break;
+            frames.push_back(std::move(frame));
+        }
+    CloseTransmitter(transmitter);
+    return frames;
+}
+
+// The largest difference between the sound of a raw DV stream and the
+// 440 Hz stereo tone at 48 kHz from its first sample; -1 when the stream
+// has no sound or not `samples` of it.
+int WorstToneDifference(const std::string& raw, size_t samples)
+{
+    media_fixtures::ReadBackFile back;
+    if (!media_fixtures::ReadBackMediaFile(raw, back) || !back.audio || back.audioRate != 48000 ||
+        back.audio16.size() != 2 * samples)
+        return -1;
+    const std::vector<uint8_t> tone = media_fixtures::Tone(static_cast<int>(samples), 2, 48000);
+    int worst = 0;
+    for (size_t i = 0; i < back.audio16.size(); ++i) {
+        int16_t want = 0;
+        std::memcpy(&want, tone.data() + 2 * i, 2);
+        worst = std::max(worst, std::abs(back.audio16[i] - want));
+    }
+    return worst;
+}
+
 TEST_F(DVStreams, FilesOfEachSystemAndTypeLandOnTheTapeFrameForFrame)
 {
     const BYTE none[4] = {0, 0, 0, 0};
@@ -607,13 +655,19 @@ TEST_F(DVStreams, FilesOfEachSystemAndTypeLandOnTheTapeFrameForFrame)
         for (const int type : {1, 2}) {
             const std::string name = std::string(pal ? "pal" : "ntsc") + "-type" + std::to_string(type);
             const std::string file = m_dir.File(name + ".avi");
+            // Each file carries the 440 Hz tone: a type-2 file beside its
+            // pictures, a type-1 file inside its frames.
+            std::vector<std::vector<BYTE>> frames;
+            for (uint32_t n = 0; n < 20; ++n)
+                frames.push_back(DvTestFrame(n, none, pal, FALSE));
             if (type == 1) {
-                std::vector<std::vector<BYTE>> frames;
-                for (uint32_t n = 0; n < 20; ++n)
-                    frames.push_back(DvTestFrame(n, none, pal, FALSE));
+                const std::string sound = m_dir.File(name + "-sound.avi");
+                ASSERT_TRUE(media_fixtures::WriteDvType2File(sound, frames, 2, 48000)) << name;
+                frames = FramesAsSent(sound);
+                ASSERT_EQ(frames.size(), 20u) << name;
                 ASSERT_TRUE(media_fixtures::WriteDvType1File(file, frames, pal != FALSE)) << name;
             } else {
-                ASSERT_TRUE(WriteDvTestFile(file, 20, pal)) << name;
+                ASSERT_TRUE(media_fixtures::WriteDvType2File(file, frames, 2, 48000)) << name;
             }
             SimulatedBusDefault();
             DeckConfigOf(SimulatedDeckId()).system625 = pal;
@@ -637,9 +691,18 @@ TEST_F(DVStreams, FilesOfEachSystemAndTypeLandOnTheTapeFrameForFrame)
             EXPECT_EQ(stats.framesRecorded, 20) << name;
             EXPECT_EQ(stats.repeats, 0) << name;
             const long last = static_cast<long>(DeckPosition(deck)) - 1;
-            for (int n = 0; n < 20; ++n)
-                EXPECT_EQ(VideoBlocks(DeckTapeFrame(deck, last - 19 + n)), VideoBlocks(DvTestFrame(n, none, pal, FALSE)))
+            std::vector<BYTE> tape;
+            for (int n = 0; n < 20; ++n) {
+                const std::vector<BYTE> recorded = DeckTapeFrame(deck, last - 19 + n);
+                EXPECT_EQ(VideoBlocks(recorded), VideoBlocks(DvTestFrame(n, none, pal, FALSE)))
                     << name << " frame " << n;
+                tape.insert(tape.end(), recorded.begin(), recorded.end());
+            }
+            // The tape's frames carry the file's sound, sample for sample:
+            // 1600 and 1602 samples a frame on 525/60, 1920 on 625/50.
+            const std::string raw = m_dir.File(name + "-tape.dv");
+            ASSERT_TRUE(media_fixtures::WriteBytes(raw, tape)) << name;
+            EXPECT_EQ(WorstToneDifference(raw, pal ? 20 * 1920 : 4 * 8008), 0) << name << ": the tape's sound";
             player->SetClosing(1);
             player.reset();
             host.posted.clear();
@@ -719,6 +782,229 @@ TEST_F(DVStreams, TransmitModeCommandsStopDuringACaptureAndAClosingPlayer)
     EXPECT_EQ(player->StartLiveFeed(), 1);
     EXPECT_EQ(Mode(), CDVPlayer::NullState);
     EXPECT_EQ(player->GetActiveStreamData(), nullptr);
+}
+
+// The deck's clock runs by hand while a test lives: the tape moves only by
+// the frames the deck takes or sends.
+struct ManualDeckClock {
+    ManualDeckClock() { DeckUseManualClock(TRUE); }
+    ~ManualDeckClock() { DeckUseManualClock(FALSE); }
+};
+
+// The test pattern's number of each frame recorded on the tape from
+// position `from` to `to` (excluded); -1 for a frame that is none of the
+// first `count` patterns.
+std::vector<long> TapeNumbers(uint64_t deck, long from, long to, int count, BOOL pal)
+{
+    const BYTE none[4] = {0, 0, 0, 0};
+    auto key = [](const std::vector<BYTE>& frame) {
+        const std::vector<BYTE> video = VideoBlocks(frame);
+        return std::string(video.begin(), video.end());
+    };
+    std::map<std::string, long> numbers;
+    for (int n = 0; n < count; ++n)
+        numbers[key(DvTestFrame(static_cast<uint32_t>(n), none, pal, FALSE))] = n;
+    std::vector<long> out;
+    for (long position = from; position < to; ++position) {
+        const auto found = numbers.find(key(DeckTapeFrame(deck, position)));
+        out.push_back(found == numbers.end() ? -1 : found->second);
+    }
+    return out;
+}
+
+// Runs of the same frame counted once.
+std::vector<long> Runs(const std::vector<long>& numbers)
+{
+    std::vector<long> runs;
+    for (long n : numbers)
+        if (runs.empty() || runs.back() != n)
+            runs.push_back(n);
+    return runs;
+}
+
+TEST_F(DVStreams, FrameStepsDuringATransmitSendTheFramesTheyName)
+{
+    constexpr int kFrames = 200;
+    const std::string file = m_dir.File("steps.avi");
+    ASSERT_TRUE(WriteDvTestFile(file, kFrames));
+    ManualDeckClock clock;
+    Make(TRUE);
+    SimulatedStreamRealTime(TRUE);
+    DVSetSleepScale(100);  // the end sequence lets the queued frames go out
+    const uint64_t deck = SimulatedDeckId();
+    const long start = static_cast<long>(DeckPosition(deck));
+    player->SetTransmitFile(file.c_str());
+    ASSERT_EQ(player->StartTransmit(), 1);
+    ASSERT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_START_RECORD, 1), 1);
+    ASSERT_TRUE(host.WaitForMessage(kTransmitProgress));
+    // Each step is given once the frames of the one before it have come
+    // through the ring of queued buffers onto the tape.
+    auto after = [&](int command, bool paused) {
+        const DeckTransmitStats before = DeckStats(deck);
+        EXPECT_EQ(player->DoCommand(command, 0), 1) << command;
+        EXPECT_TRUE(host.WaitUntil([&] {
+            const DeckTransmitStats now = DeckStats(deck);
+            return paused ? now.repeats >= before.repeats + 20 : now.framesRecorded >= before.framesRecorded + 20;
+        })) << command;
+    };
+    after(CDVPlayer::CTRLPANEL_PAUSE, true);
+    after(CDVPlayer::CTRLPANEL_PREVFRAME, true);
+    after(CDVPlayer::CTRLPANEL_NEXTFRAME, true);
+    after(CDVPlayer::CTRLPANEL_FIRSTFRAME, false);
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_LASTFRAME, 0), 1);
+    ASSERT_TRUE(host.WaitForMessage(kTransmitEnded));
+    EXPECT_EQ(EndReports(), 1);
+    const std::vector<long> tape =
+        TapeNumbers(deck, start, static_cast<long>(DeckPosition(deck)), kFrames, FALSE);
+    const std::vector<long> runs = Runs(tape);
+    // Play from the first frame recorded to the paused one P (sent again
+    // and again); previous frame: P - 1, paused; next frame from there: two
+    // on, P + 1, paused; first frame: the file's first, playing on to some
+    // frame K; last frame: the file's last, and the end.
+    ASSERT_GE(runs.size(), 8u);
+    size_t turn = 1;
+    while (turn < runs.size() && runs[turn] == runs[turn - 1] + 1)
+        ++turn;
+    ASSERT_LT(turn + 3, runs.size());
+    const long paused = runs[turn - 1];
+    const long highest = runs[runs.size() - 2];
+    std::vector<long> expected;
+    for (long n = runs.front(); n <= paused; ++n)
+        expected.push_back(n);
+    expected.push_back(paused - 1);
+    expected.push_back(paused + 1);
+    for (long n = 0; n <= highest; ++n)
+        expected.push_back(n);
+    expected.push_back(kFrames - 1);
+    EXPECT_EQ(runs, expected);
+    EXPECT_GE(paused, 2);
+    EXPECT_GE(highest, 10);
+    // The paused frames went out marked as sent again, the others not.
+    const auto count = [&](long n) { return std::count(tape.begin(), tape.end(), n); };
+    EXPECT_GT(count(paused - 1), 15);
+    EXPECT_EQ(count(kFrames - 1), 1);
+    player->StopTransmit();
+}
+
+TEST_F(DVStreams, ALostFrameIsFilledWithTheFrameBeforeItAndCounted)
+{
+    ManualDeckClock clock;
+    Make(TRUE);
+    DeckSetPosition(SimulatedDeckId(), 100);
+    // 5 MB free: a limit of 39 frames. A few buffers in, the deck loses a
+    // packet of one frame.
+    int asked = 0;
+    DVSetFreeBytesAnswer([&asked](LPCSTR) {
+        if (++asked == 4)
+            SimulatedStreamFaults().lostFrames = 1;
+        return 5ull * 1048576;
+    });
+    player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
+    ASSERT_EQ(player->StartCapture(), 1);
+    ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) { return m.message == kCaptureFailed && m.wParam == 112; }));
+    const std::string file = static_cast<LPCSTR>(player->GetCaptureFileName());
+    player->SetClosing(1);
+    player->StopCapture();
+    DVSetFreeBytesAnswer({});
+    // The fill counts towards the limit.
+    EXPECT_EQ(DvFileFrames(file), 39);
+    std::vector<long> numbers;
+    ASSERT_TRUE(media_fixtures::ForEachReferenceFrame(file, [&](int, const media_fixtures::ReferencePicture& p) {
+        std::vector<DWORD> pixels(static_cast<size_t>(p.width) * p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const media_fixtures::Rgb c = p.At(x, y);
+                pixels[static_cast<size_t>(y * p.width + x)] = static_cast<DWORD>(c.r) << 16 | c.g << 8 | c.b;
+            }
+        numbers.push_back(PictureFrameNumber(pixels.data(), p.width, 0, 0, p.width, p.height));
+        return true;
+    }));
+    ASSERT_EQ(numbers.size(), 39u);
+    // The tape's frames one after the other, but for the lost one: in its
+    // place the frame before it again.
+    int repeated = 0, skipped = 0;
+    for (size_t i = 1; i < numbers.size(); ++i) {
+        if (numbers[i] == numbers[i - 1]) {
+            ++repeated;
+            ASSERT_LT(i + 1, numbers.size()) << "the fill is followed by the frame after the lost one";
+            EXPECT_EQ(numbers[i + 1], numbers[i] + 2) << "at " << i;
+        } else if (numbers[i] == numbers[i - 1] + 2 && numbers[i - 1] == (i >= 2 ? numbers[i - 2] : -1)) {
+            ++skipped;
+        } else {
+            EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "at " << i;
+        }
+    }
+    EXPECT_EQ(repeated, 1);
+    EXPECT_EQ(skipped, 1);
+    EXPECT_GE(numbers.front(), 100);
+}
+
+// Files a transmit cannot send whole: the frames before the fault go out
+// and the run ends with one report; files the stream library cannot send
+// at all are refused before a thread starts, with no transmitter left open.
+TEST_F(DVStreams, BadFilesEndTheTransmitCleanlyOrAreRefused)
+{
+    const BYTE none[4] = {0, 0, 0, 0};
+    std::vector<std::vector<BYTE>> frames;
+    for (uint32_t n = 0; n < 6; ++n)
+        frames.push_back(DvTestFrame(n, none, FALSE, FALSE));
+    const std::string mjpeg = m_dir.File("mjpeg.avi");
+    ASSERT_TRUE(media_fixtures::WriteMjpegAvi(mjpeg, 5));
+    const std::string fourChannels = m_dir.File("four.avi");
+    ASSERT_TRUE(media_fixtures::WriteDvType2File(fourChannels, frames, 4, 48000));
+    const std::string junk = m_dir.File("junk.avi");
+    ASSERT_TRUE(media_fixtures::WriteBytes(junk, std::vector<unsigned char>(5000, 0x41)));
+    for (const std::string& refused : {mjpeg, fourChannels, junk, m_dir.File("missing.avi"), std::string()}) {
+        EXPECT_FALSE(CanTransmitFile(refused.c_str())) << refused;
+        EXPECT_EQ(DvStreamOpenHandles(), 0) << refused;
+    }
+    EXPECT_FALSE(CanTransmitFile(nullptr));
+
+    // Cut short in the middle of its sixth frame: five go out, then the end.
+    const std::string cut = m_dir.File("cut.avi");
+    ASSERT_TRUE(media_fixtures::WriteDvType2File(cut, frames, 2, 48000));
+    ASSERT_TRUE(media_fixtures::CutDvFileInItsLastFrame(cut));
+    EXPECT_TRUE(CanTransmitFile(cut.c_str()));
+    const long whole = DvFileFrames(cut);
+    EXPECT_EQ(whole, 5);
+
+    // A frame of 625/50 among those of 525/60, after the fifteen primed:
+    // the seventeen before it go out.
+    std::vector<std::vector<BYTE>> mixed;
+    for (uint32_t n = 0; n < 20; ++n)
+        mixed.push_back(DvTestFrame(n, none, n == 17, FALSE));
+    const std::string other = m_dir.File("mixed.avi");
+    ASSERT_TRUE(media_fixtures::WriteDvType2File(other, mixed, 2, 48000));
+    EXPECT_TRUE(CanTransmitFile(other.c_str()));
+
+    const struct {
+        const std::string& file;
+        UINT report;
+        long sent;
+    } cases[] = {{cut, kTransmitEnded, whole}, {other, kTransmitFailed, 17}};
+    for (const auto& c : cases) {
+        Make(TRUE);
+        DVSetSleepScale(100);  // the end sequence lets the queued frames go out
+        player->SetTransmitFile(c.file.c_str());
+        ASSERT_EQ(player->StartTransmit(), 1) << c.file;
+        ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) {
+            return m.message == kTransmitEnded || m.message == kTransmitFailed;
+        })) << c.file;
+        player->StopTransmit();
+        host.Pump();
+        EXPECT_EQ(EndReports(), 1) << c.file;
+        EXPECT_EQ(host.Count(c.report), 1) << c.file;
+        EXPECT_EQ(DeckStats(SimulatedDeckId()).framesReceived, c.sent) << c.file;
+        EXPECT_EQ(DeckStats(SimulatedDeckId()).badFrames, 0) << c.file;
+        EXPECT_EQ(Mode(), CDVPlayer::NullState) << c.file;
+        player->SetClosing(1);
+        player.reset();
+        host.posted.clear();
+        SimulatedBusDefault();
+        SimulatedStreamRealTime(FALSE);
+        EXPECT_EQ(DvStreamOpenHandles(), 0) << c.file;
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace
