@@ -122,6 +122,45 @@ TEST_F(DVCommandLayer, TransportRowsMapTheDecksAnswers)
     EXPECT_EQ(DVTransportCommand(fcp, DVRowStop, m_event, 0), -1);
 }
 
+TEST_F(DVCommandLayer, EveryTransportRowSendsItsCommandOrNothing)
+{
+    // The AV/C command (0xC3 play, 0xC4 wind, 0xC2 record) and operand of
+    // each row as the deck must receive it; opcode 0 where the row is not
+    // supported and nothing may reach the deck.
+    struct Row {
+        BYTE opcode;
+        BYTE operand;
+    };
+    const Row rows[kDVTransportRows] = {
+        {0xC3, 0x75}, {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0xC3, 0x36}, {0xC3, 0x3A},
+        {0, 0},       {0xC3, 0x3C}, {0, 0},       {0, 0},       {0xC3, 0x65}, {0, 0},       {0, 0},
+        {0, 0},       {0, 0},       {0xC3, 0x46}, {0xC3, 0x4A}, {0, 0},       {0xC3, 0x4C}, {0, 0},
+        {0, 0},       {0xC4, 0x75}, {0xC4, 0x65}, {0xC4, 0x60}, {0xC3, 0x30}, {0xC3, 0x40}, {0xC3, 0x7D},
+        {0xC3, 0x3F}, {0xC3, 0x4F}, {0xC2, 0x75}, {0xC2, 0x7D},
+    };
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    for (int row = -1; row <= kDVTransportRows; ++row) {
+        DeckClearCommands(deck);
+        const bool supported = row >= 0 && row < kDVTransportRows && rows[row].opcode != 0;
+        const int result = DVTransportCommand(fcp, row, m_event, 0);
+        const std::vector<AvcCommandRecord> sent = DeckCommands(deck);
+        if (!supported) {
+            EXPECT_EQ(result, -1) << "row " << row;
+            EXPECT_TRUE(sent.empty()) << "row " << row;
+            continue;
+        }
+        EXPECT_EQ(result, 0) << "row " << row;
+        ASSERT_EQ(sent.size(), 1u) << "row " << row;
+        EXPECT_EQ(sent[0].opcode, rows[row].opcode) << "row " << row;
+        EXPECT_EQ(sent[0].operand, rows[row].operand) << "row " << row;
+        EXPECT_EQ(sent[0].ctype, 0) << "row " << row;
+        // The event is left reset for the next command.
+        EXPECT_EQ(WaitForSingleObject(m_event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "row " << row;
+    }
+}
+
 TEST_F(DVCommandLayer, AResendAnswerSendsAgainUpToSixTimes)
 {
     const uint64_t deck = SimulatedDeckId();
