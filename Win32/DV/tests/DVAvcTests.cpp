@@ -219,6 +219,82 @@ TEST_F(DVCommandLayer, StatusInquiriesRetryWhileBusy)
     EXPECT_EQ(DVLoadMediumInquiry(fcp, &operand, 2, 0), -1);
 }
 
+TEST_F(DVCommandLayer, TheInputSignalByteGivesTheVideoSystem)
+{
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    const struct {
+        int signal;
+        int system;
+    } cases[] = {{0x00, 2}, {0x04, 2}, {0x08, 2}, {0x80, 3}, {0x84, 3}, {0x88, 3},
+                 {0x01, -1}, {0x0C, -1}, {0x81, -1}, {0xFF, -1}};
+    for (const auto& c : cases) {
+        DeckConfigOf(deck).signalByte = c.signal;
+        EXPECT_EQ(DVGetInputSignalMode(fcp), c.system) << std::hex << c.signal;
+    }
+}
+
+TEST_F(DVCommandLayer, EachInquiryTriesItsCountWhileTheDeckIsBusy)
+{
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    BYTE bytes[4] = {};
+    struct Case {
+        const char* name;
+        int tries;
+        std::function<bool()> answered;  // the call, TRUE when it reports an answer
+    };
+    const Case cases[] = {
+        {"transport state", 4, [&] { return DVGetTransportState(fcp, bytes, 0) == kAvcStable; }},
+        {"timecode", 3, [&] { return DVGetTimecode(fcp, bytes, 0) == 0; }},
+        {"input signal mode", 5, [&] { return DVGetInputSignalMode(fcp) == 2; }},
+        {"cassette memory", 5, [&] { return DVGetMICState(fcp) == 13; }},
+        {"load medium", 3, [&] { return DVLoadMediumInquiry(fcp, bytes, 2, 0) == 0; }},
+    };
+    for (const Case& c : cases) {
+        // Busy one time less than the tries: the last try is answered.
+        DeckFaultsOf(deck).busy = c.tries - 1;
+        long before = DeckInquiries(deck);
+        EXPECT_TRUE(c.answered()) << c.name;
+        EXPECT_EQ(DeckInquiries(deck) - before, c.tries) << c.name;
+        // Busy through every try: no answer, and no further try.
+        DeckFaultsOf(deck).busy = c.tries + 2;
+        before = DeckInquiries(deck);
+        EXPECT_FALSE(c.answered()) << c.name;
+        EXPECT_EQ(DeckInquiries(deck) - before, c.tries) << c.name;
+        DeckFaultsOf(deck).busy = 0;
+    }
+    // The load-medium inquiry reaches the deck as an inquiry only once it
+    // is answered; the busy tries leave no command behind.
+    DeckClearCommands(deck);
+    DeckFaultsOf(deck).busy = 3;
+    EXPECT_EQ(DVLoadMediumInquiry(fcp, bytes, 2, 0), -1);
+    EXPECT_TRUE(DeckCommands(deck).empty());
+    DeckFaultsOf(deck).busy = 2;
+    bytes[0] = 0;
+    EXPECT_EQ(DVLoadMediumInquiry(fcp, bytes, 2, 0), 0);
+    ASSERT_EQ(DeckCommands(deck).size(), 1u);
+    EXPECT_EQ(DeckCommands(deck)[0].opcode, 0xC1);
+    EXPECT_EQ(DeckCommands(deck)[0].ctype, 2);
+    EXPECT_EQ(bytes[0], 0x32);  // a cassette is in
+}
+
+TEST_F(DVCommandLayer, ATimecodeInquiryWithoutABufferReachesNoDeck)
+{
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    const long before = DeckInquiries(deck);
+    EXPECT_EQ(DVGetTimecode(fcp, nullptr, 0), 0x8002u);
+    EXPECT_EQ(DeckInquiries(deck), before);
+    EXPECT_TRUE(DeckCommands(deck).empty());
+    BYTE timecode[4] = {};
+    EXPECT_EQ(DVGetTimecode(fcp, timecode, 0), 0u);
+    EXPECT_EQ(DeckInquiries(deck), before + 1);
+}
+
 TEST_F(DVCommandLayer, TheDeviceModeProbeTriesEachForm)
 {
     struct Case {
