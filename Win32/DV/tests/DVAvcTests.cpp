@@ -84,6 +84,7 @@ protected:
             DVReleaseNode(&device);
         }
         CloseHandle(m_event);
+        DVSetCommandWait(nullptr);
         DVFixture::TearDown();
     }
     // Opens the device of the given unique ID and its FCP handle.
@@ -172,6 +173,53 @@ TEST_F(DVCommandLayer, AResendAnswerSendsAgainUpToSixTimes)
     DeckFaultsOf(deck).resend = 10;
     EXPECT_EQ(DVTransportCommand(fcp, DVRowPlay, m_event, 0), -1);
     EXPECT_EQ(DeckCommands(deck).size(), 6u);
+}
+
+// The bounds the transport commands wait with; the wait itself only looks
+// whether the deck has answered already (the simulated deck answers before
+// the call returns).
+std::vector<DWORD> g_waitBounds;
+
+DWORD RecordWaitBound(HANDLE event, DWORD milliseconds)
+{
+    g_waitBounds.push_back(milliseconds);
+    return WaitForSingleObject(event, 0);
+}
+
+TEST_F(DVCommandLayer, ASlowDeckIsWaitedForFiveTimesLonger)
+{
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    struct Case {
+        const char* name;
+        int row;
+        BOOL slow;
+        BOOL noAnswer;
+        int resend;
+        std::vector<DWORD> bounds;
+        int result;
+    };
+    const Case cases[] = {
+        {"play", DVRowPlay, FALSE, FALSE, 0, {3000}, 0},
+        {"play, slow", DVRowPlay, TRUE, FALSE, 0, {15000}, 0},
+        {"wind, slow", DVRowWindForward, TRUE, FALSE, 0, {50000}, 0},
+        {"record, slow", DVRowRecord, TRUE, FALSE, 0, {50000}, 0},
+        {"stop, slow, resent twice", DVRowStop, TRUE, FALSE, 2, {25000, 25000, 25000}, 0},
+        {"stop, slow, no answer", DVRowStop, TRUE, TRUE, 0, {25000}, 2},
+        {"stop, no answer", DVRowStop, FALSE, TRUE, 0, {5000}, 2},
+    };
+    DVSetCommandWait(RecordWaitBound);
+    for (const Case& c : cases) {
+        g_waitBounds.clear();
+        DeckFaultsOf(deck).slow = c.slow;
+        DeckFaultsOf(deck).noAnswer = c.noAnswer;
+        DeckFaultsOf(deck).resend = c.resend;
+        EXPECT_EQ(DVTransportCommand(fcp, c.row, m_event, 0), c.result) << c.name;
+        EXPECT_EQ(g_waitBounds, c.bounds) << c.name;
+        EXPECT_EQ(WaitForSingleObject(m_event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << c.name;
+    }
+    DVSetCommandWait(nullptr);
 }
 
 TEST_F(DVCommandLayer, ADeckThatStopsAnsweringGivesNoAnswerInTime)
