@@ -37,6 +37,10 @@ constexpr size_t kNodeBlockSize = 1084;
 
 std::atomic<int> g_sleepPercent{100};
 
+DWORD KernelWait(HANDLE event, DWORD milliseconds) { return WaitForSingleObject(event, milliseconds); }
+
+std::atomic<DVCommandWaitFn> g_commandWait{KernelWait};
+
 BOOL Answered(DWORD result) { return result == kAvcStable || result == kAvcAccepted; }
 
 DWORD Get32(const BYTE* at) { return at[0] | at[1] << 8 | at[2] << 16 | static_cast<DWORD>(at[3]) << 24; }
@@ -97,6 +101,8 @@ void DVSleep(DWORD milliseconds)
 
 void DVSetSleepScale(int percent) { g_sleepPercent.store(percent); }
 
+void DVSetCommandWait(DVCommandWaitFn wait) { g_commandWait.store(wait != nullptr ? wait : KernelWait); }
+
 DWORD DVScaledMilliseconds(DWORD milliseconds)
 {
     const int percent = std::max(g_sleepPercent.load(), 0);
@@ -144,7 +150,7 @@ int DVTransportCommand(DWORD fcp, int row, HANDLE event, DWORD)
             break;
         }
         const DWORD perSecond = result == kAvcSlow ? 5000 : 1000;
-        wait = WaitForSingleObject(event, perSecond * function.timeout);
+        wait = g_commandWait.load()(event, perSecond * function.timeout);
         if (wait == WAIT_OBJECT_0 && response == kAvcResend)
             ResetEvent(event);
     }

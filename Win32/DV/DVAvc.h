@@ -63,3 +63,9 @@ void DVSleep(DWORD milliseconds);
 void DVSetSleepScale(int percent);
 // A pause of the layer as DVSleep scales it.
 DWORD DVScaledMilliseconds(DWORD milliseconds);
+
+// The wait of a transport command for the deck's answer: the command event
+// and the bound in milliseconds. Tests put their own in to read the bound;
+// null restores the kernel's wait.
+using DVCommandWaitFn = DWORD (*)(HANDLE event, DWORD milliseconds);
+void DVSetCommandWait(DVCommandWaitFn wait);

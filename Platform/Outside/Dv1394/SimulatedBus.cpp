@@ -74,6 +74,7 @@ struct Deck {
     double position = 0.0;
     double clock = 0.0;   // when the position was last brought up to date
     std::vector<AvcCommandRecord> commands;
+    long inquiries = 0;   // status and inquiry commands received
     std::map<long, std::vector<BYTE>> tape;   // frames recorded onto the tape
     DeckTransmitStats stats;
     double recordAt = -1.0;   // when a delayed RECORD takes effect
@@ -466,6 +467,13 @@ void DeckClearCommands(uint64_t uniqueId)
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
     NodeOrDie(bus, uniqueId).deck.commands.clear();
+}
+
+long DeckInquiries(uint64_t uniqueId)
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    return NodeOrDie(bus, uniqueId).deck.inquiries;
 }
 
 void DeckState(uint64_t uniqueId, BYTE* opcode, BYTE* operand)
@@ -942,6 +950,8 @@ template <typename Answer> DWORD StatusCommand(DWORD fcp, const void* out, DWORD
     Bus& bus = TheBus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
     Node* node = FcpNode(bus, fcp);
+    if (node != nullptr)
+        ++node->deck.inquiries;
     DWORD result = 0x8002;
     if (node == nullptr || out == nullptr || StatusFault(*node, &result))
         return result;
@@ -1025,7 +1035,8 @@ DWORD SimAVC_Timecode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, B
 DWORD SimAVC_InputSignalMode(DWORD fcp, HANDLE, DWORD* response, DWORD, DWORD, DWORD, BYTE* mode)
 {
     return StatusCommand(fcp, mode, response, [&](Node* node) -> DWORD {
-        *mode = node->deck.config.system625 ? 0x80 : 0x00;
+        const int configured = node->deck.config.signalByte;
+        *mode = configured >= 0 ? static_cast<BYTE>(configured) : node->deck.config.system625 ? 0x80 : 0x00;
         return kAvcStable;
     });
 }

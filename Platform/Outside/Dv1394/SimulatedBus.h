@@ -28,6 +28,7 @@ struct DeckConfig {
     BOOL system625 = FALSE;    // 625/50 (else 525/60)
     ModeAnswer modeAnswer = ModeAnswer::FirstVendorForm;
     DWORD tapeFrames = 30 * 60 * 60;  // length of the tape
+    int signalByte = -1;       // the input signal mode byte it answers (-1: that of its system)
 };
 
 // Fault knobs of one deck; counts run down as they are used.
@@ -83,6 +84,8 @@ DeckFaults& DeckFaultsOf(uint64_t uniqueId);
 // Commands the deck received, in order (transport and load medium).
 std::vector<AvcCommandRecord> DeckCommands(uint64_t uniqueId);
 void DeckClearCommands(uint64_t uniqueId);
+// Status and inquiry commands that reached the deck, answered or not.
+long DeckInquiries(uint64_t uniqueId);
 // The deck's transport state (opcode, operand) and tape position.
 void DeckState(uint64_t uniqueId, BYTE* opcode, BYTE* operand);
 double DeckPosition(uint64_t uniqueId);

@@ -84,6 +84,7 @@ protected:
             DVReleaseNode(&device);
         }
         CloseHandle(m_event);
+        DVSetCommandWait(nullptr);
         DVFixture::TearDown();
     }
     // Opens the device of the given unique ID and its FCP handle.
@@ -122,6 +123,45 @@ TEST_F(DVCommandLayer, TransportRowsMapTheDecksAnswers)
     EXPECT_EQ(DVTransportCommand(fcp, DVRowStop, m_event, 0), -1);
 }
 
+TEST_F(DVCommandLayer, EveryTransportRowSendsItsCommandOrNothing)
+{
+    // The AV/C command (0xC3 play, 0xC4 wind, 0xC2 record) and operand of
+    // each row as the deck must receive it; opcode 0 where the row is not
+    // supported and nothing may reach the deck.
+    struct Row {
+        BYTE opcode;
+        BYTE operand;
+    };
+    const Row rows[kDVTransportRows] = {
+        {0xC3, 0x75}, {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0xC3, 0x36}, {0xC3, 0x3A},
+        {0, 0},       {0xC3, 0x3C}, {0, 0},       {0, 0},       {0xC3, 0x65}, {0, 0},       {0, 0},
+        {0, 0},       {0, 0},       {0xC3, 0x46}, {0xC3, 0x4A}, {0, 0},       {0xC3, 0x4C}, {0, 0},
+        {0, 0},       {0xC4, 0x75}, {0xC4, 0x65}, {0xC4, 0x60}, {0xC3, 0x30}, {0xC3, 0x40}, {0xC3, 0x7D},
+        {0xC3, 0x3F}, {0xC3, 0x4F}, {0xC2, 0x75}, {0xC2, 0x7D},
+    };
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    for (int row = -1; row <= kDVTransportRows; ++row) {
+        DeckClearCommands(deck);
+        const bool supported = row >= 0 && row < kDVTransportRows && rows[row].opcode != 0;
+        const int result = DVTransportCommand(fcp, row, m_event, 0);
+        const std::vector<AvcCommandRecord> sent = DeckCommands(deck);
+        if (!supported) {
+            EXPECT_EQ(result, -1) << "row " << row;
+            EXPECT_TRUE(sent.empty()) << "row " << row;
+            continue;
+        }
+        EXPECT_EQ(result, 0) << "row " << row;
+        ASSERT_EQ(sent.size(), 1u) << "row " << row;
+        EXPECT_EQ(sent[0].opcode, rows[row].opcode) << "row " << row;
+        EXPECT_EQ(sent[0].operand, rows[row].operand) << "row " << row;
+        EXPECT_EQ(sent[0].ctype, 0) << "row " << row;
+        // The event is left reset for the next command.
+        EXPECT_EQ(WaitForSingleObject(m_event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "row " << row;
+    }
+}
+
 TEST_F(DVCommandLayer, AResendAnswerSendsAgainUpToSixTimes)
 {
     const uint64_t deck = SimulatedDeckId();
@@ -133,6 +173,53 @@ TEST_F(DVCommandLayer, AResendAnswerSendsAgainUpToSixTimes)
     DeckFaultsOf(deck).resend = 10;
     EXPECT_EQ(DVTransportCommand(fcp, DVRowPlay, m_event, 0), -1);
     EXPECT_EQ(DeckCommands(deck).size(), 6u);
+}
+
+// The bounds the transport commands wait with; the wait itself only looks
+// whether the deck has answered already (the simulated deck answers before
+// the call returns).
+std::vector<DWORD> g_waitBounds;
+
+DWORD RecordWaitBound(HANDLE event, DWORD milliseconds)
+{
+    g_waitBounds.push_back(milliseconds);
+    return WaitForSingleObject(event, 0);
+}
+
+TEST_F(DVCommandLayer, ASlowDeckIsWaitedForFiveTimesLonger)
+{
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    struct Case {
+        const char* name;
+        int row;
+        BOOL slow;
+        BOOL noAnswer;
+        int resend;
+        std::vector<DWORD> bounds;
+        int result;
+    };
+    const Case cases[] = {
+        {"play", DVRowPlay, FALSE, FALSE, 0, {3000}, 0},
+        {"play, slow", DVRowPlay, TRUE, FALSE, 0, {15000}, 0},
+        {"wind, slow", DVRowWindForward, TRUE, FALSE, 0, {50000}, 0},
+        {"record, slow", DVRowRecord, TRUE, FALSE, 0, {50000}, 0},
+        {"stop, slow, resent twice", DVRowStop, TRUE, FALSE, 2, {25000, 25000, 25000}, 0},
+        {"stop, slow, no answer", DVRowStop, TRUE, TRUE, 0, {25000}, 2},
+        {"stop, no answer", DVRowStop, FALSE, TRUE, 0, {5000}, 2},
+    };
+    DVSetCommandWait(RecordWaitBound);
+    for (const Case& c : cases) {
+        g_waitBounds.clear();
+        DeckFaultsOf(deck).slow = c.slow;
+        DeckFaultsOf(deck).noAnswer = c.noAnswer;
+        DeckFaultsOf(deck).resend = c.resend;
+        EXPECT_EQ(DVTransportCommand(fcp, c.row, m_event, 0), c.result) << c.name;
+        EXPECT_EQ(g_waitBounds, c.bounds) << c.name;
+        EXPECT_EQ(WaitForSingleObject(m_event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << c.name;
+    }
+    DVSetCommandWait(nullptr);
 }
 
 TEST_F(DVCommandLayer, ADeckThatStopsAnsweringGivesNoAnswerInTime)
@@ -178,6 +265,82 @@ TEST_F(DVCommandLayer, StatusInquiriesRetryWhileBusy)
     EXPECT_EQ(operand, 0x60);
     DeckFaultsOf(deck).unknownResponse = TRUE;
     EXPECT_EQ(DVLoadMediumInquiry(fcp, &operand, 2, 0), -1);
+}
+
+TEST_F(DVCommandLayer, TheInputSignalByteGivesTheVideoSystem)
+{
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    const struct {
+        int signal;
+        int system;
+    } cases[] = {{0x00, 2}, {0x04, 2}, {0x08, 2}, {0x80, 3}, {0x84, 3}, {0x88, 3},
+                 {0x01, -1}, {0x0C, -1}, {0x81, -1}, {0xFF, -1}};
+    for (const auto& c : cases) {
+        DeckConfigOf(deck).signalByte = c.signal;
+        EXPECT_EQ(DVGetInputSignalMode(fcp), c.system) << std::hex << c.signal;
+    }
+}
+
+TEST_F(DVCommandLayer, EachInquiryTriesItsCountWhileTheDeckIsBusy)
+{
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    BYTE bytes[4] = {};
+    struct Case {
+        const char* name;
+        int tries;
+        std::function<bool()> answered;  // the call, TRUE when it reports an answer
+    };
+    const Case cases[] = {
+        {"transport state", 4, [&] { return DVGetTransportState(fcp, bytes, 0) == kAvcStable; }},
+        {"timecode", 3, [&] { return DVGetTimecode(fcp, bytes, 0) == 0; }},
+        {"input signal mode", 5, [&] { return DVGetInputSignalMode(fcp) == 2; }},
+        {"cassette memory", 5, [&] { return DVGetMICState(fcp) == 13; }},
+        {"load medium", 3, [&] { return DVLoadMediumInquiry(fcp, bytes, 2, 0) == 0; }},
+    };
+    for (const Case& c : cases) {
+        // Busy one time less than the tries: the last try is answered.
+        DeckFaultsOf(deck).busy = c.tries - 1;
+        long before = DeckInquiries(deck);
+        EXPECT_TRUE(c.answered()) << c.name;
+        EXPECT_EQ(DeckInquiries(deck) - before, c.tries) << c.name;
+        // Busy through every try: no answer, and no further try.
+        DeckFaultsOf(deck).busy = c.tries + 2;
+        before = DeckInquiries(deck);
+        EXPECT_FALSE(c.answered()) << c.name;
+        EXPECT_EQ(DeckInquiries(deck) - before, c.tries) << c.name;
+        DeckFaultsOf(deck).busy = 0;
+    }
+    // The load-medium inquiry reaches the deck as an inquiry only once it
+    // is answered; the busy tries leave no command behind.
+    DeckClearCommands(deck);
+    DeckFaultsOf(deck).busy = 3;
+    EXPECT_EQ(DVLoadMediumInquiry(fcp, bytes, 2, 0), -1);
+    EXPECT_TRUE(DeckCommands(deck).empty());
+    DeckFaultsOf(deck).busy = 2;
+    bytes[0] = 0;
+    EXPECT_EQ(DVLoadMediumInquiry(fcp, bytes, 2, 0), 0);
+    ASSERT_EQ(DeckCommands(deck).size(), 1u);
+    EXPECT_EQ(DeckCommands(deck)[0].opcode, 0xC1);
+    EXPECT_EQ(DeckCommands(deck)[0].ctype, 2);
+    EXPECT_EQ(bytes[0], 0x32);  // a cassette is in
+}
+
+TEST_F(DVCommandLayer, ATimecodeInquiryWithoutABufferReachesNoDeck)
+{
+    const uint64_t deck = SimulatedDeckId();
+    const DWORD fcp = Open(deck);
+    ASSERT_NE(fcp, 0u);
+    const long before = DeckInquiries(deck);
+    EXPECT_EQ(DVGetTimecode(fcp, nullptr, 0), 0x8002u);
+    EXPECT_EQ(DeckInquiries(deck), before);
+    EXPECT_TRUE(DeckCommands(deck).empty());
+    BYTE timecode[4] = {};
+    EXPECT_EQ(DVGetTimecode(fcp, timecode, 0), 0u);
+    EXPECT_EQ(DeckInquiries(deck), before + 1);
 }
 
 TEST_F(DVCommandLayer, TheDeviceModeProbeTriesEachForm)

@@ -3,10 +3,16 @@
 // status texts.
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <memory>
+#include <thread>
 
+#include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Win32/DV/tests/DVTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using namespace dv1394;
 
@@ -154,6 +160,177 @@ TEST_F(DVPlayerTest, PauseSendsOnlyWhileTheDeckPlays)
     player->NextFrame();
     player->PrevFrame();
     EXPECT_EQ(Operands(deck), (std::vector<BYTE>{0x75, 0x7D, 0x30, 0x7D, 0x40}));
+}
+
+TEST_F(DVPlayerTest, PauseWhileWindingSendsNothing)
+{
+    Make();
+    const uint64_t deck = SimulatedDeckId();
+    DeckUseManualClock(TRUE);  // the deck winds no further than where it is
+    DeckSetPosition(deck, 1000);
+    // Stopped, the last and first frame commands wind the tape.
+    const struct {
+        int command;
+        int row;
+        BYTE operand;
+    } winds[] = {{CDVPlayer::CTRLPANEL_LASTFRAME, DVRowWindForward, 0x75},
+                 {CDVPlayer::CTRLPANEL_FIRSTFRAME, DVRowRewind, 0x65}};
+    for (const auto& wind : winds) {
+        player->OnCameraStop();
+        player->DoCommand(wind.command, 0);
+        ASSERT_EQ(player->GetPreviousFunc(), wind.row);
+        BYTE opcode = 0, operand = 0;
+        DeckState(deck, &opcode, &operand);
+        EXPECT_EQ(opcode, 0xC4);
+        EXPECT_EQ(operand, wind.operand);
+        DeckClearCommands(deck);
+        EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_PAUSE, 0), 1) << wind.row;
+        EXPECT_TRUE(Operands(deck).empty()) << wind.row;
+        EXPECT_EQ(player->GetPreviousFunc(), wind.row);
+        DeckState(deck, &opcode, &operand);
+        EXPECT_EQ(opcode, 0xC4);
+        EXPECT_EQ(operand, wind.operand);
+    }
+}
+
+TEST_F(DVPlayerTest, ASelectionOutsideTheListCountsAsTheCurrentDevice)
+{
+    player = std::make_unique<CDVPlayer>(&host, nullptr);
+    ASSERT_EQ(player->Initialize(), 1);
+    const DVDeviceInfo before = player->GetCurrentDevice();
+    for (int selected : {-1, player->GetDeviceCount(), player->GetDeviceCount() + 5}) {
+        player->SetSelectedDevice(selected);
+        EXPECT_EQ(player->IsSelectedDeviceCurrent(), 1) << selected;
+        // Nothing to switch to: the open device stays.
+        player->SetClosing(1);
+        EXPECT_EQ(player->SwitchDevice(), 1) << selected;
+        player->SetClosing(0);
+        EXPECT_EQ(player->GetCurrentDevice().dwUniqueIdLo, before.dwUniqueIdLo) << selected;
+        EXPECT_EQ(player->GetCurrentDevice().dwNodeHandle, before.dwNodeHandle) << selected;
+        EXPECT_EQ(player->GetCurrentDevice().bOpen, 1) << selected;
+    }
+    player->SetSelectedDevice(1);
+    EXPECT_EQ(player->IsSelectedDeviceCurrent(), 0);
+}
+
+TEST_F(DVPlayerTest, TheTapeReportRepeatsEveryFifthStatusCycle)
+{
+    // Each answered cycle asks for the timecode four times (0x60F each, as
+    // the deck always answers it), so twenty 0x60F lie between two 0x616.
+    struct Case {
+        const char* name;
+        std::function<void(uint64_t)> shape;
+        BYTE opcode, operand;  // the state the deck then reports
+    };
+    const Case cases[] = {
+        {"no cassette", [](uint64_t deck) { DeckSetCassette(deck, Cassette::Absent); }, 0xC1, 0x60},
+        {"record pause", [](uint64_t deck) { DeckTransportCommand(deck, 0xC2, 0x7D); }, 0xC2, 0x7D},
+    };
+    for (const Case& c : cases) {
+        Make();
+        // The deck's own status thread has reported its first state once a
+        // timecode of it came.
+        host.Pump();
+        host.posted.clear();
+        ASSERT_TRUE(host.WaitForMessage(WM_DV_TIMECODE)) << c.name;
+        host.posted.clear();
+        c.shape(SimulatedDeckId());
+        ASSERT_TRUE(host.WaitUntil([this] { return host.Count(WM_DV_TAPE_USABLE) >= 4; })) << c.name;
+        std::vector<int> timecodesBetween;
+        int timecodes = -1;  // counting starts at the first 0x616
+        for (const PostedMessage& m : host.posted) {
+            if (m.message == WM_DV_TAPE_USABLE) {
+                EXPECT_EQ(m.wParam, 0u) << c.name;
+                if (timecodes >= 0)
+                    timecodesBetween.push_back(timecodes);
+                timecodes = 0;
+            } else if (m.message == WM_DV_TIMECODE && timecodes >= 0) {
+                ++timecodes;
+            }
+        }
+        EXPECT_EQ(timecodesBetween, std::vector<int>(timecodesBetween.size(), 20)) << c.name;
+        EXPECT_GE(timecodesBetween.size(), 3u) << c.name;
+        // The new state is reported once, never again.
+        ASSERT_EQ(host.Count(WM_DV_TRANSPORT_STATE), 1) << c.name;
+        for (const PostedMessage& m : host.posted)
+            if (m.message == WM_DV_TRANSPORT_STATE) {
+                EXPECT_EQ(m.wParam, c.opcode) << c.name;
+                EXPECT_EQ(m.lParam, c.operand) << c.name;
+            }
+        player->SetClosing(1);
+        player.reset();
+        host.posted.clear();
+        SimulatedBusDefault();
+    }
+}
+
+// The threads of this process.
+int ThreadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST_F(DVPlayerTest, DeletingThePlayerWhileAStreamRunsReturnsAndLeavesNoThread)
+{
+    testing_support::TempDir dir;
+    const std::string file = dir.File("long.avi");
+    ASSERT_TRUE(WriteDvTestFile(file, 150));
+    struct Case {
+        const char* name;
+        int mode;
+        UINT progress;
+        BOOL closing;  // the panel sets it before it deletes the player
+    };
+    const Case cases[] = {
+        {"transmit", CDVPlayer::Transmit, 0x46B, TRUE},
+        {"capture", CDVPlayer::Capture, 0x469, TRUE},
+        {"transmit, not closing", CDVPlayer::Transmit, 0x46B, FALSE},
+        {"capture, not closing", CDVPlayer::Capture, 0x469, FALSE},
+    };
+    // The first round lets the threads that live as long as the process
+    // (the simulated bus's engine, the codecs') come; the second counts.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            if (round == 0 && !c.closing)
+                continue;
+            const int before = ThreadCount();
+            Make();
+            SimulatedStreamRealTime(TRUE);
+            player->SetTransmitFile(file.c_str());
+            player->SetCaptureFolder(dir.Path().c_str(), "take");
+            ASSERT_EQ(c.mode == CDVPlayer::Transmit ? player->StartTransmit() : player->StartCapture(), 1) << c.name;
+            int mode = -1;
+            player->GetMode(&mode);
+            ASSERT_EQ(mode, c.mode) << c.name;
+            ASSERT_TRUE(host.WaitForMessage(c.progress)) << c.name;
+            player->SetClosing(c.closing);
+
+            auto done = std::make_shared<std::promise<void>>();
+            std::future<void> deleted = done->get_future();
+            std::thread([done, doomed = player.release()] {
+                delete doomed;
+                done->set_value();
+            }).detach();
+            ASSERT_EQ(deleted.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+                << c.name << ": deleting the player never returned";
+            EXPECT_EQ(SimulatedStreamPending(), 0) << c.name;
+            EXPECT_EQ(SimulatedStreamReservations(), 0) << c.name;
+            EXPECT_EQ(DvStreamOpenHandles(), 0) << c.name;
+            EXPECT_EQ(SimulatedBusOpenHandles(), 0) << c.name;
+            // A stream thread sets its done event just before it returns:
+            // give it that moment.
+            if (round == 1) {
+                EXPECT_TRUE(host.WaitUntil([before] { return ThreadCount() <= before; }, 5000))
+                    << c.name << ": " << ThreadCount() << " threads, " << before << " before";
+            }
+            host.posted.clear();
+            SimulatedBusDefault();
+            SimulatedStreamRealTime(FALSE);
+        }
+    }
 }
 
 TEST_F(DVPlayerTest, PauseBeforeTheDeckEverAnsweredRefuses)
