@@ -97,8 +97,9 @@ TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
             EXPECT_EQ(view->GetModePanelOf(CTransitionsPanel::kMode), nullptr);
             break;
         }
-        if (c.outcome != Outcome::Applied)
+        if (c.outcome != Outcome::Applied) {
             EXPECT_EQ(stored == nullptr || TransitionCatalog::FindRow(stored) != 5, true) << c.focus;
+        }
     }
 }
 
