@@ -598,9 +598,14 @@ void CVideoOutputPanel::EndTapeRecording()
 
 void CVideoOutputPanel::StopOutput()
 {
+    // Only a player that hid the mouse cursor shows it again: a start that
+    // failed before playing, or the board's MCI window, never hid it, and
+    // showing it anyway would leave it shown through every later output.
+    BOOL cursorHidden = FALSE;
     if (m_pOutputPlayer) {
         if (m_pOutputPlayer->GetState() != video_output::kStopped)
             return;
+        cursorHidden = m_pOutputPlayer->HasHiddenCursor();
         StartTimer(kClearStatusTimer, 3000);
         delete m_pOutputPlayer;
         m_pOutputPlayer = nullptr;
@@ -626,7 +631,8 @@ void CVideoOutputPanel::StopOutput()
         m_hSavedCursor = nullptr;
         m_bCursorSaved = FALSE;
     }
-    ShowCursor(TRUE);
+    if (cursorHidden)
+        ShowCursor(TRUE);
     m_bFullScreen = FALSE;
 }
 

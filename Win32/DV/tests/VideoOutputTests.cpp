@@ -17,6 +17,7 @@
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
+#include "Platform/Outside/DirectDraw/DirectDraw.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
@@ -418,6 +419,9 @@ TEST_F(VideoOutputPanelTest, HoldAtTheEndKeepsThePictureUntilAKey)
     panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_HOLD_AT_END);
     panel->OnStartStop();
     ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    // The hold option alone runs the progress too.
+    EXPECT_EQ(panel->GetOutputPlayer()->GetFlags(), kFullScreen | kHoldAtEnd);
+    EXPECT_TRUE(panel->IsProgressTimerRunning());
     // The end of playback arrives: the last picture stays.
     panel->SendMessage(CVideoOutputPanel::kPlaybackEnded, 0, 0);
     ASSERT_NE(panel->GetOutputPlayer(), nullptr);
@@ -452,6 +456,74 @@ TEST_F(VideoOutputPanelTest, AMissingFileLeavesAStoppedPlayerThatAClickClears)
     panel->OnStartStop();
     ASSERT_NE(panel->GetOutputPlayer(), nullptr);
     panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// The display-mode object cannot be made: the start ends with an idle
+// player (nothing plays, no progress, no capture, the controls enabled).
+// A second start deletes that player before it makes its own; an Escape
+// after the failure deletes it too. The cursor is shown again only by a
+// stop of an output that hid it.
+TEST_F(VideoOutputPanelTest, AFailedDisplayModeObjectLeavesAnIdlePlayerThatTheNextStartDeletes)
+{
+    ModeRecordingHost host;
+    win::user::DesktopHost* previous = win::user::GetDesktopHost();
+    win::user::SetDesktopHost(&host);
+    struct Restore {
+        win::user::DesktopHost* host;
+        ~Restore() { win::user::SetDesktopHost(host); }
+    } restore{previous};
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 60));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(CVideoOutPlayer::GetLiveCount(), 0);
+    auto start = [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0); };
+    auto expectIdle = [&] {
+        ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+        EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kStopped);
+        EXPECT_EQ(panel->GetOutputPlayer()->GetPlayer(), nullptr) << "nothing plays";
+        EXPECT_EQ(CVideoOutPlayer::GetLiveCount(), 1);
+        EXPECT_EQ(CVideoOutputPanel::GetDisplayModeObject(), nullptr);
+        EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+        EXPECT_FALSE(panel->IsProgressTimerRunning());
+        EXPECT_NE(::GetCapture(), panel->GetSafeHwnd());
+        EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+        EXPECT_EQ(CursorCount(), shownCursorCount);
+    };
+
+    outside::FailDirectDrawCreate(1);
+    start();
+    Pump();
+    expectIdle();
+    // The second start: the idle player goes, the new one plays.
+    start();
+    Pump();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(CVideoOutPlayer::GetLiveCount(), 1) << "the idle player was deleted";
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kPlaying);
+    EXPECT_NE(CVideoOutputPanel::GetDisplayModeObject(), nullptr);
+    EXPECT_TRUE(win::user::GetRequestedDisplayMode(nullptr));
+    EXPECT_EQ(host.requests.size(), 1u) << "the failed start asked for no mode";
+    EXPECT_LT(CursorCount(), shownCursorCount);
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(CVideoOutPlayer::GetLiveCount(), 0);
+    EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+    EXPECT_EQ(CursorCount(), shownCursorCount);
+
+    // A failure again, then Escape: the stop deletes the idle player and
+    // leaves the cursor as it was.
+    outside::FailDirectDrawCreate(1);
+    start();
+    Pump();
+    expectIdle();
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(CVideoOutPlayer::GetLiveCount(), 0);
+    EXPECT_EQ(CursorCount(), shownCursorCount);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    EXPECT_EQ(host.requests.size(), 2u);
+    outside::FailDirectDrawCreate(0);
 }
 
 TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackCanBeLeftAgain)
@@ -746,6 +818,123 @@ TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectSh
     EXPECT_EQ(panel->GetOutputPlayer()->GetFlags(), kAviSourceFirst);
     panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+}
+
+// The output states through the panel, for both output objects (the
+// DirectShow player of the full-screen output and the board's MCI window):
+// each row starts an output with its options and gives it the user's input
+// and the ends of playback, and names the state after each step (-1: the
+// output has ended and the controls are back).
+TEST_F(VideoOutputPanelTest, TheOutputStatesFollowTheUsersInputOnBothOutputObjects)
+{
+    enum Step { kClick, kRightClick, kSpaceKey, kOtherKey, kEscapeKey, kEndOfPlayback, kDeviceReport };
+    constexpr int kGone = -1;
+    const struct {
+        const char* name;
+        DWORD options;
+        std::vector<std::pair<Step, int>> steps;
+    } rows[] = {
+        {"armed: a left click starts it", kStartArmed, {{kClick, kPlaying}}},
+        {"armed: Space starts it, Space again changes nothing", kStartArmed, {{kSpaceKey, kPlaying}, {kSpaceKey, kPlaying}}},
+        {"armed: the device's reports keep it", kStartArmed, {{kDeviceReport, kArmed}, {kDeviceReport, kArmed}}},
+        {"armed: Escape stops it", kStartArmed, {{kEscapeKey, kGone}}},
+        {"armed: a right click stops it", kStartArmed, {{kRightClick, kGone}}},
+        {"armed: another key stops it", kStartArmed, {{kOtherKey, kGone}}},
+        {"playing: Escape stops it", 0, {{kSpaceKey, kPlaying}, {kEscapeKey, kGone}}},
+        {"held: Space ends it", kHoldAtEnd, {{kEndOfPlayback, kHeld}, {kDeviceReport, kHeld}, {kSpaceKey, kGone}}},
+        {"held: another key ends it", kHoldAtEnd, {{kEndOfPlayback, kHeld}, {kOtherKey, kGone}}},
+        {"held: a left click ends it", kStartArmed | kHoldAtEnd,
+         {{kClick, kPlaying}, {kEndOfPlayback, kHeld}, {kClick, kGone}}},
+        {"held: Escape stops it", kHoldAtEnd, {{kEndOfPlayback, kHeld}, {kEscapeKey, kGone}}},
+        {"held: a right click stops it", kHoldAtEnd, {{kEndOfPlayback, kHeld}, {kRightClick, kGone}}},
+    };
+    // Long enough that the movie's own end never comes during a row.
+    const std::string fullScreenMovie = WriteMovie(files, "states", 150);
+    const std::string boardMovie = WriteMovie(files, "states", 150, "MJPG");
+    for (const bool mci : {false, true}) {
+        SCOPED_TRACE(mci ? "the board's MCI window" : "the DirectShow player");
+        DvStack stack(true, mci ? "card=Studio DC 10" : "");
+        CVideoOutputPanel* panel = Open(mci ? boardMovie : fullScreenMovie);
+        ASSERT_NE(panel, nullptr);
+        if (mci) {
+            Choose(panel, 1);
+            ASSERT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kBoardOutput);
+        }
+        CWnd* keyEdit = panel->GetDlgItem(CVideoOutputPanel::IDC_KEY_EDIT);
+        ASSERT_NE(keyEdit, nullptr);
+        auto state = [&]() -> int {
+            if (mci)
+                return panel->GetMciOutput() ? panel->GetMciOutput()->GetState() : kGone;
+            return panel->GetOutputPlayer() ? panel->GetOutputPlayer()->GetState() : kGone;
+        };
+        // The board output's keys come through the hidden edit that holds
+        // the focus; the full-screen picture's through the player's drain.
+        auto key = [&](UINT code) {
+            (mci ? keyEdit : static_cast<CWnd*>(panel))->SendMessage(WM_KEYDOWN, code, 1);
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            for (const auto& [id, on] : {std::pair<int, bool>{CVideoOutputPanel::IDC_START_ARMED, (row.options & kStartArmed) != 0},
+                                         std::pair<int, bool>{CVideoOutputPanel::IDC_HOLD_AT_END, (row.options & kHoldAtEnd) != 0}}) {
+                panel->CheckDlgButton(id, on ? BST_CHECKED : BST_UNCHECKED);
+                panel->SendMessage(WM_COMMAND, static_cast<WPARAM>(id));
+            }
+            ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+            panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
+            Pump();
+            ASSERT_EQ(state(), (row.options & kStartArmed) ? kArmed : kPlaying);
+            EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+            for (const auto& [step, expected] : row.steps) {
+                switch (step) {
+                case kClick:
+                    panel->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+                    break;
+                case kRightClick:
+                    panel->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+                    break;
+                case kSpaceKey:
+                    key(VK_SPACE);
+                    break;
+                case kOtherKey:
+                    key('A');
+                    break;
+                case kEscapeKey:
+                    key(VK_ESCAPE);
+                    break;
+                case kEndOfPlayback:
+                    if (mci)
+                        panel->SendMessage(CVideoOutputPanel::kMciModeChanged,
+                                           reinterpret_cast<WPARAM>(panel->GetMciOutput()->GetSafeHwnd()),
+                                           MCI_MODE_STOP);
+                    else
+                        panel->SendMessage(CVideoOutputPanel::kPlaybackEnded, 0, 0);
+                    break;
+                case kDeviceReport:
+                    if (mci)
+                        panel->SendMessage(CVideoOutputPanel::kMciModeChanged,
+                                           reinterpret_cast<WPARAM>(panel->GetMciOutput()->GetSafeHwnd()),
+                                           MCI_MODE_STOP);
+                    else
+                        panel->SendMessage(CVideoOutputPanel::kGraphNotify, 0, 0);
+                    break;
+                }
+                Pump();
+                EXPECT_EQ(state(), expected) << "after step " << static_cast<int>(step);
+            }
+            // The output ends as the user would end it, and everything is back.
+            if (state() != kGone)
+                key(VK_ESCAPE);
+            Pump();
+            EXPECT_EQ(state(), kGone);
+            EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+            EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+            EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+            EXPECT_EQ(::GetCapture(), nullptr);
+            EXPECT_EQ(CursorCount(), shownCursorCount) << "the cursor as before the output";
+        }
+        view->SetMode(-1);
+        Pump();
+    }
 }
 
 int g_pauses = 0;
