@@ -10,6 +10,7 @@
 #include "Platform/Win/User/DisplayModes.h"
 #include "Win32/CapLib/Core/CaptureBoardDlg.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
+#include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVOutputDevice.h"
 #include "Win32/DV/DVRecordTransport.h"
 #include "Win32/DV/MCIOutputWnd.h"
@@ -498,8 +499,15 @@ void CVideoOutputPanel::StartTapeRecording()
         QKLCtrlPanel* transport = m_pPreview ? m_pPreview->GetTransportPanel() : nullptr;
         const CGfxString path(item ? item->GetMediaPath() : "");
         // A transport that cannot record onto tape gives the controls back.
-        if (!item || !transport || !transport->TransmitFileToTape(1, path))
+        if (!item || !transport || !transport->TransmitFileToTape(1, path)) {
             EnableControls(TRUE);
+            return;
+        }
+        // The transport panel records until its 0x60E; the keys come to the
+        // panel meanwhile, so that Escape can end the recording.
+        m_bPanelTransfer = TRUE;
+        if (m_pKeyEdit)
+            m_pKeyEdit->SetFocus();
         return;
     }
     if (!item)
@@ -678,6 +686,16 @@ void CVideoOutputPanel::OnCancel()
         OnStartStop();
         return;
     }
+    if (m_bPanelTransfer) {
+        // The 1394 transport panel's own stop: the transfer ends and its
+        // 0x60E gives the controls back.
+        auto* transport = m_pPreview ? dynamic_cast<DVControlPanel*>(m_pPreview->GetTransportPanel()) : nullptr;
+        if (transport)
+            transport->Command(DVControlPanel::kStop);
+        else
+            m_bPanelTransfer = FALSE;
+        return;
+    }
     if (m_pOutputPlayer || m_pMciOutput) {
         StopRunningOutput();
         return;
@@ -700,7 +718,7 @@ void CVideoOutputPanel::OnKeyDown(UINT key, UINT repeat, UINT flags)
         ToggleOutput();
     else
         StopRunningOutput();
-    if (m_bRecording && m_nOutputDevice == kTapeOutput) {
+    if ((m_bRecording && m_nOutputDevice == kTapeOutput) || m_bPanelTransfer) {
         if (key == VK_ESCAPE)
             OnCancel();
         return;
@@ -762,6 +780,7 @@ LRESULT CVideoOutputPanel::OnMciOutputEnded(WPARAM, LPARAM)
 
 LRESULT CVideoOutputPanel::OnTransferEnded(WPARAM, LPARAM)
 {
+    m_bPanelTransfer = FALSE;
     EnableControls(TRUE);
     return 1;
 }

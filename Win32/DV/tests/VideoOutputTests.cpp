@@ -1010,6 +1010,79 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
     dv1394::SimulatedBusDefault();
 }
 
+// On the 1394 stack the transport panel records: its progress shows under
+// the preview, the keys reach the output panel through the hidden edit,
+// and the user's Escape ends the recording through the transport panel's
+// stop; the deck stops recording, the controls come back and the mode
+// stays open.
+TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackShowsItsProgressAndEndsByEscape)
+{
+    const uint64_t camcorder = CamcorderInVcrMode();
+    constexpr long kFrames = 150;
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "tape", kFrames));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    ASSERT_NE(dynamic_cast<DVControlPanel*>(view->GetPreviewArea()->GetTransportPanel()), nullptr);
+    DVSetSleepScale(100);  // the end sequence waits for the queued frames to go out
+    const long before = dv1394::DeckStats(camcorder).framesRecorded;
+    auto recorded = [&] { return dv1394::DeckStats(camcorder).framesRecorded - before; };
+    panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
+    EXPECT_TRUE(panel->IsPanelTransferRunning());
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    EXPECT_EQ(::GetFocus(), panel->GetDlgItem(CVideoOutputPanel::IDC_KEY_EDIT)->GetSafeHwnd());
+    // The progress: the recording's text and a percent with two decimals.
+    std::string status;
+    double percent = -1;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 20000) {
+        Pump();
+        Sleep(5);
+        status = view->GetStatusBar()->GetLabel(0).GetString();
+        const size_t digits = status.find_last_not_of("0123456789.%");
+        if (status.size() > 5 && status.back() == '%' && digits != std::string::npos && digits + 1 < status.size() - 1 &&
+            recorded() > 10) {
+            percent = std::stod(status.substr(digits + 1));
+            break;
+        }
+    }
+    ASSERT_GT(percent, 0.0) << "status '" << status << "'";
+    EXPECT_LT(percent, 100.0);
+    EXPECT_GT(status.find_last_not_of("0123456789.%"), 2u) << "a text before the percent";
+    EXPECT_EQ(status[status.size() - 4], '.') << status;
+    // A key other than Escape changes nothing.
+    win::user::InjectKey(VK_SPACE, true);
+    win::user::InjectKey(VK_SPACE, false);
+    Pump();
+    EXPECT_TRUE(panel->IsPanelTransferRunning());
+    // Escape, by the user's keyboard.
+    win::user::InjectKey(VK_ESCAPE, true);
+    win::user::InjectKey(VK_ESCAPE, false);
+    const DWORD stopped = GetTickCount();
+    while (!Enabled(panel, CVideoOutputPanel::IDC_DEVICE) && GetTickCount() - stopped < 20000) {
+        Pump();
+        Sleep(5);
+    }
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE)) << "the transfer's end gave the controls back";
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    EXPECT_FALSE(panel->IsPanelTransferRunning());
+    EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), panel) << "the mode stays open";
+    const long atStop = recorded();
+    for (int i = 0; i < 50; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    EXPECT_EQ(recorded(), atStop) << "the deck records no more";
+    EXPECT_LT(atStop, kFrames) << "ended before the movie's end";
+    BYTE opcode = 0, operand = 0;
+    dv1394::DeckState(camcorder, &opcode, &operand);
+    EXPECT_FALSE(opcode == 0xC2 && operand == 0x75) << "the deck is out of record";
+    view->SetMode(-1);
+    Pump();
+    DVSetSleepScale(2);
+    dv1394::DeckUseManualClock(FALSE);
+    dv1394::SimulatedBusDefault();
+}
+
 DWORD g_clock = 0;
 DWORD FakeClock() { return g_clock; }
 
