@@ -808,6 +808,11 @@ LRESULT CVideoOutputPanel::OnDeviceReady(WPARAM wParam, LPARAM lParam)
 
 LRESULT CVideoOutputPanel::OnPreviewWanted(WPARAM, LPARAM)
 {
+    // A request the transport panel made before the recording started (the
+    // stop of an earlier attempt) would build the preview over the transmit
+    // graph and end the recording; the recording's own stop asks again.
+    if (m_bRecording)
+        return 0;
     if (m_pDVOutput && m_pDVOutput->IsDVDevice()) {
         g_pause(500);
         m_pDVOutput->RestartPreview();

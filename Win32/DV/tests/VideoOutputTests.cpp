@@ -1304,6 +1304,114 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
     dv1394::SimulatedBusDefault();
 }
 
+// A write-protected cassette in the deck of either driver stack: the back
+// end's StartRecording answers 0x80040001 (the transport panel told the
+// user once), nothing reaches the tape, and the device is left ready for
+// the next attempt; the panel's Start makes one attempt and adds no
+// message of its own. With a writable cassette the next Start records.
+TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
+{
+    for (const bool ti : {true, false}) {
+        SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
+        dv1394::SimulatedBusDefault();
+        const uint64_t deck = dv1394::SimulatedDeckId();
+        dshow_test::SetSimulatedDvDeck(deck);
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        const std::string movie = WriteNumberedMovie(files, ti ? "ti-protected" : "msdv-protected", 30);
+        CVideoOutputPanel* panel = Open(movie);
+        ASSERT_NE(panel, nullptr);
+        ReadyForTape(panel);
+        CDVOutputDevice* device = panel->GetDVOutputDevice();
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->GetDeviceType(), ti ? CDVOutputDevice::kTiDriver : CDVOutputDevice::kMsDvDriver);
+        dv1394::DeckConfigOf(deck).cassette = dv1394::Cassette::WriteProtected;
+        const long before = dv1394::DeckStats(deck).framesRecorded;
+        ShownMessages().clear();
+        EXPECT_EQ(device->StartRecording(movie.c_str(), 0.0, 1.0, 1500, nullptr), CDVOutputDevice::kReported);
+        EXPECT_EQ(ShownMessages().size(), 1u) << "the transport panel's one message";
+        for (int i = 0; i < 30; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        EXPECT_EQ(dv1394::DeckStats(deck).framesRecorded, before) << "nothing on the tape";
+        BYTE opcode = 0, operand = 0;
+        dv1394::DeckState(deck, &opcode, &operand);
+        EXPECT_FALSE(opcode == 0xC2 && operand == 0x75) << "the deck is not recording";
+        // The panel's Start: one attempt, no second message.
+        CVideoOutputPanel::SetPause(&CountPause);
+        g_pauses = 0;
+        ShownMessages().clear();
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
+        EXPECT_EQ(g_pauses, 0) << "no retry";
+        EXPECT_EQ(ShownMessages().size(), 1u);
+        EXPECT_FALSE(panel->IsRecording());
+        EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+        CVideoOutputPanel::SetPause(&NoPause);
+        // A writable cassette (the user read the message meanwhile, and the
+        // device's notices of the refusal were handled): the device is
+        // ready for a recording.
+        for (int i = 0; i < 100; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        dv1394::DeckConfigOf(deck).cassette = dv1394::Cassette::Present;
+        ShownMessages().clear();
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
+        EXPECT_TRUE(panel->IsRecording());
+        EXPECT_TRUE(ShownMessages().empty());
+        // A late request for the preview (the refused attempt's stop asked
+        // for it) leaves the recording running.
+        panel->SendMessage(CVideoOutputPanel::kPreviewWanted, 0, 0);
+        EXPECT_TRUE(panel->IsRecording());
+        int mode = -1;
+        device->GetCaptureManager()->GetMode(&mode);
+        EXPECT_EQ(mode, 3) << "the transmit graph stays";
+        PumpUntilRecorded(deck, before, 5);
+        EXPECT_GE(dv1394::DeckStats(deck).framesRecorded - before, 5);
+        panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_FALSE(panel->IsRecording());
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
+    dv1394::SimulatedBusDefault();
+}
+
+// On the 1394 stack the transport panel follows the bus itself: device
+// changes reach no back end (it holds no capture graph and answers
+// E_FAIL), the panel answers -1, and the 1394 transport panel stays.
+TEST_F(VideoOutputPanelTest, OnThe1394StackDeviceChangesLeaveTheTransportPanelAlone)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    CDVOutputDevice* device = panel->GetDVOutputDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->GetDeviceType(), CDVOutputDevice::kPapiStack);
+    QKLCtrlPanel* transport = view->GetPreviewArea()->GetTransportPanel();
+    ASSERT_NE(dynamic_cast<DVControlPanel*>(transport), nullptr);
+    DEV_BROADCAST_HDR devnode{sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_DEVNODE, 0};
+    const struct {
+        UINT event;
+        const DEV_BROADCAST_HDR* header;
+    } cases[] = {
+        {DBT_DEVNODES_CHANGED, nullptr},
+        {DBT_DEVICEARRIVAL, &devnode},
+        {DBT_DEVICEREMOVECOMPLETE, &devnode},
+        {0x0018, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(device->OnDeviceChange(c.event, c.header), E_FAIL) << std::hex << c.event;
+        EXPECT_EQ(panel->SendMessage(WM_DEVICECHANGE, c.event, reinterpret_cast<LPARAM>(c.header)), -1)
+            << std::hex << c.event;
+        Pump();
+        EXPECT_EQ(device->GetCaptureManager(), nullptr) << "no capture graph on the 1394 stack";
+        EXPECT_EQ(view->GetPreviewArea()->GetTransportPanel(), transport);
+        EXPECT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kTapeOutput);
+    }
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+}
+
 // The system DV driver's stop when the deck already pauses (the user
 // paused it on the deck and it answers no stop): no pause is sent, the
 // panel asks its owner for the preview (0x414) instead, and the preview
