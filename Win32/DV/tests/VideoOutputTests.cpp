@@ -276,6 +276,14 @@ protected:
         dv1394::DeckConfigOf(camcorder).camera = FALSE;
         return camcorder;
     }
+    // The simulated bus's deck, reached by the driver stacks' camcorder; its id.
+    static uint64_t DriverStackDeck()
+    {
+        dv1394::SimulatedBusDefault();
+        const uint64_t deck = dv1394::SimulatedDeckId();
+        dshow_test::SetSimulatedDvDeck(deck);
+        return deck;
+    }
     int CursorCount()
     {
         const int count = ShowCursor(TRUE) - 1;
@@ -339,15 +347,19 @@ public:
     std::vector<win::user::DisplayMode> requests;
 };
 
+// The recording host as the desktop's while it lives.
+class ScopedModeRecordingHost : public ModeRecordingHost {
+public:
+    ScopedModeRecordingHost() : m_previous(win::user::GetDesktopHost()) { win::user::SetDesktopHost(this); }
+    ~ScopedModeRecordingHost() override { win::user::SetDesktopHost(m_previous); }
+
+private:
+    win::user::DesktopHost* m_previous;
+};
+
 TEST_F(VideoOutputPanelTest, FullScreenOutputSwitchesTheDisplayModeAndGivesItBack)
 {
-    ModeRecordingHost host;
-    win::user::DesktopHost* previous = win::user::GetDesktopHost();
-    win::user::SetDesktopHost(&host);
-    struct Restore {
-        win::user::DesktopHost* host;
-        ~Restore() { win::user::SetDesktopHost(host); }
-    } restore{previous};
+    ScopedModeRecordingHost host;
     CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 30));
     ASSERT_NE(panel, nullptr);
     const win::user::DisplayMode desktop = win::user::GetCurrentDisplayMode();
@@ -465,13 +477,7 @@ TEST_F(VideoOutputPanelTest, AMissingFileLeavesAStoppedPlayerThatAClickClears)
 // stop of an output that hid it.
 TEST_F(VideoOutputPanelTest, AFailedDisplayModeObjectLeavesAnIdlePlayerThatTheNextStartDeletes)
 {
-    ModeRecordingHost host;
-    win::user::DesktopHost* previous = win::user::GetDesktopHost();
-    win::user::SetDesktopHost(&host);
-    struct Restore {
-        win::user::DesktopHost* host;
-        ~Restore() { win::user::SetDesktopHost(host); }
-    } restore{previous};
+    ScopedModeRecordingHost host;
     CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 60));
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(CVideoOutPlayer::GetLiveCount(), 0);
@@ -902,20 +908,17 @@ TEST_F(VideoOutputPanelTest, TheOutputStatesFollowTheUsersInputOnBothOutputObjec
                     key(VK_ESCAPE);
                     break;
                 case kEndOfPlayback:
-                    if (mci)
-                        panel->SendMessage(CVideoOutputPanel::kMciModeChanged,
-                                           reinterpret_cast<WPARAM>(panel->GetMciOutput()->GetSafeHwnd()),
-                                           MCI_MODE_STOP);
-                    else
-                        panel->SendMessage(CVideoOutputPanel::kPlaybackEnded, 0, 0);
-                    break;
                 case kDeviceReport:
+                    // The MCI window reports the end as a stop like any
+                    // other mode change; the player has its own end notice.
                     if (mci)
                         panel->SendMessage(CVideoOutputPanel::kMciModeChanged,
                                            reinterpret_cast<WPARAM>(panel->GetMciOutput()->GetSafeHwnd()),
                                            MCI_MODE_STOP);
                     else
-                        panel->SendMessage(CVideoOutputPanel::kGraphNotify, 0, 0);
+                        panel->SendMessage(step == kEndOfPlayback ? CVideoOutputPanel::kPlaybackEnded
+                                                                  : CVideoOutputPanel::kGraphNotify,
+                                           0, 0);
                     break;
                 }
                 Pump();
@@ -1313,9 +1316,7 @@ TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
 {
     for (const bool ti : {true, false}) {
         SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
-        dv1394::SimulatedBusDefault();
-        const uint64_t deck = dv1394::SimulatedDeckId();
-        dshow_test::SetSimulatedDvDeck(deck);
+        const uint64_t deck = DriverStackDeck();
         DvStack stack(false, ti ? "dv=DVcam Capture" : "");
         const std::string movie = WriteNumberedMovie(files, ti ? "ti-protected" : "msdv-protected", 30);
         CVideoOutputPanel* panel = Open(movie);
