@@ -29,9 +29,21 @@ UINT PercentOf(INT position, INT duration)
 
 using namespace video_output;
 
-CVideoOutPlayer::CVideoOutPlayer() = default;
+namespace {
 
-CVideoOutPlayer::~CVideoOutPlayer() { DeletePlayer(); }
+int g_livePlayers = 0;
+
+} // namespace
+
+CVideoOutPlayer::CVideoOutPlayer() { ++g_livePlayers; }
+
+CVideoOutPlayer::~CVideoOutPlayer()
+{
+    DeletePlayer();
+    --g_livePlayers;
+}
+
+int CVideoOutPlayer::GetLiveCount() { return g_livePlayers; }
 
 void CVideoOutPlayer::DeletePlayer()
 {
@@ -77,7 +89,9 @@ HRESULT CVideoOutPlayer::StartItem(Scene* item, CWnd* videoWindow, const RECT& v
     if (!(flags & kFullScreen))
         m_pPlayer->SetVideoVisible(TRUE);
     // The panel's stop shows the cursor again.
-    ShowCursor(FALSE);
+    if (!m_bCursorHidden)
+        ShowCursor(FALSE);
+    m_bCursorHidden = TRUE;
     if (flags & kStartArmed) {
         m_pPlayer->Pause();
         m_nState = kArmed;

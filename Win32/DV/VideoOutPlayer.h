@@ -65,6 +65,11 @@ public:
     INT GetState() const { return m_nState; }
     DWORD GetFlags() const { return m_dwFlags; }
     CAMPlayControl* GetPlayer() const { return m_pPlayer; }
+    // Whether its start hid the mouse cursor (it plays or played); the
+    // owner's stop shows it again.
+    BOOL HasHiddenCursor() const { return m_bCursorHidden; }
+    // The players alive, for the tests of their owner.
+    static int GetLiveCount();
 
 private:
     void DeletePlayer();
@@ -72,4 +77,5 @@ private:
     CAMPlayControl* m_pPlayer = nullptr;
     DWORD m_dwFlags = 0;
     INT m_nState = video_output::kStopped;
+    BOOL m_bCursorHidden = FALSE;
 };

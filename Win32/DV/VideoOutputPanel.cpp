@@ -10,6 +10,7 @@
 #include "Platform/Win/User/DisplayModes.h"
 #include "Win32/CapLib/Core/CaptureBoardDlg.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
+#include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVOutputDevice.h"
 #include "Win32/DV/DVRecordTransport.h"
 #include "Win32/DV/MCIOutputWnd.h"
@@ -498,8 +499,15 @@ void CVideoOutputPanel::StartTapeRecording()
         QKLCtrlPanel* transport = m_pPreview ? m_pPreview->GetTransportPanel() : nullptr;
         const CGfxString path(item ? item->GetMediaPath() : "");
         // A transport that cannot record onto tape gives the controls back.
-        if (!item || !transport || !transport->TransmitFileToTape(1, path))
+        if (!item || !transport || !transport->TransmitFileToTape(1, path)) {
             EnableControls(TRUE);
+            return;
+        }
+        // The transport panel records until its 0x60E; the keys come to the
+        // panel meanwhile, so that Escape can end the recording.
+        m_bPanelTransfer = TRUE;
+        if (m_pKeyEdit)
+            m_pKeyEdit->SetFocus();
         return;
     }
     if (!item)
@@ -598,9 +606,14 @@ void CVideoOutputPanel::EndTapeRecording()
 
 void CVideoOutputPanel::StopOutput()
 {
+    // Only a player that hid the mouse cursor shows it again: a start that
+    // failed before playing, or the board's MCI window, never hid it, and
+    // showing it anyway would leave it shown through every later output.
+    BOOL cursorHidden = FALSE;
     if (m_pOutputPlayer) {
         if (m_pOutputPlayer->GetState() != video_output::kStopped)
             return;
+        cursorHidden = m_pOutputPlayer->HasHiddenCursor();
         StartTimer(kClearStatusTimer, 3000);
         delete m_pOutputPlayer;
         m_pOutputPlayer = nullptr;
@@ -626,7 +639,8 @@ void CVideoOutputPanel::StopOutput()
         m_hSavedCursor = nullptr;
         m_bCursorSaved = FALSE;
     }
-    ShowCursor(TRUE);
+    if (cursorHidden)
+        ShowCursor(TRUE);
     m_bFullScreen = FALSE;
 }
 
@@ -672,6 +686,16 @@ void CVideoOutputPanel::OnCancel()
         OnStartStop();
         return;
     }
+    if (m_bPanelTransfer) {
+        // The 1394 transport panel's own stop: the transfer ends and its
+        // 0x60E gives the controls back.
+        auto* transport = m_pPreview ? dynamic_cast<DVControlPanel*>(m_pPreview->GetTransportPanel()) : nullptr;
+        if (transport)
+            transport->Command(DVControlPanel::kStop);
+        else
+            m_bPanelTransfer = FALSE;
+        return;
+    }
     if (m_pOutputPlayer || m_pMciOutput) {
         StopRunningOutput();
         return;
@@ -694,7 +718,7 @@ void CVideoOutputPanel::OnKeyDown(UINT key, UINT repeat, UINT flags)
         ToggleOutput();
     else
         StopRunningOutput();
-    if (m_bRecording && m_nOutputDevice == kTapeOutput) {
+    if ((m_bRecording && m_nOutputDevice == kTapeOutput) || m_bPanelTransfer) {
         if (key == VK_ESCAPE)
             OnCancel();
         return;
@@ -756,6 +780,7 @@ LRESULT CVideoOutputPanel::OnMciOutputEnded(WPARAM, LPARAM)
 
 LRESULT CVideoOutputPanel::OnTransferEnded(WPARAM, LPARAM)
 {
+    m_bPanelTransfer = FALSE;
     EnableControls(TRUE);
     return 1;
 }
@@ -783,6 +808,11 @@ LRESULT CVideoOutputPanel::OnDeviceReady(WPARAM wParam, LPARAM lParam)
 
 LRESULT CVideoOutputPanel::OnPreviewWanted(WPARAM, LPARAM)
 {
+    // A request the transport panel made before the recording started (the
+    // stop of an earlier attempt) would build the preview over the transmit
+    // graph and end the recording; the recording's own stop asks again.
+    if (m_bRecording)
+        return 0;
     if (m_pDVOutput && m_pDVOutput->IsDVDevice()) {
         g_pause(500);
         m_pDVOutput->RestartPreview();

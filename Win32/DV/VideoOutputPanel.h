@@ -120,6 +120,8 @@ public:
     int GetProductionKind() const { return m_nProductionKind; }
     int GetOutputDevice() const { return m_nOutputDevice; }
     BOOL IsRecording() const { return m_bRecording; }
+    // A recording of the 1394 stack's transport panel runs (until its 0x60E).
+    BOOL IsPanelTransferRunning() const { return m_bPanelTransfer; }
     BOOL IsBusy() const { return m_bBusy; }
     BOOL IsDVGraphPending() const { return m_bDVGraphPending; }
     BOOL IsFullScreen() const { return m_bFullScreen; }
@@ -202,6 +204,7 @@ private:
     BOOL m_bHoldAtEnd = FALSE;
     BOOL m_bBoardReady = FALSE;
     BOOL m_bRecording = FALSE;
+    BOOL m_bPanelTransfer = FALSE;
     BOOL m_bBusy = FALSE;
     BOOL m_bDVGraphPending = FALSE;
     CVideoOutPlayer* m_pOutputPlayer = nullptr;

@@ -1,5 +1,7 @@
 #include "Platform/Outside/DirectDraw/DirectDraw.h"
 
+#include <atomic>
+
 #include "Platform/Com/Object.h"
 #include "Platform/Win/User/DisplayModes.h"
 
@@ -61,7 +63,11 @@ private:
     win::user::DisplayMode m_own;
 };
 
+std::atomic<int> g_failCreates{0};
+
 } // namespace
+
+void outside::FailDirectDrawCreate(int count) { g_failCreates = count > 0 ? count : 0; }
 
 HRESULT DirectDrawCreate(GUID*, LPDIRECTDRAW* object, IUnknown* outer)
 {
@@ -70,5 +76,8 @@ HRESULT DirectDrawCreate(GUID*, LPDIRECTDRAW* object, IUnknown* outer)
     *object = nullptr;
     if (outer)
         return CLASS_E_NOAGGREGATION;
+    for (int left = g_failCreates.load(); left > 0;)
+        if (g_failCreates.compare_exchange_weak(left, left - 1))
+            return DDERR_GENERIC;
     return com::CreateObject<DirectDraw>(IID_IDirectDraw, reinterpret_cast<void**>(object));
 }

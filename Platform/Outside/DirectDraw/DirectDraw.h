@@ -17,6 +17,7 @@ inline constexpr DWORD DDSCL_FULLSCREEN = 0x00000001;
 inline constexpr DWORD DDSCL_NORMAL = 0x00000008;
 inline constexpr DWORD DDSCL_EXCLUSIVE = 0x00000010;
 
+inline constexpr HRESULT DDERR_GENERIC = E_FAIL;
 inline constexpr HRESULT DDERR_INVALIDPARAMS = E_INVALIDARG;
 inline constexpr HRESULT DDERR_INVALIDMODE = static_cast<HRESULT>(0x88760078);
 inline constexpr HRESULT DDERR_UNSUPPORTEDMODE = static_cast<HRESULT>(0x8876024E);
@@ -34,3 +35,9 @@ using LPDIRECTDRAW = IDirectDraw*;
 // The primary display's object (guid null or DDCREATE_* ignored), outer
 // must be null. DDERR_INVALIDPARAMS without an out pointer.
 HRESULT DirectDrawCreate(GUID* driver, LPDIRECTDRAW* object, IUnknown* outer);
+
+namespace outside {
+// The next `count` DirectDrawCreate calls fail with DDERR_GENERIC and no
+// object (for tests of the callers' failure paths); 0 ends it.
+void FailDirectDrawCreate(int count);
+} // namespace outside

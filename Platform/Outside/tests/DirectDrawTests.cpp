@@ -89,4 +89,22 @@ TEST_F(DirectDrawTest, BadArguments)
     EXPECT_FALSE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, nullptr));
 }
 
+TEST_F(DirectDrawTest, CreationCanBeMadeToFailForTests)
+{
+    outside::FailDirectDrawCreate(2);
+    for (int i = 0; i < 2; ++i) {
+        IDirectDraw* object = reinterpret_cast<IDirectDraw*>(this);
+        EXPECT_EQ(DirectDrawCreate(nullptr, &object, nullptr), DDERR_GENERIC);
+        EXPECT_EQ(object, nullptr);
+    }
+    IDirectDraw* object = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &object, nullptr), S_OK);
+    ASSERT_NE(object, nullptr);
+    object->Release();
+    outside::FailDirectDrawCreate(1);
+    outside::FailDirectDrawCreate(0);
+    ASSERT_EQ(DirectDrawCreate(nullptr, &object, nullptr), S_OK);
+    object->Release();
+}
+
 } // namespace

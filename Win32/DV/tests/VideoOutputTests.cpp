@@ -17,6 +17,7 @@
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
+#include "Platform/Outside/DirectDraw/DirectDraw.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
@@ -275,6 +276,14 @@ protected:
         dv1394::DeckConfigOf(camcorder).camera = FALSE;
         return camcorder;
     }
+    // The simulated bus's deck, reached by the driver stacks' camcorder; its id.
+    static uint64_t DriverStackDeck()
+    {
+        dv1394::SimulatedBusDefault();
+        const uint64_t deck = dv1394::SimulatedDeckId();
+        dshow_test::SetSimulatedDvDeck(deck);
+        return deck;
+    }
     int CursorCount()
     {
         const int count = ShowCursor(TRUE) - 1;
@@ -338,15 +347,19 @@ public:
     std::vector<win::user::DisplayMode> requests;
 };
 
+// The recording host as the desktop's while it lives.
+class ScopedModeRecordingHost : public ModeRecordingHost {
+public:
+    ScopedModeRecordingHost() : m_previous(win::user::GetDesktopHost()) { win::user::SetDesktopHost(this); }
+    ~ScopedModeRecordingHost() override { win::user::SetDesktopHost(m_previous); }
+
+private:
+    win::user::DesktopHost* m_previous;
+};
+
 TEST_F(VideoOutputPanelTest, FullScreenOutputSwitchesTheDisplayModeAndGivesItBack)
 {
-    ModeRecordingHost host;
-    win::user::DesktopHost* previous = win::user::GetDesktopHost();
-    win::user::SetDesktopHost(&host);
-    struct Restore {
-        win::user::DesktopHost* host;
-        ~Restore() { win::user::SetDesktopHost(host); }
-    } restore{previous};
+    ScopedModeRecordingHost host;
     CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 30));
     ASSERT_NE(panel, nullptr);
     const win::user::DisplayMode desktop = win::user::GetCurrentDisplayMode();
@@ -418,6 +431,9 @@ TEST_F(VideoOutputPanelTest, HoldAtTheEndKeepsThePictureUntilAKey)
     panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_HOLD_AT_END);
     panel->OnStartStop();
     ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    // The hold option alone runs the progress too.
+    EXPECT_EQ(panel->GetOutputPlayer()->GetFlags(), kFullScreen | kHoldAtEnd);
+    EXPECT_TRUE(panel->IsProgressTimerRunning());
     // The end of playback arrives: the last picture stays.
     panel->SendMessage(CVideoOutputPanel::kPlaybackEnded, 0, 0);
     ASSERT_NE(panel->GetOutputPlayer(), nullptr);
@@ -452,6 +468,68 @@ TEST_F(VideoOutputPanelTest, AMissingFileLeavesAStoppedPlayerThatAClickClears)
     panel->OnStartStop();
     ASSERT_NE(panel->GetOutputPlayer(), nullptr);
     panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// The display-mode object cannot be made: the start ends with an idle
+// player (nothing plays, no progress, no capture, the controls enabled).
+// A second start deletes that player before it makes its own; an Escape
+// after the failure deletes it too. The cursor is shown again only by a
+// stop of an output that hid it.
+TEST_F(VideoOutputPanelTest, AFailedDisplayModeObjectLeavesAnIdlePlayerThatTheNextStartDeletes)
+{
+    ScopedModeRecordingHost host;
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 60));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(CVideoOutPlayer::GetLiveCount(), 0);
+    auto start = [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0); };
+    auto expectIdle = [&] {
+        ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+        EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kStopped);
+        EXPECT_EQ(panel->GetOutputPlayer()->GetPlayer(), nullptr) << "nothing plays";
+        EXPECT_EQ(CVideoOutPlayer::GetLiveCount(), 1);
+        EXPECT_EQ(CVideoOutputPanel::GetDisplayModeObject(), nullptr);
+        EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+        EXPECT_FALSE(panel->IsProgressTimerRunning());
+        EXPECT_NE(::GetCapture(), panel->GetSafeHwnd());
+        EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+        EXPECT_EQ(CursorCount(), shownCursorCount);
+    };
+
+    outside::FailDirectDrawCreate(1);
+    start();
+    Pump();
+    expectIdle();
+    // The second start: the idle player goes, the new one plays.
+    start();
+    Pump();
+    ASSERT_NE(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(CVideoOutPlayer::GetLiveCount(), 1) << "the idle player was deleted";
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kPlaying);
+    EXPECT_NE(CVideoOutputPanel::GetDisplayModeObject(), nullptr);
+    EXPECT_TRUE(win::user::GetRequestedDisplayMode(nullptr));
+    EXPECT_EQ(host.requests.size(), 1u) << "the failed start asked for no mode";
+    EXPECT_LT(CursorCount(), shownCursorCount);
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(CVideoOutPlayer::GetLiveCount(), 0);
+    EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+    EXPECT_EQ(CursorCount(), shownCursorCount);
+
+    // A failure again, then Escape: the stop deletes the idle player and
+    // leaves the cursor as it was.
+    outside::FailDirectDrawCreate(1);
+    start();
+    Pump();
+    expectIdle();
+    panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
+    EXPECT_EQ(CVideoOutPlayer::GetLiveCount(), 0);
+    EXPECT_EQ(CursorCount(), shownCursorCount);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    EXPECT_EQ(host.requests.size(), 2u);
+    outside::FailDirectDrawCreate(0);
 }
 
 TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackCanBeLeftAgain)
@@ -748,6 +826,120 @@ TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectSh
     EXPECT_EQ(panel->GetOutputPlayer(), nullptr);
 }
 
+// The output states through the panel, for both output objects (the
+// DirectShow player of the full-screen output and the board's MCI window):
+// each row starts an output with its options and gives it the user's input
+// and the ends of playback, and names the state after each step (-1: the
+// output has ended and the controls are back).
+TEST_F(VideoOutputPanelTest, TheOutputStatesFollowTheUsersInputOnBothOutputObjects)
+{
+    enum Step { kClick, kRightClick, kSpaceKey, kOtherKey, kEscapeKey, kEndOfPlayback, kDeviceReport };
+    constexpr int kGone = -1;
+    const struct {
+        const char* name;
+        DWORD options;
+        std::vector<std::pair<Step, int>> steps;
+    } rows[] = {
+        {"armed: a left click starts it", kStartArmed, {{kClick, kPlaying}}},
+        {"armed: Space starts it, Space again changes nothing", kStartArmed, {{kSpaceKey, kPlaying}, {kSpaceKey, kPlaying}}},
+        {"armed: the device's reports keep it", kStartArmed, {{kDeviceReport, kArmed}, {kDeviceReport, kArmed}}},
+        {"armed: Escape stops it", kStartArmed, {{kEscapeKey, kGone}}},
+        {"armed: a right click stops it", kStartArmed, {{kRightClick, kGone}}},
+        {"armed: another key stops it", kStartArmed, {{kOtherKey, kGone}}},
+        {"playing: Escape stops it", 0, {{kSpaceKey, kPlaying}, {kEscapeKey, kGone}}},
+        {"held: Space ends it", kHoldAtEnd, {{kEndOfPlayback, kHeld}, {kDeviceReport, kHeld}, {kSpaceKey, kGone}}},
+        {"held: another key ends it", kHoldAtEnd, {{kEndOfPlayback, kHeld}, {kOtherKey, kGone}}},
+        {"held: a left click ends it", kStartArmed | kHoldAtEnd,
+         {{kClick, kPlaying}, {kEndOfPlayback, kHeld}, {kClick, kGone}}},
+        {"held: Escape stops it", kHoldAtEnd, {{kEndOfPlayback, kHeld}, {kEscapeKey, kGone}}},
+        {"held: a right click stops it", kHoldAtEnd, {{kEndOfPlayback, kHeld}, {kRightClick, kGone}}},
+    };
+    // Long enough that the movie's own end never comes during a row.
+    const std::string fullScreenMovie = WriteMovie(files, "states", 150);
+    const std::string boardMovie = WriteMovie(files, "states", 150, "MJPG");
+    for (const bool mci : {false, true}) {
+        SCOPED_TRACE(mci ? "the board's MCI window" : "the DirectShow player");
+        DvStack stack(true, mci ? "card=Studio DC 10" : "");
+        CVideoOutputPanel* panel = Open(mci ? boardMovie : fullScreenMovie);
+        ASSERT_NE(panel, nullptr);
+        if (mci) {
+            Choose(panel, 1);
+            ASSERT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kBoardOutput);
+        }
+        CWnd* keyEdit = panel->GetDlgItem(CVideoOutputPanel::IDC_KEY_EDIT);
+        ASSERT_NE(keyEdit, nullptr);
+        auto state = [&]() -> int {
+            if (mci)
+                return panel->GetMciOutput() ? panel->GetMciOutput()->GetState() : kGone;
+            return panel->GetOutputPlayer() ? panel->GetOutputPlayer()->GetState() : kGone;
+        };
+        // The board output's keys come through the hidden edit that holds
+        // the focus; the full-screen picture's through the player's drain.
+        auto key = [&](UINT code) {
+            (mci ? keyEdit : static_cast<CWnd*>(panel))->SendMessage(WM_KEYDOWN, code, 1);
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            for (const auto& [id, on] : {std::pair<int, bool>{CVideoOutputPanel::IDC_START_ARMED, (row.options & kStartArmed) != 0},
+                                         std::pair<int, bool>{CVideoOutputPanel::IDC_HOLD_AT_END, (row.options & kHoldAtEnd) != 0}}) {
+                panel->CheckDlgButton(id, on ? BST_CHECKED : BST_UNCHECKED);
+                panel->SendMessage(WM_COMMAND, static_cast<WPARAM>(id));
+            }
+            ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+            panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
+            Pump();
+            ASSERT_EQ(state(), (row.options & kStartArmed) ? kArmed : kPlaying);
+            EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+            for (const auto& [step, expected] : row.steps) {
+                switch (step) {
+                case kClick:
+                    panel->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+                    break;
+                case kRightClick:
+                    panel->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+                    break;
+                case kSpaceKey:
+                    key(VK_SPACE);
+                    break;
+                case kOtherKey:
+                    key('A');
+                    break;
+                case kEscapeKey:
+                    key(VK_ESCAPE);
+                    break;
+                case kEndOfPlayback:
+                case kDeviceReport:
+                    // The MCI window reports the end as a stop like any
+                    // other mode change; the player has its own end notice.
+                    if (mci)
+                        panel->SendMessage(CVideoOutputPanel::kMciModeChanged,
+                                           reinterpret_cast<WPARAM>(panel->GetMciOutput()->GetSafeHwnd()),
+                                           MCI_MODE_STOP);
+                    else
+                        panel->SendMessage(step == kEndOfPlayback ? CVideoOutputPanel::kPlaybackEnded
+                                                                  : CVideoOutputPanel::kGraphNotify,
+                                           0, 0);
+                    break;
+                }
+                Pump();
+                EXPECT_EQ(state(), expected) << "after step " << static_cast<int>(step);
+            }
+            // The output ends as the user would end it, and everything is back.
+            if (state() != kGone)
+                key(VK_ESCAPE);
+            Pump();
+            EXPECT_EQ(state(), kGone);
+            EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+            EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+            EXPECT_FALSE(win::user::GetRequestedDisplayMode(nullptr));
+            EXPECT_EQ(::GetCapture(), nullptr);
+            EXPECT_EQ(CursorCount(), shownCursorCount) << "the cursor as before the output";
+        }
+        view->SetMode(-1);
+        Pump();
+    }
+}
+
 int g_pauses = 0;
 void CountPause(DWORD) { ++g_pauses; }
 
@@ -817,6 +1009,79 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
     const double after = dv1394::DeckPosition(camcorder);
     EXPECT_EQ(after - before, static_cast<double>(recorded)) << "the timecode advanced by the frames recorded";
     EXPECT_FALSE(dv1394::DeckTapeFrame(camcorder, static_cast<long>(after) - 1).empty());
+    dv1394::DeckUseManualClock(FALSE);
+    dv1394::SimulatedBusDefault();
+}
+
+// On the 1394 stack the transport panel records: its progress shows under
+// the preview, the keys reach the output panel through the hidden edit,
+// and the user's Escape ends the recording through the transport panel's
+// stop; the deck stops recording, the controls come back and the mode
+// stays open.
+TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackShowsItsProgressAndEndsByEscape)
+{
+    const uint64_t camcorder = CamcorderInVcrMode();
+    constexpr long kFrames = 150;
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "tape", kFrames));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    ASSERT_NE(dynamic_cast<DVControlPanel*>(view->GetPreviewArea()->GetTransportPanel()), nullptr);
+    DVSetSleepScale(100);  // the end sequence waits for the queued frames to go out
+    const long before = dv1394::DeckStats(camcorder).framesRecorded;
+    auto recorded = [&] { return dv1394::DeckStats(camcorder).framesRecorded - before; };
+    panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
+    EXPECT_TRUE(panel->IsPanelTransferRunning());
+    EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
+    EXPECT_EQ(::GetFocus(), panel->GetDlgItem(CVideoOutputPanel::IDC_KEY_EDIT)->GetSafeHwnd());
+    // The progress: the recording's text and a percent with two decimals.
+    std::string status;
+    double percent = -1;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 20000) {
+        Pump();
+        Sleep(5);
+        status = view->GetStatusBar()->GetLabel(0).GetString();
+        const size_t digits = status.find_last_not_of("0123456789.%");
+        if (status.size() > 5 && status.back() == '%' && digits != std::string::npos && digits + 1 < status.size() - 1 &&
+            recorded() > 10) {
+            percent = std::stod(status.substr(digits + 1));
+            break;
+        }
+    }
+    ASSERT_GT(percent, 0.0) << "status '" << status << "'";
+    EXPECT_LT(percent, 100.0);
+    EXPECT_GT(status.find_last_not_of("0123456789.%"), 2u) << "a text before the percent";
+    EXPECT_EQ(status[status.size() - 4], '.') << status;
+    // A key other than Escape changes nothing.
+    win::user::InjectKey(VK_SPACE, true);
+    win::user::InjectKey(VK_SPACE, false);
+    Pump();
+    EXPECT_TRUE(panel->IsPanelTransferRunning());
+    // Escape, by the user's keyboard.
+    win::user::InjectKey(VK_ESCAPE, true);
+    win::user::InjectKey(VK_ESCAPE, false);
+    const DWORD stopped = GetTickCount();
+    while (!Enabled(panel, CVideoOutputPanel::IDC_DEVICE) && GetTickCount() - stopped < 20000) {
+        Pump();
+        Sleep(5);
+    }
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE)) << "the transfer's end gave the controls back";
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    EXPECT_FALSE(panel->IsPanelTransferRunning());
+    EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), panel) << "the mode stays open";
+    const long atStop = recorded();
+    for (int i = 0; i < 50; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    EXPECT_EQ(recorded(), atStop) << "the deck records no more";
+    EXPECT_LT(atStop, kFrames) << "ended before the movie's end";
+    BYTE opcode = 0, operand = 0;
+    dv1394::DeckState(camcorder, &opcode, &operand);
+    EXPECT_FALSE(opcode == 0xC2 && operand == 0x75) << "the deck is out of record";
+    view->SetMode(-1);
+    Pump();
+    DVSetSleepScale(2);
     dv1394::DeckUseManualClock(FALSE);
     dv1394::SimulatedBusDefault();
 }
@@ -1040,6 +1305,112 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
     }
     dshow_test::SetSimulatedDvDeck(0);
     dv1394::SimulatedBusDefault();
+}
+
+// A write-protected cassette in the deck of either driver stack: the back
+// end's StartRecording answers 0x80040001 (the transport panel told the
+// user once), nothing reaches the tape, and the device is left ready for
+// the next attempt; the panel's Start makes one attempt and adds no
+// message of its own. With a writable cassette the next Start records.
+TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
+{
+    for (const bool ti : {true, false}) {
+        SCOPED_TRACE(ti ? "DVcam Capture" : "the system DV driver");
+        const uint64_t deck = DriverStackDeck();
+        DvStack stack(false, ti ? "dv=DVcam Capture" : "");
+        const std::string movie = WriteNumberedMovie(files, ti ? "ti-protected" : "msdv-protected", 30);
+        CVideoOutputPanel* panel = Open(movie);
+        ASSERT_NE(panel, nullptr);
+        ReadyForTape(panel);
+        CDVOutputDevice* device = panel->GetDVOutputDevice();
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->GetDeviceType(), ti ? CDVOutputDevice::kTiDriver : CDVOutputDevice::kMsDvDriver);
+        dv1394::DeckConfigOf(deck).cassette = dv1394::Cassette::WriteProtected;
+        const long before = dv1394::DeckStats(deck).framesRecorded;
+        ShownMessages().clear();
+        EXPECT_EQ(device->StartRecording(movie.c_str(), 0.0, 1.0, 1500, nullptr), CDVOutputDevice::kReported);
+        EXPECT_EQ(ShownMessages().size(), 1u) << "the transport panel's one message";
+        for (int i = 0; i < 30; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        EXPECT_EQ(dv1394::DeckStats(deck).framesRecorded, before) << "nothing on the tape";
+        BYTE opcode = 0, operand = 0;
+        dv1394::DeckState(deck, &opcode, &operand);
+        EXPECT_FALSE(opcode == 0xC2 && operand == 0x75) << "the deck is not recording";
+        // The panel's Start: one attempt, no second message.
+        CVideoOutputPanel::SetPause(&CountPause);
+        g_pauses = 0;
+        ShownMessages().clear();
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
+        EXPECT_EQ(g_pauses, 0) << "no retry";
+        EXPECT_EQ(ShownMessages().size(), 1u);
+        EXPECT_FALSE(panel->IsRecording());
+        EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
+        CVideoOutputPanel::SetPause(&NoPause);
+        // A writable cassette (the user read the message meanwhile, and the
+        // device's notices of the refusal were handled): the device is
+        // ready for a recording.
+        for (int i = 0; i < 100; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        dv1394::DeckConfigOf(deck).cassette = dv1394::Cassette::Present;
+        ShownMessages().clear();
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
+        EXPECT_TRUE(panel->IsRecording());
+        EXPECT_TRUE(ShownMessages().empty());
+        // A late request for the preview (the refused attempt's stop asked
+        // for it) leaves the recording running.
+        panel->SendMessage(CVideoOutputPanel::kPreviewWanted, 0, 0);
+        EXPECT_TRUE(panel->IsRecording());
+        int mode = -1;
+        device->GetCaptureManager()->GetMode(&mode);
+        EXPECT_EQ(mode, 3) << "the transmit graph stays";
+        PumpUntilRecorded(deck, before, 5);
+        EXPECT_GE(dv1394::DeckStats(deck).framesRecorded - before, 5);
+        panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_FALSE(panel->IsRecording());
+        view->SetMode(-1);
+        Pump();
+    }
+    dshow_test::SetSimulatedDvDeck(0);
+    dv1394::SimulatedBusDefault();
+}
+
+// On the 1394 stack the transport panel follows the bus itself: device
+// changes reach no back end (it holds no capture graph and answers
+// E_FAIL), the panel answers -1, and the 1394 transport panel stays.
+TEST_F(VideoOutputPanelTest, OnThe1394StackDeviceChangesLeaveTheTransportPanelAlone)
+{
+    CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
+    ASSERT_NE(panel, nullptr);
+    Choose(panel, 1);
+    CDVOutputDevice* device = panel->GetDVOutputDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->GetDeviceType(), CDVOutputDevice::kPapiStack);
+    QKLCtrlPanel* transport = view->GetPreviewArea()->GetTransportPanel();
+    ASSERT_NE(dynamic_cast<DVControlPanel*>(transport), nullptr);
+    DEV_BROADCAST_HDR devnode{sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_DEVNODE, 0};
+    const struct {
+        UINT event;
+        const DEV_BROADCAST_HDR* header;
+    } cases[] = {
+        {DBT_DEVNODES_CHANGED, nullptr},
+        {DBT_DEVICEARRIVAL, &devnode},
+        {DBT_DEVICEREMOVECOMPLETE, &devnode},
+        {0x0018, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(device->OnDeviceChange(c.event, c.header), E_FAIL) << std::hex << c.event;
+        EXPECT_EQ(panel->SendMessage(WM_DEVICECHANGE, c.event, reinterpret_cast<LPARAM>(c.header)), -1)
+            << std::hex << c.event;
+        Pump();
+        EXPECT_EQ(device->GetCaptureManager(), nullptr) << "no capture graph on the 1394 stack";
+        EXPECT_EQ(view->GetPreviewArea()->GetTransportPanel(), transport);
+        EXPECT_EQ(panel->GetOutputDevice(), CVideoOutputPanel::kTapeOutput);
+    }
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
 }
 
 // The system DV driver's stop when the deck already pauses (the user
