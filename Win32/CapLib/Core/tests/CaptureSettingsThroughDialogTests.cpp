@@ -32,8 +32,8 @@
 #include "Win32/CapLib/Core/TemplateNamePage.h"
 #include "Win32/CapLib/Core/TemplatePageSupport.h"
 #include "Win32/CapLib/Core/VideoTemplatePage.h"
-#include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace capture_dialog_test {
 namespace {
@@ -514,8 +514,8 @@ public:
     SettingsWithCamcorderTest() : SettingsThroughDialogTest("") {}
 };
 
-// "12a5" on the clipboard, as a user copies it from elsewhere: the channel
-// edit takes digits only when typed, anything when pasted.
+// A text on the clipboard, as a user copies it from elsewhere: the channel
+// edit takes only digits typed, but any text pasted.
 void PutTextOnClipboard(const std::string& text)
 {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
