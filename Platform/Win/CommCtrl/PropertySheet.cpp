@@ -537,17 +537,22 @@ void Layout(HWND sheet, Sheet& s)
                        static_cast<DWORD>(GetWindowLongA(sheet, GWL_EXSTYLE)));
     SetWindowPos(sheet, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // Centred on the parent, or on the screen.
-    RECT area{};
-    HWND parent = GetWindow(sheet, GW_OWNER);
-    if (parent)
+    // Centred on the parent, or on the screen, and kept within the work
+    // area: a parent low on the screen would put the buttons out of reach.
+    RECT work{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+        work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT area = work;
+    if (HWND parent = GetWindow(sheet, GW_OWNER))
         GetWindowRect(parent, &area);
-    else
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     RECT self{};
     GetWindowRect(sheet, &self);
-    const LONG x = std::max<LONG>(0, area.left + (area.right - area.left - (self.right - self.left)) / 2);
-    const LONG y = std::max<LONG>(0, area.top + (area.bottom - area.top - (self.bottom - self.top)) / 2);
+    const LONG sheetWidth = self.right - self.left;
+    const LONG sheetHeight = self.bottom - self.top;
+    LONG x = area.left + (area.right - area.left - sheetWidth) / 2;
+    LONG y = area.top + (area.bottom - area.top - sheetHeight) / 2;
+    x = std::max<LONG>(work.left, std::min<LONG>(x, work.right - sheetWidth));
+    y = std::max<LONG>(work.top, std::min<LONG>(y, work.bottom - sheetHeight));
     SetWindowPos(sheet, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -270,6 +271,35 @@ TEST_F(PropertySheets, OkAppliesEveryPageShownInOrder)
     EXPECT_EQ(button, IDOK);
     EXPECT_EQ(PagesThatGot(PSN_APPLY), (std::vector<int>{0, 2})) << "page 1 was never made";
     EXPECT_EQ(m_book.applyArgs, (std::vector<LPARAM>{TRUE, TRUE}));
+}
+
+TEST_F(PropertySheets, ASheetIsCentredOnItsParentAndKeptOnTheScreen)
+{
+    MakePages(2);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    const RECT parents[] = {
+        {100, 100, 600, 500},                                       // room all round
+        {work.right - 200, work.bottom - 60, work.right, work.bottom}, // low on the right
+        {work.left - 150, work.top - 40, work.left + 50, work.top + 20}, // above the top left
+    };
+    for (const RECT& parent : parents) {
+        SCOPED_TRACE(std::to_string(parent.left) + "," + std::to_string(parent.top));
+        MoveWindow(m_parent, parent.left, parent.top, parent.right - parent.left, parent.bottom - parent.top, FALSE);
+        HWND sheet = Modeless(0);
+        RECT r{};
+        GetWindowRect(sheet, &r);
+        EXPECT_GE(r.left, work.left);
+        EXPECT_GE(r.top, work.top);
+        EXPECT_LE(r.right, work.right);
+        EXPECT_LE(r.bottom, work.bottom) << "the buttons within reach";
+        if (parent.left == 100) {
+            EXPECT_LE(std::abs((r.left + r.right) / 2 - 350), 1);
+            EXPECT_LE(std::abs((r.top + r.bottom) / 2 - 300), 1);
+        }
+        DestroyWindow(sheet);
+        PumpUntilIdle();
+    }
 }
 
 TEST_F(PropertySheets, BadHeadersAndPagesFail)

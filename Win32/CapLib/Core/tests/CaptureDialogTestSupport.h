@@ -255,10 +255,22 @@ public:
             if (!pending)
                 return;
             if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "a step never came or a dialog stayed open";
+                HWND dialog = panel_test::ActiveDialog();
+                if (!pending->empty() || deadline.time_since_epoch().count() != 0) {
+                    char caption[128] = {};
+                    if (dialog)
+                        ::GetWindowTextA(dialog, caption, sizeof caption);
+                    ADD_FAILURE() << "a step never came or a dialog stayed open: " << pending->size()
+                                  << " steps left, the active dialog \"" << caption << "\"";
+                }
                 pending->clear();
-                if (HWND dialog = panel_test::ActiveDialog())
+                // Reported once; the dialogs left open are ended at every
+                // tick from then on, a property sheet by its close command.
+                deadline = {};
+                if (dialog) {
                     EndDialog(dialog, -2);
+                    ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+                }
                 return;
             }
             if (pending->empty() || !pending->front().ready())
@@ -284,6 +296,40 @@ public:
     static void Click(HWND dialog, int id)
     {
         ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    }
+
+    // A click of the left button at `at` (screen coordinates), as the user
+    // gives it: queued for the loop that runs.
+    static void ClickAt(POINT at)
+    {
+        win::user::InjectMouseMove(at);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, true, at);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, false, at);
+    }
+    // A click in the middle of a window, or of a dialog's item.
+    static void ClickOn(HWND window)
+    {
+        RECT r{};
+        ::GetWindowRect(window, &r);
+        ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    static void ClickItem(HWND dialog, int id) { ClickOn(::GetDlgItem(dialog, id)); }
+    // A click on tab `index` of a property sheet.
+    static void ClickTab(HWND sheet, int index)
+    {
+        HWND tabs = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+        RECT r{};
+        ::SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        ::MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    // A key pressed with Ctrl held.
+    static void PressWithControl(UINT key)
+    {
+        win::user::InjectKey(VK_CONTROL, true);
+        win::user::InjectKey(key, true);
+        win::user::InjectKey(key, false);
+        win::user::InjectKey(VK_CONTROL, false);
     }
 
     // A button of the dialog pressed with the mouse's command.
