@@ -41,7 +41,9 @@ public:
     using QORCapture::m_bDVType2;
     using QORCapture::m_nDeviceKind;
     using QORCapture::m_nMode;
+    using QORCapture::m_pBuilder;
     using QORCapture::m_pGraph;
+    using QORCapture::m_pVideoCapture;
     using QORCapture::m_Settings;
 };
 
@@ -197,6 +199,10 @@ TEST_F(CaptureRun, AnUncompressedAviHoldsTheKeptFramesAndAsMuchSound)
     ASSERT_EQ(static_cast<long long>(numbers.size()), video->decoded);
     for (size_t i = 1; i < numbers.size(); ++i)
         ASSERT_GT(numbers[i], numbers[i - 1]) << "the pictures in the order they were taken";
+    // The capture stream starts at stream time 1.5 s: the card takes frame
+    // n at n frame intervals (333667) after its first, so nothing before
+    // frame 44 is captured.
+    EXPECT_GE(numbers.front(), 44);
 }
 
 TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
@@ -409,6 +415,56 @@ TEST_F(CaptureRun, WithoutCapturePreviewNoPreviewBranchIsBuilt)
     Open(true);
     ASSERT_EQ(m_capture->SetupCaptureFile(Path("preview.avi").c_str(), nullptr, nullptr), S_OK);
     EXPECT_GT(FilterCount(m_capture->m_pGraph.Get()), without) << "the preview branch";
+}
+
+TEST_F(CaptureRun, WithoutAPreviewStreamToHoldTheCaptureRunsFromTheStart)
+{
+    // A card without a preview pin and without the preview branch has no
+    // preview stream: its stream control answers a failure, and the
+    // capture runs from the start of the graph (paused, then run).
+    Open(false);
+    const std::string path = Path("fromstart.avi");
+    ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr), S_OK);
+    CaptureFor(1.0);
+    const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+    ASSERT_TRUE(file.opened && file.Video());
+    const std::vector<long long> numbers = FrameNumbers(path, file.Video()->width);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_LT(numbers.front(), 44);
+}
+
+// A card with a preview pin of its own.
+class PreviewPinCaptureRun : public CaptureRun {
+protected:
+    capture_test::SimulatedDevices m_previewPin{"dv=", "preview"};
+};
+
+TEST_F(PreviewPinCaptureRun, CapturePreviewOffBlocksThePreviewStreamAndTheCaptureStartsAtItsTime)
+{
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "Capture Preview on" : "Capture Preview off");
+        Open(preview);
+        const std::string path = Path(preview ? "withpreview.avi" : "nopreview.avi");
+        ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr), S_OK);
+        EXPECT_EQ(InGraph(m_capture->m_pGraph.Get(), u"Video Renderer"), preview) << "the preview branch";
+        com::ComPtr<IAMStreamControl> control;
+        ASSERT_EQ(m_capture->m_pBuilder->FindInterface(&PIN_CATEGORY_PREVIEW, m_capture->m_pVideoCapture.Get(),
+                                                       IID_IAMStreamControl, control.ReceiveVoid()),
+                  S_OK)
+            << "the card's preview pin";
+        long kept = 0;
+        CaptureFor(1.0, &kept);
+        AM_STREAM_INFO info{};
+        ASSERT_EQ(control->GetInfo(&info), S_OK);
+        EXPECT_EQ((info.dwFlags & AM_STREAM_INFO_DISCARDING) != 0, !preview);
+        EXPECT_EQ(info.tStart == MAXLONGLONG_TIME, !preview);
+        const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+        ASSERT_TRUE(file.opened && file.Video());
+        EXPECT_NEAR(file.Video()->decoded, kept, 1);
+        const std::vector<long long> numbers = FrameNumbers(path, file.Video()->width);
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_GE(numbers.front(), 44) << "the capture stream starts at stream time 1.5 s";
+    }
 }
 
 TEST_F(CaptureRun, AnUnwritableFolderShowsTheFileMessageAndLeavesNothing)
