@@ -190,10 +190,6 @@ TEST_F(CaptureRun, AnUncompressedAviHoldsTheKeptFramesAndAsMuchSound)
     ASSERT_TRUE(video && audio);
     EXPECT_NEAR(video->decoded, kept, 1);
     EXPECT_GT(video->decoded, 60) << "3 s at about 30 frames a second";
-    const double videoSeconds = video->decoded / video->frameRate;
-    const double audioSeconds = static_cast<double>(audio->decoded) / audio->sampleRate;
-    // Frames the card dropped leave the video that much shorter than the sound.
-    EXPECT_NEAR(audioSeconds, videoSeconds, (1.0 + dropped) / video->frameRate + 0.05);
     EXPECT_TRUE(m_boxes.texts.empty());
     const std::vector<long long> numbers = FrameNumbers(path, video->width);
     ASSERT_EQ(static_cast<long long>(numbers.size()), video->decoded);
@@ -203,6 +199,19 @@ TEST_F(CaptureRun, AnUncompressedAviHoldsTheKeptFramesAndAsMuchSound)
     // n at n frame intervals (333667) after its first, so nothing before
     // frame 44 is captured.
     EXPECT_GE(numbers.front(), 44);
+    // Every frame the card took between the first and the last one kept is
+    // in the file or counted as dropped; one more may be counted when it
+    // was lost as the capture stopped.
+    const long long taken = numbers.back() - numbers.front() + 1;
+    const long long missing = taken - static_cast<long long>(numbers.size());
+    EXPECT_GE(dropped, missing);
+    EXPECT_LE(dropped, missing + 1);
+    // The sound lasts as long as the frames the card took: within one frame
+    // at either end, and one block of 50 ms, the size in which the sound
+    // comes (the last block runs on past the last frame).
+    const double takenSeconds = static_cast<double>(taken) / video->frameRate;
+    const double audioSeconds = static_cast<double>(audio->decoded) / audio->sampleRate;
+    EXPECT_NEAR(audioSeconds, takenSeconds, 1.0 / video->frameRate + 0.05);
 }
 
 TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
@@ -247,8 +256,10 @@ TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
     EXPECT_EQ(sound->sampleRate, 22050);
     EXPECT_EQ(sound->channels, 1);
     const double seconds = static_cast<double>(sound->decoded) / sound->sampleRate;
-    // Within 50 ms, and the block of 50 ms the device was filling when it stopped.
-    EXPECT_NEAR(seconds, ran, 0.1);
+    // Within 50 ms (one block of sound, lost should the device be late with
+    // it), and the few milliseconds between the test's clock readings and
+    // the graph's start and stop.
+    EXPECT_NEAR(seconds, ran, 0.055);
 }
 
 TEST_F(CaptureRun, TheCaptureStreamWaitsForTheStartAndThePromptCanCancel)
