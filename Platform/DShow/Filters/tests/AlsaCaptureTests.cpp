@@ -56,6 +56,23 @@ com::ComPtr<IAMStreamConfig> ConfigOf(IBaseFilter* filter)
     return config;
 }
 
+// A new graph with the capture filter's pin connected to a block sink.
+void IntoSink(IBaseFilter* filter, com::ComPtr<IGraphBuilder>& graph, BlockSink** sink, com::ComPtr<IBaseFilter>& held)
+{
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               graph.ReceiveVoid()),
+              S_OK);
+    *sink = new BlockSink;
+    (*sink)->NonDelegatingQueryInterface(IID_IBaseFilter, held.ReceiveVoid());
+    ASSERT_EQ(graph->AddFilter(filter, u"AudioCap"), S_OK);
+    ASSERT_EQ(graph->AddFilter(held.Get(), u"Sink"), S_OK);
+    com::ComPtr<IPin> output, input;
+    filter->FindPin(u"1", output.Receive());
+    held->FindPin(u"In", input.Receive());
+    ASSERT_TRUE(output && input);
+    ASSERT_EQ(graph->ConnectDirect(output.Get(), input.Get(), nullptr), S_OK);
+}
+
 TEST(AlsaCapture, TheNullDeviceGivesItsRangesAndBlocks)
 {
     com::ComPtr<IBaseFilter> filter;
@@ -92,19 +109,9 @@ TEST(AlsaCapture, TheNullDeviceGivesItsRangesAndBlocks)
     DeleteMediaType(type);
 
     com::ComPtr<IGraphBuilder> graph;
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                               graph.ReceiveVoid()),
-              S_OK);
-    auto* sink = new BlockSink;
+    BlockSink* sink = nullptr;
     com::ComPtr<IBaseFilter> held;
-    sink->NonDelegatingQueryInterface(IID_IBaseFilter, held.ReceiveVoid());
-    ASSERT_EQ(graph->AddFilter(filter.Get(), u"AudioCap"), S_OK);
-    ASSERT_EQ(graph->AddFilter(held.Get(), u"Sink"), S_OK);
-    com::ComPtr<IPin> output, input;
-    filter->FindPin(u"1", output.Receive());
-    held->FindPin(u"In", input.Receive());
-    ASSERT_TRUE(output && input);
-    ASSERT_EQ(graph->ConnectDirect(output.Get(), input.Get(), nullptr), S_OK);
+    ASSERT_NO_FATAL_FAILURE(IntoSink(filter.Get(), graph, &sink, held));
     com::ComPtr<IMediaControl> control;
     ASSERT_EQ(control.QueryFrom(graph.Get(), IID_IMediaControl), S_OK);
     ASSERT_TRUE(SUCCEEDED(control->Run()));
@@ -129,19 +136,9 @@ TEST(AlsaCapture, ABusyDeviceFailsThePauseAtOnce)
         com::ComPtr<IBaseFilter> filter;
         ASSERT_EQ(capture::CreateAlsaCapture("null", IID_IBaseFilter, filter.ReceiveVoid()), S_OK);
         com::ComPtr<IGraphBuilder> graph;
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   graph.ReceiveVoid()),
-                  S_OK);
-        auto* sink = new BlockSink;
+        BlockSink* sink = nullptr;
         com::ComPtr<IBaseFilter> held;
-        sink->NonDelegatingQueryInterface(IID_IBaseFilter, held.ReceiveVoid());
-        ASSERT_EQ(graph->AddFilter(filter.Get(), u"AudioCap"), S_OK);
-        ASSERT_EQ(graph->AddFilter(held.Get(), u"Sink"), S_OK);
-        com::ComPtr<IPin> output, input;
-        filter->FindPin(u"1", output.Receive());
-        held->FindPin(u"In", input.Receive());
-        ASSERT_TRUE(output && input);
-        ASSERT_EQ(graph->ConnectDirect(output.Get(), input.Get(), nullptr), S_OK);
+        ASSERT_NO_FATAL_FAILURE(IntoSink(filter.Get(), graph, &sink, held));
         com::ComPtr<IMediaFilter> device;
         ASSERT_EQ(device.QueryFrom(filter.Get(), IID_IMediaFilter), S_OK);
         EXPECT_EQ(device->Pause(), HRESULT_FROM_WIN32(ERROR_BUSY));
