@@ -5,7 +5,7 @@ namespace dshow {
 HRESULT StreamGate::StartAt(const REFERENCE_TIME* start, DWORD cookie)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_startAt = start ? *start : 0;
+    m_startAt = start ? *start : kNow;
     m_startCookie = cookie;
     m_startPending = !start || *start != MAXLONGLONG_TIME;
     // A start now, or one after the stop time, ends the earlier stop.
@@ -31,11 +31,11 @@ HRESULT StreamGate::GetInfo(AM_STREAM_INFO* info) const
     CheckPointer(info, E_POINTER);
     std::lock_guard<std::mutex> guard(m_lock);
     *info = AM_STREAM_INFO{};
-    info->tStart = m_startAt;
+    info->tStart = m_startAt == kNow ? 0 : m_startAt;
     info->tStop = m_stopAt;
     info->dwStartCookie = m_startCookie;
     info->dwStopCookie = m_stopCookie;
-    if (m_startAt != 0)
+    if (m_startAt != kNow)
         info->dwFlags |= AM_STREAM_INFO_START_DEFINED;
     if (m_stopAt != MAXLONGLONG_TIME)
         info->dwFlags |= AM_STREAM_INFO_STOP_DEFINED;

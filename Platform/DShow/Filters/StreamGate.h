@@ -1,10 +1,11 @@
 #pragma once
 // The stream control of one output pin (IAMStreamControl): whether a
 // sample of a stream time passes, and the start and stop events the graph
-// gets with their cookies. A gate starts open; a start at MAXLONGLONG_TIME
-// blocks it; a start or stop at a stream time opens or closes it from
-// that time on.
+// gets with their cookies. A gate starts open, to samples of any time,
+// those before the stream's start too; a start at MAXLONGLONG_TIME blocks
+// it; a start or stop at a stream time opens or closes it from that time on.
 
+#include <limits>
 #include <mutex>
 
 #include "Platform/DShow/Api/CaptureInterfaces.h"
@@ -29,8 +30,11 @@ public:
     bool PassesAndNotify(REFERENCE_TIME t, CBaseFilter* filter, IPin* pin);
 
 private:
+    // A start now: every sample passes.
+    static constexpr REFERENCE_TIME kNow = std::numeric_limits<REFERENCE_TIME>::min();
+
     mutable std::mutex m_lock;
-    REFERENCE_TIME m_startAt = 0; // MAXLONGLONG_TIME: blocked
+    REFERENCE_TIME m_startAt = kNow; // MAXLONGLONG_TIME: blocked
     REFERENCE_TIME m_stopAt = MAXLONGLONG_TIME;
     DWORD m_startCookie = 0;
     DWORD m_stopCookie = 0;
