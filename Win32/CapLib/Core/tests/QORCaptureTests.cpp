@@ -12,6 +12,7 @@
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapture.h"
+#include "Win32/CapLib/Core/tests/CapTemplateTestSupport.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
 
 namespace {
@@ -211,22 +212,9 @@ TEST_F(QORCaptureRegistry, AStoredAudioFormatIsAppliedOnlyWhenEveryValueIsWhole)
     ASSERT_TRUE(SUCCEEDED(capture->SelectDevice()));
     capture->StopPreview();
     auto format = [&](WORD channels, WORD bits, DWORD rate) {
-        WAVEFORMATEX wave{};
-        wave.wFormatTag = WAVE_FORMAT_PCM;
-        wave.nChannels = channels;
-        wave.wBitsPerSample = bits;
-        wave.nSamplesPerSec = rate;
-        wave.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-        wave.nAvgBytesPerSec = rate * wave.nBlockAlign;
-        AM_MEDIA_TYPE type{};
-        type.majortype = MEDIATYPE_Audio;
-        type.subtype = MEDIASUBTYPE_PCM;
-        type.bFixedSizeSamples = TRUE;
-        type.lSampleSize = wave.nBlockAlign;
-        type.formattype = FORMAT_WaveFormatEx;
-        type.cbFormat = sizeof(wave);
-        type.pbFormat = reinterpret_cast<BYTE*>(&wave);
-        return capture->SetAudioFormat(&type);
+        CCapAudioSettings audio;
+        captemplate_test::SetWave(audio, rate, bits, channels);
+        return capture->SetAudioFormat(audio.GetMediaType());
     };
     auto current = [&]() {
         WAVEFORMATEX wave{};
