@@ -176,6 +176,12 @@ public:
                 *object = pin.Detach();
                 return S_OK;
             }
+            // Behind a Smart Tee the capture stream's control and frame
+            // counts are those of the tee's "Capture" pin.
+            com::ComPtr<IPin> tee =
+                *category == PIN_CATEGORY_CAPTURE ? OurTeePinBehind(pin.Get(), u"Capture") : nullptr;
+            if (tee && SUCCEEDED(tee->QueryInterface(riid, object)))
+                return S_OK;
             if (SUCCEEDED(pin->QueryInterface(riid, object)))
                 return S_OK;
         }
@@ -235,9 +241,7 @@ public:
         bool found = false;
         HRESULT result = S_OK;
         for (com::ComPtr<IBaseFilter>& each : filters) {
-            for (com::ComPtr<IPin>& pin : PinsOf(each.Get(), PINDIR_OUTPUT)) {
-                if (category && !PinHasCategory(pin.Get(), *category))
-                    continue;
+            for (com::ComPtr<IPin>& pin : ControlledPins(each.Get(), category)) {
                 com::ComPtr<IAMStreamControl> control;
                 if (FAILED(control.QueryFrom(pin.Get(), IID_IAMStreamControl)))
                     continue;
@@ -390,7 +394,63 @@ private:
             if (peer)
                 m_graph->ConnectDirect(capture, peer.Get(), nullptr);
         }
+        if (SUCCEEDED(hr)) {
+            ForgetRemovedTees();
+            m_tees.push_back(tee);
+        }
         return hr;
+    }
+
+    // The output pin of that name of a Smart Tee this builder put behind
+    // `pin`, or null.
+    com::ComPtr<IPin> OurTeePinBehind(IPin* pin, const char16_t* name)
+    {
+        com::ComPtr<IPin> peer = PeerOf(pin);
+        com::ComPtr<IBaseFilter> owner = peer ? OwnerOf(peer.Get()) : nullptr;
+        for (const com::ComPtr<IBaseFilter>& tee : m_tees)
+            if (owner && tee.Get() == owner.Get())
+                return PinNamed(owner.Get(), name);
+        return nullptr;
+    }
+
+    // The pins whose stream control controls the filter's stream of the
+    // category: its pins of the category; behind a Smart Tee of ours the
+    // capture stream is the tee's "Capture" pin (so that the preview it
+    // feeds goes on while the capture waits); without a preview pin, the
+    // preview stream is the "Preview" pin of our tee on the capture pin.
+    std::vector<com::ComPtr<IPin>> ControlledPins(IBaseFilter* filter, const GUID* category)
+    {
+        std::vector<com::ComPtr<IPin>> pins;
+        for (com::ComPtr<IPin>& pin : PinsOf(filter, PINDIR_OUTPUT)) {
+            if (!category) {
+                pins.push_back(pin);
+            } else if (PinHasCategory(pin.Get(), *category)) {
+                com::ComPtr<IPin> tee =
+                    *category == PIN_CATEGORY_CAPTURE ? OurTeePinBehind(pin.Get(), u"Capture") : nullptr;
+                pins.push_back(tee ? tee : pin);
+            }
+        }
+        if (pins.empty() && category && *category == PIN_CATEGORY_PREVIEW) {
+            for (com::ComPtr<IPin>& pin : PinsOf(filter, PINDIR_OUTPUT))
+                if (PinHasCategory(pin.Get(), PIN_CATEGORY_CAPTURE))
+                    if (com::ComPtr<IPin> tee = OurTeePinBehind(pin.Get(), u"Preview"))
+                        pins.push_back(tee);
+        }
+        return pins;
+    }
+
+    // Forgets the tees no longer in a graph.
+    void ForgetRemovedTees()
+    {
+        std::erase_if(m_tees, [](const com::ComPtr<IBaseFilter>& tee) {
+            FILTER_INFO info{};
+            if (FAILED(tee->QueryFilterInfo(&info)))
+                return true;
+            const bool removed = info.pGraph == nullptr;
+            if (info.pGraph)
+                info.pGraph->Release();
+            return removed;
+        });
     }
 
     // Puts the crossbars, tuners and TV audio devices that feed the
@@ -404,6 +464,8 @@ private:
     }
 
     com::ComPtr<IGraphBuilder> m_graph;
+    // The Smart Tees this builder put in for missing preview pins.
+    std::vector<com::ComPtr<IBaseFilter>> m_tees;
 };
 
 } // namespace

@@ -18,4 +18,9 @@ struct AlsaDevice {
 std::vector<AlsaDevice> ListAlsaCaptureDevices();
 HRESULT CreateAlsaCapture(const std::string& device, REFIID riid, void** object);
 
+// Stands in for a device another program holds, or one that fails: while
+// `error` (a negative errno) is set, every opening of a capture device
+// answers it instead of opening the device; 0 opens devices again.
+void SetAlsaOpenFault(int error);
+
 } // namespace dshow::capture

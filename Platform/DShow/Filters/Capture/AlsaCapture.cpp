@@ -7,6 +7,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +25,17 @@ DEFINE_GUID(CLSID_AlsaCapture, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61, 0x2F, 0x7
 
 constexpr int kWaitMs = 100;
 
+std::atomic<int> g_openFault{0};
+
+// Opens the capture device without waiting: 0, or ALSA's negative error.
+int OpenCapture(snd_pcm_t** pcm, const std::string& device)
+{
+    *pcm = nullptr;
+    if (const int fault = g_openFault.load(); fault < 0)
+        return fault;
+    return snd_pcm_open(pcm, device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+}
+
 struct Ranges {
     unsigned minChannels = 1, maxChannels = 2;
     unsigned minRate = 8000, maxRate = 48000;
@@ -35,7 +47,7 @@ struct Ranges {
 int QueryRanges(const std::string& device, Ranges& ranges)
 {
     snd_pcm_t* pcm = nullptr;
-    const int opened = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+    const int opened = OpenCapture(&pcm, device);
     if (opened < 0)
         return opened;
     snd_pcm_hw_params_t* params = nullptr;
@@ -119,7 +131,7 @@ protected:
     HRESULT OnThreadCreate() override
     {
         // Without waiting: a device in use by another program fails at once.
-        const int opened = snd_pcm_open(&m_pcm, m_device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+        const int opened = OpenCapture(&m_pcm, m_device);
         if (opened < 0) {
             m_pcm = nullptr;
             return opened == -EBUSY || opened == -EAGAIN ? HRESULT_FROM_WIN32(ERROR_BUSY) : AlsaError(opened);
@@ -259,6 +271,8 @@ std::vector<AlsaDevice> ListAlsaCaptureDevices()
         devices.insert(devices.begin(), AlsaDevice{"default", "Default sound input"});
     return devices;
 }
+
+void SetAlsaOpenFault(int error) { g_openFault = error < 0 ? error : 0; }
 
 HRESULT CreateAlsaCapture(const std::string& device, REFIID riid, void** object)
 {

@@ -15,8 +15,10 @@
 // camcorder start in PAL, "audiocrossbar" puts a second, audio crossbar in
 // front of the card's crossbar, "fail" makes the card fail two seconds
 // into a run, "brightness-hue" leaves the card only those two picture
-// controls, "card-fails" and "audio-fails" make the listed device refuse to
-// be made. A card whose name begins with "MSVIDEO:" is driven as a Video
+// controls, "oversize" lets the card take pictures up to 800 x 600,
+// "tworates" gives it two capabilities only (YUY2 up to 5000000 between
+// frames, UYVY from 400000), "card-fails" and "audio-fails" make the
+// listed device refuse to be made. A card whose name begins with "MSVIDEO:" is driven as a Video
 // for Windows driver with its source, format and display dialogs;
 // "vfwnodialogs" makes such a driver offer none of them.
 
@@ -57,6 +59,10 @@ struct CardHardware {
     // The picture controls the card has, a bit per VideoProcAmp property
     // (brightness 0, contrast 1, hue 2, saturation 3).
     int procAmpProperties = 0xF;
+    // Pictures up to 800 x 600 rather than 720 x 576 ("oversize").
+    bool oversize = false;
+    // Two capabilities of different frame-interval ranges ("tworates").
+    bool twoRates = false;
 };
 CardHardware& SimulatedCard();
 // Back to the state of a new machine.

@@ -63,6 +63,8 @@ HRESULT CreateCard(const std::string& id, REFIID riid, void** object)
         std::lock_guard<std::mutex> guard(card.lock);
         card.failingFrame = HasOption("fail") ? 60 : -1;
         card.procAmpProperties = HasOption("brightness-hue") ? 0x5 : 0xF;
+        card.oversize = HasOption("oversize");
+        card.twoRates = HasOption("tworates");
     }
     // The name after "sim:card:" tells a Video for Windows driver.
     const bool vfw = id.find(":MSVIDEO:") != std::string::npos;

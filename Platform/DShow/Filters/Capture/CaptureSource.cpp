@@ -232,60 +232,20 @@ HRESULT STDMETHODCALLTYPE CaptureStream::NonDelegatingQueryInterface(REFIID riid
 
 HRESULT STDMETHODCALLTYPE CaptureStream::StartAt(const REFERENCE_TIME* start, DWORD cookie)
 {
-    std::lock_guard<std::mutex> guard(m_controlLock);
-    m_startAt = start ? *start : 0;
-    m_startCookie = cookie;
-    m_startPending = !start || *start != MAXLONGLONG_TIME;
-    // A start now, or one after the stop time, ends the earlier stop.
-    if (m_startPending && (!start || m_stopAt <= m_startAt)) {
-        m_stopAt = MAXLONGLONG_TIME;
-        m_stopPending = false;
-    }
-    return S_OK;
+    return m_gate.StartAt(start, cookie);
 }
 
 HRESULT STDMETHODCALLTYPE CaptureStream::StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie)
 {
-    std::lock_guard<std::mutex> guard(m_controlLock);
-    m_stopAt = stop ? *stop : Filter()->Now();
-    m_stopCookie = cookie;
-    m_sendExtra = sendExtra != FALSE;
-    m_stopPending = m_stopAt != MAXLONGLONG_TIME;
-    return S_OK;
+    return m_gate.StopAt(stop, sendExtra, cookie, stop ? 0 : Filter()->Now());
 }
 
-HRESULT STDMETHODCALLTYPE CaptureStream::GetInfo(AM_STREAM_INFO* info)
-{
-    CheckPointer(info, E_POINTER);
-    std::lock_guard<std::mutex> guard(m_controlLock);
-    *info = AM_STREAM_INFO{};
-    info->tStart = m_startAt;
-    info->tStop = m_stopAt;
-    info->dwStartCookie = m_startCookie;
-    info->dwStopCookie = m_stopCookie;
-    if (m_startAt != 0)
-        info->dwFlags |= AM_STREAM_INFO_START_DEFINED;
-    if (m_stopAt != MAXLONGLONG_TIME)
-        info->dwFlags |= AM_STREAM_INFO_STOP_DEFINED;
-    if (m_sendExtra)
-        info->dwFlags |= AM_STREAM_INFO_STOP_SEND_EXTRA;
-    if (m_startAt == MAXLONGLONG_TIME || (!m_stopPending && m_stopAt != MAXLONGLONG_TIME))
-        info->dwFlags |= AM_STREAM_INFO_DISCARDING;
-    return S_OK;
-}
-
-bool CaptureStream::WouldPass(REFERENCE_TIME t) const
-{
-    std::lock_guard<std::mutex> guard(m_controlLock);
-    if (m_startAt == MAXLONGLONG_TIME || t < m_startAt)
-        return false;
-    return t < m_stopAt || (m_stopPending && m_sendExtra);
-}
+HRESULT STDMETHODCALLTYPE CaptureStream::GetInfo(AM_STREAM_INFO* info) { return m_gate.GetInfo(info); }
 
 void CaptureStream::CountDropped(int64_t index, REFERENCE_TIME due)
 {
     // A frame stream control would have held back is not lost.
-    if (!WouldPass(due))
+    if (!m_gate.WouldPass(due))
         return;
     std::lock_guard<std::mutex> guard(m_countLock);
     ++m_dropped;
@@ -295,32 +255,7 @@ void CaptureStream::CountDropped(int64_t index, REFERENCE_TIME due)
 
 bool CaptureStream::PassesControl(REFERENCE_TIME t)
 {
-    LONG event = 0;
-    DWORD cookie = 0;
-    bool passes = false;
-    {
-        std::lock_guard<std::mutex> guard(m_controlLock);
-        if (m_startAt == MAXLONGLONG_TIME || t < m_startAt) {
-            passes = false;
-        } else if (t >= m_stopAt) {
-            passes = m_stopPending && m_sendExtra;
-            if (m_stopPending) {
-                event = EC_STREAM_CONTROL_STOPPED;
-                cookie = m_stopCookie;
-                m_stopPending = false;
-            }
-        } else {
-            passes = true;
-            if (m_startPending) {
-                event = EC_STREAM_CONTROL_STARTED;
-                cookie = m_startCookie;
-                m_startPending = false;
-            }
-        }
-    }
-    if (event)
-        Filter()->Notify(event, reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this)), cookie);
-    return passes;
+    return m_gate.PassesAndNotify(t, Filter(), static_cast<IPin*>(this));
 }
 
 HRESULT STDMETHODCALLTYPE CaptureStream::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,

@@ -24,6 +24,7 @@
 #include "Platform/Com/PropertyPage.h"
 #include "Platform/DShow/Api/CaptureInterfaces.h"
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
+#include "Platform/DShow/Filters/StreamGate.h"
 
 namespace dshow::capture {
 
@@ -190,21 +191,12 @@ private:
     // Whether the stream control lets a sample of stream time `t` through;
     // sends the start and stop events.
     bool PassesControl(REFERENCE_TIME t);
-    // The same question without the events.
-    bool WouldPass(REFERENCE_TIME t) const;
     // Counts frame `index`, due at `due`, as dropped, unless stream control
     // would have held it back anyway.
     void CountDropped(int64_t index, REFERENCE_TIME due);
 
     GUID m_category;
-    mutable std::mutex m_controlLock;
-    REFERENCE_TIME m_startAt = 0; // MAXLONGLONG_TIME: blocked
-    REFERENCE_TIME m_stopAt = MAXLONGLONG_TIME;
-    DWORD m_startCookie = 0;
-    DWORD m_stopCookie = 0;
-    bool m_startPending = false;
-    bool m_stopPending = false;
-    bool m_sendExtra = false;
+    StreamGate m_gate;
 
     std::mutex m_countLock;
     long m_dropped = 0;

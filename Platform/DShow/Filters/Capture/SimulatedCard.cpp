@@ -23,8 +23,11 @@ constexpr DWORD kTunerAudio = 4;
 constexpr DWORD kAudioCrossbar = 5;
 
 constexpr int kMinWidth = 160, kMaxWidth = 720, kMinHeight = 120, kMaxHeight = 576;
+constexpr int kOversizeWidth = 800, kOversizeHeight = 600;
 constexpr int kGranularityX = 8, kGranularityY = 2;
 constexpr REFERENCE_TIME kNtscInterval = 333667, kPalInterval = 400000, kLongestInterval = 10000000;
+// With two capabilities: the first's longest interval, the second's shortest.
+constexpr REFERENCE_TIME kFirstOfTwoLongest = 5000000, kSecondOfTwoShortest = 400000;
 
 const GUID* const kSubtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_RGB24};
 
@@ -70,48 +73,49 @@ public:
     CardStream(CardFilter* filter, HRESULT* result, LPCWSTR name, const GUID& category);
 
 protected:
-    int CapabilityCount() const override { return 3; }
+    int CapabilityCount() const override { return Hardware().twoRates ? 2 : 3; }
     int CapabilitySize() const override { return sizeof(VIDEO_STREAM_CONFIG_CAPS); }
     HRESULT Capability(int index, CMediaType& type, BYTE* caps) const override
     {
-        long standard = Standard();
-        REFERENCE_TIME shortest = IsPal(standard) ? kPalInterval : kNtscInterval;
-        const CMediaType defaults = DefaultVideoType(standard);
+        const Limits limits = LimitsOf(index);
+        const CMediaType defaults = DefaultVideoType(limits.standard);
         const BITMAPINFOHEADER& size = reinterpret_cast<const VIDEOINFOHEADER*>(defaults.Format())->bmiHeader;
-        type = MakeVideoType(*kSubtypes[index], size.biWidth, size.biHeight, shortest);
+        type = MakeVideoType(*kSubtypes[index], size.biWidth, size.biHeight, limits.shortest);
         VIDEO_STREAM_CONFIG_CAPS c{};
         c.guid = FORMAT_VideoInfo;
         c.VideoStandard = AnalogVideo_NTSC_M | AnalogVideo_PAL_B | AnalogVideo_SECAM_B;
-        c.InputSize = {kMaxWidth, kMaxHeight};
+        c.InputSize = {limits.width, limits.height};
         c.MinCroppingSize = c.MinOutputSize = {kMinWidth, kMinHeight};
-        c.MaxCroppingSize = c.MaxOutputSize = {kMaxWidth, kMaxHeight};
+        c.MaxCroppingSize = c.MaxOutputSize = {limits.width, limits.height};
         c.CropGranularityX = c.OutputGranularityX = kGranularityX;
         c.CropGranularityY = c.OutputGranularityY = kGranularityY;
         c.CropAlignX = c.CropAlignY = 1;
-        c.MinFrameInterval = shortest;
-        c.MaxFrameInterval = kLongestInterval;
+        c.MinFrameInterval = limits.shortest;
+        c.MaxFrameInterval = limits.longest;
         long bits = *kSubtypes[index] == MEDIASUBTYPE_RGB24 ? 24 : 16;
         c.MinBitsPerSecond = static_cast<LONG>(int64_t{kMinWidth} * kMinHeight * bits);
         c.MaxBitsPerSecond = static_cast<LONG>(
-            std::min<int64_t>(int64_t{kMaxWidth} * kMaxHeight * bits * 10000000 / shortest, 0x7FFFFFFF));
+            std::min<int64_t>(int64_t{limits.width} * limits.height * bits * 10000000 / limits.shortest, 0x7FFFFFFF));
         std::memcpy(caps, &c, sizeof(c));
         return S_OK;
     }
     bool Accepts(const CMediaType& type) const override
     {
         if (*type.Type() != MEDIATYPE_Video || *type.FormatType() != FORMAT_VideoInfo ||
-            type.FormatLength() < sizeof(VIDEOINFOHEADER) ||
-            std::none_of(std::begin(kSubtypes), std::end(kSubtypes),
-                         [&](const GUID* s) { return *s == *type.Subtype(); }))
+            type.FormatLength() < sizeof(VIDEOINFOHEADER))
             return false;
+        const GUID* const* subtype = std::find_if(std::begin(kSubtypes), std::begin(kSubtypes) + CapabilityCount(),
+                                                  [&](const GUID* s) { return *s == *type.Subtype(); });
+        if (subtype == std::begin(kSubtypes) + CapabilityCount())
+            return false;
+        const Limits limits = LimitsOf(static_cast<int>(subtype - std::begin(kSubtypes)));
         const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.Format());
         int width = info->bmiHeader.biWidth;
         int height = std::abs(info->bmiHeader.biHeight);
-        REFERENCE_TIME shortest = IsPal(Standard()) ? kPalInterval : kNtscInterval;
         REFERENCE_TIME interval = info->AvgTimePerFrame;
-        return width >= kMinWidth && width <= kMaxWidth && (width - kMinWidth) % kGranularityX == 0 &&
-               height >= kMinHeight && height <= kMaxHeight && (height - kMinHeight) % kGranularityY == 0 &&
-               (interval == 0 || (interval >= shortest && interval <= kLongestInterval));
+        return width >= kMinWidth && width <= limits.width && (width - kMinWidth) % kGranularityX == 0 &&
+               height >= kMinHeight && height <= limits.height && (height - kMinHeight) % kGranularityY == 0 &&
+               (interval == 0 || (interval >= limits.shortest && interval <= limits.longest));
     }
     REFERENCE_TIME Interval() const override
     {
@@ -166,12 +170,40 @@ public:
     }
 
 private:
-    static long Standard()
+    // What capability `index` allows.
+    struct Limits {
+        long standard;
+        int width, height;
+        REFERENCE_TIME shortest, longest;
+    };
+    struct HardwareOptions {
+        long standard;
+        bool oversize, twoRates;
+    };
+    static HardwareOptions Hardware()
     {
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
-        return card.standard;
+        return HardwareOptions{card.standard, card.oversize, card.twoRates};
     }
+    static Limits LimitsOf(int index)
+    {
+        const HardwareOptions hardware = Hardware();
+        Limits limits{hardware.standard, kMaxWidth, kMaxHeight, IsPal(hardware.standard) ? kPalInterval : kNtscInterval,
+                      kLongestInterval};
+        if (hardware.oversize) {
+            limits.width = kOversizeWidth;
+            limits.height = kOversizeHeight;
+        }
+        if (hardware.twoRates) {
+            if (index == 0)
+                limits.longest = kFirstOfTwoLongest;
+            else
+                limits.shortest = std::max(limits.shortest, kSecondOfTwoShortest);
+        }
+        return limits;
+    }
+    static long Standard() { return Hardware().standard; }
 };
 
 struct ProcAmpRange {
@@ -604,6 +636,8 @@ void ResetSimulatedCard()
     card.picture = PictureSettings{};
     card.failingFrame = -1;
     card.procAmpProperties = 0xF;
+    card.oversize = false;
+    card.twoRates = false;
     card.standard = AnalogVideo_NTSC_M;
     card.country = 1;
     card.inputType = TunerInputCable;

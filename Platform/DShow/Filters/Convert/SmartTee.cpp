@@ -2,33 +2,72 @@
 // thread, and a copy out of "Preview" on a thread of its own, without
 // times so that it shows at once; while the preview is still busy with a
 // frame, further frames skip it, so the preview never holds up capture.
+// Each output obeys stream control (IAMStreamControl) by the stream time
+// of the frames that come in, so the capture stream can wait for its start
+// while the preview runs. The "Capture" output counts the frames it passed
+// on (IAMDroppedFrames); the frames lost are those the device lost since
+// the capture stream started.
 
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "Platform/DShow/Api/CaptureInterfaces.h"
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/DShow/Filters/Playback.h"
+#include "Platform/DShow/Filters/StreamGate.h"
 
 namespace dshow {
 namespace {
 
 class SmartTee;
 
-class TeeOutputPin final : public CBaseOutputPin {
+class TeeOutputPin final : public CBaseOutputPin, public IAMStreamControl, public IAMDroppedFrames {
 public:
-    TeeOutputPin(SmartTee* tee, CCritSec* lock, HRESULT* result, LPCWSTR name);
+    TeeOutputPin(SmartTee* tee, CCritSec* lock, HRESULT* result, LPCWSTR name, bool counts);
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT Active() override;
     HRESULT STDMETHODCALLTYPE Notify(IBaseFilter*, Quality) override { return S_OK; }
     // A copy of the sample, with its times unless `untimed`; `wait` false
     // gives up at once when no buffer is free.
     HRESULT Copy(IMediaSample* sample, bool untimed, bool wait, IMediaSample** copy);
+    // Whether stream control lets a frame of stream time `t` out here.
+    bool Passes(REFERENCE_TIME t);
+    // Counts a frame passed on.
+    void Counted(long bytes);
+
+    // IAMStreamControl
+    HRESULT STDMETHODCALLTYPE StartAt(const REFERENCE_TIME* start, DWORD cookie) override
+    {
+        return m_gate.StartAt(start, cookie);
+    }
+    HRESULT STDMETHODCALLTYPE StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) override;
+    HRESULT STDMETHODCALLTYPE GetInfo(AM_STREAM_INFO* info) override { return m_gate.GetInfo(info); }
+
+    // IAMDroppedFrames
+    HRESULT STDMETHODCALLTYPE GetNumDropped(long* dropped) override;
+    HRESULT STDMETHODCALLTYPE GetNumNotDropped(long* notDropped) override;
+    HRESULT STDMETHODCALLTYPE GetDroppedInfo(long size, long* frames, long* copied) override;
+    HRESULT STDMETHODCALLTYPE GetAverageFrameSize(long* averageSize) override;
 
 private:
+    // The frame counts of the device pin in front of the tee.
+    com::ComPtr<IAMDroppedFrames> Upstream();
+
     SmartTee* m_tee;
+    bool m_counts;
+    StreamGate m_gate;
+    std::mutex m_countLock;
+    long m_passed = 0;
+    int64_t m_bytes = 0;
+    // The device's lost frames when the first frame passed; -1 before.
+    long m_droppedBefore = -1;
 };
 
 class TeeInputPin final : public CBaseInputPin {
@@ -59,8 +98,8 @@ public:
     {
         HRESULT hr = S_OK;
         m_input = new TeeInputPin(this, &m_lock, &hr);
-        m_capture = new TeeOutputPin(this, &m_lock, &hr, u"Capture");
-        m_preview = new TeeOutputPin(this, &m_lock, &hr, u"Preview");
+        m_capture = new TeeOutputPin(this, &m_lock, &hr, u"Capture", true);
+        m_preview = new TeeOutputPin(this, &m_lock, &hr, u"Preview", false);
         m_thread = std::thread([this] { PreviewLoop(); });
     }
     ~SmartTee() override
@@ -143,9 +182,133 @@ private:
     bool m_closing = false;
 };
 
-TeeOutputPin::TeeOutputPin(SmartTee* tee, CCritSec* lock, HRESULT* result, LPCWSTR name)
-    : CBaseOutputPin(NAME("Smart Tee output"), tee, lock, result, name), m_tee(tee)
+TeeOutputPin::TeeOutputPin(SmartTee* tee, CCritSec* lock, HRESULT* result, LPCWSTR name, bool counts)
+    : CBaseOutputPin(NAME("Smart Tee output"), tee, lock, result, name), m_tee(tee), m_counts(counts)
 {
+}
+
+HRESULT STDMETHODCALLTYPE TeeOutputPin::NonDelegatingQueryInterface(REFIID riid, void** object)
+{
+    if (riid == IID_IAMStreamControl)
+        return GetInterface(static_cast<IAMStreamControl*>(this), object);
+    if (riid == IID_IAMDroppedFrames && m_counts)
+        return GetInterface(static_cast<IAMDroppedFrames*>(this), object);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT TeeOutputPin::Active()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        m_passed = 0;
+        m_bytes = 0;
+        m_droppedBefore = -1;
+    }
+    return CBaseOutputPin::Active();
+}
+
+HRESULT STDMETHODCALLTYPE TeeOutputPin::StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie)
+{
+    CRefTime now;
+    if (!stop && FAILED(m_tee->StreamTime(now)))
+        now = CRefTime();
+    return m_gate.StopAt(stop, sendExtra, cookie, now);
+}
+
+bool TeeOutputPin::Passes(REFERENCE_TIME t)
+{
+    if (!m_gate.PassesAndNotify(t, m_tee, static_cast<IPin*>(this)))
+        return false;
+    if (m_counts) {
+        long before = -1;
+        {
+            std::lock_guard<std::mutex> guard(m_countLock);
+            before = m_droppedBefore;
+        }
+        if (before < 0) {
+            long dropped = 0;
+            com::ComPtr<IAMDroppedFrames> upstream = Upstream();
+            if (upstream)
+                upstream->GetNumDropped(&dropped);
+            std::lock_guard<std::mutex> guard(m_countLock);
+            m_droppedBefore = dropped;
+        }
+    }
+    return true;
+}
+
+void TeeOutputPin::Counted(long bytes)
+{
+    std::lock_guard<std::mutex> guard(m_countLock);
+    ++m_passed;
+    m_bytes += bytes;
+}
+
+com::ComPtr<IAMDroppedFrames> TeeOutputPin::Upstream()
+{
+    com::ComPtr<IAMDroppedFrames> counts;
+    IPin* source = m_tee->m_input->GetConnected();
+    if (source)
+        counts.QueryFrom(source, IID_IAMDroppedFrames);
+    return counts;
+}
+
+HRESULT STDMETHODCALLTYPE TeeOutputPin::GetNumDropped(long* dropped)
+{
+    CheckPointer(dropped, E_POINTER);
+    *dropped = 0;
+    long before = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        before = m_droppedBefore;
+    }
+    com::ComPtr<IAMDroppedFrames> upstream = Upstream();
+    long all = 0;
+    if (before >= 0 && upstream && SUCCEEDED(upstream->GetNumDropped(&all)))
+        *dropped = std::max<long>(all - before, 0);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TeeOutputPin::GetNumNotDropped(long* notDropped)
+{
+    CheckPointer(notDropped, E_POINTER);
+    std::lock_guard<std::mutex> guard(m_countLock);
+    *notDropped = m_passed;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TeeOutputPin::GetDroppedInfo(long size, long* frames, long* copied)
+{
+    CheckPointer(frames, E_POINTER);
+    CheckPointer(copied, E_POINTER);
+    *copied = 0;
+    if (size <= 0)
+        return E_INVALIDARG;
+    long before = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        before = m_droppedBefore;
+    }
+    com::ComPtr<IAMDroppedFrames> upstream = Upstream();
+    if (before < 0 || !upstream)
+        return S_OK;
+    // The device's list without the frames it lost before the capture stream started.
+    std::vector<long> all(static_cast<size_t>(before + size));
+    long listed = 0;
+    HRESULT hr = upstream->GetDroppedInfo(static_cast<long>(all.size()), all.data(), &listed);
+    if (FAILED(hr))
+        return hr;
+    for (long i = before; i < listed; ++i)
+        frames[(*copied)++] = all[static_cast<size_t>(i)];
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TeeOutputPin::GetAverageFrameSize(long* averageSize)
+{
+    CheckPointer(averageSize, E_POINTER);
+    std::lock_guard<std::mutex> guard(m_countLock);
+    *averageSize = m_passed ? static_cast<long>(m_bytes / m_passed) : 0;
+    return S_OK;
 }
 
 HRESULT TeeOutputPin::CheckMediaType(const CMediaType* type)
@@ -208,17 +371,25 @@ HRESULT STDMETHODCALLTYPE TeeInputPin::Receive(IMediaSample* sample)
     HRESULT hr = CBaseInputPin::Receive(sample);
     if (hr != S_OK)
         return hr;
-    if (m_tee->m_preview->IsConnected()) {
+    // Stream control goes by the frame's stream time, or, for a frame
+    // without times, by the stream time now.
+    REFERENCE_TIME start = 0, stop = 0;
+    if (FAILED(sample->GetTime(&start, &stop))) {
+        CRefTime now;
+        start = SUCCEEDED(m_tee->StreamTime(now)) ? static_cast<REFERENCE_TIME>(now) : 0;
+    }
+    if (m_tee->m_preview->IsConnected() && m_tee->m_preview->Passes(start)) {
         IMediaSample* copy = nullptr;
         if (SUCCEEDED(m_tee->m_preview->Copy(sample, true, false, &copy)))
             m_tee->Post(copy);
     }
-    if (!m_tee->m_capture->IsConnected())
+    if (!m_tee->m_capture->IsConnected() || !m_tee->m_capture->Passes(start))
         return S_OK;
     IMediaSample* copy = nullptr;
     hr = m_tee->m_capture->Copy(sample, false, true, &copy);
     if (FAILED(hr))
         return hr;
+    m_tee->m_capture->Counted(copy->GetActualDataLength());
     hr = m_tee->m_capture->Deliver(copy);
     copy->Release();
     return hr;

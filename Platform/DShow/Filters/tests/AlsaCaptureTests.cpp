@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -55,6 +56,23 @@ com::ComPtr<IAMStreamConfig> ConfigOf(IBaseFilter* filter)
     return config;
 }
 
+// A new graph with the capture filter's pin connected to a block sink.
+void IntoSink(IBaseFilter* filter, com::ComPtr<IGraphBuilder>& graph, BlockSink** sink, com::ComPtr<IBaseFilter>& held)
+{
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               graph.ReceiveVoid()),
+              S_OK);
+    *sink = new BlockSink;
+    (*sink)->NonDelegatingQueryInterface(IID_IBaseFilter, held.ReceiveVoid());
+    ASSERT_EQ(graph->AddFilter(filter, u"AudioCap"), S_OK);
+    ASSERT_EQ(graph->AddFilter(held.Get(), u"Sink"), S_OK);
+    com::ComPtr<IPin> output, input;
+    filter->FindPin(u"1", output.Receive());
+    held->FindPin(u"In", input.Receive());
+    ASSERT_TRUE(output && input);
+    ASSERT_EQ(graph->ConnectDirect(output.Get(), input.Get(), nullptr), S_OK);
+}
+
 TEST(AlsaCapture, TheNullDeviceGivesItsRangesAndBlocks)
 {
     com::ComPtr<IBaseFilter> filter;
@@ -91,19 +109,9 @@ TEST(AlsaCapture, TheNullDeviceGivesItsRangesAndBlocks)
     DeleteMediaType(type);
 
     com::ComPtr<IGraphBuilder> graph;
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                               graph.ReceiveVoid()),
-              S_OK);
-    auto* sink = new BlockSink;
+    BlockSink* sink = nullptr;
     com::ComPtr<IBaseFilter> held;
-    sink->NonDelegatingQueryInterface(IID_IBaseFilter, held.ReceiveVoid());
-    ASSERT_EQ(graph->AddFilter(filter.Get(), u"AudioCap"), S_OK);
-    ASSERT_EQ(graph->AddFilter(held.Get(), u"Sink"), S_OK);
-    com::ComPtr<IPin> output, input;
-    filter->FindPin(u"1", output.Receive());
-    held->FindPin(u"In", input.Receive());
-    ASSERT_TRUE(output && input);
-    ASSERT_EQ(graph->ConnectDirect(output.Get(), input.Get(), nullptr), S_OK);
+    ASSERT_NO_FATAL_FAILURE(IntoSink(filter.Get(), graph, &sink, held));
     com::ComPtr<IMediaControl> control;
     ASSERT_EQ(control.QueryFrom(graph.Get(), IID_IMediaControl), S_OK);
     ASSERT_TRUE(SUCCEEDED(control->Run()));
@@ -112,6 +120,39 @@ TEST(AlsaCapture, TheNullDeviceGivesItsRangesAndBlocks)
     const std::vector<long> sizes = sink->Sizes();
     ASSERT_FALSE(sizes.empty());
     EXPECT_EQ(sizes[0], 22050 / 20 * 2) << "blocks of 50 ms";
+}
+
+TEST(AlsaCapture, ABusyDeviceFailsThePauseAtOnce)
+{
+    // Another program holds the device: the filter is made with the usual
+    // ranges, and pausing the graph answers ERROR_BUSY without waiting.
+    struct Fault {
+        explicit Fault(int error) { capture::SetAlsaOpenFault(error); }
+        ~Fault() { capture::SetAlsaOpenFault(0); }
+    };
+    for (int error : {-EBUSY, -EAGAIN}) {
+        SCOPED_TRACE(error);
+        Fault busy(error);
+        com::ComPtr<IBaseFilter> filter;
+        ASSERT_EQ(capture::CreateAlsaCapture("null", IID_IBaseFilter, filter.ReceiveVoid()), S_OK);
+        com::ComPtr<IGraphBuilder> graph;
+        BlockSink* sink = nullptr;
+        com::ComPtr<IBaseFilter> held;
+        ASSERT_NO_FATAL_FAILURE(IntoSink(filter.Get(), graph, &sink, held));
+        com::ComPtr<IMediaFilter> device;
+        ASSERT_EQ(device.QueryFrom(filter.Get(), IID_IMediaFilter), S_OK);
+        EXPECT_EQ(device->Pause(), HRESULT_FROM_WIN32(ERROR_BUSY));
+        device->Stop();
+        com::ComPtr<IMediaControl> control;
+        ASSERT_EQ(control.QueryFrom(graph.Get(), IID_IMediaControl), S_OK);
+        EXPECT_TRUE(FAILED(control->Run())) << "the graph fails to run, it does not hang";
+        control->Stop();
+        EXPECT_TRUE(sink->Sizes().empty());
+    }
+    // Any other failure to open means the device has gone.
+    Fault gone(-ENODEV);
+    com::ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(capture::CreateAlsaCapture("null", IID_IBaseFilter, filter.ReceiveVoid()), VFW_E_DEVICE_GONE);
 }
 
 TEST(AlsaCapture, ADeviceThatIsNotThereIsGone)

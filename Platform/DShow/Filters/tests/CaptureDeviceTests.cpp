@@ -406,6 +406,76 @@ TEST_F(CaptureDevices, APreviewWithoutAPreviewPinGoesThroughOneSmartTee)
     EXPECT_FALSE(previewSink->Frames().empty());
 }
 
+TEST_F(CaptureDevices, BehindASmartTeeTheCaptureWaitsForItsStartWhileThePreviewRuns)
+{
+    com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    auto* previewSink = new FrameSink;
+    com::ComPtr<IBaseFilter> previewHeld = AddSink(previewSink, u"Preview sink");
+    auto* captureSink = new FrameSink;
+    com::ComPtr<IBaseFilter> captureHeld = AddSink(captureSink, u"Capture sink");
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, captureHeld.Get()), S_OK);
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, card.Get(), nullptr, previewHeld.Get()),
+              VFW_S_NOPREVIEWPIN);
+    // The card has no preview pin: the preview stream is the tee's.
+    REFERENCE_TIME never = MAXLONGLONG_TIME;
+    ASSERT_EQ(m_builder->ControlStream(&PIN_CATEGORY_PREVIEW, nullptr, nullptr, &never, 0, 0), S_OK);
+    ASSERT_EQ(m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, &never, nullptr, 0, 0), S_OK);
+    com::ComPtr<IPin> capturePin;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IPin, capturePin.ReceiveVoid()), S_OK);
+    com::ComPtr<IAMStreamControl> cardControl;
+    ASSERT_EQ(cardControl.QueryFrom(capturePin.Get(), IID_IAMStreamControl), S_OK);
+    AM_STREAM_INFO info{};
+    ASSERT_EQ(cardControl->GetInfo(&info), S_OK);
+    EXPECT_EQ(info.dwFlags & AM_STREAM_INFO_DISCARDING, 0u) << "the card's own pin feeds the tee on";
+    com::ComPtr<IAMStreamControl> teeControl;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IAMStreamControl,
+                                       teeControl.ReceiveVoid()),
+              S_OK);
+    ASSERT_EQ(teeControl->GetInfo(&info), S_OK);
+    EXPECT_NE(info.dwFlags & AM_STREAM_INFO_DISCARDING, 0u) << "the tee's capture pin holds the capture";
+
+    com::ComPtr<IMediaControl> control;
+    ASSERT_EQ(control.QueryFrom(m_graph.Get(), IID_IMediaControl), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    Sleep(600);
+    EXPECT_TRUE(captureSink->Frames().empty()) << "the capture stream is blocked";
+    EXPECT_FALSE(previewSink->Frames().empty()) << "the preview runs meanwhile";
+    REFERENCE_TIME start = 15000000;
+    ASSERT_EQ(m_builder->ControlStream(&PIN_CATEGORY_CAPTURE, nullptr, &start, &never, 0, 0), S_OK);
+    com::ComPtr<IAMDroppedFrames> counter;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IAMDroppedFrames,
+                                       counter.ReceiveVoid()),
+              S_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (captureSink->Times().size() < 10 && std::chrono::steady_clock::now() < deadline)
+        Sleep(20);
+    control->Stop();
+    const std::vector<REFERENCE_TIME> times = captureSink->Times();
+    ASSERT_GE(times.size(), 10u);
+    for (REFERENCE_TIME t : times)
+        EXPECT_GE(t, start) << "nothing taken before the start is captured";
+    long kept = 0, dropped = -1;
+    ASSERT_EQ(counter->GetNumNotDropped(&kept), S_OK);
+    ASSERT_EQ(counter->GetNumDropped(&dropped), S_OK);
+    EXPECT_EQ(kept, static_cast<long>(times.size())) << "the frames counted are those the capture stream passed";
+    EXPECT_GE(dropped, 0);
+
+    // Blocking the preview stream leaves the capture stream alone.
+    SetUp();
+    card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
+    previewSink = new FrameSink;
+    previewHeld = AddSink(previewSink, u"Preview sink");
+    captureSink = new FrameSink;
+    captureHeld = AddSink(captureSink, u"Capture sink");
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, captureHeld.Get()), S_OK);
+    ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, card.Get(), nullptr, previewHeld.Get()),
+              VFW_S_NOPREVIEWPIN);
+    ASSERT_EQ(m_builder->ControlStream(&PIN_CATEGORY_PREVIEW, nullptr, &never, nullptr, 0, 0), S_OK);
+    RunFor(600);
+    EXPECT_TRUE(previewSink->Frames().empty()) << "the blocked preview";
+    EXPECT_FALSE(captureSink->Frames().empty());
+}
+
 TEST_F(CaptureDevices, ControlStreamBlocksAndReleasesTheCaptureStream)
 {
     com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");

@@ -203,6 +203,34 @@ TEST_F(CapDevices, HybridNamesTooLongToReadAreSkipped)
     EXPECT_EQ(source.Open(kHybrid, 1, nullptr), S_OK) << "the readable value still names the device";
 }
 
+TEST_F(CapDevices, TheLongestNameIsSavedInTwoHundredBytesAndFoundAgain)
+{
+    // The camcorder's name is cut to the 99 characters of the name field:
+    // the saved value is the whole field, exactly 200 bytes, terminated.
+    const std::string longName(150, 'N');
+    capture_test::SimulatedDevices simulated(("dv=" + longName).c_str());
+    QORSavedCapDevices devices;
+    devices.Init(CLSID_VideoInputDeviceCategory, kVideoKey);
+    ASSERT_EQ(devices.SetSelected(1), S_OK);
+    ASSERT_EQ(devices.SaveSelection(), S_OK);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kVideoKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    char16_t data[120] = {};
+    DWORD size = sizeof(data);
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "DeviceName", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(size, 200u);
+    EXPECT_EQ(data[99], u'\0');
+    EXPECT_EQ(std::u16string(data), std::u16string(99, u'N'));
+    QORSavedCapDevices again;
+    again.Init(CLSID_VideoInputDeviceCategory, kVideoKey);
+    int selected = -1;
+    again.GetSelected(&selected);
+    EXPECT_EQ(selected, 1);
+}
+
 TEST_F(CapDevices, NothingSelectedIsSavedAsOneZeroByte)
 {
     // Without a card there is no tuner to select.

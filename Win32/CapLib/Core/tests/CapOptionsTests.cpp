@@ -164,12 +164,31 @@ TEST_F(CapOptions, APageKindNotOfferedIsRefusedWithoutStoppingTheGraph)
 
 TEST_F(CapOptions, ADvDeviceOffersNoCapturePinFormatPage)
 {
-    capture_test::SimulatedDevices dv("card=");
-    Add(u"Microsoft DV Camera and VCR", 5);
-    QORVidCapOptions* made = nullptr;
-    ASSERT_EQ(m_manager.CreateVideoOptions(&made), S_OK);
-    std::unique_ptr<QORVidCapOptions> options(made);
-    EXPECT_EQ(options->GetPages() & 2, 0);
+    // The camcorder's capture pin has a format page: the DV kinds 4 and 5
+    // leave it out, another kind offers it.
+    struct Case {
+        const char* names;
+        const char16_t* name;
+        int kind;
+        bool formatPage;
+    };
+    const Case cases[] = {
+        {"card=", u"Microsoft DV Camera and VCR", 5, false},
+        {"card=;dv=DVcam Capture", u"DVcam Capture", 4, false},
+        {"card=", u"Microsoft DV Camera and VCR", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        capture_test::SimulatedDevices dv(c.names);
+        Add(c.name, c.kind);
+        QORVidCapOptions* made = nullptr;
+        ASSERT_EQ(m_manager.CreateVideoOptions(&made), S_OK);
+        std::unique_ptr<QORVidCapOptions> options(made);
+        EXPECT_EQ((options->GetPages() & 2) != 0, c.formatPage);
+        options.reset();
+        m_manager.TearDownGraph();
+        m_manager.FreeVideoFilters();
+    }
 }
 
 TEST_F(CapOptions, ACompressorWithoutDialogsAnswersOne)

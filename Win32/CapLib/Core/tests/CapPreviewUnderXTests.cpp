@@ -15,6 +15,7 @@
 
 #include "Platform/Display/PngFile.h"
 #include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
 #include "Win32/CapLib/Core/tests/UnderX.h"
@@ -47,6 +48,11 @@ protected:
         m_real = which && std::string(which) == "real";
         if (!m_real)
             m_simulated = std::make_unique<capture_test::SimulatedDevices>();
+        // A manager without a capture key keeps its tuner settings at the
+        // top of the user's key: an earlier test's input and channel there
+        // would be restored by StartPreview instead of the colour bars.
+        for (const char* value : {"LastChannel", "Standard", "LastVideoSrc"})
+            RegDeleteValueA(HKEY_CURRENT_USER, value);
         std::string why;
         if (!m_x.Start(&why))
             GTEST_SKIP() << "no virtual X server: " << why;

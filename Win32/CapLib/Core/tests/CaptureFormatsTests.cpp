@@ -22,7 +22,9 @@ class TestManager : public QORCapManager {
 public:
     using QORCapManager::m_llMaxFrameInterval;
     using QORCapManager::m_llMinFrameInterval;
+    using QORCapManager::m_pBuilder;
     using QORCapManager::m_pGraph;
+    using QORCapManager::m_pVideoCapture;
     using QORCapManager::m_Settings;
 };
 
@@ -85,6 +87,27 @@ TEST_F(CaptureFormats, TheFrameIntervalRangeComesFromTheCapabilities)
     EXPECT_EQ(interval, 400000);
 }
 
+TEST_F(CaptureFormats, TheFrameIntervalRangeSpansTwoDifferingCapabilities)
+{
+    // The first capability runs from 333667 to 5000000, the second from
+    // 400000 to 10000000: the range takes the shortest of one and the
+    // longest of the other.
+    capture_test::SimulatedDevices twoRates("", "tworates");
+    AddCard(0);
+    com::ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_manager.m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, m_manager.m_pVideoCapture.Get(),
+                                                  IID_IAMStreamConfig, config.ReceiveVoid()),
+              S_OK);
+    int count = 0, size = 0;
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    EXPECT_EQ(count, 2);
+    LONGLONG minimum = 0;
+    LONGLONG maximum = 0;
+    ASSERT_EQ(m_manager.GetFrameIntervalRange(&minimum, &maximum), S_OK);
+    EXPECT_EQ(minimum, 333667);
+    EXPECT_EQ(maximum, 10000000);
+}
+
 TEST_F(CaptureFormats, AnIntervalOutsideTheRangeBecomesTheMinimumBeforeACapture)
 {
     AddCard(0);
@@ -98,7 +121,7 @@ TEST_F(CaptureFormats, AnIntervalOutsideTheRangeBecomesTheMinimumBeforeACapture)
 
 TEST_F(CaptureFormats, ATallFormatIsKeptAndGetsNoPreviewOnTheOldDriverKinds)
 {
-    for (int kind : {0, 6}) {
+    for (int kind : {0, 6, 7, 8}) {
         SCOPED_TRACE(kind);
         AddCard(kind);
         m_manager.m_Settings.m_bCapturePreview = TRUE;
@@ -111,6 +134,29 @@ TEST_F(CaptureFormats, ATallFormatIsKeptAndGetsNoPreviewOnTheOldDriverKinds)
         // The preview branch (a tee and a video renderer) for kind 0 only.
         EXPECT_EQ(InGraph(m_manager.m_pGraph.Get(), u"Video Renderer"), kind == 0);
         EXPECT_EQ(InGraph(m_manager.m_pGraph.Get(), u"Smart Tee"), kind == 0);
+        m_manager.TearDownGraph();
+        m_manager.FreeVideoFilters();
+    }
+}
+
+TEST_F(CaptureFormats, AnOversizeFormatIsCapturedAtQuarterSize)
+{
+    // A card that takes 800 x 600: without video settings the capture
+    // falls back to 320 x 240; the old driver kinds get no preview branch.
+    capture_test::SimulatedDevices oversize("", "oversize");
+    for (int kind : {0, 7}) {
+        SCOPED_TRACE(kind);
+        AddCard(kind);
+        m_manager.m_Settings.m_bCapturePreview = TRUE;
+        SetSize(800, 600);
+        int size[2] = {};
+        ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
+        ASSERT_EQ(size[0], 800) << "the card took the oversize format";
+        ASSERT_EQ(m_manager.BuildAVICaptureGraph(m_path.c_str(), nullptr, nullptr, false), S_OK);
+        ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
+        EXPECT_EQ(size[0], 320);
+        EXPECT_EQ(size[1], 240);
+        EXPECT_EQ(InGraph(m_manager.m_pGraph.Get(), u"Video Renderer"), kind == 0);
         m_manager.TearDownGraph();
         m_manager.FreeVideoFilters();
     }

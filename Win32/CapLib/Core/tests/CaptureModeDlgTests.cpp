@@ -327,8 +327,9 @@ TEST_F(CaptureModeTest, FreeSpaceBelowTheLevelBlinksAndBelowFiftyMegabytesStops)
     dialog->SendMessage(WM_TIMER, CQOR::kProgressTimer);
     EXPECT_TRUE(dialog->IsCapturing());
     answers = true;
-    free = 49000000;
+    // The capture stream starts 1.5 s into the run: a clip to keep.
     PumpFor(1500);
+    free = 49000000;
     dialog->SendMessage(WM_TIMER, CQOR::kProgressTimer);
     EXPECT_FALSE(dialog->IsCapturing()) << "49 MB stops at the next tick";
     ASSERT_FALSE(panel_test::ShownMessages().empty());

@@ -41,7 +41,9 @@ public:
     using QORCapture::m_bDVType2;
     using QORCapture::m_nDeviceKind;
     using QORCapture::m_nMode;
+    using QORCapture::m_pBuilder;
     using QORCapture::m_pGraph;
+    using QORCapture::m_pVideoCapture;
     using QORCapture::m_Settings;
 };
 
@@ -188,15 +190,28 @@ TEST_F(CaptureRun, AnUncompressedAviHoldsTheKeptFramesAndAsMuchSound)
     ASSERT_TRUE(video && audio);
     EXPECT_NEAR(video->decoded, kept, 1);
     EXPECT_GT(video->decoded, 60) << "3 s at about 30 frames a second";
-    const double videoSeconds = video->decoded / video->frameRate;
-    const double audioSeconds = static_cast<double>(audio->decoded) / audio->sampleRate;
-    // Frames the card dropped leave the video that much shorter than the sound.
-    EXPECT_NEAR(audioSeconds, videoSeconds, (1.0 + dropped) / video->frameRate + 0.05);
     EXPECT_TRUE(m_boxes.texts.empty());
     const std::vector<long long> numbers = FrameNumbers(path, video->width);
     ASSERT_EQ(static_cast<long long>(numbers.size()), video->decoded);
     for (size_t i = 1; i < numbers.size(); ++i)
         ASSERT_GT(numbers[i], numbers[i - 1]) << "the pictures in the order they were taken";
+    // The capture stream starts at stream time 1.5 s: the card takes frame
+    // n at n frame intervals (333667) after its first, so nothing before
+    // frame 44 is captured.
+    EXPECT_GE(numbers.front(), 44);
+    // Every frame the card took between the first and the last one kept is
+    // in the file or counted as dropped; one more may be counted when it
+    // was lost as the capture stopped.
+    const long long taken = numbers.back() - numbers.front() + 1;
+    const long long missing = taken - static_cast<long long>(numbers.size());
+    EXPECT_GE(dropped, missing);
+    EXPECT_LE(dropped, missing + 1);
+    // The sound lasts as long as the frames the card took: within one frame
+    // at either end, and one block of 50 ms, the size in which the sound
+    // comes (the last block runs on past the last frame).
+    const double takenSeconds = static_cast<double>(taken) / video->frameRate;
+    const double audioSeconds = static_cast<double>(audio->decoded) / audio->sampleRate;
+    EXPECT_NEAR(audioSeconds, takenSeconds, 1.0 / video->frameRate + 0.05);
 }
 
 TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
@@ -241,8 +256,10 @@ TEST_F(CaptureRun, AWavCaptureWhenVideoIsOffLastsAsLongAsTheCapture)
     EXPECT_EQ(sound->sampleRate, 22050);
     EXPECT_EQ(sound->channels, 1);
     const double seconds = static_cast<double>(sound->decoded) / sound->sampleRate;
-    // Within 50 ms, and the block of 50 ms the device was filling when it stopped.
-    EXPECT_NEAR(seconds, ran, 0.1);
+    // Within 50 ms (one block of sound, lost should the device be late with
+    // it), and the few milliseconds between the test's clock readings and
+    // the graph's start and stop.
+    EXPECT_NEAR(seconds, ran, 0.055);
 }
 
 TEST_F(CaptureRun, TheCaptureStreamWaitsForTheStartAndThePromptCanCancel)
@@ -409,6 +426,56 @@ TEST_F(CaptureRun, WithoutCapturePreviewNoPreviewBranchIsBuilt)
     Open(true);
     ASSERT_EQ(m_capture->SetupCaptureFile(Path("preview.avi").c_str(), nullptr, nullptr), S_OK);
     EXPECT_GT(FilterCount(m_capture->m_pGraph.Get()), without) << "the preview branch";
+}
+
+TEST_F(CaptureRun, WithoutAPreviewStreamToHoldTheCaptureRunsFromTheStart)
+{
+    // A card without a preview pin and without the preview branch has no
+    // preview stream: its stream control answers a failure, and the
+    // capture runs from the start of the graph (paused, then run).
+    Open(false);
+    const std::string path = Path("fromstart.avi");
+    ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr), S_OK);
+    CaptureFor(1.0);
+    const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+    ASSERT_TRUE(file.opened && file.Video());
+    const std::vector<long long> numbers = FrameNumbers(path, file.Video()->width);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_LT(numbers.front(), 44);
+}
+
+// A card with a preview pin of its own.
+class PreviewPinCaptureRun : public CaptureRun {
+protected:
+    capture_test::SimulatedDevices m_previewPin{"dv=", "preview"};
+};
+
+TEST_F(PreviewPinCaptureRun, CapturePreviewOffBlocksThePreviewStreamAndTheCaptureStartsAtItsTime)
+{
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "Capture Preview on" : "Capture Preview off");
+        Open(preview);
+        const std::string path = Path(preview ? "withpreview.avi" : "nopreview.avi");
+        ASSERT_EQ(m_capture->SetupCaptureFile(path.c_str(), nullptr, nullptr), S_OK);
+        EXPECT_EQ(InGraph(m_capture->m_pGraph.Get(), u"Video Renderer"), preview) << "the preview branch";
+        com::ComPtr<IAMStreamControl> control;
+        ASSERT_EQ(m_capture->m_pBuilder->FindInterface(&PIN_CATEGORY_PREVIEW, m_capture->m_pVideoCapture.Get(),
+                                                       IID_IAMStreamControl, control.ReceiveVoid()),
+                  S_OK)
+            << "the card's preview pin";
+        long kept = 0;
+        CaptureFor(1.0, &kept);
+        AM_STREAM_INFO info{};
+        ASSERT_EQ(control->GetInfo(&info), S_OK);
+        EXPECT_EQ((info.dwFlags & AM_STREAM_INFO_DISCARDING) != 0, !preview);
+        EXPECT_EQ(info.tStart == MAXLONGLONG_TIME, !preview);
+        const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
+        ASSERT_TRUE(file.opened && file.Video());
+        EXPECT_NEAR(file.Video()->decoded, kept, 1);
+        const std::vector<long long> numbers = FrameNumbers(path, file.Video()->width);
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_GE(numbers.front(), 44) << "the capture stream starts at stream time 1.5 s";
+    }
 }
 
 TEST_F(CaptureRun, AnUnwritableFolderShowsTheFileMessageAndLeavesNothing)

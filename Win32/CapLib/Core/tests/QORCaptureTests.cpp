@@ -6,11 +6,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapture.h"
+#include "Win32/CapLib/Core/tests/CapTemplateTestSupport.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
 
 namespace {
@@ -194,6 +196,71 @@ TEST_F(QORCaptureRegistry, WithoutAChosenAudioDeviceTheFlagDecides)
         EXPECT_TRUE(ReadRegistryDword(HKEY_CURRENT_USER, kConfig, "AudioDeviceFlag", &flag));
         EXPECT_EQ(flag, c.flag) << "a missing flag is written as 0";
     }
+    AfxSetMessageBoxHandler(previous);
+}
+
+TEST_F(QORCaptureRegistry, AStoredAudioFormatIsAppliedOnlyWhenEveryValueIsWhole)
+{
+    // "Chan" and "Bits" are two bytes, "Freq" four; a value of another size,
+    // no channels or no rate leaves the device's format as it is.
+    constexpr char kAudioKey[] = "Software\\QOR\\KESTRELON\\Capture\\Audio";
+    capture_test::SimulatedDevices devices("dv=");
+    AfxMessageBoxHandler previous = AfxSetMessageBoxHandler([](LPCSTR, UINT, UINT) { return IDOK; });
+    auto capture = std::make_unique<TestCapture>();
+    RECT rect{0, 0, 320, 240};
+    ASSERT_EQ(capture->Init(kKey, nullptr, &rect), S_OK);
+    ASSERT_TRUE(SUCCEEDED(capture->SelectDevice()));
+    capture->StopPreview();
+    auto format = [&](WORD channels, WORD bits, DWORD rate) {
+        CCapAudioSettings audio;
+        captemplate_test::SetWave(audio, rate, bits, channels);
+        return capture->SetAudioFormat(audio.GetMediaType());
+    };
+    auto current = [&]() {
+        WAVEFORMATEX wave{};
+        AM_MEDIA_TYPE* type = nullptr;
+        if (SUCCEEDED(capture->GetAudioFormat(&type)) && type) {
+            if (type->pbFormat && type->cbFormat >= sizeof(WAVEFORMATEX))
+                std::memcpy(&wave, type->pbFormat, sizeof(wave));
+            DeleteMediaType(type);
+        }
+        return wave;
+    };
+    using Bytes = std::vector<BYTE>;
+    struct Case {
+        const char* what;
+        Bytes channels, bits, rate;
+        bool applied;
+    };
+    const Bytes two{2, 0}, sixteen{16, 0}, rate44100{0x44, 0xAC, 0, 0};
+    const Case cases[] = {
+        {"the whole format", two, sixteen, rate44100, true},
+        {"channels in four bytes", Bytes{2, 0, 0, 0}, sixteen, rate44100, false},
+        {"bits in one byte", two, Bytes{16}, rate44100, false},
+        {"the rate in two bytes", two, sixteen, Bytes{0x44, 0xAC}, false},
+        {"the rate in eight bytes", two, sixteen, Bytes{0x44, 0xAC, 0, 0, 0, 0, 0, 0}, false},
+        {"no channels", Bytes{0, 0}, sixteen, rate44100, false},
+        {"no rate", two, sixteen, Bytes{0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteValue(kAudioKey, "Chan", REG_BINARY, c.channels.data(), static_cast<DWORD>(c.channels.size()));
+        WriteValue(kAudioKey, "Bits", REG_BINARY, c.bits.data(), static_cast<DWORD>(c.bits.size()));
+        WriteValue(kAudioKey, "Freq", REG_BINARY, c.rate.data(), static_cast<DWORD>(c.rate.size()));
+        ASSERT_EQ(format(1, 16, 22050), S_OK);
+        capture->ApplyStoredAudioFormat();
+        const WAVEFORMATEX wave = current();
+        EXPECT_EQ(wave.nChannels, c.applied ? 2 : 1);
+        EXPECT_EQ(wave.nSamplesPerSec, c.applied ? 44100u : 22050u);
+        EXPECT_EQ(wave.wBitsPerSample, 16);
+    }
+    HKEY audio = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kAudioKey, 0, KEY_ALL_ACCESS, &audio) == ERROR_SUCCESS) {
+        for (const char* value : {"Chan", "Bits", "Freq"})
+            RegDeleteValueA(audio, value);
+        RegCloseKey(audio);
+    }
+    capture.reset();
     AfxSetMessageBoxHandler(previous);
 }
 
