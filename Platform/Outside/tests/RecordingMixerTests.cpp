@@ -202,6 +202,8 @@ TEST(RecordingMixerComponent, WithoutAudioDevicesThereIsNothingToChoose)
 class FakeCard final : public AlsaMixerApi {
 public:
     struct Element {
+        Element() = default;
+        Element(std::string elementName) : name(std::move(elementName)) {}
         std::string name;
         int index = 0;
         bool active = true;

@@ -656,8 +656,9 @@ TEST_F(CaptureDevices, TheAudioInputRecordsTheMixersSelectedLine)
         }
         EXPECT_NEAR(peak[0], c.left, 0.01);
         EXPECT_NEAR(peak[1], c.right, 0.01);
-        if (c.toneHz > 0)
+        if (c.toneHz > 0) {
             EXPECT_NEAR(crossings / 2.0 / (frames / 44100.0), c.toneHz, c.toneHz * 0.05);
+        }
     }
     capture::ResetSimulatedSoundCard();
 }
@@ -928,8 +929,9 @@ TEST_F(CaptureDevices, TheAudioInputClicksOnEveryWholeSecond)
         const auto* samples = reinterpret_cast<const int16_t*>(blocks[b].data());
         const size_t count = blocks[b].size() / 4; // 16-bit stereo
         end = times[b] + static_cast<REFERENCE_TIME>(count) * 10000000 / 44100;
-        if (b + 1 < blocks.size())
+        if (b + 1 < blocks.size()) {
             EXPECT_EQ(end, times[b + 1]) << "the blocks follow each other without gap";
+        }
         for (size_t i = 0; i < count; ++i) {
             if (std::abs(samples[2 * i]) < 30000)
                 continue;
