@@ -165,11 +165,15 @@ TEST_F(TransitionsPanelTest, ApplyStoresACloneAndTheHandOverTheEditedOne)
     ASSERT_NE(stored, nullptr);
     EXPECT_NE(stored, panel->GetEditedTransition(nullptr)) << "the document has its own";
     EXPECT_EQ(TransitionCatalog::FindRow(stored), 5);
-    // The hand-over: the document takes the edit; the panel lets go.
+    // The hand-over: the document takes the edit itself; the panel lets go.
+    const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
     view->SendMessage(WM_KL_TOOLCOMMAND, 3235, 0);
     Pump();
     EXPECT_EQ(panel->GetEditedTransition(nullptr), nullptr);
+    EXPECT_EQ(document->GetTransitionEffect(1), edited) << "the very object the panel edited";
     EXPECT_EQ(TransitionCatalog::FindRow(document->GetTransitionEffect(1)), 5);
+    EXPECT_EQ(panel->GetRow(), 0);
+    EXPECT_FALSE(panel->IsAnimating());
 }
 
 TEST_F(TransitionsPanelTest, TheEditedTransitionSurvivesEveryReplacingStep)
@@ -190,9 +194,12 @@ TEST_F(TransitionsPanelTest, TheEditedTransitionSurvivesEveryReplacingStep)
     EXPECT_EQ(panel->GetSlotIndex(), 3);
     EXPECT_NE(document->GetTransitionEffect(1), nullptr) << "the edit went to the old slot";
     panel->SelectRow(9);
+    const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
     view->SetStripCurrentSlot(1);
     Pump();
     EXPECT_EQ(panel->GetSlotIndex(), 1);
+    EXPECT_EQ(document->GetTransitionEffect(3), edited) << "the edit itself went to its slot";
+    EXPECT_NE(panel->GetEditedTransition(nullptr), edited);
     EXPECT_EQ(TransitionCatalog::FindRow(document->GetTransitionEffect(3)), 9);
     panel->SelectRow(2);
     panel->DrawAnimationFrame(0.5);
