@@ -6,7 +6,10 @@
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/ModePanel.h"
 #include "Win32/Sb/Panels/NameEffectDlg.h"
+#include "Win32/Sb/Panels/MotionPanel.h"
 #include "Win32/Sb/Panels/PanelTemplates.h"
+#include "Win32/Sb/Panels/SpectrumPanel.h"
+#include "Win32/Sb/Panels/TransitionsPanel.h"
 #include "Win32/Sb/Panels/TextLayerDlg.h"
 #include "Win32/Sb/Panels/TextPanel.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
@@ -206,6 +209,28 @@ TEST_F(ModeTable, AtOneHundredAndTwentyDotsPerInchThePanelsUseTheirLargeFontTemp
     }
     view->SetMode(-1);
     Pump();
+}
+
+TEST_F(ModeTable, APanelWithoutAPreviewAreaRedrawsThroughItsOwner)
+{
+    // A panel made without a preview area (or before the preview has its
+    // window) asks its owner to redraw, once, and comes back.
+    Build({StillScene("a", 3)});
+    auto* scene = dynamic_cast<Scene*>(document->GetItem(0));
+    ASSERT_NE(scene, nullptr);
+    const ModePanelMaker makers[] = {MakeTextPanel, MakeColorPanel, MakeTransitionsPanel, MakeSpectrumPanel,
+                                     MakeMotionPanel};
+    for (ModePanelMaker make : makers) {
+        std::unique_ptr<KLToolDialog> panel(make(view, nullptr, FALSE, FALSE));
+        ASSERT_NE(panel, nullptr);
+        panel->AttachScene(scene);
+        auto* modePanel = dynamic_cast<CModePanel*>(panel.get());
+        ASSERT_NE(modePanel, nullptr);
+        modePanel->SetModified(TRUE);
+        panel->RedrawPreview();
+        modePanel->RedrawPreviewVideo();
+        panel->DestroyWindow();
+    }
 }
 
 TEST_F(ModeTable, APresetDraggedFromTheLibraryIsTheDoubleClicksPreset)
