@@ -77,7 +77,8 @@ void CModePanel::RedrawPreviewVideo()
     if (m_pPreview && m_pPreview->GetSafeHwnd())
         m_pPreview->RedrawVideo();
     else
-        RedrawPreview();
+        // The owner's redraw, never the panel's own (which comes back here).
+        KLToolDialog::RedrawPreview();
 }
 
 void CModePanel::SetModeIndicator(int index, int flag)

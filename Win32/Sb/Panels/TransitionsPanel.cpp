@@ -136,6 +136,14 @@ void CTransitionsPanel::ReplaceEdited(std::unique_ptr<TransitionEffect> next)
         player->ReplaceTransition(old.get(), m_pEdited.get());
 }
 
+std::unique_ptr<TransitionEffect> CTransitionsPanel::ReleaseEditedTransition()
+{
+    std::unique_ptr<TransitionEffect> given = std::move(m_pEdited);
+    if (RDXControl* player = m_pPreview ? m_pPreview->GetRdxControl() : nullptr)
+        player->ReplaceTransition(given.get(), nullptr);
+    return given;
+}
+
 void CTransitionsPanel::SetTransition(const TransitionEffect* effect, INT slot)
 {
     m_pRevert = Clone(effect);

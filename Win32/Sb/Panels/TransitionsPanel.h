@@ -9,11 +9,14 @@
 // transition in the rectangle of 3144 every 50 ms.
 //
 // Ownership: the panel owns the transition it edits and a copy to revert
-// to. The view and the document only ever get clones (GetEditedTransition
-// lends the edited one for the moment of the call); when the panel
-// replaces its edited transition (a row chosen, Revert, a new slot), the
-// preview's transition layer is pointed at the new one before the old one
-// is deleted, and at none when the panel closes. UI thread only.
+// to. GetEditedTransition lends the edited one for the moment of the call;
+// Apply gives the document a clone, and the hand-over (3235 at the view)
+// and a move to another slot give it the edited one itself
+// (ReleaseEditedTransition), after which the panel edits nothing until its
+// next SetTransition. Whenever the panel replaces or gives away its edited
+// transition (a row chosen, Revert, a new slot, the hand-over), the
+// preview's transition layer is pointed at the new one, or at none, before
+// the old one goes; at none when the panel closes. UI thread only.
 
 #include <array>
 #include <memory>
@@ -61,6 +64,7 @@ public:
     // The view's side.
     TransitionEffect* GetEditedTransition(TransitionEffect* fallback) override;
     void SetTransition(const TransitionEffect* effect, INT slot) override;
+    std::unique_ptr<TransitionEffect> ReleaseEditedTransition() override;
     INT GetSlotIndex() override { return m_nSlot; }
     void EnableHandOver(BOOL enable) override;
 

@@ -495,9 +495,11 @@ LRESULT CEditingModes::OnToolResult(UINT command)
         break;
     case kApplyAndHandOver:
         if (panel && m_pDoc) {
-            // The document takes the edited effect; the view keeps none.
-            std::unique_ptr<TransitionEffect> edited =
-                CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
+            // The document takes the edited effect itself; the view keeps
+            // none.
+            std::unique_ptr<TransitionEffect> edited = panel->ReleaseEditedTransition();
+            if (!edited)
+                edited = CloneEffect(m_pEditTransition.get());
             m_pDoc->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
             m_screen.Strip("Invalidate", 0);
             m_screen.SendToPreview(kSelectionChanged, 1, 0);
@@ -521,12 +523,14 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
         if (IsTransitionSlot(slot) && panel && m_pDoc) {
             std::unique_ptr<TransitionEffect> pattern;
             if (panel->GetSlotIndex() != slot) {
-                // The panel's edit goes to its slot before the next begins.
-                TransitionEffect* edited = panel->GetEditedTransition(nullptr);
+                // The panel's edit itself goes to its slot before the next
+                // begins.
+                const INT editedSlot = panel->GetSlotIndex();
+                std::unique_ptr<TransitionEffect> edited = panel->ReleaseEditedTransition();
                 m_pEditTransition.reset();
-                m_pDoc->ApplyTransition(CloneEffect(edited).release(), panel->GetSlotIndex(), FALSE);
                 if (edited && edited->GetRendererFamily() != 0)
-                    pattern = CloneEffect(edited);
+                    pattern = CloneEffect(edited.get());
+                m_pDoc->ApplyTransition(edited.release(), editedSlot, FALSE);
                 panel->EnableHandOver(TRUE);
                 m_screen.Strip("Invalidate", 0);
             }

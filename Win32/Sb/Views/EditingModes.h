@@ -80,6 +80,10 @@ public:
     virtual TransitionEffect* GetEditedTransition(TransitionEffect* fallback) = 0;
     // The panel keeps its own clone of `effect` for `slot` (none for null).
     virtual void SetTransition(const TransitionEffect* effect, INT slot) = 0;
+    // The panel gives its edited effect away (null when it has none): what
+    // showed it lets go of it first, and the panel edits nothing until the
+    // next SetTransition.
+    virtual std::unique_ptr<TransitionEffect> ReleaseEditedTransition() = 0;
     virtual INT GetSlotIndex() = 0;
     virtual void EnableHandOver(BOOL enable) = 0;
 };

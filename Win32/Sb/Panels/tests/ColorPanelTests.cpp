@@ -167,6 +167,16 @@ TEST_F(ColorPanelTest, AddToLibraryStoresTheEffectAndMakesTheItem)
             ColorEffect stored;
             store.GetCurrentSettings(stored);
             EXPECT_EQ(stored.m_nRedShift, 60);
+            // The item shows the panel's thumbnail (120 x 90) in its 80 x
+            // 60 cell: the effect on the sample picture.
+            std::unique_ptr<CIplImage> thumbnail(panel->MakeThumbnail());
+            ASSERT_NE(thumbnail, nullptr);
+            std::unique_ptr<CIplImage> expected(thumbnail->CreateResized(80, 60));
+            std::unique_ptr<CIplImage> plain(LoadSampleThumbnail(CColorPanel::kSampleBitmap, 80, 60));
+            std::unique_ptr<CIplImage> shown = LibraryItemPicture(custom->GetAt(0));
+            ASSERT_NE(shown, nullptr) << "the item has a picture";
+            EXPECT_LT(MeanDifference(shown.get(), expected.get()), 2.0);
+            EXPECT_GT(MeanDifference(shown.get(), plain.get()), 5.0) << "the red shift shows";
             EXPECT_TRUE(std::filesystem::exists(static_cast<LPCSTR>(GetLibraryProgramFolder())));
         }
         EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(panel->GetSafeHwnd(), 1000)) != FALSE, !ok) << ok;

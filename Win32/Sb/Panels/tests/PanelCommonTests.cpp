@@ -6,8 +6,14 @@
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/ModePanel.h"
 #include "Win32/Sb/Panels/NameEffectDlg.h"
+#include "Win32/Sb/Panels/MotionPanel.h"
 #include "Win32/Sb/Panels/PanelTemplates.h"
+#include "Win32/Sb/Panels/SpectrumPanel.h"
+#include "Win32/Sb/Panels/TransitionsPanel.h"
+#include "Win32/Sb/Panels/TextLayerDlg.h"
+#include "Win32/Sb/Panels/TextPanel.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Toolkit/SkinState.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace panel_test {
@@ -109,7 +115,27 @@ TEST(EffectNames, CutAt62CharactersOnACharacterBoundary)
     EXPECT_EQ(accented, u"caf\u00e9");
 }
 
-using ModeTable = PanelTest;
+class ModeTable : public PanelTest {
+protected:
+    // Docked in the view's band, the panel has the band's height and shows
+    // every visible control whole.
+    void ExpectDockedWhole(KLToolDialog* panel, int mode)
+    {
+        CRect client;
+        panel->GetClientRect(&client);
+        EXPECT_EQ(client.Height(), view->GetModePanelRect().Height()) << mode;
+        for (HWND child = ::GetWindow(panel->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!::IsWindowVisible(child))
+                continue;
+            CRect r;
+            ::GetWindowRect(child, &r);
+            panel->ScreenToClient(&r);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                << "mode " << mode << ": control " << ::GetDlgCtrlID(child) << " at " << r.left << "," << r.top
+                << "-" << r.right << "," << r.bottom << " outside " << client.Width() << "x" << client.Height();
+        }
+    }
+};
 
 TEST_F(ModeTable, TheProgramsPanelsOpenInTheirModes)
 {
@@ -128,23 +154,83 @@ TEST_F(ModeTable, TheProgramsPanelsOpenInTheirModes)
         Pump();
         EXPECT_FALSE(::GetUpdateRect(panel->GetSafeHwnd(), nullptr, FALSE)) << "mode " << c.mode;
         EXPECT_FALSE(::GetUpdateRect(host->GetSafeHwnd(), nullptr, FALSE)) << "mode " << c.mode;
-        // Docked in the view's band, the panel shows every control whole.
-        CRect client;
-        panel->GetClientRect(&client);
-        EXPECT_EQ(client.Height(), view->GetModePanelRect().Height()) << c.mode;
-        for (HWND child = ::GetWindow(panel->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (!::IsWindowVisible(child))
-                continue;
-            CRect r;
-            ::GetWindowRect(child, &r);
-            panel->ScreenToClient(&r);
-            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-                << "mode " << c.mode << ": control " << ::GetDlgCtrlID(child) << " at " << r.left << "," << r.top
-                << "-" << r.right << "," << r.bottom << " outside " << client.Width() << "x" << client.Height();
+        ExpectDockedWhole(panel, c.mode);
+    }
+    view->SetMode(-1);
+    Pump();
+}
+
+TEST_F(ModeTable, AtOneHundredAndTwentyDotsPerInchThePanelsUseTheirLargeFontTemplates)
+{
+    // The desktop at 120 dots per inch: the program reads large fonts from
+    // it, and each panel (and the text panel's sub-dialogs) is made from
+    // its large-font template and still lays out whole in the view's band.
+    const int depth = win::gdi::DisplayBitsPerPixel();
+    const int dpi = win::gdi::DisplayPixelsPerInch();
+    struct Restore {
+        int depth, dpi;
+        ~Restore()
+        {
+            win::gdi::SetDisplayDepth(depth, dpi);
+            GetSkinState().ReadLargeFonts();
+        }
+    } restore{depth, dpi};
+    win::gdi::SetDisplayDepth(depth, 120);
+    GetSkinState().ReadLargeFonts();
+    shell.largeFonts = shell.CSBViewShell::UsesLargeFonts();
+    ASSERT_TRUE(shell.largeFonts);
+    Build({StillScene("a", 3), StillScene("b", 3)}, 1);
+    const struct {
+        int mode;
+        UINT large;
+    } cases[] = {{0, 553}, {5, 4039}, {9, 393}, {2, 247}};
+    for (const auto& c : cases) {
+        KLToolDialog* panel = EnterMode(0, c.mode);
+        ASSERT_NE(panel, nullptr) << c.mode;
+        EXPECT_EQ(panel->m_lpszTemplateName, MAKEINTRESOURCEA(c.large)) << "mode " << c.mode;
+        EXPECT_EQ(ModePanelTemplateId(c.mode, TRUE), c.large);
+        Pump();
+        ExpectDockedWhole(panel, c.mode);
+        if (auto* text = dynamic_cast<CTextPanel*>(panel)) {
+            ASSERT_NE(text->GetFaceDialog(), nullptr);
+            EXPECT_EQ(text->GetFaceDialog()->m_lpszTemplateName, MAKEINTRESOURCEA(CTextFaceDlg::IDD_LARGE));
+            text->SendMessage(WM_COMMAND, CTextPanel::IDC_SWITCH, 0);
+            ASSERT_NE(text->GetShadowDialog(), nullptr);
+            EXPECT_EQ(text->GetShadowDialog()->m_lpszTemplateName, MAKEINTRESOURCEA(CTextShadowDlg::IDD_LARGE));
+            // The sub-dialog shown lies inside the panel.
+            CRect inside, client;
+            text->GetShadowDialog()->GetWindowRect(&inside);
+            text->ScreenToClient(&inside);
+            text->GetClientRect(&client);
+            EXPECT_TRUE(inside.left >= 0 && inside.top >= 0 && inside.right <= client.right &&
+                        inside.bottom <= client.bottom)
+                << inside.left << "," << inside.top << "-" << inside.right << "," << inside.bottom;
         }
     }
     view->SetMode(-1);
     Pump();
+}
+
+TEST_F(ModeTable, APanelWithoutAPreviewAreaRedrawsThroughItsOwner)
+{
+    // A panel made without a preview area (or before the preview has its
+    // window) asks its owner to redraw, once, and comes back.
+    Build({StillScene("a", 3)});
+    auto* scene = dynamic_cast<Scene*>(document->GetItem(0));
+    ASSERT_NE(scene, nullptr);
+    const ModePanelMaker makers[] = {MakeTextPanel, MakeColorPanel, MakeTransitionsPanel, MakeSpectrumPanel,
+                                     MakeMotionPanel};
+    for (ModePanelMaker make : makers) {
+        std::unique_ptr<KLToolDialog> panel(make(view, nullptr, FALSE, FALSE));
+        ASSERT_NE(panel, nullptr);
+        panel->AttachScene(scene);
+        auto* modePanel = dynamic_cast<CModePanel*>(panel.get());
+        ASSERT_NE(modePanel, nullptr);
+        modePanel->SetModified(TRUE);
+        panel->RedrawPreview();
+        modePanel->RedrawPreviewVideo();
+        panel->DestroyWindow();
+    }
 }
 
 TEST_F(ModeTable, APresetDraggedFromTheLibraryIsTheDoubleClicksPreset)

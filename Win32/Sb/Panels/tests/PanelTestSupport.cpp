@@ -13,6 +13,7 @@
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
+#include "Win32/Library/LibraryPictureItem.h"
 #include "Win32/Library/LibraryProgramFolder.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/Transition.h"
@@ -138,6 +139,35 @@ double MeanDifference(const CIplImage* a, const CIplImage* b)
             sum += std::abs(static_cast<unsigned char>(x->imageData[row * x->widthStep + i]) -
                             static_cast<unsigned char>(y->imageData[row * y->widthStep + i]));
     return sum / (static_cast<double>(x->width) * x->height * x->nChannels);
+}
+
+std::unique_ptr<CIplImage> LibraryItemPicture(CLibraryItem* item)
+{
+    auto* pictured = dynamic_cast<CLibraryPictureItem*>(item);
+    IDXSurface* picture = pictured ? pictured->GetPicture() : nullptr;
+    const SIZE size = LibraryImageFactory::GetSize(picture);
+    if (!picture || size.cx <= 0 || size.cy <= 0)
+        return nullptr;
+    com::ComPtr<IDXARGBReadWritePtr> pointer = LibraryImageFactory::LockPixels(picture);
+    if (!pointer)
+        return nullptr;
+    std::vector<DWORD> pixels(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
+    DXPACKEDRECTDESC desc{reinterpret_cast<DXBASESAMPLE*>(pixels.data()), TRUE, RECT{0, 0, size.cx, size.cy}, 0};
+    if (pointer->UnpackRect(&desc) != S_OK)
+        return nullptr;
+    auto image = std::make_unique<CIplImage>(size.cx, size.cy, 0u);
+    IplImage* out = image->GetImage();
+    if (!out)
+        return nullptr;
+    for (LONG y = 0; y < size.cy; ++y)
+        for (LONG x = 0; x < size.cx; ++x) {
+            const DWORD pixel = pixels[static_cast<size_t>(y * size.cx + x)];
+            char* at = out->imageData + y * out->widthStep + 3 * x;
+            at[0] = static_cast<char>(pixel & 0xFF);
+            at[1] = static_cast<char>((pixel >> 8) & 0xFF);
+            at[2] = static_cast<char>((pixel >> 16) & 0xFF);
+        }
+    return image;
 }
 
 bool WriteShotsClip(const std::string& path)

@@ -24,6 +24,7 @@
 #include "tests/support/TempDir.h"
 
 class CIplImage;
+class CLibraryItem;
 class KLSliderCtrl;
 class SliderElement;
 
@@ -53,6 +54,9 @@ HWND ActiveDialog();
 // The mean difference of the channels of two pictures of one size; a
 // large number when they differ in size or one is missing.
 double MeanDifference(const CIplImage* a, const CIplImage* b);
+// The picture a library item shows (its first 80 x 60 frame and any
+// further frames beside it) as a 24-bit image; null without one.
+std::unique_ptr<CIplImage> LibraryItemPicture(CLibraryItem* item);
 // Two seconds of flat colour shots of 160 x 120, 25 frames a second, as an
 // MJPEG AVI at `path`; false when it cannot be written.
 bool WriteShotsClip(const std::string& path);

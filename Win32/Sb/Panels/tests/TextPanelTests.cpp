@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Library/EffectTemplateKinds.h"
@@ -184,6 +186,88 @@ TEST_F(TextPanelTest, ANewTitlesEntryColourGoesToEveryStateAndHoldStatesStayEqua
     face->ChooseColor(1, RGB(200, 0, 0));
     EXPECT_EQ(panel->GetEffect().m_keyStates[1].m_crColor2, panel->GetEffect().m_keyStates[2].m_crColor2);
     EXPECT_EQ(panel->GetEffect().m_keyStates[0].m_crColor2 & 0xFFFFFF, 0u) << "no spreading after the entry";
+}
+
+TEST_F(TextPanelTest, EverySubDialogChangeOnAHoldStateKeepsBothHoldStatesEqual)
+{
+    CTextPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Type(panel, "Held");
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    // Both sub-dialogs made; the face shown again.
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_SWITCH, 0);
+    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_SWITCH, 0);
+    CTextFaceDlg* face = panel->GetFaceDialog();
+    CTextShadowDlg* shadow = panel->GetShadowDialog();
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(shadow, nullptr);
+    const TextEffect& effect = panel->GetEffect();
+    auto same = [](const TextKeyState& a, const TextKeyState& b) {
+        return a.m_crColor1 == b.m_crColor1 && a.m_crColor2 == b.m_crColor2 && a.m_crColor3 == b.m_crColor3 &&
+               a.m_nAnchor == b.m_nAnchor && a.m_fX == b.m_fX && a.m_fY == b.m_fY;
+    };
+    // A change of each kind the sub-dialogs make to the current state, with
+    // the word it writes and the value it must read afterwards.
+    struct Change {
+        const char* name;
+        std::function<void(int)> make;
+        std::function<DWORD(const TextKeyState&)> read;
+        std::function<DWORD(int)> expected;
+    };
+    const auto colour = [](int seed) { return static_cast<DWORD>(RGB(10 * seed, 20 + seed, 200 - seed)); };
+    const std::vector<Change> changes = {
+        {"face colour", [&](int seed) { face->ChooseColor(0, colour(seed)); },
+         [](const TextKeyState& k) { return k.m_crColor1 & 0xFFFFFFu; }, colour},
+        {"edge colour", [&](int seed) { face->ChooseColor(1, colour(seed + 1)); },
+         [](const TextKeyState& k) { return k.m_crColor2 & 0xFFFFFFu; }, [&](int seed) { return colour(seed + 1); }},
+        {"face opacity", [&](int seed) { ReleaseSlider(face, face->GetSlider(0), 100 + seed); },
+         [](const TextKeyState& k) { return static_cast<DWORD>(CTextLayerDlg::OpacityOf(k.m_crColor1)); },
+         [](int seed) { return static_cast<DWORD>(100 + seed); }},
+        {"edge opacity", [&](int seed) { ReleaseSlider(face, face->GetSlider(1), 60 + seed); },
+         [](const TextKeyState& k) { return static_cast<DWORD>(CTextLayerDlg::OpacityOf(k.m_crColor2)); },
+         [](int seed) { return static_cast<DWORD>(60 + seed); }},
+        {"shadow colour", [&](int seed) { shadow->ChooseColor(2, colour(seed + 2)); },
+         [](const TextKeyState& k) { return k.m_crColor3 & 0xFFFFFFu; }, [&](int seed) { return colour(seed + 2); }},
+        {"shadow opacity", [&](int seed) { ReleaseSlider(shadow, shadow->GetSlider(0), 30 + seed); },
+         [](const TextKeyState& k) { return static_cast<DWORD>(CTextLayerDlg::OpacityOf(k.m_crColor3)); },
+         [](int seed) { return static_cast<DWORD>(30 + seed); }},
+    };
+    // The shadow, the edge and their widths and distances are the whole
+    // title's, but they too go through the sub-dialogs' change.
+    const std::vector<std::function<void()>> wholeTitle = {
+        [&] { ::SendMessageA(::GetDlgItem(shadow->GetSafeHwnd(), CTextShadowDlg::IDC_SHADOW), BM_CLICK, 0, 0); },
+        [&] { ::SendMessageA(::GetDlgItem(face->GetSafeHwnd(), CTextFaceDlg::IDC_EDGE), BM_CLICK, 0, 0); },
+        [&] { ::SendMessageA(::GetDlgItem(face->GetSafeHwnd(), CTextFaceDlg::IDC_WIDTH_WIDE), BM_CLICK, 0, 0); },
+        [&] { ReleaseSlider(shadow, shadow->GetSlider(1), 12); },
+        [&] { ReleaseSlider(shadow, shadow->GetSlider(2), 5); },
+    };
+    int seed = 1;
+    for (int hold : {1, 2}) {
+        panel->SendMessage(WM_COMMAND, CTextPanel::IDC_ENTRY, 0);
+        for (int press = 0; press < hold; ++press)
+            panel->SendMessage(WM_COMMAND, CTextPanel::IDC_HOLD, 0);
+        ASSERT_EQ(panel->GetState(), hold);
+        const TextKeyState entry = effect.m_keyStates[0], exit = effect.m_keyStates[3];
+        for (const Change& change : changes) {
+            change.make(++seed);
+            EXPECT_EQ(change.read(effect.m_keyStates[hold]), change.expected(seed))
+                << change.name << " on state " << hold;
+            EXPECT_TRUE(same(effect.m_keyStates[1], effect.m_keyStates[2])) << change.name << " on state " << hold;
+        }
+        for (size_t i = 0; i < wholeTitle.size(); ++i) {
+            wholeTitle[i]();
+            EXPECT_TRUE(same(effect.m_keyStates[1], effect.m_keyStates[2])) << "change " << i << " on state " << hold;
+        }
+        EXPECT_TRUE(same(effect.m_keyStates[0], entry)) << "the entry keeps its own";
+        EXPECT_TRUE(same(effect.m_keyStates[3], exit)) << "the exit keeps its own";
+    }
+    // What the scene holds after the refresh: the same equal hold states.
+    panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
+    Pump();
+    const TextEffect* stored = panel->GetScene()->GetTextEffect();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(same(stored->m_keyStates[1], stored->m_keyStates[2]));
+    EXPECT_EQ(stored->m_keyStates[2].m_crColor3 & 0xFFFFFFu, colour(seed - 1 + 2));
 }
 
 TEST_F(TextPanelTest, OpacityOnTheSliderIsTheModelsTransparencyTurnedRound)
@@ -379,6 +463,16 @@ TEST_F(TextPanelTest, AddToLibraryStoresTheTitleWithItsThumbnail)
         EXPECT_EQ(store.GetList().GetCount(), ok ? 1 : 0) << "an entry only after OK";
         EXPECT_EQ(view->GetLibrary()->GetCategory("CustomText")->GetCount(), ok ? 1 : 0);
         EXPECT_EQ(Enabled(panel, CModePanel::kAddToLibrary), !ok) << "disabled until the next change";
+        if (ok) {
+            // The item shows the title on the sample picture itself.
+            CLibraryItem* item = view->GetLibrary()->GetCategory("CustomText")->GetAt(0);
+            ASSERT_NE(item, nullptr);
+            EXPECT_STREQ(item->GetName(), "Big title");
+            std::unique_ptr<CIplImage> shown = LibraryItemPicture(item);
+            ASSERT_NE(shown, nullptr) << "the item has a picture";
+            EXPECT_LT(MeanDifference(shown.get(), reference.get()), 2.0);
+            EXPECT_GT(MeanDifference(shown.get(), sample.get()), 0.2) << "the item's picture has the title";
+        }
     }
     Type(panel, "!");
     EXPECT_TRUE(Enabled(panel, CModePanel::kAddToLibrary));

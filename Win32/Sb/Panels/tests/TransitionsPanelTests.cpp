@@ -3,6 +3,11 @@
 // the hand-over, and the ownership of the edited transition through every
 // step that replaces it.
 
+#include <cstdlib>
+#include <set>
+
+#include "Platform/Display/Display.h"
+#include "Platform/Display/PngFile.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/Material.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
@@ -11,6 +16,7 @@
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Toolkit/FloatSpin.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace panel_test {
 namespace {
@@ -137,6 +143,59 @@ TEST_F(TransitionsPanelTest, RowZeroHidesTheOverlapAndRevertBringsTheTransitionB
     EXPECT_TRUE(Visible(panel, CTransitionsPanel::IDC_CONTROL));
 }
 
+TEST_F(TransitionsPanelTest, RowZeroShowsTheIdlePictureWhereTheAnimationWas)
+{
+    Build({StillScene("a", 3), StillScene("b", 3)}, 1);
+    CTransitionsPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    panel->SendMessage(WM_COMMAND, 3235, 0);
+    ASSERT_EQ(panel->GetRow(), 0);
+    ASSERT_FALSE(panel->IsAnimating());
+    Pump();
+    ::RedrawWindow(panel->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::string shot = files.File("row-zero.png");
+    ASSERT_TRUE(display::SaveWindowPng(panel->GetSafeHwnd(), shot));
+    std::vector<DWORD> pixels;
+    LONG width = 0, height = 0;
+    ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
+    // The animation's rectangle in the snapshot.
+    CRect area;
+    ::GetWindowRect(::GetDlgItem(panel->GetSafeHwnd(), CTransitionsPanel::IDC_ANIMATION), &area);
+    CRect window;
+    panel->GetWindowRect(&window);
+    area.OffsetRect(-window.left, -window.top);
+    ASSERT_TRUE(area.Width() > 8 && area.Height() > 8 && area.right <= width && area.bottom <= height);
+    // Picture 597 drawn into a rectangle of that size as the panel draws it.
+    std::unique_ptr<CIplImage> idle;
+    {
+        CResourceSwitch bitmaps(kResourceBitmaps);
+        idle = std::make_unique<CIplImage>(static_cast<UINT>(CTransitionsPanel::kIdleBitmap));
+    }
+    ASSERT_NE(idle->GetImage(), nullptr) << "the skin has picture 597";
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, area.Width(), area.Height());
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    idle->Draw(memory, RECT{0, 0, area.Width(), area.Height()});
+    double difference = 0;
+    std::set<COLORREF> colours;
+    for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) {
+            const COLORREF drawn = ::GetPixel(memory, x, y);
+            const DWORD shown = pixels[static_cast<size_t>((area.top + y) * width + area.left + x)];
+            colours.insert(drawn);
+            difference += std::abs(static_cast<int>(GetRValue(drawn)) - static_cast<int>((shown >> 16) & 0xFF)) +
+                          std::abs(static_cast<int>(GetGValue(drawn)) - static_cast<int>((shown >> 8) & 0xFF)) +
+                          std::abs(static_cast<int>(GetBValue(drawn)) - static_cast<int>(shown & 0xFF));
+        }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_GT(colours.size(), 4u) << "picture 597 is a picture, not a flat colour";
+    EXPECT_LT(difference / (3.0 * area.Width() * area.Height()), 2.0) << "the idle picture fills the rectangle";
+}
+
 TEST_F(TransitionsPanelTest, TheSoftEdgeBoxFollowsTheFamilyAndStyle)
 {
     Build({StillScene("a", 3), StillScene("b", 3)}, 1);
@@ -165,11 +224,15 @@ TEST_F(TransitionsPanelTest, ApplyStoresACloneAndTheHandOverTheEditedOne)
     ASSERT_NE(stored, nullptr);
     EXPECT_NE(stored, panel->GetEditedTransition(nullptr)) << "the document has its own";
     EXPECT_EQ(TransitionCatalog::FindRow(stored), 5);
-    // The hand-over: the document takes the edit; the panel lets go.
+    // The hand-over: the document takes the edit itself; the panel lets go.
+    const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
     view->SendMessage(WM_KL_TOOLCOMMAND, 3235, 0);
     Pump();
     EXPECT_EQ(panel->GetEditedTransition(nullptr), nullptr);
+    EXPECT_EQ(document->GetTransitionEffect(1), edited) << "the very object the panel edited";
     EXPECT_EQ(TransitionCatalog::FindRow(document->GetTransitionEffect(1)), 5);
+    EXPECT_EQ(panel->GetRow(), 0);
+    EXPECT_FALSE(panel->IsAnimating());
 }
 
 TEST_F(TransitionsPanelTest, TheEditedTransitionSurvivesEveryReplacingStep)
@@ -190,9 +253,12 @@ TEST_F(TransitionsPanelTest, TheEditedTransitionSurvivesEveryReplacingStep)
     EXPECT_EQ(panel->GetSlotIndex(), 3);
     EXPECT_NE(document->GetTransitionEffect(1), nullptr) << "the edit went to the old slot";
     panel->SelectRow(9);
+    const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
     view->SetStripCurrentSlot(1);
     Pump();
     EXPECT_EQ(panel->GetSlotIndex(), 1);
+    EXPECT_EQ(document->GetTransitionEffect(3), edited) << "the edit itself went to its slot";
+    EXPECT_NE(panel->GetEditedTransition(nullptr), edited);
     EXPECT_EQ(TransitionCatalog::FindRow(document->GetTransitionEffect(3)), 9);
     panel->SelectRow(2);
     panel->DrawAnimationFrame(0.5);

@@ -6,8 +6,11 @@
 #include <filesystem>
 
 #include "Platform/Win/Shell/ShellSeams.h"
+#include "Win32/Sb/Panels/WebPublishLoginDlg.h"
 #include "Win32/Sb/Panels/WebPublishPanel.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
+#include "Win32/Toolkit/MessageBoxDialog.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace panel_test {
 namespace {
@@ -149,13 +152,62 @@ TEST_F(WebPublishPanelTest, ALauncherThatFailsShowsTheMessage)
     ASSERT_NE(panel, nullptr);
     launcherWorks = false;
     bool shown = false;
+    std::string text;
     RunWithSteps({[&] {
                       shown = ActiveDialog() != panel->GetSafeHwnd() && ActiveDialog() != nullptr;
+                      char said[400] = {};
+                      ::GetDlgItemTextA(ActiveDialog(), KLMsgBoxDialog::kTextStatic, said, sizeof said);
+                      text = said;
                       PressKey(VK_RETURN);
                   }},
                  [&] { panel->SendMessage(WM_COMMAND, CWebPublishPanel::IDC_PUBLISH, 0); });
     EXPECT_TRUE(shown);
     EXPECT_EQ(launched.size(), 1u);
+    CString expected;
+    {
+        CResourceSwitch language(kResourceLanguage);
+        expected.LoadString(60414);
+    }
+    ASSERT_FALSE(expected.IsEmpty());
+    EXPECT_EQ(text, std::string(static_cast<LPCSTR>(expected)));
+}
+
+TEST_F(WebPublishPanelTest, PublishWithNoUserAtAllAsksForOneAndPublishesNothing)
+{
+    // A server without users and without a default user: Publish opens
+    // the log-in with empty fields; Escape leaves everything as it was,
+    // a name given there is kept and saved, and the next Publish uses it.
+    WriteServer({.name = "wm", .listName = "WM", .defaultUser = ""});
+    CWebPublishPanel* panel = Open(514, files.Write("c.wmv", "x"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetUserId(), "");
+    EXPECT_FALSE(panel->CanPublish());
+    for (bool ok : {false, true}) {
+        std::string user = "?", password = "?";
+        RunWithSteps({[&] {
+                          HWND dialog = ActiveDialog();
+                          char text[100] = {};
+                          ::GetDlgItemTextA(dialog, CWebPublishLoginDlg::IDC_USER, text, sizeof text);
+                          user = text;
+                          ::GetDlgItemTextA(dialog, CWebPublishLoginDlg::IDC_PASSWORD, text, sizeof text);
+                          password = text;
+                          if (ok)
+                              ::SetDlgItemTextA(dialog, CWebPublishLoginDlg::IDC_USER, "cat");
+                      },
+                      [ok] { PressKey(ok ? VK_RETURN : VK_ESCAPE); }},
+                     [&] { panel->SendMessage(WM_COMMAND, CWebPublishPanel::IDC_PUBLISH, 0); });
+        EXPECT_EQ(user, "") << ok;
+        EXPECT_EQ(password, "") << ok;
+        EXPECT_TRUE(launched.empty()) << "the log-in does not publish";
+        EXPECT_TRUE(ShownMessages().empty());
+        EXPECT_EQ(panel->GetUserId(), ok ? "cat" : "");
+        EXPECT_EQ(GetString(HKEY_CURRENT_USER, std::string(kServersKey) + "\\wm\\Users\\cat", "UserID"),
+                  ok ? "cat" : "<no key>");
+    }
+    ASSERT_TRUE(panel->CanPublish());
+    panel->SendMessage(WM_COMMAND, CWebPublishPanel::IDC_PUBLISH, 0);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], "http://publish.example/up?user=cat&pwd=&file=c%2Ewmv&size=1");
 }
 
 TEST_F(WebPublishPanelTest, SingleServerModeUsesThePreconfiguredServer)

@@ -226,8 +226,13 @@ TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelecti
     EXPECT_TRUE(Saw("Panel:transition 3 1"));
     EXPECT_NE(modes->GetEditTransition(), document->GetTransitionEffect(3));
 
+    auto* link = dynamic_cast<CTransitionsPanelLink*>(modes->GetModePanel());
+    ASSERT_NE(link, nullptr);
+    const TransitionEffect* edited = link->GetEditedTransition(nullptr);
     modes->OnToolResult(CEditingModes::kApplyAndHandOver);
     EXPECT_EQ(modes->GetEditTransition(), nullptr);
+    EXPECT_TRUE(Saw("Panel:release 3"));
+    EXPECT_EQ(document->GetTransitionEffect(3), edited) << "the document holds the panel's edit itself";
     EXPECT_TRUE(Saw("Panel:transition 3 none"));
     ASSERT_NE(document->GetTransitionEffect(3), nullptr);
 

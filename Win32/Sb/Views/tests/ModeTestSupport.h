@@ -48,6 +48,11 @@ public:
         g_log->push_back("Panel:transition " + std::to_string(slot) + " " +
                          (effect ? std::to_string(TransitionCatalog::FindRow(effect)) : "none"));
     }
+    std::unique_ptr<TransitionEffect> ReleaseEditedTransition() override
+    {
+        g_log->push_back("Panel:release " + std::to_string(m_slot));
+        return std::move(m_edited);
+    }
     INT GetSlotIndex() override { return m_slot; }
     void EnableHandOver(BOOL enable) override { g_log->push_back("Panel:3235 " + std::to_string(enable)); }
     void AttachScene(Scene* scene) override { g_log->push_back(scene ? "Panel:scene" : "Panel:no scene"); }
