@@ -7,8 +7,8 @@
 #include <linux/videodev2.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -467,13 +467,29 @@ TEST_F(V4l2Capture, StreamingCountsTheFramesTheDriverLost)
     EXPECT_GE(delivered, 5);
     EXPECT_GE(sink->Count(), 5);
     EXPECT_GE(dropped, 1) << "every fifth frame the driver skipped a sequence number";
-    // The samples carry the driver's moments: as far apart as its stamps.
+    // The samples carry the driver's moments: each as far from the first as
+    // the stamp of its frame is from the first sample's. Frames the source
+    // dropped as late under load have no sample, so the samples are matched
+    // to the stamps in order, skipping stamps.
     const std::vector<REFERENCE_TIME> times = sink->Times();
-    ASSERT_LE(times.size(), m_camera.stamps.size());
-    for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_NEAR(static_cast<double>(times[i] - times[i - 1]),
-                    static_cast<double>(m_camera.stamps[i] - m_camera.stamps[i - 1]), 10000.0)
-            << "frame " << i;
+    const std::vector<REFERENCE_TIME>& stamps = m_camera.stamps;
+    ASSERT_LE(times.size(), stamps.size());
+    ASSERT_FALSE(times.empty());
+    auto matchesFrom = [&](size_t first) {
+        size_t k = first;
+        for (size_t i = 1; i < times.size(); ++i) {
+            const REFERENCE_TIME apart = times[i] - times[0];
+            while (++k < stamps.size() && stamps[k] - stamps[first] < apart - 10000) {
+            }
+            if (k >= stamps.size() || std::llabs(stamps[k] - stamps[first] - apart) > 10000)
+                return false;
+        }
+        return true;
+    };
+    bool matched = false;
+    for (size_t first = 0; first < stamps.size() && !matched; ++first)
+        matched = matchesFrom(first);
+    EXPECT_TRUE(matched) << "the samples' times follow the driver's stamps";
 }
 
 TEST_F(V4l2Capture, InputsAndTheTunerBecomeCompanionsInFrontOfTheDevice)
