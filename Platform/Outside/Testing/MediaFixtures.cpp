@@ -578,6 +578,20 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
     return static_cast<bool>(out);
 }
 
+namespace {
+
+// A DV stream's handler, rate and size for its video system.
+void SetDvSystem(av::AviStreamFormat& format, bool pal)
+{
+    format.handler = av::kAviHandlerDvsd;
+    format.scale = pal ? 1 : 1001;
+    format.rate = pal ? 25 : 30000;
+    format.width = 720;
+    format.height = pal ? 576 : 480;
+}
+
+} // namespace
+
 bool WriteDvType1File(const std::string& path, const std::vector<std::vector<unsigned char>>& frames, bool pal)
 {
     av::AviWriter writer;
@@ -585,11 +599,7 @@ bool WriteDvType1File(const std::string& path, const std::vector<std::vector<uns
         return false;
     av::AviStreamFormat format;
     format.type = av::kAviStreamInterleaved;
-    format.handler = av::kAviHandlerDvsd;
-    format.scale = pal ? 1 : 1001;
-    format.rate = pal ? 25 : 30000;
-    format.width = 720;
-    format.height = pal ? 576 : 480;
+    SetDvSystem(format, pal);
     format.format.assign(sizeof(av::AviDvInfo), 0);
     const int stream = writer.AddStream(format);
     if (stream < 0)
@@ -631,11 +641,7 @@ bool WriteDvType2File(const std::string& path, const std::vector<std::vector<uns
         return false;
     av::AviStreamFormat video;
     video.type = av::kAviStreamVideo;
-    video.handler = av::kAviHandlerDvsd;
-    video.scale = pal ? 1 : 1001;
-    video.rate = pal ? 25 : 30000;
-    video.width = 720;
-    video.height = pal ? 576 : 480;
+    SetDvSystem(video, pal);
     SetVideoFormat(video, static_cast<DWORD>(frames.front().size()));
     const int videoStream = writer.AddStream(video);
     int audioStream = -1;
