@@ -493,6 +493,10 @@ HRESULT CaptureStream::DoBufferProcessingLoop()
                 Filter()->Notify(EC_ERRORABORT, hr, 0);
                 return hr;
             }
+            // A device that paces itself stamps the frame when it has it.
+            REFERENCE_TIME stamped = 0, ends = 0;
+            if (DevicePaced() && SUCCEEDED(sample->GetTime(&stamped, &ends)))
+                taken = stamped;
             // A frame that stream control holds back is neither kept nor
             // dropped: the counts are those of the frames the stream let through.
             if (!PassesControl(taken)) {

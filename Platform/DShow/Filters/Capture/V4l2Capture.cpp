@@ -463,6 +463,9 @@ HRESULT V4l2Stream::Take(IMediaSample* sample, int64_t, REFERENCE_TIME taken)
     m_lastSequence = buffer.sequence;
     // The driver's moment of the frame, on the graph's clock: as long before
     // now as the buffer's monotonic time stamp lies before the monotonic now.
+    // Both clocks are read here, after the wait for the frame, so that the
+    // time spent waiting is not taken off the frame's moment.
+    taken = Filter()->Now();
     if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC &&
         (buffer.timestamp.tv_sec || buffer.timestamp.tv_usec)) {
         const REFERENCE_TIME stamped =

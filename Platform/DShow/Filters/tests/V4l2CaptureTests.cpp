@@ -489,7 +489,8 @@ TEST_F(V4l2Capture, StreamingCountsTheFramesTheDriverLost)
     bool matched = false;
     for (size_t first = 0; first < stamps.size() && !matched; ++first)
         matched = matchesFrom(first);
-    EXPECT_TRUE(matched) << "the samples' times follow the driver's stamps";
+    EXPECT_TRUE(matched) << "the samples' times follow the driver's stamps: samples "
+                         << ::testing::PrintToString(times) << ", stamps " << ::testing::PrintToString(stamps);
 }
 
 TEST_F(V4l2Capture, InputsAndTheTunerBecomeCompanionsInFrontOfTheDevice)
