@@ -72,9 +72,10 @@ SCENE_WIDTH = 88
 TRANSITION_WIDTH = 35
 PITCH = SCENE_WIDTH + TRANSITION_WIDTH
 
-# The preview's video size on a first run (the program's default preview
-# size until the user picks another).
-VIDEO = (320, 240)
+# The preview's video panel on a first run (the program's default preview
+# size until the user picks another): the 320 x 240 picture in its 390 x 280
+# skin. The view lays the preview area out for the whole panel.
+PLAYER = (390, 280)
 PREVIEW_CONTROLS_WIDTH = 390
 
 
@@ -90,7 +91,7 @@ SLIDER = (130, 35, 129, 22)
 class View:
     def __init__(self, width, height):
         self.width, self.height = width, height
-        self.video = VIDEO
+        self.video = PLAYER
         self.preview_top = STRIP_HEIGHT + MODE_COLUMN
         self.preview_left = width - (self.video[0] + PREVIEW_RIGHT_INSET)
         space = self.preview_left - MODE_COLUMN
@@ -156,7 +157,7 @@ class View:
         return TAB_FIRST_CENTRE + TAB_PITCH * index, TAB_MIDDLE
 
     def transport_origin(self):
-        """The transport panel's top-left corner: centred under the video."""
+        """The transport panel's top-left corner: centred under the video panel."""
         left, top, _, _ = self.preview()
         return left + (self.video[0] - PREVIEW_CONTROLS_WIDTH) // 2, top + self.video[1]
 

@@ -176,6 +176,12 @@ void CPreviewArea::SetSizeIndex(INT index)
 
 CSize CPreviewArea::GetVideoSize() const { return GetPreviewSizeByIndex(m_nSizeIndex); }
 
+CSize CPreviewArea::GetPlayerSize() const
+{
+    const CSize panel = m_pVideoPlayer->GetPanelSize();
+    return panel.cx > 0 && panel.cy > 0 ? panel : GetVideoSize();
+}
+
 // A rectangle of the view's client area in the area's own coordinates.
 CRect CPreviewArea::ToClient(const CRect& viewRect) const
 {

@@ -86,6 +86,10 @@ public:
     void SetSizeIndex(INT index);
     INT GetSizeIndex() const { return m_nSizeIndex; }
     CSize GetVideoSize() const;
+    // The whole video panel's size at the current size index (the picture
+    // in its skin or frames), or the picture's while the skin is not loaded:
+    // the size the view lays the preview area out for.
+    CSize GetPlayerSize() const;
 
     // Transport panel of kind 0 (playback), 1 (CD) or 2-5 (DV devices);
     // the result of the new panel's creation.

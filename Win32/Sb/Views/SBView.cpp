@@ -491,7 +491,10 @@ void CSBView::ComputeLayoutWidths()
     if (GetSafeHwnd())
         GetClientRect(&client);
     const INT height = m_pStrip ? m_pStrip->GetHeight() : CStoryboardStrip::kDefaultHeight;
-    const CSize video = m_pPreviewArea ? m_pPreviewArea->GetVideoSize() : GetPreviewSizeByIndex(kDefaultPreviewSizeIndex);
+    // The preview area is as large as the whole video panel, so that the
+    // picture inside its skin is not cut and the control bar is centred
+    // under it.
+    const CSize video = m_pPreviewArea ? m_pPreviewArea->GetPlayerSize() : GetPreviewSizeByIndex(kDefaultPreviewSizeIndex);
     m_layout = ComputeViewLayout(client, height, video);
     m_nLibraryWidth = m_layout.libraryWidth;
     m_nPreviewTop = m_layout.previewTop;

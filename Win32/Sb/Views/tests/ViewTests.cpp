@@ -7,7 +7,9 @@
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
+#include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Sb/Views/tests/ViewTestSupport.h"
+#include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Toolkit/SkinState.h"
 
@@ -59,7 +61,11 @@ TEST_F(StoryboardViewTest, TheChildrenFollowTheLayout)
 {
     shell.SetPreviewSize(9);
     MakeView(1024, 768);
-    const ViewLayout expected = ComputeViewLayout(CRect(0, 0, 1024, 768), 95, GetPreviewSizeByIndex(9));
+    // The preview area is laid out for the whole video panel: the 384 x 288
+    // picture in its frames.
+    const CSize panel(384 + 70, 288 + 40);
+    EXPECT_EQ(view->GetPreviewArea()->GetPlayerSize(), panel);
+    const ViewLayout expected = ComputeViewLayout(CRect(0, 0, 1024, 768), 95, panel);
     EXPECT_EQ(ChildRect(view, strip), expected.Strip());
     EXPECT_EQ(ChildRect(view, view->GetPreviewArea()), expected.Preview());
     EXPECT_EQ(ChildRect(view, view->GetLibrary()), expected.Library());
@@ -68,6 +74,18 @@ TEST_F(StoryboardViewTest, TheChildrenFollowTheLayout)
     CRect rect;
     EXPECT_EQ(*view->GetVideoRect(&rect), expected.Video());
     EXPECT_EQ(*view->GetModeBarRect(&rect), expected.ModeBar());
+    // The video panel and the transport panel lie whole inside the area, so
+    // neither the picture nor a button is cut.
+    CPreviewArea* area = view->GetPreviewArea();
+    CRect client;
+    area->GetClientRect(&client);
+    const CRect video = ChildRect(area, area->GetVideoPlayer());
+    CRect inside;
+    EXPECT_TRUE(inside.IntersectRect(&client, &video) && inside == video) << video.left << "," << video.right;
+    ASSERT_NE(area->GetTransportPanel(), nullptr);
+    const CRect transport = ChildRect(area, area->GetTransportPanel()->GetWnd());
+    EXPECT_TRUE(inside.IntersectRect(&client, &transport) && inside == transport)
+        << transport.left << "," << transport.right;
 }
 
 TEST_F(StoryboardViewTest, TheWindowButtonsEndTheToolBarFromTheStart)
