@@ -281,17 +281,20 @@ HRESULT STDMETHODCALLTYPE CaptureStream::SetFormat(AM_MEDIA_TYPE* type)
     CMediaType wanted(*type);
     if (!Accepts(wanted))
         return VFW_E_INVALIDMEDIATYPE;
-    CAutoLock lock(Filter()->pStateLock());
-    if (!Filter()->IsStopped())
-        return VFW_E_NOT_STOPPED;
-    if (IsConnected()) {
-        if (m_Connected->QueryAccept(&wanted) != S_OK)
+    {
+        CAutoLock lock(Filter()->pStateLock());
+        if (!Filter()->IsStopped())
+            return VFW_E_NOT_STOPPED;
+        if (IsConnected() && m_Connected->QueryAccept(&wanted) != S_OK)
             return VFW_E_INVALIDMEDIATYPE;
         m_format = wanted;
-        return Filter()->ReconnectPin(this, &wanted);
+        if (!IsConnected())
+            return S_OK;
     }
-    m_format = wanted;
-    return S_OK;
+    // The graph reconnects the pin under its own lock, which it takes
+    // before a filter's when it adds, runs or stops filters: asked with the
+    // filter's lock held, the two would be taken in the other order.
+    return Filter()->ReconnectPin(this, &wanted);
 }
 
 HRESULT STDMETHODCALLTYPE CaptureStream::GetFormat(AM_MEDIA_TYPE** type)
