@@ -77,6 +77,22 @@ protected:
     }
 
     int EndReports() const { return host.Count(kTransmitEnded) + host.Count(kTransmitFailed); }
+    // Waits for the transmit to end by itself, stops it and checks that it
+    // ended once, with `report`; false when it never ended.
+    bool EndsOnceWith(UINT report, const std::string& label)
+    {
+        if (!host.WaitFor([](const PostedMessage& m) {
+                return m.message == kTransmitEnded || m.message == kTransmitFailed;
+            })) {
+            ADD_FAILURE() << label << ": the transmit never ended";
+            return false;
+        }
+        player->StopTransmit();
+        host.Pump();
+        EXPECT_EQ(EndReports(), 1) << label;
+        EXPECT_EQ(host.Count(report), 1) << label;
+        return true;
+    }
 
     testing_support::TempDir m_dir;
     RecordingHost host;
@@ -163,13 +179,7 @@ TEST_F(DVStreams, TheTransmitEndsOnceForEveryWayOut)
         ASSERT_EQ(player->StartTransmit(), 1) << c.name;
         ASSERT_TRUE(host.WaitForMessage(kTransmitProgress)) << c.name;
         c.act(*player);
-        ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) {
-            return m.message == kTransmitEnded || m.message == kTransmitFailed;
-        })) << c.name;
-        player->StopTransmit();
-        host.Pump();
-        EXPECT_EQ(EndReports(), 1) << c.name;
-        EXPECT_EQ(host.Count(c.report), 1) << c.name;
+        ASSERT_TRUE(EndsOnceWith(c.report, c.name));
         player->SetClosing(1);
         player.reset();
         host.posted.clear();
@@ -987,13 +997,7 @@ TEST_F(DVStreams, BadFilesEndTheTransmitCleanlyOrAreRefused)
         DVSetSleepScale(100);  // the end sequence lets the queued frames go out
         player->SetTransmitFile(c.file.c_str());
         ASSERT_EQ(player->StartTransmit(), 1) << c.file;
-        ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) {
-            return m.message == kTransmitEnded || m.message == kTransmitFailed;
-        })) << c.file;
-        player->StopTransmit();
-        host.Pump();
-        EXPECT_EQ(EndReports(), 1) << c.file;
-        EXPECT_EQ(host.Count(c.report), 1) << c.file;
+        ASSERT_TRUE(EndsOnceWith(c.report, c.file));
         EXPECT_EQ(DeckStats(SimulatedDeckId()).framesReceived, c.sent) << c.file;
         EXPECT_EQ(DeckStats(SimulatedDeckId()).badFrames, 0) << c.file;
         EXPECT_EQ(Mode(), CDVPlayer::NullState) << c.file;
