@@ -2,6 +2,7 @@
 // choice, the name dialog, the library's drags and the program's mode
 // table.
 
+#include "Platform/Display/Display.h"
 #include "Platform/Win/Gdi/SurfaceDc.h"
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/ModePanel.h"
@@ -191,6 +192,9 @@ TEST_F(ModeTable, AtOneHundredAndTwentyDotsPerInchThePanelsUseTheirLargeFontTemp
         EXPECT_EQ(ModePanelTemplateId(c.mode, TRUE), c.large);
         Pump();
         ExpectDockedWhole(panel, c.mode);
+        // Kept for a look: the panel as a large-font desktop shows it.
+        display::SaveWindowPng(panel->GetSafeHwnd(), std::string(KESTRELON_TESTS_OUTPUT) + "/panel-large-fonts-" +
+                                                         std::to_string(c.mode) + ".png");
         if (auto* text = dynamic_cast<CTextPanel*>(panel)) {
             ASSERT_NE(text->GetFaceDialog(), nullptr);
             EXPECT_EQ(text->GetFaceDialog()->m_lpszTemplateName, MAKEINTRESOURCEA(CTextFaceDlg::IDD_LARGE));
