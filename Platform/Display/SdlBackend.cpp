@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -60,6 +61,11 @@ constexpr Uint32 kEchoMs = 1000;
 // one of our windows to the next the loss can come a few pumps before the
 // gain; only a loss that outlasts this is the user going elsewhere.
 constexpr Uint64 kFocusLossGraceMs = 400;
+// How long a focus request of ours may take to come back as the server's
+// focus change. Until then a focus gain for a window we asked for is the
+// answer to our own activation, not a new one: reported back late, it would
+// undo a later activation, and the two would chase each other for ever.
+constexpr Uint64 kFocusAnswerMs = 2000;
 
 struct KeyPair {
     SDL_Keycode key;
@@ -311,6 +317,12 @@ struct SdlBackend::Impl {
     Uint32 wakeEvent = 0;
     std::map<HWND, std::unique_ptr<NativeWindow>> windows;
     unsigned activationsSeen = 0;
+    // The focus requests sent to the server and not yet answered, oldest
+    // first, with the time each was sent.
+    std::deque<std::pair<HWND, Uint64>> focusAsked;
+    // Drops the requests whose answer never came, and tells whether a focus
+    // gain of `hwnd` answers one of ours (taking it and the older ones off).
+    bool TakeFocusAnswer(HWND hwnd);
     bool focusMayHaveLeft = false;
     std::optional<Uint64> focusLeftAt; // since when no window of ours has the focus
     std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
@@ -710,12 +722,35 @@ void SdlBackend::Impl::MatchShowState(NativeWindow& native, const win::user::Nat
 
 void SdlBackend::Impl::GiveFocus(NativeWindow& native)
 {
-    if (!native.shown || !TakesFocus(native.kind) || SDL_GetKeyboardFocus() == native.window)
+    TakeFocusAnswer(nullptr);
+    const bool asking = !focusAsked.empty();
+    if (!native.shown || !TakesFocus(native.kind) || (asking && focusAsked.back().first == native.hwnd))
+        return;
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    // With a request on its way the focus may still be on this window but
+    // about to leave it: asked for again, it comes back.
+    if (focused == native.window && !asking)
         return;
     SDL_RaiseWindow(native.window);
-    // Only while the program has the focus: it does not take it from others.
-    if (SDL_GetKeyboardFocus())
+    // Only while the program has the focus, or is passing it between two of
+    // its windows: it does not take it from others.
+    if (focused || asking) {
         SDL_SetWindowInputFocus(native.window);
+        focusAsked.emplace_back(native.hwnd, SDL_GetTicks64());
+    }
+}
+
+bool SdlBackend::Impl::TakeFocusAnswer(HWND hwnd)
+{
+    const Uint64 now = SDL_GetTicks64();
+    while (!focusAsked.empty() && now - focusAsked.front().second > kFocusAnswerMs)
+        focusAsked.pop_front();
+    auto answer =
+        std::find_if(focusAsked.begin(), focusAsked.end(), [hwnd](const auto& asked) { return asked.first == hwnd; });
+    if (!hwnd || answer == focusAsked.end())
+        return false;
+    focusAsked.erase(focusAsked.begin(), answer + 1);
+    return true;
 }
 
 void SdlBackend::Impl::FollowActivation(const win::user::NativeDesktop& desktop)
@@ -798,13 +833,14 @@ void SdlBackend::Impl::HandleWindowEvent(const SDL_WindowEvent& event)
         native->presentNeeded = true;
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (!TakesFocus(native->kind))
+        // The answer to an activation of the program's own is no news.
+        if (!TakesFocus(native->kind) || TakeFocusAnswer(hwnd))
             break;
         // A window a modal dialog disabled hands the focus to the dialog.
         if (!IsWindowEnabled(hwnd))
             if (NativeWindow* popup = Find(GetWindow(hwnd, GW_ENABLEDPOPUP)))
                 GiveFocus(*popup);
-        win::user::NativeWindowActivated(hwnd);
+        win::user::NativeWindowActivated(hwnd, activationsSeen);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         focusMayHaveLeft = true;

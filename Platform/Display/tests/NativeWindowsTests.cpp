@@ -477,6 +477,43 @@ TEST_F(NativeWindows, FocusFollowsActivationBothWays)
     EXPECT_TRUE(PumpUntil([&] { return m_x->FocusedWindow() == secondNative->id; }));
 }
 
+// The server's answer to an activation reaches the window's thread after
+// the program has already activated another window: it is the echo of the
+// program's own request, and must not take the activation back (each side
+// then answered the other's echo, and the two windows took turns for ever).
+TEST_F(NativeWindows, TheEchoOfAnEarlierActivationDoesNotUndoALaterOne)
+{
+    HWND first = Make("Native Earlier", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 500, 400});
+    HWND second = Make("Native Later", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{600, 100, 1000, 400});
+    auto firstNative = Native("Native Earlier");
+    auto secondNative = Native("Native Later");
+    ASSERT_TRUE(firstNative && secondNative);
+    ASSERT_TRUE(PumpUntil([&] {
+        if (m_x->FocusedWindow() != secondNative->id)
+            m_x->Focus(secondNative->id);
+        return GetActiveWindow() == second;
+    }));
+    for (int round = 0; round < 3; ++round) {
+        SetActiveWindow(first);
+        // The server gives the first window the focus while the program's
+        // thread is busy: its report waits in the queue.
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (m_x->FocusedWindow() != firstNative->id && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(m_x->FocusedWindow(), firstNative->id) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        SetActiveWindow(second);
+        // Settled: the later window active and focused for a whole second.
+        auto settledSince = std::chrono::steady_clock::now();
+        ASSERT_TRUE(PumpUntil([&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (GetActiveWindow() != second || m_x->FocusedWindow() != secondNative->id)
+                settledSince = now;
+            return now - settledSince > std::chrono::seconds(1);
+        })) << "round " << round << ": the activation still moves between the two windows";
+    }
+}
+
 TEST_F(NativeWindows, WindowManagerMaximizeAndRestoreReachTheUserWindow)
 {
     HWND main = Make("Native Zoomed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 500, 400});

@@ -187,8 +187,12 @@ enum class NativeShow { Minimized, Maximized, Restored };
 void NativeWindowShown(HWND window, NativeShow state);
 // The window manager gave the window the keyboard focus: it becomes the
 // active window, or, while disabled (a modal dialog runs), the window it
-// owns that is enabled does.
-void NativeWindowActivated(HWND window);
+// owns that is enabled does. `activationsSeen` is NativeDesktop::activations
+// as the host last took it: when the program has activated a window since,
+// that activation is the newer one and stands (the host then gives that
+// window the focus), so a focus change that comes late, such as the one a
+// window's showing brings, never takes the activation back.
+void NativeWindowActivated(HWND window, unsigned activationsSeen);
 // The close box: WM_SYSCOMMAND SC_CLOSE, and so WM_CLOSE. A disabled
 // window ignores it.
 void NativeCloseRequested(HWND window);

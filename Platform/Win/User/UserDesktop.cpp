@@ -87,9 +87,15 @@ void ApplyFromWindowManager(HWND window, std::function<void()> change)
 }
 
 // Activates the window the window manager focused, on its own thread; a
-// disabled owner hands activation to the enabled window it owns.
-void ApplyNativeActivation(HWND window)
+// disabled owner hands activation to the enabled window it owns. An
+// activation of the program's own made after the host looked stands.
+void ApplyNativeActivation(HWND window, unsigned activationsSeen)
 {
+    {
+        Guard lock(Lock());
+        if (State().activations != activationsSeen)
+            return;
+    }
     HWND target = window;
     if (!IsWindowEnabled(window))
         target = GetWindow(window, GW_ENABLEDPOPUP);
@@ -239,17 +245,19 @@ void DesktopFocusChanged(bool focused)
                 return;
             state.active = window;
             state.activeBeforeFocusLoss = nullptr;
-            ++state.activations;
         } else {
             window = state.active;
             if (!window)
                 return;
             state.activeBeforeFocusLoss = window;
             state.active = nullptr;
-            ++state.activations;
             focus = state.focus;
             state.focus = nullptr;
         }
+        // The host takes the new count before it reports the next focus
+        // change, which would otherwise count as older than this one.
+        ++state.activations;
+        DesktopChangedLocked();
     }
     if (focused) {
         SendNotifyMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
@@ -311,9 +319,9 @@ void NativeWindowShown(HWND window, NativeShow shown)
     });
 }
 
-void NativeWindowActivated(HWND window)
+void NativeWindowActivated(HWND window, unsigned activationsSeen)
 {
-    RunOnWindowThread(window, [window] { ApplyNativeActivation(window); });
+    RunOnWindowThread(window, [window, activationsSeen] { ApplyNativeActivation(window, activationsSeen); });
 }
 
 void NativeCloseRequested(HWND window)
