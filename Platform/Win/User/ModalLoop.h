@@ -38,6 +38,12 @@ public:
 
     // The innermost running loop of the calling thread watching `window`.
     static ModalLoop* Find(HWND window);
+    // The innermost loop running on the calling thread (null when none), the
+    // loop it runs inside, and the window it watches (the dialog, the menu's
+    // owner, the window being moved).
+    static ModalLoop* Innermost();
+    ModalLoop* Outer() const { return m_outer; }
+    HWND Watched() const { return m_watched; }
 
     // Sees each message before TranslateMessage and DispatchMessage; true
     // when it handled the message (IsDialogMessage, menu keys).

@@ -52,6 +52,8 @@ ModalLoop* ModalLoop::Find(HWND window)
     return nullptr;
 }
 
+ModalLoop* ModalLoop::Innermost() { return t_innermost; }
+
 INT_PTR ModalLoop::Run(HWND watched, INT_PTR fallback)
 {
     m_watched = watched;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Display/testing/StepPacing.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
 #include "Win32/Toolkit/SkinState.h"
@@ -116,39 +116,15 @@ protected:
     // The folder the three resource modules load from.
     virtual const char* ModuleFolder() const { return KESTRELON_TOOLKIT_DIALOG_MODULES; }
 
-    // Runs `steps` one per timer tick while `body` runs a modal loop. A
-    // dialog still open well after the last step fails the test and is
-    // ended, so that no test hangs.
+    // Runs `steps` one per timer tick while `body` runs a modal loop, each
+    // once the body's dialog is up and active. A step not taken within its
+    // bound, or a dialog still open well after the last step, fails the test
+    // and the body's dialogs are ended, so that no test hangs.
     template <class Body>
     auto RunWith(std::vector<std::function<void()>> steps, Body body)
     {
-        m_steps = std::move(steps);
-        m_idleTicks = 0;
-        s_running = this;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-            DialogTest* self = s_running;
-            if (!self)
-                return;
-            if (self->m_steps.empty()) {
-                if (++self->m_idleTicks == 300)
-                    ADD_FAILURE() << "the dialog did not end after its last step";
-                // Ended at every tick from then on: there may be no active
-                // window to end at the first, or several dialogs open.
-                if (self->m_idleTicks >= 300)
-                    if (HWND active = display_test::ActiveModalWindow())
-                        EndDialog(active, -2);
-                return;
-            }
-            if (!self->m_pacer.ReadyForStep())
-                return;
-            auto step = std::move(self->m_steps.front());
-            self->m_steps.erase(self->m_steps.begin());
-            step();
-        });
-        auto result = body();
-        KillTimer(nullptr, timer);
-        s_running = nullptr;
-        return result;
+        display_test::ScriptRun run(display_test::Steps(steps));
+        return body();
     }
 
 private:
@@ -156,10 +132,6 @@ private:
     std::unique_ptr<CResourceSwitch> m_language;
     std::unique_ptr<CSkinState> m_skin;
     CSkinState* m_previousSkin = nullptr;
-    std::vector<std::function<void()>> m_steps;
-    int m_idleTicks = 0;
-    display_test::StepPacer m_pacer;
-    static inline DialogTest* s_running = nullptr;
 };
 
 } // namespace dialog_test

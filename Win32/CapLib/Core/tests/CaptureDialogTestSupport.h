@@ -21,6 +21,7 @@
 #include "Platform/DShow/Filters/testing/SimulatedCapture.h"
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CaptureModeDlg.h"
@@ -238,51 +239,21 @@ public:
     }
 
     // Runs `body` (which opens modal dialogs) while each step waits for its
-    // condition and then acts, in order; a dialog left open after a minute
-    // is ended with -2 and fails the test.
+    // condition and then acts, in order; a step not taken within its bound,
+    // or a dialog left open after the last step, fails the test and the
+    // body's dialogs are ended.
     struct Step {
         std::function<bool()> ready;
         std::function<void()> act;
     };
     static void RunModal(std::vector<Step> steps, const std::function<void()>& body)
     {
-        static std::vector<Step>* pending = nullptr;
-        static std::chrono::steady_clock::time_point deadline;
-        std::vector<Step> queue = std::move(steps);
-        pending = &queue;
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-            if (!pending)
-                return;
-            if (std::chrono::steady_clock::now() > deadline) {
-                HWND dialog = panel_test::ActiveDialog();
-                if (!pending->empty() || deadline.time_since_epoch().count() != 0) {
-                    char caption[128] = {};
-                    if (dialog)
-                        ::GetWindowTextA(dialog, caption, sizeof caption);
-                    ADD_FAILURE() << "a step never came or a dialog stayed open: " << pending->size()
-                                  << " steps left, the active dialog \"" << caption << "\"";
-                }
-                pending->clear();
-                // Reported once; the dialogs left open are ended at every
-                // tick from then on, a property sheet by its close command.
-                deadline = {};
-                if (dialog) {
-                    EndDialog(dialog, -2);
-                    ::PostMessageA(dialog, WM_CLOSE, 0, 0);
-                }
-                return;
-            }
-            if (pending->empty() || !pending->front().ready())
-                return;
-            Step step = std::move(pending->front());
-            pending->erase(pending->begin());
-            step.act();
-        });
+        std::vector<display_test::ScriptStep> script;
+        for (Step& step : steps)
+            script.push_back({std::move(step.act), std::move(step.ready), {}});
+        display_test::ScriptRun run(std::move(script));
         body();
-        KillTimer(nullptr, timer);
-        pending = nullptr;
-        EXPECT_TRUE(queue.empty()) << queue.size() << " steps never ran";
+        EXPECT_TRUE(run.Failed() || run.Left() == 0) << run.Left() << " steps never ran";
     }
     // The active dialog's window when it is a dialog of `templateCaption`.
     static HWND DialogTitled(const char* caption)

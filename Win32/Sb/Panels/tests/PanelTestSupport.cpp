@@ -9,7 +9,7 @@
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 
-#include "Platform/Display/testing/StepPacing.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
@@ -40,35 +40,6 @@ public:
         return answer;
     }
 };
-
-std::deque<std::function<void()>>& Steps()
-{
-    static std::deque<std::function<void()>> steps;
-    return steps;
-}
-
-int g_idleTicks = 0;
-int g_idleLimit = 300;
-display_test::StepPacer g_pacer;
-
-void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (Steps().empty()) {
-        if (++g_idleTicks == g_idleLimit)
-            ADD_FAILURE() << "a dialog stayed open after the last step";
-        // Ended at every tick from then on: there may be no active window
-        // to end at the first, or several dialogs open.
-        if (g_idleTicks >= g_idleLimit)
-            if (HWND dialog = ActiveDialog())
-                EndDialog(dialog, -2);
-        return;
-    }
-    if (!g_pacer.ReadyForStep())
-        return;
-    std::function<void()> step = std::move(Steps().front());
-    Steps().pop_front();
-    step();
-}
 
 } // namespace
 
@@ -104,21 +75,14 @@ void PressKey(UINT key)
     win::user::InjectKey(key, false);
 }
 
-HWND ActiveDialog() { return display_test::ActiveModalWindow(); }
-
-namespace {
-
-void RunWaitStep(const std::function<bool()>& ready)
-{
-    if (!ready())
-        Steps().push_front([ready] { RunWaitStep(ready); });
-}
-
-} // namespace
+HWND ActiveDialog() { return display_test::WindowOnTop(); }
 
 std::function<void()> WaitStep(std::function<bool()> ready)
 {
-    return [ready = std::move(ready)] { RunWaitStep(ready); };
+    return [ready = std::move(ready)] {
+        if (!ready())
+            display_test::RepeatStep();
+    };
 }
 
 std::deque<int>& MessageAnswers()
@@ -285,15 +249,12 @@ std::vector<std::function<void()>> DragThumbSteps(std::function<SliderElement*()
             [at] { win::user::InjectMouseButton(win::user::MouseButton::Left, false, *at); }};
 }
 
-void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body, int idleTicks)
+void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body,
+                  std::chrono::milliseconds afterLast)
 {
-    Steps().assign(steps.begin(), steps.end());
-    g_idleTicks = 0;
-    g_idleLimit = idleTicks;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20, RunStep);
-    body();
-    KillTimer(nullptr, timer);
-    Steps().clear();
+    display_test::ScriptLimits limits;
+    limits.afterLast = afterLast;
+    display_test::RunScript(steps, body, limits);
 }
 
 void PanelTest::SetUp()

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,16 +41,18 @@ void Pump();
 // through its dialog handling.
 void PumpAsTheProgram();
 void PressKey(UINT key);
-// Runs `steps` one per timer tick while `body` runs (a modal loop); a
-// dialog left open `idleTicks` ticks (of 20 ms) after the steps is ended
-// with -2 and fails the test.
+// Runs `steps` one per timer tick while `body` runs (a modal loop), each
+// once the body's modal window is up and active; a step not taken within
+// its bound, or a dialog left open after the last step, fails the test and
+// the body's dialogs are ended (see Platform/Display/testing/ScriptedSteps.h).
+// `afterLast` is how long the body's own work may keep its window open
+// after the last step.
 void RunWithSteps(std::vector<std::function<void()>> steps, const std::function<void()>& body,
-                  int idleTicks = 300);
+                  std::chrono::milliseconds afterLast = std::chrono::seconds(10));
 // A step for RunWithSteps that runs again at the next tick (before the
-// steps after it) until `ready` holds.
+// steps after it) until `ready` holds, within the step's bound.
 std::function<void()> WaitStep(std::function<bool()> ready);
-// The window that has the focus, its top-level dialog, and a dialog item
-// of the active window.
+// The window on top: the innermost modal loop's window.
 HWND ActiveDialog();
 // The mean difference of the channels of two pictures of one size; a
 // large number when they differ in size or one is missing.

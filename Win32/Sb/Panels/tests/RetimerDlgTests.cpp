@@ -467,7 +467,7 @@ TEST_F(RetimerTest, ARetimeOfTwoSecondsAtTwiceTheLengthWritesFourSecondsOfTheSou
                       ::SendMessageA(ActiveDialog(), WM_COMMAND, MAKEWPARAM(CRetimerDlg::kStartStop, BN_CLICKED),
                                      reinterpret_cast<LPARAM>(::GetDlgItem(ActiveDialog(), CRetimerDlg::kStartStop)));
                   }},
-                 [&] { library->RetimeSelected(); }, 3000);
+                 [&] { library->RetimeSelected(); }, std::chrono::seconds(30));
     SetLibrarySceneDialogs(nullptr);
     ASSERT_TRUE(fs::exists(output));
     EXPECT_TRUE(library->IsInLibrary(output.c_str())) << "the library took the output";

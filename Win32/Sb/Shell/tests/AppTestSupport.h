@@ -20,7 +20,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/StepPacing.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Win/Gdi/SurfaceDc.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
@@ -140,22 +140,15 @@ protected:
         return code;
     }
 
-    // Runs `steps` one per timer tick while `body` runs a modal loop.
+    // Runs `steps` one per timer tick while `body` runs a modal loop, each
+    // once the body's window is up and active; a step not taken within its
+    // bound, or a window left open after the last, fails the test and the
+    // body's windows are ended.
     template <class Body>
     auto RunWith(std::vector<std::function<void()>> steps, Body body)
     {
-        s_steps = std::move(steps);
-        const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-            if (s_steps.empty() || !s_pacer.ReadyForStep())
-                return;
-            auto step = std::move(s_steps.front());
-            s_steps.erase(s_steps.begin());
-            step();
-        });
-        auto result = body();
-        KillTimer(nullptr, timer);
-        s_steps.clear();
-        return result;
+        display_test::ScriptRun run(display_test::Steps(steps));
+        return body();
     }
     static void PressKey(UINT key)
     {
@@ -264,8 +257,6 @@ protected:
     void ShowPlainBoxes() { win::SetMessageBoxHook(m_previousPlain); }
 
 private:
-    static inline std::vector<std::function<void()>> s_steps;
-    static inline display_test::StepPacer s_pacer;
     win::MessageBoxHook m_previousPlain;
     AfxMessageBoxHandler m_previousFramework;
 };
