@@ -180,7 +180,7 @@ HRESULT CSeqCapSourceStream::FillBuffer(IMediaSample* sample)
         IMediaSample* pushed = nullptr;
         unsigned number = 0;
         {
-            CAutoLock guard(f.pStateLock());
+            CAutoLock guard(&f.m_handOverLock);
             if (f.m_endOfStream)
                 return S_FALSE;
             // Nothing pending: a hand-over withdrawn after its wait ended.
@@ -215,7 +215,7 @@ HRESULT CSeqCapSourceStream::FillBuffer(IMediaSample* sample)
         }
         pushed->Release();
         {
-            CAutoLock guard(f.pStateLock());
+            CAutoLock guard(&f.m_handOverLock);
             f.m_takenNumber = number;
             f.m_takenResult = hr;
             if (f.m_pendingNumber == number)
@@ -274,7 +274,7 @@ HRESULT CSeqCapSource::PushSample(IMediaSample* sample)
     CheckPointer(sample, E_POINTER);
     unsigned number = 0;
     {
-        CAutoLock guard(pStateLock());
+        CAutoLock guard(&m_handOverLock);
         if (m_endOfStream)
             return E_FAIL;
         number = ++m_lastNumber;
@@ -293,7 +293,7 @@ HRESULT CSeqCapSource::PushSample(IMediaSample* sample)
         // Once the worker has claimed the frame it is copied at once, so
         // its answer is waited for even past the deadline.
         m_taken.Wait(expired ? 50 : static_cast<DWORD>(left.count()));
-        CAutoLock guard(pStateLock());
+        CAutoLock guard(&m_handOverLock);
         if (m_takenNumber == number) {
             m_pending = nullptr;
             return m_takenResult;
@@ -308,7 +308,7 @@ HRESULT CSeqCapSource::PushSample(IMediaSample* sample)
 
 HRESULT CSeqCapSource::EndOfStream()
 {
-    CAutoLock guard(pStateLock());
+    CAutoLock guard(&m_handOverLock);
     m_endOfStream = true;
     m_dataReady.Set();
     return S_OK;

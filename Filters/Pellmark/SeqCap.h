@@ -87,6 +87,10 @@ private:
     friend class CSeqCapSourceStream;
     CAMEvent m_dataReady;
     CAMEvent m_taken;
+    // Guards the hand-over below. Not the filter's state lock: a stop holds
+    // that lock while it waits for the stream's thread, which must still be
+    // able to look at the hand-over to see the stop.
+    CCritSec m_handOverLock;
     // Hand-overs are numbered, so a late answer is never taken for the
     // answer to a later push, and a wake-up with nothing pending is ignored.
     IMediaSample* m_pending = nullptr;

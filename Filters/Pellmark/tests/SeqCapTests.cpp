@@ -1,3 +1,9 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/PluginInterfaces.h"
 #include "Filters/Common/testing/CaptureSink.h"
@@ -172,6 +178,37 @@ TEST_F(SequenceCapture, AHandOverThatTimedOutIsWithdrawnAndLaterFramesFollowWith
         EXPECT_NE(code, EC_ERRORABORT);
         events->FreeEventParams(code, p1, p2);
     }
+}
+
+// The end of the stream wakes the stream's thread while a stop, which holds
+// the filter's lock, waits for that thread: the thread must never need the
+// lock to see the stop. A deadlock cannot be failed from the stuck thread,
+// so a watchdog ends the process with the reason.
+TEST_F(SequenceCapture, AStopRightAfterTheEndOfTheStreamReturns)
+{
+    Ready();
+    auto control = Query<IMediaControl>(m_writeGraph.Get(), IID_IMediaControl);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&done] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!done) {
+            std::fprintf(stderr, "a stop right after the end of the stream never returned\n");
+            std::_Exit(1);
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        const HRESULT run = control->Run();
+        const HRESULT end = m_receiver->EndOfStream();
+        const HRESULT stop = control->Stop();
+        if (run != S_OK || end != S_OK || stop != S_OK) {
+            ADD_FAILURE() << "round " << round << ": run " << run << ", end " << end << ", stop " << stop;
+            break;
+        }
+    }
+    done = true;
+    watchdog.join();
 }
 
 TEST_F(SequenceCapture, AReceiverSetBeforeTheRendererIsConnectedGetsNoType)
