@@ -17,6 +17,7 @@
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Outside/DirectDraw/DirectDraw.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Dv1394/DvFrames.h"
@@ -771,22 +772,21 @@ TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectSh
         ASSERT_TRUE(::IsWindowVisible(panel->GetDlgItem(CVideoOutputPanel::IDC_BOARD_SETTINGS)->GetSafeHwnd()));
         ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_BOARD_SETTINGS));
         outside::ResetSimulatedCaptureBoard();
-        static bool s_boardDialogSeen;
-        s_boardDialogSeen = false;
-        const UINT_PTR closer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-            HWND dialog = ::GetActiveWindow();
-            HWND standard = ::GetDlgItem(dialog, CCaptureBoardDlg::IDC_STANDARD);
-            if (!standard || s_boardDialogSeen)
-                return;
-            s_boardDialogSeen = true;
-            ::SendMessageA(standard, CB_SETCURSEL, 2, 0);
-            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(CCaptureBoardDlg::IDC_STANDARD, CBN_SELCHANGE),
-                           reinterpret_cast<LPARAM>(standard));
-            ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        });
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_BOARD_SETTINGS, BN_CLICKED), 0);
-        ::KillTimer(nullptr, closer);
-        EXPECT_TRUE(s_boardDialogSeen);
+        bool boardDialogSeen = false;
+        display_test::RunScript(
+            {{[&] {
+                  HWND dialog = display_test::WindowOnTop();
+                  HWND standard = ::GetDlgItem(dialog, CCaptureBoardDlg::IDC_STANDARD);
+                  boardDialogSeen = true;
+                  ::SendMessageA(standard, CB_SETCURSEL, 2, 0);
+                  ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(CCaptureBoardDlg::IDC_STANDARD, CBN_SELCHANGE),
+                                 reinterpret_cast<LPARAM>(standard));
+                  ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+              },
+              [] { return ::GetDlgItem(display_test::WindowOnTop(), CCaptureBoardDlg::IDC_STANDARD) != nullptr; },
+              "the board's third standard, then OK"}},
+            [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_BOARD_SETTINGS, BN_CLICKED), 0); });
+        EXPECT_TRUE(boardDialogSeen);
         EXPECT_EQ(outside::SimulatedCaptureBoard().format.standard, 4);
         EXPECT_EQ(outside::SimulatedCaptureBoard().format.width, 768);
         EXPECT_EQ(outside::SimulatedCaptureBoard().format.height, 240);

@@ -8,6 +8,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Win32/Library/LibraryTemplateItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 
@@ -72,30 +73,22 @@ TEST_F(LibraryCommandPictures, TheImportDialogIsTheSkinnedFileDialog)
     auto library = std::make_unique<RealDialogLibrary>();
     ASSERT_TRUE(library->Create(&Host(), CRect(0, 0, 420, 600), 100));
     library->m_bRealImport = true;
-    static HWND s_dialog = nullptr;
-    static int s_ticks = 0;
-    s_dialog = nullptr;
-    s_ticks = 0;
-    // On the first tick the dialog is open: its picture is kept, a name
-    // typed and OK pressed; a dialog still open much later is ended.
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND active = ::GetActiveWindow();
-        if (++s_ticks == 300 && active) {
-            ::EndDialog(active, IDCANCEL);
-            return;
-        }
-        if (s_dialog || !active || !::GetDlgItem(active, IDOK))
-            return;
-        s_dialog = active;
-        Keep(active, "library-import-dialog.png");
-        ::SetDlgItemTextA(active, 0x0480, "picture.bmp");
-        ::SendMessageA(active, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(active, IDOK)));
-    });
-    library->ShowCategory("Video");
-    library->OnLibraryCommand(52842);
-    ::KillTimer(nullptr, timer);
-    EXPECT_NE(s_dialog, nullptr);
+    HWND shown = nullptr;
+    // The dialog's picture is kept, a name typed and OK pressed.
+    display_test::RunScript({{[&] {
+                                  shown = display_test::WindowOnTop();
+                                  Keep(shown, "library-import-dialog.png");
+                                  ::SetDlgItemTextA(shown, 0x0480, "picture.bmp");
+                                  ::SendMessageA(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                                 reinterpret_cast<LPARAM>(::GetDlgItem(shown, IDOK)));
+                              },
+                              [] { return ::GetDlgItem(display_test::WindowOnTop(), IDOK) != nullptr; },
+                              "the import dialog's name typed and OK"}},
+                            [&] {
+                                library->ShowCategory("Video");
+                                library->OnLibraryCommand(52842);
+                            });
+    EXPECT_NE(shown, nullptr);
     EXPECT_TRUE(library->IsInLibrary(still.c_str()));
     library->DestroyWindow();
 }

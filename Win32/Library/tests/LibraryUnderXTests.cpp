@@ -13,6 +13,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Outside/Testing/CdImages.h"
 #include "Platform/Win/User/DesktopHost.h"
@@ -270,34 +271,31 @@ TEST_F(LibraryUnderX, TheAddButtonOpensTheImportDialogAsANativeWindow)
     Settle();
     g_server = m_x.get();
     g_nativeTitles.clear();
-    static int s_ticks = 0;
-    s_ticks = 0;
     // While the dialog runs its own loop: the X windows are listed until
     // the dialog's own shows (the display thread maps it in its own time,
     // later on a loaded machine), and the dialog is cancelled.
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND active = ::GetActiveWindow();
-        if (++s_ticks < 4 || !active || !::GetDlgItem(active, IDCANCEL))
-            return;
+    auto dialogShown = [] {
         g_nativeTitles.clear();
         for (const display_test::XWindowInfo& window : g_server->TopLevelWindows())
             if (window.viewable)
                 g_nativeTitles.push_back(window.title);
-        const bool dialogShown = std::any_of(g_nativeTitles.begin(), g_nativeTitles.end(),
-                                             [](const std::string& t) { return t != "host"; });
-        if (!dialogShown && s_ticks < 400)
-            return;
-        ::SendMessageA(active, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(active, IDCANCEL)));
+        return std::any_of(g_nativeTitles.begin(), g_nativeTitles.end(),
+                           [](const std::string& t) { return t != "host"; });
+    };
+    auto cancel = [] {
+        HWND dialog = display_test::WindowOnTop();
+        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+    };
+    display_test::RunScript({{cancel, dialogShown, "the dialog's native window shown, then Cancel"}}, [&] {
+        CPoint add = library->GetButton(CLibraryWnd::kAdd).m_rect.CenterPoint();
+        library->ClientToScreen(&add);
+        InjectMouseMove(add);
+        Settle();
+        InjectMouseButton(MouseButton::Left, true, add);
+        InjectMouseButton(MouseButton::Left, false, add);
+        Settle();
     });
-    CPoint add = library->GetButton(CLibraryWnd::kAdd).m_rect.CenterPoint();
-    library->ClientToScreen(&add);
-    InjectMouseMove(add);
-    Settle();
-    InjectMouseButton(MouseButton::Left, true, add);
-    InjectMouseButton(MouseButton::Left, false, add);
-    Settle();
-    ::KillTimer(nullptr, timer);
     g_server = nullptr;
     EXPECT_GE(g_nativeTitles.size(), 2u) << "the host and the dialog are windows of the desktop";
     EXPECT_NE(std::find_if(g_nativeTitles.begin(), g_nativeTitles.end(), [](const std::string& t) { return t != "host"; }),

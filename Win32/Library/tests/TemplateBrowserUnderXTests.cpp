@@ -12,6 +12,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Library/LibraryTemplateItem.h"
@@ -23,9 +24,6 @@ using win::user::InjectKey;
 using win::user::InjectMouseButton;
 using win::user::InjectMouseMove;
 using win::user::MouseButton;
-
-// The steps a timer runs one by one while the dialog is modal.
-std::vector<std::function<void()>> g_steps;
 
 class TemplateBrowserUnderX : public template_test::TemplateBrowserTest {
 protected:
@@ -86,9 +84,10 @@ TEST_F(TemplateBrowserUnderX, CopiesATemplateChosenByTheUserIntoTheCustomTab)
     LONG shotWidth = 0, shotHeight = 0;
     std::vector<DWORD> pixels;
     bool previewed = false;
+    size_t stepsLeft = 0;
     Library().m_browse = [&](CTemplateBrowserDlg& dialog) {
         auto item = [&dialog](int id) { return ::GetDlgItem(dialog.GetSafeHwnd(), id); };
-        g_steps = {
+        std::vector<std::function<void()>> steps = {
             // The second file, then the second of its templates, by keys.
             [&] { ::SetFocus(item(CTemplateBrowserDlg::IDC_FILES)); },
             [&] { Press(VK_DOWN); },
@@ -102,28 +101,16 @@ TEST_F(TemplateBrowserUnderX, CopiesATemplateChosenByTheUserIntoTheCustomTab)
             },
             [&] { Click(item(CTemplateBrowserDlg::IDC_COPY)); },
             [&] { Click(item(IDCANCEL)); },
-            // A dialog that did not take the key still ends, and the test
-            // reports it.
-            [&] {
-                ADD_FAILURE() << "the browser did not close on its Close button";
-                dialog.EndDialog(IDCANCEL);
-            },
         };
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) {
-            if (g_steps.empty())
-                return;
-            auto step = std::move(g_steps.front());
-            g_steps.erase(g_steps.begin());
-            step();
-        });
-        const INT_PTR result = dialog.DoModal();
-        ::KillTimer(nullptr, timer);
+        INT_PTR result = 0;
+        display_test::ScriptLimits limits;
+        limits.tickMs = 150;
+        stepsLeft = display_test::RunScript(steps, [&] { result = dialog.DoModal(); }, limits);
         return result;
     };
     Library().OnLibraryCommand(40001);
     Settle();
-    EXPECT_EQ(g_steps.size(), 1u) << "the dialog ended before its last step";
-    g_steps.clear();
+    EXPECT_EQ(stepsLeft, 0u) << "the dialog ended before its last step";
 
     EXPECT_TRUE(previewed);
     ASSERT_FALSE(pixels.empty()) << "no snapshot of the browser";

@@ -1,8 +1,9 @@
 #pragma once
-// Drives a modal window (a property frame, a dialog) from a timer that
-// ticks inside its loop: once a top-level window of the caption exists, one
-// step runs a tick. A window still there well after the last step is
-// cancelled, so a test never hangs on it. And the small moves a user makes
+// Drives a modal window (a property frame, a dialog) by scripted steps that
+// tick inside its loop: once a top-level window of the caption exists, one
+// step runs a tick. A step not taken within its bound, or a window still
+// there well after the last step, fails the test and the window is ended,
+// so a test never hangs on it. And the small moves a user makes
 // in such windows: pressing a button, choosing a list's item, moving a
 // slider, finding the page a property frame shows.
 
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/Win32.h"
 
 namespace modal_test {
@@ -19,49 +21,23 @@ class ModalDriver {
 public:
     using Step = std::function<void(HWND window)>;
 
-    ModalDriver(std::string caption, std::vector<Step> steps) : m_caption(std::move(caption)), m_steps(std::move(steps))
-    {
-        Current() = this;
-        m_timer = SetTimer(nullptr, 0, 20, &Tick);
-    }
-    ~ModalDriver()
-    {
-        KillTimer(nullptr, m_timer);
-        Current() = nullptr;
-    }
-    ModalDriver(const ModalDriver&) = delete;
-    ModalDriver& operator=(const ModalDriver&) = delete;
+    ModalDriver(const std::string& caption, std::vector<Step> steps) : m_run(Script(caption, std::move(steps))) {}
 
     // Whether every step ran.
-    bool Done() const { return m_next == m_steps.size(); }
+    bool Done() const { return m_run.Left() == 0; }
 
 private:
-    static ModalDriver*& Current()
+    static std::vector<display_test::ScriptStep> Script(const std::string& caption, std::vector<Step> steps)
     {
-        static ModalDriver* current = nullptr;
-        return current;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        ModalDriver* self = Current();
-        if (!self)
-            return;
-        HWND window = FindWindowA(nullptr, self->m_caption.c_str());
-        if (!window)
-            return;
-        if (self->m_next < self->m_steps.size()) {
-            Step step = self->m_steps[self->m_next++];
-            step(window);
-        } else if (++self->m_idle > 100) {
-            SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        }
+        std::vector<display_test::ScriptStep> script;
+        for (size_t i = 0; i < steps.size(); ++i)
+            script.push_back({[caption, step = std::move(steps[i])] { step(FindWindowA(nullptr, caption.c_str())); },
+                              [caption] { return FindWindowA(nullptr, caption.c_str()) != nullptr; },
+                              "in \"" + caption + "\""});
+        return script;
     }
 
-    std::string m_caption;
-    std::vector<Step> m_steps;
-    size_t m_next = 0;
-    int m_idle = 0;
-    UINT_PTR m_timer = 0;
+    display_test::ScriptRun m_run;
 };
 
 inline void Press(HWND window, int id)

@@ -9,6 +9,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Win32/CapLib/Core/CaptureSettingsSheet.h"
 #include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
@@ -158,34 +159,28 @@ TEST_F(AdjustTest, TheSettingsCommandRunsTheSheetThenAppliesTheTuner)
     EXPECT_EQ(dialog->GetAudioState(), 1) << "choosing a device switches its stream on";
 }
 
-// What the settings command opened, seen from inside its modal loop.
-std::string g_sheetSeen;
-int g_sheetTicks = 0;
-
 TEST_F(AdjustTest, WithoutARunnerTheSettingsCommandOpensTheCaptureSettingsSheet)
 {
     CQOR* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    g_sheetSeen.clear();
-    g_sheetTicks = 0;
-    // The sheet closed by its OK (in Cancel's place) once seen, or after
-    // ten seconds whatever is open, so that the test never hangs.
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND sheet = ::GetActiveWindow();
-        char title[64] = {};
-        if (sheet)
-            ::GetWindowTextA(sheet, title, sizeof title);
-        if (std::string(title) == "Capture Settings") {
-            HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-            g_sheetSeen = page && ::GetDlgItem(page, CCaptureDevicePage::IDC_VIDEO_DEVICE) ? "device page" : "no page";
-            ::SendMessageA(sheet, WM_COMMAND, IDOK, 0);
-        } else if (++g_sheetTicks == 500 && sheet) {
-            ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
-        }
-    });
-    Press(dialog, CQOR::IDC_SETTINGS);
-    ::KillTimer(nullptr, timer);
-    EXPECT_EQ(g_sheetSeen, "device page");
+    // The sheet closed by its OK (in Cancel's place) once seen.
+    std::string sheetSeen;
+    display_test::RunScript({{[&] {
+                                  HWND sheet = display_test::WindowOnTop();
+                                  HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+                                  sheetSeen = page && ::GetDlgItem(page, CCaptureDevicePage::IDC_VIDEO_DEVICE)
+                                                  ? "device page"
+                                                  : "no page";
+                                  ::SendMessageA(sheet, WM_COMMAND, IDOK, 0);
+                              },
+                              [] {
+                                  char title[64] = {};
+                                  ::GetWindowTextA(display_test::WindowOnTop(), title, sizeof title);
+                                  return std::string(title) == "Capture Settings";
+                              },
+                              "the settings sheet seen, then OK"}},
+                            [&] { Press(dialog, CQOR::IDC_SETTINGS); });
+    EXPECT_EQ(sheetSeen, "device page");
     EXPECT_EQ(dialog->GetVideoState(), 1) << "the sheet's OK keeps the video on";
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Filters/Common/testing/PluginTesting.h"
-#include "Platform/Display/testing/StepPacing.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Outside/Testing/Probe.h"
 #include "Platform/Vfw/Vfw.h"
@@ -72,7 +72,7 @@ public:
 
 using Step = std::function<void(HWND)>;
 
-inline HWND Active() { return display_test::ActiveModalWindow(); }
+inline HWND Active() { return display_test::WindowOnTop(); }
 inline HWND CurrentPage(HWND sheet)
 {
     return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Outside/Testing/CdImages.h"
 #include "Platform/Win/CommCtrl/CommCtrl.h"
 #include "Platform/Win/CommDlg/CommDlg.h"
@@ -109,35 +110,17 @@ std::string ComboText(HWND combo)
     return text;
 }
 
-// Steps that run from a timer while a modal loop runs: a step answers
-// false to run again at the next tick. After about 30 s the loop's window
-// is cancelled, so that a step that never comes true cannot hang the test.
-std::vector<std::function<bool()>> g_steps;
-int g_ticks = 0;
-bool g_gaveUp = false;
-
-void RunSteps(std::vector<std::function<bool()>> steps, const std::function<void()>& body)
+// Steps that run one per tick while a modal loop runs: a step answers
+// false to run again at the next tick, within the step's bound.
+std::vector<display_test::ScriptStep> Repeating(const std::vector<std::function<bool()>>& steps)
 {
-    g_steps = std::move(steps);
-    g_ticks = 0;
-    g_gaveUp = false;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (g_steps.empty())
-            return;
-        if (++g_ticks > 1000) {
-            g_gaveUp = true;
-            g_steps.clear();
-            HWND active = ::GetActiveWindow();
-            ::PostMessageA(active, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            return;
-        }
-        const std::function<bool()> step = g_steps.front();
-        if (step() && !g_steps.empty())
-            g_steps.erase(g_steps.begin());
-    });
-    body();
-    ::KillTimer(nullptr, timer);
-    g_steps.clear();
+    std::vector<std::function<void()>> actions;
+    for (const auto& step : steps)
+        actions.push_back([step] {
+            if (!step())
+                display_test::RepeatStep();
+        });
+    return display_test::Steps(actions);
 }
 
 class CdAudio : public AppTest {
@@ -264,7 +247,7 @@ TEST_F(CdAudioUnderX, ThePreviewPlaysTheDiscAndATrackPickedInTheImportDialogBeco
     std::string lookIn;
     CPoint add = library->GetButton(CLibraryWnd::kAdd).m_rect.CenterPoint();
     library->ClientToScreen(&add);
-    RunSteps(
+    display_test::ScriptRun run(Repeating(
         {[&] {
              dialog = ::GetActiveWindow();
              if (!dialog || !::GetDlgItem(dialog, lst2) || !::GetDlgItem(dialog, edt1))
@@ -311,15 +294,14 @@ TEST_F(CdAudioUnderX, ThePreviewPlaysTheDiscAndATrackPickedInTheImportDialogBeco
                  return false;
              ClickAt(CentreOf(::GetDlgItem(dialog, IDOK)));
              return true;
-         }},
-        [&] {
-            ClickAt(add);
-            for (int i = 0; i < 6000 && !(g_steps.empty() && !::IsWindow(dialog)); ++i) {
-                user_test::PumpUntilIdle();
-                ::Sleep(10);
-            }
-        });
-    ASSERT_FALSE(g_gaveUp) << "the import dialog did not go through its steps";
+         }}));
+    ClickAt(add);
+    // The steps give up within their bounds, and then end the dialog.
+    while ((run.Left() > 0 && !run.Failed()) || ::IsWindow(dialog)) {
+        user_test::PumpUntilIdle();
+        ::Sleep(10);
+    }
+    ASSERT_FALSE(run.Failed()) << "the import dialog did not go through its steps";
     EXPECT_EQ(listed, (std::vector<std::string>{"Track01.cda", "Track02.cda", "Track03.cda"}));
     EXPECT_EQ(lookIn, "D:\\ (Audio CD)");
 

@@ -10,6 +10,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Display/testing/XServer.h"
 #include "Platform/Win/CommDlg/CommDlg.h"
 #include "Platform/Win/Shell/ShellSeams.h"
@@ -41,20 +42,6 @@ Picture Read(const std::string& file)
     Picture picture;
     display::ReadPng(file, &picture.pixels, &picture.width, &picture.height);
     return picture;
-}
-
-// What the timer saw of the question before it answered Cancel.
-std::string g_questionPng;
-bool g_questionSeen = false;
-
-void CALLBACK SnapQuestionThenCancel(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND question = FindWindowA("#32770", nullptr);
-    if (!question || !IsWindowVisible(question))
-        return;
-    KillTimer(nullptr, id);
-    g_questionSeen = display::SaveDesktopPng(g_questionPng);
-    PostMessageA(question, WM_COMMAND, IDCANCEL, 0);
 }
 
 class FileCommandsUnderX : public AppTest {
@@ -99,15 +86,28 @@ TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOnt
     user_test::PumpUntilIdle();
 
     // Closing asks; Cancel keeps the program and the storyboard.
-    g_questionPng = Output("save-question");
-    g_questionSeen = false;
-    SetTimer(nullptr, 0, 20, SnapQuestionThenCancel);
-    frame->SendMessage(WM_CLOSE, 0, 0);
-    user_test::PumpUntilIdle();
-    ASSERT_TRUE(g_questionSeen);
+    const std::string questionPng = Output("save-question");
+    bool questionSeen = false;
+    display_test::RunScript({{[&] {
+                                  HWND question = display_test::WindowOnTop();
+                                  questionSeen = display::SaveDesktopPng(questionPng);
+                                  PostMessageA(question, WM_COMMAND, IDCANCEL, 0);
+                              },
+                              [] {
+                                  HWND question = display_test::WindowOnTop();
+                                  char windowClass[16] = {};
+                                  GetClassNameA(question, windowClass, sizeof windowClass);
+                                  return IsWindowVisible(question) && std::string(windowClass) == "#32770";
+                              },
+                              "the save question kept, then Cancel"}},
+                            [&] {
+                                frame->SendMessage(WM_CLOSE, 0, 0);
+                                user_test::PumpUntilIdle();
+                            });
+    ASSERT_TRUE(questionSeen);
     EXPECT_TRUE(IsWindow(frame->m_hWnd));
     EXPECT_TRUE(document->IsStoryboardModified());
-    const Picture question = Read(g_questionPng);
+    const Picture question = Read(questionPng);
     EXPECT_EQ(question.width, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(question.height, GetSystemMetrics(SM_CYSCREEN));
     EXPECT_GT(question.Colours(), 20u);

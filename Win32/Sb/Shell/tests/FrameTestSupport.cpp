@@ -1,5 +1,6 @@
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 
@@ -8,16 +9,6 @@ namespace frame_test {
 namespace {
 
 std::string Text(const char* name, long long a, long long b) { return std::string(name) + " " + std::to_string(a) + " " + std::to_string(b); }
-
-void CALLBACK EscapeWhenShown(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND popup = FindWindowA("#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup))
-        return;
-    KillTimer(nullptr, id);
-    win::user::InjectKey(VK_ESCAPE, true);
-    win::user::InjectKey(VK_ESCAPE, false);
-}
 
 } // namespace
 
@@ -119,7 +110,19 @@ void Pump()
     }
 }
 
-void CloseMenuWhenShown() { SetTimer(nullptr, 0, 10, EscapeWhenShown); }
+void CloseMenuWhenShown(const std::function<void()>& body)
+{
+    display_test::RunScript({{[] {
+                                  win::user::InjectKey(VK_ESCAPE, true);
+                                  win::user::InjectKey(VK_ESCAPE, false);
+                              },
+                              [] {
+                                  HWND popup = FindWindowA("#32768", nullptr);
+                                  return popup && IsWindowVisible(popup);
+                              },
+                              "the menu shown, then Escape"}},
+                            body);
+}
 
 void FrameTest::SetUp()
 {

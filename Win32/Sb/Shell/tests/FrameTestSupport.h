@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -106,8 +107,9 @@ CKestrelonApp& TestApp();
 
 void Pump();
 
-// Closes the popup menu once it shows, with Escape.
-void CloseMenuWhenShown();
+// Runs `body`, which shows a popup menu; the menu is closed with Escape
+// once it shows (a menu that never shows fails the test).
+void CloseMenuWhenShown(const std::function<void()>& body);
 
 class FrameTest : public testing::Test {
 protected:

@@ -189,8 +189,7 @@ TEST_F(MainFrame, PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
     const POINT cursor{333, 222};
     win::user::InjectMouseMove(cursor);
     Pump();
-    CloseMenuWhenShown();
-    frame->DoPopupMenuById(402, 300, 300, 0x0003);
+    CloseMenuWhenShown([&] { frame->DoPopupMenuById(402, 300, 300, 0x0003); });
     ASSERT_EQ(frame->shown.size(), 1u);
     EXPECT_EQ(frame->shown[0].ids, (std::vector<UINT>{101, 102}));
     EXPECT_EQ(frame->m_pPopupMenu, nullptr);
@@ -199,8 +198,7 @@ TEST_F(MainFrame, PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
     EXPECT_EQ(log.back(), "MenuClosed:" + std::to_string(at.x) + "," + std::to_string(at.y));
 
     frame->shown.clear();
-    CloseMenuWhenShown();
-    frame->DoPopupMenuById(402, 300, 300, 0xFFFF);
+    CloseMenuWhenShown([&] { frame->DoPopupMenuById(402, 300, 300, 0xFFFF); });
     ASSERT_EQ(frame->shown.size(), 1u);
     const auto& shown = frame->shown[0];
     ASSERT_EQ(shown.ids.size(), 11u);
@@ -220,10 +218,8 @@ TEST_F(MainFrame, AnUnknownMenuShowsNothing)
 TEST_F(MainFrame, TabCommandsAndTheToolBarServiceShowTheTabMenus)
 {
     EnableFrame();
-    CloseMenuWhenShown();
-    Command(40004);
-    CloseMenuWhenShown();
-    CPopupMenuService::Get().DoPopupMenuById(405, POINT{200, 200}, 0xFFFF);
+    CloseMenuWhenShown([&] { Command(40004); });
+    CloseMenuWhenShown([] { CPopupMenuService::Get().DoPopupMenuById(405, POINT{200, 200}, 0xFFFF); });
     ASSERT_EQ(frame->shown.size(), 2u);
     EXPECT_EQ(frame->shown[0].ids.front(), 120u);
     EXPECT_EQ(frame->shown[1].ids.front(), 161u);
@@ -239,8 +235,7 @@ TEST_F(MainFrame, TheTabsOpenTheirMenusLeftToRight)
     for (const Case& c : cases) {
         frame->shown.clear();
         log.clear();
-        CloseMenuWhenShown();
-        Command(c.command);
+        CloseMenuWhenShown([&] { Command(c.command); });
         ASSERT_EQ(frame->shown.size(), 1u) << c.command;
         EXPECT_EQ(frame->shown[0].ids.front(), c.firstItem) << c.command;
         ASSERT_EQ(log.size(), 1u) << c.command;
