@@ -97,10 +97,10 @@ endfunction()
 
 # kestrelon_tests(<target> LABEL <label> DEPS <targets...> [DIR <dir>]
 #                 [ELSEWHERE <label> <gtest filter>])
-# One executable of every .cpp in DIR (default tests/), each TEST registered
-# with CTest under LABEL; with ELSEWHERE, the tests the filter names go under
-# that other label instead (a test that needs the rooms that join two
-# subsystems while it checks one of them).
+# One executable of every .cpp in DIR (default tests/), each test suite
+# registered with CTest under LABEL as one test; with ELSEWHERE, the suites
+# the filter names (whole suites) go under that other label instead (a test
+# that needs the rooms that join two subsystems while it checks one of them).
 function(kestrelon_tests target)
   cmake_parse_arguments(ARG "" "LABEL;DIR" "DEPS;ELSEWHERE" ${ARGN})
   if(NOT ARG_DIR)
@@ -111,27 +111,60 @@ function(kestrelon_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
+  kestrelon_test_program_options(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kestrelon_test_support GTest::gtest GTest::gmock)
   if(ARG_ELSEWHERE)
     list(GET ARG_ELSEWHERE 0 other_label)
     list(GET ARG_ELSEWHERE 1 other_filter)
-    gtest_discover_tests(${target}
-      TEST_FILTER "-${other_filter}"
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "KESTRELON_TEST=1")
-    gtest_discover_tests(${target}
-      TEST_FILTER "${other_filter}"
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${other_label}" ENVIRONMENT "KESTRELON_TEST=1")
+    kestrelon_discover_suites(${target} LABEL ${ARG_LABEL} FILTER "-${other_filter}")
+    kestrelon_discover_suites(${target} LABEL ${other_label} FILTER "${other_filter}")
   else()
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "KESTRELON_TEST=1")
+    kestrelon_discover_suites(${target} LABEL ${ARG_LABEL})
   endif()
 endfunction()
 
+# kestrelon_discover_suites(<target> LABEL <label> [FILTER <gtest filter>])
+# Registers each test suite of the GoogleTest program <target> (its tests
+# the filter lets through) as one ctest test, "<short>.<suite>" with <short>
+# the program's name without "kestrelon_" and "_tests", which runs the
+# suite's tests in one process. The tests are listed when ctest starts and
+# the program is newer than the last listing (cmake/SuiteDiscovery.cmake).
+function(kestrelon_discover_suites target)
+  cmake_parse_arguments(ARG "" "LABEL;FILTER" "" ${ARGN})
+  string(REGEX REPLACE "^kestrelon_" "" short ${target})
+  string(REGEX REPLACE "_tests$" "" short ${short})
+  string(MAKE_C_IDENTIFIER "${ARG_LABEL}" tag)
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_${tag}_suites.cmake")
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_${tag}_include.cmake")
+  file(GENERATE OUTPUT "${include}" CONTENT
+"set(program [==[$<TARGET_FILE:${target}>]==])
+set(listed [==[${listed}]==])
+if(NOT EXISTS \"\${listed}\" OR \"\${program}\" IS_NEWER_THAN \"\${listed}\")
+  include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteDiscovery.cmake]==])
+  kestrelon_write_suite_tests(\"\${program}\" \"\${listed}\" [==[${short}]==] [==[${ARG_LABEL}]==] [==[${ARG_FILTER}]==])
+endif()
+if(EXISTS \"\${listed}\")
+  include(\"\${listed}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+endfunction()
+
 include(GoogleTest)
+
+# kestrelon_test_program_options(<target>)
+# A test program's own code is optimised lightly: most of a test's build
+# time goes to the optimiser, and what its time runs through is the code
+# under test, which the libraries it links keep at the build's level.
+function(kestrelon_test_program_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  # At that level g++ 12 reports false overflows in std::vector's insert of
+  # a byte range (GCC bug 107852); the warning says nothing about our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow)
+  endif()
+endfunction()
 
 # kestrelon_resource_module(<target> [SOURCE_DIR <dir>] [SOURCES <files...>]
 #                           [GENERATED <sources...>] OUTPUT <file>)

@@ -732,9 +732,10 @@ void SdlBackend::Impl::GiveFocus(NativeWindow& native)
     if (focused == native.window && !asking)
         return;
     SDL_RaiseWindow(native.window);
-    // Only while the program has the focus, or is passing it between two of
-    // its windows: it does not take it from others.
-    if (focused || asking) {
+    // Only while the program has the focus, is passing it between two of
+    // its windows, or nobody has it (the focused window went and no window
+    // manager handed the focus on): it does not take it from others.
+    if (focused || asking || XFocusIsNobodys(native.window)) {
         SDL_SetWindowInputFocus(native.window);
         focusAsked.emplace_back(native.hwnd, SDL_GetTicks64());
     }

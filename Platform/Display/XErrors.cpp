@@ -102,6 +102,19 @@ bool QueryXPointer(SDL_Window* window, int& x, int& y)
     return true;
 }
 
+bool XFocusIsNobodys(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == None || focus == PointerRoot || focus == DefaultRootWindow(display);
+}
+
 void NoteQuietConnection(Display* display, bool quiet)
 {
     std::lock_guard<std::mutex> guard(g_lock);

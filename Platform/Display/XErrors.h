@@ -32,5 +32,10 @@ void NoteQuietConnection(_XDisplay* display, bool quiet);
 // SDL's own global mouse state is a cache that goes stale while another
 // program's drag holds the pointer. False when SDL does not use X.
 bool QueryXPointer(SDL_Window* window, int& x, int& y);
+// Whether the keyboard focus of `window`'s screen is on no client's window
+// (None, PointerRoot or the root window: the focused window went and no
+// window manager handed the focus on). Taking it then takes it from nobody.
+// False when SDL does not use X.
+bool XFocusIsNobodys(SDL_Window* window);
 
 } // namespace display::detail

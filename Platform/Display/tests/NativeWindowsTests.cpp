@@ -514,6 +514,29 @@ TEST_F(NativeWindows, TheEchoOfAnEarlierActivationDoesNotUndoALaterOne)
     }
 }
 
+// Without a window manager the focus goes to no window when the focused
+// window goes. An activation of the program's own then takes it: it takes
+// it from nobody, and the program would otherwise stay without an active
+// window for good.
+TEST_F(NativeWindows, AnActivationTakesTheFocusThatNobodyHas)
+{
+    HWND first = Make("Native Left", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 500, 400});
+    HWND second = Make("Native Taken", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{600, 100, 1000, 400});
+    auto firstNative = Native("Native Left");
+    auto secondNative = Native("Native Taken");
+    ASSERT_TRUE(firstNative && secondNative);
+    ASSERT_TRUE(PumpUntil([&] {
+        if (m_x->FocusedWindow() != firstNative->id)
+            m_x->Focus(firstNative->id);
+        return GetActiveWindow() == first;
+    }));
+    // The focus on no window: the program counts as left.
+    m_x->Focus(0);
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+    SetActiveWindow(second);
+    EXPECT_TRUE(PumpUntil([&] { return m_x->FocusedWindow() == secondNative->id && GetActiveWindow() == second; }));
+}
+
 TEST_F(NativeWindows, WindowManagerMaximizeAndRestoreReachTheUserWindow)
 {
     HWND main = Make("Native Zoomed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 500, 400});

@@ -466,8 +466,9 @@ HRESULT CaptureStream::DoBufferProcessingLoop()
                 Sleep(static_cast<DWORD>(std::clamp<REFERENCE_TIME>((due - now) / 10000, 1, 10)));
                 continue;
             }
-            // Frames whose successor is already due could not be handed on in time.
-            while (now >= due + interval) {
+            // Frames whose successor is already due (beyond what the device
+            // holds) could not be handed on in time.
+            while (now >= due + interval + Backlog()) {
                 CountDropped(index, due);
                 ++index;
                 due += interval;

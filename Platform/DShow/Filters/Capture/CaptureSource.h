@@ -172,6 +172,10 @@ protected:
     // A device that paces itself (Take waits for its next frame) rather
     // than being asked at the format's rate.
     virtual bool DevicePaced() const { return false; }
+    // How long the device holds what it took before it is lost when the
+    // stream falls behind: a sound card's buffer; a video device keeps no
+    // frame beyond the next.
+    virtual REFERENCE_TIME Backlog() const { return 0; }
     // Frames the device itself reports lost.
     void AddDropped(long frames);
 

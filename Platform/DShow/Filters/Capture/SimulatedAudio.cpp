@@ -69,6 +69,9 @@ protected:
                wave->nSamplesPerSec <= kMaxRate && wave->nBlockAlign == wave->nChannels * wave->wBitsPerSample / 8;
     }
     REFERENCE_TIME Interval() const override { return kBlock; }
+    // A second of sound, as a sound card's buffer holds: a busy machine
+    // delivers the blocks late, not with holes.
+    REFERENCE_TIME Backlog() const override { return 10000000; }
     HRESULT Take(IMediaSample* sample, int64_t index, REFERENCE_TIME taken) override
     {
         // Block `index` is taken at its moment on the device's clock; the

@@ -513,8 +513,9 @@ TEST_F(CaptureRun, AnUnwritableFolderShowsTheFileMessageAndLeavesNothing)
             EXPECT_NE(m_boxes.texts[0].find("The capture file could not be created"), std::string::npos);
             EXPECT_FALSE(fs::exists(path));
             EXPECT_FALSE(InGraph(m_capture->m_pGraph.Get(), u"AVI Mux")) << "no half-built file graph stays";
-            if (c.locked)
+            if (c.locked) {
                 EXPECT_TRUE(fs::is_empty(folder)) << "nothing left behind";
+            }
             fs::remove_all(folder);
         }
     }

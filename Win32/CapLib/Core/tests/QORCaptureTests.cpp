@@ -183,8 +183,9 @@ TEST_F(QORCaptureRegistry, WithoutAChosenAudioDeviceTheFlagDecides)
     };
     for (const Case& c : {Case{false, 0, true}, Case{true, 1, false}, Case{true, 0, true}}) {
         RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, kConfig, "AudioDeviceFlag", c.flag));
+        }
         auto capture = std::make_unique<TestCapture>();
         RECT rect{0, 0, 320, 240};
         ASSERT_EQ(capture->Init(kKey, nullptr, &rect), S_OK);
