@@ -58,11 +58,7 @@ def video_output(session):
     view = State.view
     video = on_screen(region_on_screen(view.video_rect()))
     session.click(*to_screen(view.slot_centre(0)))
-    end = time.monotonic() + 60
-    while colours_in(session.shot_quiet(), video) < 8:
-        if time.monotonic() > end:
-            raise StepFailed("the preview never showed the clicked scene")
-        time.sleep(0.3)
+    session.wait("the preview to show the clicked scene", lambda: colours_in(session.shot_quiet(), video) >= 8)
     # The band over the status bar at the screen's foot.
     band = on_screen(region_on_screen((layout.MODE_COLUMN, view.height - layout.MODE_PANEL_BAND - layout.STATUS_BAR,
                                        view.width, view.height - layout.STATUS_BAR)))
@@ -91,9 +87,9 @@ def video_output(session):
     try:
         wait_for_change(session, docked, on_screen(region_on_screen(view.strip())), "the full-screen output", least=2000,
                         limit=30)
-    except StepFailed:
+    except StepFailed as why:
         session.shot("video-output-not-started")
-        raise StepFailed("the full-screen output did not start (panel %s, Start clicked at %s)" % (box, start))
+        raise StepFailed("the full-screen output did not start (panel %s, Start clicked at %s): %s" % (box, start, why))
     time.sleep(1.0)
     full = session.shot("video-output-fullscreen")
     if colours_in(full, whole) < 16:
