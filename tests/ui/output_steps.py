@@ -54,7 +54,7 @@ def find_start(shot, box):
 
 
 def video_output(session):
-    from steps import State, to_screen, colours_in, wait_for_change, region_on_screen
+    from steps import State, to_screen, colours_in, wait_for_change, region_on_screen, screen_difference
     view = State.view
     video = on_screen(region_on_screen(view.video_rect()))
     session.click(*to_screen(view.slot_centre(0)))
@@ -81,7 +81,10 @@ def video_output(session):
     start, start_left = start[:2], start[2]
     hold = (start_left + 6, box[1] + (start[1] - box[1]) * 25 // 65)
     session.click(*hold)
-    time.sleep(0.5)
+    # Start only once the box shows its check: without it the output of the
+    # one-second scene can be over before a look at the screen sees it.
+    mark = (hold[0] - 6, hold[1] - 6, hold[0] + 7, hold[1] + 7)
+    session.wait("the hold box to be checked", lambda: screen_difference(docked, session.shot_quiet(), mark) >= 3)
     session.click(*start)
     whole = (0, 0, docked.width, docked.height)
     try:

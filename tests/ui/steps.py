@@ -413,15 +413,45 @@ def transport(session):
             session.click(*to_screen(view.transport("stop")))
             time.sleep(0.5)
     session.click(*to_screen(view.transport("pause")))
-    time.sleep(0.5)
+    wait_still(session, video, "the paused preview to hold still")
     paused = session.shot("preview-paused")
-    session.click(*to_screen(view.slider(0.15)))
+    # The pause lands wherever the playing had got to (hardly past the start
+    # on a loaded machine): the seek goes to the other half of the clip, so
+    # that it must change the picture.
+    where = slider_position(paused)
+    session.click(*to_screen(view.slider(0.85 if where is not None and where < 0.5 else 0.15)))
     wait_for_change(session, paused, video, "the preview to seek", least=100)
+    wait_still(session, video, "the sought picture to hold still")
     sought = session.shot("preview-seek")
     session.click(*to_screen(view.transport("next")))
     wait_for_change(session, sought, video, "the preview to step a frame", least=20)
     session.shot("preview-step")
     return "play, pause, seek and step change the preview"
+
+
+def wait_still(session, rect, what):
+    """Waits until the picture in `rect` holds still (the same in two looks
+    half a second apart) and returns the last look."""
+    looks = [session.shot_quiet()]
+
+    def still():
+        time.sleep(0.5)
+        looks.append(session.shot_quiet())
+        return looks[-1] if difference(looks[-2], looks[-1], rect) == 0 else None
+    return session.wait(what, still)
+
+
+def slider_position(shot):
+    """Where the preview slider's thumb stands, from 0 to 1: the middle of
+    the pixels on the slider's middle row that differ from the row's own
+    colour. None when no thumb is seen."""
+    (left, y), (right, _) = to_screen(State.view.slider(0)), to_screen(State.view.slider(1))
+    row = [shot.pixel(x, y) for x in range(left, right + 1)]
+    track = max(set(row), key=row.count)
+    thumb = [x for x, pixel in zip(range(left, right + 1), row) if pixel != track]
+    if not thumb or right <= left:
+        return None
+    return (sum(thumb) / len(thumb) - left) / (right - left)
 
 
 def save(session):
