@@ -174,7 +174,9 @@ private:
         }
         for (const std::string& support : m_rules.testSupport) {
             if (Under(header, support)) {
-                if (!inTests && !Under(file, "bench") && !Under(file, support))
+                // Test support builds on other test support (a room's window
+                // driver on the display's scripted steps), as tests do.
+                if (!inTests && !Under(file, "bench") && !InTestSupport(file))
                     Report(file, line, "only tests and benchmarks use " + header);
                 return;
             }

@@ -47,7 +47,7 @@ layout::Rules TinyRules()
     };
     rules.packages = {{"Shown", {"shown/"}, {"P/Low"}, true}, {"Kept", {"kept.h"}, {"P/Low"}, false}};
     rules.hiddenFromSystem = {"P/Low/Inner"};
-    rules.testSupport = {"T"};
+    rules.testSupport = {"T", "U"};
     return rules;
 }
 
@@ -83,6 +83,7 @@ TEST(Layout, EachRuleReportsItsFileAndLine)
         {"S/n.cpp", "  #  include \"P/Low/x.h\"  // spaces and comments are fine\n", ""},
         {"S/tests/o.cpp", "#include \"T/fixture.h\"\n", ""},
         {"S/p.cpp", "#include \"T/fixture.h\"\n", "only tests"},
+        {"U/driver.h", "#include \"T/fixture.h\"\n", ""},
         {"S/Top/q.cpp", "#include \"S/v.h\"\n", ""},
         {"S/r.cpp", "#include \"S/Top/t.h\"\n", "does not stand on"},
     };

@@ -82,7 +82,7 @@ def captures(session):
 
 def probe(path):
     done = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-of", "json", path],
-                          capture_output=True, text=True, timeout=60)
+                          capture_output=True, text=True, timeout=drive.COMMAND_LIMIT)
     if done.returncode != 0:
         raise StepFailed("ffprobe cannot read %s: %s" % (path, done.stderr.strip()))
     return json.loads(done.stdout).get("streams", [])
@@ -93,13 +93,15 @@ def capture(session):
     before = captures(session)
     library = session.shot_quiet()
     session.click(*CAPTURE_BUTTON)
+    # The mode builds the capture graph on the simulated devices meanwhile,
+    # showing the mode's windows as they come.
     try:
-        panel = session.wait("the capture panel to dock", lambda: panel_window(session), 60)
-    except StepFailed:
+        panel = steps.wait_while_shown(session, "the capture panel to dock", lambda: panel_window(session))
+    except StepFailed as why:
         seen = ["%s %r %s" % (wid, name, session.geometry(wid)) for wid, name in session.windows()]
-        raise StepFailed("the capture panel did not dock; windows: %s" % "; ".join(seen))
+        raise StepFailed("%s; windows: %s" % (why, "; ".join(seen)))
     video = steps.region_on_screen(view.video_rect())
-    session.wait("the live picture", lambda: len(session.shot_quiet().colours(*video)) >= 16, 60)
+    steps.wait_while_shown(session, "the live picture", lambda: len(session.shot_quiet().colours(*video)) >= 16)
     time.sleep(1.0)
     session.shot("capture-mode")
     x, y, width, height = panel
@@ -109,20 +111,33 @@ def capture(session):
     quiet = session.shot_quiet()
     session.click(*button)
     # The status line counts the frames as they come (the capture stream
-    # starts 1.5 s after the graph runs): about three seconds of them.
-    session.wait("the progress line", lambda: changed(quiet, session.shot_quiet(), status) >= 20, 30)
-    time.sleep(3.0)
+    # starts 1.5 s after the graph runs): about three seconds of them, the
+    # line going on counting meanwhile.
+    session.wait("the progress line", lambda: changed(quiet, session.shot_quiet(), status) >= 20)
+    counted = set()
+
+    def status_line():
+        line = tuple(session.shot_quiet().crop(*status).pixels)
+        counted.add(line)
+        return line
+    recording = time.monotonic()
+    session.wait_progress("about three seconds of capture, counted on the status line",
+                          lambda: time.monotonic() - recording >= 3.0 and len(counted) >= 3, status_line)
     session.shot("capture-running")
     # Any click stops a running capture: the user presses the button again.
     session.click(*button)
-    new = session.wait("the captured file", lambda: captures(session) - before, 60)
+    # The program writes the clip out and shows it in the library and on
+    # the storyboard, showing its progress meanwhile.
+    new = steps.wait_while_shown(session, "the captured file", lambda: captures(session) - before,
+                                 lambda: steps.sizes(captures(session)))
     path = sorted(new)[0]
     strip = steps.cell(0)
-    session.wait("the clip at the end of the storyboard",
-                 lambda: steps.colours_in(session.shot_quiet(), strip) >= 8, 60)
+    steps.wait_while_shown(session, "the clip at the end of the storyboard",
+                           lambda: steps.colours_in(session.shot_quiet(), strip) >= 8)
     item = view.library_item()
-    steps.wait_for_change(session, library, (item[0] - 30, item[1] - 25, item[0] + 30, item[1] + 25),
-                          "the clip in the library", least=50, limit=60)
+    item_box = (item[0] - 30, item[1] - 25, item[0] + 30, item[1] + 25)
+    steps.wait_while_shown(session, "the clip in the library",
+                           lambda: steps.difference(library, session.shot_quiet(), item_box) >= 50)
     session.shot("capture-done")
     streams = probe(path)
     kinds = sorted(stream.get("codec_type") for stream in streams)
@@ -169,13 +184,16 @@ def main():
         hive.write(SETTINGS)
     verdict = 1
     try:
+        session.step = "start"
         session.start_x()
         steps.start(session)
+        session.step = "capture"
         note = capture(session)
+        session.step = "close"
         close(session)
         print("PASS     capture                %s" % note)
         verdict = 0
-    except StepFailed as why:
+    except (StepFailed, subprocess.TimeoutExpired) as why:
         print("FAIL     capture                %s" % why)
         try:
             session.shot("failed")

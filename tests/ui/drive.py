@@ -6,7 +6,10 @@ positions of the view's layout and the strip's cells; files are dropped on
 it over the X drag-and-drop protocol as a file manager drops them.
 
 Each step waits on what the program shows (a window appearing, a title
-changing, a file existing), within generous limits, and leaves a
+changing, a file existing), each wait within WAIT_LIMIT; what legitimately
+takes longer (a production, a rip, a capture) is waited on while it shows
+progress, each stretch without progress within STALL_LIMIT. A wait that
+fails names the step and the window on top. Each step leaves a
 screenshot, build/tests/ui-<step>.png. Steps that wait on parts of the
 program not built yet stay in the table, marked pending with the reason.
 
@@ -14,7 +17,9 @@ usage: drive.py <program> <output folder> [step ...]
 Ends with 0 when every step that is not pending passes, 1 when one fails,
 77 (skipped) when a tool it needs is missing.
 """
+import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -32,10 +37,16 @@ import xdnd  # noqa: E402
 
 SKIPPED = 77
 SCREEN = layout.SCREEN
-# The whole drive, and one wait, at most (seconds): generous for a loaded
-# two-core machine.
-DRIVE_LIMIT = 420
-WAIT_LIMIT = 60
+# The whole drive at most (seconds): about six minutes with every core of
+# the machine busy, within the test's ten.
+DRIVE_LIMIT = 540
+# One wait at most, and one stretch of a long operation without visible
+# progress at most (seconds): the program answers a user's act well within
+# it even with every core of the machine busy.
+WAIT_LIMIT = 30
+STALL_LIMIT = 30
+# How long one command of the X tools may take (seconds).
+COMMAND_LIMIT = 30
 
 
 def require_tools():
@@ -64,6 +75,8 @@ class Session:
         self.display = None
         self.shots = 0
         self.exit_status = None
+        # The step running now, named in the failures of its waits.
+        self.step = None
 
     # X server and window manager -------------------------------------------------
     def start_x(self):
@@ -102,24 +115,104 @@ class Session:
         env["KESTRELON_CD_DRIVES"] = os.path.join(self.media, media.CD_IMAGE)
         return env
 
-    def run(self, command, check=True, timeout=60):
-        done = subprocess.run(command, env=self.x_env(), capture_output=True, text=True, timeout=timeout)
+    def run(self, command, check=True, timeout=COMMAND_LIMIT):
+        try:
+            done = subprocess.run(command, env=self.x_env(), capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise self.failure("%s took more than %ds" % (" ".join(command), timeout))
         if check and done.returncode != 0:
             raise StepFailed("%s failed: %s" % (" ".join(command), done.stderr.strip()))
         return done.stdout
 
+    # Failures -----------------------------------------------------------------------
+    def window_on_top(self):
+        """What the user sees on top: the title of the window that has the
+        focus (the window manager's active window) and, when another lies
+        above it, of the topmost window of the stacking order."""
+        def ask(*command):
+            try:
+                return subprocess.run(command, env=self.x_env(), capture_output=True, text=True,
+                                      timeout=10).stdout.strip()
+            except (OSError, subprocess.SubprocessError):
+                return ""
+
+        def title(wid):
+            return '"%s"' % ask("xdotool", "getwindowname", str(wid))
+        active = ask("xdotool", "getactivewindow") or ask("xdotool", "getwindowfocus")
+        stacking = re.findall(r"0x[0-9a-fA-F]+", ask("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))
+        top = int(stacking[-1], 16) if stacking else None
+        seen = []
+        if active.isdigit():
+            seen.append("%s has the focus" % title(active))
+        if top is not None and (not active.isdigit() or top != int(active)):
+            seen.append("%s lies on top" % title(top))
+        return ", ".join(seen) or "no window"
+
+    def failure(self, what):
+        """A step's failure that says where it happened: the step and the
+        window on top."""
+        return StepFailed("%s (step %s; %s)" % (what, self.step or "-", self.window_on_top()))
+
     # Waiting ----------------------------------------------------------------------
-    def wait(self, what, condition, limit=WAIT_LIMIT):
-        end = min(time.monotonic() + limit, self.deadline)
+    def wait(self, what, condition, limit=None):
+        """Waits until `condition()` gives a true value, which it returns,
+        for `limit` seconds at most (WAIT_LIMIT when not given)."""
+        limit = WAIT_LIMIT if limit is None else limit
+        if limit > WAIT_LIMIT:
+            raise ValueError("a wait of %ds for %s: a wait takes %ds at most; wait on progress instead" %
+                             (limit, what, WAIT_LIMIT))
+        end = time.monotonic() + limit
         while True:
             value = condition()
             if value:
                 return value
-            if self.app is not None and self.app.poll() is not None and what != "the program to end":
-                raise StepFailed("the program ended (status %s) while waiting for %s" % (self.app.returncode, what))
-            if time.monotonic() > end:
-                raise StepFailed("waited %ds for %s" % (limit, what))
+            self.check_running(what)
+            now = time.monotonic()
+            if now > self.deadline:
+                raise self.failure("the drive's time ran out while waiting for %s" % what)
+            if now > end:
+                raise self.failure("waited %ds for %s" % (limit, what))
             time.sleep(0.1)
+
+    def wait_progress(self, what, done, progress, stall=STALL_LIMIT):
+        """Waits until `done()` gives a true value, which it returns, as long
+        as `progress()` keeps changing: each stretch in which what it shows
+        stays the same takes `stall` seconds at most, the whole no longer
+        than the drive."""
+        if stall > STALL_LIMIT:
+            raise ValueError("a stretch of %ds without progress: %ds at most" % (stall, STALL_LIMIT))
+        shown, since = progress(), time.monotonic()
+        while True:
+            value = done()
+            if value:
+                return value
+            self.check_running(what)
+            now = time.monotonic()
+            if now > self.deadline:
+                raise self.failure("the drive's time ran out while waiting for %s" % what)
+            seen = progress()
+            if seen != shown:
+                shown, since = seen, now
+            elif now - since > stall:
+                raise self.failure("no progress shown for %ds while waiting for %s" % (stall, what))
+            time.sleep(0.25)
+
+    def check_running(self, what):
+        if self.app is not None and self.app.poll() is not None and what != "the program to end":
+            raise self.failure("the program ended (status %s) while waiting for %s" % (self.app.returncode, what))
+
+    def wait_acting(self, what, act, condition, every=5, limit=None):
+        """Acts, and acts again every `every` seconds, until `condition()`
+        gives a true value, within one wait: a click the program takes
+        before it is ready is given again, as a user gives it."""
+        due = [time.monotonic()]
+
+        def acted():
+            if time.monotonic() >= due[0]:
+                act()
+                due[0] = time.monotonic() + every
+            return condition()
+        return self.wait(what, acted, limit)
 
     # The program ----------------------------------------------------------------------
     def start_program(self, *arguments):
@@ -157,7 +250,7 @@ class Session:
             values[key] = int(value) if value.lstrip("-").isdigit() else value
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
-    def end_program(self, limit=WAIT_LIMIT):
+    def end_program(self, limit=None):
         self.wait("the program to end", lambda: self.app.poll() is not None, limit)
         self.exit_status = self.app.returncode
         self.app = None
@@ -220,6 +313,11 @@ class Session:
         """The screen now, not kept."""
         return screen.take(self.x_env())
 
+    def screen_digest(self):
+        """A digest of the whole screen now: it changes whenever anything on
+        the screen does (progress shown while a long operation runs)."""
+        return hashlib.sha1(screen.take_raw(self.x_env())).hexdigest()
+
     def close(self):
         if self.pointer:
             self.pointer.close()
@@ -256,12 +354,13 @@ def main():
                 results.append((name, "PENDING", pending))
                 continue
             started = time.monotonic()
+            session.step = name
             try:
                 note = action(session) or ""
                 results.append((name, "PASS", "%s (%.1fs)" % (note, time.monotonic() - started)))
             except Pending as why:
                 results.append((name, "PENDING", str(why)))
-            except StepFailed as why:
+            except (StepFailed, subprocess.TimeoutExpired) as why:
                 results.append((name, "FAIL", str(why)))
                 try:
                     session.shot("failed-" + name)

@@ -7,6 +7,8 @@ import os
 import subprocess
 
 SECONDS = "1"
+# How long one run of ffmpeg or ffprobe on these short files may take (seconds).
+TOOL_LIMIT = 30
 CLIPS = {
     # A DV AVI with sound.
     "dv.avi": ["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=" + SECONDS,
@@ -40,7 +42,7 @@ def make_cd(folder):
             image.write(subprocess.run(
                 ["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
                  "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, CD_TRACK_SECONDS),
-                 "-ac", "2", "-f", "s16le", "-"], check=True, capture_output=True, timeout=120).stdout)
+                 "-ac", "2", "-f", "s16le", "-"], check=True, capture_output=True, timeout=TOOL_LIMIT).stdout)
     with open(os.path.join(folder, CD_IMAGE), "w") as cue:
         cue.write('FILE "disc.bin" BINARY\n'
                   "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
@@ -50,7 +52,7 @@ def make_cd(folder):
 def make(folder):
     for name, arguments in CLIPS.items():
         path = os.path.join(folder, name)
-        subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=120)
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=TOOL_LIMIT)
     make_cd(folder)
     # Bad input: a text file named as a clip.
     with open(os.path.join(folder, "notes.avi"), "w") as text:
@@ -60,7 +62,7 @@ def make(folder):
 def probe(path):
     """ffprobe's streams of a file: [{codec_type, codec_name, ...}]."""
     out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json",
-                          path], capture_output=True, text=True, timeout=120)
+                          path], capture_output=True, text=True, timeout=TOOL_LIMIT)
     if out.returncode != 0:
         raise ValueError("ffprobe rejects %s: %s" % (os.path.basename(path), out.stderr.strip()))
     return json.loads(out.stdout)
@@ -69,7 +71,7 @@ def probe(path):
 def decodes_cleanly(path):
     """None when ffmpeg decodes every frame without an error, else its report."""
     out = subprocess.run(["ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"],
-                         capture_output=True, text=True, timeout=300)
+                         capture_output=True, text=True, timeout=TOOL_LIMIT)
     return None if out.returncode == 0 and not out.stderr.strip() else (out.stderr.strip() or "status %d" % out.returncode)
 
 

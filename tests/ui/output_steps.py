@@ -54,15 +54,11 @@ def find_start(shot, box):
 
 
 def video_output(session):
-    from steps import State, to_screen, colours_in, wait_for_change, region_on_screen
+    from steps import State, to_screen, colours_in, wait_for_change, region_on_screen, screen_difference
     view = State.view
     video = on_screen(region_on_screen(view.video_rect()))
     session.click(*to_screen(view.slot_centre(0)))
-    end = time.monotonic() + 60
-    while colours_in(session.shot_quiet(), video) < 8:
-        if time.monotonic() > end:
-            raise StepFailed("the preview never showed the clicked scene")
-        time.sleep(0.3)
+    session.wait("the preview to show the clicked scene", lambda: colours_in(session.shot_quiet(), video) >= 8)
     # The band over the status bar at the screen's foot.
     band = on_screen(region_on_screen((layout.MODE_COLUMN, view.height - layout.MODE_PANEL_BAND - layout.STATUS_BAR,
                                        view.width, view.height - layout.STATUS_BAR)))
@@ -85,15 +81,18 @@ def video_output(session):
     start, start_left = start[:2], start[2]
     hold = (start_left + 6, box[1] + (start[1] - box[1]) * 25 // 65)
     session.click(*hold)
-    time.sleep(0.5)
+    # Start only once the box shows its check: without it the output of the
+    # one-second scene can be over before a look at the screen sees it.
+    mark = (hold[0] - 6, hold[1] - 6, hold[0] + 7, hold[1] + 7)
+    session.wait("the hold box to be checked", lambda: screen_difference(docked, session.shot_quiet(), mark) >= 3)
     session.click(*start)
     whole = (0, 0, docked.width, docked.height)
     try:
         wait_for_change(session, docked, on_screen(region_on_screen(view.strip())), "the full-screen output", least=2000,
                         limit=30)
-    except StepFailed:
+    except StepFailed as why:
         session.shot("video-output-not-started")
-        raise StepFailed("the full-screen output did not start (panel %s, Start clicked at %s)" % (box, start))
+        raise StepFailed("the full-screen output did not start (panel %s, Start clicked at %s): %s" % (box, start, why))
     time.sleep(1.0)
     full = session.shot("video-output-fullscreen")
     if colours_in(full, whole) < 16:

@@ -1,8 +1,10 @@
 """Screenshots of the X screen for the drive: `xwd -root` read into
 pixels, written as PNG, and the checks the drive makes on them (the number
 of distinct colours in a rectangle)."""
+import array
 import struct
 import subprocess
+import sys
 import time
 import zlib
 
@@ -69,6 +71,15 @@ def read_xwd(data):
         raise ValueError("unsupported xwd dump (version %d, format %d, %d bits)" % (version, pixmap_format, bits_per_pixel))
     offset = header_size + ncolors * 12
     step = bits_per_pixel // 8
+    if (step, byte_order, bytes_per_line, red_mask, green_mask, blue_mask) == (4, 0, width * 4, 0xFF0000, 0xFF00, 0xFF):
+        # The X server's usual layout (Xvfb's): each pixel the bytes B, G, R
+        # and a pad, read as whole rows at once rather than pixel by pixel.
+        body = bytearray(data[offset:offset + height * bytes_per_line])
+        body[3::4] = bytes(len(body) // 4)
+        pixels = array.array("I", bytes(body))
+        if sys.byteorder == "big":
+            pixels.byteswap()
+        return Shot(width, height, pixels)
     order = "<" if byte_order == 0 else ">"
     (rs, rm), (gs, gm), (bs, bm) = _shift(red_mask), _shift(green_mask), _shift(blue_mask)
     scale = lambda v, m: v * 255 // m if m else 0
@@ -87,12 +98,17 @@ def read_xwd(data):
     return Shot(width, height, pixels)
 
 
-def take(env, attempts=5):
-    """The whole screen now. xwd fails now and then while the screen's mode
-    or a window's mapping changes under it: it is asked again."""
+def take_raw(env, attempts=5):
+    """The whole screen now as xwd's dump. xwd fails now and then while the
+    screen's mode or a window's mapping changes under it: it is asked again."""
     for attempt in range(attempts):
-        done = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, timeout=60)
+        done = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, timeout=30)
         if done.returncode == 0:
-            return read_xwd(done.stdout)
+            return done.stdout
         time.sleep(0.2 * (attempt + 1))
     raise subprocess.CalledProcessError(done.returncode, done.args, done.stdout, done.stderr)
+
+
+def take(env, attempts=5):
+    """The whole screen now."""
+    return read_xwd(take_raw(env, attempts))

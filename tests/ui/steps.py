@@ -31,10 +31,31 @@ def region_on_screen(rect):
     return layout.offset(rect, *State.origin)
 
 
-def find_main(session, limit=None):
-    found = session.wait("the main window", session.main_window, limit or 90)
+def find_main(session, found=None):
+    """Waits for the main window (`found`: the wait's condition, the main
+    window by default) while the program shows its start (the splash, the
+    windows it maps), then for it to settle."""
+    found = wait_while_shown(session, "the main window", found or session.main_window)
     State.main = found[0]
     settle_origin(session)
+    return found
+
+
+def wait_while_shown(session, what, done, more=lambda: None):
+    """Waits for `done` as long as the screen (and `more()`: the sizes of the
+    files being written) keeps changing: a long operation shows its
+    progress, and each stretch in which nothing changes is bounded."""
+    return session.wait_progress(what, done, lambda: (session.screen_digest(), more()))
+
+
+def sizes(paths):
+    """(path, size) of each of the files that exist (one may go meanwhile)."""
+    found = []
+    for path in sorted(paths):
+        try:
+            found.append((path, os.path.getsize(path)))
+        except OSError:
+            pass
     return found
 
 
@@ -97,7 +118,7 @@ def wait_for_change(session, before, rect, what, least=50, limit=None):
     def changed():
         shot = session.shot_quiet()
         return shot if difference(before, shot, rect) >= least else None
-    return session.wait(what, changed, limit or 60)
+    return session.wait(what, changed, limit)
 
 
 # Steps -------------------------------------------------------------------------------------------
@@ -112,8 +133,7 @@ def start(session):
                 seen.append((wid, name))
         return session.main_window()
 
-    session.wait("the main window", main_or_note, 90)
-    find_main(session)
+    find_main(session, main_or_note)
     answer_drive_reminder(session, True)
     State.started_in = time.monotonic() - began
     splash = [name for wid, name in seen if wid != State.main]
@@ -149,10 +169,10 @@ def media_in(session):
     clips = [os.path.join(session.media, name) for name in DROPPED]
     accepted, finished = session.drop(State.main, clips, to_screen(State.view.slot_centre(0)))
     if not accepted:
-        raise StepFailed("the strip refused the dropped files")
+        raise session.failure("the strip refused the dropped files")
     wait_for_change(session, before, State.view.strip(), "the strip to show the dropped clips", least=400)
-    session.wait("%d scenes on the strip" % len(DROPPED),
-                 lambda: len(scene_slots(session.shot_quiet(), len(DROPPED))) == len(DROPPED), 90)
+    wait_while_shown(session, "%d scenes on the strip" % len(DROPPED),
+                     lambda: len(scene_slots(session.shot_quiet(), len(DROPPED))) == len(DROPPED))
     State.scenes = len(DROPPED)
     session.shot("media-in")
     return "%d clips dropped on the strip (drop %s)" % (len(DROPPED), "finished" if finished else "not confirmed")
@@ -172,8 +192,8 @@ def library_to_strip(session):
     strip = session.shot_quiet()
     session.drag(to_screen(view.library_item()), to_screen(view.slot_centre(slot)))
     wait_for_change(session, strip, cell(slot), "the photo to land on the strip", least=30)
-    session.wait("%d scenes on the strip" % len(CLIPS),
-                 lambda: len(scene_slots(session.shot_quiet(), len(CLIPS))) == len(CLIPS), 60)
+    wait_while_shown(session, "%d scenes on the strip" % len(CLIPS),
+                     lambda: len(scene_slots(session.shot_quiet(), len(CLIPS))) == len(CLIPS))
     State.scenes = len(CLIPS)
     session.shot("library-to-strip")
     return "%s imported through the library's dialog and dragged to slot %d" % (IMPORTED, slot)
@@ -210,11 +230,11 @@ def cd_import(session):
     view = State.view
     before = wav_files(session.root)
     import_through_dialog(session, "D:\\Track02.cda")
-    ripped = session.wait("the ripped track's WAV file", lambda: [
-        path for path in wav_files(session.root) - before if os.path.getsize(path) > 44], 90)[0]
-    # The rip is done when the file stops growing.
+    ripped = wait_while_shown(session, "the ripped track's WAV file", lambda: [
+        path for path in wav_files(session.root) - before if os.path.getsize(path) > 44])[0]
+    # The rip is done when the file has the whole track; it grows meanwhile.
     expected = 44 + media.CD_TRACK_SECONDS * 44100 * 4
-    session.wait("the rip to end", lambda: os.path.getsize(ripped) >= expected, 60)
+    session.wait_progress("the rip to end", lambda: os.path.getsize(ripped) >= expected, lambda: sizes([ripped]))
     shown = session.shot_quiet()
     session.click(*to_screen(view.library_audio_tab()))
     x, y = view.library_item()
@@ -377,16 +397,8 @@ def transport(session):
     # The preview shows the clicked scene once its player is built: wait for
     # the picture (a click the program took before it was ready is given
     # again) before the transport is used.
-    end = time.monotonic() + 60
-    while True:
-        session.click(*to_screen(view.slot_centre(0)))
-        shown = time.monotonic() + 5
-        while time.monotonic() < shown and colours_in(session.shot_quiet(), video) < 8:
-            time.sleep(0.2)
-        if colours_in(session.shot_quiet(), video) >= 8:
-            break
-        if time.monotonic() > end:
-            raise StepFailed("the preview never showed the clicked scene")
+    session.wait_acting("the preview to show the clicked scene", lambda: session.click(*to_screen(view.slot_centre(0))),
+                        lambda: colours_in(session.shot_quiet(), video) >= 8)
     before = session.shot_quiet()
     # On a loaded machine the first press can come before the player is
     # ready; a user presses play again.
@@ -401,15 +413,45 @@ def transport(session):
             session.click(*to_screen(view.transport("stop")))
             time.sleep(0.5)
     session.click(*to_screen(view.transport("pause")))
-    time.sleep(0.5)
+    wait_still(session, video, "the paused preview to hold still")
     paused = session.shot("preview-paused")
-    session.click(*to_screen(view.slider(0.15)))
+    # The pause lands wherever the playing had got to (hardly past the start
+    # on a loaded machine): the seek goes to the other half of the clip, so
+    # that it must change the picture.
+    where = slider_position(paused)
+    session.click(*to_screen(view.slider(0.85 if where is not None and where < 0.5 else 0.15)))
     wait_for_change(session, paused, video, "the preview to seek", least=100)
+    wait_still(session, video, "the sought picture to hold still")
     sought = session.shot("preview-seek")
     session.click(*to_screen(view.transport("next")))
     wait_for_change(session, sought, video, "the preview to step a frame", least=20)
     session.shot("preview-step")
     return "play, pause, seek and step change the preview"
+
+
+def wait_still(session, rect, what):
+    """Waits until the picture in `rect` holds still (the same in two looks
+    half a second apart) and returns the last look."""
+    looks = [session.shot_quiet()]
+
+    def still():
+        time.sleep(0.5)
+        looks.append(session.shot_quiet())
+        return looks[-1] if difference(looks[-2], looks[-1], rect) == 0 else None
+    return session.wait(what, still)
+
+
+def slider_position(shot):
+    """Where the preview slider's thumb stands, from 0 to 1: the middle of
+    the pixels on the slider's middle row that differ from the row's own
+    colour. None when no thumb is seen."""
+    (left, y), (right, _) = to_screen(State.view.slider(0)), to_screen(State.view.slider(1))
+    row = [shot.pixel(x, y) for x in range(left, right + 1)]
+    track = max(set(row), key=row.count)
+    thumb = [x for x, pixel in zip(range(left, right + 1), row) if pixel != track]
+    if not thumb or right <= left:
+        return None
+    return (sum(thumb) / len(thumb) - left) / (right - left)
 
 
 def save(session):
@@ -460,7 +502,7 @@ def open_tab_menu(session, index):
             return session.wait("the tab's menu", menu, 5)
         except StepFailed:
             continue
-    raise StepFailed("the tool bar's tab %d opened no menu" % index)
+    raise session.failure("the tool bar's tab %d opened no menu" % index)
 
 
 def choose_from_file_menu(session, item):
@@ -532,8 +574,10 @@ def produce(session, kind):
     started = time.monotonic()
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
     session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
-    session.wait("the production to end", lambda: os.path.exists(output) and session.main_window()
-                 and not any(n for _, n in session.windows() if n != session.main_window()[1]), 240)
+    # The production shows its progress (its window's bar, the growing file).
+    wait_while_shown(session, "the production to end", lambda: os.path.exists(output) and session.main_window()
+                     and not any(n for _, n in session.windows() if n != session.main_window()[1]),
+                     lambda: sizes([output]))
     took = time.monotonic() - started
     session.shot("produced-" + kind)
     try:
@@ -617,7 +661,8 @@ def full_disk(session):
         # then the message that the movie could not be written.
         for what, title in (("the question about the little free space", "Kestrelon"),
                             ("the message about the full disk", "Produce")):
-            box = session.wait(what, lambda: session.window_titled(lambda name: name == title), 240)
+            box = wait_while_shown(session, what, lambda: session.window_titled(lambda name: name == title),
+                                   lambda: sizes(os.path.join(small, name) for name in os.listdir(small)))
             session.shot("full-disk")
             session.focus(box[0])
             session.key("Return")
@@ -625,7 +670,7 @@ def full_disk(session):
         try:
             session.wait("the full disk to be left empty", lambda: not os.listdir(small), 30)
         except StepFailed:
-            raise StepFailed("the full disk keeps %s" % os.listdir(small))
+            raise session.failure("the full disk keeps %s" % os.listdir(small))
         if open(State.storyboard, "rb").read() != saved:
             raise StepFailed("the saved storyboard changed")
         return "a disk that filled during the production"
@@ -690,15 +735,12 @@ def audio_mode(session):
     # Selected, then previewed by a double-click, as a user does.
     session.click(*to_screen(view.slot_centre(0)))
     time.sleep(0.5)
-    end = time.monotonic() + 60
-    while True:
+
+    def preview():
         session.click(*to_screen(view.slot_centre(0)))
         session.click(*to_screen(view.slot_centre(0)))
-        time.sleep(2.0)
-        if colours_in(session.shot_quiet(), video) >= 8:
-            break
-        if time.monotonic() > end:
-            raise StepFailed("the preview never showed the double-clicked scene")
+    session.wait_acting("the preview to show the double-clicked scene", preview,
+                        lambda: colours_in(session.shot_quiet(), video) >= 8, every=2.5)
     session.shot("audio-previewed")
     before = session.shot_quiet()
     whole = (0, 0, min(view.width, layout.SCREEN[0] - State.origin[0]),

@@ -4,6 +4,7 @@
 #include "Filters/Common/SetupRecords.h"
 #include "Filters/Common/testing/PluginTesting.h"
 #include "Platform/DShow/Runtime/FilterStore.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/Base/GuidText.h"
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/Registry/Registry.h"
@@ -182,18 +183,13 @@ TEST_F(Registration, ModulesLoadByClassAndUnloadWhenFree)
 // on its tabs; the frame is closed with Cancel.
 std::vector<std::string> FrameTabs(IBaseFilter* filter)
 {
-    static std::vector<std::string>* s_tabs = nullptr;
     std::vector<std::string> tabs;
     com::ComPtr<ISpecifyPropertyPages> specify;
     if (FAILED(specify.QueryFrom(filter, IID_ISpecifyPropertyPages)))
         return tabs;
     CAUUID pages{};
     EXPECT_EQ(specify->GetPages(&pages), S_OK);
-    s_tabs = &tabs;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND frame = FindWindowA(nullptr, "Plug-in Properties");
-        if (!frame || !s_tabs)
-            return;
+    auto readTabsAndCancel = [&](HWND frame) {
         HWND tab = reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETTABCONTROL, 0, 0));
         const int count = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
@@ -203,18 +199,17 @@ std::vector<std::string> FrameTabs(IBaseFilter* filter)
             item.pszText = text;
             item.cchTextMax = sizeof text;
             SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-            s_tabs->push_back(text);
+            tabs.push_back(text);
         }
-        s_tabs = nullptr;
         PostMessageA(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(frame, IDCANCEL)));
-    });
+    };
     IUnknown* objects[] = {filter};
-    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"Plug-in", 1, objects, pages.cElems, pages.pElems, 0, 0,
-                                     nullptr),
-              S_OK);
-    KillTimer(nullptr, timer);
-    s_tabs = nullptr;
+    display_test::RunScript({display_test::InWindowCaptioned("Plug-in Properties", readTabsAndCancel)}, [&] {
+        EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"Plug-in", 1, objects, pages.cElems, pages.pElems, 0, 0,
+                                         nullptr),
+                  S_OK);
+    });
     CoTaskMemFree(pages.pElems);
     return tabs;
 }

@@ -4,6 +4,7 @@
 #include "Filters/Common/testing/PageTesting.h"
 #include "Filters/Common/testing/PluginTesting.h"
 #include "Filters/Switcher/SwitcherPages.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 
 namespace {
 
@@ -33,22 +34,12 @@ protected:
     // when the box showed.
     static bool AnsweringWarning(const std::function<void()>& action)
     {
-        s_warned = false;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-            if (HWND box = FindWindowA(nullptr, "WARNING")) {
-                s_warned = true;
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
-            }
-        });
-        action();
-        KillTimer(nullptr, timer);
-        return s_warned;
+        auto answer = [](HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); };
+        return display_test::RunScript({display_test::InWindowCaptioned("WARNING", answer)}, action) == 0;
     }
-    static bool s_warned;
     com::ComPtr<IBaseFilter> m_filter;
     com::ComPtr<IKLSwitcher> m_switcher;
 };
-bool SwitcherPages::s_warned = false;
 
 TEST_F(SwitcherPages, TheEventPageShowsTheInitialSchedule)
 {

@@ -1,6 +1,6 @@
 // The property frame over the test plug-in's setting page, whose dialog and
 // title come from the plug-in's own resource module; the frame runs modal
-// and the tests drive it from a timer inside its loop.
+// and the tests drive it by scripted steps inside its loop.
 
 #include <functional>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "Platform/DShow/tests/GraphTestSupport.h"
 #include "Platform/DShow/tests/RecordingPageSite.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/Win32.h"
 
 namespace {
@@ -43,34 +44,17 @@ protected:
         WithPlugin::SetUp();
         m_setting = com::ComPtr<Setting>(new Setting);
     }
-    void TearDown() override
-    {
-        s_self = nullptr;
-        WithPlugin::TearDown();
-    }
 
     // Runs the frame over the setting, taking `steps` one per timer tick
-    // inside its modal loop.
-    HRESULT RunFrame(std::vector<std::function<void(HWND frame)>> steps, ULONG pageCount = 1)
+    // inside its modal loop, each once the frame shows.
+    HRESULT RunFrame(const std::vector<std::function<void(HWND frame)>>& steps, ULONG pageCount = 1)
     {
-        m_steps = std::move(steps);
-        s_self = this;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-            if (!s_self || s_self->m_steps.empty())
-                return;
-            HWND frame = FindWindowA(nullptr, kFrameCaption);
-            if (!frame)
-                return;
-            auto step = s_self->m_steps.front();
-            s_self->m_steps.erase(s_self->m_steps.begin());
-            step(frame);
-        });
         IUnknown* objects[] = {static_cast<ITestSetting*>(m_setting.Get())};
         CLSID pages[] = {CLSID_TestSettingPage, CLSID_TestSettingPage};
-        const HRESULT hr =
-            OleCreatePropertyFrame(nullptr, 0, 0, u"Widget", 1, objects, pageCount, pages, 0, 0, nullptr);
-        KillTimer(nullptr, timer);
-        s_self = nullptr;
+        HRESULT hr = E_FAIL;
+        display_test::RunScript(display_test::InWindowCaptioned(kFrameCaption, steps), [&] {
+            hr = OleCreatePropertyFrame(nullptr, 0, 0, u"Widget", 1, objects, pageCount, pages, 0, 0, nullptr);
+        });
         return hr;
     }
 
@@ -91,10 +75,7 @@ protected:
     }
 
     com::ComPtr<Setting> m_setting;
-    std::vector<std::function<void(HWND)>> m_steps;
-    static PropertyFrame* s_self;
 };
-PropertyFrame* PropertyFrame::s_self = nullptr;
 
 TEST_F(PropertyFrame, OpensTheResourcePageBecomesDirtyAndAppliesOnOk)
 {

@@ -101,8 +101,7 @@ void EndBody(Script& script)
         return;
     script.lastFallback = now;
     ReleaseCapture();
-    win::user::InjectKey(VK_ESCAPE, true);
-    win::user::InjectKey(VK_ESCAPE, false);
+    PressKey(VK_ESCAPE);
 }
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
@@ -224,6 +223,43 @@ void RepeatStep()
 
 bool ScriptFailed() { return t_script && t_script->failed; }
 
+HWND ShownWindow(const char* windowClass, const char* caption)
+{
+    HWND window = FindWindowA(windowClass, caption);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+HWND ShownPopupMenu() { return ShownWindow("#32768", nullptr); }
+
+ScriptStep InWindowCaptioned(const std::string& caption, std::function<void(HWND window)> act)
+{
+    return ScriptStep{[caption, act = std::move(act)] { act(ShownWindow(nullptr, caption.c_str())); },
+                      [caption] { return ShownWindow(nullptr, caption.c_str()) != nullptr; },
+                      "in \"" + caption + "\""};
+}
+
+std::vector<ScriptStep> InWindowCaptioned(const std::string& caption,
+                                          const std::vector<std::function<void(HWND window)>>& acts)
+{
+    std::vector<ScriptStep> steps;
+    steps.reserve(acts.size());
+    for (const auto& act : acts)
+        steps.push_back(InWindowCaptioned(caption, act));
+    return steps;
+}
+
+ScriptStep OnPopupMenu(std::function<void(HWND popup)> act, std::string name)
+{
+    return ScriptStep{[act = std::move(act)] { act(ShownPopupMenu()); },
+                      [] { return ShownPopupMenu() != nullptr; }, std::move(name)};
+}
+
+void PressKey(UINT virtualKey)
+{
+    win::user::InjectKey(virtualKey, true);
+    win::user::InjectKey(virtualKey, false);
+}
+
 HWND WindowOnTop()
 {
     for (win::ModalLoop* loop = win::ModalLoop::Innermost(); loop; loop = loop->Outer()) {
@@ -241,11 +277,17 @@ std::string DescribeWindow(HWND window)
         return "none";
     if (!IsWindow(window))
         return "a destroyed window";
-    char caption[256] = {};
     char windowClass[128] = {};
-    GetWindowTextA(window, caption, sizeof caption);
     GetClassNameA(window, windowClass, sizeof windowClass);
-    return std::string("\"") + caption + "\" (" + windowClass + ")";
+    return "\"" + WindowCaption(window) + "\" (" + windowClass + ")";
+}
+
+std::string WindowCaption(HWND window)
+{
+    char caption[256] = {};
+    if (window)
+        GetWindowTextA(window, caption, sizeof caption);
+    return caption;
 }
 
 int EndModalLoopsInside(win::ModalLoop* outer, INT_PTR result)

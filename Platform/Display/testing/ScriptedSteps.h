@@ -87,6 +87,28 @@ void RepeatStep();
 // Whether the script of this thread has failed (and ends the body's loops).
 bool ScriptFailed();
 
+// What steps most often wait for and do.
+
+// The shown top-level window of the class and caption (null: any), or null.
+HWND ShownWindow(const char* windowClass, const char* caption);
+
+// The popup menu window shown now (class "#32768"), or null.
+HWND ShownPopupMenu();
+
+// A step that acts on the shown top-level window of the caption once there
+// is one (a property frame, a message box found by its title).
+ScriptStep InWindowCaptioned(const std::string& caption, std::function<void(HWND window)> act);
+
+// The same for several acts, one a tick, each on the window of the caption.
+std::vector<ScriptStep> InWindowCaptioned(const std::string& caption,
+                                          const std::vector<std::function<void(HWND window)>>& acts);
+
+// A step that acts on a popup menu once one shows, given the menu's window.
+ScriptStep OnPopupMenu(std::function<void(HWND popup)> act, std::string name = "a popup menu shown");
+
+// A key pressed and let go, as injected input.
+void PressKey(UINT virtualKey);
+
 // The window the user sees on top: the innermost modal loop's window (its
 // top-level window), or, outside modal loops, the active window or the
 // enabled modal window it owns.
@@ -94,6 +116,9 @@ HWND WindowOnTop();
 
 // "caption" (class) of a window, or "none".
 std::string DescribeWindow(HWND window);
+
+// The caption of a window (empty for none).
+std::string WindowCaption(HWND window);
 
 // Ends every modal loop of this thread that runs inside `outer` (every one
 // when null), innermost first, with `result`; how many were running.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Mfc/tests/MfcTestSupport.h"
 
 using namespace mfc_test;
@@ -37,24 +38,13 @@ protected:
         fs::remove_all(m_root);
         MfcTest::TearDown();
     }
-    // Runs `steps` one per timer tick while a dialog runs.
+    // Runs `steps` one per timer tick while a dialog runs, each once the
+    // dialog is up and active.
     template <class Body>
-    auto RunWith(std::vector<std::function<void()>> steps, Body body)
+    auto RunWith(const std::vector<std::function<void()>>& steps, Body body)
     {
-        m_steps = std::move(steps);
-        s_self = this;
-        SetTimer(nullptr, 0, 15, [](HWND, UINT, UINT_PTR id, DWORD) {
-            if (!s_self || s_self->m_steps.empty()) {
-                KillTimer(nullptr, id);
-                return;
-            }
-            auto step = s_self->m_steps.front();
-            s_self->m_steps.erase(s_self->m_steps.begin());
-            step();
-        });
-        auto result = body();
-        s_self = nullptr;
-        return result;
+        display_test::ScriptRun run(display_test::Steps(steps));
+        return body();
     }
     static void TypeAndOk(const char* text)
     {
@@ -64,10 +54,7 @@ protected:
     }
     fs::path m_root;
     fs::path m_cwd;
-    std::vector<std::function<void()>> m_steps;
-    static MfcFileDialogs* s_self;
 };
-MfcFileDialogs* MfcFileDialogs::s_self = nullptr;
 
 class CCheckedFileDialog : public CFileDialog {
 public:
@@ -205,22 +192,23 @@ TEST_F(MfcFontDialogs, AReplacingHookFindsItsObjectOnTheTemplate)
     initial.lfHeight = -16;
     lstrcpynA(initial.lfFaceName, "DejaVu Sans", LF_FACESIZE);
     CTextFontDialog dialog(&initial);
-    static CTextFontDialog* s_dialog = nullptr;
-    s_dialog = &dialog;
-    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        HWND d = GetActiveWindow();
-        EXPECT_EQ(IsDlgButtonChecked(d, 4361), BST_CHECKED) << "the member went into the radio group";
-        CheckRadioButton(d, 4360, 4361, 4360);
-        SetDlgItemTextA(d, 1138, "20");
-        CheckDlgButton(d, 1040, BST_CHECKED);
-        char caption[64] = {};
-        GetWindowTextA(d, caption, sizeof caption);
-        EXPECT_STREQ(caption, "Text Font");
-        EXPECT_EQ(CWnd::FromHandlePermanent(d), s_dialog);
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
-    });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
+    INT_PTR result = 0;
+    display_test::RunScript({[&] {
+                                HWND d = GetActiveWindow();
+                                EXPECT_EQ(IsDlgButtonChecked(d, 4361), BST_CHECKED)
+                                    << "the member went into the radio group";
+                                CheckRadioButton(d, 4360, 4361, 4360);
+                                SetDlgItemTextA(d, 1138, "20");
+                                CheckDlgButton(d, 1040, BST_CHECKED);
+                                char caption[64] = {};
+                                GetWindowTextA(d, caption, sizeof caption);
+                                EXPECT_STREQ(caption, "Text Font");
+                                EXPECT_EQ(CWnd::FromHandlePermanent(d), &dialog);
+                                SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                             reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
+                            }},
+                            [&] { result = dialog.DoModal(); });
+    EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(dialog.m_foundAtInit);
     EXPECT_FALSE(dialog.m_frameworkInit) << "a replacing hook means no framework OnInitDialog";
     EXPECT_EQ(dialog.m_choice, 0);

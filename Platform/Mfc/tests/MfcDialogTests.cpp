@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Mfc/tests/MfcTestSupport.h"
 
 using namespace mfc_test;
@@ -100,25 +101,6 @@ protected:
     CWnd m_owner;
 };
 
-// Keys typed once the dialog shows, from a timer of the modal loop.
-std::vector<UINT>* g_keys = nullptr;
-// When set, the keys wait until the dialog has heard of an idle time.
-const int* g_kicks = nullptr;
-
-void CALLBACK TypeOnceShown(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND active = GetActiveWindow();
-    char title[32] = {};
-    GetWindowTextA(active, title, sizeof title);
-    if (!g_keys || std::string(title) != "Exchange" || (g_kicks && *g_kicks == 0))
-        return;
-    KillTimer(nullptr, id);
-    for (UINT vk : *g_keys) {
-        win::user::InjectKey(vk, true);
-        win::user::InjectKey(vk, false);
-    }
-}
-
 TEST_F(DialogTest, DoModalReturnsTheEndValueAndGivesTheOwnerBack)
 {
     CExchangeDialog dialog(&m_owner);
@@ -151,13 +133,19 @@ TEST_F(DialogTest, ModalDialogsNestAndEndOnAQuitThatIsPostedAgain)
 TEST_F(DialogTest, KeysReachTheModalDialogThroughPreTranslateMessage)
 {
     CExchangeDialog dialog(&m_owner);
-    std::vector<UINT> keys{VK_TAB, VK_ESCAPE};
-    g_keys = &keys;
-    g_kicks = &dialog.m_kicks;
-    SetTimer(nullptr, 0, 10, TypeOnceShown);
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    g_keys = nullptr;
-    g_kicks = nullptr;
+    // Typed once the dialog shows and has heard of an idle time.
+    const display_test::ScriptStep type{[] {
+                                            display_test::PressKey(VK_TAB);
+                                            display_test::PressKey(VK_ESCAPE);
+                                        },
+                                        [&] {
+                                            return dialog.m_kicks > 0 &&
+                                                   display_test::WindowCaption(GetActiveWindow()) == "Exchange";
+                                        },
+                                        "Tab and Escape in the dialog"};
+    INT_PTR result = 0;
+    display_test::RunScript({type}, [&] { result = dialog.DoModal(); });
+    EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dialog.m_focusAtCancel, IDC_UINT) << "Tab moved on from the first field";
     EXPECT_GT(dialog.m_kicks, 0) << "the dialog heard of the idle times while it waited";
 }

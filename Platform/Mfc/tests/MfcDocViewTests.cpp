@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Mfc/tests/MfcTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -177,17 +178,6 @@ TEST_F(DocViewTest, CommandsGoToTheViewItsDocumentTheFrameThenTheApplication)
     EXPECT_EQ(Events(), (std::vector<std::string>{"view shared", "document only", "frame run", "app only"}));
 }
 
-// Input from a timer once the popup is up.
-void CALLBACK EscapeOnceShown(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND popup = FindWindowA("#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup))
-        return;
-    KillTimer(nullptr, id);
-    win::user::InjectKey(VK_ESCAPE, true);
-    win::user::InjectKey(VK_ESCAPE, false);
-}
-
 TEST_F(DocViewTest, MenuUpdatesGreyCommandsNobodyHandlesAlsoInTrackedPopups)
 {
     m_app.OnFileNew();
@@ -203,8 +193,10 @@ TEST_F(DocViewTest, MenuUpdatesGreyCommandsNobodyHandlesAlsoInTrackedPopups)
     EXPECT_EQ(tools->GetMenuState(ID_ALWAYS_GREY, MF_BYCOMMAND) & MF_GRAYED, 0u) << "automatic greying is off";
 
     frame->m_bAutoMenuEnable = TRUE;
-    SetTimer(nullptr, 0, 10, EscapeOnceShown);
-    EXPECT_EQ(tools->TrackPopupMenu(TPM_RETURNCMD, 100, 100, frame), 0);
+    BOOL chosen = -1;
+    display_test::RunScript({display_test::OnPopupMenu([](HWND) { display_test::PressKey(VK_ESCAPE); })},
+                            [&] { chosen = tools->TrackPopupMenu(TPM_RETURNCMD, 100, 100, frame); });
+    EXPECT_EQ(chosen, 0);
     EXPECT_EQ(tools->GetMenuState(ID_ALWAYS_GREY, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED)
         << "the popup tracked with the frame as owner was updated";
 }
@@ -224,12 +216,12 @@ TEST_F(DocViewTest, ClosingAModifiedDocumentAsksFirst)
 
     m_boxAnswer = IDYES;
     // The file dialog that asks for the name is cancelled.
-    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        HWND dialog = GetActiveWindow();
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-    });
-    SendMessageA(frame, WM_CLOSE, 0, 0);
+    display_test::RunScript({[] {
+                                HWND dialog = GetActiveWindow();
+                                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+                            }},
+                            [&] { SendMessageA(frame, WM_CLOSE, 0, 0); });
     EXPECT_TRUE(IsWindow(frame)) << "saving needs a file name, and asking for one was cancelled";
 
     m_boxAnswer = IDNO;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Mfc/tests/MfcTestSupport.h"
 
 using namespace mfc_test;
@@ -70,33 +71,19 @@ protected:
         g_trail = nullptr;
         MfcTest::TearDown();
     }
-    // Runs `steps` one per timer tick inside the sheet's modal loop.
-    INT_PTR RunWith(CPropertySheet& sheet, std::vector<std::function<void()>> steps)
+    // Runs `steps` one per timer tick inside the sheet's modal loop, each
+    // once the sheet is up and active.
+    INT_PTR RunWith(CPropertySheet& sheet, const std::vector<std::function<void()>>& steps)
     {
-        m_steps = std::move(steps);
-        s_self = this;
-        SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-            if (!s_self || s_self->m_steps.empty()) {
-                KillTimer(nullptr, id);
-                return;
-            }
-            auto step = s_self->m_steps.front();
-            s_self->m_steps.erase(s_self->m_steps.begin());
-            step();
-        });
-        const INT_PTR result = sheet.DoModal();
-        s_self = nullptr;
-        return result;
+        display_test::ScriptRun run(display_test::Steps(steps));
+        return sheet.DoModal();
     }
     static void Press(CPropertySheet& sheet, int id)
     {
         sheet.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(sheet.m_hWnd, id)));
     }
     std::vector<std::string> m_trail;
-    std::vector<std::function<void()>> m_steps;
-    static MfcPropertySheets* s_self;
 };
-MfcPropertySheets* MfcPropertySheets::s_self = nullptr;
 
 TEST_F(MfcPropertySheets, AWizardStaysOnAPageWhoseValueIsRefusedAndJumpsWhereNextSays)
 {

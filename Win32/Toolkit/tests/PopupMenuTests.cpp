@@ -39,22 +39,6 @@ BEGIN_MESSAGE_MAP(MenuFrame, CWnd)
     ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
-std::function<void(HWND)>* g_act = nullptr;
-
-void CALLBACK ActOnPopup(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND popup = FindWindowA("#32768", nullptr);
-    if (!g_act || !popup || !IsWindowVisible(popup))
-        return;
-    KillTimer(nullptr, id);
-    UpdateWindow(popup);
-    (*g_act)(popup);
-    g_act = nullptr;
-    // After the act's own keys: each Esc closes one level of the popup.
-    for (int level = 0; level < 3; ++level)
-        PressKey(VK_ESCAPE);
-}
-
 struct Item {
     const char* text;
     UINT id = 0;                // 0 with a text: a submenu of `children`
@@ -129,10 +113,14 @@ protected:
     {
         CMenu* wrapped = CMenu::FromHandle(popup);
         menu.PrepareItems(wrapped, 150, 150, 0);
-        g_act = &act;
-        SetTimer(nullptr, 0, 10, ActOnPopup);
-        TrackPopupMenu(popup, TPM_RETURNCMD, 150, 150, 0, frame.GetSafeHwnd(), nullptr);
-        g_act = nullptr;
+        // After the act's own keys: each Esc closes one level of the popup.
+        display_test::RunScript({display_test::OnPopupMenu([&](HWND shown) {
+                                    UpdateWindow(shown);
+                                    act(shown);
+                                    for (int level = 0; level < 3; ++level)
+                                        PressKey(VK_ESCAPE);
+                                })},
+                                [&] { TrackPopupMenu(popup, TPM_RETURNCMD, 150, 150, 0, frame.GetSafeHwnd(), nullptr); });
         menu.PrepareItems(nullptr, 0, 0, -1);
     }
     const DRAWITEMSTRUCT* DrawnItem(ULONG_PTR data) const

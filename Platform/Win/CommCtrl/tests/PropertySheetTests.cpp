@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/CommCtrl/tests/CommCtrlTestSupport.h"
 
 namespace {
@@ -223,19 +224,6 @@ TEST_F(PropertySheets, CancelCanBeRefusedAndResetsEveryPage)
     DestroyWindow(sheet);
 }
 
-// Drives a modal sheet from a thread timer, one step a tick.
-std::vector<std::function<void()>>* g_script = nullptr;
-void CALLBACK ScriptTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    if (!g_script || g_script->empty()) {
-        KillTimer(nullptr, id);
-        return;
-    }
-    auto step = g_script->front();
-    g_script->erase(g_script->begin());
-    step();
-}
-
 TEST_F(PropertySheets, OkAppliesEveryPageShownInOrder)
 {
     MakePages(3);
@@ -262,12 +250,11 @@ TEST_F(PropertySheets, OkAppliesEveryPageShownInOrder)
             SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
         },
     };
-    g_script = &script;
-    SetTimer(nullptr, 0, 20, ScriptTimer);
     PROPSHEETHEADERA h = Header(0);
     int button = 0;
-    EXPECT_EQ(win::commctrl::RunPropertySheet(&h, &button), 1);
-    g_script = nullptr;
+    INT_PTR result = 0;
+    display_test::RunScript(script, [&] { result = win::commctrl::RunPropertySheet(&h, &button); });
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(button, IDOK);
     EXPECT_EQ(PagesThatGot(PSN_APPLY), (std::vector<int>{0, 2})) << "page 1 was never made";
     EXPECT_EQ(m_book.applyArgs, (std::vector<LPARAM>{TRUE, TRUE}));

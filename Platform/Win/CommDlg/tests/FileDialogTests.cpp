@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/CommDlg/CommDlg.h"
 #include "Platform/Win/Kernel/CdDrives.h"
 #include "Platform/Win/CommCtrl/tests/CommCtrlTestSupport.h"
@@ -55,22 +56,12 @@ protected:
         ofn.Flags = flags;
         return ofn;
     }
-    BOOL Run(OPENFILENAMEA& ofn, std::vector<std::function<void()>> steps, bool save = false)
+    // Runs the dialog, its steps one per timer tick, each once the dialog
+    // (or the message box it opened) is up and active.
+    BOOL Run(OPENFILENAMEA& ofn, const std::vector<std::function<void()>>& steps, bool save = false)
     {
-        m_steps = std::move(steps);
-        s_self = this;
-        SetTimer(nullptr, 0, 15, [](HWND, UINT, UINT_PTR id, DWORD) {
-            if (!s_self || s_self->m_steps.empty()) {
-                KillTimer(nullptr, id);
-                return;
-            }
-            auto step = s_self->m_steps.front();
-            s_self->m_steps.erase(s_self->m_steps.begin());
-            step();
-        });
-        const BOOL result = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
-        s_self = nullptr;
-        return result;
+        display_test::ScriptRun run(display_test::Steps(steps));
+        return save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
     }
     // The dialog that runs now (the active window).
     HWND Dialog() const { return GetActiveWindow(); }
@@ -108,10 +99,7 @@ protected:
     std::string m_initialDir;
     std::string m_filter = std::string("Video (*.avi)\0*.avi\0Sound (*.wav)\0*.wav\0All files\0*.*\0\0", 55);
     char m_file[512] = {};
-    std::vector<std::function<void()>> m_steps;
-    static FileDialogs* s_self;
 };
-FileDialogs* FileDialogs::s_self = nullptr;
 
 TEST_F(FileDialogs, ListsFoldersThenMatchingFilesAndNavigates)
 {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/CommDlg/CommDlg.h"
 #include "Platform/Win/Gdi/FontFamilies.h"
 #include "Platform/Win/CommCtrl/tests/CommCtrlTestSupport.h"
@@ -13,23 +14,12 @@ namespace {
 
 using namespace commctrl_test;
 
-std::vector<std::function<void()>>* g_steps = nullptr;
-
-BOOL RunFontDialog(CHOOSEFONTA& cf, std::vector<std::function<void()>> steps)
+// Runs the dialog, its steps one per timer tick, each once the dialog is up
+// and active.
+BOOL RunFontDialog(CHOOSEFONTA& cf, const std::vector<std::function<void()>>& steps)
 {
-    g_steps = &steps;
-    SetTimer(nullptr, 0, 15, [](HWND, UINT, UINT_PTR id, DWORD) {
-        if (!g_steps || g_steps->empty()) {
-            KillTimer(nullptr, id);
-            return;
-        }
-        auto step = g_steps->front();
-        g_steps->erase(g_steps->begin());
-        step();
-    });
-    const BOOL chosen = ChooseFontA(&cf);
-    g_steps = nullptr;
-    return chosen;
+    display_test::ScriptRun run(display_test::Steps(steps));
+    return ChooseFontA(&cf);
 }
 
 class FontDialogs : public CommCtrlTest {};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/Controls/tests/ControlsTestSupport.h"
 #include "Platform/Win/User/Extensions.h"
 #include "Platform/Win/User/Icons.h"
@@ -123,35 +124,16 @@ TEST_F(Menus, TheTemplateReaderRefusesTruncationsAndReadsMenuEx)
     EXPECT_EQ(items[0].text, "X");
 }
 
-// Input from a timer once the popup is up; `look` sees it first.
-struct Drive {
-    std::function<void(HWND popup)> act;
-    // Waits for the menu loop's first WM_ENTERIDLE to the (recording) owner:
-    // on a busy machine the timer can be due before the loop ever idles.
-    bool afterIdle = false;
-    bool done = false;
-};
-Drive* g_drive = nullptr;
-
-void CALLBACK DriveTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND popup = FindWindowA("#32768", nullptr);
-    if (!g_drive || g_drive->done || !popup || !IsWindowVisible(popup))
-        return;
-    if (g_drive->afterIdle && ReceivedOf(WM_ENTERIDLE).empty())
-        return;
-    KillTimer(nullptr, id);
-    g_drive->done = true;
-    g_drive->act(popup);
-}
-
+// Tracks the menu and acts once its popup is up. `afterIdle` waits for the
+// menu loop's first WM_ENTERIDLE to the (recording) owner as well: on a busy
+// machine the step can be due before the loop ever idles.
 BOOL Track(HMENU menu, UINT flags, HWND owner, std::function<void(HWND)> act, bool afterIdle = false)
 {
-    Drive drive{std::move(act), afterIdle};
-    g_drive = &drive;
-    SetTimer(nullptr, 0, 10, DriveTimer);
-    BOOL result = TrackPopupMenu(menu, flags, 150, 150, 0, owner, nullptr);
-    g_drive = nullptr;
+    display_test::ScriptStep step = display_test::OnPopupMenu(std::move(act));
+    if (afterIdle)
+        step.ready = [shown = step.ready] { return shown() && !ReceivedOf(WM_ENTERIDLE).empty(); };
+    BOOL result = FALSE;
+    display_test::RunScript({step}, [&] { result = TrackPopupMenu(menu, flags, 150, 150, 0, owner, nullptr); });
     return result;
 }
 
@@ -365,15 +347,14 @@ TEST_F(Menus, AMenuBarItemOpensItsPopupOnAClick)
     GetClientRect(m_owner, &client);
     POINT file{12, -GetSystemMetrics(SM_CYMENU) / 2};
     ClientToScreen(m_owner, &file);
-    Drive drive{[](HWND) {
-        Key(VK_DOWN);
-        Key(VK_RETURN);
-    }};
-    g_drive = &drive;
-    SetTimer(nullptr, 0, 10, DriveTimer);
-    ClickAt(file);
-    PumpUntilIdle();
-    g_drive = nullptr;
+    display_test::RunScript({display_test::OnPopupMenu([](HWND) {
+                                Key(VK_DOWN);
+                                Key(VK_RETURN);
+                            })},
+                            [&] {
+                                ClickAt(file);
+                                PumpUntilIdle();
+                            });
     auto commands = ReceivedOf(WM_COMMAND);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].wParam, 57600u) << "Down and Enter chose the first item of File";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/Controls/tests/ControlsTestSupport.h"
 
 namespace {
@@ -8,43 +9,35 @@ using namespace controls_test;
 
 class MessageBoxes : public ControlsTest {};
 
-// Keys pressed from a timer once the box is up; `look` sees the box first.
+// Keys pressed once the box is up and active; `look` sees the box first.
 struct Answer {
     std::vector<UINT> keys;
     std::function<void(HWND box)> look;
-    bool done = false;
 };
-Answer* g_answer = nullptr;
 
-void CALLBACK AnswerTimer(HWND, UINT, UINT_PTR id, DWORD)
+// Runs `box`, which shows a message box, and answers the box.
+int Answering(const Answer& answer, const std::function<int()>& box)
 {
-    HWND box = GetActiveWindow();
-    if (!g_answer || g_answer->done || !box)
-        return;
-    char name[16] = {};
-    GetClassNameA(box, name, sizeof name);
-    if (std::string(name) != "#32770")
-        return;
-    KillTimer(nullptr, id);
-    g_answer->done = true;
-    if (g_answer->look)
-        g_answer->look(box);
-    for (UINT key : g_answer->keys) {
-        if (key == VK_SHIFT + 0x100) {
-            KeyWith(VK_SHIFT, VK_TAB);
-            continue;
-        }
-        Key(key);
-    }
+    int result = 0;
+    display_test::RunScript({[&] {
+                                HWND shown = GetActiveWindow();
+                                if (answer.look)
+                                    answer.look(shown);
+                                for (UINT key : answer.keys) {
+                                    if (key == VK_SHIFT + 0x100) {
+                                        KeyWith(VK_SHIFT, VK_TAB);
+                                        continue;
+                                    }
+                                    Key(key);
+                                }
+                            }},
+                            [&] { result = box(); });
+    return result;
 }
 
-int Ask(HWND owner, UINT type, Answer answer, const char* caption = "Question")
+int Ask(HWND owner, UINT type, const Answer& answer, const char* caption = "Question")
 {
-    g_answer = &answer;
-    SetTimer(nullptr, 0, 10, AnswerTimer);
-    int result = MessageBoxA(owner, "Is this the text?", caption, type);
-    g_answer = nullptr;
-    return result;
+    return Answering(answer, [&] { return MessageBoxA(owner, "Is this the text?", caption, type); });
 }
 
 TEST_F(MessageBoxes, KeysAnswerByTypeAndDefaultButton)
@@ -103,10 +96,8 @@ TEST_F(MessageBoxes, AnOwnerlessBoxIsCentredOnTheScreenAndCaptionedError)
                       GetWindowRect(box, &place);
                       caption = WindowText(box);
                   }};
-    g_answer = &answer;
-    SetTimer(nullptr, 0, 10, AnswerTimer);
-    EXPECT_EQ(MessageBoxA(nullptr, "Unable to load resource DLLs.", nullptr, MB_OK), IDOK);
-    g_answer = nullptr;
+    EXPECT_EQ(Answering(answer, [] { return MessageBoxA(nullptr, "Unable to load resource DLLs.", nullptr, MB_OK); }),
+              IDOK);
     EXPECT_EQ(caption, "Error");
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     EXPECT_LE(std::abs((place.left + place.right) / 2 - screenWidth / 2), 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/Controls/tests/ControlsTestSupport.h"
 #include "Platform/Win/User/Extensions.h"
 
@@ -47,14 +48,6 @@ protected:
     HWND m_parent = nullptr;
 };
 
-// Releases the left button from a timer once the modal tracking has begun.
-POINT g_releaseAt{};
-void CALLBACK ReleaseTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(nullptr, id);
-    InjectMouseButton(MouseButton::Left, false, g_releaseAt);
-}
-
 TEST_F(ScrollBars, PositionAndRangeRoundTrip)
 {
     HWND bar = MakeBar();
@@ -95,11 +88,14 @@ TEST_F(ScrollBars, HoldingAnArrowRepeatsUntilRelease)
     HWND bar = MakeBar();
     RECT r{};
     GetWindowRect(bar, &r);
-    g_releaseAt = POINT{r.left + 4, r.top + 8};
-    InjectMouseMove(g_releaseAt);
-    InjectMouseButton(MouseButton::Left, true, g_releaseAt);
-    SetTimer(nullptr, 0, 150, ReleaseTimer);
-    PumpUntilIdle();
+    const POINT arrow{r.left + 4, r.top + 8};
+    InjectMouseMove(arrow);
+    InjectMouseButton(MouseButton::Left, true, arrow);
+    // Let go inside the tracking loop once the arrow has repeated (the
+    // press's own code and three repeats), however slowly the loop runs.
+    display_test::RunScript({{[&] { InjectMouseButton(MouseButton::Left, false, arrow); },
+                              [&] { return Codes(m_parent).size() >= 4; }, "the arrow repeated, then the button let go"}},
+                            [] { PumpUntilIdle(); });
     std::vector<WORD> codes = Codes(m_parent);
     ASSERT_GE(codes.size(), 4u);
     EXPECT_EQ(codes.back(), SB_ENDSCROLL);

@@ -10,6 +10,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/GoldenPng.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/Gallery/Showcase.h"
 #include "tests/support/TempDir.h"
 
@@ -71,7 +72,6 @@ TEST_F(Golden, TheFixtureDialogInEachLook)
 }
 
 HWND g_owner = nullptr;
-std::string* g_popupShot = nullptr;
 
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -79,18 +79,6 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     if (gallery::AnswerOwnerDraw(message, lParam, &result))
         return result;
     return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void CALLBACK ShootPopup(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND popup = FindWindowA("#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup))
-        return;
-    KillTimer(nullptr, id);
-    UpdateWindow(popup);
-    if (g_popupShot)
-        display::SaveWindowPng(popup, *g_popupShot);
-    display::TypeKey(VK_ESCAPE);
 }
 
 TEST_F(Golden, AnOpenPopupOfOwnerDrawnItems)
@@ -104,11 +92,17 @@ TEST_F(Golden, AnOpenPopupOfOwnerDrawnItems)
     ASSERT_NE(g_owner, nullptr);
     SetForegroundWindow(g_owner);
     HMENU popup = gallery::MakeOwnerDrawnPopup();
-    std::string shot = m_dir.File("popup-live.png");
-    g_popupShot = &shot;
-    SetTimer(nullptr, 0, 10, ShootPopup);
-    EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 100, 100, 0, g_owner, nullptr), 0);
-    g_popupShot = nullptr;
+    const std::string shot = m_dir.File("popup-live.png");
+    BOOL chosen = -1;
+    display_test::RunScript({display_test::OnPopupMenu(
+                                [&](HWND shown) {
+                                    UpdateWindow(shown);
+                                    display::SaveWindowPng(shown, shot);
+                                    display::TypeKey(VK_ESCAPE);
+                                },
+                                "the popup shown, shot, then Escape")},
+                            [&] { chosen = TrackPopupMenu(popup, TPM_RETURNCMD, 100, 100, 0, g_owner, nullptr); });
+    EXPECT_EQ(chosen, 0);
     DestroyMenu(popup);
     ASSERT_TRUE(std::filesystem::exists(shot)) << "the popup was shot while it showed";
 

@@ -5,6 +5,7 @@
 
 #include "Platform/Com/Com.h"
 #include "Platform/DShow/DShow.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
 
 namespace frame_test {
@@ -201,32 +202,22 @@ TEST_F(CommandTable, MinimiseAndCloseGoThroughTheSystemCommands)
     EXPECT_FALSE(IsWindow(Frame()));
 }
 
-// What the timer saw of the about box before it cancelled it.
-struct SeenDialog {
-    HWND owner = nullptr;
-    BOOL ownerEnabled = TRUE;
-};
-SeenDialog g_seen;
-
-void CALLBACK CancelDialogWhenShown(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND dialog = FindWindowA("#32770", nullptr);
-    if (!dialog || !IsWindowVisible(dialog))
-        return;
-    KillTimer(nullptr, id);
-    g_seen.owner = GetWindow(dialog, GW_OWNER);
-    g_seen.ownerEnabled = IsWindowEnabled(g_seen.owner);
-    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-}
-
 TEST_F(CommandTable, TheAboutBoxIsModalOverTheFrame)
 {
     EnableFrame();
-    g_seen = {};
-    SetTimer(nullptr, 0, 10, CancelDialogWhenShown);
-    Command(165);
-    EXPECT_EQ(g_seen.owner, Frame());
-    EXPECT_FALSE(g_seen.ownerEnabled);
+    // What the step saw of the about box before it cancelled it.
+    HWND owner = nullptr;
+    BOOL ownerEnabled = TRUE;
+    auto dialogShown = [] { return display_test::ShownWindow("#32770", nullptr) != nullptr; };
+    auto lookAndCancel = [&] {
+        HWND dialog = display_test::ShownWindow("#32770", nullptr);
+        owner = GetWindow(dialog, GW_OWNER);
+        ownerEnabled = IsWindowEnabled(owner);
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    };
+    display_test::RunScript({{lookAndCancel, dialogShown, "the about box shown, then Cancel"}}, [&] { Command(165); });
+    EXPECT_EQ(owner, Frame());
+    EXPECT_FALSE(ownerEnabled);
     EXPECT_TRUE(IsWindowEnabled(Frame()));
     EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
 }

@@ -2,6 +2,9 @@
 // wizard, and a run of the wizard that the user cancels.
 
 #include <cstring>
+#include <string>
+
+#include "Platform/Display/testing/ScriptedSteps.h"
 
 #include "Win32/Produce/Wizard/ProduceWizSheet.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
@@ -33,17 +36,17 @@ TEST_F(ProduceWizard, ACancelledRunAnswersCancelAndKeepsTheSettings)
     MakeFrame();
     ProductionParams before;
     before.CopyFrom(document->GetProductionSettings()->GetParams());
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND active = ::GetActiveWindow();
-        char caption[64] = {};
-        ::GetWindowTextA(active, caption, sizeof caption);
+    // The caption is read while the wizard runs, with the resources it runs on.
+    auto wizardShown = [] {
         CString produce;
         produce.LoadString(CProduceWizSheet::kCaptionId);
-        if (std::string(caption) == std::string(produce))
-            ::SendMessageA(active, WM_COMMAND, IDCANCEL, 0);
-    });
-    EXPECT_EQ(RunProduceWizardSheet(frame), IDCANCEL);
-    KillTimer(nullptr, timer);
+        return display_test::WindowCaption(::GetActiveWindow()) == std::string(produce);
+    };
+    auto cancel = [] { ::SendMessageA(::GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); };
+    INT_PTR result = 0;
+    display_test::RunScript({{cancel, wizardShown, "the wizard shown, then Cancel"}},
+                            [&] { result = RunProduceWizardSheet(frame); });
+    EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(std::memcmp(&before, &document->GetProductionSettings()->GetParams(), sizeof before), 0);
     DestroyFrame();
 }
