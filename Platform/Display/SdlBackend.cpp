@@ -415,6 +415,12 @@ void SdlBackend::Impl::WaitForWork()
             Handle(event);
         return;
     }
+    // Events the server sent may already have been read from the connection
+    // by this thread's last requests; SDL takes them in now, and they are
+    // handled without waiting.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+        return;
     pollfd fds[2] = {{xConnection, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     if (poll(fds, 2, static_cast<int>(kIdleWaitMs)) > 0 && (fds[1].revents & POLLIN)) {
         uint64_t count = 0;

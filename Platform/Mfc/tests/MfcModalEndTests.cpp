@@ -328,13 +328,15 @@ public:
                 Event("menu returned " + std::to_string(chosen) + (::IsWindow(i.m_hWnd) ? "" : " under a gone dialog"));
             };
             const INT_PTR innerAnswer = inner.DoModal();
-            Event("inner returned " + std::to_string(innerAnswer) + (::IsWindow(o.m_hWnd) ? "" : " under a gone dialog"));
+            Event("inner returned " + std::to_string(innerAnswer) +
+                  (::IsWindow(o.m_hWnd) ? "" : " under a gone dialog"));
         };
         const INT_PTR outerAnswer = outer.DoModal();
         Event("outer returned " + std::to_string(outerAnswer));
         // A loop started while the thread ends answers at once.
         Event("a box after the end answered " + std::to_string(::MessageBoxA(m_hWnd, "More?", "Q", MB_OKCANCEL)));
-        Event(g_alive.count(this) && m_hWnd ? "the open handler returns with its window" : "the open handler lost its window");
+        Event(g_alive.count(this) && m_hWnd ? "the open handler returns with its window"
+                                            : "the open handler lost its window");
         return 0;
     }
     afx_msg LRESULT OnCloseHost(WPARAM, LPARAM)
