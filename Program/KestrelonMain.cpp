@@ -2,9 +2,12 @@
 // framework, which runs its start-up, message loop and shutdown. --help and
 // --version answer without starting. SIGINT, SIGTERM and SIGHUP, and the
 // KESTRELON_EXIT_AFTER_MS timer of unattended runs, ask the application to
-// end as its close box would; exit status 2 means the environment was
-// unusable.
+// end (CKestrelonApp::RequestEnd: whatever is open is cancelled, nothing is
+// asked or saved) and the status is 0. A display server that goes away
+// ends the program the same way, with the reason on stderr and status 1;
+// exit status 2 means the environment was unusable.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,17 @@ BOOL EndOnControlEvent(DWORD)
 {
     CKestrelonApp::RequestEnd();
     return TRUE;
+}
+
+// Why the display went away, written once before the flag is set.
+char g_displayLostReason[256];
+std::atomic<bool> g_displayLost{false};
+
+void EndOnDisplayLost(const char* reason)
+{
+    std::snprintf(g_displayLostReason, sizeof g_displayLostReason, "%s", reason);
+    g_displayLost = true;
+    CKestrelonApp::RequestEnd();
 }
 
 struct ExitAfterSetting {
@@ -107,6 +121,7 @@ int main(int argc, char** argv)
         return 2;
     }
     win::InstallCrashReport();
+    display::SetLostHandler(EndOnDisplayLost);
     std::optional<display::Backend> backend = display::StartChosen();
     if (!backend) {
         std::fprintf(stderr, "Kestrelon: the display cannot be opened (KESTRELON_DISPLAY=sdl)\n");
@@ -119,5 +134,10 @@ int main(int argc, char** argv)
     std::string commandLine = CommandLine(argc, argv);
     const int code = AfxWinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     display::Stop();
+    if (g_displayLost) {
+        std::fprintf(stderr, "Kestrelon: the display went away (%s); the program ended without saving.\n",
+                     g_displayLostReason);
+        return 1;
+    }
     return code;
 }

@@ -1,6 +1,10 @@
 #include "Platform/Display/Display.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -8,6 +12,7 @@
 
 #include "Platform/Display/Backends.h"
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/XErrors.h"
 #include "Platform/Win/Gdi/RectRegion.h"
 #include "Platform/Win/Kernel/System.h"
 
@@ -24,6 +29,8 @@ struct DisplayState {
     Backend current = Backend::Headless;
     detail::HeadlessBackend headless;
     std::unique_ptr<detail::SdlBackend> sdl;
+    // A back end whose server went away, kept as it is (see StopLocked).
+    std::unique_ptr<detail::SdlBackend> sdlOfLostServer;
     detail::Screen screen;
 };
 
@@ -32,6 +39,9 @@ DisplayState& State()
     static auto* state = new DisplayState; // the sdl thread may outlive static destruction at exit
     return *state;
 }
+
+std::atomic<LostHandler> g_lostHandler{nullptr};
+std::atomic<bool> g_lost{false};
 
 const char* Environment(const char* name)
 {
@@ -46,12 +56,33 @@ void StopLocked(DisplayState& state)
     win::user::SetDesktopHost(nullptr);
     if (state.sdl) {
         state.sdl->Stop();
-        state.sdl.reset();
+        // Its native windows cannot be closed on a server that is gone, and
+        // its threads may be parked inside it: it is left as it is.
+        if (g_lost)
+            state.sdlOfLostServer = std::move(state.sdl);
+        else
+            state.sdl.reset();
     }
     state.running = false;
 }
 
 } // namespace
+
+void detail::ReportDisplayLost(const char* reason)
+{
+    g_lost = true;
+    if (LostHandler handler = g_lostHandler.load()) {
+        handler(reason);
+        return;
+    }
+    std::fprintf(stderr, "display: %s\n", reason);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+void SetLostHandler(LostHandler handler) { g_lostHandler = handler; }
+
+bool Lost() { return g_lost; }
 
 const char* BackendName(Backend backend) { return backend == Backend::Sdl ? "sdl" : "headless"; }
 

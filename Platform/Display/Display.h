@@ -32,6 +32,19 @@ void Stop();
 bool IsRunning();
 Backend CurrentBackend();
 
+// The display server went away while the program ran (the X server ended,
+// the session closed): `handler` is called once, with a sentence that says
+// so, on a thread of the display's own that stops there for good. It may
+// only note the reason and ask the program to end (post a message); the
+// program then ends in order on its own thread: its windows are shown
+// nowhere any more, and Stop() leaves the display's threads alone. Without
+// a handler the process ends at once with the sentence on stderr and
+// status 1. Set it before starting the display.
+using LostHandler = void (*)(const char* reason);
+void SetLostHandler(LostHandler handler);
+// Whether the display server went away.
+bool Lost();
+
 // The screen, composed now.
 SIZE DesktopSize();
 // The colour (COLORREF) of a screen pixel; 0 outside the screen.

@@ -11,6 +11,14 @@
 // the program's windows to the window holding the capture; SDL holds the
 // pointer itself only while a button is down (its own capture then), so a
 // capture left set never locks up the user's desktop.
+//
+// On X the thread waits for the server's connection and a wake-up
+// descriptor of its own, never in SDL's event wait: SDL wakes that wait
+// from other threads by writing to the server, and then the program's
+// threads would meet a server that went away. So only this thread and the
+// clipboard's talk to the X server; when it goes (XErrors.h) the one that
+// finds out stops for good and the program is told, and Stop() leaves the
+// thread be.
 
 #include <SDL.h>
 
@@ -29,6 +37,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -290,6 +300,10 @@ struct SdlBackend::Impl {
     void ServeRequests();
     void ShowImageCursor(const win::user::IconImage& image);
     void Wake();
+    // Waits at most kIdleWaitMs for an event or a wake-up.
+    void WaitForWork();
+    // Finds the X connection SDL opened, so that WaitForWork can wait on it.
+    void FindXConnection();
     void UpdateScreenGeometry();
 
     // Bringing the native windows in line with the window system.
@@ -308,7 +322,13 @@ struct SdlBackend::Impl {
     NativeWindow* FindById(Uint32 id);
     HWND WindowUnderPointer(Uint32 id);
 
+    ~Impl();
+
     std::thread thread;
+    // On X: the server's connection, and the descriptor Wake() writes to;
+    // -1 when SDL's own wait is used.
+    int xConnection = -1;
+    int wakeFd = -1;
     // The clipboard's picture as the X selection, on a connection of its own.
     XPictureClipboard picture;
     std::atomic<bool> stop{false};
@@ -350,13 +370,62 @@ struct SdlBackend::Impl {
     std::string clipboardText;
 };
 
+SdlBackend::Impl::~Impl()
+{
+    if (wakeFd >= 0)
+        close(wakeFd);
+}
+
 void SdlBackend::Impl::Wake()
 {
     if (!running)
         return;
+    if (wakeFd >= 0) {
+        const uint64_t one = 1;
+        (void)!write(wakeFd, &one, sizeof one);
+        return;
+    }
     SDL_Event event{};
     event.type = wakeEvent;
     SDL_PushEvent(&event);
+}
+
+void SdlBackend::Impl::FindXConnection()
+{
+    // SDL names its connection only through a window: a hidden one, made
+    // and gone at once.
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (!probe)
+        return;
+    const int fd = XConnectionFdOf(probe);
+    NoteXWindowGone(XWindowOf(probe));
+    SDL_DestroyWindow(probe);
+    if (fd < 0)
+        return;
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd >= 0)
+        xConnection = fd;
+}
+
+void SdlBackend::Impl::WaitForWork()
+{
+    if (xConnection < 0) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kIdleWaitMs))
+            Handle(event);
+        return;
+    }
+    // Events the server sent may already have been read from the connection
+    // by this thread's last requests; SDL takes them in now, and they are
+    // handled without waiting.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+        return;
+    pollfd fds[2] = {{xConnection, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(kIdleWaitMs)) > 0 && (fds[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        (void)!read(wakeFd, &count, sizeof count);
+    }
 }
 
 bool SdlBackend::Impl::Open()
@@ -500,6 +569,7 @@ NativeWindow* SdlBackend::Impl::Make(const win::user::NativeWindowState& state)
         native->renderer = SDL_CreateRenderer(native->window, -1, SDL_RENDERER_SOFTWARE);
     if (madeFirst != XWindowOf(native->window))
         NoteXWindowGone(madeFirst);
+    NoteXWindowMade(XWindowOf(native->window));
     if (!native->renderer) {
         OutputDebugStringA((std::string("display: cannot draw in a window: ") + SDL_GetError() + "\n").c_str());
         return nullptr;
@@ -1034,16 +1104,16 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
         started->set_value(false);
         return;
     }
+    NoteDisplayThread();
     UpdateScreenGeometry();
+    FindXConnection();
     running = true;
     started->set_value(true);
-    while (!stop) {
+    while (!stop && !XConnectionLost()) {
+        WaitForWork();
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+        while (SDL_PollEvent(&event))
             Handle(event);
-            while (SDL_PollEvent(&event))
-                Handle(event);
-        }
         FollowFocusLoss();
         ServeRequests();
         if (dirty.exchange(false))
@@ -1060,7 +1130,10 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
         clipboardHasText = false;
         answered.notify_all();
     }
-    Close();
+    // A server that went away (the clipboard's connection found out first)
+    // is not spoken to again.
+    if (!XConnectionLost())
+        Close();
 }
 
 SdlBackend::SdlBackend() : m_impl(std::make_unique<Impl>()) {}
@@ -1086,7 +1159,11 @@ void SdlBackend::Stop()
     m_impl->picture.Stop();
     m_impl->stop = true;
     m_impl->Wake();
-    m_impl->thread.join();
+    // After the server went, the thread may be parked inside Xlib for good.
+    if (XConnectionLost())
+        m_impl->thread.detach();
+    else
+        m_impl->thread.join();
 }
 
 bool SdlBackend::NativeWindows() const { return true; }

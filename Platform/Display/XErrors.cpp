@@ -1,5 +1,5 @@
-// The X error filter of XErrors.h: a short memory of the windows the back
-// end destroyed, and the handler that consults it.
+// The X error filter of XErrors.h: the windows the back end holds, the
+// handler that consults them, and the handler of a lost connection.
 
 #include "Platform/Display/XErrors.h"
 
@@ -7,8 +7,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
-#include <array>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -16,21 +18,19 @@ namespace display::detail {
 
 namespace {
 
-// Resource ids of one connection are handed out in increasing order, so the
-// last few windows destroyed are all that late errors can be about.
-constexpr size_t kRemembered = 64;
-
 std::mutex g_lock;
-std::array<unsigned long, kRemembered> g_gone{};
-size_t g_next = 0;
+std::set<unsigned long> g_live;
 XErrorHandler g_previous = nullptr;
+XIOErrorHandler g_previousIo = nullptr;
 bool g_installed = false;
 std::set<Display*> g_quiet;
+std::atomic<bool> g_lost{false};
+thread_local bool t_displayThread = false;
 
-bool WasGone(unsigned long window)
+bool IsLive(unsigned long window)
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    return window != 0 && std::find(g_gone.begin(), g_gone.end(), window) != g_gone.end();
+    return g_live.count(window) != 0;
 }
 
 bool IsQuiet(Display* display)
@@ -41,7 +41,7 @@ bool IsQuiet(Display* display)
 
 int FilterErrors(Display* display, XErrorEvent* error)
 {
-    if ((error->error_code == BadWindow && WasGone(error->resourceid)) || IsQuiet(display))
+    if ((error->error_code == BadWindow && !IsLive(error->resourceid)) || IsQuiet(display))
         return 0;
     XErrorHandler previous = nullptr;
     {
@@ -49,6 +49,27 @@ int FilterErrors(Display* display, XErrorEvent* error)
         previous = g_previous;
     }
     return previous ? previous(display, error) : 0;
+}
+
+// Xlib calls this with the display unlocked and ends the process when it
+// returns, so it never returns.
+int ConnectionLost(Display* display)
+{
+    if (!g_lost.exchange(true)) {
+        char reason[256];
+        const char* name = display ? DisplayString(display) : nullptr;
+        std::snprintf(reason, sizeof reason, "the connection to the X server \"%s\" was lost",
+                      name && *name ? name : "?");
+        ReportDisplayLost(reason);
+    }
+    if (t_displayThread) {
+        // Woken only by signals, which the console layer's own thread takes.
+        for (;;)
+            pause();
+    }
+    static constexpr char kElsewhere[] = "display: the X server went away under a thread outside the display\n";
+    (void)!write(STDERR_FILENO, kElsewhere, sizeof kElsewhere - 1);
+    _exit(1);
 }
 
 } // namespace
@@ -59,6 +80,7 @@ void InstallXErrorFilter()
     if (g_installed)
         return;
     g_previous = XSetErrorHandler(FilterErrors);
+    g_previousIo = XSetIOErrorHandler(ConnectionLost);
     g_installed = true;
 }
 
@@ -67,14 +89,25 @@ void RemoveXErrorFilter()
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_installed)
         return;
+    // Once the server went, parked threads may still be inside Xlib: the
+    // handlers stay.
+    if (g_lost)
+        return;
     // A handler set since may hand errors on to this one: it stays then.
     XErrorHandler current = XSetErrorHandler(g_previous);
+    XIOErrorHandler currentIo = XSetIOErrorHandler(g_previousIo);
+    if (currentIo != ConnectionLost)
+        XSetIOErrorHandler(currentIo);
     if (current == FilterErrors) {
         g_installed = false;
         return;
     }
     XSetErrorHandler(current);
 }
+
+void NoteDisplayThread() { t_displayThread = true; }
+
+bool XConnectionLost() { return g_lost; }
 
 unsigned long XWindowOf(SDL_Window* window)
 {
@@ -83,6 +116,15 @@ unsigned long XWindowOf(SDL_Window* window)
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return 0;
     return info.info.x11.window;
+}
+
+int XConnectionFdOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return -1;
+    return ConnectionNumber(info.info.x11.display);
 }
 
 bool QueryXPointer(SDL_Window* window, int& x, int& y)
@@ -124,13 +166,18 @@ void NoteQuietConnection(Display* display, bool quiet)
         g_quiet.erase(display);
 }
 
-void NoteXWindowGone(unsigned long window)
+void NoteXWindowMade(unsigned long window)
 {
     if (!window)
         return;
     std::lock_guard<std::mutex> guard(g_lock);
-    g_gone[g_next] = window;
-    g_next = (g_next + 1) % kRemembered;
+    g_live.insert(window);
+}
+
+void NoteXWindowGone(unsigned long window)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_live.erase(window);
 }
 
 } // namespace display::detail

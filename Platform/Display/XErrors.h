@@ -1,14 +1,15 @@
 #pragma once
 // What the sdl back end asks of Xlib when SDL talks to an X server.
 //
-// SDL wakes its event wait from another thread by sending an event to one of
-// its windows over a second connection; a window destroyed meanwhile turns
-// that request into a BadWindow error, and Xlib's default error handler ends
-// the process for it. While the filter is installed, BadWindow errors about
-// windows the back end has destroyed (or is destroying) are dropped and every
-// other error goes on to the handler that was installed before. Errors are
-// handled on whichever thread reads them, so every call here may come from
-// any thread.
+// A request naming a window that went meanwhile fails with BadWindow, and
+// Xlib's default error handler ends the process for it: SDL wakes its event
+// wait by sending an event to one of its windows, which may be going, and it
+// asks where a window's parent lies, which is the window manager's frame
+// that the manager may destroy at any time. While the filter is installed,
+// BadWindow errors about any window but those the back end holds (noted as
+// made and not yet as gone) are dropped, and every other error goes on to
+// the handler that was installed before. Errors are handled on whichever
+// thread reads them, so every call here may come from any thread.
 
 struct SDL_Window;
 struct _XDisplay;
@@ -17,12 +18,37 @@ namespace display::detail {
 
 // Installs the filter once; install it before SDL's video starts, so that
 // SDL's own handler (which it restores on quitting) hands errors on to it.
+// The connection-lost handler below is installed with it.
 void InstallXErrorFilter();
-// Puts the handler found at installation back, unless another was set since.
+// Puts the handlers found at installation back, unless others were set since.
 void RemoveXErrorFilter();
+
+// The X server going away (it ended, the session closed) is a fatal I/O
+// error of every connection, which Xlib reports on whichever thread next
+// uses one and then ends the process with exit(), static destructors
+// running under the program's threads. Instead the first such error
+// reports the loss once (ReportDisplayLost, Display.cpp) and the thread
+// that met it never comes back from Xlib: a thread of the back end's own
+// (NoteDisplayThread) parks for good, holding none of the back end's locks,
+// and the program ends in order on its own thread, leaving those threads
+// detached. The back end keeps the program's other threads away from the
+// X server, so no other thread meets it; one that did would end the
+// process at once with the report and status 1, never with exit().
+void NoteDisplayThread();
+// Whether a connection to the X server was lost.
+bool XConnectionLost();
+// Tells the program once (Display.h's lost handler), on the thread that
+// found out; Display.cpp has it. Safe to call from an Xlib error handler.
+void ReportDisplayLost(const char* reason);
 // The X window (XID) behind an SDL window; 0 when SDL does not use X.
 unsigned long XWindowOf(SDL_Window* window);
-// The X window is being destroyed: errors about it are dropped from now on.
+// The file descriptor of the X connection behind an SDL window, which
+// becomes readable when the server sends something; -1 when SDL does not
+// use X.
+int XConnectionFdOf(SDL_Window* window);
+// The X window of a native window the back end made, and the same going:
+// errors about it are dropped from then on.
+void NoteXWindowMade(unsigned long window);
 void NoteXWindowGone(unsigned long window);
 // Every error of a connection of the back end's own (whose requests name
 // other clients' windows, which may go at any time) is dropped while it is

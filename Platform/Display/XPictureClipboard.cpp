@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/XErrors.h"
@@ -321,15 +322,19 @@ bool XPictureClipboard::Impl::HandleEvents()
 
 void XPictureClipboard::Impl::Run(std::vector<BYTE> dib)
 {
+    // Nothing of the server is asked under the lock: a server that went
+    // away keeps this thread for good (XErrors.h), never the lock with it.
+    NoteDisplayThread();
     bool go = Open();
     if (go) {
         forms = FormsOf(dib);
-        go = TakeSelection();
+        TakeSelection();
     }
     while (go) {
         XFlush(display);
-        const bool ours = HandleEvents();
+        const bool ours = HandleEvents() && held;
         XFlush(display);
+        std::optional<std::vector<BYTE>> next;
         {
             // Whether to go on is decided under the lock that Offer takes,
             // so that a picture offered now is never dropped.
@@ -337,21 +342,25 @@ void XPictureClipboard::Impl::Run(std::vector<BYTE> dib)
             char drained[64];
             while (read(wake[0], drained, sizeof drained) > 0) {
             }
-            if (withdraw) {
+            if (withdraw)
                 go = false;
-            } else if (pending) {
-                forms = FormsOf(*pending);
-                pending.reset();
-                transfers.clear();
-                go = TakeSelection();
-            } else if (!ours) {
+            else if (pending)
+                next = std::exchange(pending, std::nullopt);
+            else if (!ours)
                 go = false;
-            }
             if (!go) {
                 running = false;
                 owning = false;
                 break;
             }
+        }
+        if (next) {
+            forms = FormsOf(*next);
+            transfers.clear();
+            // Refused, the selection is not ours at the next turn, where a
+            // picture offered meanwhile is still taken.
+            TakeSelection();
+            continue;
         }
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
         poll(fds, 2, 1000);
@@ -375,7 +384,12 @@ XPictureClipboard::XPictureClipboard() : m_impl(std::make_unique<Impl>())
 void XPictureClipboard::Stop()
 {
     Withdraw();
-    if (m_impl->thread.joinable())
+    if (!m_impl->thread.joinable())
+        return;
+    // After the server went, the thread may be parked inside Xlib for good.
+    if (XConnectionLost())
+        m_impl->thread.detach();
+    else
         m_impl->thread.join();
 }
 

@@ -88,6 +88,15 @@ INT_PTR CDialog::DoModal()
             } else {
                 const bool idleMessages = !(GetStyle() & DS_NOIDLEMSG);
                 LPARAM idleCount = 0;
+                // Cancelled from outside (the program ends), the dialog is
+                // told its Cancel button was pressed, as Escape tells it.
+                loop.m_cancelResult = IDCANCEL;
+                loop.m_cancel = [made] {
+                    HWND cancel = ::GetDlgItem(made, IDCANCEL);
+                    if (::IsWindow(made) && (!cancel || ::IsWindowEnabled(cancel)))
+                        ::SendMessageA(made, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                       reinterpret_cast<LPARAM>(cancel));
+                };
                 loop.m_filter = [this, &idleCount](MSG& msg) {
                     if (msg.message != WM_KICKIDLE)
                         idleCount = 0;

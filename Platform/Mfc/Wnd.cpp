@@ -1,9 +1,11 @@
 #include "Platform/Mfc/Wnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Platform/Mfc/AfxCmn.h"
 #include "Platform/Mfc/AfxControls.h"
@@ -34,9 +36,69 @@ public:
 
 HINSTANCE ProgramInstance() { return ::GetModuleHandleA(nullptr); }
 
+// A window can be destroyed while one of its handlers still runs further up
+// the stack (the handler opened a menu or a dialog, and something handled
+// meanwhile destroyed the window and its parent). The handler goes on after
+// its loop returns and uses its object, and through it the objects around
+// it, which the windows' PostNcDestroy may have deleted. So while a handler
+// of a destroyed window runs, every PostNcDestroy of the thread waits, and
+// runs in order once the last such handler has returned. The handler finds
+// its object detached (m_hWnd null), never freed.
+struct HandlerFrame {
+    HWND window;
+    bool windowGone;
+};
+thread_local std::vector<HandlerFrame> t_handlers; // innermost last
+thread_local std::vector<CWnd*> t_deferredPostNcDestroy;
+
+bool HandlerOfGoneWindowRuns()
+{
+    return std::any_of(t_handlers.begin(), t_handlers.end(), [](const HandlerFrame& f) { return f.windowGone; });
+}
+
+// PostNcDestroy now, or when no handler of a destroyed window runs any more.
+void PostNcDestroySafely(CWnd* pWnd)
+{
+    if (HandlerOfGoneWindowRuns()) {
+        t_deferredPostNcDestroy.push_back(pWnd);
+        return;
+    }
+    pWnd->PostNcDestroy();
+}
+
+void RunDeferredPostNcDestroy()
+{
+    while (!t_deferredPostNcDestroy.empty() && !HandlerOfGoneWindowRuns()) {
+        CWnd* pWnd = t_deferredPostNcDestroy.front();
+        t_deferredPostNcDestroy.erase(t_deferredPostNcDestroy.begin());
+        pWnd->PostNcDestroy();
+    }
+}
+
+class HandlerScope {
+public:
+    explicit HandlerScope(HWND hWnd, UINT nMsg)
+    {
+        // The window's handlers still running learn that it goes.
+        if (nMsg == WM_NCDESTROY)
+            for (HandlerFrame& frame : t_handlers)
+                if (frame.window == hWnd)
+                    frame.windowGone = true;
+        t_handlers.push_back(HandlerFrame{hWnd, false});
+    }
+    ~HandlerScope()
+    {
+        t_handlers.pop_back();
+        RunDeferredPostNcDestroy();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
+
 // The window's object answers the message as its window procedure would.
 LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
+    HandlerScope handler(hWnd, nMsg);
     AFX_THREAD_STATE* state = AfxGetThreadState();
     const MSG saved = state->lastSentMsg;
     state->lastSentMsg = MSG{hWnd, nMsg, wParam, lParam, 0, {0, 0}};
@@ -60,7 +122,7 @@ LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
     if (nMsg == WM_NCDESTROY) {
         if (CWnd* still = CWnd::FromHandlePermanent(hWnd)) {
             still->Detach();
-            still->PostNcDestroy();
+            PostNcDestroySafely(still);
         }
     }
     return result;
@@ -328,6 +390,8 @@ HWND CWnd::UnsubclassWindow()
 
 CWnd::~CWnd()
 {
+    // An object deleted by its owner while its PostNcDestroy waited.
+    std::erase(t_deferredPostNcDestroy, this);
     if (!m_hWnd)
         return;
     // Destroying reaches OnNcDestroy, which detaches; PostNcDestroy is
@@ -441,6 +505,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The window went while a handler of it still ran.
+    if (!m_hWnd)
+        return 0;
     if (m_pfnSuper)
         return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
     return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
@@ -705,7 +772,7 @@ void CWnd::OnNcDestroy()
         ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     m_pfnSuper = nullptr;
     Detach();
-    PostNcDestroy();
+    PostNcDestroySafely(this);
 }
 
 // Wrappers.

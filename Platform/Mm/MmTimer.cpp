@@ -25,9 +25,20 @@ struct Timer {
     std::thread thread;
 };
 
-std::mutex g_timersLock;
-std::map<UINT, std::shared_ptr<Timer>> g_timers;
-UINT g_nextId = 1;
+// The running timers. Never destroyed: a timer still running when the
+// process ends keeps its thread, which a destroyed table would take with it
+// (a joinable thread destroyed ends the process with std::terminate).
+struct Timers {
+    std::mutex lock;
+    std::map<UINT, std::shared_ptr<Timer>> running;
+    UINT nextId = 1;
+};
+
+Timers& AllTimers()
+{
+    static auto* timers = new Timers;
+    return *timers;
+}
 
 void Fire(const Timer& timer)
 {
@@ -62,11 +73,12 @@ void Run(std::shared_ptr<Timer> timer)
     lock.unlock();
     if (!(timer->flags & TIME_PERIODIC)) {
         // A one-shot timer is gone once it fired.
-        std::lock_guard<std::mutex> guard(g_timersLock);
-        auto it = g_timers.find(timer->id);
-        if (it != g_timers.end() && it->second == timer) {
+        Timers& timers = AllTimers();
+        std::lock_guard<std::mutex> guard(timers.lock);
+        auto it = timers.running.find(timer->id);
+        if (it != timers.running.end() && it->second == timer) {
             it->second->thread.detach();
-            g_timers.erase(it);
+            timers.running.erase(it);
         }
     }
 }
@@ -82,11 +94,12 @@ UINT timeSetEvent(UINT delay, UINT, LPTIMECALLBACK callback, DWORD_PTR user, UIN
     timer->callback = callback;
     timer->user = user;
     timer->flags = flags;
-    std::lock_guard<std::mutex> guard(g_timersLock);
-    timer->id = g_nextId++;
-    if (g_nextId == 0)
-        g_nextId = 1;
-    g_timers[timer->id] = timer;
+    Timers& timers = AllTimers();
+    std::lock_guard<std::mutex> guard(timers.lock);
+    timer->id = timers.nextId++;
+    if (timers.nextId == 0)
+        timers.nextId = 1;
+    timers.running[timer->id] = timer;
     timer->thread = std::thread(Run, timer);
     return timer->id;
 }
@@ -95,12 +108,13 @@ MMRESULT timeKillEvent(UINT timerId)
 {
     std::shared_ptr<Timer> timer;
     {
-        std::lock_guard<std::mutex> guard(g_timersLock);
-        auto it = g_timers.find(timerId);
-        if (it == g_timers.end())
+        Timers& timers = AllTimers();
+        std::lock_guard<std::mutex> guard(timers.lock);
+        auto it = timers.running.find(timerId);
+        if (it == timers.running.end())
             return TIMERR_NOCANDO;
         timer = it->second;
-        g_timers.erase(it);
+        timers.running.erase(it);
     }
     {
         std::lock_guard<std::mutex> guard(timer->lock);

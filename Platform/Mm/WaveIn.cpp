@@ -67,9 +67,15 @@ struct InputDevice {
     std::thread thread;
 };
 
-win::HandleTable<InputDevice> g_inputs{win::HandleKind::WaveIn};
+// Never destroyed: an input still open when the process ends keeps its
+// thread running.
+win::HandleTable<InputDevice>& Inputs()
+{
+    static auto* inputs = new win::HandleTable<InputDevice>(win::HandleKind::WaveIn);
+    return *inputs;
+}
 
-std::shared_ptr<InputDevice> Find(HWAVEIN handle) { return g_inputs.Find(handle); }
+std::shared_ptr<InputDevice> Find(HWAVEIN handle) { return Inputs().Find(handle); }
 
 void Notify(InputDevice& device, UINT message, DWORD_PTR param)
 {
@@ -258,7 +264,7 @@ MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, const WAVEFORMATEX* format,
         // Paused until waveInStart; SDL converts to the asked format.
         device->sdl = SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
     }
-    device->handle = g_inputs.Add<HWAVEIN>(device);
+    device->handle = Inputs().Add<HWAVEIN>(device);
     if (!device->handle) {
         if (device->sdl)
             SDL_CloseAudioDevice(device->sdl);
@@ -284,7 +290,7 @@ MMRESULT waveInClose(HWAVEIN handle)
         device->closing = true;
         ++device->generation;
     }
-    g_inputs.Remove(handle);
+    Inputs().Remove(handle);
     device->wake.notify_all();
     if (device->thread.joinable())
         device->thread.join();

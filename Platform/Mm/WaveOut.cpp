@@ -54,10 +54,15 @@ struct WaveDevice {
 
 // The open devices. A call holds its device while it works, so a close on
 // another thread (the program's streaming threads close what they play)
-// never frees a device under it.
-win::HandleTable<WaveDevice> g_devices{win::HandleKind::WaveOut};
+// never frees a device under it. Never destroyed: a device still open when
+// the process ends keeps its thread running.
+win::HandleTable<WaveDevice>& Devices()
+{
+    static auto* devices = new win::HandleTable<WaveDevice>(win::HandleKind::WaveOut);
+    return *devices;
+}
 
-std::shared_ptr<WaveDevice> Find(HWAVEOUT handle) { return g_devices.Find(handle); }
+std::shared_ptr<WaveDevice> Find(HWAVEOUT handle) { return Devices().Find(handle); }
 
 bool SoundCardAnswers()
 {
@@ -220,7 +225,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT deviceId, const WAVEFORMATEX* forma
         if (device->sdl)
             SDL_PauseAudioDevice(device->sdl, 0);
     }
-    device->handle = g_devices.Add<HWAVEOUT>(device);
+    device->handle = Devices().Add<HWAVEOUT>(device);
     if (!device->handle) {
         if (device->sdl)
             SDL_CloseAudioDevice(device->sdl);
@@ -248,7 +253,7 @@ MMRESULT waveOutClose(HWAVEOUT handle)
         device->closing = true;
         ++device->generation;
     }
-    g_devices.Remove(handle);
+    Devices().Remove(handle);
     device->wake.notify_all();
     if (device->thread.joinable())
         device->thread.join();

@@ -8,6 +8,7 @@
 #include "Platform/Outside/DirectDraw/DirectDraw.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
 #include "Platform/Win/User/DisplayModes.h"
+#include "Platform/Win/User/ModalLoop.h"
 #include "Win32/CapLib/Core/CaptureBoardDlg.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/DV/DVControlPanel.h"
@@ -475,6 +476,10 @@ BOOL CVideoOutputPanel::WaitBetweenAttempts()
 {
     for (int step = 0; step < kWaitSteps; ++step) {
         g_pause(kWaitStep);
+        // The program asked to end gives up the attempts, as the close
+        // button does.
+        if (win::ModalLoop::Ending())
+            return FALSE;
         MSG message;
         while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {

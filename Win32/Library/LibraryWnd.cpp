@@ -135,7 +135,7 @@ CLibraryWnd::~CLibraryWnd()
     m_pAudioPlayer = nullptr;
     delete m_pItemView;
     m_pItemView = nullptr;
-    if (!m_strLibraryPath.IsEmpty())
+    if (m_bSaveOnClose && !m_strLibraryPath.IsEmpty())
         SaveLibraryFile(m_strLibraryPath);
     DeleteCategories();
     if (m_hConversionSemaphore)

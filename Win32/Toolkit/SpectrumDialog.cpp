@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Platform/Win/User/ModalLoop.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/ToolDialogHost.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -556,34 +557,27 @@ void KLSpectrumDialog::OnEyedropper()
 
 void KLSpectrumDialog::PickFromPreview()
 {
-    for (;;) {
-        MSG msg{};
-        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::WaitMessage();
-            continue;
-        }
-        if (msg.message == WM_QUIT) {
-            // The quit belongs to the loop outside; it ends this one too.
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
+    // A modal loop of its own, so that ending the thread's loops (the
+    // program is asked to end) ends the pick too, with no colour taken.
+    win::ModalLoop loop(nullptr);
+    loop.m_filter = [this, &loop](MSG& msg) {
         if (msg.message == WM_LBUTTONDOWN) {
             POINT click{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
             ::ClientToScreen(msg.hwnd, &click);
             COLORREF mean = 0;
             if (ReadScreenPatch(click, mean))
                 ShowColour(mean);
-            return;
+            loop.End(1);
+            return true;
         }
         if (msg.message == WM_PAINT) {
             ::DispatchMessageA(&msg);
-            return;
+            loop.End(0);
+            return true;
         }
-        if (IsInput(msg.message))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+        return IsInput(msg.message);
+    };
+    loop.Run(nullptr, 0);
 }
 
 bool KLSpectrumDialog::ReadScreenPatch(POINT screen, COLORREF& mean)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Platform/Win/User/ModalLoop.h"
 #include "Platform/Win/User/User.h"
 
 namespace {
@@ -69,6 +70,10 @@ int PumpModalMessages(HWND hWatched, BOOL bPoll)
     for (;;) {
         MainWindowCloseState main = GetMainWindowCloseState();
         if (main.hWnd && main.bClosePending)
+            return kPumpAbort;
+        // The program is asked to end: the work stops as its cancel does,
+        // and the end goes on once it has unwound.
+        if (win::ModalLoop::Ending())
             return kPumpAbort;
 
         MSG msg{};

@@ -31,8 +31,10 @@ MainWindowCloseState GetMainWindowCloseState();
 //
 // kPumpCancel: the Escape key was pressed (WM_KEYDOWN or WM_CHAR of
 // Escape). kPumpAbort: WM_QUIT arrived (it is posted again, so that the
-// main loop ends too) or the main window has a close pending (checked
-// before each message is taken, so no message is lost to it).
+// main loop ends too), the main window has a close pending, or the thread
+// is ending its modal loops (win::ModalLoop::Ending: the program is asked
+// to end); the last two are checked before each message is taken, so no
+// message is lost to them.
 //
 // While it runs, presses of mouse buttons and keys, dropped files and
 // presses in the client area or menu bar of a window are dropped unless

@@ -842,8 +842,9 @@ INT_PTR RunPropertySheet(LPCPROPSHEETHEADERA header, int* endButton)
         SetPropA(window, kOwnedProperty, sheet.release());
         return reinterpret_cast<INT_PTR>(window);
     }
+    // Cancelled from outside, a sheet answers as its Cancel button does.
     const INT_PTR result = controls::DialogBoxFromBytes(nullptr, builder.Data(), builder.Size(), header->hwndParent,
-                                                        SheetProc, reinterpret_cast<LPARAM>(kept));
+                                                        SheetProc, reinterpret_cast<LPARAM>(kept), 0);
     if (endButton)
         *endButton = kept->endButton ? kept->endButton : IDCANCEL;
     if (result < 0)

@@ -790,7 +790,7 @@ BOOL Run(LPOPENFILENAMEA ofn, bool save)
     b.Control("Cancel", IDCANCEL, kButtonAtom, child | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 10, 10);
     b.Control("", static_cast<WORD>(kGripId), kScrollBarAtom, child | SBS_SIZEGRIP, 0, 0, 10, 10);
     const INT_PTR result = controls::DialogBoxFromBytes(nullptr, b.Data(), b.Size(), ofn->hwndOwner, FileDialogProc,
-                                                        reinterpret_cast<LPARAM>(&fd));
+                                                        reinterpret_cast<LPARAM>(&fd), FALSE);
     if (result < 0) {
         LastCommonDialogError() = CDERR_DIALOGFAILURE;
         return FALSE;

@@ -334,13 +334,13 @@ BOOL ChooseFontA(LPCHOOSEFONTA cf)
             return FALSE;
         }
         result = controls::DialogBoxFromBytes(cf->hInstance, bytes.data, bytes.size, cf->hwndOwner, FontDialogProc,
-                                              reinterpret_cast<LPARAM>(&fd));
+                                              reinterpret_cast<LPARAM>(&fd), FALSE);
     } else {
         DialogTemplateBuilder b(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 230, 141,
                                 "Font");
         BuildTemplate(b);
         result = controls::DialogBoxFromBytes(nullptr, b.Data(), b.Size(), cf->hwndOwner, FontDialogProc,
-                                              reinterpret_cast<LPARAM>(&fd));
+                                              reinterpret_cast<LPARAM>(&fd), FALSE);
     }
     if (result < 0) {
         error = CDERR_DIALOGFAILURE;

@@ -250,7 +250,10 @@ size_t TemplateSize(HINSTANCE instance, const void* address)
     return holding ? holding.size : kUnboundedTemplateLimit;
 }
 
-INT_PTR RunModal(HWND dialog, HWND owner)
+// Cancelled from outside the loop (ModalLoop::EndAll), a dialog is told its
+// Cancel button was pressed, as Escape tells it, and answers `cancelResult`
+// when it does not end itself.
+INT_PTR RunModal(HWND dialog, HWND owner, INT_PTR cancelResult)
 {
     DialogState* state = DialogStateOf(dialog);
     ModalLoop loop(owner);
@@ -259,6 +262,12 @@ INT_PTR RunModal(HWND dialog, HWND owner)
         result = state->result;
     } else {
         const bool idleMessages = !(GetWindowLongA(dialog, GWL_STYLE) & DS_NOIDLEMSG);
+        loop.m_cancelResult = cancelResult;
+        loop.m_cancel = [dialog] {
+            HWND cancel = GetDlgItem(dialog, IDCANCEL);
+            if (IsWindow(dialog) && (!cancel || IsWindowEnabled(cancel)))
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        };
         loop.m_filter = [dialog](MSG& msg) { return IsDialogMessageA(dialog, &msg) != FALSE; };
         loop.m_idle = [dialog, owner, idleMessages] {
             if (idleMessages && owner && IsWindow(owner))
@@ -340,7 +349,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
         return -1;
     HWND owner = OwnerOf(parent);
     HWND dialog = CreateFromBytes(instance, bytes.data, bytes.size, owner, proc, param, true);
-    return dialog ? RunModal(dialog, owner) : -1;
+    return dialog ? RunModal(dialog, owner, IDCANCEL) : -1;
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND parent, DLGPROC proc,
@@ -353,7 +362,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     HWND owner = OwnerOf(parent);
     HWND dialog = CreateFromBytes(instance, dialogTemplate, TemplateSize(instance, dialogTemplate), owner, proc,
                                   param, true);
-    return dialog ? RunModal(dialog, owner) : -1;
+    return dialog ? RunModal(dialog, owner, IDCANCEL) : -1;
 }
 
 HWND win::controls::CreateDialogFromDescription(HINSTANCE instance, const DialogDescription& description, HWND parent,
@@ -373,11 +382,11 @@ void win::controls::MakeChildPage(DialogDescription& d)
 }
 
 INT_PTR win::controls::DialogBoxFromBytes(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc,
-                                          LPARAM param)
+                                          LPARAM param, INT_PTR cancelResult)
 {
     HWND owner = OwnerOf(parent);
     HWND dialog = CreateFromBytes(instance, data, size, owner, proc, param, true);
-    return dialog ? RunModal(dialog, owner) : -1;
+    return dialog ? RunModal(dialog, owner, cancelResult) : -1;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result)

@@ -8,8 +8,11 @@
 
 namespace win::controls {
 
-// A modal dialog from template bytes of a known size.
-INT_PTR DialogBoxFromBytes(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc, LPARAM param);
+// A modal dialog from template bytes of a known size. `cancelResult` is what
+// it answers when its loop is cancelled from outside (ModalLoop::EndAll)
+// and its Cancel command did not end it.
+INT_PTR DialogBoxFromBytes(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc, LPARAM param,
+                           INT_PTR cancelResult = IDCANCEL);
 // A modeless dialog from a template already read (and maybe changed), for
 // layers that adjust a template before building it (property pages).
 HWND CreateDialogFromDescription(HINSTANCE instance, const DialogDescription& description, HWND parent, DLGPROC proc,

@@ -25,16 +25,19 @@ struct ButtonSpec {
 struct BoxType {
     int count;
     ButtonSpec buttons[3];
+    // The answer of a box ended from outside (the program is asked to end):
+    // the one that goes no further.
+    int cancelAnswer;
 };
 
 // MB_OK .. MB_RETRYCANCEL, left to right.
 constexpr BoxType kTypes[] = {
-    {1, {{IDOK, "OK"}, {0, nullptr}, {0, nullptr}}},
-    {2, {{IDOK, "OK"}, {IDCANCEL, "Cancel"}, {0, nullptr}}},
-    {3, {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}}},
-    {3, {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}},
-    {2, {{IDYES, "&Yes"}, {IDNO, "&No"}, {0, nullptr}}},
-    {2, {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}, {0, nullptr}}},
+    {1, {{IDOK, "OK"}, {0, nullptr}, {0, nullptr}}, IDOK},
+    {2, {{IDOK, "OK"}, {IDCANCEL, "Cancel"}, {0, nullptr}}, IDCANCEL},
+    {3, {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}}, IDABORT},
+    {3, {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}, IDCANCEL},
+    {2, {{IDYES, "&Yes"}, {IDNO, "&No"}, {0, nullptr}}, IDNO},
+    {2, {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}, {0, nullptr}}, IDCANCEL},
 };
 
 struct BoxIcon {
@@ -223,6 +226,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     builder.Font(8, "MS Shell Dlg");
     MessageBeep(type & MB_ICONMASK);
     INT_PTR answer = DialogBoxFromBytes(nullptr, builder.Data(), builder.Size(), owner, MessageBoxProc,
-                                        reinterpret_cast<LPARAM>(&box));
+                                        reinterpret_cast<LPARAM>(&box), TypeOf(type).cancelAnswer);
     return answer < 0 ? 0 : static_cast<int>(answer);
 }

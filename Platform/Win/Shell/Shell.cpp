@@ -23,6 +23,7 @@
 #include "Platform/Win/Shell/Shell.h"
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Win/User/ModalLoop.h"
 
 extern char** environ;
 
@@ -428,26 +429,36 @@ BOOL DragDetect(HWND window, POINT point)
     if (!(GetKeyState(VK_LBUTTON) & 0x8000))
         return FALSE;
     SetCapture(window);
-    BOOL dragged = FALSE;
-    MSG msg;
-    while (GetCapture() == window && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    // A modal loop of its own, so that ending the thread's loops (the
+    // program is asked to end) ends it too: no drag then.
+    win::ModalLoop loop(nullptr);
+    loop.m_filter = [&](MSG& msg) {
+        if (GetCapture() != window) {
+            loop.End(FALSE);
+            return false;
+        }
         if (msg.message == WM_MOUSEMOVE) {
             POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
             ClientToScreen(msg.hwnd, &at);
-            if (!PtInRect(&zone, at)) {
-                dragged = TRUE;
-                break;
-            }
-        } else if (msg.message == WM_LBUTTONUP || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)) {
-            break;
-        } else if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        } else if (msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST) {
-            if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST)
-                DispatchMessageA(&msg);
+            if (!PtInRect(&zone, at))
+                loop.End(TRUE);
+            return true;
         }
-    }
+        if (msg.message == WM_LBUTTONUP || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)) {
+            loop.End(FALSE);
+            return true;
+        }
+        // Other mouse and key input goes nowhere while the button is held.
+        return (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+               (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST);
+    };
+    // A capture taken away by a message handled meanwhile ends the wait.
+    loop.m_idle = [&] {
+        if (GetCapture() != window)
+            loop.End(FALSE);
+    };
+    loop.m_cancelResult = FALSE;
+    const BOOL dragged = static_cast<BOOL>(loop.Run(window, FALSE));
     if (GetCapture() == window)
         ReleaseCapture();
     return dragged;

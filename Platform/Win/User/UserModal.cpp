@@ -1,4 +1,7 @@
-// The modal loop base of dialogs, message boxes, menus and frame drags.
+// The modal loop base of dialogs, message boxes, menus and frame drags, and
+// the chain of a thread's running loops that ending them all walks.
+
+#include <vector>
 
 #include "Platform/Win/User/ModalLoop.h"
 #include "Platform/Win/User/Private/UserInternal.h"
@@ -8,6 +11,20 @@ namespace win {
 namespace {
 
 thread_local ModalLoop* t_innermost = nullptr;
+// BeginEnding was called and StopEnding not yet.
+thread_local bool t_ending = false;
+// Cancel handlers run (Cancel): the loops they start are refused.
+thread_local int t_cancelling = 0;
+
+bool Refusing() { return t_ending || t_cancelling > 0; }
+
+class CancellingScope {
+public:
+    CancellingScope() { ++t_cancelling; }
+    ~CancellingScope() { --t_cancelling; }
+    CancellingScope(const CancellingScope&) = delete;
+    CancellingScope& operator=(const CancellingScope&) = delete;
+};
 
 } // namespace
 
@@ -44,6 +61,19 @@ void ModalLoop::End(INT_PTR result)
     PostMessageA(nullptr, WM_NULL, 0, 0);
 }
 
+void ModalLoop::Cancel()
+{
+    if (m_ended)
+        return;
+    // A loop started by another's cancel handler (a question it asks) takes
+    // its cancel answer straight, so that cancelling always comes to an end.
+    if (m_cancel && t_cancelling == 0) {
+        CancellingScope scope;
+        m_cancel();
+    }
+    End(m_cancelResult);
+}
+
 ModalLoop* ModalLoop::Find(HWND window)
 {
     for (ModalLoop* loop = t_innermost; loop; loop = loop->m_outer)
@@ -54,11 +84,36 @@ ModalLoop* ModalLoop::Find(HWND window)
 
 ModalLoop* ModalLoop::Innermost() { return t_innermost; }
 
+int ModalLoop::EndAll()
+{
+    // Every running loop lies below the caller on the thread's stack, so
+    // each stays alive while the others' cancel handlers run.
+    std::vector<ModalLoop*> running;
+    for (ModalLoop* loop = t_innermost; loop; loop = loop->m_outer)
+        running.push_back(loop);
+    for (ModalLoop* loop : running)
+        loop->Cancel();
+    return static_cast<int>(running.size());
+}
+
+void ModalLoop::BeginEnding()
+{
+    t_ending = true;
+    EndAll();
+    ReleaseCapture();
+}
+
+void ModalLoop::StopEnding() { t_ending = false; }
+
+bool ModalLoop::Ending() { return t_ending; }
+
 INT_PTR ModalLoop::Run(HWND watched, INT_PTR fallback)
 {
     m_watched = watched;
     m_outer = t_innermost;
     t_innermost = this;
+    if (Refusing())
+        Cancel();
     bool idleDone = false;
     while (!m_ended) {
         if (m_watched && !IsWindow(m_watched))

@@ -389,6 +389,9 @@ void TrackMoveSize(HWND window, WPARAM command, POINT start)
         }
         return false;
     };
+    // Cancelled from outside, the window goes back where it was, as Escape
+    // puts it.
+    loop.m_cancel = [&] { place(start); };
     loop.Run(window, 0);
     if (GetCapture() == window)
         ReleaseCapture();

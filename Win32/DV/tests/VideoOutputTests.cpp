@@ -1717,13 +1717,17 @@ TEST_F(VideoOutputUnderX, TheModeWithTheTapesTransportAndTheFullScreenOutputOnTh
     ASSERT_TRUE(full) << "a native window covers the screen:" << windows;
     ASSERT_NE(panel->GetOutputPlayer(), nullptr);
     EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kArmed);
-    for (int i = 0; i < 30; ++i) {
-        Pump();
-        Sleep(10);
-    }
+    // The picture is on the screen once the back end presented it: waited
+    // for, within a bound a loaded machine keeps.
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    ASSERT_TRUE(m_x->Grab(full->id, &pixels, &width, &height));
+    for (int i = 0; i < 1500; ++i) {
+        Pump();
+        Sleep(10);
+        ASSERT_TRUE(m_x->Grab(full->id, &pixels, &width, &height));
+        if (std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 16u)
+            break;
+    }
     const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-full-screen-x.png";
     std::vector<DWORD> argb(pixels.begin(), pixels.end());
     ASSERT_TRUE(display::WritePng(shot, argb.data(), width, height, static_cast<size_t>(width)));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Platform/Outside/HtmlHelp/HtmlHelp.h"
+#include "Win32/Library/LibraryWnd.h"
 #include "Win32/Produce/ProductionCheck.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 #include "Win32/Sb/Document/SBDoc.h"
@@ -430,8 +431,17 @@ void CSBWindow::OnClose()
 {
     CKestrelonApp::DebugLog(App(), 4, "CSBWindow::OnClose()\r\n");
     StopPreview(0);
-    if (!SaveModifiedStoryboard())
+    if (CKestrelonApp* app = App(); app && app->IsEnding()) {
+        // Asked to end from outside (a signal, the session): nothing is
+        // asked and nothing is saved; the storyboard and the library stay
+        // on disk as they were last saved.
+        if (CSBDoc* document = GetSBDocument())
+            ForgetChanges(*document);
+        if (CSBView* view = GetSBView(); view && view->GetLibrary())
+            view->GetLibrary()->SetSaveOnClose(false);
+    } else if (!SaveModifiedStoryboard()) {
         return;
+    }
     if (!m_strProductionFolder.IsEmpty())
         AfxGetApp()->WriteProfileString("Directories", "Last Production Path", m_strProductionFolder);
     if (CSBDoc* document = GetSBDocument())
@@ -540,6 +550,10 @@ void CSBWindow::ProduceStoryboard(UINT)
         PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
+    // A production the program's end stopped leaves its file as a
+    // cancelled one does and shows nothing of it: the close follows.
+    if (CKestrelonApp* app = App(); app && app->IsEnding())
+        return;
     view->RefreshMediaFile(output);
     view->PreviewMediaFile(produced && !output.IsEmpty() ? static_cast<LPCSTR>(output) : "");
 }

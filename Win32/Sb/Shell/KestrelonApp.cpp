@@ -8,6 +8,7 @@
 #include "Platform/DShow/BaseClasses/DbgLog.h"
 #include "Platform/Vfw/Vfw.h"
 #include "Platform/Win/Kernel/SingleInstance.h"
+#include "Platform/Win/User/ModalLoop.h"
 #include "Win32/Produce/Document/StoryboardProduction.h"
 #include "Win32/Sb/Shell/PreviewProductionDisplay.h"
 #include "Win32/Sb/Document/SBDoc.h"
@@ -39,6 +40,10 @@ constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
 constexpr int kMinimumBitsPerPixel = 16;
 constexpr UINT kBringForwardMessage = WM_APP + 1;
+// A request to end reached the UI thread; then, once every modal loop has
+// returned, the close.
+constexpr UINT kEndRequestMessage = WM_APP + 2;
+constexpr UINT kEndNowMessage = WM_APP + 3;
 constexpr char kRequestWindowClass[] = "Kestrelon Request Window";
 
 // The type "Tray Enabled" was read with, written back with it.
@@ -46,6 +51,8 @@ DWORD g_trayType = REG_DWORD;
 // A request to end arrived (a signal, the exit timer) before there was a
 // main window to close.
 std::atomic<bool> g_endRequested{false};
+// The window that takes requests from other threads on the UI thread.
+std::atomic<HWND> g_requestWindow{nullptr};
 
 // The string `id` of the current resource module; empty when missing.
 CString ResourceString(UINT id)
@@ -58,22 +65,12 @@ CString ResourceString(UINT id)
 // A plain message box without owner, as start-up shows before any window.
 void PlainMessage(LPCSTR text, LPCSTR caption) { ::MessageBoxA(nullptr, text, caption, MB_OK); }
 
-LRESULT CALLBACK RequestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == kBringForwardMessage) {
-        if (auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp()))
-            app->BringMainWindowForward();
-        return 0;
-    }
-    return ::DefWindowProcA(window, message, wParam, lParam);
-}
-
-// A hidden window that takes a second start's request on the UI thread,
-// whatever message loop runs (also a modal dialog's).
-HWND CreateRequestWindow()
+// A hidden window that takes a second start's request, and a request to
+// end, on the UI thread, whatever message loop runs (also a modal dialog's).
+HWND CreateRequestWindow(WNDPROC proc)
 {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = RequestWindowProc;
+    wc.lpfnWndProc = proc;
     wc.hInstance = AfxGetInstanceHandle();
     wc.lpszClassName = kRequestWindowClass;
     WNDCLASSA existing{};
@@ -114,6 +111,10 @@ CKestrelonApp::CKestrelonApp() : CSkinState(CSkinState::DeferFonts{}), m_strStil
 CKestrelonApp::~CKestrelonApp()
 {
     RemoveServices();
+    if (m_hRequestWindow) {
+        HWND expected = m_hRequestWindow;
+        g_requestWindow.compare_exchange_strong(expected, nullptr);
+    }
     if (m_hRequestWindow && ::IsWindow(m_hRequestWindow))
         ::DestroyWindow(m_hRequestWindow);
     m_pSingleInstance.reset();
@@ -304,17 +305,24 @@ BOOL CKestrelonApp::InitInstance()
     m_pMjpegCodec = new CMjpegCodecHolder;
     // A request to end that came before the main window existed asks no
     // more questions: the main window is closed as start-up ends.
-    if (!g_endRequested.load())
+    const auto ending = [this] { return m_bEnding || g_endRequested.load(); };
+    if (!ending())
         CheckRemovableDrives();
 
-    if (!storyboardFromCommandLine && result && m_pMainWnd && GetProfileInt(kGeneral, "LastProductOnStart", 0) != 0)
+    if (!ending() && !storyboardFromCommandLine && result && m_pMainWnd &&
+        GetProfileInt(kGeneral, "LastProductOnStart", 0) != 0)
         m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
     LoadCustomColours();
 
     m_bStartFailed = !result;
-    // A request to end that came while there was nothing to close.
-    if (result && m_pMainWnd && g_endRequested.exchange(false))
-        m_pMainWnd->PostMessage(WM_CLOSE, 0, 0);
+    // A request to end that came while there was nothing to close: the end
+    // goes on from the main loop.
+    if (result && m_pMainWnd && g_endRequested.exchange(false)) {
+        if (!m_bEnding)
+            BeginEnd();
+        else if (m_hRequestWindow)
+            ::PostMessageA(m_hRequestWindow, kEndNowMessage, 0, 0);
+    }
     return result;
 }
 
@@ -469,6 +477,10 @@ int CKestrelonApp::ExitInstance()
     }
     const int code = CWinApp::ExitInstance();
     g_endRequested = false;
+    if (m_bEnding) {
+        m_bEnding = FALSE;
+        win::ModalLoop::StopEnding();
+    }
     if (m_pSingleInstance)
         m_pSingleInstance->StopWatching();
     return m_bStartFailed ? 1 : code;
@@ -499,9 +511,10 @@ void CKestrelonApp::WatchSecondStarts()
 {
     if (m_hRequestWindow)
         return;
-    m_hRequestWindow = CreateRequestWindow();
+    m_hRequestWindow = CreateRequestWindow(&CKestrelonApp::RequestWindowProc);
     if (!m_hRequestWindow)
         return;
+    g_requestWindow = m_hRequestWindow;
     const HWND target = m_hRequestWindow;
     m_pSingleInstance->WatchRequests([target](const std::string&) {
         ::PostMessageA(target, kBringForwardMessage, 0, 0);
@@ -521,18 +534,68 @@ void CKestrelonApp::BringMainWindowForward()
         ::BringWindowToTop(popup);
 }
 
+LRESULT CALLBACK CKestrelonApp::RequestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp());
+    switch (message) {
+    case kBringForwardMessage:
+        if (app && !app->m_bEnding)
+            app->BringMainWindowForward();
+        return 0;
+    case kEndRequestMessage:
+        if (app && !app->m_bEnding)
+            app->BeginEnd();
+        return 0;
+    case kEndNowMessage:
+        if (app)
+            app->FinishEnd();
+        return 0;
+    default:
+        return ::DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
 void CKestrelonApp::RequestEnd()
 {
-    CWinApp* app = AfxGetApp();
-    const HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
-    // A box or dialog open at the front ends with its cancel answer first.
-    const HWND front = ::GetForegroundWindow();
-    if (front && front != main && ::IsWindowVisible(front))
-        ::PostMessageA(front, WM_CLOSE, 0, 0);
-    if (main)
-        ::PostMessageA(main, WM_CLOSE, 0, 0);
-    else
+    // The UI thread does the work, whichever of its loops runs.
+    HWND target = g_requestWindow.load();
+    if (!target || !::PostMessageA(target, kEndRequestMessage, 0, 0))
         g_endRequested = true;
+}
+
+void CKestrelonApp::BeginEnd()
+{
+    m_bEnding = TRUE;
+    // Innermost first: menus are cancelled, dialogs and boxes answer their
+    // Cancel, drags are dropped nowhere, the pumps of a production or a
+    // capture stop as their cancel does; and whatever a handler starts
+    // while its stack unwinds answers at once. None of them takes another
+    // message, so the close below comes from the thread's own loop, after
+    // every handler that ran a loop has returned.
+    win::ModalLoop::BeginEnding();
+    if (m_hRequestWindow)
+        ::PostMessageA(m_hRequestWindow, kEndNowMessage, 0, 0);
+}
+
+void CKestrelonApp::FinishEnd()
+{
+    // A loop that still runs took the message: it is ended again, and the
+    // close waits for the loop outside it.
+    if (win::ModalLoop::Innermost()) {
+        win::ModalLoop::EndAll();
+        ::PostMessageA(m_hRequestWindow, kEndNowMessage, 0, 0);
+        return;
+    }
+    if (!m_pMainWnd || !m_pMainWnd->m_hWnd) {
+        // Start-up closes the main window as it ends.
+        g_endRequested = true;
+        return;
+    }
+    m_pMainWnd->SendMessage(WM_CLOSE, 0, 0);
+    // A main window that still refused (nothing asks while ending, so only
+    // a window of another kind than the program's frame) goes all the same.
+    if (m_pMainWnd && m_pMainWnd->m_hWnd)
+        m_pMainWnd->DestroyWindow();
 }
 
 BOOL CKestrelonApp::CheckFreeMemory()

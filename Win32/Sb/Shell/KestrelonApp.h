@@ -103,10 +103,18 @@ public:
 
     // The sound tray's acknowledgement is awaited at most this long.
     static constexpr DWORD kSoundTrayWaitMs = 3000;
-    // A request to end from outside (a signal, the exit timer): a box or
-    // dialog at the front ends with its cancel answer, then the main window
-    // is closed; without a main window yet, start-up closes it as it ends.
+    // A request to end from outside (a signal, the session, the exit
+    // timer); any thread may make it. On the UI thread every modal loop
+    // running ends with its cancel answer (menus, dialogs, message boxes,
+    // drags, the program's own pumps, which stop a production or a capture
+    // as their cancel does) and loops started later answer at once; once
+    // the stack is back at the thread's own loop the main window is closed
+    // without the question about unsaved changes, leaving the storyboard
+    // and library files as last saved. Without a main window yet, start-up
+    // closes it as it ends.
     static void RequestEnd();
+    // A request to end is under way: nothing asks and nothing is saved.
+    BOOL IsEnding() const { return m_bEnding; }
     // Brings the main window (and its last active popup) forward, restored
     // when iconic: what a second start asks of this one.
     void BringMainWindowForward();
@@ -132,6 +140,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The request to end reached the UI thread: the loops are ended, and
+    // the close follows from the thread's own loop.
+    void BeginEnd();
+    void FinishEnd();
+    static LRESULT CALLBACK RequestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void InstallServices();
     void RemoveServices();
     void OpenDebugLog();
@@ -154,6 +167,7 @@ private:
     // Start-up ended for a reason other than another running instance: the
     // process ends with a nonzero status.
     BOOL m_bStartFailed = FALSE;
+    BOOL m_bEnding = FALSE;
 };
 
 // The one application object (constructed before the program's entry).

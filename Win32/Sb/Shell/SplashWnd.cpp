@@ -1,6 +1,7 @@
 #include "Win32/Sb/Shell/SplashWnd.h"
 
 #include "Platform/Vfw/Vfw.h"
+#include "Platform/Win/User/ModalLoop.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 BOOL CSplashWnd::c_bShowSplashWnd = FALSE;
@@ -14,30 +15,6 @@ BEGIN_MESSAGE_MAP(CSplashWnd, CWnd)
     ON_MESSAGE(WM_ABOUT_GRAPHEVENT, OnGraphEvent)
     ON_MESSAGE(WM_ABOUT_VIDEOENDED, OnVideoEnded)
 END_MESSAGE_MAP()
-
-namespace {
-
-// Gets and dispatches one message; FALSE with the exit code when it was
-// WM_QUIT.
-BOOL PumpOne(int& exitCode)
-{
-    if (CWinThread* thread = AfxGetThread()) {
-        if (thread->PumpMessage())
-            return TRUE;
-        exitCode = static_cast<int>(thread->m_msgCur.wParam);
-        return FALSE;
-    }
-    MSG msg{};
-    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-        exitCode = static_cast<int>(msg.wParam);
-        return FALSE;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-    return TRUE;
-}
-
-} // namespace
 
 CSplashWnd::~CSplashWnd()
 {
@@ -63,25 +40,26 @@ void CSplashWnd::ShowSplashScreen(CWnd* pParentWnd)
 
 void CSplashWnd::PumpUntilDone()
 {
-    BOOL quit = FALSE;
-    int exitCode = 0;
-    while (c_pSplashWnd && c_pSplashWnd->IsVideoRunning()) {
-        MSG msg{};
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message == WM_QUIT) {
-            PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-            quit = TRUE;
-            exitCode = static_cast<int>(msg.wParam);
-            break;
-        }
-        if (!PumpOne(exitCode)) {
-            quit = TRUE;
-            break;
-        }
+    auto done = [] { return !c_pSplashWnd || !c_pSplashWnd->IsVideoRunning(); };
+    if (!done()) {
+        // A modal loop, so that a program asked to end meanwhile does not
+        // wait for the video; WM_QUIT ends it too and stays for the main
+        // loop.
+        win::ModalLoop loop(nullptr);
+        loop.m_filter = [&loop, done](MSG& msg) {
+            if (done())
+                loop.End(0);
+            CWinThread* thread = AfxGetThread();
+            return msg.message == WM_KICKIDLE || (thread && thread->PreTranslateMessage(&msg));
+        };
+        loop.m_idle = [&loop, done] {
+            if (done())
+                loop.End(0);
+        };
+        loop.Run(c_pSplashWnd->GetSafeHwnd(), 0);
     }
     if (c_pSplashWnd)
         c_pSplashWnd->HideSplash();
-    if (quit)
-        PostQuitMessage(exitCode);
 }
 
 void CSplashWnd::HideSplash()

@@ -1,0 +1,421 @@
+#!/usr/bin/env python3
+"""Ends the real program from one state and judges how it ended, under
+Xvfb with the openbox window manager (a server of the run's own, so that
+runs go side by side).
+
+The user first brings a clip onto the storyboard from the file manager,
+imports a photo into the library, saves the storyboard, and lays the
+photo on the strip after it (unsaved); then puts the program into one state
+by clicks and keys and waits to see it there; then the program is ended:
+
+  sigterm, sigint  the session or a terminal asks the program to end. It
+                   ends with status 0 and no crash report, without asking
+                   about the unsaved change: the storyboard and the library
+                   stay byte for byte as their last save wrote them, with no
+                   other file beside them; a movie or a capture that was
+                   being made is gone or whole, never a broken file.
+  xkill            the X server dies. The program ends with a status other
+                   than 0, says on stderr that the display went away, and
+                   leaves no crash report; nothing is saved either.
+
+usage: ending.py <program> <output folder> <state> <ending>
+Ends with 0 when the run passes, 1 when it fails, 77 (skipped) when a
+tool it needs is missing. Screenshots of a failed run land in the output
+folder as ui-ending-<state>-<ending>-*.png, with the program's output.
+"""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds), and the end's own bound.
+LIMIT = 200
+END_LIMIT = 60
+
+# Settings before the first start: no reminder about removable drives,
+# photos lasting five minutes on the strip (a production of the storyboard
+# is still running when the end comes), and the capture mode's question
+# before a capture as the state wants it.
+SETTINGS = r"""Kestrelon Registry 1
+
+[Software]
+[Software\QOR]
+[Software\QOR\KESTRELO]
+[Software\QOR\KESTRELO\General Options]
+"Buz Nag"=dword:00000000
+"StillImageDuration"=sz:"300"
+[Software\QOR\KESTRELON]
+[Software\QOR\KESTRELON\Capture]
+[Software\QOR\KESTRELON\Capture\General]
+"Add Files"=dword:00000003
+"Prompt Before"=dword:%08x
+"""
+
+# A minute of moving picture, so that a preview or a production of it is
+# still running when the end comes; and a photo.
+CLIP = ("clip.avi", ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=60", "-c:v", "mjpeg", "-q:v", "8"])
+PHOTO = ("photo.jpg", ["-f", "lavfi", "-i", "testsrc2=size=640x480:rate=1", "-frames:v", "1"])
+
+# What stderr must not hold: the program's crash report, a sanitizer's,
+# and the C++ runtime's last words.
+CRASH_MARKS = ("fatal signal", "terminate called", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer",
+               "UndefinedBehaviorSanitizer", "runtime error:", "Segmentation fault", "Aborted")
+LOST_DISPLAY = "the display went away"
+
+# The mode column's capture button (screen coordinates) and the capture
+# panel's Capture button (dialog units of its 340 x 76).
+CAPTURE_BUTTON = (33, 452)
+
+
+class EndingSession(drive.Session):
+    """The drive's session on the simulated capture devices."""
+    production = None  # the movie being made, when one is
+    no_capture = False  # no capture may come of the state
+    left = []  # the movie or captures found after the end
+
+    def x_env(self):
+        env = super().x_env()
+        env["KESTRELON_CAPTURE_DEVICES"] = "simulated"
+        env["KESTRELON_SIMULATED_CAPTURE_NAMES"] = "dv="
+        return env
+
+
+class Files:
+    """The files the user saved and the folders they lie in, as they are."""
+
+    def __init__(self, paths):
+        self.contents = {path: open(path, "rb").read() for path in paths}
+        self.folders = {os.path.dirname(path): sorted(os.listdir(os.path.dirname(path))) for path in paths}
+
+    def changes(self):
+        found = []
+        for path, before in self.contents.items():
+            if not os.path.exists(path):
+                found.append("%s is gone" % os.path.basename(path))
+            elif open(path, "rb").read() != before:
+                found.append("%s was written" % os.path.basename(path))
+        for folder, before in self.folders.items():
+            now = sorted(os.listdir(folder))
+            if now != before:
+                found.append("%s now holds %s (was %s)" % (folder, now, before))
+        return found
+
+
+def make_media(folder):
+    for name, arguments in (CLIP, PHOTO):
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, os.path.join(folder, name)], check=True,
+                       timeout=120)
+
+
+def new_windows(session, known):
+    return [wid for wid, _ in session.windows() if wid not in known]
+
+
+def library_item_box(view):
+    x, y = view.library_item()
+    return x - 30, y - 25, x + 30, y + 25
+
+
+# Preparation ---------------------------------------------------------------------------------------
+def prepare(session):
+    """The user's work before the state: returns the saved files as they are."""
+    view = State.view
+    session.drop(State.main, [os.path.join(session.media, CLIP[0])], to_screen(view.slot_centre(0)))
+    session.wait("the dropped clip on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 1)) == 1)
+    before = session.shot_quiet()
+    steps.import_through_dialog(session, os.path.join(session.media, PHOTO[0]))
+    steps.wait_for_change(session, before, library_item_box(view), "the library to show the photo", least=100)
+    storyboard = os.path.join(session.home, "Movie.SBD")
+    session.focus(State.main)
+    session.key("ctrl+s", window=State.main)
+    dialog = session.wait("the save dialog", lambda: session.window_titled(
+        lambda name: "Save" in name and not name.startswith("Kestrelon - ")))
+    session.focus(dialog[0])
+    session.key("ctrl+a")
+    session.type(storyboard)
+    session.key("Return")
+    session.wait("the title naming the saved storyboard", lambda: session.window_titled(lambda n: "Movie" in n))
+    session.wait("the save dialog to close", lambda: not session.window_titled(
+        lambda name: "Save" in name and not name.startswith("Kestrelon - ")))
+    # A change after the save, which the end must not save.
+    strip = session.shot_quiet()
+    session.drag(to_screen(view.library_item()), to_screen(view.slot_centre(2)))
+    steps.wait_for_change(session, strip, steps.cell(2), "the photo to land on the strip", least=30)
+    library = glob.glob(os.path.join(session.home, "**", "*.kll"), recursive=True)
+    if len(library) != 1:
+        raise StepFailed("expected one library file, found %s" % library)
+    return Files([storyboard, library[0]])
+
+
+# States: each gets the program there as a user does and waits to see it ---------------------------
+def idle(session):
+    time.sleep(0.5)
+    return "the editing screen, nothing open"
+
+
+def menu_bar(session):
+    menu = steps.open_tab_menu(session, 0)
+    return "the File tab's menu open (window %d)" % menu
+
+
+def context_menu(session):
+    known = {wid for wid, _ in session.windows()}
+    item = to_screen(State.view.library_item())
+    for _ in range(6):
+        session.click(*item, button=3)
+        try:
+            menu = session.wait("the library item's menu", lambda: new_windows(session, known), 10)
+            return "the library item's right-click menu open (window %d)" % menu[0]
+        except StepFailed:
+            continue
+    raise StepFailed("the right click opened no menu")
+
+
+def dialog(session):
+    for _ in range(3):
+        session.click(*to_screen(State.view.library_import()))
+        try:
+            found = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), 20)
+            return "the library's import dialog open (window %d)" % found[0]
+        except StepFailed:
+            continue
+    raise StepFailed("the import button opened no dialog")
+
+
+def changed_pixels(before, after, rect):
+    """Every pixel of a screen rectangle that differs: a thin mark counts."""
+    left, top, right, bottom = rect
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if before.pixel(x, y) != after.pixel(x, y))
+
+
+def drag(session):
+    """The library's photo held with the left button and moved over the
+    strip, not let go: the strip marks where it would land."""
+    view = State.view
+    start = to_screen(view.library_item())
+    target = to_screen(view.slot_centre(4))
+    strip = steps.region_on_screen(view.strip())
+    before = session.shot_quiet()
+    session.move(*start)
+    session.pointer.button(1, True)
+    for i in range(1, 13):
+        session.move(start[0] + (target[0] - start[0]) * i // 12, start[1] + (target[1] - start[1]) * i // 12)
+    session.wait("the strip to mark where the photo would land",
+                 lambda: changed_pixels(before, session.shot_quiet(), strip) >= 20, 30)
+    return "the photo dragged over the strip, the button still down"
+
+
+def preview(session):
+    view = State.view
+    video = view.video_rect()
+    end = time.monotonic() + 60
+    while steps.colours_in(session.shot_quiet(), video) < 8:
+        session.click(*to_screen(view.slot_centre(0)))
+        time.sleep(1.0)
+        if time.monotonic() > end:
+            raise StepFailed("the preview never showed the clicked scene")
+    for _ in range(4):
+        before = session.shot_quiet()
+        session.click(*to_screen(view.transport("play")))
+        try:
+            steps.wait_for_change(session, before, video, "the preview to play", least=200, limit=15)
+            time.sleep(0.3)
+            after = session.shot_quiet()
+            if steps.difference(before, after, video) >= 200:
+                return "the clip playing in the preview"
+        except StepFailed:
+            continue
+    raise StepFailed("the preview does not play")
+
+
+def production(session):
+    output = os.path.join(session.home, "movie.avi")
+    session.production = output
+    wizard, x, y = steps.wizard_with_output(session, output, *steps.TEMPLATES["mjpeg"][:2])
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    # The movie is written beside its name and takes it once it is whole.
+    size = lambda: sum(os.path.getsize(path) for path in glob.glob(os.path.join(session.home, "MMERGE*")))
+    session.wait("the movie's file to start", lambda: size() > 0, 60)
+    first = size()
+    session.wait("the movie's file to grow", lambda: size() > first, 60)
+    return "producing %s (%d bytes so far)" % (os.path.basename(output), size())
+
+
+def capture_panel(session):
+    """Opens the capture mode and waits for its live picture; returns the
+    Capture button's place."""
+    import capture
+    session.click(*CAPTURE_BUTTON)
+    panel = session.wait("the capture panel to dock", lambda: capture.panel_window(session), 60)
+    video = steps.region_on_screen(State.view.video_rect())
+    session.wait("the live picture", lambda: len(session.shot_quiet().colours(*video)) >= 16, 60)
+    x, y, width, height = panel
+    return (x + width * capture.CAPTURE_UNITS[0] // capture.PANEL_UNITS[0],
+            y + height * capture.CAPTURE_UNITS[1] // capture.PANEL_UNITS[1]), panel
+
+
+def capturing(session):
+    import capture
+    button, panel = capture_panel(session)
+    x, y, width, height = panel
+    status = (layout.MODE_COLUMN, y + height, x + width // 2, min(layout.SCREEN[1], y + height + layout.STATUS_BAR))
+    quiet = session.shot_quiet()
+    session.click(*button)
+    session.wait("the capture's progress line", lambda: capture.changed(quiet, session.shot_quiet(), status) >= 20,
+                 30)
+    time.sleep(1.0)
+    return "capturing"
+
+
+def message_box(session):
+    """The capture mode asks before it captures: its message box open. Its
+    answer to the end is Cancel: no capture is made."""
+    session.no_capture = True
+    button, _ = capture_panel(session)
+    known = {wid for wid, _ in session.windows()}
+    session.click(*button)
+    box = session.wait("the capture's question", lambda: new_windows(session, known), 30)
+    return "the capture's message box open (window %d)" % box[0]
+
+
+# name: (action, prompt before a capture)
+STATES = {
+    "idle": (idle, 0),
+    "menu-bar": (menu_bar, 0),
+    "context-menu": (context_menu, 0),
+    "dialog": (dialog, 0),
+    "message-box": (message_box, 1),
+    "drag": (drag, 0),
+    "production": (production, 0),
+    "capture": (capturing, 0),
+    "preview": (preview, 0),
+}
+
+
+# Endings ---------------------------------------------------------------------------------------------
+def end_by(signal_number):
+    def end(session):
+        session.app.send_signal(signal_number)
+    return end
+
+
+def kill_x(session):
+    # This process's own connection goes first: Xlib would end it too.
+    session.pointer.close()
+    session.pointer = None
+    session.xvfb.kill()
+    session.xvfb.wait(30)
+
+
+ENDINGS = {"sigterm": end_by(signal.SIGTERM), "sigint": end_by(signal.SIGINT), "xkill": kill_x}
+
+
+def program_output(session):
+    path = os.path.join(session.root, "program.log")
+    if not os.path.exists(path):
+        return ""
+    session.log.flush()
+    with open(path, errors="replace") as text:
+        return text.read()
+
+
+def judge(session, ending, files):
+    status = session.end_program(END_LIMIT)
+    output = program_output(session)
+    problems = ["stderr holds %r" % mark for mark in CRASH_MARKS if mark in output]
+    if ending == "xkill":
+        if status == 0:
+            problems.append("the program ended with status 0 after its display went")
+        if LOST_DISPLAY not in output:
+            problems.append("the program did not say that the display went away")
+    elif status != 0:
+        problems.append("the program ended with status %s" % status)
+    problems += files.changes()
+    made = session.production
+    left = [path for path in ([made] if made else []) + captures(session) if os.path.exists(path)]
+    for path in left:
+        broken = media.decodes_cleanly(path) if os.path.getsize(path) > 0 else "empty"
+        if broken:
+            problems.append("%s is left broken: %s" % (os.path.basename(path), broken[:200]))
+    if session.no_capture and captures(session):
+        problems.append("a capture was made although its question was not answered")
+    session.left = [os.path.basename(path) for path in left]
+    return status, problems
+
+
+def captures(session):
+    return [os.path.join(top, name) for top, _, names in os.walk(session.root) for name in names
+            if name.startswith("Capture_") and name.lower().endswith(".avi")]
+
+
+def run(session, state, ending):
+    action, prompt = STATES[state]
+    registry = os.path.join(session.home, ".config", "Kestrelon")
+    os.makedirs(registry, exist_ok=True)
+    with open(os.path.join(registry, "user.reg"), "w") as hive:
+        hive.write(SETTINGS % prompt)
+    session.start_x()
+    make_media(session.media)
+    session.start_program()
+    steps.find_main(session)
+    files = prepare(session)
+    note = action(session)
+    seen = session.shot_quiet()
+    ENDINGS[ending](session)
+    status, problems = judge(session, ending, files)
+    if problems:
+        seen.save_png(os.path.join(session.out_dir, "ui-%s-state.png" % session.tag))
+        raise StepFailed("; ".join(problems))
+    return "%s; ended by %s with status %s%s" % (note, ending, status,
+                                                 ", left whole: %s" % ", ".join(session.left) if session.left else "")
+
+
+def main():
+    if len(sys.argv) < 5 or sys.argv[3] not in STATES or sys.argv[4] not in ENDINGS:
+        sys.exit(__doc__)
+    drive.require_tools()
+    program, out_dir, state, ending = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), *sys.argv[3:5]
+    os.makedirs(out_dir, exist_ok=True)
+    tag = "ending-%s-%s" % (state, ending)
+    for old in glob.glob(os.path.join(out_dir, "ui-*%s*" % tag)):
+        os.remove(old)
+    session = EndingSession(program, out_dir)
+    session.tag = tag
+    session.deadline = time.monotonic() + LIMIT
+    original_shot = session.shot
+    session.shot = lambda name: original_shot("%s-%s" % (tag, name))
+    verdict = 1
+    try:
+        note = run(session, state, ending)
+        print("PASS     %-24s %s" % (tag, note))
+        verdict = 0
+    except StepFailed as why:
+        print("FAIL     %-24s %s" % (tag, why))
+        try:
+            session.shot("failed")
+        except Exception:  # a screenshot of the failure is a help, not a must
+            pass
+    finally:
+        session.close()
+        log = os.path.join(session.root, "program.log")
+        if os.path.exists(log):
+            shutil.copy(log, os.path.join(out_dir, "ui-%s-program.log" % tag))
+        shutil.rmtree(session.root, ignore_errors=True)
+    if verdict:
+        drive.print_program_output(os.path.join(out_dir, "ui-%s-program.log" % tag))
+    return verdict
+
+
+if __name__ == "__main__":
+    sys.exit(main())
