@@ -95,6 +95,13 @@ function(kestrelon_room target)
   endif()
 endfunction()
 
+# How long ctest waits for a test executable to list its tests, which it
+# asks for each time it runs (PRE_TEST). The listing starts the executable
+# with its libraries and the platform runtime; on a loaded machine, or
+# under a sanitizer, that takes far longer than CMake's default of 5 s,
+# and a listing cut short stops the run before any test.
+set(KESTRELON_DISCOVERY_TIMEOUT 120)
+
 # kestrelon_tests(<target> LABEL <label> DEPS <targets...> [DIR <dir>]
 #                 [ELSEWHERE <label> <gtest filter>])
 # One executable of every .cpp in DIR (default tests/), each TEST registered
@@ -119,14 +126,17 @@ function(kestrelon_tests target)
     gtest_discover_tests(${target}
       TEST_FILTER "-${other_filter}"
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT ${KESTRELON_DISCOVERY_TIMEOUT}
       PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "KESTRELON_TEST=1")
     gtest_discover_tests(${target}
       TEST_FILTER "${other_filter}"
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT ${KESTRELON_DISCOVERY_TIMEOUT}
       PROPERTIES LABELS "${other_label}" ENVIRONMENT "KESTRELON_TEST=1")
   else()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT ${KESTRELON_DISCOVERY_TIMEOUT}
       PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "KESTRELON_TEST=1")
   endif()
 endfunction()
