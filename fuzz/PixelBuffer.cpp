@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(Loaded(Stored(*buffer), FALSE, 0, *again) == 0, "a stored buffer loads");
     FUZZ_CHECK(again->GetArea() == buffer->GetArea(), "to the same area");
     FUZZ_CHECK((again->GetData() == nullptr) == (buffer->GetData() == nullptr), "with or without pixels alike");
-    if (buffer->GetData() != nullptr) {
-        const size_t rowBytes = static_cast<size_t>(buffer->GetLayout().RowBytes());
+    const size_t rowBytes = static_cast<size_t>(buffer->GetLayout().RowBytes());
+    if (buffer->GetData() != nullptr && rowBytes != 0) {
         for (LONG row = 0; row < buffer->GetArea().Height(); ++row)
             FUZZ_CHECK(std::equal(buffer->GetData() + row * rowBytes, buffer->GetData() + (row + 1) * rowBytes,
                                   again->GetData() + row * rowBytes),

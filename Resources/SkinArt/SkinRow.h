@@ -95,21 +95,47 @@ constexpr bool RowIsSound(const SkinRow& row)
 }
 
 // Every row sound and no identifier given twice within a kind of resource
-// (bitmaps, cursors, icons, records).
+// (bitmaps, cursors, icons, records). Identifiers are marked in one bit set
+// per kind, so the check takes a few steps per row: the program's table has
+// hundreds of rows, and comparing every pair runs past the constant
+// evaluator's step limit of clang.
 constexpr bool TableIsSound(std::span<const SkinRow> table)
 {
+    constexpr int kIdsPerKind = 0x10000;
+    constexpr int kWordBits = 64;
     auto group = [](Kind kind) {
         return kind == Kind::Cursor ? 1 : kind == Kind::Record ? 2 : kind == Kind::Icon ? 3 : 0;
     };
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (!RowIsSound(table[i]))
+    std::array<std::uint64_t, 4 * kIdsPerKind / kWordBits> seen{};
+    for (const SkinRow& row : table) {
+        if (!RowIsSound(row))
             return false;
-        for (size_t j = i + 1; j < table.size(); ++j)
-            if (table[i].id == table[j].id && group(table[i].kind) == group(table[j].kind))
-                return false;
+        const int bit = group(row.kind) * kIdsPerKind + row.id;
+        const std::uint64_t mask = std::uint64_t{1} << (bit % kWordBits);
+        if (seen[bit / kWordBits] & mask)
+            return false;
+        seen[bit / kWordBits] |= mask;
     }
     return true;
 }
+
+// The check itself: one identifier may name a bitmap and a record, the
+// highest identifier is kept apart from the next kind's lowest, and an
+// identifier given twice to one kind, or an unsound row, fails the table.
+namespace table_check {
+inline constexpr Painter kBlank = [](Canvas&, const SkinRow&, int) {};
+constexpr SkinRow Record(int id) { return {.id = id, .kind = Kind::Record, .type = "DATA", .use = "a record"}; }
+constexpr SkinRow Picture(int id) { return {.id = id, .width = 1, .height = 1, .paint = kBlank, .use = "a picture"}; }
+constexpr SkinRow Cursor(int id)
+{
+    return {.id = id, .kind = Kind::Cursor, .width = 32, .height = 32, .keyed = true, .paint = kBlank, .use = "a cursor"};
+}
+static_assert(TableIsSound(std::array{Picture(7), Record(7), Cursor(7), Picture(0xFFFF), Cursor(1)}));
+static_assert(!TableIsSound(std::array{Picture(7), Record(8), Picture(7)}));
+static_assert(!TableIsSound(std::array{Cursor(0xFFFF), Record(9), Cursor(0xFFFF)}));
+static_assert(!TableIsSound(std::array{Picture(7), Picture(0x10000)}));
+static_assert(!TableIsSound(std::array{Record(1), SkinRow{.id = 2, .kind = Kind::Record, .use = "no type"}}));
+} // namespace table_check
 
 // The rows of several tables as one: each family of art keeps its rows in
 // its own header and the program's table joins them.

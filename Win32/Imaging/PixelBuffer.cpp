@@ -338,8 +338,11 @@ INT CPixelBuffer::Store(CGfxArchive& archive) const
     if (m_pData == nullptr)
         return gfx::kOk;
     // Rows go out at the layout's row bytes, so a view stores just its own
-    // pixels.
+    // pixels. An area without width has no bytes in any row, however many
+    // rows a loaded record gave it.
     const DWORD rowBytes = static_cast<DWORD>(m_Layout.RowBytes());
+    if (rowBytes == 0)
+        return gfx::kOk;
     for (LONG row = 0; row < m_rcArea.Height(); ++row) {
         if (archive.Write(m_pData + static_cast<size_t>(row) * m_nStride, rowBytes) != rowBytes)
             return gfx::kErrIncomplete;

@@ -35,6 +35,10 @@ bool ReadExactly(CFile* file, void* buffer, ULONGLONG count)
     return true;
 }
 
+// The most values a coded byte stands for: a run of three bytes stands for
+// at most 255.
+constexpr ULONGLONG kMostValuesPerCodedByte = 255 / 3;
+
 ULONGLONG RemainingBytes(CFile* file)
 {
     const ULONGLONG length = file->GetLength();
@@ -64,6 +68,11 @@ bool ReadBlockUnguarded(CFile* file, Image& image)
             return false;
         const DWORD count = GetDword(countBytes);
         if (count > RemainingBytes(file))
+            return false;
+        // A few coded bytes may claim a picture of a gigabyte: the four
+        // planes must fit in what the count can stand for before the
+        // pixels are taken.
+        if (size > ULONGLONG{count} * kMostValuesPerCodedByte)
             return false;
         std::vector<BYTE> coded(count);
         if (!ReadExactly(file, coded.data(), count))

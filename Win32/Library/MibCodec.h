@@ -9,9 +9,11 @@
 //
 // Blocks come from files and streams that nobody vouches for: everything
 // is checked before memory is taken. A side of 0 or above kMaxSide, a raw
-// block longer than the bytes that remain, a coded count past the data, a
-// run past the end of its plane and planes that stop short are all
-// refused; the reader never writes past the pixels or reads past the data.
+// block longer than the bytes that remain, a coded count past the data or
+// too short to stand for the four planes (a run of three bytes stands for
+// at most 255 values), a run past the end of its plane and planes that
+// stop short are all refused; the reader never writes past the pixels or
+// reads past the data.
 
 #include <cstddef>
 #include <vector>

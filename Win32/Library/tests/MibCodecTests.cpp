@@ -96,6 +96,31 @@ TEST(MibCodec, BadBlocksAreRefused)
     }
 }
 
+// Three coded bytes stand for at most 255 values: a picture's four planes
+// need a count that can stand for them all, or the block is refused before
+// its pixels are taken.
+TEST(MibCodec, ACodedCountTooShortForThePlanesIsRefusedBeforeThePixelsAreTaken)
+{
+    const Bytes fourFullRuns = {0x18, 255, 1, 0x18, 255, 2, 0x18, 255, 3, 0x18, 255, 4};
+    const struct {
+        const char* name;
+        DWORD width;
+        DWORD height;
+        Bytes data;
+        bool reads;
+    } cases[] = {
+        {"one run for a 4096 x 4096 picture", 4096, 4096, {0x18, 255, 1}, false},
+        {"four full runs for 255 x 1", 255, 1, fourFullRuns, true},
+        {"the same runs for 256 x 1", 256, 1, fourFullRuns, false},
+    };
+    for (const auto& c : cases) {
+        mib::Image image;
+        EXPECT_EQ(Read(Coded(c.width, c.height, c.data), image), c.reads) << c.name;
+        if (!c.reads)
+            EXPECT_EQ(image.pixels.capacity(), 0u) << c.name;
+    }
+}
+
 TEST(MibCodec, AcceptableSizes)
 {
     EXPECT_TRUE(mib::IsAcceptableSize(1, 1));

@@ -44,8 +44,18 @@ std::string EffectNames::With(UINT id, const std::string& suffix) const
     return (*this)[id] + suffix;
 }
 
+namespace {
+thread_local int t_quietEffectMessages = 0;
+} // namespace
+
+QuietEffectMessages::QuietEffectMessages() { ++t_quietEffectMessages; }
+
+QuietEffectMessages::~QuietEffectMessages() { --t_quietEffectMessages; }
+
 void ShowEffectMessage(UINT id)
 {
+    if (t_quietEffectMessages > 0)
+        return;
     CResourceSwitch language(kResourceLanguage);
     AfxMessageBox(id, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -74,5 +74,18 @@ private:
     std::map<UINT, std::string> m_names;
 };
 
-// Shows a message of the language module with the exclamation icon.
+// Shows a message of the language module with the exclamation icon, unless
+// a QuietEffectMessages lives on the calling thread.
 void ShowEffectMessage(UINT id);
+
+// While one lives on the calling thread, ShowEffectMessage shows nothing: a
+// storyboard read only for a look at its contents (the properties sheet's
+// contents page) does not open its effects, and a missing name or font in
+// one of them is no news for the user there.
+class QuietEffectMessages {
+public:
+    QuietEffectMessages();
+    ~QuietEffectMessages();
+    QuietEffectMessages(const QuietEffectMessages&) = delete;
+    QuietEffectMessages& operator=(const QuietEffectMessages&) = delete;
+};

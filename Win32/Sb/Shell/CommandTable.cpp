@@ -32,7 +32,6 @@ constexpr UINT kCloseTool = 1006;
 constexpr int kTransitionsMode = 2;
 constexpr int kAudioMode = 4;
 constexpr int kCaptureMode = 6;
-constexpr UINT kCaptureModeId = 53328;
 
 // The popup menus of the tab commands, as menu id and client point.
 struct TabMenu {

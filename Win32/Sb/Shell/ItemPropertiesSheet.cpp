@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Win32/Sb/Document/AudioClip.h"
+#include "Win32/Sb/Document/EffectNames.h"
 #include "Win32/Sb/Document/ProfileKeys.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
@@ -166,6 +167,7 @@ INT ReadStoryboardProfile(LPCSTR path, Storyboard& storyboard)
 INT ReadStoryboardFile(LPCSTR path, Storyboard& storyboard)
 {
     const QuietMissingMedia quiet;
+    const QuietEffectMessages quietEffects;
     return ReadStoryboardProfile(path, storyboard);
 }
 

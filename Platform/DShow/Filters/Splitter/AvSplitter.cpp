@@ -517,9 +517,11 @@ HRESULT STDMETHODCALLTYPE SplitterOutputPin::SetPositions(LONGLONG* current, DWO
 
 int AvSplitter::ReadPacket(void* opaque, uint8_t* buffer, int size)
 {
+    // A stop is not a reason to fail a read: a packet read in part would be
+    // taken for a damaged one and leave the demuxer at a false end of file,
+    // where the seek that follows the stop fails. Reads come from a file and
+    // end soon; the streaming thread looks for the stop between packets.
     auto* self = static_cast<AvSplitter*>(opaque);
-    if (self->m_quit)
-        return AVERROR_EXIT;
     int64_t left = self->m_length - self->m_readPosition;
     if (left <= 0)
         return AVERROR_EOF;

@@ -150,7 +150,7 @@ TEST_F(OptionsDialogs, TheFrameOpensTheSheetOnTheGeneralOrThePreviewPage)
                      shown = sheet ? sheet->GetActiveIndex() : -2;
                  },
                  [] { PressKey(VK_ESCAPE); }},
-                [&] { return m_app->m_pMainWnd->SendMessage(WM_COMMAND, command, 0); });
+                [&, command = command] { return m_app->m_pMainWnd->SendMessage(WM_COMMAND, command, 0); });
         EXPECT_EQ(shown, page);
     }
 }
@@ -411,7 +411,7 @@ TEST_F(OptionsDialogs, WithoutItsSpinTheDurationDialogReadsTheEdit)
     for (const auto& [typed, applied] : cases) {
         SCOPED_TRACE(typed);
         CDurationDlgWithoutSpin dialog(nullptr, FALSE);
-        RunWith({[&] {
+        RunWith({[&, typed = typed] {
                      EXPECT_EQ(dialog.m_pSpin, nullptr);
                      SetDlgItemTextA(dialog.m_hWnd, CDurationDlg::IDC_VALUE, typed);
                  },
