@@ -907,6 +907,12 @@ void SdlBackend::Impl::HandleWindowEvent(const SDL_WindowEvent& event)
         // The answer to an activation of the program's own is no news.
         if (!TakesFocus(native->kind) || TakeFocusAnswer(hwnd))
             break;
+        // A report the display has superseded since (the focus moved on in
+        // the events read with it, as it does when it follows the pointer)
+        // is no news: applied on its window's own thread it could come
+        // after the newer one and take the activation back.
+        if (SDL_GetKeyboardFocus() != native->window)
+            break;
         // A window a modal dialog disabled hands the focus to the dialog.
         if (!IsWindowEnabled(hwnd))
             if (NativeWindow* popup = Find(GetWindow(hwnd, GW_ENABLEDPOPUP)))

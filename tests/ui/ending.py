@@ -41,7 +41,7 @@ from steps import State, to_screen  # noqa: E402
 
 # The whole run at most (seconds), and the end's own bound.
 LIMIT = 200
-END_LIMIT = 60
+END_LIMIT = 30
 
 # Settings before the first start: no reminder about removable drives,
 # photos lasting five minutes on the strip (a production of the storyboard
@@ -246,9 +246,9 @@ def production(session):
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
     # The movie is written beside its name and takes it once it is whole.
     size = lambda: sum(os.path.getsize(path) for path in glob.glob(os.path.join(session.home, "MMERGE*")))
-    session.wait("the movie's file to start", lambda: size() > 0, 60)
+    session.wait("the movie's file to start", lambda: size() > 0, 30)
     first = size()
-    session.wait("the movie's file to grow", lambda: size() > first, 60)
+    session.wait("the movie's file to grow", lambda: size() > first, 30)
     return "producing %s (%d bytes so far)" % (os.path.basename(output), size())
 
 
@@ -257,9 +257,9 @@ def capture_panel(session):
     Capture button's place."""
     import capture
     session.click(*CAPTURE_BUTTON)
-    panel = session.wait("the capture panel to dock", lambda: capture.panel_window(session), 60)
+    panel = session.wait("the capture panel to dock", lambda: capture.panel_window(session), 30)
     video = steps.region_on_screen(State.view.video_rect())
-    session.wait("the live picture", lambda: len(session.shot_quiet().colours(*video)) >= 16, 60)
+    session.wait("the live picture", lambda: len(session.shot_quiet().colours(*video)) >= 16, 30)
     x, y, width, height = panel
     return (x + width * capture.CAPTURE_UNITS[0] // capture.PANEL_UNITS[0],
             y + height * capture.CAPTURE_UNITS[1] // capture.PANEL_UNITS[1]), panel

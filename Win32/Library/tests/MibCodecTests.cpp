@@ -116,8 +116,9 @@ TEST(MibCodec, ACodedCountTooShortForThePlanesIsRefusedBeforeThePixelsAreTaken)
     for (const auto& c : cases) {
         mib::Image image;
         EXPECT_EQ(Read(Coded(c.width, c.height, c.data), image), c.reads) << c.name;
-        if (!c.reads)
+        if (!c.reads) {
             EXPECT_EQ(image.pixels.capacity(), 0u) << c.name;
+        }
     }
 }
 

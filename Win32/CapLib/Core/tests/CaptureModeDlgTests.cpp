@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -184,15 +185,26 @@ TEST_F(CaptureModeTest, TheThreeButtonsCaptureBothVideoOnlyAndAudioOnly)
     ASSERT_NE(dialog, nullptr);
     const struct {
         int button;
-        const char* name;
+        const char* extension;
         size_t streams;
         bool video;
-    } cases[] = {{CQOR::IDC_CAPTURE_BOTH, "Capture_000.avi", 2, true},
-                 {CQOR::IDC_CAPTURE_VIDEO, "Capture_001.avi", 1, true},
-                 {CQOR::IDC_CAPTURE_AUDIO, "Capture_000.wav", 1, false}};
+    } cases[] = {{CQOR::IDC_CAPTURE_BOTH, "avi", 2, true},
+                 {CQOR::IDC_CAPTURE_VIDEO, "avi", 1, true},
+                 {CQOR::IDC_CAPTURE_AUDIO, "wav", 1, false}};
+    // The numbers go on from the captures the process made before; each
+    // capture takes the next one of its kind.
+    std::map<std::string, int> lastNumber;
     for (const auto& c : cases) {
         const std::string path = CaptureWith(dialog, c.button, 2500);
-        EXPECT_EQ(fs::path(path).filename().string(), c.name);
+        std::smatch named;
+        const std::string name = fs::path(path).filename().string();
+        ASSERT_TRUE(std::regex_match(name, named, std::regex(R"(Capture_(\d{3})\.(avi|wav))"))) << name;
+        EXPECT_EQ(named[2].str(), c.extension) << name;
+        const int number = std::stoi(named[1].str());
+        if (lastNumber.count(c.extension)) {
+            EXPECT_EQ(number, lastNumber[c.extension] + 1) << name;
+        }
+        lastNumber[c.extension] = number;
         const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
         ASSERT_TRUE(file.opened) << path;
         EXPECT_EQ(file.streams.size(), c.streams) << path;
