@@ -159,10 +159,17 @@ include(GoogleTest)
 # under test, which the libraries it links keep at the build's level.
 function(kestrelon_test_program_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  # Every test source reads GoogleTest and much of the standard library
+  # before its own lines: parsed once per test program, they spare about
+  # two seconds of each source's compile.
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <mutex> <set> <sstream> <string> <thread> <vector>)
   # At that level g++ 12 reports false overflows in std::vector's insert of
-  # a byte range (GCC bug 107852); the warning says nothing about our code.
+  # a byte range (GCC bug 107852) and false bounds in std::string's copies
+  # (GCC bug 105329); the warnings say nothing about our code.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-stringop-overflow)
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-array-bounds)
   endif()
 endfunction()
 

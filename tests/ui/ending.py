@@ -139,12 +139,7 @@ def prepare(session):
     storyboard = os.path.join(session.home, "Movie.SBD")
     session.focus(State.main)
     session.key("ctrl+s", window=State.main)
-    dialog = session.wait("the save dialog", lambda: session.window_titled(
-        lambda name: "Save" in name and not name.startswith("Kestrelon - ")))
-    session.focus(dialog[0])
-    session.key("ctrl+a")
-    session.type(storyboard)
-    session.key("Return")
+    steps.give_file_name(session, steps.save_dialog(session)[0], storyboard)
     session.wait("the title naming the saved storyboard", lambda: session.window_titled(lambda n: "Movie" in n))
     session.wait("the save dialog to close", lambda: not session.window_titled(
         lambda name: "Save" in name and not name.startswith("Kestrelon - ")))

@@ -4,6 +4,7 @@ An action takes the session, returns a short note, and raises StepFailed
 TABLE where they belong on the road."""
 import os
 import subprocess
+import sys
 import time
 
 import layout
@@ -454,17 +455,47 @@ def slider_position(shot):
     return (sum(thumb) / len(thumb) - left) / (right - left)
 
 
+def save_dialog(session):
+    """The storyboard's save dialog once it shows: (window, title)."""
+    return session.wait("the save dialog", lambda: session.window_titled(
+        lambda name: "Save" in name and not name.startswith("Kestrelon - ")))
+
+
+def give_file_name(session, dialog, path):
+    """Types `path` into the file dialog `dialog` and presses Return, until
+    the dialog takes it. When the dialog answers that the path does not
+    exist, a key typed was lost on its way (the pointer's focus changing
+    under a loaded window manager): the answer is closed and the name typed
+    again, three times at most; each time is said on stderr."""
+    for attempt in range(3):
+        known = {wid for wid, _ in session.windows()}
+        session.focus(dialog)
+        session.key("ctrl+a")
+        session.type(path)
+        session.key("Return")
+
+        def outcome():
+            if dialog not in {wid for wid, _ in session.windows()}:
+                return "closed"
+            if any(wid not in known and "Save" in name for wid, name in session.windows()):
+                return "refused"
+            return None
+        if session.wait("the save dialog to take the name", outcome) == "closed":
+            return
+        print("the save dialog refused the name typed (try %d); typed again" % (attempt + 1), file=sys.stderr)
+        session.key("Return")
+        session.wait("the save dialog's answer to close",
+                     lambda: not any(wid not in known and "Save" in name for wid, name in session.windows()))
+    raise StepFailed("the save dialog refused the name %s three times" % path)
+
+
 def save(session):
     State.storyboard = os.path.join(session.home, "First movie.SBD")
     session.focus(State.main)
     session.key("ctrl+s", window=State.main)
-    dialog = session.wait("the save dialog", lambda: session.window_titled(
-        lambda name: "Save" in name and not name.startswith("Kestrelon - ")))
+    dialog = save_dialog(session)
     session.shot("save-dialog")
-    session.focus(dialog[0])
-    session.key("ctrl+a")
-    session.type(State.storyboard)
-    session.key("Return")
+    give_file_name(session, dialog[0], State.storyboard)
     session.wait("the storyboard file", lambda: os.path.exists(State.storyboard) and os.path.getsize(State.storyboard))
     session.wait("the title naming the storyboard", lambda: session.window_titled(lambda n: "First movie" in n))
     return "saved %s (%d bytes)" % (os.path.basename(State.storyboard), os.path.getsize(State.storyboard))

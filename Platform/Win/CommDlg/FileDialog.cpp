@@ -570,6 +570,16 @@ void SelectionChanged(HWND dialog, FileDialog& fd)
     SetDlgItemTextA(dialog, edt1, text.c_str());
 }
 
+// The hook's dialog calls the hook through the hook's own type: it answers
+// UINT_PTR where a dialog procedure answers INT_PTR.
+INT_PTR CALLBACK HookChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    FileDialog* fd = StateOf(GetParent(child));
+    if (!fd || !fd->ofn || !fd->ofn->lpfnHook)
+        return FALSE;
+    return static_cast<INT_PTR>(fd->ofn->lpfnHook(child, message, wParam, lParam));
+}
+
 void MakeHookChild(HWND dialog, FileDialog& fd)
 {
     OPENFILENAMEA& ofn = *fd.ofn;
@@ -590,7 +600,7 @@ void MakeHookChild(HWND dialog, FileDialog& fd)
               WS_CLIPSIBLINGS;
     d.x = 0;
     d.y = 0;
-    auto proc = (ofn.Flags & OFN_ENABLEHOOK) && ofn.lpfnHook ? reinterpret_cast<DLGPROC>(ofn.lpfnHook) : nullptr;
+    DLGPROC proc = (ofn.Flags & OFN_ENABLEHOOK) && ofn.lpfnHook ? HookChildProc : nullptr;
     RECT size{0, 0, d.cx, d.cy};
     MapDialogRect(dialog, &size);
     fd.childSize = SIZE{size.right, size.bottom};

@@ -17,7 +17,7 @@ void FormatPanelTime(DWORD milliseconds, CString& text)
     const long minutes = static_cast<long>(milliseconds / 60000);
     const long seconds = static_cast<long>(milliseconds / 1000 % 60);
     const long rest = static_cast<long>(milliseconds % 1000);
-    text.Format("%02li:%02li.%03.3li", minutes, seconds, rest);
+    text.Format("%02li:%02li.%03li", minutes, seconds, rest);
     LocalizeDecimalPointStr(text);
 }
 

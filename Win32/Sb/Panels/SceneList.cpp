@@ -207,7 +207,7 @@ void CSceneList::FormatSceneTime(double seconds, CString& text)
     const double rest = seconds - 60.0 * static_cast<double>(minutes);
     const long whole = static_cast<long>(rest);
     const long milliseconds = static_cast<long>((rest - static_cast<double>(whole)) * 1000.0);
-    text.Format("%02li:%02li.%03.3li", minutes, whole, milliseconds);
+    text.Format("%02li:%02li.%03li", minutes, whole, milliseconds);
     LocalizeDecimalPointStr(text);
 }
 
