@@ -38,10 +38,12 @@
     extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }                     \
     /* Third-party libraries that keep what they allocate for the whole run: */                                  \
     /* fontconfig its configuration, D-Bus (reached through SDL) its          */                                  \
-    /* connection, SDL its audio and video subsystems.                        */                                  \
+    /* connection, SDL its audio and video subsystems; and libgsf, which does */                                  \
+    /* not free the directory it read of a compound file it gives up on (its  */                                  \
+    /* stacks end in glib's allocator: only libgsf allocates through glib).   */                                  \
     extern "C" const char* __lsan_default_suppressions()                                                           \
     {                                                                                                              \
-        return "leak:libfontconfig\nleak:libdbus-1\nleak:libSDL2\n";                                              \
+        return "leak:libfontconfig\nleak:libdbus-1\nleak:libSDL2\nleak:libglib-2.0.so\n";                        \
     }
 #elif defined(KESTRELON_THREAD_SANITIZER)
 #define KESTRELON_SANITIZER_DEFAULTS()                                                                              \
