@@ -525,10 +525,16 @@ TEST_F(NativeWindows, AnActivationTakesTheFocusThatNobodyHas)
     auto firstNative = Native("Native Left");
     auto secondNative = Native("Native Taken");
     ASSERT_TRUE(firstNative && secondNative);
+    // Settled: the first window active and focused for a whole second, so
+    // that no request of the program's for its focus is still on its way.
+    auto settledSince = std::chrono::steady_clock::now();
     ASSERT_TRUE(PumpUntil([&] {
+        const auto now = std::chrono::steady_clock::now();
         if (m_x->FocusedWindow() != firstNative->id)
             m_x->Focus(firstNative->id);
-        return GetActiveWindow() == first;
+        if (GetActiveWindow() != first || m_x->FocusedWindow() != firstNative->id)
+            settledSince = now;
+        return now - settledSince > std::chrono::seconds(1);
     }));
     // The focus on no window: the program counts as left.
     m_x->Focus(0);
