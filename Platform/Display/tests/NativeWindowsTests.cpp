@@ -152,6 +152,18 @@ bool WindowRectBecomes(HWND window, RECT expected)
     });
 }
 
+// Pumps until `held()` has been true for a whole second without a break.
+bool PumpUntilHeldASecond(const std::function<bool()>& held)
+{
+    auto since = std::chrono::steady_clock::now();
+    return PumpUntil([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!held())
+            since = now;
+        return now - since > std::chrono::seconds(1);
+    });
+}
+
 class NativeWindows : public testing::Test {
 protected:
     void SetUp() override
@@ -504,12 +516,8 @@ TEST_F(NativeWindows, TheEchoOfAnEarlierActivationDoesNotUndoALaterOne)
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         SetActiveWindow(second);
         // Settled: the later window active and focused for a whole second.
-        auto settledSince = std::chrono::steady_clock::now();
-        ASSERT_TRUE(PumpUntil([&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (GetActiveWindow() != second || m_x->FocusedWindow() != secondNative->id)
-                settledSince = now;
-            return now - settledSince > std::chrono::seconds(1);
+        ASSERT_TRUE(PumpUntilHeldASecond([&] {
+            return GetActiveWindow() == second && m_x->FocusedWindow() == secondNative->id;
         })) << "round " << round << ": the activation still moves between the two windows";
     }
 }
@@ -527,14 +535,10 @@ TEST_F(NativeWindows, AnActivationTakesTheFocusThatNobodyHas)
     ASSERT_TRUE(firstNative && secondNative);
     // Settled: the first window active and focused for a whole second, so
     // that no request of the program's for its focus is still on its way.
-    auto settledSince = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpUntil([&] {
-        const auto now = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntilHeldASecond([&] {
         if (m_x->FocusedWindow() != firstNative->id)
             m_x->Focus(firstNative->id);
-        if (GetActiveWindow() != first || m_x->FocusedWindow() != firstNative->id)
-            settledSince = now;
-        return now - settledSince > std::chrono::seconds(1);
+        return GetActiveWindow() == first && m_x->FocusedWindow() == firstNative->id;
     }));
     // The focus on no window: the program counts as left.
     m_x->Focus(0);
