@@ -158,13 +158,29 @@ include(GoogleTest)
 # time goes to the optimiser, and what its time runs through is the code
 # under test, which the libraries it links keep at the build's level.
 function(kestrelon_test_program_options target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  kestrelon_test_compile_options(${target})
   # Every test source reads GoogleTest and much of the standard library
-  # before its own lines: parsed once per test program, they spare about
-  # two seconds of each source's compile.
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstring> <filesystem> <fstream> <functional>
-    <map> <memory> <mutex> <set> <sstream> <string> <thread> <vector>)
+  # before its own lines: parsed once for all the test programs (their
+  # options are the same), they spare about two seconds of each source's
+  # compile.
+  if(NOT TARGET kestrelon_test_pch)
+    set(stub ${CMAKE_BINARY_DIR}/kestrelon_test_pch.cpp)
+    file(WRITE ${stub} "int main() { return 0; }\n")
+    add_executable(kestrelon_test_pch EXCLUDE_FROM_ALL ${stub})
+    kestrelon_test_compile_options(kestrelon_test_pch)
+    target_link_libraries(kestrelon_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(kestrelon_test_pch PRIVATE
+      <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstring> <filesystem> <fstream> <functional>
+      <map> <memory> <mutex> <set> <sstream> <string> <thread> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kestrelon_test_pch)
+endfunction()
+
+# kestrelon_test_compile_options(<target>)
+# The options every test program compiles with (and so its precompiled
+# header, which a program can use only under the same options).
+function(kestrelon_test_compile_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   # At that level g++ 12 reports false overflows in std::vector's insert of
   # a byte range (GCC bug 107852) and false bounds in std::string's copies
   # (GCC bug 105329); the warnings say nothing about our code.
