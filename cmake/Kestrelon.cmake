@@ -129,7 +129,8 @@ endfunction()
 # the filter lets through) as one ctest test, "<short>.<suite>" with <short>
 # the program's name without "kestrelon_" and "_tests", which runs the
 # suite's tests in one process. The tests are listed when ctest starts and
-# the program is newer than the last listing (cmake/SuiteDiscovery.cmake).
+# the program (or the listing's script, cmake/SuiteDiscovery.cmake) is newer
+# than the last listing.
 function(kestrelon_discover_suites target)
   cmake_parse_arguments(ARG "" "LABEL;FILTER" "" ${ARGN})
   string(REGEX REPLACE "^kestrelon_" "" short ${target})
@@ -140,7 +141,8 @@ function(kestrelon_discover_suites target)
   file(GENERATE OUTPUT "${include}" CONTENT
 "set(program [==[$<TARGET_FILE:${target}>]==])
 set(listed [==[${listed}]==])
-if(NOT EXISTS \"\${listed}\" OR \"\${program}\" IS_NEWER_THAN \"\${listed}\")
+if(NOT EXISTS \"\${listed}\" OR \"\${program}\" IS_NEWER_THAN \"\${listed}\"
+   OR [==[${PROJECT_SOURCE_DIR}/cmake/SuiteDiscovery.cmake]==] IS_NEWER_THAN \"\${listed}\")
   include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteDiscovery.cmake]==])
   kestrelon_write_suite_tests(\"\${program}\" \"\${listed}\" [==[${short}]==] [==[${ARG_LABEL}]==] [==[${ARG_FILTER}]==])
 endif()

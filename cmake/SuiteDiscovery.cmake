@@ -50,8 +50,14 @@ function(kestrelon_write_suite_tests program output prefix label filter)
     if(tests)
       string(REGEX REPLACE "\\.$" "" name "${suite}")
       list(JOIN tests ":" names)
+      # The suites that drive the program's windows on an X display also
+      # carry the label "windows", to run them apart (under load, repeated).
+      set(labels "${label}")
+      if(name MATCHES "(UnderX|Pictures)")
+        string(APPEND labels ";windows")
+      endif()
       string(APPEND script "add_test([==[${prefix}.${name}]==] [==[${program}]==] [==[--gtest_filter=${names}]==])\n"
-             "set_tests_properties([==[${prefix}.${name}]==] PROPERTIES LABELS [==[${label}]==] "
+             "set_tests_properties([==[${prefix}.${name}]==] PROPERTIES LABELS [==[${labels}]==] "
              "ENVIRONMENT KESTRELON_TEST=1)\n")
     endif()
     set(tests "")
