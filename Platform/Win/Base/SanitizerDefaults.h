@@ -40,10 +40,12 @@
     /* fontconfig its configuration, D-Bus (reached through SDL) its          */                                  \
     /* connection, SDL its audio and video subsystems; and libgsf, which does */                                  \
     /* not free the directory it read of a compound file it gives up on (its  */                                  \
-    /* stacks end in glib's allocator: only libgsf allocates through glib).   */                                  \
+    /* stacks end in glib's allocator: only libgsf allocates through glib);   */                                  \
+    /* and what libX11 allocates for SDL's display connection (a stack taken  */                                  \
+    /* in whole goes through libSDL2; the quick unwinder stops in libX11).    */                                  \
     extern "C" const char* __lsan_default_suppressions()                                                           \
     {                                                                                                              \
-        return "leak:libfontconfig\nleak:libdbus-1\nleak:libSDL2\nleak:libglib-2.0.so\n";                        \
+        return "leak:libfontconfig\nleak:libdbus-1\nleak:libSDL2\nleak:libglib-2.0.so\nleak:libX11.so\n";        \
     }
 #elif defined(KESTRELON_THREAD_SANITIZER)
 #define KESTRELON_SANITIZER_DEFAULTS()                                                                              \

@@ -282,6 +282,7 @@ LONG_PTR SetWindowValue(HWND handle, int index, LONG_PTR value, size_t size)
             return 0;
         }
         w->owner = owner ? TopLevelOf(owner) : nullptr;
+        w->ownedThroughChild = w->owner && w->owner != owner;
         if (w->owner == w)
             w->owner = nullptr;
         DesktopChangedLocked();
@@ -471,6 +472,7 @@ InsertedWindow InsertWindowLocked(CREATESTRUCTA& create)
     DWORD style = static_cast<DWORD>(create.style);
     Window* parent = state.desktop.get();
     Window* owner = nullptr;
+    bool ownedThroughChild = false;
     if (create.hwndParent == HWND_MESSAGE) {
         parent = state.messageRoot.get();
     } else if (create.hwndParent) {
@@ -481,8 +483,10 @@ InsertedWindow InsertWindowLocked(CREATESTRUCTA& create)
         }
         if (style & WS_CHILD)
             parent = given;
-        else if (!IsRoot(given))
+        else if (!IsRoot(given)) {
             owner = TopLevelOf(given);
+            ownedThroughChild = owner != given;
+        }
     } else if (style & WS_CHILD) {
         SetLastError(ERROR_TLW_WITH_WSCHILD);
         return {};
@@ -522,6 +526,7 @@ InsertedWindow InsertWindowLocked(CREATESTRUCTA& create)
     w->normalRect = w->rect;
     w->extra.assign(static_cast<size_t>(cls->windowExtraBytes), 0);
     w->owner = owner;
+    w->ownedThroughChild = ownedThroughChild;
     if (topLevel)
         w->surface = std::make_shared<Surface>(create.cx, create.cy, PixelFromColor(GetSysColor(COLOR_BTNFACE)));
     ++cls->windows;
@@ -645,6 +650,7 @@ BOOL DestroyWindow(HWND window)
 {
     bool visible = false;
     std::vector<HWND> owned;
+    std::vector<HWND> ownedThroughChildren;
     {
         Guard lock(Lock());
         Window* w = FindLocked(window);
@@ -664,7 +670,7 @@ BOOL DestroyWindow(HWND window)
             if (other->owner != w || other->dead)
                 return;
             if (other->thread == w->thread)
-                owned.push_back(other->handle);
+                (other->ownedThroughChild ? ownedThroughChildren : owned).push_back(other->handle);
             else
                 other->owner = nullptr;
         });
@@ -677,6 +683,10 @@ BOOL DestroyWindow(HWND window)
     for (HWND o : owned)
         DestroyWindow(o);
     SendDestroy(window);
+    // What the controls did not destroy themselves goes with the owner.
+    for (HWND o : ownedThroughChildren)
+        if (IsWindow(o))
+            DestroyWindow(o);
     {
         Guard lock(Lock());
         UserState& state = State();

@@ -23,6 +23,22 @@ struct ILigosEncoderParams : IUnknown {
 
 namespace {
 
+// The call goes by the interface's binary layout, as every call across
+// modules does: the encoder's object derives from its own declaration of
+// the interface, not from this one, which the undefined-behaviour
+// sanitizer's type check would take for a wrong type.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+HRESULT SetEncoderParams(ILigosEncoderParams* params, void* block)
+{
+    return params->SetParams(block);
+}
+
+} // namespace
+
+namespace {
+
 // The user's messages of the capture run.
 constexpr UINT kMsgCaptureAborted = 33000;
 constexpr UINT kMsgStreamStopped = 33001;
@@ -286,7 +302,7 @@ HRESULT QORCapManager::BuildMPEGCaptureGraph(const WCHAR* path, CCapMpegSettings
     }
     if (video->GetAudioType() && m_pAudioCapture)
         SetAudioFormat(video->GetAudioType());
-    params->SetParams(video->GetParams()->GetBlock());
+    SetEncoderParams(params.Get(), video->GetParams()->GetBlock());
 
     hr = m_pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, m_pVideoCapture.Get(), nullptr, encoder.Get());
     if (FAILED(hr))

@@ -33,6 +33,7 @@ public:
     HRESULT GetMediaType(int position, CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
     HRESULT Active() override;
+    HRESULT BreakConnect() override;
     HRESULT STDMETHODCALLTYPE Notify(IBaseFilter*, Quality) override { return S_OK; }
     // A copy of the sample, with its times unless `untimed`; `wait` false
     // gives up at once when no buffer is free.
@@ -119,7 +120,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Stop() override
     {
-        DropPreview();
+        WaitForPreview();
         return CBaseFilter::Stop();
     }
     int GetPinCount() override { return 3; }
@@ -146,12 +147,23 @@ public:
         m_mail = sample;
         m_mailReady.notify_all();
     }
+    // Drops the copy not yet delivered.
     void DropPreview()
     {
         std::lock_guard<std::mutex> guard(m_mailLock);
         if (m_mail)
             m_mail->Release();
         m_mail = nullptr;
+    }
+    // The same, then waits for the delivery under way: once the tee stops or
+    // its preview is disconnected the filter downstream may go, and no
+    // delivery may still be inside it.
+    void WaitForPreview()
+    {
+        DropPreview();
+        std::unique_lock<std::mutex> lock(m_mailLock);
+        if (std::this_thread::get_id() != m_thread.get_id())
+            m_previewIdle.wait(lock, [&] { return !m_busy; });
     }
 
 private:
@@ -170,6 +182,7 @@ private:
             sample->Release();
             lock.lock();
             m_busy = false;
+            m_previewIdle.notify_all();
         }
     }
 
@@ -177,6 +190,7 @@ private:
     std::thread m_thread;
     std::mutex m_mailLock;
     std::condition_variable m_mailReady;
+    std::condition_variable m_previewIdle;
     IMediaSample* m_mail = nullptr;
     bool m_busy = false;
     bool m_closing = false;
@@ -194,6 +208,13 @@ HRESULT STDMETHODCALLTYPE TeeOutputPin::NonDelegatingQueryInterface(REFIID riid,
     if (riid == IID_IAMDroppedFrames && m_counts)
         return GetInterface(static_cast<IAMDroppedFrames*>(this), object);
     return CBaseOutputPin::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT TeeOutputPin::BreakConnect()
+{
+    if (this == m_tee->m_preview)
+        m_tee->WaitForPreview();
+    return CBaseOutputPin::BreakConnect();
 }
 
 HRESULT TeeOutputPin::Active()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -339,23 +341,22 @@ TEST_F(SystemFilterFiles, ColourSpaceConverterJoinsDecoderAndRenderer)
     EXPECT_NEAR(blue, RgbOfLevel(LevelOf(5)), 10);
 }
 
-TEST_F(SystemFilterFiles, SmartTeeFeedsCaptureAndAnUntimedPreview)
+// A DV file decoded into a smart tee: its capture pin into the playback's
+// video sink, its preview pin into `preview`.
+void TeeGraph(Playback& playback, const std::string& path, IBaseFilter* tee, RecordingSink* preview,
+              const com::ComPtr<IBaseFilter>& heldPreview, com::ComPtr<IBaseFilter>& source,
+              com::ComPtr<IBaseFilter>& decoder)
 {
-    std::string path = DvFile();
-    Playback playback;
-    auto tee = Create(CLSID_SmartTee);
-    auto* preview = new RecordingSink(MEDIATYPE_Video);
-    auto heldPreview = Hold(preview);
     IGraphBuilder* graph = playback.Graph();
-    graph->AddFilter(tee.Get(), u"Smart Tee");
+    graph->AddFilter(tee, u"Smart Tee");
     graph->AddFilter(heldPreview.Get(), u"Preview Sink");
-    auto source = Create(CLSID_AVIDoc);
+    source = Create(CLSID_AVIDoc);
     com::ComPtr<IFileSourceFilter> loader;
     source->QueryInterface(IID_IFileSourceFilter, loader.ReceiveVoid());
     std::u16string file = com::Utf8ToWide(path);
     ASSERT_EQ(loader->Load(file.c_str(), nullptr), S_OK);
     graph->AddFilter(source.Get(), u"Source");
-    auto decoder = Create(CLSID_DVVideoCodec);
+    decoder = Create(CLSID_DVVideoCodec);
     graph->AddFilter(decoder.Get(), u"DV Decoder");
     com::ComPtr<IPin> capture, previewPin, input;
     tee->FindPin(u"Capture", capture.Receive());
@@ -368,6 +369,17 @@ TEST_F(SystemFilterFiles, SmartTeeFeedsCaptureAndAnUntimedPreview)
     ASSERT_EQ(graph->Connect(Pins(decoder.Get(), PINDIR_OUTPUT)[0].Get(), input.Get()), S_OK);
     ASSERT_EQ(graph->Connect(capture.Get(), playback.Video().InputPin()), S_OK);
     ASSERT_EQ(graph->Connect(previewPin.Get(), preview->InputPin()), S_OK);
+}
+
+TEST_F(SystemFilterFiles, SmartTeeFeedsCaptureAndAnUntimedPreview)
+{
+    Playback playback;
+    auto tee = Create(CLSID_SmartTee);
+    auto* preview = new RecordingSink(MEDIATYPE_Video);
+    auto heldPreview = Hold(preview);
+    com::ComPtr<IBaseFilter> source, decoder;
+    TeeGraph(playback, DvFile(), tee.Get(), preview, heldPreview, source, decoder);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(playback.RunToEnd(), EC_COMPLETE);
     std::vector<Record> captured = playback.Video().Records();
     ASSERT_EQ(captured.size(), 10u) << "capture gets every frame";
@@ -375,6 +387,46 @@ TEST_F(SystemFilterFiles, SmartTeeFeedsCaptureAndAnUntimedPreview)
     std::vector<Record> previewed = preview->Records();
     EXPECT_GE(previewed.size(), 1u);
     EXPECT_LE(previewed.size(), 10u);
+}
+
+// A preview sink that takes its time over each picture.
+class SlowPreview : public RecordingSink {
+public:
+    SlowPreview() : RecordingSink(MEDIATYPE_Video) {}
+    std::atomic<bool> inside{false};
+
+protected:
+    HRESULT Render(IMediaSample* sample) override
+    {
+        inside = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        HRESULT hr = RecordingSink::Render(sample);
+        inside = false;
+        return hr;
+    }
+};
+
+TEST_F(SystemFilterFiles, ASmartTeeStopsOnlyOnceItsPreviewDeliveryIsOver)
+{
+    // Once the tee has stopped, the filter after its preview may be taken
+    // out of the graph and freed: no delivery may still be inside it.
+    Playback playback;
+    auto tee = Create(CLSID_SmartTee);
+    auto* preview = new SlowPreview;
+    auto heldPreview = Hold(preview);
+    com::ComPtr<IBaseFilter> source, decoder;
+    TeeGraph(playback, DvFile(), tee.Get(), preview, heldPreview, source, decoder);
+    ASSERT_FALSE(HasFatalFailure());
+    com::ComPtr<IMediaControl> control;
+    playback.Graph()->QueryInterface(IID_IMediaControl, control.ReceiveVoid());
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!preview->inside && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(preview->inside) << "a preview picture was delivered";
+    EXPECT_EQ(tee->Stop(), S_OK);
+    EXPECT_FALSE(preview->inside) << "the tee's stop waited for the delivery under way";
+    control->Stop();
 }
 
 TEST_F(SystemFilterFiles, AudioRendererPlaysInRealTimeAndOffersItsClockAndVolume)

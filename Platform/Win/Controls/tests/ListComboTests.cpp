@@ -242,6 +242,26 @@ TEST_F(Combo, ListMessagesWorkInTheirComboForm)
     EXPECT_LT(r.bottom - r.top, 40) << "the window is the field; the rest is the list's";
 }
 
+TEST_F(Combo, ItsItemsOutliveTheParentsDestroyMessage)
+{
+    // A window frees what its combo boxes' items point to when it is
+    // destroyed: the drop-down list goes only with the combo box itself.
+    for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN), DWORD(CBS_SIMPLE)}) {
+        m_parent = MakeTopLevel(RECT{100, 100, 500, 400}, WS_POPUP | WS_VISIBLE);
+        HWND combo = MakeCombo(kind);
+        LRESULT countAtDestroy = -2;
+        React(m_parent, [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+            if (message == WM_DESTROY)
+                countAtDestroy = SendDlgItemMessageA(m_parent, 7, CB_GETCOUNT, 0, 0);
+            return false;
+        });
+        (void)combo;
+        ASSERT_TRUE(DestroyWindow(m_parent));
+        EXPECT_EQ(countAtDestroy, 4) << "style " << kind;
+        EXPECT_EQ(FindWindowA("ComboLBox", nullptr), nullptr) << "the list went with its combo box";
+    }
+}
+
 TEST_F(Combo, AChoiceByClickIsReportedOnceWhenTheListCloses)
 {
     HWND combo = MakeCombo(CBS_DROPDOWNLIST);

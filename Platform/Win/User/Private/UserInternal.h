@@ -70,6 +70,10 @@ struct Window {
     std::vector<std::pair<std::string, HANDLE>> props;
     Window* parent = nullptr;
     Window* owner = nullptr;
+    // A popup made with one of the owner's descendants as its owner (a
+    // combo box's list): that control destroys it in its own WM_DESTROY, so
+    // it outlives the owner's WM_DESTROY, as the control's items do.
+    bool ownedThroughChild = false;
     std::vector<Window*> children; // z-order, top first
     RECT rect{};                   // window rectangle, parent's client coordinates
     RECT client{};                 // client rectangle, parent's client coordinates

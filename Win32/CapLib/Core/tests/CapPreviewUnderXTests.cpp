@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -87,53 +88,67 @@ TEST_F(CapPreviewUnderX, TheLivePictureFillsThePreviewRectangle)
     }
     ASSERT_TRUE(SUCCEEDED(manager.BuildVideoPreview()));
     ASSERT_EQ(manager.StartPreview(), S_OK);
-    Pump(1500);
 
+    // How many of the eight colour bars fill the card's 320 x 240 picture,
+    // centred in the rectangle: (80, 60) to (400, 300).
+    const auto barsSeen = [](const std::vector<DWORD>& pixels, LONG width) {
+        auto at = [&](LONG x, LONG y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; };
+        // White, yellow, cyan, green, magenta, red, blue, black.
+        const std::array<std::array<int, 3>, 8> bars = {{{255, 255, 255},
+                                                         {255, 255, 0},
+                                                         {0, 255, 255},
+                                                         {0, 255, 0},
+                                                         {255, 0, 255},
+                                                         {255, 0, 0},
+                                                         {0, 0, 255},
+                                                         {0, 0, 0}}};
+        std::array<int, 8> seen{};
+        int samples = 0;
+        for (LONG y = 60 + 24; y < 300; y += 4) {
+            for (LONG x = 80; x < 400; x += 4) {
+                const DWORD pixel = at(x, y);
+                const int rgb[3] = {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                                    static_cast<int>(pixel & 0xFF)};
+                for (size_t bar = 0; bar < bars.size(); ++bar) {
+                    int distance = 0;
+                    for (int c = 0; c < 3; ++c)
+                        distance += std::abs(rgb[c] - bars[bar][c]);
+                    if (distance < 75)
+                        ++seen[bar];
+                }
+                ++samples;
+            }
+        }
+        int colours = 0;
+        for (int count : seen)
+            colours += count > samples / 40 ? 1 : 0;
+        return colours;
+    };
+
+    // The window is taken until the live picture shows (a device that is
+    // not the simulated one: after a second and a half).
     const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/capture-preview-x.png";
-    ASSERT_TRUE(display::SaveWindowPng(window.GetSafeHwnd(), shot));
+    std::vector<DWORD> pixels;
+    LONG width = 0, height = 0;
+    int colours = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_real ? 2 : 25);
+    do {
+        Pump(m_real ? 1500 : 100);
+        ASSERT_TRUE(display::SaveWindowPng(window.GetSafeHwnd(), shot));
+        if (m_real)
+            break;
+        ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
+        ASSERT_EQ(width, 480);
+        ASSERT_EQ(height, 360);
+        colours = barsSeen(pixels, width);
+    } while (colours < 7 && std::chrono::steady_clock::now() < deadline);
     manager.StopPreview();
     manager.Destroy();
     window.DestroyWindow();
     if (m_real)
         return;
-
-    std::vector<DWORD> pixels;
-    LONG width = 0, height = 0;
-    ASSERT_TRUE(display::ReadPng(shot, &pixels, &width, &height));
-    ASSERT_EQ(width, 480);
-    ASSERT_EQ(height, 360);
-    auto at = [&](LONG x, LONG y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; };
-    // The card's 320 x 240 picture centred in the rectangle: (80, 60) to (400, 300).
-    // The full colour bars: white, yellow, cyan, green, magenta, red, blue, black.
-    const std::array<std::array<int, 3>, 8> bars = {{{255, 255, 255},
-                                                     {255, 255, 0},
-                                                     {0, 255, 255},
-                                                     {0, 255, 0},
-                                                     {255, 0, 255},
-                                                     {255, 0, 0},
-                                                     {0, 0, 255},
-                                                     {0, 0, 0}}};
-    std::array<int, 8> seen{};
-    int samples = 0;
-    for (LONG y = 60 + 24; y < 300; y += 4) {
-        for (LONG x = 80; x < 400; x += 4) {
-            const DWORD pixel = at(x, y);
-            const int rgb[3] = {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-                                static_cast<int>(pixel & 0xFF)};
-            for (size_t bar = 0; bar < bars.size(); ++bar) {
-                int distance = 0;
-                for (int c = 0; c < 3; ++c)
-                    distance += std::abs(rgb[c] - bars[bar][c]);
-                if (distance < 75)
-                    ++seen[bar];
-            }
-            ++samples;
-        }
-    }
-    int colours = 0;
-    for (int count : seen)
-        colours += count > samples / 40 ? 1 : 0;
     EXPECT_GE(colours, 7) << "the colour bars fill the picture";
+    auto at = [&](LONG x, LONG y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; };
     // Outside the picture the window's own grey shows.
     const DWORD outside = at(20, 20);
     EXPECT_EQ((outside >> 16) & 0xFF, (outside >> 8) & 0xFF);

@@ -308,7 +308,9 @@ TEST_F(CapTemplateStore, RemovingTheOnlyAudioTemplateLeavesNoListAndSucceeds)
         EXPECT_TRUE(store->RemoveAudioTemplate(only));
         EXPECT_EQ(store->GetCurrentAudio(), nullptr);
         EXPECT_EQ(store->GetAudioList().GetCount(), 0);
-        EXPECT_FALSE(store->RemoveAudioTemplate(AudioEntry(u"Never listed")));
+        // An entry the store never listed stays the caller's.
+        const std::unique_ptr<CCapTemplateEntry> stranger(AudioEntry(u"Never listed"));
+        EXPECT_FALSE(store->RemoveAudioTemplate(stranger.get()));
     }
     const auto names = Elements(File());
     EXPECT_FALSE(Has(names, "AudioStorage/AudioInfoList"));

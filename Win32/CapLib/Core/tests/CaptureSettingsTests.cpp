@@ -68,7 +68,7 @@ TEST_F(CaptureSettings, StringsAreTakenOnlyWhenTheyHoldText)
 {
     capture_test::FolderShell shell;
     Put("FileName", REG_SZ, "", 1);
-    Put("Path", REG_SZ, "<MyDocuments>\\Captures", 24);
+    Put("Path", REG_SZ, "<MyDocuments>\\Captures", sizeof("<MyDocuments>\\Captures"));
     // Stored without its terminating zero and longer than the buffer.
     char longType[300];
     std::memset(longType, 'J', sizeof(longType));

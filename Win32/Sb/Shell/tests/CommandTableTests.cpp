@@ -163,12 +163,14 @@ TEST_F(CommandTable, EveryCommandReachesTheOperationOfItsRow)
     for (const CommandCase& c : kCommands) {
         log.clear();
         Command(c.id);
-        if (Ask(*frame, c.id).enabled == 0) {
+        const int enabled = Ask(*frame, c.id).enabled;
+        if (enabled == 0) {
             // A disabled command does not run; its row's operation does.
             EXPECT_EQ(log, Log{}) << c.id;
             log.clear();
             const CSBWindow::CommandRow* row = CSBWindow::FindCommandRow(c.id);
-            (frame->*row->command)(row->target);
+            CSBWindow* window = frame;
+            (window->*row->command)(row->target);
             Pump();
         }
         EXPECT_EQ(log, c.reaches) << c.id;

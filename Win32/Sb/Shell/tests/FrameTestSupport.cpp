@@ -93,9 +93,12 @@ void CTestFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
 
 CKestrelonApp& TestApp()
 {
-    static auto* modules = new testing_support::LoadedResourceModules(KESTRELON_PROGRAM_MODULES);
+    // Both live until the process ends; the modules' pointer is kept where
+    // the leak checker finds it (a static only written would be left out).
+    static testing_support::LoadedResourceModules* modules = nullptr;
+    if (!modules)
+        modules = new testing_support::LoadedResourceModules(KESTRELON_PROGRAM_MODULES);
     static auto* app = new CKestrelonApp;
-    (void)modules;
     return *app;
 }
 
@@ -136,6 +139,9 @@ void FrameTest::SetUp()
 
 void FrameTest::MakeFrame()
 {
+    // A frame made again replaces the one there.
+    if (document)
+        DestroyFrame();
     document = new CSBDoc;
     document->m_bAutoDelete = FALSE;
     CCreateContext context;
@@ -143,6 +149,7 @@ void FrameTest::MakeFrame()
     context.m_pCurrentDoc = document;
     frame = new CTestFrame;
     ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context));
+    frameWindow = frame->GetSafeHwnd();
     frame->InitialUpdateFrame(document, TRUE);
     view = frame->GetSBView();
     ASSERT_NE(view, nullptr);
@@ -155,9 +162,10 @@ void FrameTest::MakeFrame()
 
 void FrameTest::DestroyFrame()
 {
-    if (frame && IsWindow(Frame()))
+    if (frame && Frame())
         frame->DestroyWindow();
     frame = nullptr;
+    frameWindow = nullptr;
     view = nullptr;
     parts = nullptr;
     Pump();

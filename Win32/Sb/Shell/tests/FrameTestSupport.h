@@ -119,7 +119,9 @@ protected:
     void MakeFrame();
     // Destroys the frame and its document.
     void DestroyFrame();
-    HWND Frame() const { return frame ? frame->GetSafeHwnd() : nullptr; }
+    // The frame's window; null once it is gone (a closed frame deletes its
+    // object, so `frame` is then not to be touched).
+    HWND Frame() const { return IsWindow(frameWindow) ? frameWindow : nullptr; }
     LRESULT Command(UINT id);
     // Enables the frame as the end of start-up does and makes it the active
     // window: injected keys go to the active window's thread, and a frame
@@ -129,6 +131,7 @@ protected:
     Log log;
     RecordingParts* parts = nullptr;
     CTestFrame* frame = nullptr;
+    HWND frameWindow = nullptr;
     CSBView* view = nullptr;
     CSBDoc* document = nullptr;
 

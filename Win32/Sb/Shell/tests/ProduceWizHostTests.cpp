@@ -18,7 +18,6 @@ using ProduceWizard = FrameTest;
 
 TEST_F(ProduceWizard, TheHostAnswersForTheFrameAndItsDocument)
 {
-    MakeFrame();
     CShellProduceWizHost host(frame);
     CString message;
     INT slot = 0;
@@ -28,12 +27,10 @@ TEST_F(ProduceWizard, TheHostAnswersForTheFrameAndItsDocument)
     host.SetProductionFileName("/videos/film.mpg");
     EXPECT_EQ(std::string(frame->m_strOutputFile), "/videos/film.mpg");
     EXPECT_EQ(host.IsStoryboardModified(), document->IsModified());
-    DestroyFrame();
 }
 
 TEST_F(ProduceWizard, ACancelledRunAnswersCancelAndKeepsTheSettings)
 {
-    MakeFrame();
     ProductionParams before;
     before.CopyFrom(document->GetProductionSettings()->GetParams());
     // The caption is read while the wizard runs, with the resources it runs on.
@@ -48,7 +45,6 @@ TEST_F(ProduceWizard, ACancelledRunAnswersCancelAndKeepsTheSettings)
                             [&] { result = RunProduceWizardSheet(frame); });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(std::memcmp(&before, &document->GetProductionSettings()->GetParams(), sizeof before), 0);
-    DestroyFrame();
 }
 
 } // namespace
