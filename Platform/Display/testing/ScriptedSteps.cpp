@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <sstream>
@@ -21,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 // that is no modal loop, such as a drag or a busy pump), the keys and the
 // capture release that end those are tried too, at this pace.
 constexpr auto kFallbackPace = std::chrono::seconds(2);
+// How long no window may be active while a modal window is open before the
+// script gives that window the activation.
+constexpr auto kNobodyActiveGrace = std::chrono::seconds(3);
 
 } // namespace
 
@@ -38,6 +42,8 @@ struct ScriptRun::State {
     bool failed = false;
     Clock::time_point failedAt;
     Clock::time_point lastFallback;
+    Clock::time_point nobodyActiveSince{}; // zero while a window is active
+    bool reactivated = false;              // the modal window given the activation once
     UINT_PTR timer = 0;
     State* outer = nullptr;
 };
@@ -80,6 +86,32 @@ std::string Awaited(const Script& script)
             return "the modal window " + DescribeWindow(top) + " to be active";
     }
     return {};
+}
+
+// With no window manager, the X focus can go to nobody (the pointer's
+// root) after the program's modal window took it, and nothing gives it
+// back: after a while the script does what a user would, a click on the
+// window, once, and says so.
+void ActivateWhenNobodyIs(Script& script, Clock::time_point now)
+{
+    if (GetActiveWindow() || display::CurrentBackend() == display::Backend::Headless) {
+        script.nobodyActiveSince = {};
+        return;
+    }
+    if (script.nobodyActiveSince == Clock::time_point{})
+        script.nobodyActiveSince = now;
+    win::ModalLoop* inner = win::ModalLoop::Innermost();
+    if (script.reactivated || !inner || inner == script.base || now - script.nobodyActiveSince < kNobodyActiveGrace)
+        return;
+    HWND watched = inner->Watched();
+    HWND top = watched && IsWindow(watched) ? GetAncestor(watched, GA_ROOT) : nullptr;
+    if (!top || !Activatable(top))
+        return;
+    script.reactivated = true;
+    std::fprintf(stderr, "scripted steps: no window active for %lld s; the modal window %s is given the activation\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kNobodyActiveGrace).count()),
+                 DescribeWindow(top).c_str());
+    SetForegroundWindow(top);
 }
 
 void Fail(Script& script, const std::string& what)
@@ -132,6 +164,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
     }
     ScriptStep& step = script->steps.front();
     const size_t number = script->ran + 1;
+    ActivateWhenNobodyIs(*script, now);
     std::string awaited = Awaited(*script);
     if (awaited.empty() && step.ready && !step.ready())
         awaited = "its condition";

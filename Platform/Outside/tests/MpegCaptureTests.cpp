@@ -119,13 +119,18 @@ TEST_F(MpegCapture, PicturesAtAnotherRateKeepTheirTiming)
     long made = 0, dropped = 0;
     counter->GetNumNotDropped(&made);
     counter->GetNumDropped(&dropped);
-    const double seconds = static_cast<double>(made + dropped) / 29.97;
+    // The pictures the card made span the capture, less those it dropped
+    // at its end (a loaded machine drops some as the capture stops): the
+    // file lasts as long as the pictures that reached the encoder.
+    const double least = static_cast<double>(made) / 29.97;
+    const double most = static_cast<double>(made + dropped) / 29.97;
     const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(m_path);
     ASSERT_TRUE(file.opened);
     ASSERT_TRUE(file.Video());
     EXPECT_NEAR(file.Video()->frameRate, 25.0, 0.01);
-    EXPECT_NEAR(static_cast<double>(file.Video()->decoded), seconds * 25.0, 3.0)
-        << "as many pictures as the capture lasted at the stream's rate";
+    const double decoded = static_cast<double>(file.Video()->decoded);
+    EXPECT_GE(decoded, least * 25.0 - 3.0) << "as many pictures as the capture lasted at the stream's rate";
+    EXPECT_LE(decoded, most * 25.0 + 3.0) << "as many pictures as the capture lasted at the stream's rate";
 }
 
 TEST_F(MpegCapture, AnEncoderFailureAbortsTheCaptureAndLeavesNothing)

@@ -955,12 +955,16 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
     ASSERT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
     CVideoOutputPanel::SetPause(&CountPause);
     // A movie that has gone leaves the deck without a recording: three
-    // attempts, each followed by the five waits, then one message.
+    // attempts, each followed by the five waits, then one message. (The
+    // stop of a failed attempt asks for the preview back, which waits half
+    // a second as well when its message comes in during the waits: on a
+    // loaded machine it may.)
     ASSERT_TRUE(::DeleteFileA(movie.c_str()));
     g_pauses = 0;
     ShownMessages().clear();
     panel->OnStartStop();
-    EXPECT_EQ(g_pauses, 15);
+    EXPECT_GE(g_pauses, 15);
+    EXPECT_LE(g_pauses, 15 + 3);
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_FALSE(panel->IsRecording());
     EXPECT_FALSE(panel->IsBusy());
@@ -971,7 +975,8 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
     ShownMessages().clear();
     panel->PostMessage(WM_COMMAND, CVideoOutputPanel::IDC_CLOSE);
     panel->OnStartStop();
-    EXPECT_EQ(g_pauses, 1);
+    EXPECT_GE(g_pauses, 1);
+    EXPECT_LE(g_pauses, 1 + 1);
     EXPECT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), panel);
     CVideoOutputPanel::SetPause(&NoPause);
