@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -41,9 +43,11 @@ TEST(WaveOutTap, SeesEveryByteADevicePlayedInOrder)
         ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(device, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     }
-    for (int i = 0; i < 100 && !(headers[1].dwFlags & WHDR_DONE); ++i)
+    // The device's thread marks the header done while this one looks.
+    const auto played = [&] { return std::atomic_ref<DWORD>(headers[1].dwFlags).load() & WHDR_DONE; };
+    for (int i = 0; i < 100 && !played(); ++i)
         WaitForSingleObject(done, 100);
-    ASSERT_TRUE(headers[1].dwFlags & WHDR_DONE);
+    ASSERT_TRUE(played());
     std::vector<char> expected = first;
     expected.insert(expected.end(), second.begin(), second.end());
     {

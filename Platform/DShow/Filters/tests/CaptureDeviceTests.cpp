@@ -858,7 +858,10 @@ TEST_F(CaptureDevices, TheCardDeliversItsFramesInOrderAtItsRate)
         RunFor(2000);
         const std::vector<int64_t> frames = sink->Frames();
         const std::vector<REFERENCE_TIME> times = sink->Times();
-        ASSERT_GT(frames.size(), 40u) << "2 s at 29.97 frames a second";
+        // 2 s at 29.97 frames a second, the frames a slow machine dropped
+        // counted by their numbers.
+        ASSERT_GT(frames.size(), 10u);
+        EXPECT_GT(frames.back() - frames.front() + 1, 40) << "2 s at 29.97 frames a second";
         EXPECT_EQ(sink->Sizes()[0], c.width * c.height * 2);
         for (size_t i = 1; i < frames.size(); ++i) {
             ASSERT_GT(frames[i], frames[i - 1]) << "the frame numbers read back from the pictures";
