@@ -6,9 +6,11 @@
 // on a virtual X server of the test's own through the sdl back end, where
 // the pictures must be what the X server shows in the frame's window.
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
@@ -182,15 +184,25 @@ TEST_F(EditingScreenUnderX, ThePicturesAreWhatTheDesktopShows)
     const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     IntersectRect(&client, &client, &screen);
     int compared = 0, differing = 0;
-    for (LONG y = client.top; y < client.bottom; y += 16)
-        for (LONG x = client.left; x < client.right; x += 16) {
-            const LONG nativeX = x - native->x, nativeY = y - native->y;
-            if (nativeX < 0 || nativeY < 0 || nativeX >= native->width || nativeY >= native->height)
-                continue;
-            const auto shown = m_x->Pixel(native->id, static_cast<int>(nativeX), static_cast<int>(nativeY));
-            ++compared;
-            differing += !shown || *shown != (last.At(x - frameRect.left, y - frameRect.top) & 0xFFFFFF);
-        }
+    const auto compare = [&] {
+        compared = differing = 0;
+        for (LONG y = client.top; y < client.bottom; y += 16)
+            for (LONG x = client.left; x < client.right; x += 16) {
+                const LONG nativeX = x - native->x, nativeY = y - native->y;
+                if (nativeX < 0 || nativeY < 0 || nativeX >= native->width || nativeY >= native->height)
+                    continue;
+                const auto shown = m_x->Pixel(native->id, static_cast<int>(nativeX), static_cast<int>(nativeY));
+                ++compared;
+                differing += !shown || *shown != (last.At(x - frameRect.left, y - frameRect.top) & 0xFFFFFF);
+            }
+    };
+    // The last picture reaches the native window when the display thread
+    // presents it: on a loaded machine a moment later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (compare(); differing && std::chrono::steady_clock::now() < deadline; compare()) {
+        user_test::PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_GT(compared, 1000);
     EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
 }
