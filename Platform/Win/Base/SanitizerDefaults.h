@@ -29,11 +29,12 @@
 // them through atomics the sanitizer cannot see, so their threads' writes
 // would look unordered with the caller's reads after the join. libX11
 // destroys the lock of a display it closes while holding it (its own
-// locking scheme for a display opened for threads).
+// locking scheme for a display opened for threads): that report on its
+// locks alone is left out.
 #define KESTRELON_THREAD_SANITIZER_SUPPRESSIONS                                                                        \
     "called_from_lib:libSDL2-2.0.so.0\ncalled_from_lib:libasound.so.2\ncalled_from_lib:libavcodec.so.59\n"          \
     "called_from_lib:libavutil.so.57\ncalled_from_lib:libswscale.so.6\ncalled_from_lib:libavformat.so.59\n"        \
-    "called_from_lib:libX11.so.6\n"
+    "mutex:libX11.so.6\n"
 
 #if defined(KESTRELON_ADDRESS_SANITIZER)
 #define KESTRELON_SANITIZER_DEFAULTS()                                                                              \

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -213,6 +215,17 @@ protected:
         Sleep(ms);
         EXPECT_TRUE(SUCCEEDED(control->Stop()));
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    // Runs the graph until `done` holds, 20 s at most.
+    void RunUntil(const std::function<bool()>& done)
+    {
+        com::ComPtr<IMediaControl> control;
+        EXPECT_EQ(control.QueryFrom(m_graph.Get(), IID_IMediaControl), S_OK);
+        EXPECT_TRUE(SUCCEEDED(control->Run()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            Sleep(10);
+        EXPECT_TRUE(SUCCEEDED(control->Stop()));
     }
     // A sink of ours, in the graph.
     com::ComPtr<IBaseFilter> AddSink(FrameSink* sink, const char16_t* name)
@@ -670,7 +683,7 @@ TEST_F(CaptureDevices, TheCamcorderDeliversRealDvFrames)
     com::ComPtr<IBaseFilter> held = Hold(sink);
     ASSERT_EQ(m_graph->AddFilter(held.Get(), u"Sink"), S_OK);
     ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, dv.Get(), nullptr, held.Get()), S_OK);
-    RunFor(500);
+    RunUntil([&] { return !sink->Sizes().empty(); });
     std::vector<long> sizes = sink->Sizes();
     ASSERT_FALSE(sizes.empty());
     EXPECT_EQ(sizes[0], 120000) << "a 525/60 frame";
