@@ -235,6 +235,14 @@ TEST_F(LibraryUnderX, FilesDraggedFromTheDesktopGoIntoTheLibraryTheyBring)
     });
     const bool finished = m_x->DragFiles(host->id, inside.x, inside.y, {first, second, static_cast<LPCSTR>(other)},
                                          [this] { Settle(); });
+    // The display library answers the drag's end before it hands the files
+    // on: the display thread may take them a moment later.
+    const auto handed = [] {
+        std::lock_guard<std::mutex> guard(g_dropLock);
+        return !g_droppedPaths.empty();
+    };
+    for (int i = 0; i < 100 && finished && !handed(); ++i)
+        Settle();
     win::user::SetFileDropHandler(
         [](const std::vector<std::string>& paths, POINT at) { return win::shell::DropFiles(paths, at); });
     ASSERT_TRUE(finished);
