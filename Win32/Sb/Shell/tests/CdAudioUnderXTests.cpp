@@ -7,6 +7,7 @@
 // test folder and checked against what the X server shows.
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -249,9 +250,10 @@ TEST_F(CdAudioUnderX, ThePreviewPlaysTheDiscAndATrackPickedInTheImportDialogBeco
     library->ClientToScreen(&add);
     display_test::ScriptRun run(Repeating(
         {[&] {
-             dialog = ::GetActiveWindow();
-             if (!dialog || !::GetDlgItem(dialog, lst2) || !::GetDlgItem(dialog, edt1))
+             HWND active = ::GetActiveWindow();
+             if (!active || !::GetDlgItem(active, lst2) || !::GetDlgItem(active, edt1))
                  return false;
+             dialog = active;
              RECT r{};
              ::GetWindowRect(dialog, &r);
              for (const display_test::XWindowInfo& info : m_x->TopLevelWindows())
@@ -296,11 +298,15 @@ TEST_F(CdAudioUnderX, ThePreviewPlaysTheDiscAndATrackPickedInTheImportDialogBeco
              return true;
          }}));
     ClickAt(add);
-    // The steps give up within their bounds, and then end the dialog.
-    while ((run.Left() > 0 && !run.Failed()) || ::IsWindow(dialog)) {
+    // The steps give up within their bounds, and then end the dialog; the
+    // wait for it has its own bound too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (((run.Left() > 0 && !run.Failed()) || (dialog && ::IsWindow(dialog))) &&
+           std::chrono::steady_clock::now() < deadline) {
         user_test::PumpUntilIdle();
         ::Sleep(10);
     }
+    ASSERT_FALSE(dialog && ::IsWindow(dialog)) << "the import dialog stayed open";
     ASSERT_FALSE(run.Failed()) << "the import dialog did not go through its steps";
     EXPECT_EQ(listed, (std::vector<std::string>{"Track01.cda", "Track02.cda", "Track03.cda"}));
     EXPECT_EQ(lookIn, "D:\\ (Audio CD)");
