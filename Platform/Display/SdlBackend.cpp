@@ -337,6 +337,8 @@ struct SdlBackend::Impl {
     Uint32 wakeEvent = 0;
     std::map<HWND, std::unique_ptr<NativeWindow>> windows;
     unsigned activationsSeen = 0;
+    // The window last activated, until it is shown and given the focus.
+    HWND focusOwed = nullptr;
     // The focus requests sent to the server and not yet answered, oldest
     // first, with the time each was sent.
     std::deque<std::pair<HWND, Uint64>> focusAsked;
@@ -828,11 +830,17 @@ void SdlBackend::Impl::FollowActivation(const win::user::NativeDesktop& desktop)
 {
     // Counted, not compared: a window activated and left again between two
     // looks still takes the focus back.
-    if (desktop.activations == activationsSeen)
+    if (desktop.activations != activationsSeen) {
+        activationsSeen = desktop.activations;
+        focusOwed = desktop.active;
+    }
+    // A window activated before it shows (a dialog activated as it is made)
+    // gets the focus once it is on the screen.
+    NativeWindow* native = focusOwed ? Find(focusOwed) : nullptr;
+    if (!native || !native->shown)
         return;
-    activationsSeen = desktop.activations;
-    if (NativeWindow* native = Find(desktop.active))
-        GiveFocus(*native);
+    focusOwed = nullptr;
+    GiveFocus(*native);
 }
 
 void SdlBackend::Impl::Sync()

@@ -180,7 +180,9 @@ void DrawSkinnedButton(LPDRAWITEMSTRUCT lpDrawItemStruct, LPCSTR text, BOOL pres
     else
         format |= DT_CENTER;
     dc.DrawText(text ? text : "", -1, &label, format);
-    if (lpDrawItemStruct->itemAction & ODA_FOCUS) {
+    // The whole button is drawn afresh, so the focus mark goes on only
+    // while the button has the focus (a focus change redraws both buttons).
+    if (lpDrawItemStruct->itemState & ODS_FOCUS) {
         CRect focus = item;
         focus.DeflateRect(3, 3);
         dc.DrawFocusRect(&focus);
@@ -234,6 +236,17 @@ KLBaseDialog::KLBaseDialog(UINT nIDTemplate, CWnd* pParentWnd) : CDialog(nIDTemp
 }
 
 KLBaseDialog::~KLBaseDialog() = default;
+
+BOOL KLBaseDialog::PreTranslateMessage(MSG* pMsg)
+{
+    const bool keyDown = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN;
+    CWnd* main = AfxGetMainWnd();
+    // A modal dialog keeps the main window disabled: its keys stay its own.
+    if (keyDown && main && main != this && main->GetSafeHwnd() && ::IsWindowEnabled(main->GetSafeHwnd()) &&
+        main->PreTranslateMessage(pMsg))
+        return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
+}
 
 void KLBaseDialog::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
 {

@@ -28,6 +28,12 @@ public:
     void SetDlgItemTextSkinned(int nID, LPCSTR lpszString);
     void SetDlgItemIntSkinned(int nID, UINT nValue, BOOL bSigned = TRUE);
 
+    // A dialog that leaves the main window usable (a mode panel, a list
+    // beside the editing screen) lets the main window's keys act first:
+    // its accelerators work whichever of the program's windows has the
+    // focus.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
     DECLARE_MESSAGE_MAP()

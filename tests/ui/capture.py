@@ -13,7 +13,6 @@ tool it needs is missing.
 import glob
 import json
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -153,7 +152,7 @@ def close(session):
     """Closes the main window from the window manager; the storyboard has
     the new clip, so the program asks to save it: the user answers No, and
     the program ends with status 0."""
-    session.focus(steps.State.main)
+    steps.click_main_caption(session)
     session.key("alt+F4")
     question = session.wait("the question to save the storyboard",
                             lambda: session.window_titled(lambda name: name == "Kestrelon"), 30)
@@ -178,12 +177,8 @@ def main():
     session.deadline = time.monotonic() + LIMIT
     original_shot = session.shot
     session.shot = lambda name: original_shot("capture-" + name if not name.startswith("capture-") else name)
-    registry = os.path.join(session.home, ".config", "Kestrelon")
-    os.makedirs(registry, exist_ok=True)
-    with open(os.path.join(registry, "user.reg"), "w") as hive:
-        hive.write(SETTINGS)
-    verdict = 1
-    try:
+    drive.write_settings(session, SETTINGS)
+    def run():
         session.step = "start"
         session.start_x()
         steps.start(session)
@@ -191,23 +186,8 @@ def main():
         note = capture(session)
         session.step = "close"
         close(session)
-        print("PASS     capture                %s" % note)
-        verdict = 0
-    except (StepFailed, subprocess.TimeoutExpired) as why:
-        print("FAIL     capture                %s" % why)
-        try:
-            session.shot("failed")
-        except Exception:  # a screenshot of the failure is a help, not a must
-            pass
-    finally:
-        session.close()
-        log = os.path.join(session.root, "program.log")
-        if os.path.exists(log):
-            shutil.copy(log, os.path.join(out_dir, "ui-capture-program.log"))
-        shutil.rmtree(session.root, ignore_errors=True)
-    if verdict:
-        drive.print_program_output(os.path.join(out_dir, "ui-capture-program.log"))
-    return verdict
+        return note
+    return drive.run_one(session, out_dir, "capture", run)
 
 
 if __name__ == "__main__":

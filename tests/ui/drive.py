@@ -201,19 +201,6 @@ class Session:
         if self.app is not None and self.app.poll() is not None and what != "the program to end":
             raise self.failure("the program ended (status %s) while waiting for %s" % (self.app.returncode, what))
 
-    def wait_acting(self, what, act, condition, every=5, limit=None):
-        """Acts, and acts again every `every` seconds, until `condition()`
-        gives a true value, within one wait: a click the program takes
-        before it is ready is given again, as a user gives it."""
-        due = [time.monotonic()]
-
-        def acted():
-            if time.monotonic() >= due[0]:
-                act()
-                due[0] = time.monotonic() + every
-            return condition()
-        return self.wait(what, acted, limit)
-
     # The program ----------------------------------------------------------------------
     def start_program(self, *arguments):
         self.exit_status = None
@@ -233,6 +220,16 @@ class Session:
             name = self.run(["xdotool", "getwindowname", wid], check=False).strip()
             found.append((int(wid), name))
         return found
+
+    def has_focus(self, wid):
+        """Whether the X server's keyboard focus is on the window `wid`:
+        what is typed goes there."""
+        return self.run(["xdotool", "getwindowfocus"], check=False).strip() == str(wid)
+
+    def wait_focus(self, wid, what):
+        """Waits until the window `wid` has the keyboard focus, as a user
+        waits for a window that just opened before typing into it."""
+        self.wait("the keyboard focus on %s" % what, lambda: self.has_focus(wid))
 
     def window_titled(self, test):
         for wid, name in self.windows():
@@ -379,6 +376,53 @@ def main():
     if failed:
         print_program_output(os.path.join(out_dir, "ui-program.log"))
     return 1 if failed else 0
+
+
+# The settings every run starts from: the registry file's header down to the
+# key of the general options, which a run's own settings follow.
+REGISTRY_HEAD = r"""Kestrelon Registry 1
+
+[Software]
+[Software\QOR]
+[Software\QOR\KESTRELO]
+[Software\QOR\KESTRELO\General Options]
+"""
+
+
+def write_settings(session, text):
+    """Writes the program's settings (a registry file) into the session's
+    fresh home folder before the program's first start."""
+    registry = os.path.join(session.home, ".config", "Kestrelon")
+    os.makedirs(registry, exist_ok=True)
+    with open(os.path.join(registry, "user.reg"), "w") as hive:
+        hive.write(text)
+
+
+def run_one(session, out_dir, tag, action):
+    """Runs one test's `action()` in the session and says PASS with its note
+    or FAIL with the reason (a screenshot of the screen kept); the session
+    is closed, the program's output kept as ui-<tag>-program.log and shown
+    after a failure. Returns the exit status: 0 passed, 1 failed."""
+    verdict = 1
+    try:
+        note = action()
+        print("PASS     %-24s %s" % (tag, note))
+        verdict = 0
+    except (StepFailed, subprocess.TimeoutExpired) as why:
+        print("FAIL     %-24s %s" % (tag, why))
+        try:
+            session.shot("failed")
+        except Exception:  # a screenshot of the failure is a help, not a must
+            pass
+    finally:
+        session.close()
+        log = os.path.join(session.root, "program.log")
+        if os.path.exists(log):
+            shutil.copy(log, os.path.join(out_dir, "ui-%s-program.log" % tag))
+        shutil.rmtree(session.root, ignore_errors=True)
+    if verdict:
+        print_program_output(os.path.join(out_dir, "ui-%s-program.log" % tag))
+    return verdict
 
 
 def print_program_output(log, lines=60):

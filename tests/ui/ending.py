@@ -25,7 +25,6 @@ folder as ui-ending-<state>-<ending>-*.png, with the program's output.
 """
 import glob
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -47,13 +46,7 @@ END_LIMIT = 30
 # photos lasting five minutes on the strip (a production of the storyboard
 # is still running when the end comes), and the capture mode's question
 # before a capture as the state wants it.
-SETTINGS = r"""Kestrelon Registry 1
-
-[Software]
-[Software\QOR]
-[Software\QOR\KESTRELO]
-[Software\QOR\KESTRELO\General Options]
-"Buz Nag"=dword:00000000
+SETTINGS = drive.REGISTRY_HEAD + r""""Buz Nag"=dword:00000000
 "StillImageDuration"=sz:"300"
 [Software\QOR\KESTRELON]
 [Software\QOR\KESTRELON\Capture]
@@ -137,8 +130,8 @@ def prepare(session):
     steps.import_through_dialog(session, os.path.join(session.media, PHOTO[0]))
     steps.wait_for_change(session, before, library_item_box(view), "the library to show the photo", least=100)
     storyboard = os.path.join(session.home, "Movie.SBD")
-    session.focus(State.main)
-    session.key("ctrl+s", window=State.main)
+    session.wait_focus(State.main, "the main window")
+    session.key("ctrl+s")
     steps.give_file_name(session, steps.save_dialog(session)[0], storyboard)
     session.wait("the title naming the saved storyboard", lambda: session.window_titled(lambda n: "Movie" in n))
     session.wait("the save dialog to close", lambda: not session.window_titled(
@@ -166,26 +159,15 @@ def menu_bar(session):
 
 def context_menu(session):
     known = {wid for wid, _ in session.windows()}
-    item = to_screen(State.view.library_item())
-    for _ in range(6):
-        session.click(*item, button=3)
-        try:
-            menu = session.wait("the library item's menu", lambda: new_windows(session, known), 10)
-            return "the library item's right-click menu open (window %d)" % menu[0]
-        except StepFailed:
-            continue
-    raise StepFailed("the right click opened no menu")
+    session.click(*to_screen(State.view.library_item()), button=3)
+    menu = session.wait("the library item's menu", lambda: new_windows(session, known))
+    return "the library item's right-click menu open (window %d)" % menu[0]
 
 
 def dialog(session):
-    for _ in range(3):
-        session.click(*to_screen(State.view.library_import()))
-        try:
-            found = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), 20)
-            return "the library's import dialog open (window %d)" % found[0]
-        except StepFailed:
-            continue
-    raise StepFailed("the import button opened no dialog")
+    session.click(*to_screen(State.view.library_import()))
+    found = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"))
+    return "the library's import dialog open (window %d)" % found[0]
 
 
 def changed_pixels(before, after, rect):
@@ -214,24 +196,12 @@ def drag(session):
 def preview(session):
     view = State.view
     video = view.video_rect()
-    end = time.monotonic() + 60
-    while steps.colours_in(session.shot_quiet(), video) < 8:
-        session.click(*to_screen(view.slot_centre(0)))
-        time.sleep(1.0)
-        if time.monotonic() > end:
-            raise StepFailed("the preview never showed the clicked scene")
-    for _ in range(4):
-        before = session.shot_quiet()
-        session.click(*to_screen(view.transport("play")))
-        try:
-            steps.wait_for_change(session, before, video, "the preview to play", least=200, limit=15)
-            time.sleep(0.3)
-            after = session.shot_quiet()
-            if steps.difference(before, after, video) >= 200:
-                return "the clip playing in the preview"
-        except StepFailed:
-            continue
-    raise StepFailed("the preview does not play")
+    session.click(*to_screen(view.slot_centre(0)))
+    session.wait("the preview to show the clicked scene", lambda: steps.colours_in(session.shot_quiet(), video) >= 8)
+    before = session.shot_quiet()
+    session.click(*to_screen(view.transport("play")))
+    steps.wait_for_change(session, before, video, "the preview to play", least=200)
+    return "the clip playing in the preview"
 
 
 def production(session):
@@ -356,10 +326,7 @@ def captures(session):
 
 def run(session, state, ending):
     action, prompt = STATES[state]
-    registry = os.path.join(session.home, ".config", "Kestrelon")
-    os.makedirs(registry, exist_ok=True)
-    with open(os.path.join(registry, "user.reg"), "w") as hive:
-        hive.write(SETTINGS % prompt)
+    drive.write_settings(session, SETTINGS % prompt)
     session.start_x()
     make_media(session.media)
     session.start_program()
@@ -390,26 +357,7 @@ def main():
     session.deadline = time.monotonic() + LIMIT
     original_shot = session.shot
     session.shot = lambda name: original_shot("%s-%s" % (tag, name))
-    verdict = 1
-    try:
-        note = run(session, state, ending)
-        print("PASS     %-24s %s" % (tag, note))
-        verdict = 0
-    except StepFailed as why:
-        print("FAIL     %-24s %s" % (tag, why))
-        try:
-            session.shot("failed")
-        except Exception:  # a screenshot of the failure is a help, not a must
-            pass
-    finally:
-        session.close()
-        log = os.path.join(session.root, "program.log")
-        if os.path.exists(log):
-            shutil.copy(log, os.path.join(out_dir, "ui-%s-program.log" % tag))
-        shutil.rmtree(session.root, ignore_errors=True)
-    if verdict:
-        drive.print_program_output(os.path.join(out_dir, "ui-%s-program.log" % tag))
-    return verdict
+    return drive.run_one(session, out_dir, tag, lambda: run(session, state, ending))
 
 
 if __name__ == "__main__":

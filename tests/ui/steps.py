@@ -4,7 +4,6 @@ An action takes the session, returns a short note, and raises StepFailed
 TABLE where they belong on the road."""
 import os
 import subprocess
-import sys
 import time
 
 import layout
@@ -93,7 +92,7 @@ def answer_drive_reminder(session, first_start):
     found = session.wait("the removable drive reminder", reminder, 30)
     x, y, _, _ = session.geometry(found[0])
     session.click(x + REMINDER_BOX[0], y + REMINDER_BOX[1])
-    session.focus(found[0])
+    session.wait_focus(found[0], "the reminder")
     session.key("Return")
     session.wait("the reminder to close",
                  lambda: not session.window_titled(lambda n: n == "Removable Drives"), 30)
@@ -203,17 +202,9 @@ def library_to_strip(session):
 def import_through_dialog(session, typed):
     """Presses the library's import button, types a path into the open
     dialog and presses Enter."""
-    # A press the program takes before it is ready (it may still be
-    # building the preview of a clip just laid on the strip) is given again.
-    for attempt in range(3):
-        session.click(*to_screen(State.view.library_import()))
-        try:
-            dialog = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), 20)
-            break
-        except StepFailed:
-            if attempt == 2:
-                raise
-    session.focus(dialog[0])
+    session.click(*to_screen(State.view.library_import()))
+    dialog = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"))
+    session.wait_focus(dialog[0], "the import dialog")
     session.type(typed)
     session.key("Return")
     session.wait("the import dialog to close", lambda: not session.window_titled(lambda name: name == "Open"), 30)
@@ -320,19 +311,12 @@ def place_transition(session, panel, slot, name):
     entry = to_screen(State.view.library_entry(layout.CATALOGUE[name]))
     changed = lambda: screen_difference(shown, session.shot_quiet(), picture) >= 20
     # A new row shows its catalogue picture on the panel (the dissolve is
-    # the row a new transition starts with); a double-click the program
-    # takes while it still loads the preview is given again.
-    for attempt in range(3):
-        session.double_click(*entry)
-        if name == "dissolve":
-            time.sleep(1.0)
-            break
-        try:
-            session.wait("the panel to show the %s" % name, changed, 15)
-            break
-        except StepFailed:
-            if attempt == 2:
-                raise
+    # the row a new transition starts with, so its picture stays).
+    session.double_click(*entry)
+    if name == "dissolve":
+        time.sleep(1.0)
+    else:
+        session.wait("the panel to show the %s" % name, changed)
     overlap = layout.TRANSITIONS_PANEL["overlap"]
     session.click(px + overlap[0], py + overlap[1])
     session.key("End")
@@ -395,24 +379,13 @@ def transitions(session):
 def transport(session):
     view = State.view
     video = view.video_rect()
-    # The preview shows the clicked scene once its player is built: wait for
-    # the picture (a click the program took before it was ready is given
-    # again) before the transport is used.
-    session.wait_acting("the preview to show the clicked scene", lambda: session.click(*to_screen(view.slot_centre(0))),
-                        lambda: colours_in(session.shot_quiet(), video) >= 8)
+    # The preview shows the clicked scene once its player is built: the
+    # picture is waited for before the transport is used.
+    session.click(*to_screen(view.slot_centre(0)))
+    session.wait("the preview to show the clicked scene", lambda: colours_in(session.shot_quiet(), video) >= 8)
     before = session.shot_quiet()
-    # On a loaded machine the first press can come before the player is
-    # ready; a user presses play again.
-    for attempt in range(4):
-        session.click(*to_screen(view.transport("play")))
-        try:
-            wait_for_change(session, before, video, "the preview to play", least=200, limit=15)
-            break
-        except StepFailed:
-            if attempt == 3:
-                raise
-            session.click(*to_screen(view.transport("stop")))
-            time.sleep(0.5)
+    session.click(*to_screen(view.transport("play")))
+    wait_for_change(session, before, video, "the preview to play", least=200)
     session.click(*to_screen(view.transport("pause")))
     wait_still(session, video, "the paused preview to hold still")
     paused = session.shot("preview-paused")
@@ -462,37 +435,27 @@ def save_dialog(session):
 
 
 def give_file_name(session, dialog, path):
-    """Types `path` into the file dialog `dialog` and presses Return, until
-    the dialog takes it. When the dialog answers that the path does not
-    exist, a key typed was lost on its way (the pointer's focus changing
-    under a loaded window manager): the answer is closed and the name typed
-    again, three times at most; each time is said on stderr."""
-    for attempt in range(3):
-        known = {wid for wid, _ in session.windows()}
-        session.focus(dialog)
-        session.key("ctrl+a")
-        session.type(path)
-        session.key("Return")
+    """Types `path` into the file dialog `dialog`, which has the focus, and
+    presses Return: the dialog takes it and closes."""
+    known = {wid for wid, _ in session.windows()}
+    session.wait_focus(dialog, "the save dialog")
+    session.key("ctrl+a")
+    session.type(path)
+    session.key("Return")
 
-        def outcome():
-            if dialog not in {wid for wid, _ in session.windows()}:
-                return "closed"
-            if any(wid not in known and "Save" in name for wid, name in session.windows()):
-                return "refused"
-            return None
-        if session.wait("the save dialog to take the name", outcome) == "closed":
-            return
-        print("the save dialog refused the name typed (try %d); typed again" % (attempt + 1), file=sys.stderr)
-        session.key("Return")
-        session.wait("the save dialog's answer to close",
-                     lambda: not any(wid not in known and "Save" in name for wid, name in session.windows()))
-    raise StepFailed("the save dialog refused the name %s three times" % path)
+    def outcome():
+        if dialog not in {wid for wid, _ in session.windows()}:
+            return "closed"
+        if any(wid not in known and "Save" in name for wid, name in session.windows()):
+            return "refused"
+        return None
+    if session.wait("the save dialog to take the name", outcome) != "closed":
+        raise session.failure("the save dialog refused the name typed, %s" % path)
 
 
 def save(session):
     State.storyboard = os.path.join(session.home, "First movie.SBD")
-    session.focus(State.main)
-    session.key("ctrl+s", window=State.main)
+    session.key("ctrl+s")
     dialog = save_dialog(session)
     session.shot("save-dialog")
     give_file_name(session, dialog[0], State.storyboard)
@@ -501,11 +464,20 @@ def save(session):
     return "saved %s (%d bytes)" % (os.path.basename(State.storyboard), os.path.getsize(State.storyboard))
 
 
+def click_main_caption(session):
+    """The window manager's keys act on the window that has the focus (a
+    docked panel may have it): the user clicks the main window's caption
+    first."""
+    x, y, width, _ = session.geometry(State.main)
+    session.click(x + width // 2, y + layout.CAPTION_CLOSE[1])
+    session.wait_focus(State.main, "the main window")
+
+
 def close_from_window_manager(session):
     """Closes the main window as the window manager's close does (openbox's
     close key, which sends the window the close request): no question may
     come, and the program ends with status 0."""
-    session.focus(State.main)
+    click_main_caption(session)
     session.key("alt+F4")
     status = session.end_program()
     if status != 0:
@@ -523,17 +495,12 @@ def close_by_its_button(session):
 
 
 def open_tab_menu(session, index):
-    """Opens the tool bar's menu tab `index`; returns the menu's window. A
-    click the program takes before its window is ready is given again."""
+    """Opens the tool bar's menu tab `index` with one click; returns the
+    menu's window."""
     known = {wid for wid, _ in session.windows()}
     menu = lambda: next((wid for wid, _ in session.windows() if wid not in known), None)
-    for _ in range(12):
-        session.click(*to_screen(State.view.tab(index)))
-        try:
-            return session.wait("the tab's menu", menu, 5)
-        except StepFailed:
-            continue
-    raise session.failure("the tool bar's tab %d opened no menu" % index)
+    session.click(*to_screen(State.view.tab(index)))
+    return session.wait("the menu of the tool bar's tab %d" % index, menu)
 
 
 def choose_from_file_menu(session, item):
@@ -576,8 +543,8 @@ def wizard_with_output(session, output, show=None, template=None):
     wizard = session.wait("the produce wizard", lambda: next(
         (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None))
     if template:
-        session.focus(wizard)
         # The "Show" list has the focus: pick the kind, then the template.
+        session.wait_focus(wizard, "the produce wizard")
         session.key("Home")
         for _ in range(show):
             session.key("Down")
@@ -644,7 +611,7 @@ def bad_input(session):
         session.drop(State.main, [os.path.join(session.media, name)], to_screen(State.view.slot_centre(0)))
         box = session.wait("the message about %s" % name, lambda: message_box(session))
         session.shot("bad-input-" + name.replace(".", "-"))
-        session.focus(box[0])
+        session.wait_focus(box[0], "the message")
         session.key("Return")
         session.wait("the message to close", lambda: not message_box(session))
         after = session.shot_quiet()
@@ -659,7 +626,7 @@ def bad_input(session):
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
     box = session.wait("the message about the output file", lambda: message_box(session))
     session.shot("bad-output-folder")
-    session.focus(box[0])
+    session.wait_focus(box[0], "the message")
     session.key("Return")
     session.wait("the message to close", lambda: not message_box(session))
     if wizard not in {wid for wid, _ in session.windows()}:
@@ -695,7 +662,7 @@ def full_disk(session):
             box = wait_while_shown(session, what, lambda: session.window_titled(lambda name: name == title),
                                    lambda: sizes(os.path.join(small, name) for name in os.listdir(small)))
             session.shot("full-disk")
-            session.focus(box[0])
+            session.wait_focus(box[0], "the message")
             session.key("Return")
             session.wait("the message to close", lambda: not session.window_titled(lambda name: name == title))
         try:
@@ -767,11 +734,8 @@ def audio_mode(session):
     session.click(*to_screen(view.slot_centre(0)))
     time.sleep(0.5)
 
-    def preview():
-        session.click(*to_screen(view.slot_centre(0)))
-        session.click(*to_screen(view.slot_centre(0)))
-    session.wait_acting("the preview to show the double-clicked scene", preview,
-                        lambda: colours_in(session.shot_quiet(), video) >= 8, every=2.5)
+    session.double_click(*to_screen(view.slot_centre(0)))
+    session.wait("the preview to show the double-clicked scene", lambda: colours_in(session.shot_quiet(), video) >= 8)
     session.shot("audio-previewed")
     before = session.shot_quiet()
     whole = (0, 0, min(view.width, layout.SCREEN[0] - State.origin[0]),

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -112,6 +113,11 @@ const struct DropRegistrar {
 std::mutex g_launcherLock;
 Launcher g_launcher;
 
+// How long the opener is given to say that it cannot open the file (it
+// exits at once with a failure when no program on the machine takes it);
+// one still running after it is taken to be showing the file.
+constexpr auto kOpenerAnswerTime = std::chrono::milliseconds(1500);
+
 bool SpawnDetached(const std::vector<std::string>& argv)
 {
     if (argv.empty())
@@ -123,7 +129,20 @@ bool SpawnDetached(const std::vector<std::string>& argv)
     pid_t child = 0;
     if (posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0)
         return false;
-    // The opener returns at once; its exit is collected so no zombie stays.
+    const auto until = std::chrono::steady_clock::now() + kOpenerAnswerTime;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0)
+            return false;
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The opener goes on (a browser it started in its place): its exit is
+    // collected later so that no zombie stays.
     std::thread([child] {
         int status = 0;
         waitpid(child, &status, 0);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "Platform/Win/User/Private/UserInternal.h"
 
@@ -189,6 +190,14 @@ void SetKey(BYTE* keys, UINT vk, bool down)
 
 void ApplyKeyState(MessageQueue& queue, const InputEvent& event)
 {
+    if (event.kind == InputKind::Key && event.vk == VK_MENU) {
+        if (event.down && !(queue.m_keys[VK_MENU] & 0x80))
+            queue.m_altAlone = true;
+        else if (!event.down)
+            queue.m_altReleasedAlone = std::exchange(queue.m_altAlone, false);
+    } else if ((event.kind == InputKind::Key || event.kind == InputKind::MouseButton) && event.down) {
+        queue.m_altAlone = false;
+    }
     if (event.kind == InputKind::Key) {
         SetKey(queue.m_keys, event.vk, event.down);
         if (event.sideVk)
@@ -268,7 +277,10 @@ std::optional<MSG> CookMouse(Guard& lock, MessageQueue& queue, InputEvent event)
         window = capture->handle;
         captured = true;
     } else {
-        Window* target = FindLocked(event.target);
+        // The capture the event was aimed at is gone: the window that was
+        // under the pointer takes it, as a click outside a window that let
+        // the mouse go on the move before it.
+        Window* target = FindLocked(event.byCapture ? event.under : event.target);
         if (!target || !IsVisibleLocked(*target))
             target = WindowAtLocked(event.pt);
         std::vector<HWND> excluded;
@@ -383,17 +395,23 @@ void InjectMouse(InputKind kind, MouseButton button, bool down, POINT screen, in
     event.down = down;
     event.wheel = wheel;
     event.mouseKeys = MouseKeysLocked();
+    Window* under = nullptr;
+    if (over) {
+        Window* top = FindLocked(*over);
+        under = top ? WindowAtInLocked(*TopLevelOf(top), screen) : nullptr;
+    } else {
+        under = WindowAtLocked(screen);
+    }
     Window* target = nullptr;
     if (kind == InputKind::MouseWheel)
         target = FindLocked(state.focus);
-    if (!target)
+    if (!target) {
         target = FindLocked(state.capture);
-    if (!target && over) {
-        Window* top = FindLocked(*over);
-        target = top ? WindowAtInLocked(*TopLevelOf(top), screen) : nullptr;
-    } else if (!target) {
-        target = WindowAtLocked(screen);
+        event.byCapture = target != nullptr;
     }
+    if (!target)
+        target = under;
+    event.under = under ? under->handle : nullptr;
     CheckMouseLeaveLocked(target);
     if (!target) {
         Wake();
@@ -451,6 +469,12 @@ bool TakeInputMessage(Guard& lock, MessageQueue& queue, HWND filter, UINT filter
         ++i;
     }
     return false;
+}
+
+bool TakeAltReleasedAlone()
+{
+    Guard lock(Lock());
+    return std::exchange(CurrentQueueLocked().m_altReleasedAlone, false);
 }
 
 char CharacterForKey(UINT vk, const BYTE* keys)
@@ -579,8 +603,10 @@ BOOL TranslateMessage(const MSG* msg)
     Guard lock(Lock());
     MessageQueue& queue = CurrentQueueLocked();
     char character = CharacterForKey(static_cast<UINT>(msg->wParam), queue.m_keys);
-    // Printable characters come from the host's text input when it types them.
-    if (HostTypesText() && static_cast<unsigned char>(character) >= 0x20 && character != 0x7F)
+    // Printable characters come from the host's text input when it types
+    // them; what Alt makes of a key is a mnemonic, which no text input types.
+    if (HostTypesText() && msg->message == WM_KEYDOWN && static_cast<unsigned char>(character) >= 0x20 &&
+        character != 0x7F)
         character = 0;
     if (character) {
         // The character comes next, before anything posted earlier.

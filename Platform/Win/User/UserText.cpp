@@ -24,6 +24,10 @@ void InjectText(const std::string& text, DWORD time)
     Window* active = FindLocked(state.active);
     if (!active || text.empty())
         return;
+    // A key pressed with Alt (and not Control, which with Alt may type a
+    // character on some layouts) is a mnemonic: its key message says it.
+    if ((state.asyncKeys[VK_MENU] & 0x80) && !(state.asyncKeys[VK_CONTROL] & 0x80))
+        return;
     MessageQueue* queue = QueueOfLocked(active->thread);
     if (!queue)
         return;

@@ -1330,6 +1330,10 @@ void CPreviewArea::PlayPause()
         StopTimer();
         player->Pause();
     } else {
+        // A player that stopped at its end plays again from its start: run
+        // from the end it would end at once and show nothing.
+        if (player->GetLength() > 0 && player->GetPosition() >= player->GetStop())
+            player->SeekFirst();
         player->Play();
         if (player->HasPositionText())
             ShowPosition(player->GetPosition(), TRUE);

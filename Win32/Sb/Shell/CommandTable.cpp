@@ -4,6 +4,7 @@
 // table handlers.
 
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "Platform/Com/Com.h"
@@ -15,6 +16,7 @@
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/StoryboardListDlg.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -183,6 +185,7 @@ static_assert(IdsAreUnique(), "a command id has one row");
     ON_WM_DRAWITEM() \
     ON_WM_MEASUREITEM() \
     ON_WM_MENUCHAR() \
+    ON_WM_SYSCOMMAND() \
     ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange) \
     ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast) \
     ON_MESSAGE(CSBWindow::kStoryboardListHide, OnHideStoryboardList) \
@@ -296,8 +299,9 @@ void CSBWindow::OpenSupportPage(UINT)
         CResourceSwitch language(0);
         address.LoadString(kSupportPageString);
     }
-    if (!address.IsEmpty())
-        ShellExecuteA(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    if (!address.IsEmpty() &&
+        reinterpret_cast<INT_PTR>(ShellExecuteA(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
+        SayHelpNotShown();
 }
 
 void CSBWindow::ShowOptions(UINT firstPage) { CSBWindowPending::Get().Run("COptionsSheet", static_cast<INT>(firstPage)); }
@@ -348,6 +352,46 @@ void CSBWindow::ShowTabMenu(UINT command)
             ClientToScreen(&at);
             DoPopupMenuById(tab.menu, at.x, at.y, 0xFFFF);
         }
+}
+
+BOOL CSBWindow::OpenTabMenuByKey(UINT key)
+{
+    // The tabs (their ids are their captions' strings) and the commands
+    // that open their menus without the tool bar.
+    struct KeyedTab {
+        UINT caption;
+        UINT command;
+    };
+    static constexpr KeyedTab kKeyedTabs[] = {{60450, 40010}, {60451, 40004}, {32850, 40005}, {60453, 40006}};
+    const int wanted = std::tolower(static_cast<unsigned char>(key));
+    for (const KeyedTab& tab : kKeyedTabs) {
+        const CString caption = CSBDoc::LoadLanguageString(tab.caption);
+        const int amp = caption.Find('&');
+        const int at = amp >= 0 && amp + 1 < caption.GetLength() ? amp + 1 : 0;
+        if (!caption.IsEmpty() && std::tolower(static_cast<unsigned char>(caption[at])) == wanted) {
+            // The tab opens as a click opens it: pressed, its menu under it.
+            if (CSBView* view = GetSBView(); view && view->GetToolBar())
+                view->GetToolBar()->OnCommand(tab.caption, 0, nullptr);
+            else
+                ShowTabMenu(tab.command);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CSBWindow::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    // The frame's own menu bar is empty: Alt and a letter (or Alt alone,
+    // then the letter) open the tool bar's menu tabs instead.
+    if ((nID & 0xFFF0) == SC_KEYMENU && lParam != ' ') {
+        if (lParam == 0)
+            m_bMenuKeyArmed = TRUE;
+        else if (!OpenTabMenuByKey(static_cast<UINT>(lParam)))
+            MessageBeep(0);
+        return;
+    }
+    CFrameWnd::OnSysCommand(nID, lParam);
 }
 
 void CSBWindow::Undo(UINT)

@@ -36,6 +36,7 @@ constexpr UINT kLoadErrorCaptionString = 2010;
 constexpr UINT kMissingFileString = 2018;
 constexpr UINT kOutputNameString = 4376;
 constexpr UINT kQuestionCaptionString = 61468;
+constexpr UINT kHelpNotShownString = 41478;
 
 // The document's load errors and their messages.
 struct LoadError {
@@ -571,7 +572,15 @@ void CSBWindow::ShowHelpContents(UINT)
         CFrameDialogs::Get().ShowHelpLink(this, kHelpLinkHelp);
         return;
     }
-    ::HtmlHelpA(m_hWnd, pages, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(topic));
+    if (!::HtmlHelpA(m_hWnd, pages, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(topic)))
+        SayHelpNotShown();
+}
+
+// The help's pages are there but nothing on the machine shows them (no
+// opener, no browser): the user is told instead of seeing nothing.
+void CSBWindow::SayHelpNotShown()
+{
+    CFrameDialogs::Get().Ask(this, LanguageString(kHelpNotShownString), nullptr, MB_ICONEXCLAMATION);
 }
 
 void CSBWindow::ShowSupport(UINT)
@@ -585,8 +594,10 @@ void CSBWindow::ShowSupport(UINT)
     const bool hasPages = FileExists(pages);
     if (downloads && !hasHelp && !hasPages)
         CFrameDialogs::Get().ShowHelpLink(this, kHelpLinkSupport);
-    else if ((downloads && hasHelp) || (!downloads && !hasPages))
-        ::WinHelpA(m_hWnd, help, HELP_CONTEXT, kSupportContext);
-    else
-        ::HtmlHelpA(m_hWnd, pages, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(kSupportTopic));
+    else if ((downloads && hasHelp) || (!downloads && !hasPages)) {
+        if (!::WinHelpA(m_hWnd, help, HELP_CONTEXT, kSupportContext))
+            SayHelpNotShown();
+    } else if (!::HtmlHelpA(m_hWnd, pages, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(kSupportTopic))) {
+        SayHelpNotShown();
+    }
 }

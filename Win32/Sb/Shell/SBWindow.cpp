@@ -236,12 +236,36 @@ BOOL CSBWindow::PreCreateWindow(CREATESTRUCT& cs)
     return TRUE;
 }
 
+namespace {
+
+bool IsEditingKey(WPARAM key)
+{
+    if (!(::GetKeyState(VK_CONTROL) & 0x8000))
+        return key != VK_F1;
+    return key == 'Z' || key == 'X' || key == 'C' || key == 'V' || key == 'A' || key == VK_CONTROL;
+}
+
+} // namespace
+
 BOOL CSBWindow::PreTranslateMessage(MSG* pMsg)
 {
+    // After Alt alone, the next key press picks a tab's menu by its letter
+    // (or leaves the menu keys, as Escape or any other key does).
+    if (m_bMenuKeyArmed && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN ||
+                            pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_RBUTTONDOWN)) {
+        m_bMenuKeyArmed = FALSE;
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam >= 'A' && pMsg->wParam <= 'Z' &&
+            OpenTabMenuByKey(static_cast<UINT>(pMsg->wParam)))
+            return TRUE;
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE)
+            return TRUE;
+    }
     // Escape ends a drag of the view whichever window has the focus.
     if (CSBView* view = GetSBView(); view && view->GetSafeHwnd() && view->PreTranslateDragKey(pMsg))
         return TRUE;
-    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST)
+    // An edit field keeps the editing keys (Ctrl+Z, X, C, V, A); the
+    // others (Ctrl+S, Ctrl+O, F1, ...) act on the program there too.
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && IsEditingKey(pMsg->wParam))
         if (HWND focus = ::GetFocus()) {
             char name[16] = {};
             GetClassNameA(focus, name, sizeof name);

@@ -117,6 +117,8 @@ public:
     // and hidden) until the frame goes.
     CStoryboardListDlg* m_pStoryboardList = nullptr;
     BOOL m_bRepositioning = FALSE;
+    // Alt was pressed and let go alone: the next letter opens a tab's menu.
+    BOOL m_bMenuKeyArmed = FALSE;
     HPALETTE m_hPalette = nullptr;
     CString m_strOutputFile;
 
@@ -154,6 +156,7 @@ protected:
     afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT item);
     afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT item);
     afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnHideStoryboardList(WPARAM wParam, LPARAM lParam);
@@ -211,6 +214,10 @@ public:
     void ProduceStoryboard(UINT);
     void ShowHelpContents(UINT);
     void ShowSupport(UINT);
+    void SayHelpNotShown();
+    // The tool bar's menu tab whose caption has `key` as its mnemonic opens
+    // its menu; FALSE when no tab has it.
+    BOOL OpenTabMenuByKey(UINT key);
 
     void Enabled(CCmdUI* pCmdUI, UINT);
     void Disabled(CCmdUI* pCmdUI, UINT);

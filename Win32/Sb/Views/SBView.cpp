@@ -209,6 +209,11 @@ public:
     INT GetMode() override { return m_modes.GetMode(); }
     UINT GetModePanelId() override { return m_modes.GetModePanelId(); }
     KLToolDialog* GetOpenModePanel() override { return m_modes.GetModePanel(); }
+    // The View menu's mode items follow the mode column's buttons.
+    BOOL IsModeButtonEnabled(UINT id) override
+    {
+        return m_view.m_pPreviewArea ? m_view.m_pPreviewArea->IsModeButtonEnabled(id) : FALSE;
+    }
     StoryboardItem* GetPreviewedItem() override
     {
         return m_view.m_pPreviewArea ? m_view.m_pPreviewArea->GetCurrentItem() : nullptr;

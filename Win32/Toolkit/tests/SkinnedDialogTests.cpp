@@ -180,6 +180,30 @@ TEST_F(SkinnedDialog, PushButtonsAreDrawnInTheSkinAndReadAtMost63Characters)
     }});
 }
 
+TEST_F(SkinnedDialog, APushButtonShowsTheFocusMarkOnlyWhileItHasTheFocus)
+{
+    CFixtureDialog dialog;
+    Run(dialog, {[&](HWND d) {
+        HWND button = ::GetDlgItem(d, IDC_LONG_BUTTON);
+        const RECT r{0, 0, 120, 24};
+        // The mark's row, three pixels in from the top edge.
+        auto markRow = [&](UINT action, UINT state) {
+            skin_fixtures::Canvas canvas(r.right, r.bottom);
+            DRAWITEMSTRUCT item{ODT_BUTTON, IDC_LONG_BUTTON, 0, action, state, button, canvas.dc.m_hDC, r, 0};
+            EXPECT_TRUE(DrawSkinnedItem(&item));
+            std::vector<COLORREF> row;
+            for (int x = 4; x < r.right - 4; ++x)
+                row.push_back(canvas.At(x, 3));
+            return row;
+        };
+        const auto plain = markRow(ODA_DRAWENTIRE, 0);
+        EXPECT_NE(markRow(ODA_FOCUS, ODS_FOCUS), plain) << "the focus coming: the mark is drawn";
+        EXPECT_NE(markRow(ODA_DRAWENTIRE, ODS_FOCUS), plain) << "a repaint while focused keeps the mark";
+        EXPECT_EQ(markRow(ODA_FOCUS, 0), plain) << "the focus going: the mark goes with it";
+        End(d);
+    }});
+}
+
 TEST_F(SkinnedDialog, TheCloseBoxClicksOnlyWhenReleasedOverIt)
 {
     CFixtureDialog dialog;

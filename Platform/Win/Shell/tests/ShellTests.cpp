@@ -173,6 +173,30 @@ TEST(ShellExecute, HandsTheLauncherOneArgumentUnchanged)
     setenv("PATH", path.c_str(), 1);
 }
 
+TEST_F(ShellFiles, AnOpenerThatFailsAtOnceIsAFailedOpen)
+{
+    // An opener that finds nothing to open the file with exits at once with
+    // a failure; one that exits well, or is still showing the file after a
+    // moment, opened it.
+    win::shell::SetLauncher({});
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (m_root.string() + ":" + path).c_str(), 1);
+    struct Case {
+        const char* script;
+        bool opened;
+    } const cases[] = {{"exit 3", false}, {"exit 0", true}, {"sleep 5", true}};
+    for (const Case& c : cases) {
+        {
+            std::ofstream opener(Path("xdg-open"));
+            opener << "#!/bin/sh\n" << c.script << "\n";
+        }
+        fs::permissions(Path("xdg-open"), fs::perms::owner_all);
+        const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "/tmp", nullptr, nullptr, 1));
+        EXPECT_EQ(result > 32, c.opened) << c.script;
+    }
+    setenv("PATH", path.c_str(), 1);
+}
+
 class Drops : public UserTest {};
 
 std::string List2() { return std::string("/a/b.avi\0/c d.wav\0\0", 19); }

@@ -118,6 +118,11 @@ struct InputEvent {
     MSG msg{}; // once cooked
     // As injected.
     HWND target = nullptr;
+    // A mouse event's target was the window that had the capture then; the
+    // window under the pointer then is kept for when the capture is gone by
+    // the time the event is read (released by the messages before it).
+    bool byCapture = false;
+    HWND under = nullptr;
     POINT pt{};
     DWORD time = 0;
     MouseButton button = MouseButton::Left;
@@ -170,6 +175,10 @@ public:
     DWORD m_lastTime = 0;
     POINT m_lastPos{};
     BYTE m_keys[256] = {};
+    // Alt is down with no other key or button pressed since; and Alt was
+    // let go so (DefWindowProc then enters the menu keys).
+    bool m_altAlone = false;
+    bool m_altReleasedAlone = false;
     LastClick m_lastClick;
     HWND m_trackLeave = nullptr;
     bool m_trackNonClient = false;
@@ -222,6 +231,8 @@ Window* FindLocked(HWND window);
 // The calling thread's queue, made on first use (Lock() not held / held).
 std::shared_ptr<MessageQueue> CurrentQueue();
 MessageQueue& CurrentQueueLocked();
+// Whether Alt was just let go with nothing pressed since it went down (once).
+bool TakeAltReleasedAlone();
 MessageQueue* QueueOfLocked(DWORD thread);
 
 // Geometry, with Lock() held.

@@ -78,6 +78,34 @@ TEST_F(UserInput, CaptureRedirectsTheMouseUntilReleased)
     EXPECT_EQ(MessagesOf(w.right, {WM_LBUTTONDOWN}).size(), 1u);
 }
 
+TEST_F(UserInput, AClickAfterTheCaptureWasLetGoOnTheMoveBeforeItGoesUnderThePointer)
+{
+    // A control that holds the mouse while the pointer is over it and lets
+    // it go on the first move outside, as hover tracking does. The move and
+    // the click elsewhere come in before the thread reads either.
+    TwoChildren w = MakeTwoChildren();
+    React(w.left, [](HWND window, UINT m, WPARAM, LPARAM lParam, LRESULT* result) {
+        if (m != WM_MOUSEMOVE)
+            return false;
+        RECT client{};
+        GetClientRect(window, &client);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (!PtInRect(&client, at) && GetCapture() == window)
+            ReleaseCapture();
+        *result = 0;
+        return true;
+    });
+    SetCapture(w.left);
+    const POINT onRight{100 + 150 + 5, 100 + 10 + 7};
+    InjectMouseMove(onRight);
+    Click(onRight);
+    PumpUntilIdle();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(MessagesOf(w.right, {WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_TRUE(MessagesOf(w.left, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_NCLBUTTONDOWN}).empty());
+}
+
 TEST_F(UserInput, DoubleClicksNeedTimeDistanceAndTheClassStyle)
 {
     struct Case {

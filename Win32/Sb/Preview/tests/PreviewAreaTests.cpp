@@ -563,6 +563,29 @@ TEST_F(PreviewAreaTest, TheTransportCommandsMoveTheStoryboardPlayer)
     EXPECT_EQ(m_preview->SendMessage(CPreviewArea::kPlayerCommand, 77, 0), 0);
 }
 
+TEST_F(PreviewAreaTest, OnePlayAtTheEndPlaysAgainFromTheStart)
+{
+    const std::string still = Path("still.bmp");
+    ASSERT_TRUE(media_fixtures::WriteStill(still, media_fixtures::StillKind::Bmp24, 64, 48));
+    Scene picture(still.c_str());
+    m_preview->SetPreviewScene(&picture, 0);
+    Pump();
+    ASSERT_EQ(m_preview->GetActivePlayerKind(), 1);
+    CPlayControl* player = m_preview->GetActivePlayer();
+    // Played to its end: the last picture stays, the player pauses there.
+    m_preview->SendMessage(CPreviewArea::kPlayerCommand, 6, 0);
+    ASSERT_EQ(m_preview->GetPosition(), player->GetLength());
+    m_preview->PlayPause();
+    EXPECT_EQ(player->GetPlayState(), CPlayControl::kPlaying);
+    EXPECT_EQ(m_preview->GetPosition(), 0) << "the play starts over";
+    // A player paused in the middle goes on from there.
+    m_preview->PlayPause();
+    m_preview->SendMessage(CPreviewArea::kPlayerCommand, 9, 2000);
+    m_preview->PlayPause();
+    EXPECT_EQ(player->GetPlayState(), CPlayControl::kPlaying);
+    EXPECT_GE(m_preview->GetPosition(), 2000);
+}
+
 // The audio panel's player: it records the marks it is given.
 class MarkingPlayer : public BarePlayer {
 public:

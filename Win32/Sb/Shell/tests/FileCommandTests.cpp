@@ -483,6 +483,30 @@ TEST_F(HelpCommands, ContentsOpenTheModesPageOrOfferTheDownload)
     EXPECT_EQ(dialogs.helpLinks.size(), 1u);
 }
 
+TEST_F(HelpCommands, HelpThatNothingCanShowIsSaidInAMessage)
+{
+    // No opener on the machine (or one that fails at once): contents,
+    // support and the support page each say so; one that opens says nothing.
+    Page("Kestrelon.chm/index.htm");
+    Page("techreg.chm/techreg/idh_appsupport.htm");
+    SetEnableDownloads(0);
+    for (const bool opens : {false, true}) {
+        win::shell::SetLauncher([this, opens](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return opens;
+        });
+        for (const UINT command : {161u, 40055u}) {
+            dialogs.asked.clear();
+            Command(command);
+            ASSERT_EQ(dialogs.asked.size(), opens ? 0u : 1u) << command << (opens ? " opens" : " fails");
+            if (!opens)
+                EXPECT_NE(dialogs.asked[0].text.find("help could not be shown"), std::string::npos)
+                    << dialogs.asked[0].text;
+        }
+    }
+    EXPECT_EQ(launched.size(), 4u);
+}
+
 TEST_F(HelpCommands, SupportFollowsTheDownloadsAndTheFilesThere)
 {
     struct Case {

@@ -265,7 +265,7 @@ TEST_F(MainFrame, AcceleratorsAreTheControlKeysAndF1)
     }
 }
 
-TEST_F(MainFrame, AcceleratorsLeaveKeysToAFocusedEdit)
+TEST_F(MainFrame, AcceleratorsLeaveTheEditingKeysToAFocusedEdit)
 {
     ASSERT_NE(frame->m_hAccelTable, nullptr);
     EnableFrame();
@@ -273,19 +273,28 @@ TEST_F(MainFrame, AcceleratorsLeaveKeysToAFocusedEdit)
     ASSERT_TRUE(edit.Create("EDIT", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), view, 77));
     win::user::InjectKey(VK_CONTROL, true);
     Pump();
-    for (bool inEdit : {true, false}) {
-        if (inEdit)
+    // Ctrl+C, X, V, Z and A edit the field's text; the program's other keys
+    // (Ctrl+N here) act there as anywhere else.
+    struct Case {
+        bool inEdit;
+        WPARAM key;
+        BOOL translated;
+    };
+    const Case cases[] = {{true, 'C', FALSE}, {true, 'V', FALSE}, {true, 'Z', FALSE}, {true, 'N', TRUE},
+                          {false, 'N', TRUE}};
+    for (const Case& c : cases) {
+        if (c.inEdit)
             edit.SetFocus();
         else
             view->SetFocus();
-        MSG key{Frame(), WM_KEYDOWN, 'N', 0, 0, {}};
-        EXPECT_EQ(frame->PreTranslateMessage(&key), inEdit ? FALSE : TRUE) << inEdit;
+        MSG key{Frame(), WM_KEYDOWN, c.key, 0, 0, {}};
+        EXPECT_EQ(frame->PreTranslateMessage(&key), c.translated) << c.inEdit << " " << static_cast<char>(c.key);
     }
     win::user::InjectKey(VK_CONTROL, false);
     Pump();
-    // Command 101 (new storyboard) ran once: it starts by offering the
+    // Command 101 (new storyboard) ran twice: it starts by offering the
     // previewed scene to keep.
-    EXPECT_EQ(std::count(log.begin(), log.end(), "View:KeepPreviewedScene 1"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "View:KeepPreviewedScene 1"), 2);
 }
 
 } // namespace

@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""Every click acts once: the real program under Xvfb with the openbox
+window manager, driven as a person drives it, one press and one release
+per click after a single move to the target, and never a click given
+again.
+
+For one kind of click ("now"), each kind of click that can come before it
+("before") is made first, then the click now; the screen must show what
+the click now does within a bound. The kinds:
+
+  control      the library's view buttons (details, then thumbnails)
+  menu-bar     the File tab of the tool bar opens its menu (Escape closes it)
+  dialog       the library's import button opens its dialog; Cancel closes it
+  close-box    the import dialog closed by the close box of its caption
+  combo        the library's view list drops down (a click closes it)
+  transport    the preview's Play, then Stop
+  strip-cell   a scene of the strip, which the strip then shows selected
+
+The keyboard walk ("keys") presses F1, which says in a message that the
+help cannot be shown (nothing opens web pages in the test's session),
+opens the File tab's menu with Alt+F and with
+Alt then F, closes it with Escape, asks for the storyboard's name with
+Ctrl+S from the main window and from a mode panel's field, and tabs round
+the produce wizard's first page and the options sheet (opened by Alt+V,
+Up, Return), each focus drawn where it lands.
+
+usage: input.py <program> <output folder> <now kind | keys>
+Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when a
+tool it needs is missing. Screenshots of a failed case land in the output
+folder as ui-input-<kind>-*.png, with the program's output.
+"""
+import glob
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds); one case's answer at most.
+LIMIT = 280
+ANSWER = 15
+
+# No reminder about removable drives: the first start shows the editing
+# screen at once.
+SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
+'''
+
+# The library's controls, from the library window's corner: its view
+# buttons, its view list's drop button and its import button.
+LIBRARY_THUMBNAILS = (284, 23)
+LIBRARY_DETAILS = (341, 23)
+LIBRARY_VIEW_LIST = (185, 20)
+# A place among the library's items that holds none.
+LIBRARY_EMPTY = (300, 300)
+# The column headers the details view shows, from the library's corner.
+LIBRARY_HEADERS = (20, 40, 480, 52)
+# The import dialog's Cancel button and close box, from its bottom-right
+# and top-right corners.
+DIALOG_CANCEL = (-48, -52)
+DIALOG_CLOSE_BOX = (-16, 8)
+
+
+def click(session, point):
+    """A person's quick click: the pointer lands on the target and the button
+    goes down at once, before the program has looked at the move (the
+    drive's own click lets the program see the move first)."""
+    session.pointer.move(*point)
+    session.pointer.button(1, True)
+    time.sleep(0.05)
+    session.pointer.button(1, False)
+    time.sleep(0.05)
+
+
+def library_point(offset):
+    left, top, _, _ = State.view.library()
+    return to_screen((left + offset[0], top + offset[1]))
+
+
+def details_shown(session):
+    left, top, _, _ = State.view.library()
+    rect = steps.region_on_screen((left + LIBRARY_HEADERS[0], top + LIBRARY_HEADERS[1], left + LIBRARY_HEADERS[2],
+                                   top + LIBRARY_HEADERS[3]))
+    return len(session.shot_quiet().colours(*rect)) > 6
+
+
+class Screen:
+    """What the user sees and waits on."""
+
+    def __init__(self, session):
+        self.session = session
+        self.known = {wid for wid, _ in session.windows()}
+
+    def new_windows(self):
+        return [(wid, name) for wid, name in self.session.windows() if wid not in self.known]
+
+    def wait_new(self, what):
+        return self.session.wait(what, self.new_windows, ANSWER)
+
+    def wait_gone(self, what):
+        self.session.wait(what, lambda: not self.new_windows(), ANSWER)
+
+
+# The clicks: each one click (with what closes what it opened, by a key or
+# by the next kind's own click), and the check of what it did.
+def click_control(session, screen):
+    wanted = not details_shown(session)
+    click(session, library_point(LIBRARY_DETAILS if wanted else LIBRARY_THUMBNAILS))
+    session.wait("the library's view to change", lambda: details_shown(session) == wanted, ANSWER)
+
+
+def click_menu_bar(session, screen):
+    click(session, to_screen(State.view.tab(0)))
+    screen.wait_new("the File tab's menu")
+    session.key("Escape")
+    screen.wait_gone("the menu to close")
+
+
+def open_import_dialog(session, screen):
+    click(session, library_point(layout.LIBRARY_IMPORT))
+    found = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), ANSWER)
+    return found[0]
+
+
+def click_dialog_button(session, screen):
+    dialog = open_import_dialog(session, screen)
+    x, y, width, height = session.geometry(dialog)
+    click(session, (x + width + DIALOG_CANCEL[0], y + height + DIALOG_CANCEL[1]))
+    screen.wait_gone("the import dialog to close by its Cancel")
+
+
+def click_close_box(session, screen):
+    dialog = open_import_dialog(session, screen)
+    x, y, width, _ = session.geometry(dialog)
+    click(session, (x + width + DIALOG_CLOSE_BOX[0], y + DIALOG_CLOSE_BOX[1]))
+    screen.wait_gone("the import dialog to close by its close box")
+
+
+def click_combo(session, screen):
+    click(session, library_point(LIBRARY_VIEW_LIST))
+    screen.wait_new("the library's view list to drop down")
+    # The list holds the mouse until a click anywhere closes it.
+    click(session, library_point(LIBRARY_EMPTY))
+    screen.wait_gone("the view list to close")
+
+
+def click_transport(session, screen):
+    video = State.view.video_rect()
+    before = session.shot_quiet()
+    click(session, to_screen(State.view.transport("play")))
+    steps.wait_for_change(session, before, video, "the preview to play", least=200, limit=ANSWER)
+    click(session, to_screen(State.view.transport("stop")))
+    steps.wait_still(session, video, "the stopped preview to hold still")
+
+
+def click_strip_cell(session, screen):
+    # The other of the two scenes each time: its cell takes the selection's
+    # frame.
+    State.cell = 2 - getattr(State, "cell", 0)
+    before = session.shot_quiet()
+    click(session, to_screen(State.view.slot_centre(State.cell)))
+    steps.wait_for_change(session, before, steps.cell(State.cell), "scene %d's cell to be selected" % (State.cell // 2 + 1),
+                          least=20, limit=ANSWER)
+
+
+KINDS = {
+    "control": click_control,
+    "menu-bar": click_menu_bar,
+    "dialog": click_dialog_button,
+    "close-box": click_close_box,
+    "combo": click_combo,
+    "transport": click_transport,
+    "strip-cell": click_strip_cell,
+}
+
+
+def save_dialog_of(screen):
+    return next((wid for wid, name in screen.new_windows() if "Save" in name), None)
+
+
+def ctrl_s_asks_for_a_name(session, screen, where):
+    session.key("ctrl+s")
+    session.wait("the save dialog from Ctrl+S in %s" % where, lambda: save_dialog_of(screen), ANSWER)
+    session.key("Escape")
+    screen.wait_gone("the save dialog to close")
+
+
+def pixels_differ(a, b, rect):
+    """Whether any pixel of `rect` differs: a dotted focus mark may lie on
+    every other pixel only."""
+    left, top = max(0, rect[0]), max(0, rect[1])
+    right, bottom = min(a.width, rect[2]), min(a.height, rect[3])
+    return any(a.pixels[y * a.width + left:y * a.width + right] != b.pixels[y * b.width + left:y * b.width + right]
+               for y in range(top, bottom))
+
+
+def tab_cycle(session, window, what):
+    """Presses Tab until the window shows a focus it showed before: each
+    press must move the drawn focus (change the window's picture); returns
+    how many tab stops one round goes through."""
+    x, y, width, height = session.geometry(window)
+    rect = (x, y, x + width, y + height)
+    seen = [session.shot_quiet()]
+    for _ in range(40):
+        session.key("Tab")
+        last = seen[-1]
+        shot = session.wait("the focus to move from tab stop %d of %s" % (len(seen) - 1, what),
+                            lambda: (lambda s: s if pixels_differ(last, s, rect) else None)(
+                                session.shot_quiet()), ANSWER)
+        # The first look is of the focus the window opened with, which may
+        # be drawn apart from the same control's focus reached by Tab.
+        again = next((i for i in range(1, len(seen)) if not pixels_differ(seen[i], shot, rect)), None)
+        if again is not None:
+            return len(seen) - again
+        seen.append(shot)
+    raise StepFailed("Tab went round no cycle of %s" % what)
+
+
+def tab_round(session, screen, title, what):
+    """The dialog titled `title` that opens takes the focus; Tab goes round
+    its tab stops (three at least), and Escape closes it."""
+    dialog = session.wait(what, lambda: next(
+        (wid for wid, name in screen.new_windows() if name == title), None), ANSWER)
+    session.wait_focus(dialog, what)
+    stops = tab_cycle(session, dialog, what)
+    if stops < 3:
+        raise StepFailed("Tab went through only %d controls of %s" % (stops, what))
+    session.key("Escape")
+    screen.wait_gone("%s to close by Escape" % what)
+    return stops
+
+
+class InputSession(drive.Session):
+    """The drive's session, where nothing opens web pages (no browser, no
+    desktop): the help then says that it cannot be shown."""
+
+    def x_env(self):
+        env = super().x_env()
+        env["BROWSER"] = "false"
+        env.pop("XDG_CURRENT_DESKTOP", None)
+        return env
+
+
+def run_keys(session):
+    screen = Screen(session)
+    notes = []
+    session.key("F1")
+    box = session.wait("the message that the help cannot be shown", lambda: next(
+        (wid for wid, _ in screen.new_windows()), None), ANSWER)
+    session.wait_focus(box, "the message")
+    session.shot("help-message")
+    session.key("Return")
+    screen.wait_gone("the message to close by Return")
+    notes.append("F1 with nothing to show the help says so")
+    for keys in (["alt+f"], ["alt", "f"]):
+        for key in keys:
+            session.key(key)
+        screen.wait_new("the File menu by %s" % " then ".join(keys))
+        session.key("Escape")
+        screen.wait_gone("the menu to close by Escape")
+        notes.append("%s opens File" % " then ".join(keys))
+    ctrl_s_asks_for_a_name(session, screen, "the main window")
+    # A mode panel with the focus: the cutting room's length field.
+    session.click(*to_screen(layout.CUTTING_ROOM_BUTTON))
+    panel = session.wait("the cutting room's panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+    screen.known.add(panel)
+    px, py, _, _ = session.geometry(panel)
+    length = layout.CUTTING_ROOM_PANEL["length"]
+    session.click(px + length[0], py + length[1])
+    session.wait_focus(panel, "the cutting room's panel")
+    ctrl_s_asks_for_a_name(session, screen, "the cutting room's length field")
+    notes.append("Ctrl+S saves from the main window and from a mode panel's field")
+    close = layout.CUTTING_ROOM_PANEL["close"]
+    session.click(px + close[0], py + close[1])
+    session.wait("the cutting room's panel to close", lambda: panel not in {w for w, _ in session.windows()}, ANSWER)
+    screen.known.discard(panel)
+    # The produce wizard's first page, from the File menu.
+    steps.choose_from_file_menu(session, "produce")
+    stops = tab_round(session, screen, "Produce", "the produce wizard")
+    notes.append("Tab goes round the produce wizard's %d tab stops, each drawn" % stops)
+    # The options sheet, from the View menu by the keys alone: its last item.
+    session.key("alt+v")
+    screen.wait_new("the View menu by Alt+V")
+    session.key("Up")
+    session.key("Return")
+    stops = tab_round(session, screen, "Properties", "the options sheet")
+    notes.append("Alt+V, Up, Return opens the options; Tab goes round its %d tab stops, each drawn" % stops)
+    return "; ".join(notes)
+
+
+def prepare(session):
+    """Two clips on the strip, the first shown in the preview."""
+    view = State.view
+    clips = [os.path.join(session.media, name) for name in steps.DROPPED]
+    session.drop(State.main, clips, to_screen(view.slot_centre(0)))
+    session.wait("the dropped clips on the strip",
+                 lambda: len(steps.scene_slots(session.shot_quiet(), len(clips))) == len(clips), 30)
+    session.click(*to_screen(view.slot_centre(0)))
+    session.wait("the preview to show the first scene",
+                 lambda: steps.colours_in(session.shot_quiet(), view.video_rect()) >= 8, 30)
+    State.cell = 0
+
+
+def run_clicks(session, now):
+    results = []
+    screen = Screen(session)
+    for before, act in KINDS.items():
+        case = "%s then %s" % (before, now)
+        try:
+            act(session, screen)
+        except StepFailed as why:
+            raise StepFailed("before %s: %s" % (case, why))
+        try:
+            KINDS[now](session, screen)
+        except StepFailed as why:
+            session.shot(before)
+            raise StepFailed("%s: the second click did not act: %s" % (case, why))
+        results.append(case)
+    return "%d pairs acted on the first click: %s" % (len(results), ", ".join(results))
+
+
+def run(session, kind):
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    media.make(session.media)
+    session.start_program()
+    steps.find_main(session)
+    prepare(session)
+    return run_keys(session) if kind == "keys" else run_clicks(session, kind)
+
+
+def main():
+    if len(sys.argv) < 4 or (sys.argv[3] not in KINDS and sys.argv[3] != "keys"):
+        sys.exit(__doc__)
+    drive.require_tools()
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    os.makedirs(out_dir, exist_ok=True)
+    tag = "input-%s" % kind
+    for old in glob.glob(os.path.join(out_dir, "ui-%s-*" % tag)):
+        os.remove(old)
+    session = InputSession(program, out_dir)
+    session.deadline = time.monotonic() + LIMIT
+    original_shot = session.shot
+    session.shot = lambda name: original_shot("%s-%s" % (tag, name))
+    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
