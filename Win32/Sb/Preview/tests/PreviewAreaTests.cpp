@@ -192,6 +192,17 @@ protected:
         ASSERT_TRUE(m_preview->Create(&m_view, kPreview, kPreviewId));
         Pump();
     }
+    // A still scene in the preview, played by the storyboard player.
+    std::unique_ptr<Scene> PreviewStill()
+    {
+        const std::string still = Path("still.bmp");
+        EXPECT_TRUE(media_fixtures::WriteStill(still, media_fixtures::StillKind::Bmp24, 64, 48));
+        auto picture = std::make_unique<Scene>(still.c_str());
+        m_preview->SetPreviewScene(picture.get(), 0);
+        Pump();
+        EXPECT_EQ(m_preview->GetActivePlayerKind(), 1);
+        return picture;
+    }
     void TearDown() override
     {
         if (m_preview && m_preview->GetSafeHwnd())
@@ -542,11 +553,7 @@ TEST_F(PreviewAreaTest, PlayWithTwoSlotsSelectedPlaysThemAsOneRun)
 
 TEST_F(PreviewAreaTest, TheTransportCommandsMoveTheStoryboardPlayer)
 {
-    const std::string still = Path("still.bmp");
-    ASSERT_TRUE(media_fixtures::WriteStill(still, media_fixtures::StillKind::Bmp24, 64, 48));
-    Scene picture(still.c_str());
-    m_preview->SetPreviewScene(&picture, 0);
-    Pump();
+    const std::unique_ptr<Scene> picture = PreviewStill();
     ASSERT_EQ(m_preview->GetActivePlayerKind(), 1);
     const INT length = m_preview->GetActivePlayer()->GetLength();
     struct Step {
@@ -565,11 +572,7 @@ TEST_F(PreviewAreaTest, TheTransportCommandsMoveTheStoryboardPlayer)
 
 TEST_F(PreviewAreaTest, OnePlayAtTheEndPlaysAgainFromTheStart)
 {
-    const std::string still = Path("still.bmp");
-    ASSERT_TRUE(media_fixtures::WriteStill(still, media_fixtures::StillKind::Bmp24, 64, 48));
-    Scene picture(still.c_str());
-    m_preview->SetPreviewScene(&picture, 0);
-    Pump();
+    const std::unique_ptr<Scene> picture = PreviewStill();
     ASSERT_EQ(m_preview->GetActivePlayerKind(), 1);
     CPlayControl* player = m_preview->GetActivePlayer();
     // Played to its end: the last picture stays, the player pauses there.
