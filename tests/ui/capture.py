@@ -174,7 +174,7 @@ def main():
     for old in glob.glob(os.path.join(out_dir, "ui-*capture-*")):
         os.remove(old)
     session = CaptureSession(program, out_dir)
-    session.deadline = time.monotonic() + LIMIT
+    session.deadline = time.monotonic() + drive.scaled(LIMIT)
     original_shot = session.shot
     session.shot = lambda name: original_shot("capture-" + name if not name.startswith("capture-") else name)
     drive.write_settings(session, SETTINGS)

@@ -47,6 +47,14 @@ WAIT_LIMIT = 30
 STALL_LIMIT = 30
 # How long one command of the X tools may take (seconds).
 COMMAND_LIMIT = 30
+# A build that instruments the program (the sanitizers) runs it several
+# times slower: its tests set KESTRELON_UI_TIME_SCALE, which stretches every
+# bound above (and the tests' own) by that factor.
+TIME_SCALE = max(1.0, float(os.environ.get("KESTRELON_UI_TIME_SCALE") or 1))
+
+
+def scaled(seconds):
+    return seconds * TIME_SCALE
 
 
 def require_tools():
@@ -70,7 +78,7 @@ class Session:
         self.media = os.path.join(self.root, "media")
         for folder in (self.home, self.tmp, self.media, os.path.join(self.root, "run")):
             os.makedirs(folder)
-        self.deadline = time.monotonic() + DRIVE_LIMIT
+        self.deadline = time.monotonic() + scaled(DRIVE_LIMIT)
         self.xvfb = self.wm = self.app = self.pointer = None
         self.display = None
         self.shots = 0
@@ -161,7 +169,7 @@ class Session:
         if limit > WAIT_LIMIT:
             raise ValueError("a wait of %ds for %s: a wait takes %ds at most; wait on progress instead" %
                              (limit, what, WAIT_LIMIT))
-        end = time.monotonic() + limit
+        end = time.monotonic() + scaled(limit)
         while True:
             value = condition()
             if value:
@@ -171,7 +179,7 @@ class Session:
             if now > self.deadline:
                 raise self.failure("the drive's time ran out while waiting for %s" % what)
             if now > end:
-                raise self.failure("waited %ds for %s" % (limit, what))
+                raise self.failure("waited %ds for %s" % (scaled(limit), what))
             time.sleep(0.1)
 
     def wait_progress(self, what, done, progress, stall=STALL_LIMIT):
@@ -193,8 +201,8 @@ class Session:
             seen = progress()
             if seen != shown:
                 shown, since = seen, now
-            elif now - since > stall:
-                raise self.failure("no progress shown for %ds while waiting for %s" % (stall, what))
+            elif now - since > scaled(stall):
+                raise self.failure("no progress shown for %ds while waiting for %s" % (scaled(stall), what))
             time.sleep(0.25)
 
     def check_running(self, what):

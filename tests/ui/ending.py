@@ -354,7 +354,7 @@ def main():
         os.remove(old)
     session = EndingSession(program, out_dir)
     session.tag = tag
-    session.deadline = time.monotonic() + LIMIT
+    session.deadline = time.monotonic() + drive.scaled(LIMIT)
     original_shot = session.shot
     session.shot = lambda name: original_shot("%s-%s" % (tag, name))
     return drive.run_one(session, out_dir, tag, lambda: run(session, state, ending))

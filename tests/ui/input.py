@@ -344,7 +344,7 @@ def main():
     for old in glob.glob(os.path.join(out_dir, "ui-%s-*" % tag)):
         os.remove(old)
     session = InputSession(program, out_dir)
-    session.deadline = time.monotonic() + LIMIT
+    session.deadline = time.monotonic() + drive.scaled(LIMIT)
     original_shot = session.shot
     session.shot = lambda name: original_shot("%s-%s" % (tag, name))
     return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
