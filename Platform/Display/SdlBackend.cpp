@@ -350,6 +350,10 @@ struct SdlBackend::Impl {
     std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
     SDL_Cursor* imageCursor = nullptr; // the program's own cursor shown now
     std::vector<std::string> droppedFiles; // of a drop still arriving
+    // Where the X event SDL is making its next events of happened (a press,
+    // a release, a motion), when it was a pointer event.
+    std::optional<POINT> eventPointer;
+    POINT PointerOfEvent();
     // The windows that are to fill the screen (under requestLock).
     std::set<HWND> fullScreenWanted;
     // The display mode full-screen windows ask for (under requestLock).
@@ -475,6 +479,9 @@ bool SdlBackend::Impl::Open()
         Close();
         return false;
     }
+    // The X events themselves come too, ahead of SDL's events made of them:
+    // they tell where on the screen each press and motion happened.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // Typed text comes from SDL's text input, in the user's layout.
     SDL_StartTextInput();
     win::user::SetHostTypesText(true);
@@ -936,30 +943,47 @@ void SdlBackend::Impl::HandleWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_EXPOSED:
         native->presentNeeded = true;
         break;
-    case SDL_WINDOWEVENT_LEAVE: {
-        POINT at{};
-        SDL_GetGlobalMouseState(&at.x, &at.y);
-        win::user::InjectMouseMoveOver(nullptr, at);
+    case SDL_WINDOWEVENT_LEAVE:
+        win::user::InjectMouseMoveOver(nullptr, PointerOfEvent());
         break;
-    }
     default:
         break;
     }
 }
 
+POINT SdlBackend::Impl::PointerOfEvent()
+{
+    // Positions on the screen, never in a window: a window being dragged
+    // moves under the events that report positions in it. The X event's own
+    // position where there is one; else where the pointer is now. A press
+    // and a release keep where they happened, though the pointer moved on
+    // before they were read (a quick click, then a move).
+    POINT at{};
+    if (eventPointer)
+        at = *std::exchange(eventPointer, std::nullopt);
+    else
+        SDL_GetGlobalMouseState(&at.x, &at.y);
+    return at;
+}
+
 void SdlBackend::Impl::Handle(const SDL_Event& event)
 {
-    // Pointer positions come from the pointer itself: a window being dragged
-    // moves under the events that report positions in it.
     POINT at{};
     switch (event.type) {
+    case SDL_SYSWMEVENT: {
+        int x = 0, y = 0;
+        if (event.syswm.msg && XPointerEventAt(*event.syswm.msg, x, y))
+            eventPointer = POINT{x, y};
+        else
+            eventPointer.reset();
+        break;
+    }
     case SDL_MOUSEMOTION:
-        SDL_GetGlobalMouseState(&at.x, &at.y);
-        win::user::InjectMouseMoveOver(WindowUnderPointer(event.motion.windowID), at);
+        win::user::InjectMouseMoveOver(WindowUnderPointer(event.motion.windowID), PointerOfEvent());
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        SDL_GetGlobalMouseState(&at.x, &at.y);
+        at = PointerOfEvent();
         if (auto button = ButtonFor(event.button.button))
             win::user::InjectMouseButtonOver(WindowUnderPointer(event.button.windowID), *button,
                                              event.type == SDL_MOUSEBUTTONDOWN, at);

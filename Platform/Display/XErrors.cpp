@@ -144,6 +144,31 @@ bool QueryXPointer(SDL_Window* window, int& x, int& y)
     return true;
 }
 
+bool XPointerEventAt(const SDL_SysWMmsg& message, int& x, int& y)
+{
+    if (message.subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& event = message.msg.x11.event;
+    switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+        x = event.xbutton.x_root;
+        y = event.xbutton.y_root;
+        return true;
+    case MotionNotify:
+        x = event.xmotion.x_root;
+        y = event.xmotion.y_root;
+        return true;
+    case EnterNotify:
+    case LeaveNotify:
+        x = event.xcrossing.x_root;
+        y = event.xcrossing.y_root;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool XFocusIsNobodys(SDL_Window* window)
 {
     SDL_SysWMinfo info;

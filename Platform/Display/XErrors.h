@@ -12,6 +12,7 @@
 // thread reads them, so every call here may come from any thread.
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 struct _XDisplay;
 
 namespace display::detail {
@@ -58,6 +59,12 @@ void NoteQuietConnection(_XDisplay* display, bool quiet);
 // SDL's own global mouse state is a cache that goes stale while another
 // program's drag holds the pointer. False when SDL does not use X.
 bool QueryXPointer(SDL_Window* window, int& x, int& y);
+// Where on the screen an X pointer event (a press, a release, a motion, the
+// pointer entering or leaving a window) happened, from the system event
+// SDL hands on just before the events it makes of the same X event. The
+// position is the event's own, not the pointer's now, which may have moved
+// on before the event is read. False for any other event.
+bool XPointerEventAt(const SDL_SysWMmsg& message, int& x, int& y);
 // Whether the keyboard focus of `window`'s screen is on no client's window
 // (None, PointerRoot or the root window: the focused window went and no
 // window manager handed the focus on). Taking it then takes it from nobody.
