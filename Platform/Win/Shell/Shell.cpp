@@ -24,6 +24,7 @@
 #include "Platform/Win/Shell/Shell.h"
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Win/User/Extensions.h"
 #include "Platform/Win/User/ModalLoop.h"
 
 extern char** environ;
@@ -459,8 +460,12 @@ BOOL DragDetect(HWND window, POINT point)
         if (msg.message == WM_MOUSEMOVE) {
             POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
             ClientToScreen(msg.hwnd, &at);
-            if (!PtInRect(&zone, at))
+            if (!PtInRect(&zone, at)) {
+                // The move that starts the drag is the drag's first move
+                // too: the window taking the mouse for the drag sees it.
+                win::user::PutMouseMoveBack(msg);
                 loop.End(TRUE);
+            }
             return true;
         }
         if (msg.message == WM_LBUTTONUP || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)) {

@@ -66,6 +66,13 @@ void SetInputTimings(const InputTimings& timings);
 // child window.
 bool SetOwnFrame(HWND window, bool own);
 
+// Puts a mouse move the calling thread has taken (`move`: its screen point,
+// its time and its buttons) back in front of the thread's input, to be
+// routed anew when it is read: a drag detected by a move hands that move on
+// to whatever takes the mouse for the drag, so that a release right after
+// it finds the drag already over its target.
+void PutMouseMoveBack(const MSG& move);
+
 } // namespace win::user
 
 // The last popup window the owner's group made active: the active window

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Platform/Win/User/Extensions.h"
 #include "Platform/Win/User/Private/UserInternal.h"
 
 namespace win::user {
@@ -469,6 +470,23 @@ bool TakeInputMessage(Guard& lock, MessageQueue& queue, HWND filter, UINT filter
         ++i;
     }
     return false;
+}
+
+void PutMouseMoveBack(const MSG& move)
+{
+    Guard lock(Lock());
+    InputEvent event;
+    event.kind = InputKind::MouseMove;
+    event.pt = move.pt;
+    event.time = move.time;
+    event.mouseKeys = move.wParam;
+    Window* under = WindowAtLocked(move.pt);
+    event.target = under ? under->handle : nullptr;
+    event.under = event.target;
+    MessageQueue& queue = CurrentQueueLocked();
+    queue.m_input.push_front(event);
+    queue.Note(QS_MOUSEMOVE);
+    Wake();
 }
 
 bool TakeAltReleasedAlone()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +199,38 @@ TEST_F(ShellFiles, AnOpenerThatFailsAtOnceIsAFailedOpen)
 }
 
 class Drops : public UserTest {};
+
+// A press, one quick move out of the drag zone and the release, all read
+// after the press: the move that tells a drag from a click also reaches the
+// window that takes the mouse for the drag, before the release, so that a
+// drop made with a single move is not taken for a click.
+TEST_F(Drops, TheMoveThatStartsADragReachesTheDragBeforeTheRelease)
+{
+    using win::user::MouseButton;
+    HWND top = MakeTopLevel(RECT{100, 100, 400, 300});
+    HWND source = MakeChild(top, RECT{10, 10, 100, 100}, 7);
+    HWND target = MakeChild(top, RECT{150, 10, 290, 190}, 8);
+    PumpUntilIdle();
+    const POINT press{130, 130};
+    const POINT drop{300, 200};
+    win::user::InjectMouseButton(MouseButton::Left, true, press);
+    win::user::InjectMouseMove(drop);
+    win::user::InjectMouseButton(MouseButton::Left, false, drop);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    ASSERT_EQ(msg.hwnd, source);
+    ClearLog();
+    ASSERT_TRUE(DragDetect(source, press));
+    SetCapture(target);
+    PumpUntilIdle();
+    std::vector<UINT> got = MessagesOf(target, {WM_MOUSEMOVE, WM_LBUTTONUP});
+    got.resize(std::min<size_t>(got.size(), 2));
+    EXPECT_EQ(got, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONUP}));
+    const std::vector<Received> moves = ReceivedOf(WM_MOUSEMOVE);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.front().lParam, MAKELPARAM(drop.x - 250, drop.y - 110)) << "where the move went";
+    EXPECT_EQ(MessagesOf(source, {WM_MOUSEMOVE, WM_LBUTTONUP}), std::vector<UINT>{});
+}
 
 std::string List2() { return std::string("/a/b.avi\0/c d.wav\0\0", 19); }
 
