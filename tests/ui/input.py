@@ -24,7 +24,11 @@ Ctrl+S from the main window and from a mode panel's field, and tabs round
 the produce wizard's first page and the options sheet (opened by Alt+V,
 Up, Return), each focus drawn where it lands.
 
-usage: input.py <program> <output folder> <now kind | keys>
+The edits ("edits") drop the library's photo on the strip by a drag of two
+quick moves, place a catalogue wipe by one click on the transitions panel's
+Apply, and press Ctrl+S on each mode's panel.
+
+usage: input.py <program> <output folder> <now kind | keys | edits>
 Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when a
 tool it needs is missing. Screenshots of a failed case land in the output
 folder as ui-input-<kind>-*.png, with the program's output.
@@ -293,6 +297,87 @@ def run_keys(session):
     return "; ".join(notes)
 
 
+def quick_drag(session, start, end, moves):
+    """A person's quick drag: the button goes down, the pointer reaches the
+    target in `moves` moves with no pause, and the button comes up there."""
+    session.pointer.move(*start)
+    time.sleep(0.05)
+    session.pointer.button(1, True)
+    for i in range(1, moves + 1):
+        session.pointer.move(start[0] + (end[0] - start[0]) * i // moves, start[1] + (end[1] - start[1]) * i // moves)
+    session.pointer.button(1, False)
+
+
+# The mode column's buttons (screen coordinates) of the modes whose panel
+# docks for a selected scene: cutting room, colour, spectrum, text, motion,
+# audio and video output.
+MODE_BUTTONS = {"cutting room": (33, 163), "colour": (33, 200), "spectrum": (33, 236), "text": (33, 272),
+                "motion": (33, 344), "audio": (33, 380), "video output": (33, 416)}
+# A place on every docked panel that holds no control, from its corner.
+PANEL_BACKGROUND = (4, 4)
+
+
+def run_edits(session):
+    """The edits that once took more than one input: a library item dropped
+    on the strip by a drag of two quick moves; a catalogue transition
+    applied by one click on Apply; Ctrl+S from each mode's panel."""
+    view = State.view
+    screen = Screen(session)
+    notes = []
+    before = session.shot_quiet()
+    steps.import_through_dialog(session, os.path.join(session.media, steps.IMPORTED))
+    x, y = view.library_item()
+    steps.wait_for_change(session, before, (x - 30, y - 25, x + 30, y + 25), "the library to show the photo",
+                          least=100, limit=ANSWER)
+    strip = session.shot_quiet()
+    quick_drag(session, to_screen(view.library_item()), to_screen(view.slot_centre(4)), 2)
+    steps.wait_for_change(session, strip, steps.cell(4), "the photo dragged in two moves to land on the strip",
+                          least=30, limit=ANSWER)
+    notes.append("a drag of two moves drops the library's photo on the strip")
+
+    shown = session.shot_quiet()
+    click(session, to_screen(view.slot_centre(1)))
+    steps.wait_for_change(session, shown, steps.cell(1), "the transition cell to be selected", least=8, limit=ANSWER)
+    screen.known = {wid for wid, _ in session.windows()}
+    before = session.shot_quiet()
+    click(session, to_screen(layout.TRANSITIONS_MODE))
+    panel = session.wait("the transitions panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+    steps.wait_for_change(session, before, view.library(), "the library to show the transitions catalogue",
+                          least=400, limit=ANSWER)
+    screen.known.add(panel)
+    px, py, _, _ = session.geometry(panel)
+    picture = layout.offset(layout.TRANSITIONS_PICTURE, px, py)
+    shown = session.shot_quiet()
+    session.double_click(*to_screen(view.library_entry(layout.CATALOGUE["wipe"])))
+    session.wait("the panel to show the wipe",
+                 lambda: steps.screen_difference(shown, session.shot_quiet(), picture) >= 20, ANSWER)
+    cells = session.shot_quiet()
+    apply = layout.TRANSITIONS_PANEL["apply"]
+    click(session, (px + apply[0], py + apply[1]))
+    steps.wait_for_change(session, cells, steps.cell(1), "one click on Apply to put the wipe in its cell", least=8,
+                          limit=ANSWER)
+    notes.append("one click on Apply places the wipe, its values untouched")
+    session.wait_focus(panel, "the transitions panel")
+    ctrl_s_asks_for_a_name(session, screen, "the transitions panel")
+    close = layout.TRANSITIONS_PANEL["close"]
+    click(session, (px + close[0], py + close[1]))
+    session.wait("the transitions panel to close", lambda: panel not in {w for w, _ in session.windows()}, ANSWER)
+    screen.known.discard(panel)
+
+    click(session, to_screen(view.slot_centre(0)))
+    for name, button in MODE_BUTTONS.items():
+        screen.known = {wid for wid, _ in session.windows()}
+        click(session, button)
+        panel = session.wait("the %s panel" % name, lambda: steps.docked_panel(session, screen.known), ANSWER)
+        screen.known.add(panel)
+        px, py, _, _ = session.geometry(panel)
+        click(session, (px + PANEL_BACKGROUND[0], py + PANEL_BACKGROUND[1]))
+        session.wait_focus(panel, "the %s panel" % name)
+        ctrl_s_asks_for_a_name(session, screen, "the %s panel" % name)
+    notes.append("Ctrl+S asks for the name from the panels of %s and transitions" % ", ".join(MODE_BUTTONS))
+    return "; ".join(notes)
+
+
 def prepare(session):
     """Two clips on the strip, the first shown in the preview."""
     view = State.view
@@ -331,11 +416,16 @@ def run(session, kind):
     session.start_program()
     steps.find_main(session)
     prepare(session)
-    return run_keys(session) if kind == "keys" else run_clicks(session, kind)
+    if kind in OTHER_RUNS:
+        return OTHER_RUNS[kind](session)
+    return run_clicks(session, kind)
+
+
+OTHER_RUNS = {"keys": run_keys, "edits": run_edits}
 
 
 def main():
-    if len(sys.argv) < 4 or (sys.argv[3] not in KINDS and sys.argv[3] != "keys"):
+    if len(sys.argv) < 4 or (sys.argv[3] not in KINDS and sys.argv[3] not in OTHER_RUNS):
         sys.exit(__doc__)
     drive.require_tools()
     program, out_dir, kind = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
