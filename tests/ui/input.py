@@ -70,14 +70,20 @@ DIALOG_CANCEL = (-48, -52)
 DIALOG_CLOSE_BOX = (-16, 8)
 
 
+# Where the hand moves on to after each click: the status bar's empty end.
+MOVED_ON = (1000, 758)
+
+
 def click(session, point):
     """A person's quick click: the pointer lands on the target and the button
     goes down at once, before the program has looked at the move (the
-    drive's own click lets the program see the move first)."""
+    drive's own click lets the program see the move first); right after the
+    release the hand moves on, before the program has looked at the click."""
     session.pointer.move(*point)
     session.pointer.button(1, True)
     time.sleep(0.05)
     session.pointer.button(1, False)
+    session.pointer.move(*MOVED_ON)
     time.sleep(0.05)
 
 
