@@ -1,6 +1,7 @@
 #include "Win32/Toolkit/QKLToolBar.h"
 
 #include <algorithm>
+#include <cctype>
 #include <span>
 
 #include "Win32/Imaging/DrawContext.h"
@@ -284,6 +285,25 @@ bool QKLToolBar::OnCommand(UINT id, UINT, void*)
             return true;
         }
     return true;
+}
+
+BOOL QKLToolBar::OpenTabByKey(UINT key)
+{
+    const int wanted = std::tolower(static_cast<unsigned char>(key));
+    for (const Tab& tab : kTabs) {
+        CString caption;
+        {
+            CResourceSwitch language(kResourceLanguage);
+            caption.LoadString(tab.id);
+        }
+        const int amp = caption.Find('&');
+        const int at = amp >= 0 && amp + 1 < caption.GetLength() ? amp + 1 : 0;
+        if (!caption.IsEmpty() && std::tolower(static_cast<unsigned char>(caption[at])) == wanted) {
+            OpenTab(static_cast<LONG>(&tab - kTabs));
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 void QKLToolBar::ReleaseTabs()

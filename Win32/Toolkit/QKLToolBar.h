@@ -106,6 +106,10 @@ public:
     void DrawLabels(CDrawContext* context);
 
     INT GetOpenTab() const { return m_nOpenTab; }
+    // Opens the menu tab whose caption's mnemonic (the letter after its
+    // '&', else its first letter) is `key`, as a click on the tab opens it;
+    // false when no tab has it.
+    BOOL OpenTabByKey(UINT key);
     BOOL IsStatusLayout() const { return m_nStatusLayout; }
     CGdiFont* GetBarFont() const { return m_pFont.get(); }
     // A copy of label `index` (0 to 2); any thread.

@@ -4,7 +4,6 @@
 // table handlers.
 
 #include <array>
-#include <cctype>
 #include <cstring>
 
 #include "Platform/Com/Com.h"
@@ -356,28 +355,8 @@ void CSBWindow::ShowTabMenu(UINT command)
 
 BOOL CSBWindow::OpenTabMenuByKey(UINT key)
 {
-    // The tabs (their ids are their captions' strings) and the commands
-    // that open their menus without the tool bar.
-    struct KeyedTab {
-        UINT caption;
-        UINT command;
-    };
-    static constexpr KeyedTab kKeyedTabs[] = {{60450, 40010}, {60451, 40004}, {32850, 40005}, {60453, 40006}};
-    const int wanted = std::tolower(static_cast<unsigned char>(key));
-    for (const KeyedTab& tab : kKeyedTabs) {
-        const CString caption = CSBDoc::LoadLanguageString(tab.caption);
-        const int amp = caption.Find('&');
-        const int at = amp >= 0 && amp + 1 < caption.GetLength() ? amp + 1 : 0;
-        if (!caption.IsEmpty() && std::tolower(static_cast<unsigned char>(caption[at])) == wanted) {
-            // The tab opens as a click opens it: pressed, its menu under it.
-            if (CSBView* view = GetSBView(); view && view->GetToolBar())
-                view->GetToolBar()->OnCommand(tab.caption, 0, nullptr);
-            else
-                ShowTabMenu(tab.command);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    CSBView* view = GetSBView();
+    return view && view->GetToolBar() ? view->GetToolBar()->OpenTabByKey(key) : FALSE;
 }
 
 void CSBWindow::OnSysCommand(UINT nID, LPARAM lParam)
