@@ -919,9 +919,24 @@ void SdlBackend::Impl::HandleWindowEvent(const SDL_WindowEvent& event)
         native->presentNeeded = true;
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        // The answer to an activation of the program's own is no news.
-        if (!TakesFocus(native->kind) || TakeFocusAnswer(hwnd))
+        if (!TakesFocus(native->kind))
             break;
+        // A window the window manager focused as it showed on its own, then
+        // put inside another (a video window given its owner), hands the
+        // focus back to the active window.
+        if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) {
+            if (NativeWindow* active = Find(GetForegroundWindow()); active && active != native)
+                GiveFocus(*active);
+            break;
+        }
+        // The answer to an activation of the program's own is no news,
+        // unless the program counted the focus as gone while it waited for
+        // it (a busy machine, a slow window manager): then the window it
+        // activated is active again.
+        if (TakeFocusAnswer(hwnd)) {
+            win::user::DesktopFocusChanged(true);
+            break;
+        }
         // A report the display has superseded since (the focus moved on in
         // the events read with it, as it does when it follows the pointer)
         // is no news: applied on its window's own thread it could come

@@ -96,6 +96,11 @@ void ApplyNativeActivation(HWND window, unsigned activationsSeen)
         if (State().activations != activationsSeen)
             return;
     }
+    // A child window is never the active one: one that showed as a window
+    // of its own before it was put inside another (a video window given its
+    // owner) is not taken for the user's choice.
+    if (GetWindowLongA(window, GWL_STYLE) & WS_CHILD)
+        return;
     HWND target = window;
     if (!IsWindowEnabled(window))
         target = GetWindow(window, GW_ENABLEDPOPUP);

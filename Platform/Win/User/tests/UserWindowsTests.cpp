@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
 
 namespace {
@@ -366,6 +367,29 @@ TEST_F(UserWindows, DesktopCloseRequestGoesToTheMainWindow)
     EXPECT_TRUE(win::user::RequestClose());
     PumpUntilIdle();
     EXPECT_FALSE(IsWindow(main)) << "WM_CLOSE reached it and DefWindowProc destroyed it";
+}
+
+// The display reports which native window the user focused. A window that
+// showed on its own and is being put inside another (a video window given
+// its owner: first its style, then its parent) is a child now, which is
+// never active: the activation stays.
+TEST_F(UserWindows, AFocusReportOfAWindowMadeAChildSinceLeavesTheActivation)
+{
+    HWND dialog = MakeTopLevel(RECT{0, 0, 200, 200});
+    HWND video = MakeTopLevel(RECT{10, 10, 50, 50});
+    SetActiveWindow(dialog);
+    PumpUntilIdle();
+    ASSERT_EQ(GetActiveWindow(), dialog);
+    SetWindowLongA(video, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+    win::user::NativeWindowActivated(video, win::user::TakeNativeDesktop().activations);
+    PumpUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), dialog);
+
+    // A top-level window the user focused does take it.
+    HWND other = MakeTopLevel(RECT{300, 0, 400, 100});
+    win::user::NativeWindowActivated(other, win::user::TakeNativeDesktop().activations);
+    PumpUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), other);
 }
 
 TEST_F(UserWindows, ScreenSizeChangesAreAnnounced)
