@@ -22,7 +22,7 @@ opens the File tab's menu with Alt+F and with
 Alt then F, closes it with Escape, asks for the storyboard's name with
 Ctrl+S from the main window and from a mode panel's field, and tabs round
 the produce wizard's first page and the options sheet (opened by Alt+V,
-Up, Return), each focus drawn where it lands.
+Up, Return), each focus drawn where it lands, and Shift+Tab back a stop.
 
 The edits ("edits") drop the library's photo on the strip by a drag of two
 quick moves, place a catalogue wipe by one click on the transitions panel's
@@ -211,8 +211,9 @@ def pixels_differ(a, b, rect):
 
 def tab_cycle(session, window, what):
     """Presses Tab until the window shows a focus it showed before: each
-    press must move the drawn focus (change the window's picture); returns
-    how many tab stops one round goes through."""
+    press must move the drawn focus (change the window's picture); then
+    Shift+Tab must draw the focus on the stop before again. Returns how many
+    tab stops one round goes through."""
     x, y, width, height = session.geometry(window)
     rect = (x, y, x + width, y + height)
     seen = [session.shot_quiet()]
@@ -226,6 +227,15 @@ def tab_cycle(session, window, what):
         # be drawn apart from the same control's focus reached by Tab.
         again = next((i for i in range(1, len(seen)) if not pixels_differ(seen[i], shot, rect)), None)
         if again is not None:
+            # Tab on, then Shift+Tab back to this stop: the same picture (a
+            # round later, when every control has been drawn with and
+            # without the focus).
+            session.key("Tab")
+            session.wait("the focus to move on from the stop it came round to in %s" % what,
+                         lambda: pixels_differ(shot, session.shot_quiet(), rect), ANSWER)
+            session.key("shift+Tab")
+            session.wait("Shift+Tab to move the focus back a stop in %s" % what,
+                         lambda: not pixels_differ(shot, session.shot_quiet(), rect), ANSWER)
             return len(seen) - again
         seen.append(shot)
     raise StepFailed("Tab went round no cycle of %s" % what)
@@ -292,14 +302,14 @@ def run_keys(session):
     # The produce wizard's first page, from the File menu.
     steps.choose_from_file_menu(session, "produce")
     stops = tab_round(session, screen, "Produce", "the produce wizard")
-    notes.append("Tab goes round the produce wizard's %d tab stops, each drawn" % stops)
+    notes.append("Tab goes round the produce wizard's %d tab stops, each drawn, and Shift+Tab goes back" % stops)
     # The options sheet, from the View menu by the keys alone: its last item.
     session.key("alt+v")
     screen.wait_new("the View menu by Alt+V")
     session.key("Up")
     session.key("Return")
     stops = tab_round(session, screen, "Properties", "the options sheet")
-    notes.append("Alt+V, Up, Return opens the options; Tab goes round its %d tab stops, each drawn" % stops)
+    notes.append("Alt+V, Up, Return opens the options; Tab goes round its %d tab stops, each drawn, and Shift+Tab goes back" % stops)
     return "; ".join(notes)
 
 

@@ -499,9 +499,10 @@ TEST_F(HelpCommands, HelpThatNothingCanShowIsSaidInAMessage)
             dialogs.asked.clear();
             Command(command);
             ASSERT_EQ(dialogs.asked.size(), opens ? 0u : 1u) << command << (opens ? " opens" : " fails");
-            if (!opens)
+            if (!opens) {
                 EXPECT_NE(dialogs.asked[0].text.find("help could not be shown"), std::string::npos)
                     << dialogs.asked[0].text;
+            }
         }
     }
     EXPECT_EQ(launched.size(), 4u);
