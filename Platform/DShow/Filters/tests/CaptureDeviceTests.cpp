@@ -956,15 +956,22 @@ TEST_F(CaptureDevices, TheAudioInputClicksOnEveryWholeSecond)
             seconds.insert(at / 10000000);
         }
     }
-    // Every whole second the blocks cover, and no other. A second that falls
-    // within a click's tolerance of the last block's end may have its click
-    // in the block that was not delivered.
+    // Every whole second whose click the blocks cover, and no other. A click
+    // cut by the first block's start (a run that began within a click, as a
+    // busy machine may start it) or by the last block's end may be heard in
+    // part or not at all.
     std::set<REFERENCE_TIME> wanted;
-    for (REFERENCE_TIME second = (times.front() + 9999999) / 10000000; second * 10000000 < end; ++second)
-        if (second * 10000000 + 20000 + 227 < end || seconds.count(second))
+    const REFERENCE_TIME front = times.front();
+    for (REFERENCE_TIME second = front / 10000000; second * 10000000 < end; ++second) {
+        const REFERENCE_TIME click = second * 10000000;
+        const bool whole = click >= front && click + 20000 + 227 < end;
+        const bool cut = click + 20000 > front && !whole;
+        if (whole || (cut && seconds.count(second)))
             wanted.insert(second);
+    }
     EXPECT_GE(wanted.size(), 2u);
-    EXPECT_EQ(seconds, wanted) << "one click at each whole second";
+    EXPECT_EQ(seconds, wanted) << "one click at each whole second; " << blocks.size() << " blocks from " << front
+                               << " to " << end;
 }
 
 TEST_F(CaptureDevices, TheCamcordersFramesDecodeAsDv)
