@@ -132,8 +132,20 @@ def click_menu_bar(session, screen):
 
 
 def open_import_dialog(session, screen):
+    """The import dialog, as a person sees it before clicking in it: shown,
+    with the keyboard focus, and staying where it is."""
     click(session, library_point(layout.LIBRARY_IMPORT))
     found = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), ANSWER)
+    session.wait_focus(found[0], "the import dialog")
+    last = [None]
+
+    def still():
+        now = session.geometry(found[0])
+        settled = now == last[0]
+        last[0] = now
+        return settled
+
+    session.wait("the import dialog to stay in its place", still, ANSWER)
     return found[0]
 
 
