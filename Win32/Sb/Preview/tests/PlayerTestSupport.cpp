@@ -3,12 +3,25 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
 
 using com::ComPtr;
 
 namespace preview_test {
+
+namespace {
+
+// How long a graph may take to play what a test gives it; an instrumented
+// build plays a few times slower.
+#if defined(KESTRELON_ADDRESS_SANITIZER) || defined(KESTRELON_THREAD_SANITIZER)
+constexpr DWORD kPlayBoundMs = 60000;
+#else
+constexpr DWORD kPlayBoundMs = 20000;
+#endif
+
+} // namespace
 
 playback_test::Clip NumberedClip(int frames, bool sound)
 {
@@ -90,7 +103,7 @@ bool PlayUntil(CAMPlayControl& player, const std::function<bool()>& done)
 {
     const DWORD start = GetTickCount();
     while (!done()) {
-        if (GetTickCount() - start > 20000)
+        if (GetTickCount() - start > kPlayBoundMs)
             return false;
         Pump();
         player.ProcessEvents();
