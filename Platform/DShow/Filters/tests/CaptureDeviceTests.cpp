@@ -980,7 +980,7 @@ TEST_F(CaptureDevices, TheCamcordersFramesDecodeAsDv)
     auto* sink = new FrameSink;
     com::ComPtr<IBaseFilter> held = AddSink(sink, u"Sink");
     ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, dv.Get(), nullptr, held.Get()), S_OK);
-    RunFor(400);
+    RunUntil([&] { return !sink->Sizes().empty(); });
     const std::vector<BYTE> frame = sink->Last();
     ASSERT_EQ(frame.size(), 120000u) << "a 525/60 frame";
     av::CodecPtr decoder;
