@@ -339,8 +339,8 @@ def quick_drag(session, start, end, moves):
 # The mode column's buttons (screen coordinates) of the modes whose panel
 # docks for a selected scene: cutting room, colour, spectrum, text, motion,
 # audio and video output.
-MODE_BUTTONS = {"cutting room": (33, 163), "colour": (33, 200), "spectrum": (33, 236), "text": (33, 272),
-                "motion": (33, 344), "audio": (33, 380), "video output": (33, 416)}
+MODE_BUTTONS = {"cutting room": layout.CUTTING_ROOM_BUTTON, "colour": (33, 200), "spectrum": (33, 236),
+                "text": (33, 272), "motion": (33, 344), "audio": steps.AUDIO_MODE_BUTTON, "video output": (33, 416)}
 # A place on every docked panel that holds no control, from its corner.
 PANEL_BACKGROUND = (4, 4)
 
