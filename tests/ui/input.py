@@ -46,9 +46,11 @@ import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 from steps import State, to_screen  # noqa: E402
 
-# The whole run at most (seconds); one case's answer at most.
+# The whole run at most (seconds); one case's answer at most: the bound a
+# window-driving wait may take, since on a machine with every core busy the
+# import dialog has taken more than 15 s to show.
 LIMIT = 280
-ANSWER = 15
+ANSWER = 30
 
 # No reminder about removable drives: the first start shows the editing
 # screen at once.
