@@ -3,6 +3,7 @@ An action takes the session, returns a short note, and raises StepFailed
 (or Pending, when it finds a part missing at run time). New steps go into
 TABLE where they belong on the road."""
 import os
+import re
 import subprocess
 import time
 
@@ -59,17 +60,33 @@ def sizes(paths):
     return found
 
 
+def asked_origin(session, wid):
+    """Where the program asked its window's client area to lie: the position
+    it gave the window manager plus the frame the manager put round it; None
+    when it gave none."""
+    text = session.run(["xprop", "-id", str(wid), "WM_NORMAL_HINTS", "_NET_FRAME_EXTENTS"], check=False)
+    place = re.search(r"(?:user|program) specified location: (-?\d+), (-?\d+)", text)
+    frame = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", text)
+    if not place:
+        return None
+    left, _, top, _ = (int(v) for v in frame.groups()) if frame else (0, 0, 0, 0)
+    return int(place.group(1)) + left, int(place.group(2)) + top
+
+
 def settle_origin(session):
-    """Reads where the main window lies once the window manager has placed
-    it: a window just mapped can still move (the manager keeps it on the
-    screen), so the position is taken when three looks agree."""
+    """Reads where the main window lies once it is placed: the window
+    manager places a window just mapped its own way and the program then
+    moves it where it asked (later on a busy machine), so the position is
+    taken once it is the one the program asked for and three looks agree."""
     looks = []
 
     def settled():
         looks.append(session.geometry(State.main))
         time.sleep(0.2)
-        return len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3]
-    session.wait("the main window to settle", settled, 30)
+        asked = asked_origin(session, State.main)
+        return (len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3] and
+                (asked is None or asked == looks[-1][:2]))
+    session.wait("the main window to settle where the program placed it", settled, 30)
     x, y, width, height = looks[-1]
     State.origin = (x, y)
     State.view = layout.View(width, height)
