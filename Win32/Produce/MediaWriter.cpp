@@ -60,23 +60,11 @@ BOOL ReplaceTarget(LPCSTR temporary, LPCSTR target)
     return MoveFileExA(temporary, target, kFlags);
 }
 
-// The name of the claim on a temporary production file: the same in every
-// process for the same path.
-CString ClaimNameOf(const CString& path)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < path.GetLength(); ++i)
-        hash = (hash ^ static_cast<unsigned char>(path[i])) * 1099511628211ull;
-    char name[48];
-    std::snprintf(name, sizeof name, "Kestrelon production %016llx", static_cast<unsigned long long>(hash));
-    return name;
-}
-
 // A claim on `path` for this production, or null when a production still
 // running (here or in another process) holds it.
 HANDLE ClaimTempName(const CString& path)
 {
-    HANDLE claim = CreateMutexA(nullptr, FALSE, ClaimNameOf(path));
+    HANDLE claim = CreateMutexA(nullptr, FALSE, ProductionClaimName(path));
     if (claim != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(claim);
         return nullptr;
@@ -85,6 +73,16 @@ HANDLE ClaimTempName(const CString& path)
 }
 
 } // namespace
+
+CString ProductionClaimName(const CString& path)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < path.GetLength(); ++i)
+        hash = (hash ^ static_cast<unsigned char>(path[i])) * 1099511628211ull;
+    char name[48];
+    std::snprintf(name, sizeof name, "Kestrelon production %016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
 
 LPCSTR WriterExtensionForType(int outputType)
 {

@@ -41,6 +41,9 @@ constexpr int kWriterStreamFailed = 19;
 // The extension a writer keeps for an output type: 2 MPEG ".mpg",
 // 4 Windows Media ".wmv", 5 RealVideo ".rm", every other type ".avi".
 LPCSTR WriterExtensionForType(int outputType);
+// The name of the claim a production holds on its temporary file while it
+// runs: the same in every process for the same path.
+CString ProductionClaimName(const CString& temporaryPath);
 
 // A writer's 16-byte audio format and the 18-byte form the audio code uses.
 inline WAVEFORMATEX FormatExOf(const PCMWAVEFORMAT& format)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,15 @@ struct NameEntry {
     int lockFd = -1;
 };
 
+// Lets a lock file go: removed while still locked, so that a process that
+// opens the name meanwhile finds its descriptor on a file no longer in the
+// folder and takes the name again on a new one.
+void ReleaseLockFile(const std::string& name, int fd)
+{
+    unlink(win::NameLockPath(name.c_str()).c_str());
+    close(fd);
+}
+
 struct NameTable {
     std::mutex lock;
     std::unordered_map<std::string, NameEntry> entries;
@@ -141,7 +151,7 @@ SyncObject::~SyncObject()
     if (it == names.entries.end() || !it->second.object.expired())
         return;
     if (it->second.lockFd >= 0)
-        close(it->second.lockFd);
+        ReleaseLockFile(it->first, it->second.lockFd);
     names.entries.erase(it);
 }
 
@@ -176,22 +186,42 @@ std::string EscapeName(const std::string& name)
 // Takes the lock file of a name for this process. Returns the descriptor,
 // or -1 with `takenElsewhere` set when another process holds it; -1 alone
 // when the file cannot be made (the object then works within this process).
+std::string NameLockFolder() { return win::RuntimeFolder() + "/kestrelon-objects"; }
+
+// Whether `fd` is still the file at `path`: a holder removes its lock file
+// before letting it go, so a lock won on a file no longer there is no lock.
+bool StillAt(int fd, const std::string& path)
+{
+    struct stat held{};
+    struct stat named{};
+    return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 int LockNameFile(const std::string& name, bool* takenElsewhere)
 {
     *takenElsewhere = false;
-    std::string folder = win::RuntimeFolder() + "/kestrelon-objects";
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    static std::once_flag swept;
+    std::call_once(swept, win::SweepStaleNameLocks);
+    if (mkdir(NameLockFolder().c_str(), 0700) != 0 && errno != EEXIST)
         return -1;
-    std::string path = folder + "/" + EscapeName(name) + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *takenElsewhere = errno == EWOULDBLOCK;
+    const std::string path = win::NameLockPath(name.c_str());
+    // A few tries: each lost one means a holder removed the file between
+    // our open and our lock.
+    for (int tries = 0; tries < 8; ++tries) {
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            *takenElsewhere = errno == EWOULDBLOCK;
+            close(fd);
+            return -1;
+        }
+        if (StillAt(fd, path))
+            return fd;
         close(fd);
-        return -1;
     }
-    return fd;
+    return -1;
 }
 
 // Creates an object with `make`, or for a name already in use returns a new
@@ -375,6 +405,37 @@ void AbandonMutexesOf(DWORD threadId)
 }
 
 } // namespace win::detail
+
+namespace win {
+
+std::string NameLockPath(const char* name) { return NameLockFolder() + "/" + EscapeName(name) + ".lock"; }
+
+void SweepStaleNameLocks()
+{
+    const std::string folder = NameLockFolder();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> locks;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string file = entry->d_name;
+        if (file.size() > 5 && file.compare(file.size() - 5, 5, ".lock") == 0)
+            locks.push_back(folder + "/" + file);
+    }
+    closedir(dir);
+    for (const std::string& path : locks) {
+        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // Only a file nobody holds goes; one held (here or elsewhere) or
+        // replaced since it was listed stays.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path))
+            unlink(path.c_str());
+        close(fd);
+    }
+}
+
+} // namespace win
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name)
 {

@@ -9,7 +9,9 @@
 // ERROR_FILE_NOT_FOUND when no object has the name. A named object also
 // holds a lock file under the runtime folder for its lifetime, so that
 // creating the same name in a second process of the user reports
-// ERROR_ALREADY_EXISTS too (the object itself stays per-process).
+// ERROR_ALREADY_EXISTS too (the object itself stays per-process). The lock
+// file goes with the last object of its name in the process; those a killed
+// process left are swept by the next process's first named object.
 
 #include "Platform/Win/Base/WinTypes.h"
 #include "Platform/Win/Kernel/System.h"
@@ -139,3 +141,13 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exc
     __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
 }
+
+#include <string>
+
+namespace win {
+// The lock file that stands for an object name across the user's processes.
+std::string NameLockPath(const char* name);
+// Removes the lock files no process holds (left by a process that was
+// killed); those held stay.
+void SweepStaleNameLocks();
+} // namespace win

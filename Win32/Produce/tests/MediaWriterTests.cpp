@@ -1,4 +1,5 @@
 #include "Platform/Win/Kernel/Files.h"
+#include "Platform/Win/Kernel/Sync.h"
 #include "Win32/Produce/MediaWriter.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,22 @@ TEST(MediaWriter, FinishingCloseReplacesTheTarget)
     EXPECT_EQ(writer.Close(1), kWriterOk);
     EXPECT_EQ(ReadFile(target), "fff");
     EXPECT_FALSE(std::filesystem::exists(dir.File("MMERGE0.avi")));
+}
+
+// The claim a production holds while it runs leaves nothing behind once it
+// ends, finished or abandoned.
+TEST(MediaWriter, AnEndedProductionLeavesNoLockFile)
+{
+    TempDir dir;
+    for (const int finish : {1, 0}) {
+        ByteWriter writer;
+        writer.SetOutputName(dir.File("movie.avi").c_str());
+        ASSERT_EQ(WriteFrames(writer, 1), kWriterOk);
+        const std::string lock = win::NameLockPath(ProductionClaimName(writer.m_strTempName));
+        EXPECT_TRUE(std::filesystem::exists(lock)) << "running, finish " << finish;
+        EXPECT_EQ(writer.Close(finish), kWriterOk);
+        EXPECT_FALSE(std::filesystem::exists(lock)) << "ended, finish " << finish;
+    }
 }
 
 TEST(MediaWriter, ReadOnlyTargetIsReplaced)

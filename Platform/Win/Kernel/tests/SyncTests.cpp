@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -495,6 +497,49 @@ TEST(SyncNames, AnotherProcessCreatingAHeldNameIsToldItExists)
             event.reset();
         EXPECT_EQ(child.Run(), c.childError) << "parent holds " << c.parentStillHolds;
     }
+}
+
+bool FileIsThere(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+TEST(SyncNames, TheLockFileOfANameGoesWithItsLastObject)
+{
+    const std::string path = win::NameLockPath("SyncNames.LockFile");
+    Handle first = MakeEvent(true, false, "SyncNames.LockFile");
+    Handle second(OpenEventA(EVENT_ALL_ACCESS, FALSE, "SyncNames.LockFile"));
+    EXPECT_TRUE(FileIsThere(path));
+    first.reset();
+    EXPECT_TRUE(FileIsThere(path)) << "one object of the name is left";
+    second.reset();
+    EXPECT_FALSE(FileIsThere(path));
+    // The name is whole again afterwards, here and for another process.
+    ChildCreatingEvent child("SyncNames.LockFile");
+    Handle again = MakeEvent(true, false, "SyncNames.LockFile");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(child.Run(), static_cast<int>(ERROR_ALREADY_EXISTS));
+}
+
+TEST(SyncNames, TheSweepTakesTheLocksNobodyHoldsAndLeavesTheHeldOnes)
+{
+    // A killed process's lock file is a file nobody holds.
+    const std::string stale = win::NameLockPath("SyncNames.Stale");
+    std::ofstream(stale).put('\0');
+    ASSERT_TRUE(FileIsThere(stale));
+    const std::string elsewhere = win::NameLockPath("SyncNames.HeldElsewhere");
+    const int held = open(elsewhere.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    Handle ours = MakeEvent(true, false, "SyncNames.HeldHere");
+
+    win::SweepStaleNameLocks();
+
+    EXPECT_FALSE(FileIsThere(stale));
+    EXPECT_TRUE(FileIsThere(elsewhere));
+    EXPECT_TRUE(FileIsThere(win::NameLockPath("SyncNames.HeldHere")));
+    // Still the name's lock: another process is told the name exists.
+    ChildCreatingEvent child("SyncNames.HeldHere");
+    EXPECT_EQ(child.Run(), static_cast<int>(ERROR_ALREADY_EXISTS));
+    unlink(elsewhere.c_str());
+    close(held);
 }
 
 TEST(SyncCriticalSection, RecursiveEntryIsCountedAndExcludesOtherThreads)
