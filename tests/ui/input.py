@@ -139,15 +139,7 @@ def open_import_dialog(session, screen):
     click(session, library_point(layout.LIBRARY_IMPORT))
     found = session.wait("the import dialog", lambda: session.window_titled(lambda name: name == "Open"), ANSWER)
     session.wait_focus(found[0], "the import dialog")
-    last = [None]
-
-    def still():
-        now = session.geometry(found[0])
-        settled = now == last[0]
-        last[0] = now
-        return settled
-
-    session.wait("the import dialog to stay in its place", still, ANSWER)
+    steps.wait_placed(session, found[0], "the import dialog")
     return found[0]
 
 

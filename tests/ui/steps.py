@@ -73,21 +73,27 @@ def asked_origin(session, wid):
     return int(place.group(1)) + left, int(place.group(2)) + top
 
 
+def wait_placed(session, wid, what):
+    """The geometry of a window once it lies where the program asked and
+    three looks agree."""
+    looks = []
+
+    def settled():
+        looks.append(session.geometry(wid))
+        time.sleep(0.2)
+        asked = asked_origin(session, wid)
+        return (len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3] and
+                (asked is None or asked == looks[-1][:2]))
+    session.wait("%s to settle where the program placed it" % what, settled, 30)
+    return looks[-1]
+
+
 def settle_origin(session):
     """Reads where the main window lies once it is placed: the window
     manager places a window just mapped its own way and the program then
     moves it where it asked (later on a busy machine), so the position is
     taken once it is the one the program asked for and three looks agree."""
-    looks = []
-
-    def settled():
-        looks.append(session.geometry(State.main))
-        time.sleep(0.2)
-        asked = asked_origin(session, State.main)
-        return (len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3] and
-                (asked is None or asked == looks[-1][:2]))
-    session.wait("the main window to settle where the program placed it", settled, 30)
-    x, y, width, height = looks[-1]
+    x, y, width, height = wait_placed(session, State.main, "the main window")
     State.origin = (x, y)
     State.view = layout.View(width, height)
 
