@@ -183,9 +183,6 @@ std::string EscapeName(const std::string& name)
     return out;
 }
 
-// Takes the lock file of a name for this process. Returns the descriptor,
-// or -1 with `takenElsewhere` set when another process holds it; -1 alone
-// when the file cannot be made (the object then works within this process).
 std::string NameLockFolder() { return win::RuntimeFolder() + "/kestrelon-objects"; }
 
 // Whether `fd` is still the file at `path`: a holder removes its lock file
@@ -198,6 +195,9 @@ bool StillAt(int fd, const std::string& path)
            held.st_ino == named.st_ino;
 }
 
+// Takes the lock file of a name for this process. Returns the descriptor,
+// or -1 with `takenElsewhere` set when another process holds it; -1 alone
+// when the file cannot be made (the object then works within this process).
 int LockNameFile(const std::string& name, bool* takenElsewhere)
 {
     *takenElsewhere = false;
