@@ -46,9 +46,8 @@ import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 from steps import State, to_screen  # noqa: E402
 
-# The whole run at most (seconds); one case's answer at most: the bound a
-# window-driving wait may take, since on a machine with every core busy the
-# import dialog has taken more than 15 s to show.
+# The whole run at most (seconds); one case's answer at most: the bound any
+# window-driving wait may take, for a machine with every core busy.
 LIMIT = 280
 ANSWER = 30
 
