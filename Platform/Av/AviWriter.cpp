@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <numeric>
+#include <utility>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -99,6 +102,72 @@ uint32_t Clamp32(int64_t v)
 bool IsVideoLike(const AviStreamFormat& format)
 {
     return format.type == kAviStreamVideo || format.type == kAviStreamInterleaved;
+}
+
+// The video properties ('vprp') of a 'vids' stream: the header and one
+// field description, so that players show the picture at its display
+// aspect rather than at its pixel count's shape.
+constexpr uint32_t kVideoPropertiesSize = 9 * 4 + 8 * 4;
+
+bool HasVideoProperties(const AviStreamFormat& format)
+{
+    return format.type == kAviStreamVideo && format.width > 0 && format.height != 0;
+}
+
+uint32_t VideoPropertiesRoom(const AviStreamFormat& format)
+{
+    return HasVideoProperties(format) ? 8 + kVideoPropertiesSize : 0u;
+}
+
+bool IsTelevisionSize(uint32_t width, uint32_t height)
+{
+    if (width == 720 || width == 704)
+        return height == 480 || height == 576;
+    if (width == 352)
+        return height == 240 || height == 288 || height == 480 || height == 576;
+    return false;
+}
+
+// The display aspect as a reduced ratio of two 16-bit numbers.
+std::pair<uint32_t, uint32_t> DisplayAspect(const AviStreamFormat& format)
+{
+    const uint32_t width = static_cast<uint32_t>(format.width);
+    const uint32_t height = static_cast<uint32_t>(std::abs(format.height));
+    uint32_t x = format.aspectX, y = format.aspectY;
+    if (x == 0 || y == 0) {
+        x = IsTelevisionSize(width, height) ? 4 : width;
+        y = IsTelevisionSize(width, height) ? 3 : height;
+    }
+    const uint32_t divisor = std::gcd(x, y);
+    x /= divisor;
+    y /= divisor;
+    while (x > 0xFFFF || y > 0xFFFF) {
+        x = (x + 1) / 2;
+        y = (y + 1) / 2;
+    }
+    return {std::max(x, 1u), std::max(y, 1u)};
+}
+
+void PutVideoProperties(Bytes& bytes, const AviStreamFormat& format)
+{
+    const uint32_t width = static_cast<uint32_t>(format.width);
+    const uint32_t height = static_cast<uint32_t>(std::abs(format.height));
+    const auto [x, y] = DisplayAspect(format);
+    bytes.Chunk(MakeFourCC('v', 'p', 'r', 'p'), kVideoPropertiesSize);
+    bytes.U32(0); // format token: unknown
+    bytes.U32(0); // video standard: unknown
+    bytes.U32(static_cast<uint32_t>(std::lround(static_cast<double>(format.rate) / format.scale)));
+    bytes.U32(width);  // horizontal total
+    bytes.U32(height); // vertical total
+    bytes.U32(x << 16 | y);
+    bytes.U32(width);
+    bytes.U32(height);
+    bytes.U32(1); // one field per frame
+    bytes.U32(height); // the field's compressed and valid areas: the whole frame
+    bytes.U32(width);
+    bytes.U32(height);
+    bytes.U32(width);
+    bytes.Zeros(16);
 }
 
 } // namespace
@@ -400,7 +469,8 @@ std::vector<uint8_t> AviWriter::BuildHeaders() const
     uint32_t streamLists = 0;
     for (const Stream& s : m_streams) {
         const uint32_t format = static_cast<uint32_t>(s.format.format.size());
-        streamLists += 12 + (8 + kStreamHeaderSize) + (8 + format + (format & 1)) + (8 + kSuperIndexSize);
+        streamLists += 12 + (8 + kStreamHeaderSize) + (8 + format + (format & 1)) + VideoPropertiesRoom(s.format) +
+                       (8 + kSuperIndexSize);
     }
     const uint32_t hdrlSize = 4 + (8 + kMainHeaderSize) + streamLists + (12 + 8 + kExtendedHeaderSize);
 
@@ -442,7 +512,8 @@ std::vector<uint8_t> AviWriter::BuildHeaders() const
 
     for (const Stream& s : m_streams) {
         const uint32_t format = static_cast<uint32_t>(s.format.format.size());
-        bytes.List(4 + (8 + kStreamHeaderSize) + (8 + format + (format & 1)) + (8 + kSuperIndexSize),
+        bytes.List(4 + (8 + kStreamHeaderSize) + (8 + format + (format & 1)) + VideoPropertiesRoom(s.format) +
+                       (8 + kSuperIndexSize),
                    MakeFourCC('s', 't', 'r', 'l'));
         bytes.Chunk(MakeFourCC('s', 't', 'r', 'h'), kStreamHeaderSize);
         bytes.U32(s.format.type);
@@ -466,6 +537,8 @@ std::vector<uint8_t> AviWriter::BuildHeaders() const
         bytes.Raw(s.format.format.data(), format);
         if (format & 1)
             bytes.U8(0);
+        if (HasVideoProperties(s.format))
+            PutVideoProperties(bytes, s.format);
         bytes.Chunk(MakeFourCC('i', 'n', 'd', 'x'), kSuperIndexSize);
         bytes.U16(4);
         bytes.U8(0);

@@ -87,6 +87,12 @@ struct AviStreamFormat {
     // rcFrame: the video's size; 0 for audio.
     int32_t width = 0;
     int32_t height = 0;
+    // The picture's display aspect, width to height ('vprp' of a video
+    // stream). 0 and 0: the frame's own shape, except that a frame of a
+    // television size (720 or 704 by 480 or 576, 352 by 240, 288, 480 or
+    // 576) is shown at 4:3, as those sizes are.
+    uint32_t aspectX = 0;
+    uint32_t aspectY = 0;
     // Video chunks are '##dc' (compressed) or '##db' (uncompressed DIB);
     // audio '##wb'; interleaved DV '##dc'.
     bool compressed = true;

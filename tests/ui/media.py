@@ -75,11 +75,12 @@ def decodes_cleanly(path):
     return None if out.returncode == 0 and not out.stderr.strip() else (out.stderr.strip() or "status %d" % out.returncode)
 
 
-def judge(path, expected_seconds):
+def judge(path, expected_seconds, aspect="4:3"):
     """Checks a produced file: a video stream decoding cleanly whose frame
-    count is the storyboard's duration times the rate (±1), and sound as long
-    as the picture (±1 frame) when there is sound. Returns a summary; raises
-    ValueError with the reason when the file fails."""
+    count is the storyboard's duration times the rate (±1), shown at the
+    display aspect `aspect`, and sound as long as the picture (±1 frame) when
+    there is sound. Returns a summary; raises ValueError with the reason when
+    the file fails."""
     info = probe(path)
     video = [s for s in info["streams"] if s.get("codec_type") == "video"]
     audio = [s for s in info["streams"] if s.get("codec_type") == "audio"]
@@ -92,6 +93,8 @@ def judge(path, expected_seconds):
         num, _, den = v.get("r_frame_rate", "0/1").partition("/")
         rate = float(num) / float(den or 1)
     frames = int(v.get("nb_read_frames") or 0)
+    if v.get("display_aspect_ratio") != aspect:
+        raise ValueError("%s is shown at %s, not %s" % (os.path.basename(path), v.get("display_aspect_ratio"), aspect))
     problem = decodes_cleanly(path)
     if problem:
         raise ValueError("%s does not decode cleanly: %s" % (os.path.basename(path), problem[:300]))

@@ -137,6 +137,63 @@ TEST(AviWriter, UncompressedVideoIsWrittenAsDibChunks)
     EXPECT_EQ(streams[0].packets, 5);
 }
 
+// The display aspect a reader takes from a written file: the frame's shape
+// stretched by the stream's sample aspect.
+AVRational DisplayAspectRead(const std::string& path)
+{
+    av::InputPtr input;
+    EXPECT_EQ(av::OpenInput(path, input, "avi"), 0);
+    if (!input)
+        return {0, 1};
+    EXPECT_GE(avformat_find_stream_info(input.get(), nullptr), 0);
+    const AVStream* stream = input->streams[0];
+    const AVRational sample = av_guess_sample_aspect_ratio(input.get(), input->streams[0], nullptr);
+    if (sample.num == 0)
+        return {0, 1};
+    AVRational display{};
+    av_reduce(&display.num, &display.den, static_cast<int64_t>(stream->codecpar->width) * sample.num,
+              static_cast<int64_t>(stream->codecpar->height) * sample.den, 1 << 16);
+    return display;
+}
+
+TEST(AviWriter, EveryVideoStreamDeclaresItsDisplayAspect)
+{
+    struct Case {
+        int width, height;
+        uint32_t aspectX, aspectY;
+        int displayX, displayY;
+    };
+    const Case cases[] = {
+        {720, 480, 0, 0, 4, 3},  {720, 576, 0, 0, 4, 3},  {352, 240, 0, 0, 4, 3},
+        {320, 240, 0, 0, 4, 3},  {640, 360, 0, 0, 16, 9}, {16, 8, 0, 0, 2, 1},
+        {720, 576, 16, 9, 16, 9},
+    };
+    testing_support::TempDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " asked " << c.aspectX << ":" << c.aspectY);
+        const std::string path = folder.File("aspect.avi");
+        AviStreamFormat format;
+        format.handler = av::kAviHandlerDib;
+        format.compressed = false;
+        format.width = c.width;
+        format.height = c.height;
+        format.aspectX = c.aspectX;
+        format.aspectY = c.aspectY;
+        const uint32_t size = static_cast<uint32_t>(c.width * c.height * 3);
+        format.format = BitmapHeader(c.width, c.height, 24, 0, size);
+        const std::vector<uint8_t> frame(size, 0x40);
+        AviWriter writer;
+        ASSERT_EQ(writer.Create(path), 0);
+        ASSERT_EQ(writer.AddStream(format), 0);
+        ASSERT_EQ(writer.Write(0, -1, 1, frame.data(), frame.size(), av::kAviKeyFrame), 0);
+        ASSERT_EQ(writer.Finish(), 0);
+        const AVRational display = DisplayAspectRead(path);
+        EXPECT_EQ(display.num, c.displayX);
+        EXPECT_EQ(display.den, c.displayY);
+        EXPECT_EQ(ReadBack(path).at(0).packets, 1);
+    }
+}
+
 TEST(AviWriter, PositionsPastTheEndLeaveEmptyFramesAndEarlierOnesAreRefused)
 {
     testing_support::TempDir folder;
