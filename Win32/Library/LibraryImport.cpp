@@ -144,8 +144,16 @@ void CLibraryWnd::ImportMediaFiles()
         }
         if (!IsNamed(m_pItemView ? m_pItemView->GetCategory() : nullptr, {"Video", "Audio"}))
             ShowCategory("Video");
-        if (!IsInLibrary(path))
-            AddMediaFile(path, 0, 0);
+        if (IsInLibrary(path))
+            continue;
+        // A file whose media cannot be read is named and left out, as a
+        // dropped one is, rather than listed as an item nothing can use.
+        if (!GoesToConversion(path) && !CanAddFile(path, true)) {
+            if (AfxMessageBox(Formatted(kRefusedFileString, path), MB_OKCANCEL) == IDCANCEL)
+                break;
+            continue;
+        }
+        AddMediaFile(path, 0, 0);
     }
     if (!chosen.empty())
         WriteDirectoriesValue(kLastMediaPath, FolderOf(chosen.front()));
@@ -337,8 +345,12 @@ void CLibraryWnd::AddSelectedToStoryboard()
                 GetLibraryViewHost().InsertScene(m_pView, static_cast<Scene*>(scene), true);
             break;
         case 0:
+            // A Windows Media or RealMedia video cannot be a scene; among
+            // several items it is named rather than passed over in silence.
             if (item->CanAddToStoryboard())
                 AddFileToStoryboard(item);
+            else if (m_pDocument)
+                m_pDocument->ReportUnusableMedia(item->GetPath());
             break;
         case 1:
             AddFileToStoryboard(item);

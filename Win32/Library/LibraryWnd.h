@@ -117,6 +117,9 @@ public:
     // Adds one media file: 1 handled, 0 not added.
     int AddMediaFile(const CString& path, int unused = 0, int detectScenes = 0);
     static bool CanAddFile(const CString& path, bool acceptAudio);
+    // An MP3 file or a CD track: AddMediaFile hands it to the audio
+    // conversion rather than adding it.
+    static bool GoesToConversion(const CString& path);
     // The scene-list file of a media file: every '.' of the whole path
     // becomes '_', then ".DSC" follows.
     static CString SceneListPathOf(const CString& path);

@@ -332,6 +332,12 @@ bool CLibraryWnd::WriteLibrary(CFile* file)
 
 // Adding media ----------------------------------------------------------------
 
+bool CLibraryWnd::GoesToConversion(const CString& path)
+{
+    const CString extension = ExtensionOf(path);
+    return extension.CompareNoCase("MP3") == 0 || extension.CompareNoCase("CDA") == 0;
+}
+
 int CLibraryWnd::AddMediaFile(const CString& path, int, int detectScenes)
 {
     CWaitCursor wait;

@@ -99,6 +99,22 @@ TEST_F(LibraryImport, TheImportDialogAddsTheChosenFilesInItsOrderAndReportsMissi
     EXPECT_TRUE(m_messages.empty());
 }
 
+TEST_F(LibraryImport, TheImportDialogNamesAFileWhoseMediaCannotBeReadAndAddsNothingForIt)
+{
+    const std::string good = Still("good.bmp");
+    const std::string later = Still("later.bmp");
+    std::ofstream(Path("notes.avi")) << "just some text, named as a clip";
+    std::ofstream(Path("empty.wav")) << "";
+    Library().m_bRealImport = true;
+    // OK goes on with the next file; Cancel leaves the rest of the list.
+    m_answers = {IDOK, IDCANCEL};
+    Library().m_fileAnswers.push_back({IDOK, {Path("notes.avi"), good, Path("empty.wav"), later}});
+    Library().ImportMediaFiles();
+    EXPECT_EQ(m_messages, (std::vector<std::string>{Text(4096, Path("notes.avi")), Text(4096, Path("empty.wav"))}));
+    EXPECT_EQ(Paths("Video"), std::vector<std::string>{good});
+    EXPECT_TRUE(Paths("Audio").empty());
+}
+
 // Dropped files ---------------------------------------------------------------
 
 TEST_F(LibraryImport, DropsAreHandledLastToFirstSoALibraryLastInTheListTakesTheMedia)
@@ -290,6 +306,22 @@ TEST_F(LibraryImport, PutOnTheStoryboardByKindAndType)
     Put("Audio", new CLibraryAudioItem(sound.c_str()), true);
     Library().AddSelectedToStoryboard();
     EXPECT_EQ(m_host.m_calls, std::vector<std::string>{"audio " + sound});
+}
+
+TEST_F(LibraryImport, AWindowsMediaVideoAmongTheItemsPutOnTheStoryboardIsNamed)
+{
+    CSBDoc document;
+    Library().SetDocument(&document);
+    std::ofstream(Path("party.wmv")) << "stands for a Windows Media video";
+    Put("Video", new CLibrarySceneItem(Path("party.wmv").c_str(), nullptr), true);
+    CLibraryItem* still = PutStill("still.bmp", true);
+    Library().ShowCategory("Video");
+    Library().AddSelectedToStoryboard();
+    EXPECT_EQ(m_host.m_calls, std::vector<std::string>{"add " + std::string(still->GetPath()) + " 1"});
+    CString refused;
+    refused.Format(CSBDoc::LoadLanguageString(3375), Path("party.wmv").c_str());
+    EXPECT_EQ(m_messages, std::vector<std::string>{static_cast<LPCSTR>(refused)});
+    Library().SetDocument(nullptr);
 }
 
 // Scene and storyboard files and drops ----------------------------------------

@@ -372,8 +372,7 @@ INT CSBDoc::ImportMediaFile()
             auto* scene = MediaOpens(path) ? new (std::nothrow) Scene(static_cast<LPCSTR>(path)) : nullptr;
             if (scene == nullptr || !scene->IsValid() || scene->IsPassThroughCandidate()) {
                 delete scene;
-                host.ShowMessage(host.GetStripWindow(), FormatLanguageString(kUnusableMediaMessage, path), nullptr,
-                                 MB_ICONEXCLAMATION);
+                ReportUnusableMedia(path);
                 host.EndWaitCursor();
                 return 0;
             }
@@ -403,8 +402,28 @@ BOOL CSBDoc::PlacePendingScene(INT slot)
     return TRUE;
 }
 
+BOOL CSBDoc::RefuseUnusableScene(const StoryboardItem* item)
+{
+    const auto* scene = dynamic_cast<const Scene*>(item);
+    if (scene == nullptr || !scene->IsPassThroughCandidate())
+        return FALSE;
+    ReportUnusableMedia(scene->GetMediaPath());
+    return TRUE;
+}
+
+void CSBDoc::ReportUnusableMedia(LPCSTR path)
+{
+    CSBDocHost& host = CSBDocHost::Get();
+    host.ShowMessage(host.GetStripWindow(), FormatLanguageString(kUnusableMediaMessage, path ? path : ""), nullptr,
+                     MB_ICONEXCLAMATION);
+}
+
 INT CSBDoc::AddScene(Scene* scene, INT slot)
 {
+    if (RefuseUnusableScene(scene)) {
+        delete scene;
+        return kSceneRefused;
+    }
     if (scene != nullptr && scene->IsValid() && Storyboard::IsSceneIndex(slot)) {
         const bool occupied = m_pStoryboard->GetItem(slot) != nullptr;
         const INT result = occupied ? m_pStoryboard->InsertItem(scene, slot) : m_pStoryboard->SetItem(scene, slot);
@@ -424,8 +443,7 @@ INT CSBDoc::AddSceneFromFile(INT slot, LPCSTR path)
     host.BeginWaitCursor();
     host.UpdateStripParent();
     if (FileExistsStr(path) && !MediaOpens(path)) {
-        host.ShowMessage(host.GetStripWindow(), FormatLanguageString(kUnusableMediaMessage, path), nullptr,
-                         MB_ICONEXCLAMATION);
+        ReportUnusableMedia(path);
         host.EndWaitCursor();
         return kSceneRefused;
     }

@@ -101,6 +101,13 @@ public:
     INT ImportMediaFile();
     INT AddScene(Scene* scene, INT slot);
     INT AddSceneFromFile(INT slot, LPCSTR path);
+    // TRUE, after telling the user so (the message about a file that gives
+    // no usable scene), when `item` is a scene the storyboard cannot hold: a
+    // Windows Media or RealMedia video without effects. Every way a scene
+    // comes onto the storyboard asks this first.
+    BOOL RefuseUnusableScene(const StoryboardItem* item);
+    // Tells the user that the file at `path` gives no usable scene.
+    void ReportUnusableMedia(LPCSTR path);
     // Places the pending scene (or deletes it when it cannot be placed);
     // TRUE when it was placed.
     BOOL PlacePendingScene(INT slot);

@@ -159,7 +159,10 @@ public:
     void InsertScene(CSBView* view, Scene* scene, bool) override
     {
         CSBDoc* document = view ? view->GetDocument() : nullptr;
-        if (!document || document->AddScene(scene, InsertionSlot(view)) == CSBDoc::kSceneRefused)
+        // The document takes the scene, or deletes it when it refuses it.
+        if (document)
+            document->AddScene(scene, InsertionSlot(view));
+        else
             delete scene;
         if (view)
             view->RedrawStrip();

@@ -351,6 +351,8 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         switch (m_screen.AskKeepScene()) {
         case kKeepAdd: {
             OnCloseModePanel();
+            if (m_pDoc && m_pDoc->RefuseUnusableScene(scene.get()))
+                break;
             INT target = m_pDoc ? m_pDoc->GetLastIndex() + 1 : 0;
             if (!IsSceneSlot(target))
                 ++target;
@@ -457,6 +459,8 @@ void CEditingModes::PutPreviewIntoStoryboard()
     if (!IsSceneSlot(target))
         return;
     if (m_nMode == kTransitionsMode || m_nMode == kCaptureMode || m_nMode > kCuttingRoomMode)
+        return;
+    if (m_pDoc->RefuseUnusableScene(m_screen.GetPreviewedItem()))
         return;
     if (m_nMode == kAudioMode)
         NotifyPanelOfPreview();

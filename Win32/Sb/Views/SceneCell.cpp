@@ -10,7 +10,6 @@
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/StripGeometry.h"
-#include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
@@ -139,11 +138,7 @@ void CSceneCell::DropFiles(HDROP files)
         const std::string name(buffer.data());
         const std::string extension = ExtensionOf(name);
         if (IsStreamingFile(extension)) {
-            CResourceSwitch language(0);
-            CString format, text;
-            format.LoadString(kCannotBeSceneMessage);
-            text.Format(format, name.c_str());
-            AfxMessageBox(text, MB_ICONEXCLAMATION);
+            document->ReportUnusableMedia(name.c_str());
         } else if (SameIgnoringCase(extension, ".SBD")) {
             document->InsertStoryboardFile(name.c_str(), slot);
         } else {

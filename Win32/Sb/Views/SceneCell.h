@@ -11,7 +11,6 @@
 class CSceneCell : public CStoryboardCell {
 public:
     static constexpr UINT kNoThumbnailBitmap = 703;
-    static constexpr UINT kCannotBeSceneMessage = 3375;
 
     CSceneCell();
     ~CSceneCell() override;

@@ -242,7 +242,14 @@ INT CStoryboardCell::SlotState()
     return static_cast<INT>(state);
 }
 
-BOOL CStoryboardCell::IsCommonDropKind(UINT kind) { return kind == 1 || kind == 2 || kind == 3 || kind == 12 || kind == 17; }
+// Besides the kinds that bring scenes, the cells take the library's
+// RealMedia (15) and Windows Media (16) items, only to tell the user that
+// such a file cannot be a scene: a drop that silently does nothing would
+// leave them guessing.
+BOOL CStoryboardCell::IsCommonDropKind(UINT kind)
+{
+    return kind == 1 || kind == 2 || kind == 3 || kind == 12 || kind == 15 || kind == 16 || kind == 17;
+}
 
 BOOL CStoryboardCell::TakeCommonDrop(UINT kind, LPARAM object)
 {
@@ -262,6 +269,13 @@ BOOL CStoryboardCell::TakeCommonDrop(UINT kind, LPARAM object)
     case 12: {
         std::unique_ptr<CString> path(reinterpret_cast<CString*>(object));
         strip->InsertStoryboardFile(*path, slot);
+        break;
+    }
+    case 15:
+    case 16: {
+        std::unique_ptr<CString> path(reinterpret_cast<CString*>(object));
+        if (CSBDoc* document = strip->GetDocument())
+            document->ReportUnusableMedia(*path);
         break;
     }
     default:

@@ -543,6 +543,10 @@ void CStoryboardStrip::InsertItem(StoryboardItem* item, INT slot, BOOL notify)
 {
     if (!m_pDoc || !item)
         return;
+    if (m_pDoc->RefuseUnusableScene(item)) {
+        delete item;
+        return;
+    }
     slot = ResolveInsertionSlot(*m_pDoc, slot, HasSelection() ? m_nCurrent : LastIndex());
     if (m_pDoc->InsertOrSetItem(item, slot) != 0) {
         // The drop handed the item over; the storyboard refused it.

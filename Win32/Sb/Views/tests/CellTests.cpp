@@ -174,7 +174,7 @@ TEST_F(CellTest, HoversAreRedirectedToTheMarkedTransition)
 TEST_F(CellTest, WhatEachCellAccepts)
 {
     for (UINT kind = 0; kind <= 18; ++kind) {
-        const bool common = kind == 1 || kind == 2 || kind == 3 || kind == 12 || kind == 17;
+        const bool common = kind == 1 || kind == 2 || kind == 3 || kind == 12 || kind == 15 || kind == 16 || kind == 17;
         EXPECT_EQ(Send(0, CStoryboardStrip::kCanAccept, kind), common || kind == 13) << kind;
         EXPECT_EQ(Send(1, CStoryboardStrip::kCanAccept, kind), common) << kind;
     }
@@ -214,6 +214,37 @@ TEST_F(CellTest, DesktopDropsRefuseStreamingFilesOnce)
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_NE(ShownMessages()[0].find("/media/clip.wmv"), std::string::npos) << ShownMessages()[0];
     EXPECT_EQ(Layout(*document), "STS.S") << "the picture became a scene at slot 2";
+}
+
+TEST_F(CellTest, WindowsMediaAndRealMediaAreNamedOnEveryWayOntoTheStripAndNeverBecomeScenes)
+{
+    Show("STS");
+    ShownMessages().clear();
+    const struct {
+        const char* what;
+        UINT kind;
+        const char* path;
+    } cases[] = {
+        {"a Windows Media item from the library", 16, "/media/party.wmv"},
+        {"a RealMedia item from the library", 15, "/media/talk.rm"},
+        {"the preview's scene of a Windows Media file", 1, "/media/clip.wmv"},
+        {"an ASF file's path", 2, "/media/clip.asf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownMessages().clear();
+        const LPARAM payload = c.kind == 1 ? reinterpret_cast<LPARAM>(new Scene(c.path))
+                                           : reinterpret_cast<LPARAM>(new CString(c.path));
+        for (INT slot : {2, 1}) {
+            EXPECT_NE(Send(slot, CStoryboardStrip::kCanAccept, c.kind), 0) << slot;
+        }
+        Send(2, CStoryboardStrip::kDrop, c.kind, payload);
+        ASSERT_EQ(ShownMessages().size(), 1u);
+        CString expected;
+        expected.Format(CSBDoc::LoadLanguageString(3375), c.path);
+        EXPECT_EQ(ShownMessages()[0], static_cast<LPCSTR>(expected));
+        EXPECT_EQ(Layout(*document), "STS");
+    }
 }
 
 TEST_F(CellTest, ContextMenusFollowTheSelection)

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "Platform/Mfc/AfxMessageBoxHandler.h"
+#include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
@@ -156,6 +158,36 @@ TEST_F(EditingModes, TheKeepSceneAnswersBeforeCapture)
         EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
         EXPECT_EQ(screen.previewed != nullptr, c.previewed);
     }
+}
+
+TEST_F(EditingModes, APreviewedWindowsMediaSceneIsNamedAndStaysOutOfTheStoryboard)
+{
+    std::vector<std::string> messages;
+    const AfxMessageBoxHandler previous = AfxSetMessageBoxHandler([&](LPCSTR text, UINT, UINT) {
+        messages.emplace_back(text);
+        return IDOK;
+    });
+    Fill(*document, "S");
+    screen.first = screen.last = 0;
+    modes->SetMode(0);
+    ASSERT_EQ(modes->GetMode(), 0);
+    screen.previewed = std::make_unique<Scene>("/media/party.wmv");
+    screen.previewedSlot = -1;
+    modes->OnOpenTool(CEditingModes::kApply);
+    EXPECT_EQ(document->GetLastIndex(), 0) << "Apply";
+    EXPECT_EQ(messages.size(), 1u) << "Apply";
+    ASSERT_NE(screen.previewed, nullptr) << "the scene stays previewed";
+
+    screen.previewed->SetChanged(1);
+    screen.keepAnswer = CEditingModes::kKeepAdd;
+    modes->SetMode(6);
+    EXPECT_TRUE(Saw("AskKeepScene"));
+    EXPECT_EQ(document->GetLastIndex(), 0) << "the keep question's Add";
+    ASSERT_EQ(messages.size(), 2u);
+    CString expected;
+    expected.Format(CSBDoc::LoadLanguageString(3375), "/media/party.wmv");
+    EXPECT_EQ(messages[1], static_cast<LPCSTR>(expected));
+    AfxSetMessageBoxHandler(previous);
 }
 
 TEST_F(EditingModes, ToolMessagesReachThePreviewAreaThePanelAndTheStrip)
