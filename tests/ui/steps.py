@@ -632,15 +632,12 @@ def bad_input(session):
     for name in ("clip.wmv", "notes.avi"):
         before = session.shot_quiet()
         session.drop(State.main, [os.path.join(session.media, name)], to_screen(State.view.slot_centre(0)))
-        box = session.wait("the message about %s" % name, lambda: message_box(session))
-        session.shot("bad-input-" + name.replace(".", "-"))
-        session.wait_focus(box[0], "the message")
-        session.key("Return")
-        session.wait("the message to close", lambda: not message_box(session))
+        answer_message(session, "the message about the dropped " + name)
         after = session.shot_quiet()
         if difference(before, after, State.view.strip()) > 40:
             raise StepFailed("the strip changed after %s was refused" % name)
         notes.append(name)
+    notes.extend(library_refusals(session))
     # An output file where no file can be: the page says so and stays.
     blocker = os.path.join(session.home, "not-a-folder")
     with open(blocker, "w") as text:
@@ -659,6 +656,55 @@ def bad_input(session):
     notes.append("an output file under a file")
     notes.append(full_disk(session))
     return "refused with a message: " + ", ".join(notes)
+
+
+# The library's icon rows lie this far apart.
+LIBRARY_ROW = 90
+
+
+def answer_message(session, what):
+    """Waits for the program's message, takes its picture and answers it
+    with Enter."""
+    box = session.wait(what, lambda: message_box(session))
+    session.shot(what.replace(" ", "-"))
+    session.wait_focus(box[0], "the message")
+    session.key("Return")
+    session.wait("the message to close", lambda: not message_box(session))
+
+
+def windows_media_item(session):
+    """The library item (of the first two of the "Video" tab) showing the
+    Windows Media clip: its picture's top band is red at the right."""
+    shot = session.shot_quiet()
+    for index in (0, 1):
+        x, y = to_screen(State.view.library_item(index))
+        colour = shot.pixel(x + 30, y - 20)
+        if (colour >> 16) > 180 and (colour >> 8 & 0xFF) < 80 and (colour & 0xFF) < 80:
+            return index
+    raise session.failure("no library item shows the Windows Media clip")
+
+
+def library_refusals(session):
+    """The Windows Media clip dragged from the library onto the strip, and a
+    text file named as a clip chosen in the library's import dialog: each is
+    named in a message, and neither the strip nor the library changes."""
+    view = State.view
+    session.click(*to_screen(view.library_video_tab()))
+    time.sleep(1.0)
+    before = session.shot_quiet()
+    session.drag(to_screen(view.library_item(windows_media_item(session))), to_screen(view.slot_centre(0)))
+    answer_message(session, "the message about the dragged Windows Media clip")
+    if difference(before, session.shot_quiet(), view.strip()) > 40:
+        raise StepFailed("the strip changed after the Windows Media clip was refused")
+    listed = session.shot_quiet()
+    import_through_dialog(session, os.path.join(session.media, "notes.avi"))
+    answer_message(session, "the message about the imported text file")
+    # A new item would take a place in the first two rows, and the selection.
+    left, top, _, _ = item_box(0)
+    _, _, right, bottom = item_box(4)
+    if difference(listed, session.shot_quiet(), (left, top, right, bottom + LIBRARY_ROW)) > 40:
+        raise StepFailed("the library listed the text file")
+    return ["clip.wmv dragged from the library", "notes.avi through the import dialog"]
 
 
 def full_disk(session):
