@@ -85,6 +85,27 @@ CIplImage* ResizedOrCopy(const CIplImage* image, const CGfxSize& size)
 }
 
 // `image` into `rect` of a black image of `size`.
+// Shapes closer than this (as a ratio) count as the same.
+constexpr double kSameShape = 0.01;
+
+bool IsTelevisionSize(const CGfxSize& size)
+{
+    // Full and half-width frames of the two television systems, and the
+    // Video CD sizes: all shown at 4:3.
+    if (size.cx == 720 || size.cx == 704 || size.cx == 384 || size.cx == 352 || size.cx == 320)
+        if (size.cy == 480 || size.cy == 576)
+            return true;
+    return size.cx == 352 && (size.cy == 240 || size.cy == 288);
+}
+
+// The shape an output of `size` is shown at, width over height.
+double DisplayAspectOf(const CGfxSize& size)
+{
+    if (IsTelevisionSize(size))
+        return 4.0 / 3.0;
+    return size.cy > 0 ? static_cast<double>(size.cx) / size.cy : 4.0 / 3.0;
+}
+
 CIplImage* PlaceOnBlack(const CGfxSize& size, const CIplImage* image, const RECT& rect)
 {
     CIplImage* result = BlackImage(size);
@@ -450,8 +471,32 @@ CIplImage* CFrameReader::ScaleToOutput(const CGfxSize& out, const CIplImage* ima
     if (source == out)
         return CopyOf(image);
     if (m_bStretch)
-        return ResizedOrCopy(image, out);
+        return m_bKeepShape ? ShapedImage(out, image, source) : ResizedOrCopy(image, out);
     return FitImage(out, image, source);
+}
+
+CIplImage* CFrameReader::ShapedImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const
+{
+    if (source.cx <= 0 || source.cy <= 0 || out.cx <= 0 || out.cy <= 0)
+        return ResizedOrCopy(image, out);
+    // The output's shape as it is shown, and the width of one of its pixels
+    // (in the part `out` describes) over its height.
+    const double display = DisplayAspectOf(CGfxSize(m_nOutWidth, m_nOutHeight));
+    const double pixel = display * out.cy / out.cx;
+    const double picture = static_cast<double>(source.cx) / source.cy;
+    if (std::abs(picture / display - 1.0) < kSameShape)
+        return ResizedOrCopy(image, out);
+    LONG width = out.cx, height = out.cy;
+    if (picture < display)
+        width = std::clamp<LONG>(std::lround(picture * out.cy / pixel), 1, out.cx);
+    else
+        height = std::clamp<LONG>(std::lround(out.cx * pixel / picture), 1, out.cy);
+    const RECT rect{(out.cx - width) / 2, (out.cy - height) / 2, (out.cx - width) / 2 + width,
+                    (out.cy - height) / 2 + height};
+    std::unique_ptr<CIplImage> placed(ResizedOrCopy(image, CGfxSize(width, height)));
+    if (!placed)
+        return nullptr;
+    return PlaceOnBlack(out, placed.get(), rect);
 }
 
 CIplImage* CFrameReader::FitImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const

@@ -71,6 +71,10 @@ public:
     CSharedPalette* m_pPalette = nullptr;
 
 protected:
+    // A still picture keeps its own shape when stretched into an output of
+    // another shape: it fills the frame one way and lies on black the other.
+    INT m_bKeepShape = 0;
+
     // Called from the readers' constructors; a zero frame time keeps the
     // source frame time the reader set.
     void InitVideo(INT first, INT count, DWORD frameTime, INT width, INT height, INT bitCount);
@@ -80,6 +84,10 @@ private:
     CIplImage* MakeOutputImage(const CIplImage* source) const;
     CIplImage* ScaleToOutput(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const;
     CIplImage* LetterboxImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const;
+    // `image` (of size `source`, square pixels) as large as it fits in an
+    // `out`-sized part of the output at its own shape, centred on black;
+    // resized to fill `out` when the output's display shape is its own.
+    CIplImage* ShapedImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const;
     // The block index for the position: ceil(position / output frame).
     INT AudioBlockIndex() const;
     // A silent block of one output frame in `format`; sets the failure flag

@@ -76,6 +76,7 @@ CStillImageReader::CStillImageReader(LPCSTR path, INT load, INT, INT)
     m_tLength.SetSeconds(kFrameCount);
     m_tSourceFrame.SetSeconds(1.0);
     InitVideo(0, kFrameCount, kFrameMicroseconds, m_Header.biWidth, m_Header.biHeight, m_Header.biBitCount);
+    m_bKeepShape = 1;
     m_bLoaded = 1;
 }
 

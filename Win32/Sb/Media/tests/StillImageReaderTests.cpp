@@ -224,6 +224,57 @@ TEST(StillImageReader, ScenesScaleTheStillLikeAnyPicture)
     }
 }
 
+// The first column of row `y` that is not black, or -1.
+int FirstLitColumn(const CIplImage* image, int y)
+{
+    for (int x = 0; x < WidthOf(image); ++x) {
+        if (PixelAt(image, x, y) != RGB(0, 0, 0))
+            return x;
+    }
+    return -1;
+}
+
+TEST(StillImageReader, AStillOfAnotherShapeKeepsItsShapeOnBlack)
+{
+    TempDir folder;
+    struct Case {
+        const char* what;
+        int width, height; // the still
+        int outWidth, outHeight;
+        int left, top; // where the picture starts; 0, 0: it fills the frame
+    };
+    // A television frame (720 x 480, 720 x 576) is shown at 4:3, so its
+    // pixels are narrower or wider than square; the preview's are square.
+    const Case cases[] = {
+        {"a portrait still in an NTSC frame", 48, 64, 720, 480, 157, 0},
+        {"a portrait still in a PAL frame", 48, 64, 720, 576, 157, 0},
+        {"a portrait still in the preview", 48, 64, 320, 240, 70, 0},
+        {"a wide still in an NTSC frame", 96, 48, 720, 480, 0, 80},
+        {"a 4:3 still in an NTSC frame", 64, 48, 720, 480, 0, 0},
+        {"a 4:3 still in the preview", 64, 48, 320, 240, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.File(std::string("still-") + std::to_string(c.width) + "x" +
+                                             std::to_string(c.height) + ".png");
+        ASSERT_TRUE(media_fixtures::WriteStill(path, StillKind::Png24, c.width, c.height));
+        CStillImageReader reader(path.c_str(), 1, 0, 0);
+        reader.SetOutputSize(CGfxSize(c.outWidth, c.outHeight));
+        reader.SetFrameTime(media_tests::Seconds(0.04));
+        reader.SetInOut(media_tests::Seconds(1.0), CMediaTime());
+        FramePtr frame = NextFrame(reader);
+        ASSERT_NE(frame->m_pImage, nullptr);
+        ASSERT_EQ(WidthOf(frame->m_pImage), c.outWidth);
+        ASSERT_EQ(HeightOf(frame->m_pImage), c.outHeight);
+        EXPECT_NEAR(FirstLitColumn(frame->m_pImage, c.outHeight / 2), c.left, 2);
+        int top = 0;
+        while (top < c.outHeight && PixelAt(frame->m_pImage, c.outWidth / 2, top) == RGB(0, 0, 0))
+            ++top;
+        EXPECT_NEAR(top, c.top, 2);
+        EXPECT_NE(PixelAt(frame->m_pImage, c.outWidth / 4, c.outHeight / 4), RGB(0, 0, 0));
+    }
+}
+
 // Damaged, foreign and empty files: the factory reports 259 and nothing
 // crashes.
 TEST(StillImageReader, BadFilesDoNotOpen)
