@@ -546,9 +546,13 @@ INT CPreviewArea::PassThroughKind() const
     return kind;
 }
 
+// The DirectShow player shows a clip as it is in its file; a scene with
+// effects plays through the storyboard player, which draws them as the
+// production does.
 BOOL CPreviewArea::WantsAmPlayer(INT passThrough) const
 {
-    return passThrough != kPassThroughRealMedia && m_pAMPlayer && m_pScene && Mode() != kAudioMode &&
+    return passThrough != kPassThroughRealMedia && m_pAMPlayer && m_pScene && m_pScene->GetEffects().IsEmpty() &&
+           Mode() != kAudioMode &&
            m_pScene->GetMediaKind() == Scene::kMediaVideo && m_nPreviewKind != kEditingPreview &&
            m_pScene->GetMediaPath() != nullptr && FileExistsStr(m_pScene->GetMediaPath());
 }

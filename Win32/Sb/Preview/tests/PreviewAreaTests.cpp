@@ -24,6 +24,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Document/VideoMaterial.h"
@@ -853,6 +854,18 @@ TEST_F(PreviewAreaTest, APassThroughWindowsMediaSceneLeavesPlayPauseAndStop)
     Pump();
     for (INT id : {53367, 53373, 53371, 53369})
         EXPECT_TRUE(TransportEnabled(id)) << id << ": another scene lifts the limit";
+}
+
+TEST_F(PreviewAreaTest, AVideoSceneWithAnEffectPlaysWithItsEffectsAsItIsProduced)
+{
+    // A plain clip plays through the DirectShow player (the test above).
+    Scene titled(ClipFile("clip.avi").c_str());
+    TextEffect text;
+    text.SetTextUtf8("Summer 2026");
+    titled.SetTextEffect(text);
+    m_preview->SetPreviewScene(&titled, 0);
+    Pump();
+    EXPECT_EQ(m_preview->GetActivePlayerKind(), 1) << "the storyboard player draws the scene's title";
 }
 
 TEST_F(PreviewAreaTest, AGraphEventReachesOnlyAnExistingDirectShowPlayer)
