@@ -484,6 +484,14 @@ def save(session):
     give_file_name(session, dialog[0], State.storyboard)
     session.wait("the storyboard file", lambda: os.path.exists(State.storyboard) and os.path.getsize(State.storyboard))
     session.wait("the title naming the storyboard", lambda: session.window_titled(lambda n: "First movie" in n))
+    # The document holds what the strip shows, and the song applied in the
+    # audio mode.
+    text = open(State.storyboard, errors="replace").read()
+    scenes = len(re.findall(r"^ItemType=Scene\s*$", text, re.M))
+    if scenes != State.scenes:
+        raise StepFailed("the saved storyboard holds %d scenes; the strip shows %d" % (scenes, State.scenes))
+    if "song.wav" not in text:
+        raise StepFailed("the song applied in the audio mode is not in the saved storyboard")
     return "saved %s (%d bytes)" % (os.path.basename(State.storyboard), os.path.getsize(State.storyboard))
 
 
@@ -794,17 +802,13 @@ AUDIO_MODE_BUTTON = (33, 380)
 
 
 def audio_mode(session):
-    """The first scene selected and previewed, then the audio mode: its
-    panel docks with the scene's own sound as a track, and play runs the
-    mix (the meter lights)."""
+    """The photo's scene, left in the preview by the cutting room, then the
+    audio mode: its panel docks, the song from the library becomes a track
+    of the scene, Apply puts it into the storyboard (on the photo's own slot,
+    not as a second copy of it), and play runs the mix."""
     view = State.view
     video = view.video_rect()
-    # Selected, then previewed by a double-click, as a user does.
-    session.click(*to_screen(view.slot_centre(0)))
-    time.sleep(0.5)
-
-    session.double_click(*to_screen(view.slot_centre(0)))
-    session.wait("the preview to show the double-clicked scene", lambda: colours_in(session.shot_quiet(), video) >= 8)
+    session.wait("the preview to show the photo's scene", lambda: colours_in(session.shot_quiet(), video) >= 8)
     session.shot("audio-previewed")
     before = session.shot_quiet()
     whole = (0, 0, min(view.width, layout.SCREEN[0] - State.origin[0]),

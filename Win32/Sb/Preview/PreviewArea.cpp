@@ -669,7 +669,10 @@ void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
     } else {
         m_pScene = std::make_unique<Scene>(*scene);
         m_bFullScreen = FALSE;
-        if (m_pSourceItem == nullptr && send)
+        // A source that is no longer on the storyboard (its scene was put
+        // back as a new item after the preview's copy was detached) names
+        // nothing: the item shown now takes its place.
+        if (send && SlotOf(m_pSourceItem) < 0)
             m_pSourceItem = item;
         if (mode == kAudioMode)
             if (KLToolDialog* panel = Host().GetModePanel(kAudioMode))
@@ -810,14 +813,21 @@ BOOL CPreviewArea::PlayStripSelection()
     return m_pActivePlayer != nullptr;
 }
 
-INT CPreviewArea::GetCurrentSlotIndex() const
+INT CPreviewArea::SlotOf(const StoryboardItem* item) const
 {
-    if (!m_pScene || !m_pSourceItem || !m_pDoc)
+    if (!m_pDoc || !item)
         return -1;
     for (INT slot = 0; slot <= m_pDoc->GetLastIndex(); ++slot)
-        if (m_pDoc->GetItem(slot) == m_pSourceItem)
+        if (m_pDoc->GetItem(slot) == item)
             return slot;
     return -1;
+}
+
+INT CPreviewArea::GetCurrentSlotIndex() const
+{
+    if (!m_pScene)
+        return -1;
+    return SlotOf(m_pSourceItem);
 }
 
 StoryboardItem* CPreviewArea::GetCurrentItem() const { return m_pScene.get(); }

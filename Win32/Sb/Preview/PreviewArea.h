@@ -136,6 +136,8 @@ public:
     BOOL PlayStripSelection();
     // The slot whose item the previewed scene came from; -1 for none.
     INT GetCurrentSlotIndex() const;
+    // The slot holding `item` (compared by address), or -1.
+    INT SlotOf(const StoryboardItem* item) const;
     StoryboardItem* GetCurrentItem() const;
     // The storyboard item the previewed scene now comes from.
     void SetOriginItem(StoryboardItem* item) { m_pSourceItem = item; }

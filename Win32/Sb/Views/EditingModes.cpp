@@ -471,6 +471,7 @@ void CEditingModes::PutPreviewIntoStoryboard()
             m_pDoc->InsertOrSetItem(copy, target);
         else
             m_pDoc->SetItemAt(copy, target);
+        m_screen.Strip("Invalidate", 0);
         if (!m_bFollowSelection)
             m_screen.Strip("Select", target);
         m_screen.PreviewItem(m_pDoc->GetItem(target), 1);

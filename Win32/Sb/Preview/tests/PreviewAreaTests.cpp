@@ -868,6 +868,25 @@ TEST_F(PreviewAreaTest, AVideoSceneWithAnEffectPlaysWithItsEffectsAsItIsProduced
     EXPECT_EQ(m_preview->GetActivePlayerKind(), 1) << "the storyboard player draws the scene's title";
 }
 
+TEST_F(PreviewAreaTest, AScenePutBackAsANewItemIsPreviewedFromItsSlot)
+{
+    // The photo's scene previewed from its slot; an editing mode takes the
+    // preview's copy back (keeping the source) and puts it into the slot as
+    // a new item, which is then previewed: the preview comes from that slot,
+    // so that the next Apply replaces it rather than adding a second copy.
+    Place(0, new Scene(RGB(10, 20, 30)));
+    Place(2, new Scene(RGB(40, 50, 60)));
+    m_preview->SetPreviewScene(m_document->GetItem(2), 1);
+    Pump();
+    ASSERT_EQ(m_preview->GetCurrentSlotIndex(), 2);
+    std::unique_ptr<Scene> taken(m_preview->DetachScene(TRUE, FALSE));
+    ASSERT_NE(taken, nullptr);
+    m_document->SetItemAt(new Scene(*taken), 2);
+    m_preview->SetPreviewScene(m_document->GetItem(2), 1);
+    Pump();
+    EXPECT_EQ(m_preview->GetCurrentSlotIndex(), 2);
+}
+
 TEST_F(PreviewAreaTest, AGraphEventReachesOnlyAnExistingDirectShowPlayer)
 {
     const std::string clip = ClipFile("clip.avi");
