@@ -146,8 +146,8 @@ AVRational DisplayAspectRead(const std::string& path)
     if (!input)
         return {0, 1};
     EXPECT_GE(avformat_find_stream_info(input.get(), nullptr), 0);
-    const AVStream* stream = input->streams[0];
-    const AVRational sample = av_guess_sample_aspect_ratio(input.get(), input->streams[0], nullptr);
+    AVStream* stream = input->streams[0];
+    const AVRational sample = av_guess_sample_aspect_ratio(input.get(), stream, nullptr);
     if (sample.num == 0)
         return {0, 1};
     AVRational display{};
