@@ -137,8 +137,17 @@ void CSceneRenderLayer::TextPass(CIplImage*& work, DWORD position, BOOL editor)
     if (!effect->HasRenderer())
         effect->AttachRenderer(work, m_pScene->GetFrameRate(), 0);
     CMediaTime at = CMediaTime::FromMilliseconds(position);
-    // The text is drawn in place.
+    // The text is drawn in place. The work image holds the layer's DIB,
+    // whose rows the engine fills top row first: read as a DIB they stand
+    // upside down, so the text is drawn as into a picture stored bottom row
+    // first, which puts it where, and as, the production draws it.
+    IplImage* pixels = work != nullptr ? work->GetImage() : nullptr;
+    const int origin = pixels != nullptr ? pixels->origin : IPL_ORIGIN_TL;
+    if (pixels != nullptr)
+        pixels->origin = origin == IPL_ORIGIN_TL ? IPL_ORIGIN_BL : IPL_ORIGIN_TL;
     effect->Render(work, nullptr, &at);
+    if (pixels != nullptr)
+        pixels->origin = origin;
 }
 
 void CSceneRenderLayer::MotionPass(DWORD position, BOOL editor)

@@ -26,16 +26,21 @@ constexpr INT kHeight = 48;
 // The storyboard player the layers are made for, with the editing mode.
 class TestOwner : public CRenderOwner {
 public:
-    explicit TestOwner(INT kind = 1) : m_nKind(kind), m_previous(CRenderOwner::Set(this)) {}
+    explicit TestOwner(INT kind = 1, INT width = kWidth, INT height = kHeight)
+        : m_nKind(kind), m_nWidth(width), m_nHeight(height), m_previous(CRenderOwner::Set(this))
+    {
+    }
     ~TestOwner() override { CRenderOwner::Set(m_previous); }
-    INT GetWidth(RDXControl*) override { return kWidth; }
-    INT GetHeight(RDXControl*) override { return kHeight; }
+    INT GetWidth(RDXControl*) override { return m_nWidth; }
+    INT GetHeight(RDXControl*) override { return m_nHeight; }
     INT GetPixelKind(RDXControl*) override { return m_nKind; }
     BOOL IsEditorRate(RDXControl*) override { return TRUE; }
     INT GetEditingMode() override { return m_nMode; }
     RDXControl* Control() { return reinterpret_cast<RDXControl*>(this); }
 
     INT m_nKind;
+    INT m_nWidth;
+    INT m_nHeight;
     INT m_nMode = 0;
 
 private:
@@ -194,26 +199,20 @@ TEST(SceneRenderLayer, AMotionOverlayIsDrawnInPlaceWithItsShadow)
     layer->Release();
 }
 
-// The rows of the layer's picture (top row first) where the text drew.
-std::pair<INT, INT> TextRows(CRenderLayer& layer, WORD background)
+// The title over a blue scene, drawn by the preview's layer (read top row
+// first, as the engine shows it) and as the production draws it on its own
+// picture of the scene (a top-left image): each pixel the title covers in
+// one covers it in the other, so the title stands where and as it is
+// produced, not mirrored top to bottom. A "T" and an "L" tell the two
+// apart at a size where the glyphs have rows of their own.
+TEST(SceneRenderLayer, TheTitleStandsWhereAndAsTheProductionDrawsIt)
 {
-    INT first = kHeight, last = -1;
-    for (INT y = 0; y < kHeight; ++y)
-        for (INT x = 0; x < kWidth; ++x)
-            if (PixelOf(layer, x, y) != background) {
-                first = std::min(first, y);
-                last = std::max(last, y);
-            }
-    return {first, last};
-}
-
-TEST(SceneRenderLayer, TextPlacedNearTheTopShowsNearTheTop)
-{
-    TestOwner owner;
+    constexpr INT kBigWidth = 320;
+    constexpr INT kBigHeight = 240;
+    TestOwner owner(1, kBigWidth, kBigHeight);
     Scene scene(RGB(0, 0, 255));
     TextEffect text;
-    // A "T": its bar is its widest row, at its top when it stands upright.
-    text.SetTextUtf8("T");
+    text.SetTextUtf8("TL");
     for (TextKeyState& state : text.m_keyStates)
         state.m_fY = 0.15f;
     text.SetKeyTime(CMediaTime::FromMilliseconds(10000), 3);
@@ -221,20 +220,29 @@ TEST(SceneRenderLayer, TextPlacedNearTheTopShowsNearTheTop)
     CSceneRenderLayer* layer = scene.GetRenderLayer(owner.Control(), 0);
     ASSERT_NE(layer, nullptr);
     layer->Draw(500, 0);
-    const auto [first, last] = TextRows(*layer, 0x001F);
-    ASSERT_GE(last, first) << "the text drew";
-    EXPECT_LT(last, kHeight / 2) << "rows " << first << " to " << last;
-    INT widest = first, widestCount = 0;
-    for (INT y = first; y <= last; ++y) {
-        INT count = 0;
-        for (INT x = 0; x < kWidth; ++x)
-            count += PixelOf(*layer, x, y) != 0x001F;
-        if (count > widestCount) {
-            widest = y;
-            widestCount = count;
+
+    CIplImage produced(kBigWidth, kBigHeight, RGB(0, 0, 255));
+    std::unique_ptr<Effect> title(text.Clone());
+    ASSERT_TRUE(title->AttachRenderer(&produced, scene.GetFrameRate(), 0));
+    CMediaTime at = CMediaTime::FromMilliseconds(500);
+    title->Render(&produced, nullptr, &at);
+    const IplImage* pixels = produced.GetImage();
+    ASSERT_EQ(pixels->origin, IPL_ORIGIN_TL);
+
+    INT both = 0, previewOnly = 0, producedOnly = 0;
+    for (INT y = 0; y < kBigHeight; ++y)
+        for (INT x = 0; x < kBigWidth; ++x) {
+            const BYTE* p = reinterpret_cast<const BYTE*>(pixels->imageData) + y * pixels->widthStep + 3 * x;
+            const bool inProduction = !(p[0] == 255 && p[1] == 0 && p[2] == 0);
+            const bool inPreview = PixelOf(*layer, x, y) != 0x001F;
+            both += inProduction && inPreview;
+            previewOnly += inPreview && !inProduction;
+            producedOnly += inProduction && !inPreview;
         }
-    }
-    EXPECT_LT(widest - first, last - widest) << "the bar at the top: upright";
+    ASSERT_GT(both + producedOnly, 50) << "the title drew";
+    EXPECT_LT(previewOnly + producedOnly, (both + producedOnly) / 10)
+        << both << " pixels shared, " << previewOnly << " only in the preview, " << producedOnly
+        << " only in the production";
     layer->Release();
 }
 
