@@ -652,11 +652,7 @@ def bad_input(session):
         text.write("a file, not a folder\n")
     wizard, x, y = wizard_with_output(session, os.path.join(blocker, "movie.mpg"))
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
-    box = session.wait("the message about the output file", lambda: message_box(session))
-    session.shot("bad-output-folder")
-    session.wait_focus(box[0], "the message")
-    session.key("Return")
-    session.wait("the message to close", lambda: not message_box(session))
+    answer_message(session, "the message about the output file")
     if wizard not in {wid for wid, _ in session.windows()}:
         raise StepFailed("the wizard closed after refusing the output file")
     session.click(x + layout.WIZARD_CANCEL[0], y + layout.WIZARD_CANCEL[1])
