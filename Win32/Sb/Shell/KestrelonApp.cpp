@@ -287,8 +287,6 @@ BOOL CKestrelonApp::InitInstance()
         } else if (commandLine.m_nShellCommand == CCommandLineInfo::FileNew) {
             if (seams.openLibrary)
                 seams.openLibrary(ActiveView(m_pMainWnd), nullptr, nullptr);
-        } else {
-            storyboardFromCommandLine = OpenCommandLineFile(commandLine.m_strFileName);
         }
     }
 
@@ -302,6 +300,12 @@ BOOL CKestrelonApp::InitInstance()
         if (!::GetActiveWindow())
             m_pMainWnd->SetForegroundWindow();
     }
+    // The file named on the command line opens once the main window is laid
+    // out, enabled and drawn, as one opened from the File menu does: opened
+    // behind the splash, the strip and the preview drew before their first
+    // layout and were left blank.
+    if (m_pMainWnd && commandLine.m_nShellCommand == CCommandLineInfo::FileOpen)
+        storyboardFromCommandLine = OpenCommandLineFile(commandLine.m_strFileName);
     m_pMjpegCodec = new CMjpegCodecHolder;
     // A request to end that came before the main window existed asks no
     // more questions: the main window is closed as start-up ends.
