@@ -17,6 +17,7 @@ usage: drive.py <program> <output folder> [step ...]
 Ends with 0 when every step that is not pending passes, 1 when one fails,
 77 (skipped) when a tool it needs is missing.
 """
+import glob
 import hashlib
 import os
 import re
@@ -404,6 +405,21 @@ def write_settings(session, text):
     os.makedirs(registry, exist_ok=True)
     with open(os.path.join(registry, "user.reg"), "w") as hive:
         hive.write(text)
+
+
+def tagged_session(session_class, program, out_dir, tag, limit):
+    """A session of one short test run named `tag`: its old screenshots are
+    gone, its new ones are named after it, and its whole run is bounded by
+    `limit` seconds (stretched for instrumented builds)."""
+    os.makedirs(out_dir, exist_ok=True)
+    for old in glob.glob(os.path.join(out_dir, "ui-*%s-*" % tag)):
+        os.remove(old)
+    session = session_class(program, out_dir)
+    session.tag = tag
+    session.deadline = time.monotonic() + scaled(limit)
+    original_shot = session.shot
+    session.shot = lambda name: original_shot("%s-%s" % (tag, name))
+    return session
 
 
 def run_one(session, out_dir, tag, action):

@@ -348,15 +348,8 @@ def main():
         sys.exit(__doc__)
     drive.require_tools()
     program, out_dir, state, ending = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), *sys.argv[3:5]
-    os.makedirs(out_dir, exist_ok=True)
     tag = "ending-%s-%s" % (state, ending)
-    for old in glob.glob(os.path.join(out_dir, "ui-*%s*" % tag)):
-        os.remove(old)
-    session = EndingSession(program, out_dir)
-    session.tag = tag
-    session.deadline = time.monotonic() + drive.scaled(LIMIT)
-    original_shot = session.shot
-    session.shot = lambda name: original_shot("%s-%s" % (tag, name))
+    session = drive.tagged_session(EndingSession, program, out_dir, tag, LIMIT)
     return drive.run_one(session, out_dir, tag, lambda: run(session, state, ending))
 
 

@@ -27,7 +27,6 @@ Ends with 0 when every scene passes, 1 when one fails, 77 (skipped) when a
 tool it needs is missing.
 """
 import configparser
-import glob
 import os
 import sys
 import time
@@ -249,14 +248,8 @@ def main():
         sys.exit(__doc__)
     drive.require_tools()
     program, out_dir, road = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    os.makedirs(out_dir, exist_ok=True)
     tag = "songs-%s" % road
-    for old in glob.glob(os.path.join(out_dir, "ui-%s-*" % tag)):
-        os.remove(old)
-    session = drive.Session(program, out_dir)
-    session.deadline = time.monotonic() + drive.scaled(LIMIT)
-    original_shot = session.shot
-    session.shot = lambda name: original_shot("%s-%s" % (tag, name))
+    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
     return drive.run_one(session, out_dir, tag, lambda: Songs(session, road).run())
 
 
