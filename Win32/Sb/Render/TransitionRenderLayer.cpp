@@ -1,6 +1,5 @@
 #include "Win32/Sb/Render/TransitionRenderLayer.h"
 
-#include <memory>
 
 #include "Win32/Imaging/IplAlphaMask.h"
 #include "Win32/Imaging/IplImage.h"
@@ -73,28 +72,31 @@ void CTransitionRenderLayer::Draw(DWORD time, INT)
     if (!m_bValid || m_pEffect == nullptr)
         return;
     m_nPosition = time - m_nStart;
-    // The sliding styles paint one picture into the other: a flat picture
-    // is lent as a copy, so that it stays flat for the frames after.
-    std::unique_ptr<CIplImage> lentA, lentB;
-    CIplImage* pictureA = nullptr;
-    CIplImage* pictureB = nullptr;
+    CIplImage* pictureA = m_pFlatA;
+    CIplImage* pictureB = m_pFlatB;
     if (m_pLayerA != nullptr) {
         m_pLayerA->Draw(m_pLayerA->GetLastTime() + m_nPosition, 0);
         pictureA = m_pLayerA->GetWorkImage();
-    } else {
-        lentA = std::make_unique<CIplImage>(m_pFlatA);
-        pictureA = lentA.get();
     }
     if (m_pLayerB != nullptr) {
         m_pLayerB->Draw(m_pLayerB->GetFirstTime() - m_nOverlap + m_nPosition, 0);
         pictureB = m_pLayerB->GetWorkImage();
-    } else {
-        lentB = std::make_unique<CIplImage>(m_pFlatB);
-        pictureB = lentB.get();
     }
     const double progress = m_nOverlap != 0 ? static_cast<double>(m_nPosition) / m_nOverlap : 0.0;
-    m_pEffect->Blend(pictureA, pictureB, m_pOutput, m_pMask, m_rcFrame.left, m_rcFrame.top, m_rcFrame.right,
+    // The blend works on pictures stored bottom row first, as the
+    // production's frames are: its masks and moves are drawn that way up.
+    // The layers' pictures hold their top row first, so the blend gets
+    // copies turned over (the sliding styles paint one picture into the
+    // other, and a flat picture stays flat for the frames after), and its
+    // result is turned back; otherwise every wipe and slide would run
+    // mirrored top to bottom against the produced movie.
+    CIplImage turnedA(pictureA);
+    CIplImage turnedB(pictureB);
+    turnedA.Mirror(0);
+    turnedB.Mirror(0);
+    m_pEffect->Blend(&turnedA, &turnedB, m_pOutput, m_pMask, m_rcFrame.left, m_rcFrame.top, m_rcFrame.right,
                      m_rcFrame.bottom, progress, static_cast<INT>(m_nOverlap), m_rcFrame.right, m_rcFrame.bottom, 1);
+    m_pOutput->Mirror(0);
     m_pOutput->ToDib(m_pDib);
     Publish();
 }

@@ -175,8 +175,9 @@ TEST(TransitionRenderLayer, SlidingStylesClipRectanglesOutsideTheFrame)
     constexpr RECT kAboveLeft = {-2 * w, -2 * h, -w, -h};
     constexpr RECT kBelowRight = {w + 1, h + 1, 3 * w, 3 * h};
     // Where the picture shows its left or top part and its right or bottom
-    // part.
-    constexpr POINT kLeft = {2, h / 2}, kRight = {w - 3, h / 2}, kTop = {w / 2, 2}, kBottom = {w / 2, h - 3};
+    // part: the moved rectangles stand as on the screen, the layer's DIB
+    // holds its bottom row first.
+    constexpr POINT kLeft = {2, h / 2}, kRight = {w - 3, h / 2}, kTop = {w / 2, h - 3}, kBottom = {w / 2, 2};
     struct Case {
         const char* what;
         INT style;
