@@ -1,6 +1,5 @@
 #include "Win32/Sb/Render/TransitionRenderLayer.h"
 
-
 #include "Win32/Imaging/IplAlphaMask.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/Scene.h"
