@@ -64,6 +64,10 @@ constexpr std::array<SkinRow, 3> FaceSet3(int up, int down, int focus, int width
     return {four[0], four[1], four[2]};
 }
 
+// The transport buttons' faces: 25 rows, so that they stand clear of the
+// time pane and the shuttle that their panels place from row 35 on.
+inline constexpr int kTransportFaceHeight = 25;
+
 inline constexpr std::array kPanelBackgrounds = {
     SkinRow{.id = 330, .kind = Kind::Picture, .width = 340, .height = 112, .paint = PaintTransportBack,
             .use = "the preview transport panel: buttons, panes 0 to 2 and the strips' place at (0, 60)"},
@@ -89,17 +93,17 @@ inline constexpr std::array kPanelBackgrounds = {
 
 inline constexpr auto kControlPanelArt = JoinRows(
     kPanelBackgrounds,
-    FaceSet<PanelGlyph::SkipBack>(351, 352, 353, 354, 22, 33, "transport: go to start"),
-    FaceSet<PanelGlyph::StepBack>(359, 360, 361, 362, 22, 33, "transport: previous frame"),
-    FaceSet<PanelGlyph::Play>(331, 332, 333, 334, 22, 33, "transport: play"),
-    FaceSet<PanelGlyph::Pause>(335, 336, 337, 338, 22, 33, "transport: pause"),
-    FaceSet<PanelGlyph::Stop>(967, 968, 969, 970, 22, 33, "transport: stop"),
+    FaceSet<PanelGlyph::SkipBack>(351, 352, 353, 354, 22, kTransportFaceHeight, "transport: go to start"),
+    FaceSet<PanelGlyph::StepBack>(359, 360, 361, 362, 22, kTransportFaceHeight, "transport: previous frame"),
+    FaceSet<PanelGlyph::Play>(331, 332, 333, 334, 22, kTransportFaceHeight, "transport: play"),
+    FaceSet<PanelGlyph::Pause>(335, 336, 337, 338, 22, kTransportFaceHeight, "transport: pause"),
+    FaceSet<PanelGlyph::Stop>(967, 968, 969, 970, 22, kTransportFaceHeight, "transport: stop"),
     FaceSet<PanelGlyph::None>(1125, 1124, 1126, 1127, 209, 20, "the scene detector's detect button (captioned)"),
-    FaceSet<PanelGlyph::StepForward>(355, 356, 357, 358, 22, 33, "transport: next frame"),
-    FaceSet<PanelGlyph::SkipForward>(347, 348, 349, 350, 22, 33, "transport: go to end"),
-    FaceSet<PanelGlyph::Loop>(339, 340, 341, 342, 22, 33, "transport: loop"),
-    FaceSet<PanelGlyph::Rewind>(779, 780, 781, 782, 22, 33, "the DV driver panels: rewind"),
-    FaceSet<PanelGlyph::FastForward>(795, 796, 797, 798, 22, 33, "the DV driver panels: fast forward"),
+    FaceSet<PanelGlyph::StepForward>(355, 356, 357, 358, 22, kTransportFaceHeight, "transport: next frame"),
+    FaceSet<PanelGlyph::SkipForward>(347, 348, 349, 350, 22, kTransportFaceHeight, "transport: go to end"),
+    FaceSet<PanelGlyph::Loop>(339, 340, 341, 342, 22, kTransportFaceHeight, "transport: loop"),
+    FaceSet<PanelGlyph::Rewind>(779, 780, 781, 782, 22, kTransportFaceHeight, "the DV driver panels: rewind"),
+    FaceSet<PanelGlyph::FastForward>(795, 796, 797, 798, 22, kTransportFaceHeight, "the DV driver panels: fast forward"),
     FaceSet<PanelGlyph::None>(846, 845, 847, 858, 62, 26, "the transport's one-button strip (captioned by its user)"),
     FaceSet3<PanelGlyph::InPoint>(363, 364, 365, 22, 33, "the transport's strips: mark in"),
     FaceSet3<PanelGlyph::OutPoint>(367, 368, 369, 22, 33, "the transport's strips: mark out"),

@@ -88,14 +88,14 @@ public:
 
     // The mode buttons' faces are 30 x 26; the other rows 22 x 33.
     static constexpr std::array<ButtonTableRow, 10> kRows = {{
-        {kRewind, -1, 2, 4, 5, 22, 33, 0, 351, 352, 353, 354, 0},
-        {kStepBack, -1, 1, 37, 5, 22, 33, 1, 359, 360, 361, 362, 0},
-        {kPlay, -1, 2, 70, 5, 22, 33, 0, 331, 332, 333, 334, 0},
-        {kPause, -1, 2, 140, 5, 22, 33, 0, 335, 336, 337, 338, 0},
-        {kStop, -1, 1, 173, 5, 22, 33, 0, 967, 968, 969, 970, 0},
-        {kStepForward, -1, 1, 206, 5, 22, 33, 1, 355, 356, 357, 358, 0},
-        {kFastForward, -1, 2, 239, 5, 22, 33, 0, 347, 348, 349, 350, 0},
-        {kRecord, -1, 2, 288, 5, 22, 33, 0, 339, 340, 341, 342, 0},
+        {kRewind, -1, 2, 4, 5, 22, kTransportFaceHeight, 0, 351, 352, 353, 354, 0},
+        {kStepBack, -1, 1, 37, 5, 22, kTransportFaceHeight, 1, 359, 360, 361, 362, 0},
+        {kPlay, -1, 2, 70, 5, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},
+        {kPause, -1, 2, 140, 5, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0},
+        {kStop, -1, 1, 173, 5, 22, kTransportFaceHeight, 0, 967, 968, 969, 970, 0},
+        {kStepForward, -1, 1, 206, 5, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0},
+        {kFastForward, -1, 2, 239, 5, 22, kTransportFaceHeight, 0, 347, 348, 349, 350, 0},
+        {kRecord, -1, 2, 288, 5, 22, kTransportFaceHeight, 0, 339, 340, 341, 342, 0},
         {kCameraMode, -1, 2, 2, 54, 30, 26, 0, 827, 828, 829, 830, 0},
         {kVcrMode, -1, 2, 37, 54, 30, 26, 0, 831, 832, 833, 834, 0},
     }};

@@ -49,14 +49,14 @@ public:
     // The mode buttons' faces are 30 x 26 (the art of the default strip);
     // the other rows 22 x 33.
     static constexpr std::array<ButtonTableRow, 10> kRows = {{
-        {kRewind, -1, 2, 22, 9, 22, 33, 0, 779, 780, 781, 782, 0},
-        {kStepBack, -1, 1, 55, 9, 22, 33, 1, 359, 360, 361, 362, 0},
-        {kPlay, -1, 2, 88, 9, 22, 33, 0, 331, 332, 333, 334, 0},
-        {kPause, -1, 2, 158, 9, 22, 33, 0, 335, 336, 337, 338, 0},
-        {kStop, -1, 1, 191, 9, 22, 33, 0, 967, 968, 969, 970, 0},
-        {kStepForward, -1, 1, 224, 9, 22, 33, 1, 355, 356, 357, 358, 0},
-        {kFastForward, -1, 2, 257, 9, 22, 33, 0, 795, 796, 797, 798, 0},
-        {kRecord, -1, 2, 306, 9, 22, 33, 0, 339, 340, 341, 342, 0},
+        {kRewind, -1, 2, 22, 9, 22, kTransportFaceHeight, 0, 779, 780, 781, 782, 0},
+        {kStepBack, -1, 1, 55, 9, 22, kTransportFaceHeight, 1, 359, 360, 361, 362, 0},
+        {kPlay, -1, 2, 88, 9, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},
+        {kPause, -1, 2, 158, 9, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0},
+        {kStop, -1, 1, 191, 9, 22, kTransportFaceHeight, 0, 967, 968, 969, 970, 0},
+        {kStepForward, -1, 1, 224, 9, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0},
+        {kFastForward, -1, 2, 257, 9, 22, kTransportFaceHeight, 0, 795, 796, 797, 798, 0},
+        {kRecord, -1, 2, 306, 9, 22, kTransportFaceHeight, 0, 339, 340, 341, 342, 0},
         {kCameraMode, -1, 2, 191, 60, 30, 26, 0, 827, 828, 829, 830, 0},
         {kVcrMode, -1, 2, 261, 60, 30, 26, 0, 831, 832, 833, 834, 0},
     }};

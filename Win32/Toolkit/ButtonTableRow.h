@@ -28,4 +28,10 @@ struct ButtonTableRow {
     // String id of a caption drawn on the button; 0 for none.
     INT label;
 };
+// The transport buttons' height. Their places begin at row 5 or 9 of their
+// panels, whose time pane begins at row 36 or 38 and shuttle at row 30 or
+// 35: buttons 33 rows high would lie over the time and the shuttle, so
+// their faces are 25 rows high.
+inline constexpr INT kTransportFaceHeight = 25;
+
 static_assert(sizeof(ButtonTableRow) == 13 * sizeof(INT), "rows are thirteen 32-bit integers");

@@ -50,14 +50,14 @@ public:
     static constexpr INT kLoop = 53365;
 
     static constexpr std::array<ButtonTableRow, 8> kRows = {{
-        {kPrevious, -1, 2, 22, 9, 22, 33, 0, 351, 352, 353, 354, 0},
-        {kSeekBack, -1, 1, 55, 9, 22, 33, 1, 359, 360, 361, 362, 0},
-        {kPlay, -1, 2, 88, 9, 22, 33, 0, 331, 332, 333, 334, 0},
-        {kPause, -1, 2, 158, 9, 22, 33, 0, 335, 336, 337, 338, 0},
-        {kStop, -1, 1, 191, 9, 22, 33, 0, 967, 968, 969, 970, 0},
-        {kSeekForward, -1, 1, 224, 9, 22, 33, 1, 355, 356, 357, 358, 0},
-        {kNext, -1, 2, 257, 9, 22, 33, 0, 347, 348, 349, 350, 0},
-        {kLoop, -1, 2, 306, 9, 22, 33, 0, 339, 340, 341, 342, 0},
+        {kPrevious, -1, 2, 22, 9, 22, kTransportFaceHeight, 0, 351, 352, 353, 354, 0},
+        {kSeekBack, -1, 1, 55, 9, 22, kTransportFaceHeight, 1, 359, 360, 361, 362, 0},
+        {kPlay, -1, 2, 88, 9, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},
+        {kPause, -1, 2, 158, 9, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0},
+        {kStop, -1, 1, 191, 9, 22, kTransportFaceHeight, 0, 967, 968, 969, 970, 0},
+        {kSeekForward, -1, 1, 224, 9, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0},
+        {kNext, -1, 2, 257, 9, 22, kTransportFaceHeight, 0, 347, 348, 349, 350, 0},
+        {kLoop, -1, 2, 306, 9, 22, kTransportFaceHeight, 0, 339, 340, 341, 342, 0},
     }};
 
     QKLCDCtrlPanel();

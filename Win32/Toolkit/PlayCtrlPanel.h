@@ -31,14 +31,14 @@ public:
     static constexpr RECT kStripRect{0, 60, 320, 110};
 
     static constexpr std::array<ButtonTableRow, 8> kRows = {{
-        {53367, -1, 2, 22, 9, 22, 33, 0, 351, 352, 353, 354, 0},  // go to start
-        {53373, -1, 1, 55, 9, 22, 33, 1, 359, 360, 361, 362, 0},  // previous frame
-        {53363, -1, 2, 88, 9, 22, 33, 0, 331, 332, 333, 334, 0},  // play
-        {53364, -1, 2, 158, 9, 22, 33, 0, 335, 336, 337, 338, 0}, // pause
-        {53375, -1, 1, 191, 9, 22, 33, 0, 967, 968, 969, 970, 0}, // stop
-        {53371, -1, 1, 224, 9, 22, 33, 1, 355, 356, 357, 358, 0}, // next frame
-        {53369, -1, 2, 257, 9, 22, 33, 0, 347, 348, 349, 350, 0}, // go to end
-        {53365, -1, 2, 306, 9, 22, 33, 0, 339, 340, 341, 342, 0}, // loop
+        {53367, -1, 2, 22, 9, 22, kTransportFaceHeight, 0, 351, 352, 353, 354, 0},  // go to start
+        {53373, -1, 1, 55, 9, 22, kTransportFaceHeight, 1, 359, 360, 361, 362, 0},  // previous frame
+        {53363, -1, 2, 88, 9, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},  // play
+        {53364, -1, 2, 158, 9, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0}, // pause
+        {53375, -1, 1, 191, 9, 22, kTransportFaceHeight, 0, 967, 968, 969, 970, 0}, // stop
+        {53371, -1, 1, 224, 9, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0}, // next frame
+        {53369, -1, 2, 257, 9, 22, kTransportFaceHeight, 0, 347, 348, 349, 350, 0}, // go to end
+        {53365, -1, 2, 306, 9, 22, kTransportFaceHeight, 0, 339, 340, 341, 342, 0}, // loop
     }};
     static constexpr std::array<ButtonTableRow, 1> kOneButtonStrip = {{
         {53400, -1, 1, 108, 2, 62, 26, 0, 846, 845, 847, 858, 0},

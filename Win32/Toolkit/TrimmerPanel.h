@@ -31,14 +31,14 @@ public:
     static constexpr INT kPause = 53428;
 
     static constexpr std::array<ButtonTableRow, 11> kRows = {{
-        {53423, -1, 1, 15, 5, 22, 33, 0, 351, 352, 353, 354, 0},    // go to start
-        {53425, -1, 1, 48, 5, 22, 33, 0, 359, 360, 361, 362, 0},    // previous frame
-        {53430, -1, 1, 81, 5, 22, 33, 1, 920, 924, 919, 0, 0},      // seek to the mark-in point
-        {53427, -1, 2, 114, 5, 22, 33, 0, 331, 332, 333, 334, 0},   // play
-        {53428, -1, 2, 184, 5, 22, 33, 0, 335, 336, 337, 338, 0},   // pause
-        {53431, -1, 1, 217, 5, 22, 33, 0, 917, 921, 923, 0, 0},     // seek to the mark-out point
-        {53426, -1, 1, 250, 5, 22, 33, 1, 355, 356, 357, 358, 0},   // next frame
-        {53424, -1, 1, 283, 5, 22, 33, 0, 347, 348, 349, 350, 0},   // go to end
+        {53423, -1, 1, 15, 5, 22, kTransportFaceHeight, 0, 351, 352, 353, 354, 0},    // go to start
+        {53425, -1, 1, 48, 5, 22, kTransportFaceHeight, 0, 359, 360, 361, 362, 0},    // previous frame
+        {53430, -1, 1, 81, 5, 22, kTransportFaceHeight, 1, 920, 924, 919, 0, 0},      // seek to the mark-in point
+        {53427, -1, 2, 114, 5, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},   // play
+        {53428, -1, 2, 184, 5, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0},   // pause
+        {53431, -1, 1, 217, 5, 22, kTransportFaceHeight, 0, 917, 921, 923, 0, 0},     // seek to the mark-out point
+        {53426, -1, 1, 250, 5, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0},   // next frame
+        {53424, -1, 1, 283, 5, 22, kTransportFaceHeight, 0, 347, 348, 349, 350, 0},   // go to end
         {53380, -1, 1, 100, 54, 22, 33, 0, 363, 364, 365, 1121, 0}, // mark in
         {53381, -1, 1, 231, 54, 22, 33, 0, 367, 368, 369, 1122, 0}, // mark out
         {53377, -1, 1, 283, 54, 22, 33, 0, 941, 945, 944, 943, 0},  // clear both marks

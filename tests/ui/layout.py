@@ -82,8 +82,8 @@ PREVIEW_CONTROLS_WIDTH = 390
 # The transport panel's buttons (left, top, width, height in the panel) and
 # its seek slider.
 TRANSPORT = {
-    "start": (22, 9, 22, 33), "previous": (55, 9, 22, 33), "play": (88, 9, 22, 33), "pause": (158, 9, 22, 33),
-    "stop": (191, 9, 22, 33), "next": (224, 9, 22, 33), "end": (257, 9, 22, 33), "loop": (306, 9, 22, 33),
+    "start": (22, 9, 22, 25), "previous": (55, 9, 22, 25), "play": (88, 9, 22, 25), "pause": (158, 9, 22, 25),
+    "stop": (191, 9, 22, 25), "next": (224, 9, 22, 25), "end": (257, 9, 22, 25), "loop": (306, 9, 22, 25),
 }
 SLIDER = (130, 35, 129, 22)
 

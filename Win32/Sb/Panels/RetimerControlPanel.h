@@ -32,14 +32,14 @@ public:
     static constexpr INT kRangeMarker = 2;
 
     static constexpr std::array<ButtonTableRow, 11> kRows = {{
-        {kSeekFirst, -1, 1, 15, 5, 22, 33, 0, 351, 352, 353, 354, 0},
-        {kPrevious, -1, 1, 48, 5, 22, 33, 0, 359, 360, 361, 362, 0},
-        {kSeekMarkIn, -1, 1, 81, 5, 22, 33, 1, 920, 924, 919, 1084, 0},
-        {kPlay, -1, 2, 114, 5, 22, 33, 0, 331, 332, 333, 334, 0},
-        {kPause, -1, 2, 184, 5, 22, 33, 0, 335, 336, 337, 338, 0},
-        {kSeekMarkOut, -1, 1, 217, 5, 22, 33, 0, 917, 921, 923, 1085, 0},
-        {kNext, -1, 1, 250, 5, 22, 33, 1, 355, 356, 357, 358, 0},
-        {kSeekLast, -1, 1, 283, 5, 22, 33, 0, 347, 348, 349, 350, 0},
+        {kSeekFirst, -1, 1, 15, 5, 22, kTransportFaceHeight, 0, 351, 352, 353, 354, 0},
+        {kPrevious, -1, 1, 48, 5, 22, kTransportFaceHeight, 0, 359, 360, 361, 362, 0},
+        {kSeekMarkIn, -1, 1, 81, 5, 22, kTransportFaceHeight, 1, 920, 924, 919, 1084, 0},
+        {kPlay, -1, 2, 114, 5, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},
+        {kPause, -1, 2, 184, 5, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0},
+        {kSeekMarkOut, -1, 1, 217, 5, 22, kTransportFaceHeight, 0, 917, 921, 923, 1085, 0},
+        {kNext, -1, 1, 250, 5, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0},
+        {kSeekLast, -1, 1, 283, 5, 22, kTransportFaceHeight, 0, 347, 348, 349, 350, 0},
         {kMarkIn, -1, 1, 100, 54, 22, 33, 0, 363, 364, 365, 1121, 0},
         {kMarkOut, -1, 1, 231, 54, 22, 33, 0, 367, 368, 369, 1122, 0},
         {kResetMarks, -1, 1, 283, 54, 22, 33, 0, 941, 945, 944, 943, 0},

@@ -91,6 +91,24 @@ TEST(ControlPanelArt, EveryFaceHasItsRowsSizeAndEveryBackgroundHoldsItsRowsAndPa
     EXPECT_GT(BitmapSize(bitmaps, QKLCtrlPanel::kShuttleThumb).cx, 0);
 }
 
+// The transports' buttons stand clear of their time and status panes and
+// of the shuttle: a pane's text or the shuttle's thumb is never drawn under
+// a button.
+TEST(ControlPanelArt, NoTransportButtonLiesOverAPaneOrTheShuttle)
+{
+    for (const PanelArt& panel : PanelsArt()) {
+        if (panel.background != QKLPlayCtrlPanel::kBackground && panel.background != QKLCDCtrlPanel::kBackground)
+            continue;
+        for (const ButtonTableRow& row : panel.rows)
+            for (const RECT& pane : panel.panes) {
+                const bool apart = row.x + row.width <= pane.left || pane.left + pane.right <= row.x ||
+                                   row.y + row.height <= pane.top || pane.top + pane.bottom <= row.y;
+                EXPECT_TRUE(apart) << panel.name << ": button " << row.id << " over the pane at (" << pane.left
+                                   << ", " << pane.top << ")";
+            }
+    }
+}
+
 TEST(ControlPanelArt, EveryButtonHasATipAndEveryCaptionItsText)
 {
     testing_support::LoadedResourceModules modules(KESTRELON_PROGRAM_MODULES);

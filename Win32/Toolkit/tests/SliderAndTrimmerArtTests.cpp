@@ -100,7 +100,7 @@ TEST(SliderAndTrimmerArt, TheTrimmersBackgroundHoldsItsButtonsPanesAndShuttle)
     const SkinRow* back = Row(QKLTrimmerPanel::kBackground);
     ASSERT_NE(back, nullptr);
     for (const ButtonTableRow& row : QKLTrimmerPanel::kRows) {
-        ExpectFacesOf(row, 22, 33);
+        ExpectFacesOf(row, row.width, row.height);
         EXPECT_LE(row.x + row.width, back->width) << row.id;
         EXPECT_LE(row.y + row.height, back->height) << row.id;
     }
