@@ -1,5 +1,7 @@
 #include "Resources/SkinArt/LibraryArt.h"
 
+#include <array>
+
 #include "Resources/SkinArt/ArtFiles.h"
 #include "Resources/SkinArt/Looks.h"
 
@@ -11,6 +13,18 @@ constexpr Rgb kGlyph{214, 218, 226};
 constexpr Rgb kGlyphDim{118, 120, 132};
 constexpr Rgb kAccent{96, 168, 176};
 constexpr Rgb kShadeColour{0, 0, 0};
+// The tabs under the item view, wide and small, at the places the library
+// window draws them. The window writes each caption from 5 rows below the
+// strip's top to 10 rows above its bottom: 34 rows leave a line of text.
+// Each strip reaches to the end of its last tab, whose caption the window
+// keeps inside the strip.
+constexpr int kTabHeight = 34;
+constexpr int kWideTabWidth = 114;
+constexpr int kSmallTabWidth = 83;
+constexpr int kWideTabStrip = 269 + kWideTabWidth;
+constexpr int kSmallTabStrip = 207 + kSmallTabWidth;
+constexpr std::array kWideTabOffsets = {41, 155, 269};
+constexpr std::array kSmallTabOffsets = {41, 124, 207};
 
 SubPoint At(int x, int y)
 {
@@ -89,22 +103,43 @@ void StateButton(Canvas& canvas, const LibUIRow& row, int band)
 }
 
 // A tab: with a category, hovered, without one; the glyph picks the tint.
-void Tab(Canvas& canvas, const LibUIRow& row, int band)
-{
-    const Rect r{0, 0, canvas.Width(), canvas.Height()};
-    const Rgb tints[] = {palette::kTabFace, palette::kActiveCaption, palette::kCaptionBoxFace};
-    const Rgb face = band == 2 ? palette::kPanelBack : Mix(tints[row.glyph % 3], kAccent, band == 1 ? 64 : 0);
-    FillRoundedRect(canvas, {r.left + 2, r.top, r.right - 2, r.bottom + 4}, 4, palette::kOutline);
-    FillRoundedRect(canvas, {r.left + 3, r.top + 1, r.right - 3, r.bottom + 4}, 3, face);
-    FillRect(canvas, {r.left + 5, r.top + 2, r.right - 5, r.top + 3}, palette::kTabLight);
-}
-
-void TabStrip(Canvas& canvas, const LibUIRow&, int)
+// The tab strip's ground: a shade down to the panel, closed by a line.
+void TabGround(Canvas& canvas)
 {
     const Rect r{0, 0, canvas.Width(), canvas.Height()};
     VerticalGradient(canvas, r, palette::kPanelLine, palette::kPanelBack);
     FillRect(canvas, {0, r.bottom - 2, r.right, r.bottom - 1}, palette::kOutline);
     FillRect(canvas, {0, r.bottom - 1, r.right, r.bottom}, palette::kTabLight);
+}
+
+void TabShape(Canvas& canvas, int left, int right, Rgb face)
+{
+    const int bottom = canvas.Height();
+    FillRoundedRect(canvas, {left + 2, 0, right - 2, bottom + 4}, 4, palette::kOutline);
+    FillRoundedRect(canvas, {left + 3, 1, right - 3, bottom + 4}, 3, face);
+    FillRect(canvas, {left + 5, 2, right - 5, 3}, palette::kTabLight);
+}
+
+// A tab that is not the current one: plain, lit while the pointer is over
+// it, and no tab at all (the strip's ground) at a place without a category.
+void Tab(Canvas& canvas, const LibUIRow&, int band)
+{
+    if (band == 2) {
+        TabGround(canvas);
+        return;
+    }
+    TabShape(canvas, 0, canvas.Width(), Mix(palette::kTabFace, kAccent, band == 1 ? 64 : 0));
+}
+
+// The strip shows every tab as the current one: the window draws the other
+// tabs over it, so the current tab is the one left as the strip shows it.
+void TabStrip(Canvas& canvas, const LibUIRow& row, int)
+{
+    TabGround(canvas);
+    const bool small = row.width < kWideTabStrip;
+    const int width = small ? kSmallTabWidth : kWideTabWidth;
+    for (int offset : small ? kSmallTabOffsets : kWideTabOffsets)
+        TabShape(canvas, offset, offset + width, palette::kActiveCaption);
 }
 
 void Dropdown(Canvas& canvas, const LibUIRow&, int band)
@@ -223,14 +258,14 @@ constexpr LibUIRow kLibUIRows[] = {
     {"LibScrollUp.MIB", 16, 64, 4, StateButton, true, 255, 7},
     {"LibScrollDown.MIB", 16, 64, 4, StateButton, true, 255, 2},
     {"ReportSceneButton.MIB", 16, 64, 4, StateButton, true, 255, 8},
-    {"LibTab_1.MIB", 114, 72, 3, Tab, true, 255, 0},
-    {"LibTab_2.MIB", 114, 72, 3, Tab, true, 255, 1},
-    {"LibTab_3.MIB", 114, 72, 3, Tab, true, 255, 2},
-    {"LibTabSmall_1.MIB", 83, 72, 3, Tab, true, 255, 0},
-    {"LibTabSmall_2.MIB", 83, 72, 3, Tab, true, 255, 1},
-    {"LibTabSmall_3.MIB", 83, 72, 3, Tab, true, 255, 2},
-    {"LibTabs.MIB", 342, 24, 1, TabStrip, true, 255, 0},
-    {"LibTabsSmall.MIB", 249, 24, 1, TabStrip, true, 255, 0},
+    {"LibTab_1.MIB", kWideTabWidth, 3 * kTabHeight, 3, Tab, true, 255, 0},
+    {"LibTab_2.MIB", kWideTabWidth, 3 * kTabHeight, 3, Tab, true, 255, 1},
+    {"LibTab_3.MIB", kWideTabWidth, 3 * kTabHeight, 3, Tab, true, 255, 2},
+    {"LibTabSmall_1.MIB", kSmallTabWidth, 3 * kTabHeight, 3, Tab, true, 255, 0},
+    {"LibTabSmall_2.MIB", kSmallTabWidth, 3 * kTabHeight, 3, Tab, true, 255, 1},
+    {"LibTabSmall_3.MIB", kSmallTabWidth, 3 * kTabHeight, 3, Tab, true, 255, 2},
+    {"LibTabs.MIB", kWideTabStrip, kTabHeight, 1, TabStrip, true, 255, 0},
+    {"LibTabsSmall.MIB", kSmallTabStrip, kTabHeight, 1, TabStrip, true, 255, 0},
     {"Dropdown.MIB", 180, 100, 5, Dropdown, true, 255, 0},
     {"LibScrollThumb.MIB", 16, 30, 5, ScrollThumb, true, 255, 0},
     {"SceneTag.MIB", 16, 32, 2, SceneTag, false, 255, 0},

@@ -40,10 +40,12 @@ CAPTION_CLOSE = (25, 14)
 # from the library window's corner.
 LIBRARY_IMPORT = (219, 22)
 LIBRARY_FIRST_ITEM = (64, 74)
-# The library's "Video" and "Audio" tabs, from the library window's
-# bottom-left corner.
-LIBRARY_VIDEO_TAB = (210, -57)
-LIBRARY_AUDIO_TAB = (340, -57)
+# The library's "Video" and "Audio" tabs, from the bottom-left corner of the
+# library's place in this layout: the middle of the first two tabs of the
+# strip centred in the library (64 + 41 and 64 + 155, each 114 wide), whose
+# 34 rows lie 45 to 79 rows above that corner.
+LIBRARY_VIDEO_TAB = (161, -62)
+LIBRARY_AUDIO_TAB = (275, -62)
 # The library's items lie in a row, this far apart.
 LIBRARY_ITEM_PITCH = 90
 

@@ -109,12 +109,21 @@ class Songs:
         self.road = road
         self.scenes = len(SCENES)
 
+    def press(self, point):
+        """A person's click, and the look that follows it: the next act
+        waits until the screen holds still."""
+        clicks.click(self.session, point)
+        self.settle()
+
+    def settle(self):
+        steps.wait_still(self.session, (0, 0) + layout.SCREEN, "the screen to hold still")
+
     def known(self):
         return {wid for wid, _ in self.session.windows()}
 
     def dock(self, button, what):
         known = self.known()
-        clicks.click(self.session, button)
+        self.press(button)
         panel = self.session.wait(what, lambda: steps.docked_panel(self.session, known), ANSWER)
         steps.wait_placed(self.session, panel, what)
         return panel
@@ -126,7 +135,7 @@ class Songs:
     def library_tab(self, tab, what):
         """Shows the library's tab (it may show already) and waits for its
         first item."""
-        clicks.click(self.session, to_screen(tab))
+        self.press(to_screen(tab))
         box = steps.item_box(0)
         self.session.wait(what, lambda: steps.colours_in(self.session.shot_quiet(), box) >= 4, ANSWER)
 
@@ -138,10 +147,12 @@ class Songs:
             self.library_tab(view.library_video_tab(), "the library's Video tab")
             index = self.library[clip]
             session.double_click(*to_screen(view.library_item(index)))
+            self.settle()
         elif self.road == "strip":
             session.double_click(*to_screen(view.slot_centre(slot)))
+            self.settle()
         else:
-            clicks.click(session, to_screen(view.slot_centre(slot)))
+            self.press(to_screen(view.slot_centre(slot)))
             name = self.road.replace("-", " ")
             panel = self.dock(MODE_BUTTONS[name], "the %s panel" % name)
             if self.road == "cutting-room":
@@ -150,7 +161,7 @@ class Songs:
                 px, py, _, _ = session.geometry(panel)
                 for button in ("apply", "close"):
                     at = layout.CUTTING_ROOM_PANEL[button]
-                    clicks.click(session, (px + at[0], py + at[1]))
+                    self.press((px + at[0], py + at[1]))
                 session.wait("the cutting room to close", lambda: panel not in self.known(), ANSWER)
         self.wait_previewed("the preview to show the scene")
 
@@ -164,7 +175,8 @@ class Songs:
         session.drag(to_screen(view.library_item(0)), to_screen(layout.AUDIO_TRACK_LIST))
         steps.wait_for_change(session, listed, tracks, "the song to join the tracks of %s" % what, least=100,
                               limit=ANSWER)
-        clicks.click(session, to_screen(layout.AUDIO_APPLY))
+        self.settle()
+        self.press(to_screen(layout.AUDIO_APPLY))
         return panel
 
     def saved(self, what):
@@ -219,7 +231,7 @@ class Songs:
         wanted = [SONG] + ([clip for _, clip, _ in SCENES if clip] if self.road == "library" else [])
         for name in wanted:
             tab = State.view.library_audio_tab() if name == SONG else State.view.library_video_tab()
-            clicks.click(session, to_screen(tab))
+            self.press(to_screen(tab))
             before = session.shot_quiet()
             steps.import_through_dialog(session, os.path.join(session.media, name))
             index = len(self.library) if name != SONG else 0

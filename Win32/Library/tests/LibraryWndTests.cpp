@@ -6,6 +6,7 @@
 
 #include "Platform/Win/Kernel/Sync.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
+#include "Win32/Toolkit/SkinState.h"
 
 namespace {
 
@@ -22,14 +23,14 @@ struct LayoutCase {
 
 TEST_F(LibraryWindow, TheSkinIsLaidOutForWideAndNarrowClients)
 {
-    // "LibTabs.MIB" is 342 wide and "LibTabsSmall.MIB" 249; the shade 24
-    // high and the tab strips 24.
-    const LayoutCase cases[] = {{500, 342, {41, 155, 269}}, {342, 342, {41, 155, 269}}, {341, 249, {41, 124, 207}}};
+    // "LibTabs.MIB" is 383 wide and "LibTabsSmall.MIB" 290; the shade 24
+    // high and the tab strips 34.
+    const LayoutCase cases[] = {{500, 383, {41, 155, 269}}, {383, 383, {41, 155, 269}}, {382, 290, {41, 124, 207}}};
     for (const LayoutCase& each : cases) {
         SCOPED_TRACE(each.width);
         CLibraryWnd& library = MakeLibrary(each.width, 400);
         const CRect tabs = library.GetTabsRect();
-        EXPECT_EQ(tabs, CRect((each.width - each.tabsWidth) / 2, 400 - 48, (each.width - each.tabsWidth) / 2 +
+        EXPECT_EQ(tabs, CRect((each.width - each.tabsWidth) / 2, 400 - 58, (each.width - each.tabsWidth) / 2 +
                                                                                  each.tabsWidth, 400 - 24));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(library.GetTabOffset(i), each.offsets[i]);
@@ -70,7 +71,7 @@ TEST_F(LibraryWindow, AResizeRebuildsTheSkinOnTheNextPaintAndKeepsTheButtonState
     library.MoveWindow(CRect(0, 0, 300, 500), TRUE);
     library.UpdateWindow();
     PumpUntilIdle();
-    EXPECT_EQ(library.GetItemViewRect(), CRect(20, 40, 280, 500 - 48 - 15));
+    EXPECT_EQ(library.GetItemViewRect(), CRect(20, 40, 280, 500 - 58 - 15));
     EXPECT_EQ(LibraryImageFactory::GetSize(library.GetBackground()).cx, 300);
     EXPECT_EQ(add.m_nState, LibraryButton::kDisabled);
     EXPECT_TRUE(add.m_pPicture);
@@ -163,6 +164,52 @@ TEST_F(LibraryWindow, EachEditingModeHasItsTabSet)
             EXPECT_EQ(library.GetTabCategory(i), CString(each.categories[i]));
             EXPECT_EQ(library.GetTabCaption(i).IsEmpty(), *each.categories[i] == '\0');
         }
+    }
+}
+
+// Each tab's caption fits whole in the place the window writes it (its
+// height) and on its own tab (its width), and the current tab is the one
+// drawn apart: the others share one look, and a place without a category
+// shows no tab.
+TEST_F(LibraryWindow, EveryTabShowsItsCaptionAndTheCurrentOneStandsOut)
+{
+    for (int width : {500, 382}) {
+        SCOPED_TRACE(width);
+        CLibraryWnd& library = MakeLibrary(width, 400);
+        for (int mode : {-1, 0, 2, 4}) {
+            SCOPED_TRACE(mode);
+            library.SetModeTabs(mode);
+            library.UpdateWindow();
+            const CRect tabs = library.GetTabsRect();
+            CDC* dc = library.GetDC();
+            CFont* previous = dc->SelectObject(GetSkinState().GetUIFont());
+            TEXTMETRICA metrics{};
+            ::GetTextMetricsA(dc->GetSafeHdc(), &metrics);
+            // The strip's ground, left of the first tab.
+            const COLORREF ground = dc->GetPixel(tabs.left + 20, tabs.top + 3);
+            COLORREF looks[3] = {};
+            for (int i = 0; i < 3; ++i) {
+                const int left = tabs.left + library.GetTabOffset(i);
+                const int right = i < 2 ? tabs.left + library.GetTabOffset(i + 1) : tabs.right;
+                looks[i] = dc->GetPixel(left + 20, tabs.top + 3);
+                if (library.GetTabCaption(i).IsEmpty())
+                    continue;
+                const CSize caption = dc->GetTextExtent(library.GetTabCaption(i));
+                EXPECT_GE((tabs.bottom - 10) - (tabs.top + 5), metrics.tmHeight) << "the height of tab " << i;
+                EXPECT_LE(caption.cx, right - (left + 8)) << "the width of tab " << i;
+            }
+            dc->SelectObject(previous);
+            library.ReleaseDC(dc);
+            const int current = library.GetCurrentTab();
+            for (int i = 0; i < 3; ++i) {
+                if (i == current)
+                    continue;
+                EXPECT_NE(looks[i], looks[current]) << "tab " << i << " looks like the current tab " << current;
+                const bool empty = library.GetTabCategory(i).IsEmpty();
+                EXPECT_EQ(looks[i] == ground, empty) << "tab " << i;
+            }
+        }
+        DestroyLibrary();
     }
 }
 
