@@ -133,9 +133,14 @@ BOOL CProduceOutputPage::OnInitDialog()
     KLPropertyPage::OnInitDialog();
     TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, kNameLimit, 0);
-    CString name;
-    name.LoadString(4376);
-    TakeOutputName(CProduceWizHost::Get().GetStandardDirectory("PRODUCE") + name);
+    // The file the main frame proposes (named after the storyboard) is
+    // offered; without one, the untitled name in the productions folder.
+    CString name = m_pProduction->GetParams().m_szOutputPath;
+    if (name.IsEmpty()) {
+        name.LoadString(4376);
+        name = CProduceWizHost::Get().GetStandardDirectory("PRODUCE") + name;
+    }
+    TakeOutputName(name);
     SetDlgItemText(IDC_NAME, m_pProduction->GetParams().m_szOutputPath);
     EnableDlgItem(IDC_SAVE_AS, CProduceWizHost::Get().IsStoryboardModified());
     return TRUE;

@@ -2,6 +2,7 @@
 // reached as a user reaches it (New and a type, or a template and Next),
 // with their tables of cases and the input they refuse.
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -305,6 +306,39 @@ TEST_F(WizardPages, BackOnTheRealVideoPageSavesTheTemplate)
         },
         [](CProduceWizSheet& s) { Press(s, IDCANCEL); },
     }));
+}
+
+TEST_F(WizardPages, TheOutputPageOffersTheFileTheMainFrameProposes)
+{
+    // The main frame names the file after the storyboard, MyFirstMovie.sbd;
+    // each template gives it its own extension. Without a proposal the
+    // untitled name stands in the productions folder.
+    struct Case {
+        const char* proposed;
+        const char* templateName;
+        const char* offered;
+    };
+    const Case cases[] = {
+        {"productions/MyFirstMovie.avi", "MPEG-2 (6 Mbit/s)", "productions/MyFirstMovie.mpg"},
+        {"productions/MyFirstMovie.avi", "Motion-JPEG AVI", "productions/MyFirstMovie.avi"},
+        {"", "DV (PAL)", "productions/Untitled.avi"},
+    };
+    for (const Case& c : cases) {
+        for (char* field : {m_settings.GetParams().m_szOutputPath, m_settings.GetParams().m_szSecondPath})
+            std::strcpy(field, *c.proposed ? Folder(c.proposed).c_str() : "");
+        std::string offered;
+        RunSheet({
+            [&](CProduceWizSheet& s) {
+                EXPECT_TRUE(ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, c.templateName));
+            },
+            [](CProduceWizSheet& s) { Press(s, ID_WIZNEXT); },
+            [&](CProduceWizSheet& s) {
+                offered = std::string(TextOf(s, CProduceOutputPage::IDC_NAME));
+                Press(s, IDCANCEL);
+            },
+        });
+        EXPECT_EQ(offered, Folder(c.offered)) << c.templateName;
+    }
 }
 
 TEST_F(WizardPages, ABareNameGoesIntoTheProductionsFolderAndAnExistingFileIsAskedAbout)
