@@ -231,9 +231,13 @@ TEST_F(WizardPages, TheMpegVariantsOfferTheirSizesRatesAndRules)
             CString mpeg2;
             mpeg2.LoadString(61369);
             ASSERT_TRUE(ChooseText(s, CProduceAdvancedPage::IDC_VARIANT, mpeg2));
+            // A DVD stream's sound is written at 48 kHz, and the page says so.
+            EXPECT_EQ(page.m_nSampleRateRow, 1);
+            EXPECT_EQ(::SendDlgItemMessageA(PageOf(s), CProduceAdvancedPage::IDC_SAMPLE_RATE, CB_GETCURSEL, 0, 0), 1);
             ASSERT_TRUE(ChooseText(s, CProduceAdvancedPage::IDC_FRAME_SIZE, "640 x 480"));
             EXPECT_EQ(Count(s, CProduceAdvancedPage::IDC_RATE), 5);
             EXPECT_EQ(std::string(TextOf(s, CProduceAdvancedPage::IDC_RATE)), "30.00");
+            EXPECT_TRUE(ChooseText(s, CProduceAdvancedPage::IDC_RATE, "23.98")) << "24000/1001 frames a second";
             ASSERT_TRUE(ChooseText(s, CProduceAdvancedPage::IDC_FRAME_SIZE, "720 x 480"));
             EXPECT_EQ(Count(s, CProduceAdvancedPage::IDC_RATE), 1);
             EXPECT_EQ(std::string(TextOf(s, CProduceAdvancedPage::IDC_RATE)), "29.97");
