@@ -738,8 +738,16 @@ void CProdTemplate::GetSelectedParams(CProductionSettings& settings)
         if (SUCCEEDED(OpenDocfile(root.Receive(), false)))
             m_pSelectedOptions = ReadOptions(root.Get(), m_pSelected->m_szEntryName);
     }
-    if (m_pSelectedOptions)
-        settings.SetParams(*m_pSelectedOptions->m_pParams, m_pSelectedOptions->m_pParms);
+    if (!m_pSelectedOptions)
+        return;
+    // The output file belongs to the production, not to the template: the
+    // paths a template was saved with never replace the ones proposed.
+    const ProductionParams& old = settings.GetParams();
+    ProductionParams params;
+    params.CopyFrom(*m_pSelectedOptions->m_pParams);
+    std::memcpy(params.m_szOutputPath, old.m_szOutputPath, sizeof params.m_szOutputPath);
+    std::memcpy(params.m_szSecondPath, old.m_szSecondPath, sizeof params.m_szSecondPath);
+    settings.SetParams(params, m_pSelectedOptions->m_pParms);
 }
 
 DWORD CProdTemplate::InstalledOrFallback(DWORD fcc)

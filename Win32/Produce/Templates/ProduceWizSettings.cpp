@@ -44,6 +44,23 @@ constexpr UINT kWizardKeyString = 1650;
 constexpr UINT kAdvancedKeyString = 1651;
 constexpr DWORD kMaxValueBytes = 128;
 
+// The frame rates of the MPEG rate codes 1 to 5.
+constexpr double kMpegFrameRates[] = {24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0};
+
+// The whole rate, or the NTSC rate N x 1000/1001, within 1/10000 of `fps`;
+// else `fps` itself. The Windows Media and RealMedia encoders write such a
+// rate exactly, so a frame time cut to microseconds does not show them.
+double StandardRateNear(double fps)
+{
+    const double whole = std::round(fps);
+    if (std::abs(fps - whole) <= whole * 1e-4)
+        return whole;
+    const double ntsc = std::round(fps * 1.001);
+    if (std::abs(fps - ntsc * 1000.0 / 1001.0) <= ntsc * 1e-4)
+        return ntsc * 1000.0 / 1001.0;
+    return fps;
+}
+
 // The MPEG audio bit rates in kilobits per second, by the settings' index.
 constexpr int kMpegAudioBitRates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192};
 
@@ -572,8 +589,25 @@ CString CProduceWizSettings::GetFrameRateText() const
     const INT frameTime = Params().m_nFrameMicroseconds;
     if (frameTime == 0)
         return CString();
-    const double fps = std::trunc(1000000.0 / frameTime * 1000.0) * 0.001;
-    return FormatNumber(kFramesPerSecond, fps);
+    const bool profiled =
+        m_nOutputType == CProductionSettings::kWindowsMedia || m_nOutputType == CProductionSettings::kRealVideo;
+    double fps = 1000000.0 / frameTime;
+    const int code = m_pSettings->GetMpegFrameRateCode();
+    const bool rateCoded = code >= 1 && code <= static_cast<int>(std::size(kMpegFrameRates));
+    if (m_nOutputType == CProductionSettings::kMpeg && rateCoded) {
+        // An MPEG stream runs at the exact rate of its rate code, whatever
+        // the frame time says.
+        fps = kMpegFrameRates[code - 1];
+    } else if (profiled) {
+        // The profile's own frame time, which the writer takes, and its
+        // encoders' rate: a whole or an NTSC one lying this close.
+        if (Params().m_nRealFrameMicroseconds > 0)
+            fps = 1000000.0 / Params().m_nRealFrameMicroseconds;
+        fps = StandardRateNear(fps);
+    }
+    // Rounded to the three decimals shown: cut off, the NTSC rate of a
+    // frame time of 33367 us would read 29.969 instead of 29.970.
+    return FormatNumber(kFramesPerSecond, std::round(fps * 1000.0) * 0.001);
 }
 
 CString CProduceWizSettings::GetAudioText()

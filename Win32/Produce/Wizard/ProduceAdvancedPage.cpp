@@ -17,9 +17,13 @@ struct RateRow {
     double rate;
     int code;
 };
-constexpr RateRow kNtscRates[] = {{29.97, 4}};
+// The rates the encoder writes for each rate code; the NTSC ones are
+// 24000/1001 (shown 23.98) and 30000/1001 (29.97).
+constexpr double kNtscFilm = 24000.0 / 1001.0;
+constexpr double kNtscVideo = 30000.0 / 1001.0;
+constexpr RateRow kNtscRates[] = {{kNtscVideo, 4}};
 constexpr RateRow kPalRates[] = {{25.00, 3}};
-constexpr RateRow kOtherRates[] = {{23.97, 1}, {24.00, 2}, {25.00, 3}, {29.97, 4}, {30.00, 5}};
+constexpr RateRow kOtherRates[] = {{kNtscFilm, 1}, {24.00, 2}, {25.00, 3}, {kNtscVideo, 4}, {30.00, 5}};
 
 struct StandardCodes {
     int standard;
@@ -27,6 +31,11 @@ struct StandardCodes {
     int videoFormat;
     int aspect;
 };
+// The sample-rate row (0 44.1 kHz, 1 48 kHz) of the sound a variant's file
+// holds: the encoder writes a DVD stream (variant 0) at 48 kHz and a Video
+// CD stream (2) at 44.1 kHz, whatever the row says; MPEG-1 takes `row`.
+int WrittenSampleRateRow(int variant, int row) { return variant == 0 ? 1 : variant == 2 ? 0 : row; }
+
 constexpr StandardCodes kStandards[] = {{0, 61372, 2, 12}, {8, 61373, 1, 8}, {16, 61374, 5, 1}};
 
 const StandardCodes& CodesOf(int standard)
@@ -148,7 +157,7 @@ BOOL CProduceAdvancedPage::OnSetActive()
             if (SendDlgItemMessage(IDC_RATE, CB_GETITEMDATA, row, 0) == settings.GetMpegFrameRateCode())
                 SendDlgItemMessage(IDC_RATE, CB_SETCURSEL, row, 0);
         m_nAudioModeRow = settings.GetMpegStereo() ? 1 : 0;
-        m_nSampleRateRow = settings.GetMpegSampleRate() != 44100 ? 1 : 0;
+        m_nSampleRateRow = WrittenSampleRateRow(m_nVariant, settings.GetMpegSampleRate() != 44100 ? 1 : 0);
         UpdateData(FALSE);
         SetAudioRateIndex(settings.GetMpegAudioRateIndex());
         m_pWizSettings->SetBitDepthFromBits(3);
@@ -261,10 +270,10 @@ void CProduceAdvancedPage::ApplyVariantRules()
         m_nAudioModeRow = 1;
         SendDlgItemMessage(IDC_AUDIO_MODE, CB_SETCURSEL, 1, 0);
         m_pProduction->SetMpegAudioRateIndex(6);
-        m_nSampleRateRow = 0;
-        SendDlgItemMessage(IDC_SAMPLE_RATE, CB_SETCURSEL, 0, 0);
         SetAudioRateIndex(m_pProduction->GetMpegAudioRateIndex());
     }
+    m_nSampleRateRow = WrittenSampleRateRow(m_nVariant, m_nSampleRateRow);
+    SendDlgItemMessage(IDC_SAMPLE_RATE, CB_SETCURSEL, static_cast<WPARAM>(m_nSampleRateRow), 0);
     EnableDlgItem(IDC_AUDIO_MODE, !videoCd);
     EnableDlgItem(IDC_SAMPLE_RATE, !videoCd);
     for (KLSliderCtrl* slider : {m_pDataRateSlider, m_pAudioSlider})

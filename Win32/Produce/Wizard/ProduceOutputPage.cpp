@@ -133,9 +133,14 @@ BOOL CProduceOutputPage::OnInitDialog()
     KLPropertyPage::OnInitDialog();
     TakeSheetPointers(this, m_pWizSettings, m_pProduction);
     SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, kNameLimit, 0);
-    CString name;
-    name.LoadString(4376);
-    TakeOutputName(CProduceWizHost::Get().GetStandardDirectory("PRODUCE") + name);
+    // The file the main frame proposes (named after the storyboard) is
+    // offered; without one, the untitled name in the productions folder.
+    CString name = m_pProduction->GetParams().m_szOutputPath;
+    if (name.IsEmpty()) {
+        name.LoadString(4376);
+        name = CProduceWizHost::Get().GetStandardDirectory("PRODUCE") + name;
+    }
+    TakeOutputName(name);
     SetDlgItemText(IDC_NAME, m_pProduction->GetParams().m_szOutputPath);
     EnableDlgItem(IDC_SAVE_AS, CProduceWizHost::Get().IsStoryboardModified());
     return TRUE;
@@ -156,7 +161,9 @@ void CProduceOutputPage::FillSummary()
     const LONGLONG frames =
         CProduceWizHost::Get().EstimateOutput(*m_pProduction, &duration, &format, &bytesPerSecond);
     const int type = m_pProduction->GetOutputType();
-    if (type == CProductionSettings::kMpeg || type == CProductionSettings::kWindowsMedia) {
+    // These writers' encoders choose the sound the file holds themselves.
+    if (type == CProductionSettings::kMpeg || type == CProductionSettings::kWindowsMedia ||
+        type == CProductionSettings::kRealVideo) {
         INT bytes = 0;
         m_pProduction->GetStreamAudioFormat(&bytes, &format);
         bytesPerSecond = static_cast<DWORD>(bytes);
@@ -182,7 +189,10 @@ void CProduceOutputPage::FillSummary()
     for (const Line& line : lines)
         SetDlgItemTextSkinned(line.id, line.text);
     CString text;
-    duration.Format(text, TRUE);
+    // The time format shows the unit itself; the stored form's "ms" would
+    // name the wrong one.
+    duration.Format(text, FALSE);
+    text.TrimRight();
     SetDlgItemTextSkinned(IDC_DURATION, text);
     text.Format("%llu", static_cast<unsigned long long>(frames < 0 ? 0 : frames));
     SetDlgItemTextSkinned(IDC_FRAMES, text);

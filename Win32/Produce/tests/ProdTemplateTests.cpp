@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -638,14 +638,32 @@ TEST_F(ProdTemplateTest, StreamingListsFollowTheServers)
     EXPECT_EQ(combo.Texts(), (std::vector<std::string>{"Real"}));
 }
 
-TEST_F(ProdTemplateTest, DefaultsForATypeKeepTheOutputPath)
+TEST_F(ProdTemplateTest, DefaultsAndChosenTemplatesKeepTheOutputPaths)
 {
     auto store = Store(false);
     CProductionSettings settings;
-    std::strcpy(settings.GetParams().m_szOutputPath, "/videos/out.avi");
-    EXPECT_EQ(store->SetDefaultsForType(settings, 1), 3);
-    EXPECT_STREQ(settings.GetParams().m_szOutputPath, "/videos/out.avi");
-    EXPECT_EQ(settings.GetParams().m_szSecondPath[0], '\0');
+    // A template saved while another file was proposed.
+    auto chooser = Store();
+    ProductionParams saved = Params(*chooser, 2);
+    std::strcpy(saved.m_szOutputPath, "/old/holiday.mpg");
+    std::strcpy(saved.m_szSecondPath, "/old/holiday.mpg");
+    ASSERT_EQ(chooser->CreateProfile(u"Disc", u"MPEG", saved), 1);
+    struct Way {
+        std::function<void()> apply;
+        INT outputType;
+    };
+    const Way ways[] = {
+        {[&] { chooser->GetSelectedParams(settings); }, CProductionSettings::kMpeg},
+        {[&] { EXPECT_EQ(store->SetDefaultsForType(settings, 1), 3); }, CProductionSettings::kAvi},
+    };
+    for (const Way& way : ways) {
+        std::strcpy(settings.GetParams().m_szOutputPath, "/videos/MyFirstMovie.avi");
+        settings.GetParams().m_szSecondPath[0] = '\0';
+        way.apply();
+        EXPECT_EQ(settings.GetParams().m_nOutputType, way.outputType);
+        EXPECT_STREQ(settings.GetParams().m_szOutputPath, "/videos/MyFirstMovie.avi");
+        EXPECT_EQ(settings.GetParams().m_szSecondPath[0], '\0');
+    }
     // No Indeo 5 here: Motion-JPEG stands in.
     EXPECT_EQ(settings.GetParams().m_Compress.fccHandler, kMjpeg);
     EXPECT_EQ(store->SetDefaultsForType(settings, 6), 3);

@@ -215,9 +215,27 @@ TEST_F(WizSettingsTest, SummaryTexts)
     m_settings.SetMpegAudioRateIndex(7);
     const CString text = model.GetAudioBitRateText(0);
     EXPECT_EQ(std::string(text).substr(0, 3), "32 ") << text;
-    model.SetOutputType(0);
-    Params().m_nFrameMicroseconds = 33366;
-    EXPECT_EQ(std::string(model.GetFrameRateText()).substr(0, 6), "29.970") << model.GetFrameRateText();
+    // The rate the file declares, rounded to the three decimals shown: an
+    // AVI's is a million over the frame time, an MPEG stream's that of its
+    // rate code, a Windows Media or RealMedia stream's the standard rate its
+    // profile's frame time was cut from.
+    struct RateCase {
+        INT type;
+        INT frameTime;
+        INT rateCode;
+        const char* shown;
+    };
+    const RateCase rates[] = {
+        {0, 33366, 0, "29.971"}, {1, 33367, 0, "29.970"}, {1, 66667, 0, "15.000"}, {2, 33366, 4, "29.970"},
+        {2, 41708, 1, "23.976"}, {2, 40000, 5, "30.000"}, {4, 33366, 0, "29.970"}, {5, 33333, 0, "30.000"},
+        {5, 41708, 0, "23.976"}, {4, 83333, 0, "12.000"},
+    };
+    for (const RateCase& c : rates) {
+        model.SetOutputType(c.type);
+        Params().m_nFrameMicroseconds = Params().m_nRealFrameMicroseconds = c.frameTime;
+        m_settings.SetMpegFrameRateCode(c.rateCode);
+        EXPECT_EQ(std::string(model.GetFrameRateText()).substr(0, 6), c.shown) << c.type << " " << c.frameTime;
+    }
 }
 
 TEST_F(WizSettingsTest, CompressorCombosAgreeWithTheBlock)

@@ -332,15 +332,25 @@ void CProductionSettings::GetAudioFormat(WAVEFORMATEX* format, INT* ok) const
 void CProductionSettings::GetStreamAudioFormat(INT* bytesPerSecond, WAVEFORMATEX* format) const
 {
     if (m_Params.m_nOutputType == kMpeg) {
+        // The encoder writes the sound its variant allows, whatever rate the
+        // mix comes at: a DVD stream (MPEG-2 class) at 48 kHz, a Video CD
+        // stream in stereo at 44.1 kHz.
+        const INT variant = GetMpegFormat();
         format->wBitsPerSample = 16;
-        format->nChannels = static_cast<WORD>(std::min(GetMpegStereo() + 1, 2));
-        format->nSamplesPerSec = static_cast<DWORD>(GetMpegSampleRate());
+        format->nChannels = static_cast<WORD>(variant == 2 ? 2 : std::min(GetMpegStereo() + 1, 2));
+        format->nSamplesPerSec = variant == 0 ? 48000 : variant == 2 ? 44100 : static_cast<DWORD>(GetMpegSampleRate());
     } else if (m_Params.m_nOutputType == kWindowsMedia) {
         WAVEFORMATEX stored{};
         m_Params.GetWindowsMediaFormat(&stored);
         format->nChannels = std::min<WORD>(stored.nChannels, 2);
         format->nSamplesPerSec = stored.nSamplesPerSec;
         format->wBitsPerSample = stored.wBitsPerSample;
+    } else if (m_Params.m_nOutputType == kRealVideo) {
+        // The RealMedia encoder writes 44.1 kHz sound, in stereo for the
+        // stereo-music content (3) only.
+        format->wBitsPerSample = 16;
+        format->nChannels = m_Params.m_nParamA == 3 ? 2 : 1;
+        format->nSamplesPerSec = 44100;
     } else {
         return;
     }

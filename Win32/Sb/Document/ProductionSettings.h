@@ -191,8 +191,9 @@ public:
 
     // The output's PCM format; *ok 0 when the settings name none.
     void GetAudioFormat(WAVEFORMATEX* format, INT* ok) const;
-    // MPEG and Windows Media: the stream's channels, rate and bits (the
-    // format tag as the caller set it), and the bytes per second.
+    // MPEG, Windows Media and RealVideo: the channels, rate and bits of the sound
+    // stream as the file holds it (the format tag as the caller set it),
+    // and the bytes per second.
     void GetStreamAudioFormat(INT* bytesPerSecond, WAVEFORMATEX* format) const;
 
     // The installed video compressors usable for AVI output, built once;

@@ -458,7 +458,23 @@ BOOL CSBWindow::OnQueryEndSession()
 
 // --- production -----------------------------------------------------------
 
-void CSBWindow::SetDefaultOutputFile() { m_strOutputFile = m_strProductionFolder + LanguageString(kOutputNameString); }
+void CSBWindow::SetDefaultOutputFile()
+{
+    // A storyboard saved under a name produces a movie of that name; an
+    // untitled one the untitled movie name. The extension is the untitled
+    // name's: the wizard gives the file its output type's own.
+    CSBDoc* document = GetSBDocument();
+    m_strOutputStoryboard = document ? document->GetStoryboardPath() : CString();
+    CString name = LanguageString(kOutputNameString);
+    CString title = m_strOutputStoryboard.Mid(m_strOutputStoryboard.ReverseFind('/') + 1);
+    if (const int dot = title.ReverseFind('.'); dot > 0)
+        title = title.Left(dot);
+    if (!title.IsEmpty()) {
+        const int extension = name.ReverseFind('.');
+        name = title + (extension > 0 ? name.Mid(extension) : CString());
+    }
+    m_strOutputFile = m_strProductionFolder + name;
+}
 
 BOOL CSBWindow::EstimateProduction(CString& message, INT& slot, BOOL& selectionOnly, CProductionSettings& settings)
 {
@@ -519,7 +535,10 @@ void CSBWindow::ProduceStoryboard(UINT)
     view->GetStripSelection(&first, &last);
     settings.m_bSelectionOnly = first != last ? 1 : 0;
     PrepareViewForFileCommand();
-    if (m_strOutputFile.IsEmpty())
+    // The output file the user chose is proposed again for the same
+    // storyboard; another storyboard (or this one saved under a new name)
+    // gets the default of its own name.
+    if (m_strOutputFile.IsEmpty() || m_strOutputStoryboard != document->GetStoryboardPath())
         SetDefaultOutputFile();
     ProductionParams& params = settings.GetParams();
     for (char* field : {params.m_szOutputPath, params.m_szSecondPath}) {
@@ -530,6 +549,9 @@ void CSBWindow::ProduceStoryboard(UINT)
     // pressed; only a cancelled wizard ends the command.
     if (RunProduceWizard() == IDCANCEL)
         return;
+    // The wizard may have saved the storyboard under a new name; the file
+    // chosen at its end belongs to the storyboard as it is now.
+    m_strOutputStoryboard = document->GetStoryboardPath();
 
     HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     const CString output = params.m_szOutputPath;

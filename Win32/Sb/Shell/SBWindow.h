@@ -121,6 +121,8 @@ public:
     BOOL m_bMenuKeyArmed = FALSE;
     HPALETTE m_hPalette = nullptr;
     CString m_strOutputFile;
+    // The storyboard path m_strOutputFile was proposed or chosen for.
+    CString m_strOutputStoryboard;
 
     // One command row (CommandTable.cpp): the operation runs with `target`
     // (a mode, a library id, a point), the update is asked with

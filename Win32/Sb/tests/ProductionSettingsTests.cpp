@@ -244,21 +244,38 @@ TEST(ProductionSettings, AudioFormatsOfTheOutputTypes)
     EXPECT_EQ(ok, 1);
 }
 
-TEST(ProductionSettings, StreamFormatsOfMpegAndWindowsMedia)
+TEST(ProductionSettings, StreamSoundIsWhatTheEncodersWrite)
 {
+    // The MPEG sound as the encoder writes it: a DVD stream always at
+    // 48 kHz, a Video CD stream in stereo at 44.1 kHz, MPEG-1 as chosen.
+    struct MpegCase {
+        INT variant;
+        INT stereo;
+        INT sampleRate;
+        WORD channels;
+        DWORD written;
+    };
+    const MpegCase cases[] = {
+        {0, 1, 44100, 2, 48000}, {0, 0, 48000, 1, 48000}, {1, 1, 44100, 2, 44100},
+        {1, 0, 48000, 1, 48000}, {2, 0, 48000, 2, 44100},
+    };
     CProductionSettings settings;
     settings.SetOutputType(CProductionSettings::kMpeg);
     settings.SetMpegBitRate(4000000);
-    settings.SetMpegStereo(1);
-    settings.SetMpegSampleRate(44100);
     WAVEFORMATEX format{};
-    format.wFormatTag = 0x55;
     INT bytes = 0;
-    settings.GetStreamAudioFormat(&bytes, &format);
-    EXPECT_EQ(format.wFormatTag, 0x55);
-    EXPECT_EQ(format.nChannels, 2);
-    EXPECT_EQ(format.nSamplesPerSec, 44100u);
-    EXPECT_EQ(bytes, 176400);
+    for (const MpegCase& c : cases) {
+        settings.SetMpegFormat(c.variant);
+        settings.SetMpegStereo(c.stereo);
+        settings.SetMpegSampleRate(c.sampleRate);
+        format = WAVEFORMATEX{};
+        format.wFormatTag = 0x55;
+        settings.GetStreamAudioFormat(&bytes, &format);
+        EXPECT_EQ(format.wFormatTag, 0x55) << c.variant;
+        EXPECT_EQ(format.nChannels, c.channels) << c.variant << " " << c.stereo;
+        EXPECT_EQ(format.nSamplesPerSec, c.written) << c.variant << " " << c.sampleRate;
+        EXPECT_EQ(bytes, static_cast<INT>(c.written * c.channels * 2)) << c.variant;
+    }
 
     // After a switch Windows Media never reads MPEG's words as its sound.
     settings.SetOutputType(CProductionSettings::kWindowsMedia);
@@ -281,6 +298,16 @@ TEST(ProductionSettings, StreamFormatsOfMpegAndWindowsMedia)
     // Nor MPEG Windows Media's sound as its bit rate.
     settings.SetOutputType(CProductionSettings::kMpeg);
     EXPECT_EQ(settings.GetMpegBitRate(), 0);
+
+    // RealMedia sound is 44.1 kHz, stereo for stereo music (content 3) only.
+    settings.SetOutputType(CProductionSettings::kRealVideo);
+    for (INT content : {0, 2, 3}) {
+        settings.SetParamA(content);
+        format = WAVEFORMATEX{};
+        settings.GetStreamAudioFormat(&bytes, &format);
+        EXPECT_EQ(format.nChannels, content == 3 ? 2 : 1) << content;
+        EXPECT_EQ(format.nSamplesPerSec, 44100u) << content;
+    }
 
     // Other types leave the format alone.
     settings.SetOutputType(CProductionSettings::kAvi);

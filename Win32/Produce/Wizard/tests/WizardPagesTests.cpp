@@ -2,6 +2,7 @@
 // reached as a user reaches it (New and a type, or a template and Next),
 // with their tables of cases and the input they refuse.
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -230,9 +231,13 @@ TEST_F(WizardPages, TheMpegVariantsOfferTheirSizesRatesAndRules)
             CString mpeg2;
             mpeg2.LoadString(61369);
             ASSERT_TRUE(ChooseText(s, CProduceAdvancedPage::IDC_VARIANT, mpeg2));
+            // A DVD stream's sound is written at 48 kHz, and the page says so.
+            EXPECT_EQ(page.m_nSampleRateRow, 1);
+            EXPECT_EQ(::SendDlgItemMessageA(PageOf(s), CProduceAdvancedPage::IDC_SAMPLE_RATE, CB_GETCURSEL, 0, 0), 1);
             ASSERT_TRUE(ChooseText(s, CProduceAdvancedPage::IDC_FRAME_SIZE, "640 x 480"));
             EXPECT_EQ(Count(s, CProduceAdvancedPage::IDC_RATE), 5);
             EXPECT_EQ(std::string(TextOf(s, CProduceAdvancedPage::IDC_RATE)), "30.00");
+            EXPECT_TRUE(ChooseText(s, CProduceAdvancedPage::IDC_RATE, "23.98")) << "24000/1001 frames a second";
             ASSERT_TRUE(ChooseText(s, CProduceAdvancedPage::IDC_FRAME_SIZE, "720 x 480"));
             EXPECT_EQ(Count(s, CProduceAdvancedPage::IDC_RATE), 1);
             EXPECT_EQ(std::string(TextOf(s, CProduceAdvancedPage::IDC_RATE)), "29.97");
@@ -305,6 +310,39 @@ TEST_F(WizardPages, BackOnTheRealVideoPageSavesTheTemplate)
         },
         [](CProduceWizSheet& s) { Press(s, IDCANCEL); },
     }));
+}
+
+TEST_F(WizardPages, TheOutputPageOffersTheFileTheMainFrameProposes)
+{
+    // The main frame names the file after the storyboard, MyFirstMovie.sbd;
+    // each template gives it its own extension. Without a proposal the
+    // untitled name stands in the productions folder.
+    struct Case {
+        const char* proposed;
+        const char* templateName;
+        const char* offered;
+    };
+    const Case cases[] = {
+        {"productions/MyFirstMovie.avi", "MPEG-2 (6 Mbit/s)", "productions/MyFirstMovie.mpg"},
+        {"productions/MyFirstMovie.avi", "Motion-JPEG AVI", "productions/MyFirstMovie.avi"},
+        {"", "DV (PAL)", "productions/Untitled.avi"},
+    };
+    for (const Case& c : cases) {
+        for (char* field : {m_settings.GetParams().m_szOutputPath, m_settings.GetParams().m_szSecondPath})
+            std::strcpy(field, *c.proposed ? Folder(c.proposed).c_str() : "");
+        std::string offered;
+        RunSheet({
+            [&](CProduceWizSheet& s) {
+                EXPECT_TRUE(ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, c.templateName));
+            },
+            [](CProduceWizSheet& s) { Press(s, ID_WIZNEXT); },
+            [&](CProduceWizSheet& s) {
+                offered = std::string(TextOf(s, CProduceOutputPage::IDC_NAME));
+                Press(s, IDCANCEL);
+            },
+        });
+        EXPECT_EQ(offered, Folder(c.offered)) << c.templateName;
+    }
 }
 
 TEST_F(WizardPages, ABareNameGoesIntoTheProductionsFolderAndAnExistingFileIsAskedAbout)

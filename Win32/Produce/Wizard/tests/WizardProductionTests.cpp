@@ -4,6 +4,9 @@
 // back by libavformat.
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Filters/Common/testing/PluginTesting.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
@@ -45,21 +48,41 @@ protected:
     }
 
     // Steps that choose `name` on the template page, go on to the output
-    // page, type `target` and finish.
-    std::vector<SheetStep> ProduceWith(const char* name, const std::string& target)
+    // page, look at it with `onOutputPage`, type `target` and finish.
+    std::vector<SheetStep> ProduceWith(const std::string& name, const std::string& target,
+                                       SheetStep onOutputPage = nullptr)
     {
         return {
             [this, name](CProduceWizSheet& s) {
                 ChooseRow(s, CProduceTemplatePage::IDC_CATEGORY, 0);
-                EXPECT_TRUE(ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, name)) << name;
+                EXPECT_TRUE(ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, name.c_str())) << name;
             },
             [](CProduceWizSheet& s) { Press(s, ID_WIZNEXT); },
-            [target](CProduceWizSheet& s) {
+            [target, onOutputPage](CProduceWizSheet& s) {
                 EXPECT_EQ(s.GetActiveIndex(), kOutputPageIndex);
+                if (onOutputPage)
+                    onOutputPage(s);
                 SetText(s, CProduceOutputPage::IDC_NAME, target.c_str());
                 Press(s, ID_WIZFINISH);
             },
         };
+    }
+
+    // The names of every template the wizard offers.
+    std::vector<std::string> TemplateNames()
+    {
+        std::vector<std::string> names;
+        RunSheet({[&names](CProduceWizSheet& s) {
+            ChooseRow(s, CProduceTemplatePage::IDC_CATEGORY, 0);
+            HWND list = ::GetDlgItem(PageOf(s), CProduceTemplatePage::IDC_TEMPLATES);
+            for (int row = 0; row < Count(s, CProduceTemplatePage::IDC_TEMPLATES); ++row) {
+                char text[300] = {};
+                ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+                names.emplace_back(text);
+            }
+            Press(s, IDCANCEL);
+        }});
+        return names;
     }
 
     // The storyboard produced with the wizard's settings; the file probed.
@@ -92,6 +115,29 @@ protected:
     std::string m_tone;
     std::unique_ptr<Storyboard> m_storyboard;
 };
+
+// What the output page's summary states of a production.
+struct Summary {
+    std::string duration;
+    std::string size;
+    std::string frameRate;
+    std::string sound;
+    std::string sampling;
+};
+
+double NumberIn(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// "[HH:]MM:SS.mmm" in seconds.
+double SecondsIn(const std::string& text)
+{
+    double seconds = 0;
+    for (std::string::size_type at = 0; at != std::string::npos;) {
+        const std::string::size_type colon = text.find(':', at);
+        seconds = seconds * 60 + NumberIn(text.substr(at, colon == std::string::npos ? colon : colon - at));
+        at = colon == std::string::npos ? colon : colon + 1;
+    }
+    return seconds;
+}
 
 TEST_F(WizardProduction, TheFactoryMpeg2TemplateMakesAProgramStream)
 {
@@ -131,6 +177,46 @@ TEST_F(WizardProduction, AMotionJpegTemplateMadeWithNewProducesAnAvi)
         steps.push_back(step);
     ASSERT_EQ(RunSheet(steps), ID_WIZFINISH);
     ExpectProduced(Produce(), "mjpeg", 320, 240, 1000000.0 / m_settings.GetParams().m_nFrameMicroseconds);
+}
+
+} // namespace
+
+namespace {
+
+// Every template the wizard offers, produced: what the output page said
+// before Finish is what libavformat reads from the file, to the digits the
+// page shows.
+TEST_F(WizardProduction, TheSummaryStatesWhatEveryTemplateWrites)
+{
+    m_host.storyboard = m_storyboard.get();
+    const std::vector<std::string> names = TemplateNames();
+    ASSERT_GE(names.size(), 9u);
+    int produced = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Summary shown;
+        const std::string target = Folder("productions/table" + std::to_string(produced++));
+        ASSERT_EQ(RunSheet(ProduceWith(name, target,
+                                       [&shown](CProduceWizSheet& s) {
+                                           shown = {std::string(TextOf(s, CProduceOutputPage::IDC_DURATION)),
+                                                    std::string(TextOf(s, 1291)), std::string(TextOf(s, 1292)),
+                                                    std::string(TextOf(s, 1296)), std::string(TextOf(s, 1297))};
+                                       })),
+                  ID_WIZFINISH);
+        const media_fixtures::ProbedFile file = Produce();
+        ASSERT_TRUE(file.opened);
+        ASSERT_NE(file.Video(), nullptr);
+        ASSERT_NE(file.Audio(), nullptr);
+        const double fps = file.Video()->frameRate;
+        // The time format shows its own unit.
+        EXPECT_EQ(shown.duration.find("ms"), std::string::npos) << shown.duration;
+        EXPECT_NEAR(SecondsIn(shown.duration), file.duration, 1.0 / fps + 0.1) << shown.duration;
+        EXPECT_EQ(shown.size, std::to_string(file.Video()->width) + " x " + std::to_string(file.Video()->height));
+        EXPECT_NEAR(NumberIn(shown.frameRate), fps, 0.0005 + 1e-9) << shown.frameRate;
+        EXPECT_NEAR(NumberIn(shown.sampling) * 1000.0, file.Audio()->sampleRate, 50.0) << shown.sampling;
+        EXPECT_NE(shown.sound.find(file.Audio()->channels == 1 ? "mono" : "stereo"), std::string::npos)
+            << shown.sound << ", " << file.Audio()->channels << " channels";
+    }
 }
 
 } // namespace

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
+#include "Win32/Produce/ProductionCheck.h"
 #include "Win32/Produce/Templates/ProdTemplate.h"
 #include "Win32/Produce/Wizard/ProduceWizHost.h"
 #include "Win32/Produce/Wizard/ProduceWizSheet.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Toolkit/tests/DialogTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -37,6 +39,16 @@ public:
         return ok;
     }
     void SelectSlotAndScroll(INT slot) override { selectedSlot = slot; }
+    // The program's own estimate of `storyboard`, as the document gives it.
+    LONGLONG EstimateOutput(const CProductionSettings& settings, CMediaTime* duration, WAVEFORMATEX* format,
+                            DWORD* bytesPerSecond) override
+    {
+        if (storyboard == nullptr)
+            return 0;
+        LONGLONG frames = 0;
+        return ::EstimateProduction(*storyboard, settings, 0, storyboard->GetLastIndex(), duration, format,
+                                  bytesPerSecond, &frames);
+    }
     void SetProductionFileName(const CString& path) override { productionFile = path; }
     void SaveStoryboardAs() override { ++savesAs; }
     CString GetStandardDirectory(const char* kind) override
@@ -51,6 +63,7 @@ public:
         return TRUE;
     }
 
+    const Storyboard* storyboard = nullptr;
     bool producible = true;
     bool nothingSelected = false;
     int problemSlot = 2;

@@ -336,6 +336,38 @@ TEST_F(FileCommands, ProduceWritesTheDefaultOutputFileOfTheWholeStoryboard)
     CDocProduction::Set(nullptr);
 }
 
+TEST_F(FileCommands, TheProposedOutputFileIsNamedAfterTheStoryboard)
+{
+    CStoryboardProduction::Install();
+    FillStoryboard(2);
+    frame->SetProductionFolder((dir.Path() + "/").c_str());
+    frame->m_strOutputFile.Empty();
+    dialogs.wizardAnswer = IDCANCEL;
+    struct Case {
+        const char* storyboard;
+        // The file the wizard's Finish left for this storyboard, if any.
+        const char* chosen;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"", nullptr, "Untitled.avi"},
+        {"MyFirstMovie.sbd", nullptr, "MyFirstMovie.avi"},
+        {"Trip.2024.sbd", nullptr, "Trip.2024.avi"},
+        {"Trip.2024.sbd", "holiday.mpg", "holiday.mpg"},
+        {"MyFirstMovie.sbd", nullptr, "MyFirstMovie.avi"},
+    };
+    const ProductionParams& params = document->GetProductionSettings()->GetParams();
+    for (const Case& c : cases) {
+        document->SetStoryboardPath(*c.storyboard ? dir.File(c.storyboard).c_str() : "");
+        if (c.chosen)
+            frame->m_strOutputFile = dir.File(c.chosen).c_str();
+        Command(107);
+        EXPECT_STREQ(params.m_szOutputPath, dir.File(c.proposed).c_str()) << c.storyboard;
+        EXPECT_STREQ(params.m_szSecondPath, dir.File(c.proposed).c_str()) << c.storyboard;
+    }
+    CDocProduction::Set(nullptr);
+}
+
 TEST_F(FileCommands, ACancelledWizardProducesNothing)
 {
     CStoryboardProduction::Install();
