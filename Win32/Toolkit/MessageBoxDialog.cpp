@@ -117,8 +117,7 @@ BOOL KLMsgBoxDialog::OnInitDialog()
     PumpSplashUntilDone();
     KLDialog::OnInitDialog();
     CResourceSwitch language(kResourceLanguage);
-    FitText();
-    SetDlgItemText(kTextStatic, m_strText);
+    SetDlgItemText(kTextStatic, FitText());
     if (!m_strCaption.IsEmpty())
         SetWindowText(m_strCaption);
     ShowIcon();
@@ -127,29 +126,33 @@ BOOL KLMsgBoxDialog::OnInitDialog()
     return TRUE;
 }
 
-void KLMsgBoxDialog::FitText()
+CString KLMsgBoxDialog::FitText()
 {
+    CString fitted = m_strText;
     HWND text = ::GetDlgItem(m_hWnd, kTextStatic);
     if (!text)
-        return;
+        return fitted;
     // Measured as the static draws it: its font, its width, words wrapped.
+    // A word longer than a line (a path, mostly) gives way in its middle,
+    // its last part kept, rather than run past the static's edge.
     CRect shown;
     ::GetClientRect(text, &shown);
     CRect measured = shown;
-    UINT format = DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS;
+    UINT format = DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_PATH_ELLIPSIS | DT_MODIFYSTRING;
     if (::GetWindowLongA(text, GWL_STYLE) & SS_NOPREFIX)
         format |= DT_NOPREFIX;
     {
         CClientDC dc(this);
         HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessageA(text, WM_GETFONT, 0, 0));
         HGDIOBJ previous = font ? dc.SelectObject(font) : nullptr;
-        dc.DrawText(m_strText, &measured, format);
+        dc.DrawText(fitted.GetBuffer(fitted.GetLength()), -1, &measured, format);
+        fitted.ReleaseBuffer();
         if (previous)
             dc.SelectObject(previous);
     }
     int grow = measured.Height() - shown.Height();
     if (grow <= 0)
-        return;
+        return fitted;
     grow += 6;
     // A text taller than the screen grows the box only to the work area, so
     // that the buttons stay on screen.
@@ -160,7 +163,7 @@ void KLMsgBoxDialog::FitText()
         work.SetRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
     grow = std::min(grow, work.Height() - window.Height());
     if (grow <= 0)
-        return;
+        return fitted;
     CRect textPlace = PlaceOf(*this, kTextStatic);
     textPlace.bottom += grow;
     MoveChild(*this, kTextStatic, textPlace);
@@ -171,6 +174,7 @@ void KLMsgBoxDialog::FitText()
     }
     SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + grow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CenterWindow();
+    return fitted;
 }
 
 void KLMsgBoxDialog::ShowIcon()

@@ -6,7 +6,9 @@
 // default button; DoModal answers IDOK, IDCANCEL, IDABORT, IDRETRY,
 // IDIGNORE, IDYES or IDNO as a system message box would. A text longer than
 // the template's static grows the box (never past the work area) and
-// centres it again. UI thread only.
+// centres it again; a word wider than the static (a path, a long file
+// name) is shortened in its middle with an ellipsis, its last part kept
+// whole, so that nothing is cut at the edge. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
@@ -43,7 +45,8 @@ protected:
     UINT m_nHelpContextId;
 
 private:
-    void FitText();
+    // Grows the box for the text; the text as the static is to show it.
+    CString FitText();
     void ShowIcon();
     void LayOutButtons();
     void ChooseDefaultButton();

@@ -3,7 +3,9 @@
 // combo box is a top-level popup ("ComboLBox") that shows below the field,
 // takes no activation, follows the pointer while open and closes on a choice
 // or a click anywhere else; the choice is reported when it closes, so that
-// one choice sends one CBN_SELCHANGE.
+// one choice sends one CBN_SELCHANGE. The list's scroll bar works while it
+// is open, and the wheel scrolls the open list or, with the list closed,
+// steps through the items as the arrow keys do.
 
 #include <algorithm>
 
@@ -23,6 +25,8 @@ struct ComboState {
     bool dropped = false;
     int selectionAtDrop = CB_ERR;
     bool pointerInList = false; // since the list opened
+    bool listBarTracked = false; // the list holds the capture while its bar is worked
+    int wheelRest = 0;           // wheel turns short of a whole notch
     bool focus = false;
     bool extendedUi = false;
     bool settingEdit = false; // the combo box itself is changing the edit's text
@@ -236,6 +240,42 @@ void HoverList(ComboState& s, POINT screen)
         ToList(s, LB_SETCURSEL, LOWORD(static_cast<DWORD>(hit)), 0);
 }
 
+// A press on the open list's scroll bar: the list tracks its bar with the
+// capture of its own and stays open; the combo box takes the capture back
+// when the button is let go.
+bool TrackListBar(HWND combo, ComboState& s, POINT screen)
+{
+    const LPARAM at = MAKELPARAM(static_cast<DWORD>(screen.x), static_cast<DWORD>(screen.y));
+    const LRESULT hit = SendMessageA(s.list, WM_NCHITTEST, 0, at);
+    if (hit != HTVSCROLL && hit != HTHSCROLL)
+        return false;
+    s.listBarTracked = true;
+    SendMessageA(s.list, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), at);
+    if (!IsWindow(combo))
+        return true;
+    s.listBarTracked = false;
+    if (s.dropped)
+        SetCapture(combo);
+    return true;
+}
+
+// The wheel scrolls a list that shows; with the list closed each notch
+// selects the item before (away from the user) or after, reported at once.
+void Wheel(HWND combo, ComboState& s, WPARAM wParam, LPARAM lParam)
+{
+    if (s.dropped || Kind(combo) == CBS_SIMPLE) {
+        ToList(s, WM_MOUSEWHEEL, wParam, lParam);
+        return;
+    }
+    s.wheelRest += GET_WHEEL_DELTA_WPARAM(wParam);
+    const int notches = s.wheelRest / WHEEL_DELTA;
+    s.wheelRest %= WHEEL_DELTA;
+    if (notches == 0)
+        return;
+    const int current = Current(s);
+    SelectNow(combo, s, current < 0 ? 0 : current - notches);
+}
+
 void Paint(HWND combo, ComboState& s, HDC dc)
 {
     RECT client = ClientRect(combo);
@@ -318,6 +358,9 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         if ((wParam == VK_UP || wParam == VK_DOWN) && Key(combo, *s, static_cast<UINT>(wParam), true))
             return 0;
         break;
+    case WM_MOUSEWHEEL:
+        Wheel(combo, *s, wParam, lParam);
+        return 0;
     case WM_SETFOCUS: {
         LRESULT result = CallWindowProcA(proc, edit, message, wParam, lParam);
         HWND from = reinterpret_cast<HWND>(wParam);
@@ -627,6 +670,8 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
         const POINT screen = ToScreen(combo, lParam);
         if (s->dropped) {
             if (InWindow(s->list, screen)) {
+                if (TrackListBar(combo, *s, screen))
+                    return 0;
                 s->pointerInList = true;
                 HoverList(*s, screen);
             } else {
@@ -661,8 +706,11 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
     case WM_CAPTURECHANGED:
-        if (s->dropped && reinterpret_cast<HWND>(lParam) != combo)
+        if (s->dropped && !s->listBarTracked && reinterpret_cast<HWND>(lParam) != combo)
             CloseUp(combo, *s, false);
+        return 0;
+    case WM_MOUSEWHEEL:
+        Wheel(combo, *s, wParam, lParam);
         return 0;
     case WM_KEYDOWN:
         if (Key(combo, *s, static_cast<UINT>(wParam), false))

@@ -107,12 +107,17 @@ void Layout(HWND dialog, const Box& box)
     const LPCSTR iconName = IconOf(box.type);
     const LONG iconSide = iconName ? GetSystemMetrics(SM_CXICON) : 0;
 
+    // Words wrap; a word longer than a line (a path, mostly) gives way in
+    // its middle, its last part kept, rather than run past the edge.
     RECT text{0, 0, GetSystemMetrics(SM_CXSCREEN) * 3 / 5, 0};
+    std::string shown = box.text;
     HDC dc = GetDC(dialog);
     HGDIOBJ old = SelectObject(dc, font);
-    DrawTextA(dc, box.text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    DrawTextA(dc, shown.data(), -1, &text,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_MODIFYSTRING);
     SelectObject(dc, old);
     ReleaseDC(dialog, dc);
+    shown.resize(std::char_traits<char>::length(shown.c_str()));
 
     const BoxType& type = TypeOf(box.type);
     const LONG buttonWidth = button.right - button.left;
@@ -128,7 +133,7 @@ void Layout(HWND dialog, const Box& box)
         SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, iconName)), 0);
     }
     const LONG textTop = m + (contentHeight - text.bottom) / 2;
-    Child(dialog, "Static", box.text.c_str(), SS_LEFT | SS_NOPREFIX, kTextControl,
+    Child(dialog, "Static", shown.c_str(), SS_LEFT | SS_NOPREFIX, kTextControl,
           RECT{textLeft, textTop, textLeft + text.right, textTop + text.bottom}, font);
 
     int defaultIndex = static_cast<int>((box.type & MB_DEFMASK) >> 8);

@@ -33,26 +33,33 @@ LONG MeasureLine(std::u32string_view line, LONG tabWidth, const AdvanceFunction&
     return CharacterOffsets(line, tabWidth, advance).back();
 }
 
-// The paragraph without its '&' prefixes, and the characters they mark.
-TextLine StripPrefixes(std::u32string_view paragraph, bool keepPrefixes)
+// The paragraph without its '&' prefixes, and the characters they mark;
+// `offset` is where the paragraph starts in the whole text.
+TextLine StripPrefixes(std::u32string_view paragraph, size_t offset, bool keepPrefixes)
 {
     TextLine line;
     if (keepPrefixes) {
         line.text = paragraph;
+        for (size_t i = 0; i <= paragraph.size(); ++i)
+            line.source.push_back(offset + i);
         return line;
     }
     for (size_t i = 0; i < paragraph.size(); ++i) {
+        line.source.push_back(offset + i);
         if (paragraph[i] != U'&') {
             line.text.push_back(paragraph[i]);
             continue;
         }
-        if (i + 1 == paragraph.size())
+        if (i + 1 == paragraph.size()) {
+            line.source.pop_back();
             break;
+        }
         ++i;
         if (paragraph[i] != U'&')
             line.prefixed.push_back(line.text.size());
         line.text.push_back(paragraph[i]);
     }
+    line.source.push_back(offset + paragraph.size());
     return line;
 }
 
@@ -63,6 +70,8 @@ TextLine SliceLine(const TextLine& from, size_t begin, size_t end)
     for (size_t p : from.prefixed)
         if (p >= begin && p < end)
             line.prefixed.push_back(p - begin);
+    line.source.assign(from.source.begin() + static_cast<std::ptrdiff_t>(begin),
+                       from.source.begin() + static_cast<std::ptrdiff_t>(end) + 1);
     return line;
 }
 
@@ -118,53 +127,78 @@ void BreakWords(const TextLine& paragraph, const TextLayoutOptions& options, con
     } while (start < text.size());
 }
 
-// The line as text[0, keep) + "..." + text[tail, end).
-TextLine Ellipsized(const TextLine& line, size_t keep, size_t tail)
+// The line with an ellipsis in place of each of `cuts` (ranges of its
+// characters, in order).
+TextLine Elided(const TextLine& line, std::initializer_list<CharRange> cuts)
 {
     TextLine out;
-    out.text = line.text.substr(0, keep);
-    out.text += kEllipsis;
-    out.text += line.text.substr(tail);
-    for (size_t p : line.prefixed) {
-        if (p < keep)
-            out.prefixed.push_back(p);
-        else if (p >= tail)
-            out.prefixed.push_back(p - tail + keep + kEllipsis.size());
+    auto prefixed = line.prefixed.begin();
+    auto keep = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            while (prefixed != line.prefixed.end() && *prefixed < i)
+                ++prefixed;
+            if (prefixed != line.prefixed.end() && *prefixed == i)
+                out.prefixed.push_back(out.text.size());
+            out.text.push_back(line.text[i]);
+        }
+    };
+    size_t at = 0;
+    for (const CharRange& cut : cuts) {
+        keep(at, cut.begin);
+        out.text += kEllipsis;
+        out.elided.push_back(CharRange{line.source[cut.begin], line.source[cut.end]});
+        at = cut.end;
     }
+    keep(at, line.text.size());
     return out;
 }
 
-// The longest head kept before "..." + text[tail, end) that fits; widths
-// grow with the head, so a binary search finds it.
-TextLine FitEllipsis(const TextLine& line, size_t headLimit, size_t tail, const TextLayoutOptions& options,
-                     const AdvanceFunction& advance)
+// The largest n in [0, most] for which `fits` holds, which holds for every
+// smaller n once it holds for one; npos when it holds for none.
+size_t LargestFitting(size_t most, const std::function<bool(size_t)>& fits)
 {
+    if (!fits(0))
+        return std::u32string::npos;
     size_t low = 0;
-    size_t high = headLimit;
+    size_t high = most;
     while (low < high) {
-        size_t mid = (low + high + 1) / 2;
-        if (MeasureLine(Ellipsized(line, mid, tail).text, options.tabWidth, advance) <= options.width)
+        const size_t mid = (low + high + 1) / 2;
+        if (fits(mid))
             low = mid;
         else
             high = mid - 1;
     }
-    return Ellipsized(line, low, tail);
+    return low;
 }
 
 TextLine ApplyEllipsis(const TextLine& line, const TextLayoutOptions& options, const AdvanceFunction& advance)
 {
+    const size_t length = line.text.size();
+    const size_t least = kEllipsis.size();
+    auto fits = [&](std::initializer_list<CharRange> cuts) {
+        return MeasureLine(Elided(line, cuts).text, options.tabWidth, advance) <= options.width;
+    };
     if (options.format & DT_PATH_ELLIPSIS) {
-        size_t separator = line.text.find_last_of(U"\\/");
-        if (separator != std::u32string::npos && separator > 0) {
-            TextLine fitted = FitEllipsis(line, separator, separator, options, advance);
-            if (MeasureLine(fitted.text, options.tabWidth, advance) <= options.width)
-                return fitted;
-            // Not even the last part fits: shorten it at its end as well.
-            TextLine tailOnly = Ellipsized(line, 0, separator);
-            return FitEllipsis(tailOnly, tailOnly.text.size(), tailOnly.text.size(), options, advance);
+        const size_t separator = line.text.find_last_of(U"\\/");
+        if (separator != std::u32string::npos && separator >= least) {
+            // "/ho.../name": the folders give way, the last part stays whole.
+            const size_t head = LargestFitting(separator - least, [&](size_t n) { return fits({{n, separator}}); });
+            if (head != std::u32string::npos)
+                return Elided(line, {{head, separator}});
+            // ".../na...": not even the last part fits; it gives way at its end.
+            if (length - separator >= least) {
+                const size_t kept = LargestFitting(length - separator - least, [&](size_t n) {
+                    return fits({{0, separator}, {separator + n, length}});
+                });
+                if (kept != std::u32string::npos)
+                    return Elided(line, {{0, separator}, {separator + kept, length}});
+            }
         }
     }
-    return FitEllipsis(line, line.text.size(), line.text.size(), options, advance);
+    if (length < least)
+        return line;
+    const size_t head = LargestFitting(length - least, [&](size_t n) { return fits({{n, length}}); });
+    return Elided(line, {{head == std::u32string::npos ? 0 : head, length}});
 }
 
 } // namespace
@@ -210,7 +244,8 @@ std::vector<TextLine> LayoutText(std::u32string_view text, const TextLayoutOptio
 
     std::vector<TextLine> lines;
     for (std::u32string_view paragraph : paragraphs) {
-        TextLine stripped = StripPrefixes(paragraph, (format & DT_NOPREFIX) != 0);
+        const auto offset = static_cast<size_t>(paragraph.data() - text.data());
+        TextLine stripped = StripPrefixes(paragraph, offset, (format & DT_NOPREFIX) != 0);
         if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE))
             BreakWords(stripped, options, advance, &lines);
         else
@@ -219,7 +254,10 @@ std::vector<TextLine> LayoutText(std::u32string_view text, const TextLayoutOptio
     const bool ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
     for (TextLine& line : lines) {
         line.width = MeasureLine(line.text, options.tabWidth, advance);
-        if (ellipsis && line.width > options.width) {
+        // Spaces that end a line show nothing: they never call for an ellipsis.
+        if (ellipsis && line.width > options.width &&
+            MeasureLine(std::u32string_view(line.text).substr(0, line.text.find_last_not_of(U" \t") + 1),
+                        options.tabWidth, advance) > options.width) {
             line = ApplyEllipsis(line, options, advance);
             line.width = MeasureLine(line.text, options.tabWidth, advance);
         }
@@ -481,7 +519,9 @@ BOOL TextOutDecoded(HDC handle, int x, int y, UINT options, const RECT* rect, co
     return TRUE;
 }
 
-int DrawTextDecoded(HDC handle, const std::u32string& text, LPRECT rect, UINT format)
+// `elided`, when given, receives the characters that ellipses stand for.
+int DrawTextDecoded(HDC handle, const std::u32string& text, LPRECT rect, UINT format,
+                    std::vector<CharRange>* elided = nullptr)
 {
     if (!rect) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -505,6 +545,9 @@ int DrawTextDecoded(HDC handle, const std::u32string& text, LPRECT rect, UINT fo
     options.tabWidth = (format & DT_EXPANDTABS) ? std::max<LONG>(1, tabChars) * m.aveCharWidth : 0;
     AdvanceFunction advance = AdvanceOf(font);
     std::vector<TextLine> lines = LayoutText(text, options, advance);
+    if (elided)
+        for (const TextLine& line : lines)
+            elided->insert(elided->end(), line.elided.begin(), line.elided.end());
 
     const LONG lineHeight = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
     const LONG textHeight = lineHeight * static_cast<LONG>(lines.size());
@@ -629,6 +672,53 @@ template <typename Metrics> void FillMetrics(const TextTarget& target, Metrics* 
     out->tmCharSet = target.logFont.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : target.logFont.lfCharSet;
 }
 
+// DT_MODIFYSTRING: the caller's text takes the shortened form drawn, each
+// elided run of characters (whose code units `units` counts) replaced by
+// "...". An ellipsis never stands for fewer characters than it has, so the
+// text only shrinks; it is ended anew when it did, or when it was ended.
+template <typename Char>
+void ElideInPlace(Char* text, size_t length, bool terminated, const std::vector<int>& units,
+                  const std::vector<CharRange>& elided)
+{
+    if (elided.empty())
+        return;
+    std::vector<size_t> at(units.size() + 1, 0);
+    for (size_t i = 0; i < units.size(); ++i)
+        at[i + 1] = at[i] + static_cast<size_t>(units[i]);
+    std::basic_string<Char> shown;
+    size_t from = 0;
+    for (const CharRange& range : elided) {
+        shown.append(text + at[from], text + at[range.begin]);
+        for (char32_t c : kEllipsis)
+            shown.push_back(static_cast<Char>(c));
+        from = range.end;
+    }
+    shown.append(text + at[from], text + length);
+    std::copy(shown.begin(), shown.end(), text);
+    if (terminated || shown.size() < length)
+        text[shown.size()] = Char{};
+}
+
+std::u32string Decoded(std::string_view text, std::vector<int>* units) { return win::DecodeUtf8(text, units); }
+std::u32string Decoded(std::u16string_view text, std::vector<int>* units) { return win::DecodeUtf16(text, units); }
+
+// DrawTextA and DrawTextW; `terminated` when the caller's text ends with a
+// nul rather than a count.
+template <typename Char>
+int DrawTextOf(HDC dc, const Char* text, std::basic_string_view<Char> given, bool terminated, LPRECT rect,
+               UINT format)
+{
+    std::vector<int> units;
+    const std::u32string decoded = Decoded(given, &units);
+    if (!(format & DT_MODIFYSTRING) || !text)
+        return DrawTextDecoded(dc, decoded, rect, format);
+    std::vector<CharRange> elided;
+    const int height = DrawTextDecoded(dc, decoded, rect, format, &elided);
+    // The system's DT_MODIFYSTRING writes through the text it was given.
+    ElideInPlace(const_cast<Char*>(text), given.size(), terminated, units, elided);
+    return height;
+}
+
 } // namespace
 
 } // namespace win::gdi
@@ -681,8 +771,7 @@ int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::u32string decoded = text ? win::DecodeUtf8(NarrowText(text, count)) : std::u32string();
-    return DrawTextDecoded(dc, decoded, rect, format);
+    return DrawTextOf(dc, text, text ? NarrowText(text, count) : std::string_view(), count < 0, rect, format);
 }
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
@@ -691,8 +780,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::u32string decoded = text ? win::DecodeUtf16(WideText(text, count)) : std::u32string();
-    return DrawTextDecoded(dc, decoded, rect, format);
+    return DrawTextOf(dc, text, text ? WideText(text, count) : std::u16string_view(), count < 0, rect, format);
 }
 
 BOOL GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size)

@@ -191,7 +191,10 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx);
 // A negative count means a nul-terminated text. Returns the text height
 // (with DT_VCENTER or DT_BOTTOM the offset from rect->top to the bottom of
-// the text); 0 on failure.
+// the text); 0 on failure. The ellipsis flags shorten each line too wide
+// for the rectangle (with DT_WORDBREAK, a word longer than a line); with
+// DT_MODIFYSTRING the text given is written over with what is drawn, which
+// is never longer: it is nul-ended when it was, or when it shrank.
 int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Gdi/Private/TextEngine.h"
 #include "Platform/Win/User/User.h"
@@ -493,6 +494,13 @@ std::vector<std::u32string> LinesOf(const std::vector<TextLine>& lines)
     return texts;
 }
 
+// A line's width without the spaces and tabs that end it.
+LONG VisibleWidth(const TextLine& line, LONG tabWidth = 0)
+{
+    const std::u32string_view text = line.text;
+    return win::gdi::CharacterOffsets(text.substr(0, text.find_last_not_of(U" \t") + 1), tabWidth, &TenEach).back();
+}
+
 TEST(GdiTextLayout, BreaksPrefixesAndEllipses)
 {
     struct Case {
@@ -518,6 +526,12 @@ TEST(GdiTextLayout, BreaksPrefixesAndEllipses)
         {"fitting text keeps", U"abc", DT_SINGLELINE | DT_END_ELLIPSIS, 30, {U"abc"}},
         {"path ellipsis", U"/home/user/file.txt", DT_SINGLELINE | DT_PATH_ELLIPSIS, 150, {U"/ho.../file.txt"}},
         {"path without folder", U"abcdefghij", DT_SINGLELINE | DT_PATH_ELLIPSIS, 60, {U"abc..."}},
+        {"path wider than its line", U"Save /home/user/file.txt now", DT_WORDBREAK | DT_PATH_ELLIPSIS, 150,
+         {U"Save", U"/ho.../file.txt", U"now"}},
+        {"last part wider than the line", U"/home/user/longname.txt", DT_SINGLELINE | DT_PATH_ELLIPSIS, 100,
+         {U".../lon..."}},
+        {"too short to shorten", U"ab", DT_SINGLELINE | DT_END_ELLIPSIS, 10, {U"ab"}},
+        {"ending spaces ask for no ellipsis", U"aaa bbb ", DT_WORDBREAK | DT_END_ELLIPSIS, 70, {U"aaa bbb "}},
         {"empty", U"", 0, 100, {U""}},
     };
     for (const Case& c : cases) {
@@ -528,8 +542,15 @@ TEST(GdiTextLayout, BreaksPrefixesAndEllipses)
         EXPECT_EQ(LinesOf(lines), c.lines) << c.name;
         const bool ellipsis = (c.format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
         for (const TextLine& line : lines)
-            EXPECT_TRUE(!ellipsis || line.width <= c.width) << c.name;
+            EXPECT_TRUE(!ellipsis || VisibleWidth(line) <= c.width || line.text.size() < 3) << c.name;
     }
+    // What an ellipsis stands for, in the text given ('&' prefixes counted).
+    TextLayoutOptions wrapped;
+    wrapped.format = DT_WORDBREAK | DT_PATH_ELLIPSIS;
+    wrapped.width = 150;
+    std::vector<TextLine> elided = LayoutText(U"Open &the /home/user/file.txt", wrapped, &TenEach);
+    ASSERT_EQ(LinesOf(elided), (std::vector<std::u32string>{U"Open the", U"/ho.../file.txt"}));
+    EXPECT_EQ(elided[1].elided, (std::vector<win::gdi::CharRange>{{13, 20}}));
     TextLayoutOptions plain;
     plain.width = 100;
     std::vector<TextLine> prefixed = LayoutText(U"Save &As", plain, &TenEach);
@@ -559,12 +580,17 @@ TEST(GdiTextLayout, ArbitraryTextAndFlagsKeepTheirPromises)
         options.width = static_cast<LONG>(next(120)) - 10;
         options.tabWidth = (options.format & DT_EXPANDTABS) ? 40 : 0;
         const bool ellipsis = (options.format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
+        size_t shown = 0;
         for (const TextLine& line : LayoutText(text, options, &TenEach)) {
+            shown += line.text.size();
             EXPECT_EQ(line.width, win::gdi::CharacterOffsets(line.text, options.tabWidth, &TenEach).back());
-            EXPECT_TRUE(!ellipsis || line.width <= std::max<LONG>(options.width, 30)) << round;
+            EXPECT_TRUE(!ellipsis || VisibleWidth(line, options.tabWidth) <= std::max<LONG>(options.width, 30) ||
+                        line.text.size() < 3)
+                << round;
             for (size_t p : line.prefixed)
                 EXPECT_LT(p, line.text.size()) << round;
         }
+        EXPECT_LE(shown, text.size()) << "an ellipsis never lengthens the text" << round;
     }
 }
 
@@ -642,6 +668,48 @@ TEST(GdiTextDrawText, EllipsisFitsAndClippingCuts)
     RECT measure = box;
     DrawTextA(ellipsis->Dc(), text, -1, &measure, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
     EXPECT_LE(measure.right, 90);
+}
+
+TEST(GdiTextDrawText, ModifyStringWritesWhatIsDrawnOverTheText)
+{
+    auto canvas = ArialCanvas();
+    HDC dc = canvas->Dc();
+    const LONG width = ExtentOf(dc, "/home/user/file.txt").cx;
+    const std::string path = "/home/user/videos/holiday/file.txt";
+    struct Case {
+        const char* name;
+        std::string text;
+        UINT format;
+        bool counted;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"a path in a sentence", "Open " + path + " now?", DT_WORDBREAK | DT_PATH_ELLIPSIS, false, true},
+        {"a counted text", "Open " + path + " now?", DT_WORDBREAK | DT_PATH_ELLIPSIS, true, true},
+        {"a single line", path, DT_SINGLELINE | DT_PATH_ELLIPSIS, false, true},
+        {"a text that fits", "Open now?", DT_WORDBREAK | DT_PATH_ELLIPSIS, false, false},
+        {"no ellipsis asked for", path, DT_WORDBREAK, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A counted text is followed by what is not its own.
+        std::string buffer = c.text + (c.counted ? "XXXX" : "");
+        RECT r{0, 0, width, 0};
+        DrawTextA(dc, buffer.data(), c.counted ? static_cast<int>(c.text.size()) : -1, &r,
+                  c.format | DT_CALCRECT | DT_MODIFYSTRING);
+        const std::string shown = buffer.c_str();
+        EXPECT_EQ(shown != c.text, c.shortened) << shown;
+        if (!c.shortened)
+            continue;
+        EXPECT_NE(shown.find("/file.txt"), std::string::npos) << shown;
+        RECT drawn{0, 0, width, 0};
+        DrawTextA(dc, shown.c_str(), -1, &drawn, (c.format & ~DT_PATH_ELLIPSIS) | DT_CALCRECT);
+        EXPECT_LE(drawn.right, width) << shown;
+        std::u16string wide = win::Utf8ToUtf16(c.text);
+        RECT w{0, 0, width, 0};
+        DrawTextW(dc, wide.data(), -1, &w, c.format | DT_CALCRECT | DT_MODIFYSTRING);
+        EXPECT_EQ(win::Utf16ToUtf8(wide.c_str()), shown) << "the wide text the same";
+    }
 }
 
 TEST(GdiTextDrawText, PrefixUnderlinesTheMarkedCharacter)

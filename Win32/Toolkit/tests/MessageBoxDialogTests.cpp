@@ -213,6 +213,8 @@ struct Measured {
     RECT text;
     RECT ok;
     int textNeeds; // the height the text needs in the static, as the static draws
+    std::string shown;
+    bool fits; // every word and the wrapped lines inside the static
 };
 
 class MessageBoxSize : public MessageBox {
@@ -232,7 +234,8 @@ protected:
             ::SelectObject(dc, old);
             ::ReleaseDC(stat, dc);
             m.textNeeds = need.bottom - need.top;
-            EXPECT_EQ(TextOf(d, kText), text.substr(0, 4095));
+            m.shown = TextOf(d, kText);
+            m.fits = TextFitsItsWindow(stat);
         });
         return m;
     }
@@ -264,6 +267,8 @@ TEST_F(MessageBoxSize, ALongTextGrowsTheBoxByItsOverflowAndSixAndCentresIt)
         const Measured m = Measure(text);
         const LONG grow = m.textNeeds - Height(fits.text) + 6;
         ASSERT_GT(grow, 6) << text;
+        EXPECT_EQ(m.shown, text);
+        EXPECT_TRUE(m.fits);
         EXPECT_EQ(Height(m.window), Height(fits.window) + grow) << text;
         EXPECT_EQ(Height(m.text), Height(fits.text) + grow);
         EXPECT_EQ(m.ok.top, fits.ok.top + grow);
@@ -280,23 +285,37 @@ TEST_F(MessageBoxSize, BadTextsShowWithoutHarm)
     struct Case {
         std::string text;
         bool grows;
+        bool shortened;
     };
     const Case cases[] = {
-        {"", false},
-        {std::string(300, 'W'), false}, // one word longer than the box stays one line
-        {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac", false},
-        {"Save & quit && go", false},
-        {Lines(30, "ab"), true},
-        {Lines(2000, "Thousands of lines"), true},
+        {"", false, false},
+        {std::string(300, 'W'), false, true}, // one word longer than the box, shortened to one line
+        {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac", false, false},
+        {"Save & quit && go", false, false},
+        {Lines(30, "ab"), true, false},
+        {Lines(2000, "Thousands of lines"), true, false},
     };
     for (const Case& c : cases) {
         const Measured m = Measure(c.text);
+        EXPECT_EQ(m.shown != c.text.substr(0, 4095), c.shortened) << c.text.substr(0, 40);
         EXPECT_EQ(Height(m.window) > Height(fits.window), c.grows) << c.text.substr(0, 40);
         EXPECT_LE(Height(m.window), work.bottom - work.top) << "no taller than the work area";
         if (c.grows) {
             EXPECT_GE(m.window.top, work.top);
             EXPECT_LE(m.window.bottom, work.bottom) << "the buttons stay on screen";
         }
+    }
+}
+
+TEST_F(MessageBoxSize, ALongPathGivesWayInItsFoldersAndTheFileNameStaysWhole)
+{
+    const std::string name = "Kestrelon-final-cut.sbd";
+    const std::string path = LongPath("/home/ann", name);
+    for (const std::string& text : {"The file " + path + " could not be opened.", path}) {
+        const Measured m = Measure(text);
+        EXPECT_TRUE(m.fits) << m.shown;
+        EXPECT_NE(m.shown.find("/" + name), std::string::npos) << m.shown;
+        EXPECT_NE(m.shown.find("..."), std::string::npos) << m.shown;
     }
 }
 

@@ -219,6 +219,19 @@ protected:
         ClearLog();
         return combo;
     }
+    // A drop-down list of 30 items, open: its list shows a scroll bar.
+    HWND MakeOpenLongCombo()
+    {
+        HWND combo = MakeCombo(CBS_DROPDOWNLIST);
+        for (int i = 4; i < 30; ++i)
+            Add(combo, CB_ADDSTRING, ("item " + std::to_string(i)).c_str());
+        ClickAt(CentreOf(combo));
+        PumpUntilIdle();
+        EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_TRUE(GetWindowLongA(DroppedList(combo), GWL_STYLE) & WS_VSCROLL);
+        return combo;
+    }
+    static void Wheel(HWND over, int delta) { win::user::InjectMouseWheel(CentreOf(over), delta); }
 };
 
 TEST_F(Combo, ListMessagesWorkInTheirComboForm)
@@ -299,6 +312,102 @@ TEST_F(Combo, AChoiceByKeysIsReportedOnce)
     PumpUntilIdle();
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 3);
     EXPECT_EQ(Notifications(), (std::vector<WORD>{CBN_SELCHANGE})) << "a closed list changes at once";
+}
+
+TEST_F(Combo, TheWheelOverAClosedComboStepsThroughItsItemsAndReportsEachTurn)
+{
+    struct Case {
+        const char* name;
+        DWORD kind;
+        int start;
+        std::vector<int> turns;
+        int selected;
+        int changes;
+    };
+    const Case cases[] = {
+        {"a notch toward the user", CBS_DROPDOWNLIST, 0, {-WHEEL_DELTA}, 1, 1},
+        {"a notch away", CBS_DROPDOWNLIST, 2, {WHEEL_DELTA}, 1, 1},
+        {"two notches in one turn", CBS_DROPDOWNLIST, 0, {-2 * WHEEL_DELTA}, 2, 1},
+        {"half notches add up", CBS_DROPDOWNLIST, 0, {-WHEEL_DELTA / 2, -WHEEL_DELTA / 2}, 1, 1},
+        {"the first item stops it", CBS_DROPDOWNLIST, 0, {WHEEL_DELTA}, 0, 0},
+        {"the last item stops it", CBS_DROPDOWNLIST, 2, {-5 * WHEEL_DELTA}, 3, 1},
+        {"the edit of a drop-down combo", CBS_DROPDOWN, 0, {-WHEEL_DELTA, -WHEEL_DELTA}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND combo = MakeCombo(c.kind);
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(c.start), 0);
+        ClearLog();
+        for (int delta : c.turns)
+            Wheel(combo, delta);
+        PumpUntilIdle();
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected);
+        EXPECT_EQ(WindowText(combo), TextOf(combo, CB_GETLBTEXT, c.selected));
+        EXPECT_EQ(Notifications(), std::vector<WORD>(static_cast<size_t>(c.changes), CBN_SELCHANGE));
+        EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        DestroyWindow(combo);
+    }
+}
+
+TEST_F(Combo, TheWheelScrollsTheOpenListAndChoosesNothing)
+{
+    HWND combo = MakeOpenLongCombo();
+    HWND list = DroppedList(combo);
+    Wheel(list, -WHEEL_DELTA);
+    PumpUntilIdle();
+    EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    Key(VK_ESCAPE);
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(Notifications(), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
+}
+
+TEST_F(Combo, TheOpenListsScrollBarScrollsItAndLeavesItOpen)
+{
+    enum class Part { DownArrow, Thumb, ShaftBelowThumb };
+    struct Case {
+        const char* name;
+        Part part;
+        LONG drag; // pixels down while held
+    };
+    const Case cases[] = {
+        {"down arrow", Part::DownArrow, 0},
+        {"thumb dragged", Part::Thumb, 40},
+        {"shaft below the thumb", Part::ShaftBelowThumb, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND combo = MakeOpenLongCombo();
+        HWND list = DroppedList(combo);
+        RECT r{};
+        GetWindowRect(list, &r);
+        const LONG bar = GetSystemMetrics(SM_CXVSCROLL);
+        const LONG border = GetSystemMetrics(SM_CXBORDER);
+        POINT at{r.right - border - bar / 2, 0};
+        switch (c.part) {
+        case Part::DownArrow: at.y = r.bottom - border - bar / 2; break;
+        case Part::Thumb: at.y = r.top + border + bar + 3; break;
+        case Part::ShaftBelowThumb: at.y = r.bottom - border - bar - 3; break;
+        }
+        InjectMouseMove(at);
+        InjectMouseButton(MouseButton::Left, true, at);
+        const POINT to{at.x, at.y + c.drag};
+        InjectMouseMove(to);
+        InjectMouseButton(MouseButton::Left, false, to);
+        PumpUntilIdle();
+        EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_TRUE(IsWindowVisible(list));
+        const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+        EXPECT_GT(top, 0);
+        EXPECT_EQ(Notifications(), (std::vector<WORD>{CBN_DROPDOWN}));
+        // The list still answers the pointer: a click chooses an item.
+        ClickAt(ItemCentre(list, top + 1));
+        PumpUntilIdle();
+        EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), top + 1);
+        DestroyWindow(combo);
+    }
 }
 
 TEST_F(Combo, AnOutsideClickOrEscClosesWithoutAChoice)

@@ -103,6 +103,32 @@ TEST_F(MessageBoxes, AnOwnerlessBoxIsCentredOnTheScreenAndCaptionedError)
     EXPECT_LE(std::abs((place.left + place.right) / 2 - screenWidth / 2), 1);
 }
 
+TEST_F(MessageBoxes, ALongPathGivesWayInItsFoldersAndTheFileNameStaysWhole)
+{
+    const std::string name = "Kestrelon-storyboard-final.sbd";
+    const std::string path = LongPath("/home/ann", name);
+    const std::string texts[] = {
+        "The file " + path + " could not be opened.",
+        path,
+        "The storyboard " + path + " has changed. Save the changes?",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string shown;
+        RECT box{};
+        Answer answer{{VK_RETURN}, [&](HWND shownBox) {
+                          HWND stat = GetDlgItem(shownBox, 0xFFFF);
+                          shown = WindowText(stat);
+                          EXPECT_TRUE(TextFitsItsWindow(stat));
+                          GetWindowRect(shownBox, &box);
+                      }};
+        EXPECT_EQ(Answering(answer, [&] { return MessageBoxA(nullptr, text.c_str(), "Files", MB_OK); }), IDOK);
+        EXPECT_NE(shown.find("/" + name), std::string::npos) << shown;
+        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        EXPECT_LE(box.right - box.left, GetSystemMetrics(SM_CXSCREEN));
+    }
+}
+
 TEST_F(MessageBoxes, AnUnknownTypeShowsOk)
 {
     HWND owner = MakeTopLevel(RECT{100, 100, 500, 400}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);

@@ -100,11 +100,27 @@ LOGFONTW StockLogFont(int stockIndex);
 
 // The DrawText layout of a text: its lines after prefix handling, line
 // breaking and ellipsis, measured with `advance`.
+//
+// An ellipsis takes the place of at least as many characters as it has, so
+// a shortened text is never longer than the text given (DT_MODIFYSTRING
+// writes it over the caller's text); a line of fewer characters stays whole
+// and is clipped. A path gives way in its folders first, then at the end of
+// its last part; anything else at its end.
+struct CharRange {
+    size_t begin = 0;
+    size_t end = 0;
+    bool operator==(const CharRange&) const = default;
+};
 struct TextLine {
     std::u32string text;
     LONG width = 0;
     // Characters drawn with the mnemonic underline ('&' prefixes).
     std::vector<size_t> prefixed;
+    // Where each character starts in the text given (at its '&' when it has
+    // one), then where the line ends there; only until an ellipsis.
+    std::vector<size_t> source;
+    // The characters of the text given that an ellipsis stands for, in order.
+    std::vector<CharRange> elided;
 };
 struct TextLayoutOptions {
     UINT format = 0;

@@ -137,6 +137,46 @@ inline std::vector<Received> ReceivedOf(UINT message)
     return out;
 }
 
+// A path of about `length` characters, without spaces: folders of
+// holiday videos below `folder`, then `name`.
+inline std::string LongPath(std::string folder, const std::string& name, size_t length = 200)
+{
+    while (folder.size() + name.size() + 1 < length)
+        folder += "/Holiday-videos";
+    return folder + "/" + name;
+}
+
+// Whether a text window's text, drawn with its font and its words wrapped
+// as a static draws them, fits its client rectangle: no word wider than the
+// rectangle, and the wrapped lines no taller.
+inline ::testing::AssertionResult TextFitsItsWindow(HWND window)
+{
+    char text[4096] = {};
+    GetWindowTextA(window, text, sizeof text);
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0)));
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    const std::string all = text;
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = std::min(all.find_first_of(" \t\r\n", at), all.size());
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, all.data() + at, static_cast<int>(end - at), &extent);
+        if (extent.cx > client.right)
+            result = ::testing::AssertionFailure() << "\"" << all.substr(at, end - at) << "\" is " << extent.cx
+                                                   << " wide in " << client.right;
+        at = end + 1;
+    }
+    RECT needs = client;
+    DrawTextA(dc, text, -1, &needs, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    if (needs.bottom > client.bottom)
+        result = ::testing::AssertionFailure() << "the lines need " << needs.bottom << " in " << client.bottom;
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return result;
+}
+
 // Every test starts from an empty desktop and leaves one.
 class UserTest : public testing::Test {
 protected:

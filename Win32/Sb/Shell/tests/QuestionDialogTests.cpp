@@ -1,3 +1,7 @@
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
 #include "Win32/Toolkit/KeepSceneDlg.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
@@ -128,6 +132,43 @@ TEST_F(QuestionDialogTest, EachQuestionShowsInTheSkinAndIsKeptAsAPicture)
         SCOPED_TRACE(each.name);
         ExpectKeptAsPicture(std::string(KESTRELON_TESTS_OUTPUT) + "/shell-" + each.name + ".png", each.show);
     }
+}
+
+// The question asked when the program closes over a changed storyboard.
+class CloseQuestionTest : public AppTest {};
+
+TEST_F(CloseQuestionTest, ALongStoryboardPathGivesWayInItsFoldersAndItsNameStaysWhole)
+{
+    CSBWindow* frame = StartMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSBDoc* document = frame->GetSBDocument();
+    ASSERT_NE(document, nullptr);
+    const std::string name = "Our-trip-to-the-sea.sbd";
+    document->SetStoryboardPath(user_test::LongPath(Documents() + "Storyboards", name).c_str());
+    Storyboard& board = *document->GetStoryboard();
+    ASSERT_EQ(board.SetItem(new Scene(RGB(200, 40, 40)), 0), 0);
+    board.SetModified(TRUE);
+
+    bool skinned = false;
+    bool fits = false;
+    std::string shown;
+    RunWith({[&] {
+                 HWND box = GetActiveWindow();
+                 skinned = dynamic_cast<KLMsgBoxDialog*>(CWnd::FromHandlePermanent(box)) != nullptr;
+                 HWND text = GetDlgItem(box, KLMsgBoxDialog::kTextStatic);
+                 char buffer[1024] = {};
+                 GetWindowTextA(text, buffer, sizeof buffer);
+                 shown = buffer;
+                 fits = user_test::TextFitsItsWindow(text);
+             },
+             [] { PressKey(VK_ESCAPE); }},
+            [&] { frame->SendMessage(WM_CLOSE, 0, 0); });
+    EXPECT_TRUE(skinned);
+    EXPECT_TRUE(fits) << shown;
+    EXPECT_EQ(shown.rfind("The storyboard /", 0), 0u) << shown;
+    EXPECT_NE(shown.find("...", 0), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/" + name + " has changed. Save the changes?"), std::string::npos) << shown;
+    EXPECT_TRUE(IsWindow(frame->m_hWnd)) << "Escape cancels the close";
 }
 
 } // namespace
