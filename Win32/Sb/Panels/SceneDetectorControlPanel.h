@@ -34,11 +34,11 @@ public:
 
     static constexpr std::array<ButtonTableRow, 6> kRows = {{
         {kDetect, -1, 1, 13, 80, 209, 20, 0, 1125, 1124, 1126, 1127, static_cast<INT>(kManualLabel)},
-        {kPrevious, -1, 1, 13, 5, 22, 33, 1, 359, 360, 361, 362, 0},
-        {kPlay, -1, 2, 46, 5, 22, 33, 0, 331, 332, 333, 334, 0},
-        {kPause, -1, 2, 116, 5, 22, 33, 0, 335, 336, 337, 338, 0},
-        {kStop, -1, 1, 149, 5, 22, 33, 0, 967, 968, 969, 970, 0},
-        {kNext, -1, 1, 182, 5, 22, 33, 1, 355, 356, 357, 358, 0},
+        {kPrevious, -1, 1, 13, 5, 22, kTransportFaceHeight, 1, 359, 360, 361, 362, 0},
+        {kPlay, -1, 2, 46, 5, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},
+        {kPause, -1, 2, 116, 5, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0},
+        {kStop, -1, 1, 149, 5, 22, kTransportFaceHeight, 0, 967, 968, 969, 970, 0},
+        {kNext, -1, 1, 182, 5, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0},
     }};
 
     CSceneDetectorControlPanel(LPCSTR clipPath, LONGLONG in, LONGLONG out, LONGLONG frame);
