@@ -1,5 +1,7 @@
 #include "Resources/SkinArt/PreviewPanelArt.h"
 
+#include <algorithm>
+
 #include "Resources/SkinArt/Looks.h"
 
 namespace skinart {
@@ -8,19 +10,24 @@ namespace {
 // Where the small sizes show their picture, and the band of the title.
 constexpr Rect kPictureWell{21, 21, 341, 261};
 constexpr Rect kTitleBand{6, 1, 296, 20};
+// The editing screen lays the panel out 8 pixels past the view's right
+// edge, and the view reaches the frame's 4-pixel border past the screen's:
+// the panel's last 12 columns never show, so its frame is drawn left of
+// them and they only carry on the face.
+constexpr int kHiddenRight = 12;
 
-void PaintFace(Canvas& canvas)
+void PaintFace(Canvas& canvas, int hiddenRight)
 {
     const int width = canvas.Width(), height = canvas.Height();
     VerticalGradient(canvas, {0, 0, width, height}, palette::kButtonLight, palette::kPanelBack);
-    BevelLines(canvas, {0, 0, width, height}, palette::kGroupLine, palette::kWindowLine);
+    BevelLines(canvas, {0, 0, width - hiddenRight, height}, palette::kGroupLine, palette::kWindowLine);
 }
 
 } // namespace
 
 void PaintPreviewSkin(Canvas& canvas, const SkinRow&, int)
 {
-    PaintFace(canvas);
+    PaintFace(canvas, kHiddenRight);
     FillRect(canvas, kTitleBand, palette::kActiveCaption);
     BevelLines(canvas, kTitleBand.Inset(-1, -1), palette::kWindowLine, palette::kButtonLight);
     FillRect(canvas, kPictureWell, palette::kPictureBack);
@@ -30,26 +37,29 @@ void PaintPreviewSkin(Canvas& canvas, const SkinRow&, int)
 void PaintPreviewFrame(Canvas& canvas, const SkinRow& row, int)
 {
     // Cells in the frame painter's order; the top ones carry the title band.
-    // Flat elsewhere, so that the edges tile without seams.
+    // Flat elsewhere, so that the edges tile without seams. The right-hand
+    // cells draw their edge left of the columns that never show.
     const int cell = row.width / row.cells;
+    const int hidden = std::min(kHiddenRight, cell - 4);
     constexpr bool kTop[8] = {true, true, false, true, false, false, false, false};
     constexpr bool kLeft[8] = {true, false, true, false, true, false, false, false};
     constexpr bool kRight[8] = {false, false, false, true, false, true, false, true};
     constexpr bool kBottom[8] = {false, false, false, false, true, false, true, true};
     for (int c = 0; c < row.cells; ++c) {
         const int x0 = c * cell, x1 = x0 + cell;
+        const int right = kRight[c] ? x1 - hidden : x1;
         FillRect(canvas, {x0, 0, x1, row.height}, palette::kPanelBack);
         if (kTop[c]) {
-            FillRect(canvas, {kLeft[c] ? x0 + 2 : x0, 2, kRight[c] ? x1 - 2 : x1, row.height - 2},
+            FillRect(canvas, {kLeft[c] ? x0 + 2 : x0, 2, kRight[c] ? right - 2 : x1, row.height - 2},
                      palette::kActiveCaption);
-            FillRect(canvas, {x0, 0, x1, 1}, palette::kGroupLine);
+            FillRect(canvas, {x0, 0, right, 1}, palette::kGroupLine);
         }
         if (kBottom[c])
-            FillRect(canvas, {x0, row.height - 1, x1, row.height}, palette::kWindowLine);
+            FillRect(canvas, {x0, row.height - 1, right, row.height}, palette::kWindowLine);
         if (kLeft[c])
             FillRect(canvas, {x0, 0, x0 + 1, row.height}, palette::kGroupLine);
         if (kRight[c])
-            FillRect(canvas, {x1 - 1, 0, x1, row.height}, palette::kWindowLine);
+            FillRect(canvas, {right - 1, 0, right, row.height}, palette::kWindowLine);
     }
 }
 
@@ -58,6 +68,6 @@ void PaintPreviewFill(Canvas& canvas, const SkinRow&, int)
     FillRect(canvas, {0, 0, canvas.Width(), canvas.Height()}, palette::kPanelBack);
 }
 
-void PaintMenuButtonBack(Canvas& canvas, const SkinRow&, int) { PaintFace(canvas); }
+void PaintMenuButtonBack(Canvas& canvas, const SkinRow&, int) { PaintFace(canvas, 0); }
 
 } // namespace skinart

@@ -98,9 +98,8 @@ class View:
         self.preview_left = width - (self.video[0] + PREVIEW_RIGHT_INSET)
         space = self.preview_left - MODE_COLUMN
         self.library_width = NARROW_LIBRARY
-        for _ in range(2):
-            if self.library_width + LIBRARY_STEP < space:
-                self.library_width += LIBRARY_STEP
+        while self.library_width + LIBRARY_STEP < space:
+            self.library_width += LIBRARY_STEP
 
     # Regions: (left, top, right, bottom), right and bottom excluded.
     def mode_bar(self):

@@ -267,6 +267,8 @@ bool XServer::Grab(XId window, std::vector<uint32_t>* pixels, int* width, int* h
     return true;
 }
 
+XId XServer::Root() { return DefaultRootWindow(m_x->display); }
+
 void XServer::Move(XId window, int x, int y)
 {
     XMoveWindow(m_x->display, window, x, y);
@@ -314,6 +316,16 @@ void XServer::SetWindowState(XId window, const std::vector<std::string>& states)
     XChangeProperty(m_x->display, window, XInternAtom(m_x->display, "_NET_WM_STATE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     XSync(m_x->display, False);
+}
+
+std::vector<long> XServer::WorkArea()
+{
+    const std::vector<unsigned long> values =
+        Longs(m_x->display, DefaultRootWindow(m_x->display), XInternAtom(m_x->display, "_NET_WORKAREA", False),
+              XA_CARDINAL);
+    if (values.size() < 4)
+        return {};
+    return std::vector<long>(values.begin(), values.begin() + 4);
 }
 
 bool XServer::PointerAt(long* x, long* y)

@@ -55,6 +55,8 @@ public:
     // Every pixel of a window as the server holds it (0x00RRGGBB, rows top
     // down), read at once; false when the window cannot be read.
     bool Grab(XId window, std::vector<uint32_t>* pixels, int* width, int* height);
+    // The root window: grabbed, the whole screen as it shows.
+    XId Root();
     void Move(XId window, int x, int y);
     void Resize(XId window, int width, int height);
     void Focus(XId window);
@@ -65,6 +67,10 @@ public:
     // maximizes or minimizes a window ("_NET_WM_STATE_MAXIMIZED_VERT", ...).
     void SetWindowState(XId window, const std::vector<std::string>& states);
     bool PointerAt(long* x, long* y);
+    // The work area a window manager announces on the root window
+    // (_NET_WORKAREA of the first desktop: left, top, width, height); empty
+    // while none is announced.
+    std::vector<long> WorkArea();
     bool ClipboardOwned();
     // The window that owns the CLIPBOARD selection, 0 for none.
     XId ClipboardOwner();

@@ -13,6 +13,8 @@
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Preview/VideoPlayerParent.h"
 #include "Win32/Toolkit/FourButton.h"
+#include "Win32/Toolkit/FrameBitmap.h"
+#include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Utils/GfxTypes.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -281,11 +283,31 @@ void c_VideoPlayer::DrawSkin(CDC* dc)
         int width = 0, height = 0;
         m_SkinImage.GetSize(width, height);
         m_SkinImage.Draw(dc, CRect(0, 0, width, height), 0, 0);
+        if (width < client.right || height < client.bottom)
+            DrawGroundAround(dc, CRect(0, 0, width, height));
         return;
     }
     m_FrameA.DrawFrame(dc, &client);
     m_FrameA.DeflateByFrame(&client);
     m_FrameB.DrawFill(dc, &client);
+}
+
+// The layout gives the panel a few rows more than the small sizes' skin
+// has: they show the ground of the preview area around the panel, tiled as
+// the preview area tiles it, instead of whatever the surface held.
+void c_VideoPlayer::DrawGroundAround(CDC* dc, const CRect& skin)
+{
+    CWnd* parent = GetParent();
+    CFrameBitmap* ground = GetSkinFrameBitmap(kGroundBitmap);
+    if (!parent || !ground)
+        return;
+    CRect parentClient;
+    parent->GetClientRect(&parentClient);
+    parent->MapWindowPoints(this, &parentClient);
+    const int saved = dc->SaveDC();
+    dc->ExcludeClipRect(&skin);
+    ground->DrawFill(dc, &parentClient);
+    dc->RestoreDC(saved);
 }
 
 void c_VideoPlayer::PaintPanel(CDC* dc)

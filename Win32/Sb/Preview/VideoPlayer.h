@@ -30,6 +30,8 @@ public:
     static constexpr UINT kContextMenu = 173;
     static constexpr INT kMenuButtonId = 53383;
     static constexpr UINT kMenuButtonBackground = 893;
+    // The preview area's ground (the application's background skin).
+    static constexpr int kGroundBitmap = 396;
     static constexpr UINT kTitleFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX; // 0x824
     static constexpr int kMaxTitleBytes = 356;
     // The messages of the drag protocol and of the menu button.
@@ -84,6 +86,7 @@ private:
     BOOL IsPlayerFullScreen() const;
     void PaintPanel(CDC* dc);
     void DrawSkin(CDC* dc);
+    void DrawGroundAround(CDC* dc, const CRect& skin);
     // The rectangle an image is drawn in (moved down a pixel on repaints).
     CRect ImageRect(const CIplImage* image, int down) const;
     void PopupMenuAt(POINT screen);

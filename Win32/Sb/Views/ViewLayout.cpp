@@ -1,9 +1,12 @@
 #include "Win32/Sb/Views/ViewLayout.h"
 
+// The library grows by a column of its items while one more fits left of
+// the preview: 512 on a 1024-pixel screen, and on a wider one as far as the
+// preview, so that no unused column opens between the two.
 INT LibraryWidthForSpace(INT space)
 {
     INT width = ViewLayout::kNarrowLibrary;
-    for (int grown = 0; grown < 2 && width + ViewLayout::kLibraryStep < space; ++grown)
+    while (width + ViewLayout::kLibraryStep < space)
         width += ViewLayout::kLibraryStep;
     return width;
 }

@@ -8,7 +8,7 @@ TEST(ViewLayout, TheLibraryGrowsByStepsBelowTheSpace)
 {
     const struct {
         INT space, width;
-    } cases[] = {{700, 602}, {600, 512}, {512, 422}, {513, 512}, {100, 422}, {5000, 602}};
+    } cases[] = {{700, 692}, {600, 512}, {512, 422}, {513, 512}, {100, 422}, {1479, 1412}, {5000, 4922}};
     for (const auto& c : cases)
         EXPECT_EQ(LibraryWidthForSpace(c.space), c.width) << c.space;
 }
@@ -36,6 +36,11 @@ TEST(ViewLayout, RectanglesForEveryPreviewSize)
             EXPECT_EQ(l.StatusBar(), CRect(0, B - 23, R, B));
             EXPECT_EQ(l.previewLeft, R - (w - 8));
             EXPECT_EQ(l.Preview().right - R, 8) << "the preview area reaches 8 pixels past the right edge";
-            EXPECT_LE(l.libraryWidth, 602);
+            // Where the options offer the size, the library ends left of
+            // the preview, at most a step of its items short of it.
+            if (index <= DefaultPreviewSizeIndex(R)) {
+                EXPECT_GT(l.Preview().left, l.Library().right);
+                EXPECT_LE(l.Preview().left - l.Library().right, 90);
+            }
         }
 }
