@@ -184,9 +184,16 @@ LONGLONG CMediaTime::GetReferenceTime() const
     return TruncateToInt64(GetTotalMicroseconds() * 10.0 + 0.5);
 }
 
+// Truncated toward zero, except that a time within half a microsecond (the
+// finest time the program makes) of a whole count is that count: a frame
+// time made from a frame number (113 frames at 25 fps is 4.52 s, which
+// times 25 comes to 112.999... in floating point) reads back as its number.
 LONGLONG CMediaTime::ToCount(double rate) const
 {
-    return TruncateToInt64(GetSeconds() * rate);
+    const double count = GetSeconds() * rate;
+    const double whole = std::nearbyint(count);
+    const double slack = std::fabs(rate) * 0.5e-6 + std::fabs(count) * 1e-12;
+    return TruncateToInt64(std::fabs(count - whole) <= slack ? whole : count);
 }
 
 DWORD CMediaTime::GetField(int index) const

@@ -247,6 +247,23 @@ TEST_F(SceneTest, MediaPathsMakeTheMaterialOfTheirType)
     EXPECT_DOUBLE_EQ(picture.GetDuration().GetSeconds(), 5.0);
 }
 
+// Every in frame up to an hour reads back as set, at the common rates.
+TEST_F(SceneTest, AnInFrameReadsBackAsSetUpToAnHour)
+{
+    for (const double rate : {25.0, 29.97, 30.0, 15.0}) {
+        const int frames = static_cast<int>(3600 * rate);
+        Scene scene(Video("hour-" + std::to_string(static_cast<int>(rate * 100)) + ".avi", 64, 48, rate, frames + 1).c_str());
+        ASSERT_EQ(scene.GetMediaKind(), Scene::kMediaVideo);
+        int wrong = 0, first = -1;
+        for (int n = 0; n <= frames; ++n) {
+            scene.SetInFrame(n);
+            if (scene.GetInFrame() != n && wrong++ == 0)
+                first = n;
+        }
+        EXPECT_EQ(wrong, 0) << "in frames read back wrong at " << rate << " fps, the first " << first;
+    }
+}
+
 TEST_F(SceneTest, AScenelessSceneAnswersNeutrally)
 {
     Scene scene(static_cast<Material*>(nullptr));

@@ -172,6 +172,28 @@ TEST(MediaTime, ToCountTruncates)
         EXPECT_EQ(SecondsTime(c.seconds).ToCount(c.rate), c.count) << c.seconds << " s at " << c.rate;
 }
 
+// A frame's time, made from its number as the scenes make it (in
+// microseconds), counts back to that number at its rate over an hour of
+// frames, where floating point alone would give one less for some; a time a
+// microsecond either side of it is truly between frames and truncates.
+TEST(MediaTime, AWholeFrameTimeCountsBackToItsFrame)
+{
+    for (const double rate : {25.0, 29.97, 30000.0 / 1001.0, 30.0, 15.0}) {
+        const LONGLONG frames = static_cast<LONGLONG>(3600 * rate);
+        LONGLONG wrong = 0, first = -1;
+        for (LONGLONG n = 0; n <= frames; ++n) {
+            const double microseconds = static_cast<double>(n) * 1000000.0 / rate;
+            const bool right = CMediaTime(0, 0, 0, microseconds, CMediaTime::kMicroseconds).ToCount(rate) == n &&
+                               CMediaTime(0, 0, 0, microseconds + 1.0, CMediaTime::kMicroseconds).ToCount(rate) == n &&
+                               (n == 0 ||
+                                CMediaTime(0, 0, 0, microseconds - 1.0, CMediaTime::kMicroseconds).ToCount(rate) == n - 1);
+            if (!right && wrong++ == 0)
+                first = n;
+        }
+        EXPECT_EQ(wrong, 0) << "frames counted wrong at " << rate << " fps, the first " << first;
+    }
+}
+
 TEST(MediaTime, GetFieldByIndex)
 {
     const CMediaTime time(1, 2, 3, 4.75, 30);
