@@ -388,6 +388,42 @@ std::string CMediaTime::Format(BOOL withSuffix) const
     return text;
 }
 
+bool CMediaTime::IsWellFormed(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    const int fieldCount = std::strchr(text, ':') == std::strrchr(text, ':') ? 2 : 3;
+    const char* p = text;
+    LONG value = 0;
+    if (!ScanLong(p, value))
+        return false;
+    for (int i = 1; i <= fieldCount; ++i) {
+        const char separator = i < fieldCount ? ':' : '.';
+        if (*p != separator)
+            break;
+        ++p;
+        if (!ScanLong(p, value))
+            return false;
+    }
+    const auto skipBlanks = [&p] {
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+            ++p;
+    };
+    skipBlanks();
+    if (_strnicmp(p, "ms", 2) == 0 || _strnicmp(p, "us", 2) == 0) {
+        p += 2;
+    } else if (*p == '/') {
+        ++p;
+        skipBlanks();
+        if (*p < '0' || *p > '9')
+            return false;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    skipBlanks();
+    return *p == '\0';
+}
+
 void CMediaTime::Parse(const char* text)
 {
     if (text == nullptr)

@@ -83,6 +83,10 @@ public:
     // the units become 0. A null text changes nothing; a divisor text of 0
     // or beyond 32 bits leaves the divisor as it was.
     void Parse(const char* text);
+    // Whether `text` reads whole as a time: Parse's fields, then at most
+    // a unit ("ms", "us") or a divisor ("/n") and blanks. Empty text, words
+    // and numbers with anything else after them ("1e308") do not.
+    static bool IsWellFormed(const char* text);
 
     void Normalize();
     void NormalizeFromUnits();

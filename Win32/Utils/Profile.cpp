@@ -682,8 +682,12 @@ double CProfile::GetDouble(LPCSTR lpszSection, LPCSTR lpszEntry) const
 CMediaTime CProfile::GetMediaTime(LPCSTR lpszSection, LPCSTR lpszEntry) const
 {
     CMediaTime time(0, 0, 0, 0.0, CMediaTime::kMicroseconds);
-    if (LPCSTR value = GetValue(lpszSection, lpszEntry))
-        time.Parse(value);
+    if (const CProfileEntry* entry = FindEntry(lpszSection, lpszEntry)) {
+        const std::string& value = entry->m_strValue;
+        if (value.find('\0') != std::string::npos || !CMediaTime::IsWellFormed(value.c_str()))
+            ++m_nMalformedTimes;
+        time.Parse(value.c_str());
+    }
     return time;
 }
 

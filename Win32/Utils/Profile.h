@@ -97,6 +97,10 @@ public:
     DWORD GetHex(LPCSTR lpszSection, LPCSTR lpszEntry) const;
     double GetDouble(LPCSTR lpszSection, LPCSTR lpszEntry) const;
     CMediaTime GetMediaTime(LPCSTR lpszSection, LPCSTR lpszEntry) const;
+    // How many times read so far held text that does not read whole as a
+    // time (a NUL inside, a word, trailing characters); such a time reads
+    // as far as it goes, and a reader that must not trust it asks here.
+    int GetMalformedTimeCount() const { return m_nMalformedTimes; }
     int GetIntSuffixed(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszSuffix) const;
     BYTE GetByteSuffixed(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszSuffix) const;
     LPCSTR GetValueSuffixed(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszSuffix) const;
@@ -142,6 +146,7 @@ private:
     CProfileSection* m_pFirstSection = nullptr;
     CProfileSection* m_pLastSection = nullptr;
     BOOL m_bModified = FALSE;
+    mutable int m_nMalformedTimes = 0;
     // The sections by name: a storyboard of thousands of items has as many
     // sections, and every entry read or written finds its section first.
     std::unordered_map<std::string, CProfileSection*> m_sectionsByName;

@@ -211,14 +211,18 @@ INT Storyboard::InsertItem(StoryboardItem* item, INT index)
 
 INT Storyboard::InsertFrom(Storyboard& other, INT target, INT first, INT last)
 {
-    if (INT result = other.ValidateRange(target, first, last))
+    // The range is checked on the other storyboard, but the room for it
+    // here: asked of the other storyboard, whose own items fill the range,
+    // the room test refused every range of more than half the slots (a long
+    // storyboard the program saved could not be opened again).
+    if (INT result = other.ValidateRange(target, first, last, FALSE))
         return result;
     INT resolvedFirst = first;
     INT resolvedLast = last;
     other.ResolveRange(resolvedFirst, resolvedLast);
     const INT count = resolvedLast - resolvedFirst + 1;
-    // The check above looked at the other storyboard; inserting here must not
-    // push this storyboard's own items past slot 4095.
+    // Inserting here must not push this storyboard's own items past slot
+    // 4095.
     if (!m_slots.IsRangeEmpty(target, count) && GetLastIndex() + count >= kMaxSlots)
         return kResultBeyondLimit;
 

@@ -170,15 +170,20 @@ StoryboardItem* ReadStoryboardItem(const CProfileKeys& names, CProfile& profile,
     LPCSTR kind = profile.GetValue(section, names.Name(kKindKey));
     if (kind == nullptr)
         return nullptr;
+    // A time whose text does not read (damaged, or written by hand) would
+    // read as 0 or as whatever number it starts with: its item is left out
+    // and counted as a damaged one is.
+    const int malformedBefore = profile.GetMalformedTimeCount();
+    const auto timesRead = [&] { return profile.GetMalformedTimeCount() == malformedBefore; };
     if (std::strcmp(kind, names.Name(kSceneKind)) == 0) {
         std::unique_ptr<Scene> scene(new (std::nothrow) Scene(folder, &profile, section));
-        if (scene == nullptr || !scene->IsValid() || !SceneWithinADay(*scene))
+        if (scene == nullptr || !scene->IsValid() || !timesRead() || !SceneWithinADay(*scene))
             return nullptr;
         return scene.release();
     }
     if (std::strcmp(kind, names.Name(kTransitionKind)) == 0) {
         std::unique_ptr<Transition> transition(new (std::nothrow) Transition(&profile, section));
-        if (transition == nullptr || !transition->IsValid() || !TransitionWithinADay(*transition))
+        if (transition == nullptr || !transition->IsValid() || !timesRead() || !TransitionWithinADay(*transition))
             return nullptr;
         return transition.release();
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -694,6 +695,35 @@ TEST_F(StoryboardDocumentTest, TooManySlotsForThePlaceGiveMessage2019)
     EXPECT_TRUE(doc.IsStoryboardEmpty());
 }
 
+// Storyboards as long as the slots allow save and open whole, with and
+// without transitions between their scenes; one past the limit cannot be
+// built, and a file naming more says the limit.
+TEST_F(StoryboardDocumentTest, ALongStoryboardTheProgramSavedOpensWhole)
+{
+    for (const bool transitions : {false, true}) {
+        for (const INT scenes : {1500, Storyboard::kMaxSlots / 2}) {
+            SCOPED_TRACE(testing::Message() << scenes << " scenes" << (transitions ? " with transitions" : ""));
+            CSBDoc source;
+            Storyboard& board = *source.GetStoryboard();
+            for (INT i = 0; i < scenes; ++i) {
+                ASSERT_EQ(board.SetItem(ColourScene(RGB(i % 256, 0, 0), 1.0), 2 * i), 0) << i;
+                if (transitions && i + 1 < scenes)
+                    ASSERT_EQ(board.SetItem(new Transition(MakeEffect(33, 1.0f, 1.0f, 0.5f)), 2 * i + 1), 0) << i;
+            }
+            const std::string path = m_folder.File("long.sbd");
+            ASSERT_TRUE(source.SaveStoryboard(path.c_str()));
+            CSBDoc reader;
+            m_host.m_messages.clear();
+            EXPECT_EQ(reader.InsertStoryboardFile(path.c_str(), 0), 2 * scenes - 1);
+            EXPECT_TRUE(m_host.m_messages.empty()) << m_host.m_messages.front();
+            INT read = 0;
+            for (INT slot = 0; slot <= reader.GetLastIndex(); slot += 2)
+                read += reader.GetStoryboard()->GetItem(slot) != nullptr;
+            EXPECT_EQ(read, scenes);
+        }
+    }
+}
+
 TEST_F(StoryboardDocumentTest, ARangeCopiedFromThreeToSixPastedAtFourLandsAtThree)
 {
     CSBDoc source;
@@ -876,6 +906,58 @@ TEST_F(FullBoardTest, TimesOutsideADayLeaveTheirItemOut)
                 EXPECT_LE(item->GetDuration().GetSeconds(), 24.0 * 60 * 60) << c.name << ", slot " << i;
             }
         }
+    }
+}
+
+// A time whose text does not read as a time (empty, a word, a number with
+// more after it, a NUL inside) leaves its item out, counted, instead of
+// opening as a 0-second or a one-minute item; the texts the program writes
+// read.
+TEST_F(FullBoardTest, TimesThatDoNotReadLeaveTheirItemOut)
+{
+    CSBDoc source;
+    FillFullBoard(source);
+    const std::string saved = m_folder.File("board.sbd");
+    ASSERT_TRUE(source.SaveStoryboard(saved.c_str()));
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* entry;
+        std::string value;
+        INT dropped;
+    };
+    const Case cases[] = {
+        {"an empty duration", "Scene_8", "Duration", "", 1},
+        {"a word", "Scene_8", "Duration", "five", 1},
+        {"1e308", "Scene_8", "Duration", "1e308", 1},
+        {"a NUL inside", "Scene_8", "Duration", std::string("00:0\0" "5.000 ms", 13), 1},
+        {"a transition's side as a word", "Scene_3", "ADuration", "half", 1},
+        {"a title's key time with junk after it", "Scene_0Text0", "TextKeyStart", "00:01.000 msx", 1},
+        {"as the program writes it", "Scene_8", "Duration", "00:05.000 ms", 0},
+        {"with hours", "Scene_8", "Duration", "01:00:05.000 ms", 0},
+        {"with a divisor", "Scene_8", "Duration", "00:05.15/30", 0},
+    };
+    for (const Case& c : cases) {
+        m_host.m_messages.clear();
+        CProfile profile;
+        ASSERT_EQ(profile.Load(saved.c_str()), CProfile::kOk);
+        ASSERT_TRUE(profile.HasEntry(c.section, c.entry)) << c.name;
+        // The value goes in by its bytes, so that a NUL stays inside it.
+        profile.SetValue(c.section, c.entry, "@@VALUE@@");
+        const std::string path = WriteProfile(profile, "unreadable.sbd");
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const size_t at = bytes.find("@@VALUE@@");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 9, c.value);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        CSBDoc doc;
+        EXPECT_EQ(doc.InsertStoryboardFile(path.c_str(), 0), 9) << c.name;
+        EXPECT_EQ(doc.GetDroppedItemCount(), c.dropped) << c.name;
+        EXPECT_EQ(m_host.m_messages, c.dropped > 0 ? std::vector<std::string>{LeftOutMessage(c.dropped)}
+                                                   : std::vector<std::string>{})
+            << c.name;
     }
 }
 

@@ -194,6 +194,21 @@ TEST(MediaTime, AWholeFrameTimeCountsBackToItsFrame)
     }
 }
 
+TEST(MediaTime, IsWellFormedTakesWhatReadsWhole)
+{
+    const struct {
+        const char* text;
+        bool wellFormed;
+    } cases[] = {
+        {"00:05.000 ms", true}, {"01:02:03.500 ms", true}, {"00:05.15/30", true}, {"00:05.000 us", true},
+        {"-1", true},           {"86400001", true},        {"00:05", true},       {" 00:05.000 ms ", true},
+        {"", false},            {"five", false},           {"1e308", false},      {"00:05.000 msx", false},
+        {"00:05.000 /", false}, {"00:05.x", false},        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMediaTime::IsWellFormed(c.text), c.wellFormed) << (c.text ? c.text : "(null)");
+}
+
 TEST(MediaTime, GetFieldByIndex)
 {
     const CMediaTime time(1, 2, 3, 4.75, 30);
