@@ -13,6 +13,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Kernel/Modules.h"
+#include "Win32/Produce/AviWriter.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
@@ -87,6 +88,25 @@ inline double PeakMebibytes()
             return std::stod(line.substr(6)) / 1024.0;
     }
     return 0.0;
+}
+
+// Starts the peak resident size over from the present size, so that
+// PeakMebibytes reads the peak of what follows.
+inline void ResetPeakMebibytes() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// `writer` set up for a Motion-JPEG AVI of `width` x `height` at 25 fps
+// into `target`, with the program's sound format.
+inline void SetUpMotionJpeg(AviWriter& writer, const std::string& target, int width, int height)
+{
+    writer.SetOutputName(target.c_str());
+    writer.SetFrameSize(width, height);
+    writer.SetFrameTime(40000);
+    writer.SetCompressOptions(AVICOMPRESSOPTIONS{mmioFOURCC('v', 'i', 'd', 's'), mmioFOURCC('M', 'J', 'P', 'G'), 1,
+                                                 8500, 0, AVICOMPRESSF_VALID, nullptr, 0, nullptr, 0, 0});
+    writer.SetBitDepth(24);
+    writer.SetCompressorHandler(mmioFOURCC('M', 'J', 'P', 'G'));
+    writer.SetAudioIndex(13);
+    writer.SetInterleave(1, 0.0);
 }
 
 // One production through the writer the producer makes from `settings`:

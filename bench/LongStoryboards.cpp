@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -21,19 +20,6 @@
 #include "bench/BenchSupport.h"
 
 namespace {
-
-// The process's peak resident size since the last reset, in MiB.
-double PeakSinceReset()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Figures {
     double msPerScene = 0.0;
@@ -53,16 +39,8 @@ void ProduceLongStoryboard(benchmark::State& state)
         auto storyboard = ProduceStoryboard(layout);
         CProductionSettings settings;
         auto* writer = new AviWriter;
-        writer->SetOutputName(target.c_str());
-        writer->SetFrameSize(320, 240);
-        writer->SetFrameTime(40000);
-        writer->SetCompressOptions(AVICOMPRESSOPTIONS{mmioFOURCC('v', 'i', 'd', 's'), mmioFOURCC('M', 'J', 'P', 'G'),
-                                                      1, 8500, 0, AVICOMPRESSF_VALID, nullptr, 0, nullptr, 0, 0});
-        writer->SetBitDepth(24);
-        writer->SetCompressorHandler(mmioFOURCC('M', 'J', 'P', 'G'));
-        writer->SetAudioIndex(13);
-        writer->SetInterleave(1, 0.0);
-        ResetPeak();
+        bench_support::SetUpMotionJpeg(*writer, target, 320, 240);
+        bench_support::ResetPeakMebibytes();
         const auto start = std::chrono::steady_clock::now();
         CProducer producer(storyboard.get(), &settings, nullptr, writer, true);
         CString name;
@@ -72,7 +50,7 @@ void ProduceLongStoryboard(benchmark::State& state)
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         figures.msPerScene = seconds * 1000.0 / scenes;
-        figures.peak = PeakSinceReset();
+        figures.peak = bench_support::PeakMebibytes();
     }
     std::filesystem::remove(target);
     if (g_first.peak == 0.0)

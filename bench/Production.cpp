@@ -139,15 +139,7 @@ void ProduceMotionJpeg(benchmark::State& state)
         auto storyboard = MakeStoryboard();
         CProductionSettings settings;
         auto* writer = new TimedAviWriter;
-        writer->SetOutputName(target.c_str());
-        writer->SetFrameSize(kWidth, kHeight);
-        writer->SetFrameTime(kFrameTime);
-        writer->SetCompressOptions(AVICOMPRESSOPTIONS{mmioFOURCC('v', 'i', 'd', 's'), mmioFOURCC('M', 'J', 'P', 'G'),
-                                                      1, 8500, 0, AVICOMPRESSF_VALID, nullptr, 0, nullptr, 0, 0});
-        writer->SetBitDepth(24);
-        writer->SetCompressorHandler(mmioFOURCC('M', 'J', 'P', 'G'));
-        writer->SetAudioIndex(13);
-        writer->SetInterleave(1, 0.0);
+        bench_support::SetUpMotionJpeg(*writer, target, kWidth, kHeight);
         const auto start = std::chrono::steady_clock::now();
         CProducer producer(storyboard.get(), &settings, nullptr, writer, true);
         CString name;

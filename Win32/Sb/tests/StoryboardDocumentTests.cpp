@@ -303,6 +303,33 @@ TEST_F(StoryboardDocumentTest, AnEmptyBoardWritesCountMinusOneAndReadsBackAsNoth
 // A storyboard of every kind of scene, effect, audio track and transition.
 class FullBoardTest : public StoryboardDocumentTest {
 protected:
+    // Opens the storyboard file `saved` with the value of `entry` in
+    // `section` replaced by the bytes of `value` (a NUL among them stays)
+    // into `doc`; every item but `dropped` of them must be read, the left-out
+    // ones reported.
+    void ExpectOpenedWith(const std::string& saved, const std::string& name, const char* section, const char* entry,
+                          const std::string& value, INT dropped, CSBDoc& doc)
+    {
+        m_host.m_messages.clear();
+        CProfile profile;
+        ASSERT_EQ(profile.Load(saved.c_str()), CProfile::kOk);
+        ASSERT_TRUE(profile.HasEntry(section, entry)) << name;
+        profile.SetValue(section, entry, "@@VALUE@@");
+        const std::string path = WriteProfile(profile, "damaged.sbd");
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const size_t at = bytes.find("@@VALUE@@");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 9, value);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(doc.InsertStoryboardFile(path.c_str(), 0), 9) << name;
+        EXPECT_EQ(doc.GetDroppedItemCount(), dropped) << name;
+        EXPECT_EQ(m_host.m_messages, dropped > 0 ? std::vector<std::string>{LeftOutMessage(dropped)}
+                                                 : std::vector<std::string>{})
+            << name;
+    }
+
     void FillFullBoard(CSBDoc& doc)
     {
         const std::string video = Touch("media/clip.avi");
@@ -890,17 +917,8 @@ TEST_F(FullBoardTest, TimesOutsideADayLeaveTheirItemOut)
         {"a transition's second side lasting a day", "Scene_3", "BDuration", "24:00:00.000 ms", 0},
     };
     for (const Case& c : cases) {
-        m_host.m_messages.clear();
-        CProfile profile;
-        ASSERT_EQ(profile.Load(saved.c_str()), CProfile::kOk);
-        ASSERT_TRUE(profile.HasEntry(c.section, c.entry)) << c.name;
-        profile.SetValue(c.section, c.entry, c.value);
         CSBDoc doc;
-        EXPECT_EQ(doc.InsertStoryboardFile(WriteProfile(profile, "damaged.sbd").c_str(), 0), 9) << c.name;
-        EXPECT_EQ(doc.GetDroppedItemCount(), c.dropped) << c.name;
-        EXPECT_EQ(m_host.m_messages, c.dropped > 0 ? std::vector<std::string>{LeftOutMessage(c.dropped)}
-                                                   : std::vector<std::string>{})
-            << c.name;
+        ExpectOpenedWith(saved, c.name, c.section, c.entry, c.value, c.dropped, doc);
         for (INT i = 0; i <= doc.GetLastIndex(); ++i) {
             if (const StoryboardItem* item = doc.GetItem(i)) {
                 EXPECT_LE(item->GetDuration().GetSeconds(), 24.0 * 60 * 60) << c.name << ", slot " << i;
@@ -938,26 +956,8 @@ TEST_F(FullBoardTest, TimesThatDoNotReadLeaveTheirItemOut)
         {"with a divisor", "Scene_8", "Duration", "00:05.15/30", 0},
     };
     for (const Case& c : cases) {
-        m_host.m_messages.clear();
-        CProfile profile;
-        ASSERT_EQ(profile.Load(saved.c_str()), CProfile::kOk);
-        ASSERT_TRUE(profile.HasEntry(c.section, c.entry)) << c.name;
-        // The value goes in by its bytes, so that a NUL stays inside it.
-        profile.SetValue(c.section, c.entry, "@@VALUE@@");
-        const std::string path = WriteProfile(profile, "unreadable.sbd");
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        in.close();
-        const size_t at = bytes.find("@@VALUE@@");
-        ASSERT_NE(at, std::string::npos);
-        bytes.replace(at, 9, c.value);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         CSBDoc doc;
-        EXPECT_EQ(doc.InsertStoryboardFile(path.c_str(), 0), 9) << c.name;
-        EXPECT_EQ(doc.GetDroppedItemCount(), c.dropped) << c.name;
-        EXPECT_EQ(m_host.m_messages, c.dropped > 0 ? std::vector<std::string>{LeftOutMessage(c.dropped)}
-                                                   : std::vector<std::string>{})
-            << c.name;
+        ExpectOpenedWith(saved, c.name, c.section, c.entry, c.value, c.dropped, doc);
     }
 }
 
