@@ -21,6 +21,7 @@
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/ShellJoin.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
@@ -130,6 +131,37 @@ protected:
             << "the second dropped file is scene 8";
     }
 };
+
+// A storyboard of 1,500 scenes saved by the program opens in it, and its
+// first and last scenes show on the strip and in the preview.
+TEST_F(EditingScreenTest, ALongStoryboardOpensAndPreviewsAtItsStartAndItsEnd)
+{
+    CSBWindow* frame = StartMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSBView* view = frame->GetSBView();
+    CSBDoc* document = frame->GetSBDocument();
+    ASSERT_TRUE(view && document && view->GetStrip() && view->GetPreviewArea());
+    constexpr INT kScenes = 1500;
+    const std::string path = (m_root / "long.sbd").string();
+    {
+        CSBDoc source;
+        for (INT i = 0; i < kScenes; ++i)
+            ASSERT_EQ(source.GetStoryboard()->SetItem(new Scene(RGB(i % 200, 100, 200 - i % 200)), 2 * i), 0);
+        ASSERT_TRUE(source.SaveStoryboard(path.c_str()));
+    }
+    EXPECT_EQ(document->InsertStoryboardFile(path.c_str(), 0), 2 * kScenes - 1);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text;
+    user_test::PumpUntilIdle();
+    for (const INT slot : {0, 2 * kScenes - 2}) {
+        view->SelectSlotAndScroll(slot);
+        view->PreviewStripSelection();
+        user_test::PumpUntilIdle();
+        EXPECT_EQ(view->GetPreviewArea()->GetCurrentSlotIndex(), slot);
+        CStoryboardCell* cell = view->GetStrip()->GetCellForSlot(slot);
+        ASSERT_NE(cell, nullptr) << "slot " << slot << " has a cell on the strip";
+        EXPECT_TRUE(cell->IsWindowVisible()) << slot;
+    }
+}
 
 TEST_F(EditingScreenTest, TheStripShowsTheStoryboardAndTakesADesktopDrop)
 {
