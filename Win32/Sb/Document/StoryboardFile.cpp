@@ -284,8 +284,10 @@ bool ReadIndex(const CProfileKeys& names, const CProfile& profile, SlotIndex* in
 {
     LPCSTR section = names.Name(kIndexSection);
     INT count = 0;
+    // A count past the slots is read (up to the 16 bits it is kept in), so
+    // that the reader says the storyboard's limit instead of nothing.
     if (!profile.HasSection(section)
-        || !GetBoundedInt(profile, section, names.Name(kCountKey), -1, Storyboard::kMaxSlots - 1, &count)
+        || !GetBoundedInt(profile, section, names.Name(kCountKey), -1, 0xFFFE, &count)
         || !GetBoundedInt(profile, section, names.Name(kFirstKey), 0, Storyboard::kMaxSlots - 1, &index->first))
         return false;
     index->count = count + 1;

@@ -749,6 +749,15 @@ TEST_F(StoryboardDocumentTest, ALongStoryboardTheProgramSavedOpensWhole)
             EXPECT_EQ(read, scenes);
         }
     }
+    // A file naming 5,000 scenes is more than a storyboard holds: the
+    // message says the limit.
+    CProfile profile;
+    Frame(profile, "2.0", "9999", "0");
+    CSBDoc doc;
+    m_host.m_messages.clear();
+    EXPECT_EQ(doc.InsertStoryboardFile(WriteProfile(profile, "five-thousand.sbd").c_str(), 0), 0);
+    ASSERT_EQ(m_host.m_messages.size(), 1u);
+    EXPECT_NE(m_host.m_messages[0].find("at most 2047 scenes"), std::string::npos) << m_host.m_messages[0];
 }
 
 TEST_F(StoryboardDocumentTest, ARangeCopiedFromThreeToSixPastedAtFourLandsAtThree)
