@@ -200,40 +200,48 @@ void KLMenu::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     if (data < kMaxItems && m_items[data].last)
         rect.bottom += 2;
 
-    DcState saved(*dc);
-    CSkinState& skin = GetSkinState();
-    if (skin.m_fontUI.m_hObject)
-        dc->SelectObject(skin.m_fontUI.m_hObject);
     const bool selected = (itemState & ODS_SELECTED) != 0;
-    if (selected) {
-        dc->FillRect(&rect, &m_brSelection);
-        m_itemSkin.DrawFrame(dc, &rect);
-    } else if (CFrameBitmap* background = GetSkinFrameBitmap(kBackground)) {
-        background->DrawFill(dc, &rect);
-    }
-    TEXTMETRICA metrics{};
-    dc->GetTextMetrics(&metrics);
-    CRect textRect = rect;
-    textRect.left += 2 * metrics.tmAveCharWidth + 6;
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor((itemState & ODS_DISABLED) ? kDisabledText : selected ? kSelectedText : skin.m_crDialogText);
+    const COLORREF textColour = (itemState & ODS_DISABLED) ? kDisabledText
+                                : selected                 ? kSelectedText
+                                                           : GetSkinState().m_crDialogText;
+    {
+        DcState saved(*dc);
+        CSkinState& skin = GetSkinState();
+        if (skin.m_fontUI.m_hObject)
+            dc->SelectObject(skin.m_fontUI.m_hObject);
+        if (selected) {
+            dc->FillRect(&rect, &m_brSelection);
+            m_itemSkin.DrawFrame(dc, &rect);
+        } else if (CFrameBitmap* background = GetSkinFrameBitmap(kBackground)) {
+            background->DrawFill(dc, &rect);
+        }
+        TEXTMETRICA metrics{};
+        dc->GetTextMetrics(&metrics);
+        CRect textRect = rect;
+        textRect.left += 2 * metrics.tmAveCharWidth + 6;
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(textColour);
 
-    const int tab = text.Find('\t');
-    const CString label = tab < 0 ? text : text.Left(tab);
-    const CString accelerator = tab < 0 ? CString() : text.Mid(tab + 1);
+        const int tab = text.Find('\t');
+        const CString label = tab < 0 ? text : text.Left(tab);
+        const CString accelerator = tab < 0 ? CString() : text.Mid(tab + 1);
 
-    if (itemState & ODS_CHECKED) {
-        CBitmap check;
-        if (LoadSkinBitmap(check, selected ? kCheckOnSelection : kCheckOnBackground)) {
-            const CRect& item = lpDrawItemStruct->rcItem;
-            CopySkinBitmap(*dc, check, CPoint(item.left + kCheckLeft, item.top + kCheckTop),
-                           CSize(kCheckWidth, m_nItemHeight - 7));
+        if (itemState & ODS_CHECKED) {
+            CBitmap check;
+            if (LoadSkinBitmap(check, selected ? kCheckOnSelection : kCheckOnBackground)) {
+                const CRect& item = lpDrawItemStruct->rcItem;
+                CopySkinBitmap(*dc, check, CPoint(item.left + kCheckLeft, item.top + kCheckTop),
+                               CSize(kCheckWidth, m_nItemHeight - 7));
+            }
+        }
+        dc->DrawText(label, &textRect, DT_VCENTER | DT_SINGLELINE);
+        if (tab >= 0) {
+            CRect acceleratorRect = textRect;
+            acceleratorRect.right -= kAcceleratorInset;
+            dc->DrawText(accelerator, &acceleratorRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
     }
-    dc->DrawText(label, &textRect, DT_VCENTER | DT_SINGLELINE);
-    if (tab >= 0) {
-        CRect acceleratorRect = textRect;
-        acceleratorRect.right -= kAcceleratorInset;
-        dc->DrawText(accelerator, &acceleratorRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    }
+    // The menu draws a submenu's arrow after the item, in the text colour
+    // left in the DC: the item's own.
+    dc->SetTextColor(textColour);
 }

@@ -73,7 +73,8 @@ RECT ClientRect(HWND window);
 void FillSysColor(HDC dc, const RECT& rect, int color);
 // Draws a text in the DC's text colour, greyed (etched) when `disabled`.
 void DrawControlText(HDC dc, const std::string& text, RECT rect, UINT format, bool disabled);
-// A small arrow in a rectangle: 0 up, 1 down, 2 left, 3 right.
-void DrawArrow(HDC dc, const RECT& box, int direction, bool enabled);
+// A small arrow in a rectangle: 0 up, 1 down, 2 left, 3 right; enabled, in
+// the button text colour or, `inTextColour`, the DC's text colour.
+void DrawArrow(HDC dc, const RECT& box, int direction, bool enabled, bool inTextColour = false);
 
 } // namespace win::controls

@@ -181,14 +181,21 @@ void DrawControlText(HDC dc, const std::string& text, RECT rect, UINT format, bo
     SetBkMode(dc, mode);
 }
 
-void DrawArrow(HDC dc, const RECT& box, int direction, bool enabled)
+void DrawArrow(HDC dc, const RECT& box, int direction, bool enabled, bool inTextColour)
 {
     const LONG size = std::max<LONG>(2, std::min(box.right - box.left, box.bottom - box.top) / 4);
     const LONG cx = (box.left + box.right) / 2;
     const LONG cy = (box.top + box.bottom) / 2;
+    // -1 stands for the DC's text colour.
     auto line = [&](LONG x0, LONG y0, LONG x1, LONG y1, int color) {
         RECT r{x0, y0, x1, y1};
-        FillSysColor(dc, r, color);
+        if (color >= 0) {
+            FillSysColor(dc, r, color);
+            return;
+        }
+        HBRUSH brush = CreateSolidBrush(GetTextColor(dc));
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
     };
     auto draw = [&](LONG dx, LONG dy, int color) {
         for (LONG i = 0; i < size; ++i) {
@@ -209,7 +216,7 @@ void DrawArrow(HDC dc, const RECT& box, int direction, bool enabled)
         }
     };
     if (enabled) {
-        draw(0, 0, COLOR_BTNTEXT);
+        draw(0, 0, inTextColour ? -1 : COLOR_BTNTEXT);
     } else {
         draw(1, 1, COLOR_3DHILIGHT);
         draw(0, 0, COLOR_3DSHADOW);

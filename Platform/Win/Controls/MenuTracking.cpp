@@ -709,6 +709,10 @@ void DrawMenuItem(HWND owner, HDC dc, HMENU menu, const MenuItem& item, const RE
         draw.rcItem = r;
         draw.itemData = item.data;
         SendOwner(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+        // The arrow of an item that opens a submenu is the menu's, drawn
+        // over whatever the owner drew, in the text colour it left in the DC.
+        if (item.submenu && !inBar)
+            DrawArrow(dc, RECT{r.right - kArrowArea, r.top, r.right, r.bottom}, 3, !item.Disabled(), true);
         return;
     }
     const bool disabled = item.Disabled();

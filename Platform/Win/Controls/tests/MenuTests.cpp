@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Win/Controls/tests/ControlsTestSupport.h"
@@ -318,6 +319,66 @@ TEST_F(Menus, OwnerDrawnSeparatorsAndPopupsKeepTheirKindAndData)
         if (d.itemData == 0xB1)
             separatorDrawn = d.rcItem.bottom - d.rcItem.top == 5;
     EXPECT_TRUE(separatorDrawn) << "the separator is drawn by the owner at the height it asked for";
+    DestroyMenu(menu);
+}
+
+// An owner-drawn item that opens a submenu shows the submenu arrow at its
+// right end over what the owner drew, in the text colour the owner left in
+// the DC, as the platform's own items do; an owner-drawn item without one is
+// left as its owner drew it.
+TEST_F(Menus, AnOwnerDrawnItemWithASubmenuShowsTheArrow)
+{
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 41, "Inner");
+    AppendMenuA(menu, MF_OWNERDRAW, 40, reinterpret_cast<LPCSTR>(0xC0));
+    AppendMenuA(menu, MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), reinterpret_cast<LPCSTR>(0xC1));
+    constexpr COLORREF kFace = RGB(10, 20, 30);
+    constexpr COLORREF kText = RGB(250, 240, 230);
+    std::map<ULONG_PTR, RECT> rects;
+    React(m_owner, [&](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+        if (message == WM_MEASUREITEM) {
+            auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            m->itemWidth = 100;
+            m->itemHeight = 20;
+        } else if (message == WM_DRAWITEM) {
+            const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            HBRUSH face = CreateSolidBrush(kFace);
+            FillRect(d->hDC, &d->rcItem, face);
+            DeleteObject(face);
+            SetTextColor(d->hDC, kText);
+            rects[d->itemData] = d->rcItem;
+        } else {
+            return false;
+        }
+        *result = TRUE;
+        return true;
+    });
+    // The pixels of the right end of each item that are not the owner's
+    // face, and those in the text colour.
+    std::map<ULONG_PTR, int> marks, inText;
+    EXPECT_EQ(Track(menu, TPM_RETURNCMD, m_owner,
+                    [&](HWND popup) {
+                        HDC dc = GetDC(popup);
+                        for (const auto& [data, r] : rects) {
+                            int count = 0, text = 0;
+                            for (LONG y = r.top; y < r.bottom; ++y)
+                                for (LONG x = r.right - 18; x < r.right; ++x) {
+                                    count += GetPixel(dc, x, y) != kFace;
+                                    text += GetPixel(dc, x, y) == kText;
+                                }
+                            marks[data] = count;
+                            inText[data] = text;
+                        }
+                        ReleaseDC(popup, dc);
+                        Key(VK_ESCAPE);
+                    }),
+              0);
+    React(m_owner, nullptr);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0xC0], 0) << "the item without a submenu is the owner's alone";
+    EXPECT_GT(marks[0xC1], 3) << "the item with a submenu shows its arrow";
+    EXPECT_EQ(inText[0xC1], marks[0xC1]) << "in the owner's text colour";
     DestroyMenu(menu);
 }
 
