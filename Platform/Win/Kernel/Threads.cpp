@@ -3,10 +3,16 @@
 // wrapper catches, so the stack unwinds with its destructors run and the
 // thread ends as if the routine had returned.
 
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "Platform/Win/Kernel/KernelObject.h"
 #include "Platform/Win/Kernel/Sync.h"
@@ -26,7 +32,66 @@ public:
     DWORD m_exitCode = STILL_ACTIVE;
     DWORD m_suspendCount = 0;
     int m_priority = THREAD_PRIORITY_NORMAL;
+    // The system's id of the thread once it runs, for its scheduling.
+    pid_t m_tid = 0;
 };
+
+pid_t SystemThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// The nice value a priority asks for, relative to the process's own.
+int NiceStep(int priority)
+{
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE:
+        return 19;
+    case THREAD_PRIORITY_LOWEST:
+        return 10;
+    case THREAD_PRIORITY_BELOW_NORMAL:
+        return 5;
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+        return -5;
+    case THREAD_PRIORITY_HIGHEST:
+        return -10;
+    case THREAD_PRIORITY_TIME_CRITICAL:
+        return -20;
+    default:
+        return 0;
+    }
+}
+
+// Gives the system thread `tid` the scheduling a priority asks for, as far
+// as the user may: time-critical tries the real-time class; a nice value
+// the user may not take (an unprivileged user may not go below the floor
+// RLIMIT_NICE sets, 0 by default) becomes the nearest one allowed. A
+// refusal never fails the caller: the thread runs on as it was.
+void ApplyPriority(pid_t tid, int priority)
+{
+    if (tid == 0)
+        return;
+    sched_param realTime{};
+    realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (priority == THREAD_PRIORITY_TIME_CRITICAL && sched_setscheduler(tid, SCHED_FIFO, &realTime) == 0)
+        return;
+    if (sched_getscheduler(tid) != SCHED_OTHER) {
+        const sched_param plain{};
+        sched_setscheduler(tid, SCHED_OTHER, &plain);
+    }
+    // Normal is the nice value the process started with (read once, before
+    // any thread's priority changed).
+    static const int base = [] {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        return errno == 0 ? nice : 0;
+    }();
+    const int wanted = std::clamp(base + NiceStep(priority), -20, 19);
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), wanted) == 0)
+        return;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const int floor = 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::clamp(std::max(wanted, floor), -20, 19));
+}
 
 struct ThreadExit {
     DWORD code;
@@ -76,12 +141,14 @@ std::shared_ptr<ThreadObject> CurrentObject()
     if (t_recordGone) {
         auto late = std::make_shared<ThreadObject>();
         late->m_id = win::detail::CurrentThreadId();
+        late->m_tid = SystemThreadId();
         return late;
     }
     ThreadRecord& record = CurrentRecord();
     if (!record.object) {
         record.object = std::make_shared<ThreadObject>();
         record.object->m_id = win::detail::CurrentThreadId();
+        record.object->m_tid = SystemThreadId();
     }
     return record.object;
 }
@@ -99,12 +166,19 @@ void RunThread(std::shared_ptr<ThreadObject> thread, LPTHREAD_START_ROUTINE star
     ThreadRecord& record = CurrentRecord();
     record.object = thread;
     record.startedByCreateThread = true;
+    int priority = THREAD_PRIORITY_NORMAL;
     {
         std::unique_lock<std::mutex> lock(win::detail::WaitLock());
         thread->m_id = win::detail::CurrentThreadId();
+        thread->m_tid = SystemThreadId();
         win::detail::NotifyWaiters();
         win::detail::WaitCondition().wait(lock, [&] { return thread->m_suspendCount == 0; });
+        priority = thread->m_priority;
     }
+    // A priority set while the thread waited to start was applied already;
+    // applying it again costs nothing and covers one set in between.
+    if (priority != THREAD_PRIORITY_NORMAL)
+        ApplyPriority(thread->m_tid, priority);
     DWORD exitCode = 0;
     try {
         exitCode = start(parameter);
@@ -223,8 +297,13 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> guard(win::detail::WaitLock());
-    object->m_priority = priority;
+    pid_t tid = 0;
+    {
+        std::lock_guard<std::mutex> guard(win::detail::WaitLock());
+        object->m_priority = priority;
+        tid = object->m_ended ? 0 : object->m_tid;
+    }
+    ApplyPriority(tid, priority);
     return TRUE;
 }
 

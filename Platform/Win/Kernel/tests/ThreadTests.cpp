@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 #include "Platform/Win/Kernel/Sync.h"
 
@@ -90,6 +95,62 @@ TEST(Thread, PriorityIsRecordedAndCheckedPerThread)
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     ResumeThread(other.get());
     WaitForSingleObject(other.get(), INFINITE);
+}
+
+// The priority reaches the system's scheduling of the thread, set before it
+// starts or while it runs: lower ones as nice values above the process's,
+// higher ones as far as the user may go (a user without the right keeps
+// the process's nice value), time-critical as the real-time class where
+// allowed. The thread reads its own scheduling back.
+TEST(Thread, PriorityReachesTheSystemScheduling)
+{
+    struct Seen {
+        HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        int nice = 99;
+        int policy = -1;
+    };
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    rlimit limit{};
+    getrlimit(RLIMIT_NICE, &limit);
+    const bool mayRaise = geteuid() == 0 || limit.rlim_cur == RLIM_INFINITY;
+    const int floor = mayRaise ? -20 : 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
+    const struct {
+        int priority;
+        int step;
+    } cases[] = {{THREAD_PRIORITY_IDLE, 19},        {THREAD_PRIORITY_LOWEST, 10},      {THREAD_PRIORITY_BELOW_NORMAL, 5},
+                 {THREAD_PRIORITY_NORMAL, 0},        {THREAD_PRIORITY_ABOVE_NORMAL, -5}, {THREAD_PRIORITY_HIGHEST, -10},
+                 {THREAD_PRIORITY_TIME_CRITICAL, -20}};
+    for (const auto& c : cases) {
+        for (const bool whileRunning : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "priority " << c.priority << (whileRunning ? ", set while running" : ""));
+            Seen seen;
+            HANDLE thread = CreateThread(
+                nullptr, 0,
+                [](LPVOID parameter) -> DWORD {
+                    auto* seen = static_cast<Seen*>(parameter);
+                    WaitForSingleObject(seen->go, INFINITE);
+                    errno = 0;
+                    seen->nice = getpriority(PRIO_PROCESS, 0);
+                    seen->policy = sched_getscheduler(0);
+                    return 0;
+                },
+                &seen, whileRunning ? 0 : CREATE_SUSPENDED, nullptr);
+            ASSERT_NE(thread, nullptr);
+            EXPECT_TRUE(SetThreadPriority(thread, c.priority)) << "a refusal never fails the caller";
+            if (!whileRunning)
+                ResumeThread(thread);
+            SetEvent(seen.go);
+            ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+            CloseHandle(thread);
+            CloseHandle(seen.go);
+            if (c.priority == THREAD_PRIORITY_TIME_CRITICAL && seen.policy == SCHED_FIFO)
+                continue;
+            EXPECT_EQ(seen.policy, SCHED_OTHER);
+            const int wanted = std::clamp(base + c.step, -20, 19);
+            EXPECT_EQ(seen.nice, c.step >= 0 ? wanted : std::min(base, std::max(wanted, floor)));
+        }
+    }
 }
 
 TEST(Thread, TerminateIsRefused)
