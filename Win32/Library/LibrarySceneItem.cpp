@@ -213,6 +213,10 @@ int CLibrarySceneItem::ReadRecord(CFile* file, const CLibraryRecordFile* parent)
 
     const int bound = Init(path, std::move(candidate));
     if (bound == kUnusable) {
+        // The item is gone (its file forgotten or no media): its thumbnail
+        // file, which nothing else names, goes with it.
+        m_strThumbnailPath = thumbnailPath;
+        OnRemove();
         DeleteClips();
         return -1;
     }

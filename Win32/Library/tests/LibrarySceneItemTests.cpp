@@ -207,6 +207,9 @@ TEST_F(SceneItems, AMissingFileGoesToTheRelinkQuestion)
     AddClips(item, 3);
     SaveRecords(Path("a.kll"), {&item});
     fs::remove(video);
+    const std::string thumbnail = static_cast<LPCSTR>(item.GetThumbnailPath());
+    ASSERT_FALSE(thumbnail.empty());
+    ASSERT_TRUE(fs::exists(thumbnail));
 
     struct Case {
         int answer;
@@ -217,8 +220,8 @@ TEST_F(SceneItems, AMissingFileGoesToTheRelinkQuestion)
     };
     const Case cases[] = {
         {kRelinkLocate, true, true, true, 3},
-        {kRelinkForget, false, false, false, 0},
         {kRelinkCancel, false, true, false, 3},
+        {kRelinkForget, false, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -227,6 +230,8 @@ TEST_F(SceneItems, AMissingFileGoesToTheRelinkQuestion)
         auto again = ReadRecord(Path("a.kll"));
         EXPECT_EQ(g_relinkAsked, std::vector<std::string>{video});
         ASSERT_EQ(static_cast<bool>(again), c.kept);
+        // A forgotten file's thumbnail file goes with it.
+        EXPECT_EQ(fs::exists(thumbnail), c.kept);
         if (!again)
             continue;
         EXPECT_EQ(again->IsAvailable(), c.available);
