@@ -54,5 +54,11 @@ CCodecInfo::CCodecInfo(const ICINFO& info) : m_info{}, m_szProfileName{}
     for (int i = 0; i < kDescriptionCharacters && m_info.szDescription[i]; ++i)
         m_szProfileName[length++] = m_info.szDescription[i];
     m_szProfileName[length] = 0;
+    // The name names a storage of the template file, where / \ : and ! may
+    // not stand.
+    for (int i = 0; i < length; ++i)
+        if (m_szProfileName[i] == u'/' || m_szProfileName[i] == u'\\' || m_szProfileName[i] == u':' ||
+            m_szProfileName[i] == u'!')
+            m_szProfileName[i] = u'_';
     icm.Close(hic);
 }

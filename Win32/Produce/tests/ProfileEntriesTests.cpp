@@ -257,4 +257,15 @@ TEST(CodecInfo, KindFlagsAndProfileName)
     EXPECT_EQ(missing.GetProfileName()[0], 0);
 }
 
+// The profile name names a storage of the template file, whose names may
+// not hold / \ : or !: a compressor whose description (or code) has them
+// files its templates under the name with each of them made a '_'.
+TEST(CodecInfo, AProfileNameHoldsNoCharacterAStorageNameRefuses)
+{
+    const DWORD odd = mmioFOURCC('x', '/', 'y', '!');
+    FakeCodecs codecs({{odd, u"A/B\\C:D!E codec"}});
+    CCodecInfo info(FakeCodecs::InfoOf(odd));
+    EXPECT_EQ(std::u16string(info.GetProfileName()), u"x_y_A_B_C_D_E codec");
+}
+
 } // namespace
