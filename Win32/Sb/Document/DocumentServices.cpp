@@ -215,6 +215,16 @@ void CSBDoc::RelinkMedia(LPCSTR oldPath, LPCSTR newPath, INT, INT lastIndex)
     });
 }
 
+void CSBDoc::RemoveAudioClipsForFile(LPCSTR path)
+{
+    if (path == nullptr || *path == '\0')
+        return;
+    BOOL removed = FALSE;
+    ForEachScene(-1, [&](Scene* scene) { removed |= scene->GetAudio()->RemoveClipsOfFile(path); });
+    if (removed)
+        m_pStoryboard->SetModified(TRUE);
+}
+
 INT CSBDoc::CollectMediaPaths(CStringList* paths)
 {
     if (paths != nullptr) {

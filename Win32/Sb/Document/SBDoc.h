@@ -141,6 +141,10 @@ public:
     // scene and audio clip of the storyboard that used it follows.
     void RenameSceneMedia(INT slot);
     void RelinkMedia(LPCSTR oldPath, LPCSTR newPath, INT ignored, INT lastIndex);
+    // Drops the audio clips of every scene that play the file `path` (one
+    // just written over, such as a saved still); the storyboard is modified
+    // when one went.
+    void RemoveAudioClipsForFile(LPCSTR path);
     INT CollectMediaPaths(CStringList* paths);
     void MarkMissingMedia();
     INT DropMediaThumbnails(LPCSTR path);

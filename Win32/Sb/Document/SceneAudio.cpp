@@ -218,6 +218,33 @@ INT SceneAudio::RelinkMediaPath(const CString& oldPath, const CString& newPath)
     return changed;
 }
 
+INT SceneAudio::RemoveClipsOfFile(const CString& path)
+{
+    INT removed = 0;
+    for (INT track = 0; track < kTrackCount; ++track) {
+        AudioClipList* list = m_pTracks[track];
+        if (list == nullptr)
+            continue;
+        AudioClipList kept;
+        bool dropped = false;
+        for (INT i = 0; i < list->GetCount(); ++i) {
+            AudioClip* clip = list->GetAt(i);
+            if (clip == nullptr)
+                continue;
+            if (_mbsicmp(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(clip->GetSourcePath())),
+                         reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(path))) == 0)
+                dropped = true;
+            else
+                kept.AddCopy(*clip, nullptr, nullptr);
+        }
+        if (dropped) {
+            SetTrack(track, &kept);
+            removed = 1;
+        }
+    }
+    return removed;
+}
+
 INT SceneAudio::CollectPaths(CStringList* list) const
 {
     INT added = 0;

@@ -55,6 +55,9 @@ public:
     // Every clip whose file is `oldPath` (in any letter case) takes
     // `newPath`; 1 when one did.
     INT RelinkMediaPath(const CString& oldPath, const CString& newPath);
+    // Drops every clip whose file is `path` (in any letter case), keeping
+    // the others of its track in order; 1 when one was dropped.
+    INT RemoveClipsOfFile(const CString& path);
     // Appends the file of every clip; 1 when one was added.
     INT CollectPaths(CStringList* list) const;
     // Raises `*value` to the largest average bytes per second of the

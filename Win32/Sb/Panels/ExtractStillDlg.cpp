@@ -9,6 +9,7 @@
 #include "Platform/Win/Win32.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/ClipSoundExtract.h"
 #include "Win32/Sb/Panels/PanelMessages.h"
@@ -318,6 +319,10 @@ void CExtractStillDlg::OnSave()
             library->AddMediaFile(name);
         if (m_bAddToStoryboard)
             m_pView->AddMediaToStoryboard(name, FALSE);
+        // A sound clip that played the file written over would now play a
+        // picture.
+        if (CSBDoc* document = m_pView->GetDocument())
+            document->RemoveAudioClipsForFile(name);
     }
     SetDlgItemText(kName, m_strBase + NumberedPart() + m_strExtension);
     FocusSave();

@@ -10,10 +10,13 @@
 #include <string>
 
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Outside/Testing/ToneWav.h"
 #include "tests/support/FileSizeLimit.h"
 #include "Platform/Win/User/Clipboard.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Document/AudioClipList.h"
+#include "Win32/Sb/Document/SceneAudio.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Panels/CuttingRoomPanel.h"
 #include "Win32/Sb/Panels/ExtractStillDlg.h"
@@ -387,6 +390,35 @@ TEST_F(StillDialogTest, ASavedStillGoesToTheLibraryAndOnRequestTheStoryboard)
     RegCloseKey(key);
     EXPECT_EQ(std::string(stored), files.Path());
     EXPECT_EQ(size, files.Path().size() + 1);
+}
+
+// A still saved over a file that a sound clip of the storyboard plays takes
+// that clip off its track; the other clips of the track stay, in order.
+TEST_F(StillDialogTest, AStillSavedOverAFileASoundClipPlaysDropsThatClip)
+{
+    Open();
+    const std::string song = files.File("song.wav");
+    const std::string over = files.File("over.bmp");
+    ASSERT_TRUE(outside_testing::WriteWav(song, outside_testing::WavLayout{},
+                                          outside_testing::Tone(440, 11025, 11025, 8000)));
+    auto* scene = new Scene(RGB(30, 20, 10));
+    ASSERT_EQ(document->GetStoryboard()->SetItem(scene, 2), 0);
+    AudioClipList clips;
+    ASSERT_NE(clips.AddFile(song.c_str(), nullptr, nullptr), nullptr);
+    ASSERT_NE(clips.AddFile(song.c_str(), nullptr, nullptr), nullptr);
+    // The first clip plays the file the still goes over.
+    clips.GetAt(0)->SetSourcePath(over.c_str());
+    scene->GetAudio()->SetTrack(1, &clips);
+    document->GetStoryboard()->SetModified(FALSE);
+    Check(CExtractStillDlg::kNumbering, false);
+    SetName(over);
+    Command(CExtractStillDlg::kSave);
+    ASSERT_TRUE(fs::exists(over));
+    AudioClipList* left = scene->GetAudio()->GetTrack(1);
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(left->GetCount(), 1);
+    EXPECT_STREQ(left->GetAt(0)->GetSourcePath(), song.c_str());
+    EXPECT_TRUE(document->GetStoryboard()->IsModified());
 }
 
 } // namespace
