@@ -363,8 +363,12 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
             break;
         }
         case kKeepSave:
-            // Saving into the library comes with the library window; until
-            // then the scene stays previewed, as when the save is abandoned.
+            if (m_screen.SaveSceneToLibrary(scene.get())) {
+                OnCloseModePanel();
+                m_screen.UpdateCommandButtons(FALSE, FALSE);
+                break;
+            }
+            // The save abandoned: the scene stays previewed, as on cancel.
             if (cancelled)
                 *cancelled = TRUE;
             m_screen.PreviewItem(scene.get(), 0);

@@ -68,6 +68,9 @@ public:
     virtual void RedrawPreviewControls() = 0;
     virtual void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) = 0;
     virtual INT AskKeepScene() = 0;
+    // The library saves `scene` as a scene file among its items; FALSE when
+    // the user abandoned the save or it failed.
+    virtual BOOL SaveSceneToLibrary(Scene* scene) = 0;
     virtual BOOL IsControlHeld() = 0;
     virtual BOOL UsesLargeFonts() = 0;
 };

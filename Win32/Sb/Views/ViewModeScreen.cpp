@@ -195,6 +195,12 @@ BOOL CViewModeScreen::IsControlHeld() { return ::GetAsyncKeyState(VK_CONTROL) < 
 
 BOOL CViewModeScreen::UsesLargeFonts() { return CSBViewShell::Get().UsesLargeFonts(); }
 
+BOOL CViewModeScreen::SaveSceneToLibrary(Scene* scene)
+{
+    CLibraryWnd* library = m_view.GetLibrary();
+    return library && scene && library->SaveSceneToFile(scene) ? TRUE : FALSE;
+}
+
 INT CViewModeScreen::AskKeepScene()
 {
     CResourceSwitch language(kLanguageModule);

@@ -27,6 +27,7 @@ public:
     void RedrawPreviewControls() override;
     void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) override;
     INT AskKeepScene() override;
+    BOOL SaveSceneToLibrary(Scene* scene) override;
     BOOL IsControlHeld() override;
     BOOL UsesLargeFonts() override;
     INT GetPreviewFrame() override;

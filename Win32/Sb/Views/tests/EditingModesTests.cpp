@@ -132,17 +132,22 @@ TEST_F(EditingModes, TheKeepSceneAnswersBeforeCapture)
 {
     struct Case {
         INT answer;
+        BOOL librarySaves;
         INT mode;       // after the capture request
         INT slots;      // storyboard slots afterwards
         bool previewed; // the scene is still previewed
     } const cases[] = {
-        {CEditingModes::kKeepCancel, 0, 1, true},
-        {CEditingModes::kKeepAdd, 6, 3, false},
-        {CEditingModes::kKeepSave, 0, 1, true},
-        {CEditingModes::kKeepDiscard, 6, 1, false},
+        {CEditingModes::kKeepCancel, TRUE, 0, 1, true},
+        {CEditingModes::kKeepAdd, TRUE, 6, 3, false},
+        // Saved into the library: the mode changes; the save abandoned:
+        // the scene stays previewed and the mode with it.
+        {CEditingModes::kKeepSave, TRUE, 6, 1, false},
+        {CEditingModes::kKeepSave, FALSE, 0, 1, true},
+        {CEditingModes::kKeepDiscard, TRUE, 6, 1, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(testing::Message() << c.answer << (c.librarySaves ? "" : ", the save abandoned"));
+        screen.librarySaves = c.librarySaves;
         modes->SetMode(-1);
         document->ClearStoryboard();
         Fill(*document, "S");
@@ -157,6 +162,7 @@ TEST_F(EditingModes, TheKeepSceneAnswersBeforeCapture)
         EXPECT_EQ(modes->GetMode(), c.mode);
         EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
         EXPECT_EQ(screen.previewed != nullptr, c.previewed);
+        EXPECT_EQ(Saw("Library:save scene"), c.answer == CEditingModes::kKeepSave);
     }
 }
 

@@ -138,6 +138,11 @@ public:
         m_log.push_back("AskKeepScene");
         return keepAnswer;
     }
+    BOOL SaveSceneToLibrary(Scene*) override
+    {
+        m_log.push_back("Library:save scene");
+        return librarySaves;
+    }
     BOOL IsControlHeld() override { return control; }
     BOOL UsesLargeFonts() override { return largeFonts; }
     INT GetPreviewFrame() override { return frame; }
@@ -167,6 +172,7 @@ public:
     INT last = -1;
     INT current = -1;
     INT keepAnswer = CEditingModes::kKeepCancel;
+    BOOL librarySaves = TRUE;
     BOOL control = FALSE;
     INT frame = 0;
     BOOL largeFonts = FALSE;
