@@ -271,7 +271,7 @@ void CEditingModes::CloseModePanel()
         return;
     }
     if (m_nMode == kVideoOutputMode)
-        NotifyPanelOfPreview();
+        NotifyModePanelOfPreview();
     if (m_pModePanel)
         m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 0);
     m_screen.Preview("SetEditorPlaybackRate", 0, 0);
@@ -343,7 +343,7 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         return;
     }
     if (m_nMode == kVideoOutputMode)
-        NotifyPanelOfPreview();
+        NotifyModePanelOfPreview();
     if (!changed) {
         OnCloseModePanel();
     } else if (slot < 0) {
@@ -407,10 +407,15 @@ void CEditingModes::EditPreviewedScene(StoryboardItem* item)
         OnCloseModePanel();
 }
 
-void CEditingModes::NotifyPanelOfPreview()
+// The panel's leaving step: it writes what it holds into the previewed
+// scene (leaving the video output, or before the audio mode applies); the
+// previewed item is returned.
+StoryboardItem* CEditingModes::NotifyModePanelOfPreview()
 {
+    StoryboardItem* item = m_screen.GetPreviewedItem();
     if (m_pModePanel)
-        m_pModePanel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+        m_pModePanel->StoreInScene(AsScene(item));
+    return item;
 }
 
 // --- messages ---------------------------------------------------------------
@@ -467,7 +472,7 @@ void CEditingModes::PutPreviewIntoStoryboard()
     if (m_pDoc->RefuseUnusableScene(m_screen.GetPreviewedItem()))
         return;
     if (m_nMode == kAudioMode)
-        NotifyPanelOfPreview();
+        NotifyModePanelOfPreview();
     std::unique_ptr<Scene> scene(m_screen.DetachPreviewScene(TRUE, FALSE));
     if (scene) {
         auto* copy = new Scene(*scene);

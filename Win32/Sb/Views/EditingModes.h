@@ -166,7 +166,7 @@ private:
     // with the neighbours' durations.
     std::unique_ptr<TransitionEffect> EffectForSlot(INT slot);
     void PutPreviewIntoStoryboard();
-    void NotifyPanelOfPreview();
+    StoryboardItem* NotifyModePanelOfPreview();
 
     CModeScreen& m_screen;
     CSBDoc* m_pDoc;

@@ -3,6 +3,9 @@
 // question is answered by injected keys; panels without windows stand for
 // the text and capture panels.
 
+#include <filesystem>
+
+#include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
@@ -49,6 +52,7 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
     CPreviewArea* preview = view->GetPreviewArea();
 
     using Steps = std::vector<std::function<void()>>;
+    const std::string saved = Documents() + "kept scene.scn";
     struct Case {
         const char* name;
         Steps steps;
@@ -60,9 +64,15 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
         {"Escape keeps the mode", {[] { PressKey(VK_ESCAPE); }}, 0, 0, true},
         {"add to the storyboard",
          {[] { FocusControl(CKeepSceneDlg::IDC_ADD); }, [] { PressKey(VK_RETURN); }}, 6, 1, false},
-        // The library cannot save a scene yet: as a save the user abandoned.
+        // The library saves the scene as a scene file the user names, and
+        // the mode changes; a save the user abandons keeps the mode.
         {"save to the library",
-         {[] { FocusControl(CKeepSceneDlg::IDC_SAVE); }, [] { PressKey(VK_RETURN); }}, 0, 0, true},
+         {[] { FocusControl(CKeepSceneDlg::IDC_SAVE); }, [] { PressKey(VK_RETURN); },
+          [&] { SetDlgItemTextA(GetActiveWindow(), 1152, saved.c_str()); }, [] { PressKey(VK_RETURN); }},
+         6, 0, false},
+        {"a save abandoned",
+         {[] { FocusControl(CKeepSceneDlg::IDC_SAVE); }, [] { PressKey(VK_RETURN); }, [] { PressKey(VK_ESCAPE); }}, 0,
+         0, true},
         {"discard", {[] { FocusControl(CKeepSceneDlg::IDC_DISCARD); }, [] { PressKey(VK_RETURN); }}, 6, 0, false},
     };
     for (const Case& c : cases) {
@@ -92,6 +102,10 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
         EXPECT_EQ(view->GetMode(), c.mode);
         EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
         EXPECT_EQ(preview->GetCurrentItem() != nullptr, c.stillPreviewed);
+        if (std::string(c.name) == "save to the library") {
+            EXPECT_TRUE(std::filesystem::exists(saved)) << "the scene file is written";
+            EXPECT_TRUE(view->GetLibrary()->IsInLibrary(saved.c_str())) << "and is an item of the library";
+        }
     }
     delete preview->DetachScene(TRUE, TRUE);
     view->SetMode(-1);

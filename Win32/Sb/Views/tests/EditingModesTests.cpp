@@ -166,6 +166,23 @@ TEST_F(EditingModes, TheKeepSceneAnswersBeforeCapture)
     }
 }
 
+// Leaving the video output hands the previewed scene to the panel's leaving
+// step (it writes what it holds into the scene), not to the step that takes
+// a newly previewed item.
+TEST_F(EditingModes, LeavingTheVideoOutputGivesThePanelItsLeavingStep)
+{
+    Fill(*document, "S");
+    screen.first = screen.last = 0;
+    modes->SetMode(CEditingModes::kVideoOutputMode);
+    ASSERT_EQ(modes->GetMode(), CEditingModes::kVideoOutputMode);
+    screen.previewed = std::make_unique<Scene>(RGB(1, 2, 3));
+    screen.previewedSlot = 0;
+    log.clear();
+    modes->SetMode(-1);
+    EXPECT_TRUE(Saw("Panel:store"));
+    EXPECT_FALSE(Saw("Panel:scene")) << "the panel is not given the item as a new one";
+}
+
 TEST_F(EditingModes, APreviewedWindowsMediaSceneIsNamedAndStaysOutOfTheStoryboard)
 {
     std::vector<std::string> messages;

@@ -56,6 +56,7 @@ public:
     INT GetSlotIndex() override { return m_slot; }
     void EnableHandOver(BOOL enable) override { g_log->push_back("Panel:3235 " + std::to_string(enable)); }
     void AttachScene(Scene* scene) override { g_log->push_back(scene ? "Panel:scene" : "Panel:no scene"); }
+    void StoreInScene(Scene* scene) override { g_log->push_back(scene ? "Panel:store" : "Panel:store nothing"); }
 
 private:
     std::unique_ptr<TransitionEffect> m_edited;
