@@ -252,14 +252,12 @@ int MASFWriter::Write(MediaFrame& frame, int)
     if (m_bClosed)
         return kWriterClosed;
     if (frame.m_pAudio == nullptr || frame.m_pAudio->m_pBlock == nullptr) {
-        if (!m_pSilence) {
-            WAVEFORMATEX format{m_wfAudio.wf.wFormatTag, m_wfAudio.wf.nChannels, m_wfAudio.wf.nSamplesPerSec,
-                                m_wfAudio.wf.nAvgBytesPerSec, m_wfAudio.wf.nBlockAlign, m_wfAudio.wBitsPerSample, 0};
-            m_pSilence = std::make_unique<CWaveBuffer>(&format, nullptr, 0);
-            m_pSilence->InitForDuration(format.nChannels, format.nSamplesPerSec, format.wBitsPerSample, m_nFrameTime);
-        }
+        // The frame's share of sound in silence, so that the sound keeps
+        // pace with the frames.
+        const WAVEFORMATEX format = FormatExOf(m_wfAudio);
+        const DWORD samples = GetFramePeriod().SamplesOf(format.nSamplesPerSec, m_nFramesWritten);
         delete frame.m_pAudio;
-        frame.m_pAudio = new CWaveBuffer(m_pSilence->GetFormat(), nullptr, m_pSilence->m_nLength);
+        frame.m_pAudio = new CWaveBuffer(&format, nullptr, samples * format.nBlockAlign);
     }
     if (!m_pOutput) {
         if (const int opened = Open(frame); opened != kWriterOk)

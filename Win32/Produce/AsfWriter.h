@@ -50,6 +50,4 @@ private:
     void IndexFile();
 
     int m_bClosed = 0;
-    // One frame of silence for frames without sound.
-    std::unique_ptr<CWaveBuffer> m_pSilence;
 };

@@ -600,19 +600,30 @@ int DVWriter::SetAudioFormat(PCMWAVEFORMAT format)
     return kWriterOk;
 }
 
+FramePeriod DVWriter::GetFramePeriod() const
+{
+    constexpr double kNtscMicroseconds = 1e6 * 1001 / 30000;
+    if (std::abs(m_bih.biHeight) == 576)
+        return FramePeriod{1, 25};
+    if (std::abs(static_cast<double>(m_videoInfo.dwScale) - kNtscMicroseconds) < 1.0)
+        return FramePeriod{1001, 30000};
+    return FramePeriod::Microseconds(m_videoInfo.dwScale);
+}
+
 const CWaveBuffer* DVWriter::Silence()
 {
     const WAVEFORMATEX format = FormatExOf(m_wfAudio);
-    const DWORD frameTime = m_videoInfo.dwScale;
-    // Made again when this writer's format or frame time changed since.
-    if (m_pSilence && m_pSilence->GetFormat() != nullptr &&
-        std::memcmp(m_pSilence->GetFormat(), &format, 16) == 0 && m_nSilenceTime == frameTime)
-        return m_pSilence.get();
-    CMediaTime span;
-    span.SetSeconds(frameTime / 1e6);
-    m_pSilence = std::make_unique<CWaveBuffer>(span, &format);
-    m_nSilenceTime = frameTime;
-    return m_pSilence->m_bValid ? m_pSilence.get() : nullptr;
+    const FramePeriod period = GetFramePeriod();
+    const DWORD align = format.nBlockAlign;
+    // Made again when this writer's format or frame changed since.
+    const DWORD most = period.MostSamples(format.nSamplesPerSec) * align;
+    if (!m_pSilence || m_pSilence->GetFormat() == nullptr || std::memcmp(m_pSilence->GetFormat(), &format, 16) != 0 ||
+        m_pSilence->m_nCapacity != most)
+        m_pSilence = std::make_unique<CWaveBuffer>(&format, nullptr, most);
+    if (!m_pSilence->m_bValid)
+        return nullptr;
+    m_pSilence->m_nLength = period.SamplesOf(format.nSamplesPerSec, m_nFramesWritten) * align;
+    return m_pSilence.get();
 }
 
 int DVWriter::Open(bool withAudio)

@@ -152,6 +152,10 @@ public:
     int HandleNotify(long lParam) override;
     // Copies the format while it is not locked.
     int SetAudioFormat(PCMWAVEFORMAT format) override;
+    // A DV frame: 1/25 s for 576 lines; 1001/30000 s for a 29.97 frame
+    // time (33366 or 33367 microseconds), which DV stores exactly; else the
+    // frame time.
+    FramePeriod GetFramePeriod() const override;
 
     // 2 once the graph exists.
     int SetOutputName(LPCSTR name);
@@ -181,15 +185,16 @@ public:
 private:
     int Open(bool withAudio);
     void DestroyGraph();
-    // This writer's one frame of silence in its sound format, made on
-    // first need and kept for its production; frames without sound are
-    // pushed with it (it is never put into a frame).
+    // The silence of the next frame in this writer's sound format: that
+    // frame's share of sound (FramePeriod), so that the sound keeps pace
+    // with the frames. One block, made on first need and kept for the
+    // production; frames without sound are pushed with it (it is never put
+    // into a frame).
     const CWaveBuffer* Silence();
     int WriteVideo(MediaFrame& frame, bool& counted);
     void Log(LPCSTR text, int above) const;
 
     std::unique_ptr<CWaveBuffer> m_pSilence;
-    DWORD m_nSilenceTime = 0;
     bool m_bRunning = false;
     bool m_bVideoEnded = false;
     int m_nVideoFailures = 0;

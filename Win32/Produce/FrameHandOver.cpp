@@ -167,10 +167,8 @@ int CProducer::MixFrameAudio(MediaFrame* frame, const WAVEFORMATEX& writerFormat
             m_pMixer->Mix(frame->m_pAudio, mixed);
             // The last frame also takes what the mixer still holds: the
             // production's sound lasts exactly as long as its frames.
-            if (m_nFramesWritten + 1 == m_nTotalFrames) {
-                const double seconds = m_tFrame.GetSeconds() * m_nTotalFrames;
-                m_pMixer->Flush(mixed, static_cast<LONGLONG>(std::llround(seconds * writerFormat.nSamplesPerSec)));
-            }
+            if (m_nFramesWritten + 1 == m_nTotalFrames)
+                m_pMixer->Flush(mixed, SoundSamplesBefore(m_nTotalFrames));
         }
         delete frame->m_pAudio;
         frame->m_pAudio = mixed;
@@ -256,14 +254,18 @@ FramePlacement PlaceFrame(const CSmartRangeList& ranges, LONGLONG start, LONGLON
 
 void CProducer::RepeatCopiedFrame(CIplImage* image, LONGLONG until, const WAVEFORMATEX& writerFormat)
 {
-    // The DV writer repeats the last copied frame; each repeat carries one
-    // frame of silence so the sound keeps step with the pictures.
+    // The DV writer repeats the last copied frame; each repeat carries its
+    // frame's share of silence so the sound keeps step with the pictures.
     MediaFrame duplicate;
     duplicate.m_pImage = image;
     duplicate.m_bSample = 1;
     while (WrittenTime() < until) {
         Log("PassToWriter: Smart duplicating\r\n!", 0);
-        duplicate.m_pAudio = m_bAudioOn ? new CWaveBuffer(m_tFrame, &writerFormat) : nullptr;
+        duplicate.m_pAudio =
+            m_bAudioOn ? new CWaveBuffer(&writerFormat, nullptr,
+                                         m_SoundPeriod.SamplesOf(writerFormat.nSamplesPerSec, m_nFramesWritten)
+                                             * writerFormat.nBlockAlign)
+                       : nullptr;
         const int written = m_pWriter->Write(duplicate, 1);
         delete duplicate.m_pAudio;
         duplicate.m_pAudio = nullptr;

@@ -132,6 +132,11 @@ int MediaWriter::GetOutputName(CString& name) const
     return kWriterOk;
 }
 
+FramePeriod MediaWriter::GetFramePeriod() const
+{
+    return FramePeriod{m_nFrameTime, m_nTimeScale};
+}
+
 int MediaWriter::SetFrameTime(DWORD microseconds)
 {
     m_nTimeScale = 1000000;

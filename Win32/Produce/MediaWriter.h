@@ -15,6 +15,7 @@
 #include "Platform/Mfc/String.h"
 #include "Platform/Win/Base/WaveFormat.h"
 #include "Platform/Win/Base/WinTypes.h"
+#include "Win32/Sb/Media/FramePeriod.h"
 #include "Win32/Sb/Media/MediaSource.h"
 
 struct MediaFrame;
@@ -77,6 +78,11 @@ public:
     virtual int HandleNotify(long lParam);
     // Marks the format set and copies it.
     virtual int SetAudioFormat(PCMWAVEFORMAT format);
+    // How long one frame lasts in the file the writer makes, exactly: the
+    // sound of the production keeps pace with it (FramePeriod). The frame
+    // time, unless the file's own rate is a fraction no count of
+    // microseconds holds (29.97 frames a second).
+    virtual FramePeriod GetFramePeriod() const;
 
     // Stores the target path; the writers that open their file early refuse
     // a new name (2) once it is open.

@@ -101,6 +101,13 @@ int MMpegWriter::SetMpegParams(const INT32 words[kSettingsWords])
     return kWriterOk;
 }
 
+FramePeriod MMpegWriter::GetFramePeriod() const
+{
+    static constexpr FramePeriod kPeriods[] = {{1001, 24000}, {1, 24}, {1, 25}, {1001, 30000}, {1, 30}};
+    const int code = m_params[kRateCodeWord];
+    return code >= 1 && code <= 5 ? kPeriods[code - 1] : MediaWriter::GetFramePeriod();
+}
+
 int MMpegWriter::Open(bool hasVideo, bool hasAudio)
 {
     if (m_strTempName.IsEmpty()) {

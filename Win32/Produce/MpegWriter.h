@@ -56,6 +56,9 @@ public:
     int HandleNotify(long lParam) override;
     // The sound format comes from the parameter words only.
     int SetAudioFormat(PCMWAVEFORMAT format) override;
+    // The frame of the frame-rate code, exactly (23.976 and 29.97 frames a
+    // second are 1001/24000 and 1001/30000 s); else the frame time.
+    FramePeriod GetFramePeriod() const override;
 
     std::array<INT32, kParamWords> m_params{};
     int m_bOpened = 0;

@@ -351,6 +351,7 @@ int CProducer::Prepare(int first, int last)
     m_pWriter->GetFrameSize(&m_nFrameWidth, &m_nFrameHeight);
     m_pWriter->GetFrameTime(&m_nFrameTime);
     m_tFrame = CMediaTime(0, 0, 0, m_nFrameTime);
+    m_SoundPeriod = m_pWriter->GetFramePeriod();
     m_AudioFormat = WriterAudioFormat();
     WORD bits = 0;
     m_pWriter->GetBitDepth(&bits);
@@ -411,6 +412,7 @@ int CProducer::Prepare(int first, int last)
         if (m_pWriter->GetOutputType() == CProductionSettings::kMpeg)
             m_AudioFormat = outputFormat;
         m_pMixer = std::make_unique<CProductionAudioMixer>(m_tFrame, &outputFormat, &m_AudioFormat, TRUE);
+        m_pMixer->SetFramePeriod(m_SoundPeriod);
     }
     if (!m_pWriter->m_smartRanges.empty() && !m_pSmartImage)
         CreateSmartCopyImage();
@@ -419,8 +421,10 @@ int CProducer::Prepare(int first, int last)
 
 int CProducer::OpenSceneReader(Scene* scene)
 {
-    return scene->OpenReader(CGfxSize(m_nFrameWidth, m_nFrameHeight), 1000000.0 / m_nFrameTime) ? 0
-                                                                                                  : kProduceOpenFailed;
+    if (!scene->OpenReader(CGfxSize(m_nFrameWidth, m_nFrameHeight), 1000000.0 / m_nFrameTime))
+        return kProduceOpenFailed;
+    scene->GetReader()->SetSoundPeriod(m_SoundPeriod);
+    return 0;
 }
 
 int CProducer::OpenFirstSlot()
@@ -568,12 +572,16 @@ void CProducer::StartSceneSound(const Scene* scene)
     if (scene == m_pSoundScene)
         return;
     m_pSoundScene = scene;
-    // Each frame's sound block is its span rounded to whole samples, so the
-    // sound handed out so far may run a little over or under the frames
-    // written; the new scene's sound starts at its pictures' time.
+    // The sound handed out so far is the frames' shares up to a sample or
+    // so of rounding between the rates (more where a frame went out as
+    // sound alone); the new scene's sound starts at its pictures' time.
     if (m_bAudioOn && m_pMixer)
-        m_pMixer->Realign(static_cast<LONGLONG>(std::llround(m_tFrame.GetSeconds() * m_nFramesWritten
-                                                             * m_pMixer->m_OutputFormat.nSamplesPerSec)));
+        m_pMixer->Realign(SoundSamplesBefore(m_nFramesWritten));
+}
+
+LONGLONG CProducer::SoundSamplesBefore(LONGLONG frames) const
+{
+    return m_pMixer ? m_SoundPeriod.SamplesBefore(m_pMixer->m_OutputFormat.nSamplesPerSec, frames) : 0;
 }
 
 int CProducer::WriteSceneVideo()
@@ -724,6 +732,7 @@ int CProducer::AttachSceneAudioClips(Scene* scene)
             reader->SetStartTime(CMediaTime(0, 0, 0, clip->GetStartOffset() * 1000.0) + m_tFrame);
             SetClipTimes(reader, m_tFrame, static_cast<LONGLONG>(clip->GetInPoint()) * 1000,
                          static_cast<LONGLONG>(clip->GetOutPoint()) * 1000);
+            reader->SetSoundPeriod(m_SoundPeriod);
             reader->InitFromAudioClip(clip);
             if (m_pMixer->AddSource(reader))
                 continue;

@@ -207,6 +207,10 @@ private:
     WAVEFORMATEX m_AudioFormat{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
     int m_nLevelScale = 1024;
     CMediaTime m_tFrame;
+    // The writer's frame exactly, which the sound keeps pace with: frame n
+    // carries its share of sound (FramePeriod), from the readers through
+    // the mixer to the writer.
+    FramePeriod m_SoundPeriod{};
     CMediaTime m_tCurrent;
     CMediaTime m_tTotal;
     CMediaTime m_tFirstStart;
@@ -227,5 +231,7 @@ private:
     // realigns the mixed sound with the frames written.
     const Scene* m_pSoundScene = nullptr;
     void StartSceneSound(const Scene* scene);
+    // The output sound frames of the first `frames` frames.
+    LONGLONG SoundSamplesBefore(LONGLONG frames) const;
     FreeSpaceQuery m_freeSpace;
 };

@@ -15,6 +15,10 @@ namespace {
 // input, so the mixed block has room for that much more.
 constexpr INT kBlockFrames = 256;
 constexpr float kFadeInSeconds = 1.0f;
+// The most sound an input may give beyond its frames' shares before the
+// oldest of it is let go: a source that rounds its blocks its own way
+// gives a sample or two more at times, never seconds.
+constexpr std::size_t kMostQueuedSeconds = 1;
 
 bool SamePcmFormat(const WAVEFORMATEX* a, const WAVEFORMATEX& b)
 {
@@ -70,6 +74,7 @@ bool CProductionAudioMixer::AddSource(CMediaSource* source)
         if (m_pSources[slot] != nullptr)
             continue;
         m_pSources[slot] = source;
+        DropQueued(slot + 1);
         FadeIn(slot, kFadeInSeconds);
         return true;
     }
@@ -83,9 +88,10 @@ bool CProductionAudioMixer::HasFreeSlot() const
 
 bool CProductionAudioMixer::RemoveSource(CMediaSource* source)
 {
-    for (CMediaSource*& slot : m_pSources) {
-        if (slot != nullptr && slot == source) {
-            slot = nullptr;
+    for (INT slot = 0; slot < kCapacity; ++slot) {
+        if (m_pSources[slot] != nullptr && m_pSources[slot] == source) {
+            m_pSources[slot] = nullptr;
+            DropQueued(slot + 1);
             return true;
         }
     }
@@ -113,10 +119,40 @@ INT CProductionAudioMixer::GetSourceCount() const
 
 void CProductionAudioMixer::ReleaseAllSources()
 {
-    for (CMediaSource*& slot : m_pSources) {
-        delete slot;
-        slot = nullptr;
+    for (INT slot = 0; slot < kCapacity; ++slot) {
+        delete m_pSources[slot];
+        m_pSources[slot] = nullptr;
+        DropQueued(slot + 1);
     }
+}
+
+void CProductionAudioMixer::SetFramePeriod(const FramePeriod& period)
+{
+    m_Period = period;
+    m_nFrames = 0;
+}
+
+const BYTE* CProductionAudioMixer::TakeShare(INT input, const CWaveBuffer* block, std::size_t bytes)
+{
+    const std::size_t align = m_SourceFormat.nBlockAlign;
+    std::vector<BYTE>& queued = m_Queued[input];
+    if (block != nullptr && block->m_pData != nullptr)
+        queued.insert(queued.end(), block->m_pData, block->m_pData + block->m_nLength / align * align);
+    std::vector<BYTE>& share = m_Share[input];
+    share.assign(bytes, m_SourceFormat.wBitsPerSample == 8 ? 0x80 : 0x00);
+    const std::size_t taken = std::min(bytes, queued.size());
+    if (taken > 0)
+        std::memcpy(share.data(), queued.data(), taken);
+    queued.erase(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(taken));
+    const std::size_t most = kMostQueuedSeconds * m_SourceFormat.nSamplesPerSec * align;
+    if (queued.size() > most)
+        queued.erase(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(queued.size() - most));
+    return share.data();
+}
+
+void CProductionAudioMixer::DropQueued(INT input)
+{
+    m_Queued[input].clear();
 }
 
 void CProductionAudioMixer::Mix(const CWaveBuffer* primary, CWaveBuffer* output)
@@ -124,9 +160,11 @@ void CProductionAudioMixer::Mix(const CWaveBuffer* primary, CWaveBuffer* output)
     if (primary == nullptr || output == nullptr || primary->m_pData == nullptr || output->m_pData == nullptr
         || m_SourceFormat.nBlockAlign == 0 || m_OutputFormat.nBlockAlign == 0)
         return;
-    const DWORD frames = primary->m_nLength / m_SourceFormat.nBlockAlign;
+    const bool paced = m_Period.IsSet();
+    const DWORD frames = paced ? m_Period.SamplesOf(m_SourceFormat.nSamplesPerSec, m_nFrames++)
+                               : primary->m_nLength / m_SourceFormat.nBlockAlign;
     const std::size_t bytes = static_cast<std::size_t>(frames) * m_SourceFormat.nBlockAlign;
-    const BYTE* inputs[kCapacity + 1] = {primary->m_pData};
+    const BYTE* inputs[kCapacity + 1] = {paced ? TakeShare(0, primary, bytes) : primary->m_pData};
     std::vector<std::unique_ptr<MediaFrame>> kept;
     INT used = 0;
     for (INT slot = 0; slot < kCapacity; ++slot) {
@@ -137,7 +175,14 @@ void CProductionAudioMixer::Mix(const CWaveBuffer* primary, CWaveBuffer* output)
         std::unique_ptr<MediaFrame> frame(m_pSources[slot]->GetAudio(&failed, &m_SourceFormat, 1));
         const CWaveBuffer* block = frame != nullptr ? frame->m_pAudio : nullptr;
         used = slot + 1;
-        if (block == nullptr || block->m_pData == nullptr || !SamePcmFormat(block->GetFormat(), m_SourceFormat)) {
+        const bool usable =
+            block != nullptr && block->m_pData != nullptr && SamePcmFormat(block->GetFormat(), m_SourceFormat);
+        if (paced) {
+            inputs[slot + 1] = TakeShare(slot + 1, usable ? block : nullptr, bytes);
+            kept.push_back(std::move(frame));
+            continue;
+        }
+        if (!usable) {
             kept.push_back(std::move(frame));
             continue;
         }
@@ -231,6 +276,7 @@ void CProductionAudioMixer::Realign(LONGLONG total)
     // so far, whether handed out, held or still inside the engine.
     const LONGLONG owed = total - (m_nFramesOut + OwedFrames());
     m_nShiftFrames += owed;
+    DropQueued(0);
     if (owed > 0) {
         const LONGLONG cancelled = std::min(owed, m_nSkipFrames);
         m_nSkipFrames -= cancelled;

@@ -17,6 +17,7 @@
 #include "Platform/Win/Base/WaveFormat.h"
 #include "Win32/Produce/AudioMixer.h"
 #include "Win32/Sb/Audio/AudioProcessor.h"
+#include "Win32/Sb/Media/FramePeriod.h"
 #include "Win32/Utils/MediaTime.h"
 
 class CMediaSource;
@@ -45,9 +46,17 @@ public:
     INT GetSourceCount() const;
     void ReleaseAllSources();
     // Mixes `primary` (source format) with one block of every source into
-    // `output` (output format). A source block shorter than the primary
-    // block counts as silence after its end.
+    // `output` (output format). Without a frame period the primary block's
+    // length is mixed, and a source block shorter than it counts as silence
+    // after its end.
     void Mix(const CWaveBuffer* primary, CWaveBuffer* output);
+    // The output's frame: from now on each Mix takes exactly the next
+    // frame's share of sound (FramePeriod, at the source rate) from the
+    // primary block and from every source, whatever their blocks hold. What
+    // a block holds beyond its frame's share waits for the next frame, so
+    // that blocks rounded their own way neither gain nor lose sound, and
+    // only a sound that has nothing more to give is padded with silence.
+    void SetFramePeriod(const FramePeriod& period);
     // The last block of a production: appends to `output` (made larger
     // when needed) what the engine and the output's room held back, so that
     // the sound handed out comes to `total` output frames (padded with
@@ -60,7 +69,8 @@ public:
     // to `total` output frames, cutting what the blocks before ran over
     // (from what is still to be handed out) or padding with silence, so
     // that the new sound starts at its pictures' time however the frames'
-    // blocks were rounded.
+    // blocks were rounded. The primary sound still waiting from the scene
+    // before is dropped; the sources play on.
     void Realign(LONGLONG total);
     // Averages the two blocks 50/50 into the longer one, which *a then
     // names.
@@ -83,12 +93,22 @@ private:
     void SetInputGain(INT input, float target, float rampSeconds);
     void FadeIn(INT slot, float rampSeconds);
     void Deliver(const BYTE* mixed, std::size_t bytes, CWaveBuffer* output);
+    // Queues `block` for engine input `input` and takes `bytes` from the
+    // front of its queue, padded with silence, into that input's room.
+    const BYTE* TakeShare(INT input, const CWaveBuffer* block, std::size_t bytes);
+    void DropQueued(INT input);
 
     // Per slot: a source block padded with silence to the primary length.
     std::vector<BYTE> m_Padded[kCapacity];
     std::vector<BYTE> m_Mixed;
     // Mixed bytes the last output had no room for.
     std::vector<BYTE> m_Held;
+    // With a period: the frames mixed so far, and per engine input the
+    // sound given beyond the shares taken, then the share taken this frame.
+    FramePeriod m_Period{};
+    LONGLONG m_nFrames = 0;
+    std::vector<BYTE> m_Queued[kCapacity + 1];
+    std::vector<BYTE> m_Share[kCapacity + 1];
     // Source frames mixed and output frames handed out, from the start.
     LONGLONG m_nFramesIn = 0;
     LONGLONG m_nFramesOut = 0;

@@ -340,9 +340,11 @@ int MRealVideoWriter::Write(MediaFrame& frame, int)
         if (audio != nullptr && audio->m_pData != nullptr) {
             queued = QueueAudio(audio->m_pData, audio->m_nLength);
         } else {
+            // The frame's share of sound, so that the sound keeps pace with
+            // the frames.
             const DWORD align = std::max<DWORD>(m_wfAudio.wf.nBlockAlign, 1);
-            const auto samples = static_cast<ULONGLONG>(m_wfAudio.wf.nSamplesPerSec) * m_nFrameTime / 1000000;
-            const std::vector<BYTE> silence(static_cast<size_t>(samples * align), 0);
+            const DWORD samples = GetFramePeriod().SamplesOf(m_wfAudio.wf.nSamplesPerSec, m_nFramesWritten);
+            const std::vector<BYTE> silence(static_cast<size_t>(samples) * align, 0);
             queued = QueueAudio(silence.data(), silence.size());
         }
         if (queued != kWriterOk)

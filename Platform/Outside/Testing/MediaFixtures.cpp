@@ -978,4 +978,37 @@ bool ReadBackMediaFile(const std::string& path, ReadBackFile& file)
     return true;
 }
 
+bool DecodeFirstSoundChannel(const std::string& path, std::vector<int>& samples, int& rate)
+{
+    samples.clear();
+    av::InputPtr input;
+    if (av::OpenInput(path, input) < 0 || avformat_find_stream_info(input.get(), nullptr) < 0)
+        return false;
+    const int stream = av::FindStream(input.get(), AVMEDIA_TYPE_AUDIO);
+    av::CodecPtr decoder;
+    if (stream < 0 || av::OpenDecoder(input->streams[stream]->codecpar, decoder) < 0)
+        return false;
+    rate = decoder->sample_rate;
+    av::FramePtr frame(av_frame_alloc());
+    while (av::DecodeNextFrame(input.get(), stream, decoder.get(), frame.get()) == 0) {
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const bool planar = av_sample_fmt_is_planar(format) != 0;
+        const int step = planar ? 1 : frame->ch_layout.nb_channels;
+        const uint8_t* first = frame->data[0];
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            const int at = i * step;
+            switch (av_get_packed_sample_fmt(format)) {
+            case AV_SAMPLE_FMT_S16: samples.push_back(reinterpret_cast<const int16_t*>(first)[at]); break;
+            case AV_SAMPLE_FMT_S32: samples.push_back(reinterpret_cast<const int32_t*>(first)[at] >> 16); break;
+            case AV_SAMPLE_FMT_FLT:
+                samples.push_back(static_cast<int>(std::lround(reinterpret_cast<const float*>(first)[at] * 32768.0f)));
+                break;
+            default: return false;
+            }
+        }
+        av_frame_unref(frame.get());
+    }
+    return !samples.empty();
+}
+
 } // namespace media_fixtures

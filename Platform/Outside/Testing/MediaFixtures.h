@@ -199,5 +199,9 @@ struct ReadBackFile {
     std::vector<std::int16_t> audio16;
 };
 bool ReadBackMediaFile(const std::string& path, ReadBackFile& file);
+// The first channel of a file's first sound stream, decoded (an encoded
+// sound such as MPEG audio too), as 16-bit values, and its rate; false
+// when the file has no sound that decodes.
+bool DecodeFirstSoundChannel(const std::string& path, std::vector<int>& samples, int& rate);
 
 } // namespace media_fixtures

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -344,29 +345,50 @@ TEST_F(DvWriterWithFakeGraph, AGraphThatDoesNotFinishFailsTheCloseAndLeavesNoFil
 // silence, which never goes into the frame (its owner deletes the frame's
 // block); a second production at another rate gets blocks of its own
 // length.
-TEST_F(DvWriterWithFakeGraph, SilenceIsSizedPerProductionAndOwnedByTheWriter)
+// Frames without sound (the producer's repeats of a copied frame among
+// them) are pushed with silence, each frame with its share: after every
+// frame of half an hour the silence pushed is the frames' exact length to
+// the nearest sample, 29.97 frames a second being 1001/30000 s whether the
+// frame time says 33366 or 33367 microseconds.
+TEST_F(DvWriterWithFakeGraph, SilenceKeepsPaceWithTheFramesForHalfAnHour)
 {
     struct Case {
         int code;
         DWORD frameTime;
-        DWORD bytes;
+        long long rate;
+        long long frameUnits;
+        long long unitsPerSecond;
     };
-    // One frame of 16-bit stereo, rounded up to whole sample frames.
-    for (const Case& c : {Case{3, 40000, 1920 * 4}, Case{1, 40000, 1280 * 4}, Case{2, 33366, 1472 * 4}}) {
+    const Case cases[] = {
+        {3, 33366, 48000, 1001, 30000}, {2, 33367, 44100, 1001, 30000}, {4, 33366, 32000, 1001, 30000},
+        {3, 40000, 48000, 1, 25},       {1, 40000, 32000, 1, 25},
+    };
+    for (const Case& c : cases) {
         m_record = std::make_shared<GraphRecord>();
-        auto writer = MakeWriter(720, c.frameTime == 40000 ? 576 : 480, c.frameTime, c.code, 10);
-        auto frame = Picture();
-        ASSERT_EQ(writer->Write(*frame, 0), 0);
-        EXPECT_EQ(frame->m_pAudio, nullptr);
-        // The producer's repeat of a copied frame carries no sound either.
+        const int frames = static_cast<int>(30 * 60 * c.unitsPerSecond / c.frameUnits);
+        auto writer = MakeWriter(720, c.frameTime == 40000 ? 576 : 480, c.frameTime, c.code, frames + 1);
         MediaFrame duplicate;
         duplicate.m_bSample = 1;
-        ASSERT_EQ(writer->Write(duplicate, 1), 0);
+        long long pushed = 0;
+        long long worst = 0;
+        for (int frame = 0; frame < frames; ++frame) {
+            // Every tenth frame a repeat of a copied frame.
+            if (frame % 10 == 9) {
+                ASSERT_EQ(writer->Write(duplicate, 1), 0);
+            } else {
+                auto picture = Picture();
+                ASSERT_EQ(writer->Write(*picture, 0), 0);
+                ASSERT_EQ(picture->m_pAudio, nullptr);
+            }
+            ASSERT_EQ(m_record->audioLengths.size(), static_cast<size_t>(frame) + 1);
+            pushed += m_record->audioLengths.back() / 4;
+            const long long exact =
+                (2 * (frame + 1LL) * c.rate * c.frameUnits + c.unitsPerSecond) / (2 * c.unitsPerSecond);
+            if (std::llabs(pushed - exact) > std::llabs(worst))
+                worst = pushed - exact;
+        }
+        EXPECT_EQ(worst, 0) << c.rate << " Hz at " << c.frameTime << " us";
         EXPECT_TRUE(m_record->audio);
-        ASSERT_EQ(m_record->audioLengths.size(), 2u) << c.code;
-        EXPECT_EQ(m_record->audioLengths[0], c.bytes) << c.code;
-        EXPECT_EQ(m_record->audioLengths[1], c.bytes) << c.code;
-        EXPECT_EQ(m_record->compressed, std::vector<bool>{false});
         writer->Close(0);
     }
 }

@@ -60,15 +60,7 @@ TEST_F(KilledProduction, DISABLED_Produce)
         SetDv1394StackSetting(stack);
         SetDvOutput(params, target, true, 3);
     } else if (std::strcmp(output, "mpeg2") == 0) {
-        std::strncpy(params.m_szOutputPath, target, sizeof params.m_szOutputPath - 1);
-        params.m_nOutputType = 2;
-        params.m_wBitsPerPixel = 24;
-        params.m_nFrameMicroseconds = 40000;
-        MpegDefaults(params);
-        params.m_nMpegWidth = 720;
-        params.m_nMpegHeight = 576;
-        params.m_nMpegRateCode = 3;
-        params.m_nMpegBitRate = 6000000;
+        SetMpeg2Output(params, target, true);
     } else {
         SetAviOutput(params, target, mmioFOURCC('M', 'J', 'P', 'G'), 720, 576, 40000);
         params.m_nPcmFormatIndex = 13;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/DvProductionFixture.h"
 #include "Win32/Produce/tests/ProduceStoryboards.h"
+#include "Win32/Produce/tests/ProducerFakes.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 #include "Win32/Sb/Media/tests/GraphTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -337,3 +339,243 @@ TEST_P(ProduceDvSoundSync, ClicksStayOnTheirSecondsToTheEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ProduceDvSoundSync, testing::Values(1, 2));
+
+namespace {
+
+// A 16-bit PCM WAV of `seconds` of silence at `rate` with one short click
+// (four samples, on every channel) `at` seconds in.
+std::vector<unsigned char> MarkerWav(int rate, int channels, int seconds, double at)
+{
+    std::vector<unsigned char> bytes = ClickWav(rate, channels, seconds);
+    constexpr size_t kHeader = 44;
+    const size_t frameBytes = static_cast<size_t>(channels) * 2;
+    std::fill(bytes.begin() + kHeader, bytes.end(), 0);
+    const auto first = static_cast<size_t>(std::llround(at * rate));
+    for (size_t sample = first; sample < first + 4; ++sample)
+        for (size_t byte = 0; byte < frameBytes; byte += 2) {
+            bytes[kHeader + sample * frameBytes + byte] = 24000 & 0xFF;
+            bytes[kHeader + sample * frameBytes + byte + 1] = 24000 >> 8;
+        }
+    return bytes;
+}
+
+// An output of 29.97 frames a second: how the producer is set up for it,
+// its sound, and the length of its frames in the file it makes.
+struct NtscOutput {
+    const char* name;
+    void (*configure)(ProductionParams& params, const std::string& target);
+    const char* extension;
+    int rate;
+    // 1 for a DV file of type 2 (the sound beside the DV frames).
+    int dvType;
+    // One frame in the file lasts frameUnits / unitsPerSecond seconds.
+    long long frameUnits;
+    long long unitsPerSecond;
+    // The sound is encoded: its clicks come out late by the codec's own
+    // delay, the same for all of them.
+    bool encoded;
+};
+
+void PrintTo(const NtscOutput& c, std::ostream* os) { *os << c.name; }
+
+void DvNtsc(ProductionParams& params, const std::string& target) { SetDvOutput(params, target, false, 3); }
+
+void AviNtsc(ProductionParams& params, const std::string& target)
+{
+    SetAviOutput(params, target, mmioFOURCC('D', 'I', 'B', ' '), 64, 48, 33366);
+    params.m_nPcmFormatIndex = 13;
+}
+
+void Mpeg2Ntsc(ProductionParams& params, const std::string& target) { SetMpeg2Output(params, target, false); }
+
+// The sound frames before frame `frame` of the output's file.
+long long FileSamplesBefore(const NtscOutput& c, long long frame)
+{
+    return (2 * frame * c.rate * c.frameUnits + c.unitsPerSecond) / (2 * c.unitsPerSecond);
+}
+
+// The loudest sample within `window` seconds of `expected` and how far it
+// lies from it.
+long long PeakOffset(const std::vector<int>& samples, long long expected, int rate, int* peak, double window = 0.2)
+{
+    long long found = expected;
+    *peak = 0;
+    const auto reach = static_cast<long long>(window * rate);
+    for (long long at = expected - reach; at < expected + reach; ++at) {
+        if (at >= 0 && at < static_cast<long long>(samples.size())
+            && std::abs(samples[static_cast<size_t>(at)]) > *peak) {
+            *peak = std::abs(samples[static_cast<size_t>(at)]);
+            found = at;
+        }
+    }
+    return found - expected;
+}
+
+// The offset of the click farthest from its place among clicks expected
+// at `places` (each the loudest sample within a fifth of a second); each
+// must be loud. Prints the last offset and the farthest.
+long long WorstClick(const std::vector<int>& samples, const std::vector<long long>& places, int rate,
+                     const char* output, const char* what)
+{
+    long long worst = 0;
+    long long last = 0;
+    for (const long long place : places) {
+        int peak = 0;
+        last = PeakOffset(samples, place, rate, &peak);
+        EXPECT_GT(peak, 2000) << what << " at sample " << place;
+        if (std::llabs(last) > std::llabs(worst))
+            worst = last;
+    }
+    std::printf("[ %s ] %s: last click %lld samples (%.2f ms) off its place, worst %lld\n", output, what, last,
+                1000.0 * static_cast<double>(last) / rate, worst);
+    return worst;
+}
+
+class ProduceNtscSoundSync : public DvProductionTest, public testing::WithParamInterface<NtscOutput> {};
+
+// The storyboard of the report, shortened: 24 colour scenes of 3 s joined
+// by dissolves of 0.5 s (60.5 s), a 60 s track with a click at every whole
+// second on the first scene, and on every other scene a track of its own
+// with one click 1.25 s in. At 29.97 frames a second no frame holds a
+// whole number of samples; every click of the long track comes out on its
+// second, and every scene's click 1.25 s after the frame its track starts
+// on, to within a sample and a millisecond, to the end.
+TEST_P(ProduceNtscSoundSync, ClicksStayOnTheirSecondsOverManyShortScenes)
+{
+    constexpr int kScenes = 24;
+    constexpr double kSceneSeconds = 3.0;
+    constexpr double kOverlap = 0.5;
+    constexpr double kMarker = 1.25;
+    const NtscOutput& c = GetParam();
+    Dv1394StackSetting stack;
+    stack.busLibraryPresent = c.dvType == 2;
+    SetDv1394StackSetting(stack);
+
+    std::string layout = "C3";
+    for (int scene = 1; scene < kScenes; ++scene)
+        layout += " D0.5 C3";
+    auto storyboard = ProduceStoryboard(layout);
+    const std::string clicks = m_dir.File("clicks.wav");
+    ASSERT_TRUE(media_fixtures::WriteBytes(clicks, ClickWav(48000, 2, 60)));
+    ASSERT_TRUE(AttachSound(*storyboard, 0, clicks.c_str()));
+    const std::string marker = m_dir.File("marker.wav");
+    ASSERT_TRUE(media_fixtures::WriteBytes(marker, MarkerWav(48000, 2, 2, kMarker)));
+    for (int scene = 1; scene < kScenes; ++scene)
+        ASSERT_TRUE(AttachSound(*storyboard, 2 * scene, marker.c_str()));
+
+    CProductionSettings settings;
+    const std::string target = m_dir.File(std::string("clicks.") + c.extension);
+    c.configure(settings.GetParams(), target);
+    CProducer producer(storyboard.get(), &settings, nullptr);
+    ASSERT_EQ(producer.Prepare(0, 0x7FFF), 0);
+    CString name;
+    ASSERT_EQ(producer.Produce(name), 0) << m_log.Take();
+
+    std::vector<int> samples;
+    int rate = 0;
+    ASSERT_TRUE(media_fixtures::DecodeFirstSoundChannel(target, samples, rate));
+    ASSERT_EQ(rate, c.rate);
+    const double length = kScenes * kSceneSeconds - (kScenes - 1) * kOverlap;
+    const long long frames = std::llround(length * 1e6 / 33366);
+    EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(FileSamplesBefore(c, frames)),
+                c.encoded ? 2.0 * c.rate * 33366 / 1e6 : 1.0)
+        << "the sound lasts as long as the pictures";
+
+    // The long track from the first frame on; its first second fades in and
+    // the production's last second fades out.
+    int peak = 0;
+    const long long codec = c.encoded ? PeakOffset(samples, 2LL * c.rate, c.rate, &peak) : 0;
+    std::vector<long long> seconds;
+    for (int second = 2; second < static_cast<int>(length) - 1; ++second)
+        seconds.push_back(static_cast<long long>(second) * c.rate + codec);
+    // Each scene's own track from the scene's first frame after the
+    // dissolve into it: the first frame whose middle lies past the
+    // dissolve's end.
+    std::vector<long long> scenes;
+    for (int scene = 1; scene < kScenes; ++scene) {
+        const double start = scene * (kSceneSeconds - kOverlap) + kOverlap;
+        const long long first = static_cast<long long>(std::floor(start * 1e6 / 33366 - 0.5)) + 1;
+        scenes.push_back(FileSamplesBefore(c, first) + std::llround(kMarker * c.rate) + codec);
+    }
+    const long long tolerance = 1 + c.rate / 1000;
+    EXPECT_LE(std::llabs(WorstClick(samples, seconds, c.rate, c.name, "long track")), tolerance);
+    EXPECT_LE(std::llabs(WorstClick(samples, scenes, c.rate, c.name, "scenes' tracks")), tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ProduceNtscSoundSync,
+    testing::Values(NtscOutput{"DvType1", DvNtsc, "avi", 48000, 1, 1001, 30000, false},
+                    NtscOutput{"DvType2", DvNtsc, "avi", 48000, 2, 1001, 30000, false},
+                    NtscOutput{"Avi44100", AviNtsc, "avi", 44100, 0, 33366, 1000000, false},
+                    NtscOutput{"Mpeg2At48000", Mpeg2Ntsc, "mpg", 48000, 0, 1001, 30000, true}),
+    [](const testing::TestParamInfo<NtscOutput>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Half an hour at 29.97 frames a second (33366 us, 367.86 samples a frame
+// at 11,025 Hz): three colour scenes of ten minutes with cuts between them,
+// a track with a click at every whole second on the first, into a writer
+// that keeps the sound of every frame (in the track's format, 11,025 Hz
+// mono 16-bit). After every
+// frame the sound handed out is the frames' exact share, but for what the
+// mixer's engine holds at a time (a block and a half); at the end exactly;
+// and the last click comes out on its second.
+TEST(ProduceLongSound, EveryFrameCarriesItsShareForHalfAnHour)
+{
+    constexpr int kSceneSeconds = 600;
+    constexpr int kScenes = 3;
+    constexpr int kSeconds = kSceneSeconds * kScenes;
+    constexpr DWORD kFrameTime = 33366;
+    constexpr int kRate = 11025;
+    // The engine mixes in blocks of 256 and holds back up to one and a half.
+    constexpr long long kEngineHold = 384;
+    media_fixtures::QuietMediaLogs();
+    TempDir dir;
+    const std::string clicks = dir.File("clicks.wav");
+    ASSERT_TRUE(media_fixtures::WriteBytes(clicks, ClickWav(kRate, 1, kSeconds)));
+    Production production("C600 _ C600 _ C600", kFrameTime, true);
+    ASSERT_TRUE(AttachSound(*production.storyboard, 0, clicks.c_str()));
+    production.writer->m_bKeepAudio = true;
+    ASSERT_EQ(production.producer.Prepare(0, 0x7FFF), 0);
+    CString name;
+    ASSERT_EQ(production.producer.Produce(name), 0);
+
+    const auto exact = [](long long frames) {
+        return (2 * frames * kRate * static_cast<long long>(kFrameTime) + 1000000) / 2000000;
+    };
+    PCMWAVEFORMAT format{};
+    production.writer->GetAudioFormat(&format);
+    ASSERT_EQ(format.wf.nSamplesPerSec, static_cast<DWORD>(kRate));
+    ASSERT_EQ(format.wf.nBlockAlign, 2);
+    const std::vector<WrittenFrame>& writes = production.writer->m_writes;
+    ASSERT_EQ(static_cast<long long>(writes.size()), std::llround(kSeconds * 1e6 / kFrameTime));
+    long long written = 0;
+    long long worst = 0;
+    for (size_t frame = 0; frame < writes.size(); ++frame) {
+        written += writes[frame].audioBytes / 2;
+        const long long off = written - exact(static_cast<long long>(frame) + 1);
+        if (std::llabs(off) > std::llabs(worst))
+            worst = off;
+    }
+    const long long end = written - exact(static_cast<long long>(writes.size()));
+    std::printf("[ long ] sound handed out against the frames' share: worst %lld samples, at the end %lld\n", worst,
+                end);
+    EXPECT_LE(std::llabs(worst), kEngineHold);
+    EXPECT_EQ(end, 0);
+
+    const std::vector<BYTE>& sound = production.writer->m_audio;
+    std::vector<int> samples;
+    for (size_t at = 0; at + 1 < sound.size(); at += 2)
+        samples.push_back(static_cast<SHORT>(sound[at] | sound[at + 1] << 8));
+    int peak = 0;
+    // The last second fades out.
+    const long long last = PeakOffset(samples, static_cast<long long>(kSeconds - 2) * kRate, kRate, &peak, 0.49);
+    std::printf("[ long ] click at %d s: %lld samples (%.2f ms) off its second\n", kSeconds - 2, last,
+                1000.0 * static_cast<double>(last) / kRate);
+    EXPECT_GT(peak, 2000);
+    EXPECT_LE(std::llabs(last), 1 + kRate / 1000);
+}
+
+} // namespace

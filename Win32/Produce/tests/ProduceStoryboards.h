@@ -75,6 +75,22 @@ inline void MpegDefaults(ProductionParams& params)
     params.m_nWriterValues[3] = 2147483647;
 }
 
+// A DVD MPEG-2 output to `target`: 720 x 576 at 25 frames a second or
+// 720 x 480 at 29.97, 6 Mbit/s, with 48 kHz sound.
+inline void SetMpeg2Output(ProductionParams& params, const std::string& target, bool pal)
+{
+    std::strncpy(params.m_szOutputPath, target.c_str(), sizeof params.m_szOutputPath - 1);
+    params.m_nOutputType = 2;
+    params.m_wBitsPerPixel = 24;
+    params.m_nFrameMicroseconds = pal ? 40000 : 33366;
+    MpegDefaults(params);
+    params.m_nMpegWidth = 720;
+    params.m_nMpegHeight = pal ? 576 : 480;
+    params.m_nMpegRateCode = pal ? 3 : 4;
+    params.m_nMpegBitRate = 6000000;
+    params.m_nAudioOptions[4] = 48000;
+}
+
 inline CMediaTime Seconds(double seconds)
 {
     CMediaTime time;

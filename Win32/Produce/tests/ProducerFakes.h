@@ -45,8 +45,12 @@ public:
     {
         WrittenFrame written{smart, frame.m_pImage != nullptr && frame.m_pImage->GetImage() != nullptr,
                              frame.m_pAudio != nullptr, 0, 0};
-        if (frame.m_pAudio != nullptr)
+        if (frame.m_pAudio != nullptr) {
             written.audioBytes = frame.m_pAudio->m_nLength;
+            if (m_bKeepAudio)
+                m_audio.insert(m_audio.end(), frame.m_pAudio->m_pData,
+                               frame.m_pAudio->m_pData + frame.m_pAudio->m_nLength);
+        }
         if (written.image) {
             const IplImage* image = frame.m_pImage->GetImage();
             const auto* bytes = reinterpret_cast<const BYTE*>(image->imageData);
@@ -77,6 +81,9 @@ public:
     std::vector<int> m_closes;
     std::vector<long> m_notified;
     std::function<void(int)> m_onWrite;
+    // With m_bKeepAudio, the sound of every frame, one after the other.
+    bool m_bKeepAudio = false;
+    std::vector<BYTE> m_audio;
     int m_failAt = -1;
     int m_failCode = 0;
     int m_finishCode = 0;

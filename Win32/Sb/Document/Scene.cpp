@@ -433,7 +433,7 @@ MediaFrame* Scene::GetFrame(INT wantVideo, INT wantAudio, const WAVEFORMATEX* fo
     MediaFrame* frame = m_pReader->GetFrame(&end, wantVideo, wantAudio, format != nullptr ? &wanted : nullptr);
     if (wantAudio && format != nullptr && frame != nullptr) {
         if (frame->m_pAudio == nullptr) {
-            frame->m_pAudio = new (std::nothrow) CWaveBuffer(m_pReader->GetFrameTime(), format);
+            frame->m_pAudio = m_pReader->MakeSoundBlock(format);
         } else {
             INT level = gain == SceneAudio::kUnityVolume ? m_Audio.GetVolume() : gain;
             // Either switch silences the scene's own sound: its audio

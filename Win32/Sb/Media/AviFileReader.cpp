@@ -169,7 +169,7 @@ MediaFrame* CAviFileReader::GetAudio(INT* failed, WAVEFORMATEX* format, INT want
     if (frame == nullptr || m_bFailed)
         return frame;
     if (want && format != nullptr) {
-        auto* block = new (std::nothrow) CWaveBuffer(m_tFrame, format);
+        auto* block = MakeSoundBlock(format);
         frame->m_pAudio = block;
         if (m_pSource == nullptr) {
             const double delay = m_tDelay.GetSeconds();
@@ -181,8 +181,11 @@ MediaFrame* CAviFileReader::GetAudio(INT* failed, WAVEFORMATEX* format, INT want
         }
         if (m_pSource == nullptr && block != nullptr && block->m_pBlock != nullptr && format->nBlockAlign != 0
             && m_pStream != nullptr) {
-            m_pSource = new (std::nothrow)
-                klAudStreamSrc(m_pStream, format, static_cast<INT>(block->m_nCapacity / format->nBlockAlign));
+            // The largest block the frames' shares of sound make, so that
+            // none is filled short.
+            const DWORD most = std::max<DWORD>(block->m_nCapacity / format->nBlockAlign,
+                                               MostSoundSamples(format->nSamplesPerSec));
+            m_pSource = new (std::nothrow) klAudStreamSrc(m_pStream, format, static_cast<INT>(most));
             if (m_pSource != nullptr && m_pSource->IsValid()) {
                 m_pSource->SetReadPosition(SampleAt(m_tPosition));
                 m_pSource->SetRewindPosition(m_nInSample);

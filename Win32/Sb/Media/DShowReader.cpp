@@ -857,7 +857,7 @@ MediaFrame* CDShowReader::GetAudio(INT* failed, WAVEFORMATEX* format, INT want)
     *failed = m_bFailed;
     if (!frame || m_bFailed || !want)
         return frame;
-    frame->m_pAudio = format ? new (std::nothrow) CWaveBuffer(m_tFrame, format) : nullptr;
+    frame->m_pAudio = MakeSoundBlock(format);
     if (!frame->m_pAudio || !frame->m_pAudio->m_pData)
         return frame;
     if (m_bRunning || SUCCEEDED(Prepare(frame)))

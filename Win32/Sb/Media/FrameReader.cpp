@@ -261,7 +261,7 @@ INT CFrameReader::AudioBlockIndex() const
 
 CWaveBuffer* CFrameReader::MakeSilentBlock(const WAVEFORMATEX* format)
 {
-    CWaveBuffer* block = format != nullptr ? new (std::nothrow) CWaveBuffer(m_tFrame, format) : nullptr;
+    CWaveBuffer* block = MakeSoundBlock(format);
     if (block == nullptr || !block->m_bValid || block->m_pData == nullptr) {
         delete block;
         m_bFailed = 1;

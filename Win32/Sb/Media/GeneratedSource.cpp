@@ -71,7 +71,7 @@ MediaFrame* CGeneratedSource::MakeFrame(INT wantVideo, const WAVEFORMATEX* forma
         }
     }
     if (format != nullptr) {
-        frame->m_pAudio = new (std::nothrow) CWaveBuffer(m_tFrame, format);
+        frame->m_pAudio = MakeSoundBlock(format);
         if (frame->m_pAudio != nullptr && !frame->m_pAudio->m_bValid) {
             delete frame->m_pAudio;
             frame->m_pAudio = nullptr;

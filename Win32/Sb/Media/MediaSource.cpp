@@ -1,9 +1,11 @@
 #include "Win32/Sb/Media/MediaSource.h"
 
 #include <cmath>
+#include <new>
 
 #include "Platform/Win/Base/WinError.h"
 #include "Win32/Sb/Media/MediaFrame.h"
+#include "Win32/Sb/Media/WaveBuffer.h"
 
 namespace {
 
@@ -19,6 +21,22 @@ CMediaTime FromSeconds(double seconds)
 CMediaSource::CMediaSource() = default;
 
 CMediaSource::~CMediaSource() = default;
+
+CWaveBuffer* CMediaSource::MakeSoundBlock(const WAVEFORMATEX* format)
+{
+    if (format == nullptr)
+        return nullptr;
+    if (!m_SoundPeriod.IsSet())
+        return new (std::nothrow) CWaveBuffer(m_tFrame, format);
+    const DWORD frameBytes = DWORD{format->wBitsPerSample} / 8 * format->nChannels;
+    const DWORD samples = m_SoundPeriod.SamplesOf(format->nSamplesPerSec, m_nSoundBlocks++);
+    return new (std::nothrow) CWaveBuffer(format, nullptr, samples * frameBytes);
+}
+
+DWORD CMediaSource::MostSoundSamples(DWORD rate) const
+{
+    return m_SoundPeriod.MostSamples(rate);
+}
 
 void CMediaSource::SetStretch(INT)
 {

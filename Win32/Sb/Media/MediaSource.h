@@ -31,11 +31,13 @@
 #include "Platform/Win/Base/WaveFormat.h"
 #include "Platform/Win/Base/WinTypes.h"
 #include "Win32/Sb/Document/EffectList.h"
+#include "Win32/Sb/Media/FramePeriod.h"
 #include "Win32/Utils/GfxTypes.h"
 #include "Win32/Utils/MediaTime.h"
 
 struct MediaFrame;
 class AudioClip;
+class CWaveBuffer;
 
 // One range of DV frames that a DV production copies unchanged: the
 // storyboard slot of its scene and its start and end in that scene's media
@@ -112,6 +114,18 @@ public:
     void GetFrameSize(INT* width, INT* height) const;
     double GetFrameRate() const { return m_dFrameRate; }
     void SetSmartRanges(const CSmartRangeList& ranges) { m_SmartRanges = ranges; }
+    // The length of the frame of the output the sound is read for: every
+    // audio block from then on carries its frame's exact share of sound
+    // (FramePeriod), the fraction left by one block carried into the next,
+    // so that the sound read keeps pace with the frames however long it
+    // runs. Without a period a block is one frame time rounded on its own.
+    void SetSoundPeriod(const FramePeriod& period) { m_SoundPeriod = period; }
+    // A silent block, owned by the caller, for the next frame's sound in
+    // `format`; null without a format or memory.
+    CWaveBuffer* MakeSoundBlock(const WAVEFORMATEX* format);
+    // The most sample frames a block of MakeSoundBlock holds at `rate`; 0
+    // without a period (every block is then one size).
+    DWORD MostSoundSamples(DWORD rate) const;
 
     INT m_bAtEnd = 0;
     INT m_bFadeIn = 0;
@@ -135,6 +149,9 @@ public:
     // Sticky: every GetFrame comes back empty until SetFailed(0).
     INT m_bFailed = 0;
     CMediaTime m_tIn;
+    // The sound's frame and the blocks made for it so far.
+    FramePeriod m_SoundPeriod{};
+    LONGLONG m_nSoundBlocks = 0;
     // Pictures are made as if the half-width output flag were clear.
     INT m_bIgnoreHalfWidth = 0;
     // Taller than 288 lines and taller than wide (320 x 480, say).

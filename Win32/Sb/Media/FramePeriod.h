@@ -1,0 +1,37 @@
+#pragma once
+// FramePeriod: the length of one output frame as an exact fraction of a
+// second, and the share of sound each frame carries.
+//
+// A frame's sound is not its length rounded on its own. At 29.97 frames a
+// second a frame holds 1601.6 samples of 48 kHz sound; a block of 1602
+// every frame runs 0.4 of a sample a frame ahead of the pictures, a block
+// of 1601 falls 0.6 behind, more than a second an hour either way. Frame n
+// carries instead the samples from the rounded exact count before it to
+// the rounded exact count after it: after any number of frames the sound
+// is their exact length to the nearest sample, and the fraction one frame
+// leaves is carried into the next (at 48 kHz and 29.97 frames a second
+// 1602, 1601, 1602, 1601, 1602, then again; the DV pattern of 1600 and
+// 1602 keeps the same count every five frames).
+//
+// NTSC's frame (1001/30000 s) has no whole count of microseconds; the
+// writers that store it exactly say so with its fraction, the others give
+// their frame time in microseconds.
+
+#include "Platform/Win/Base/WinTypes.h"
+
+struct FramePeriod {
+    // One frame lasts units / perSecond seconds; no units: no period.
+    LONGLONG units = 0;
+    LONGLONG perSecond = 1000000;
+
+    static FramePeriod Microseconds(DWORD microseconds) { return FramePeriod{microseconds, 1000000}; }
+
+    bool IsSet() const { return units > 0 && perSecond > 0; }
+    // Sample frames at `rate` in the first `frames` frames, rounded to the
+    // nearest (a half upward); 0 for no frames or no period.
+    LONGLONG SamplesBefore(DWORD rate, LONGLONG frames) const;
+    // The sample frames frame `index` (from 0) carries.
+    DWORD SamplesOf(DWORD rate, LONGLONG index) const;
+    // The most sample frames any one frame carries.
+    DWORD MostSamples(DWORD rate) const;
+};
