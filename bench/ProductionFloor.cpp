@@ -62,6 +62,7 @@ namespace {
 constexpr int kClipFrames = 150;
 // Frames of each dissolve: 1 s at 29.97.
 constexpr int kDissolveFrames = 30;
+// The rates SetMpeg2Output gives the production, for the direct encoding.
 constexpr INT kVideoRate = 6000000;
 constexpr INT kAudioRate = 224000;
 
@@ -151,25 +152,6 @@ std::unique_ptr<Storyboard> MakeStoryboard(const std::vector<std::string>& clips
     return storyboard;
 }
 
-// MPEG-2 program stream, 720 x 480 at 29.97 (frame-rate code 4), GOP 12
-// with two B pictures, NTSC, stereo MP2 at 14 kB/s a channel, 48 kHz.
-void ConfigureMpeg2(ProductionParams& params, const std::string& target)
-{
-    std::strncpy(params.m_szOutputPath, target.c_str(), sizeof params.m_szOutputPath - 1);
-    params.m_nOutputType = CProductionSettings::kMpeg;
-    params.m_nMpegWidth = 720;
-    params.m_nMpegHeight = 480;
-    params.m_nMpegGop = 12;
-    params.m_nMpegAnchor = 3;
-    params.m_nMpegFormat = 0;
-    params.m_nMpegRateCode = 4;
-    params.m_nMpegBitRate = kVideoRate;
-    params.m_nAudioOptions[0] = 2;
-    params.m_nAudioOptions[2] = 1;
-    params.m_nAudioOptions[3] = 6;
-    params.m_nAudioOptions[4] = 48000;
-}
-
 // The plug-ins the MPEG and the DV productions read and write through.
 bool RegisterModules()
 {
@@ -230,7 +212,7 @@ void ProduceDvToMpeg2(benchmark::State& state)
     int frames = 0;
     for (auto _ : state) {
         if (!Produce(state, clips, target, g_keep,
-                     [](ProductionParams& params, const std::string& to) { ConfigureMpeg2(params, to); }, g_figures,
+                     [](ProductionParams& params, const std::string& to) { SetMpeg2Output(params, to); }, g_figures,
                      frames))
             return;
         int decoded = 0;
@@ -281,7 +263,7 @@ void ProduceDvToMpeg2Shown(benchmark::State& state)
     for (auto _ : state) {
         auto storyboard = MakeStoryboard(clips);
         CProductionSettings settings;
-        ConfigureMpeg2(settings.GetParams(), target);
+        SetMpeg2Output(settings.GetParams(), target);
         bench_support::ResetPeakMemory();
         const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings, &shown);
         g_shownFigures.peak = bench_support::PeakMebibytes();

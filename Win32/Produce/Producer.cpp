@@ -8,6 +8,7 @@
 
 #include "Platform/DShow/Api/FilterInterfaces.h"
 #include "Platform/DShow/Api/Guids.h"
+#include "Platform/Win/Kernel/Heap.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Platform/Win/User/MessageBox.h"
 #include "Win32/Imaging/IplAlphaMask.h"
@@ -142,6 +143,12 @@ CProducer::~CProducer()
     CreateWriter(*m_pSettings, 0);
     m_pMixer.reset();
     m_pNotifyWnd.reset();
+    m_pSmartImage.reset();
+    // The production's frames, codec buffers and the queues of its readers
+    // and writer are free now, but the allocator would keep their pages for
+    // the next production; a program that produces all day gives them back
+    // after each one, so that it holds no more than one production needs.
+    HeapCompact(GetProcessHeap(), 0);
 }
 
 MediaWriter* CProducer::CreateWriter(const CProductionSettings& settings, int create)

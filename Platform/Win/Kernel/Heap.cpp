@@ -1,5 +1,7 @@
 #include "Platform/Win/Kernel/Heap.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -19,6 +21,10 @@ struct PrivateHeap {
 std::mutex g_lock;
 std::set<PrivateHeap*> g_heaps;
 int g_failCreates = 0;
+
+// One arena for every thread, from before the process starts its threads
+// (the C library reads M_ARENA_MAX when a thread first allocates).
+[[maybe_unused]] const bool g_oneArena = mallopt(M_ARENA_MAX, 1) == 1;
 
 // Under g_lock.
 PrivateHeap* FindLocked(HANDLE heap)
@@ -112,6 +118,30 @@ SIZE_T HeapSize(HANDLE heap, DWORD, LPCVOID block)
         return static_cast<SIZE_T>(-1);
     auto it = found->blocks.find(const_cast<LPVOID>(block));
     return it == found->blocks.end() ? static_cast<SIZE_T>(-1) : it->second;
+}
+
+HANDLE GetProcessHeap()
+{
+    static PrivateHeap* const process = [] {
+        auto* heap = new PrivateHeap;
+        std::lock_guard lock(g_lock);
+        g_heaps.insert(heap);
+        return heap;
+    }();
+    return process;
+}
+
+SIZE_T HeapCompact(HANDLE heap, DWORD)
+{
+    {
+        std::lock_guard lock(g_lock);
+        if (!FindLocked(heap)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+    }
+    malloc_trim(0);
+    return mallinfo2().fordblks;
 }
 
 namespace win {

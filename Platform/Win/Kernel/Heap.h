@@ -6,6 +6,15 @@
 // unknown heap or a block that is not the heap's fails with
 // ERROR_INVALID_HANDLE or ERROR_INVALID_PARAMETER and touches no memory.
 // Any thread may use a heap; one lock guards them all.
+//
+// The process heap is the C library's allocator, which every new and
+// malloc of the process draws from, as a private heap's blocks do. Its
+// threads share one arena (set when this library loads): an allocator that
+// gives each thread an arena of its own keeps the free space at the top of
+// every arena, up to a threshold that grows with the largest block freed,
+// and a program whose worker threads come and go with every production
+// would hold tens or hundreds of MiB of freed frames that way. HeapCompact
+// gives the free pages of the arena back to the system.
 
 #include "Platform/Win/Base/WinTypes.h"
 
@@ -20,6 +29,13 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 // The size of a block of the heap, (SIZE_T)-1 for anything else.
 SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID block);
+// The process heap: a heap like the others, never destroyed.
+HANDLE GetProcessHeap();
+// Gives the free memory of the allocator back to the system (any heap's:
+// they share the allocator's arena). The free bytes the allocator still
+// counts as its own (their pages are no longer resident), or 0 with
+// ERROR_INVALID_HANDLE for an unknown heap.
+SIZE_T HeapCompact(HANDLE heap, DWORD flags);
 
 namespace win {
 // The next `count` HeapCreate calls fail with ERROR_NOT_ENOUGH_MEMORY (for

@@ -52,6 +52,26 @@ inline void SetDvOutput(ProductionParams& params, const std::string& target, boo
     params.m_nDvAudioIndex = audioCode;
 }
 
+// An MPEG-2 program stream of the system to `target`: 720 x 480 at 29.97
+// (frame-rate code 4), GOP 12 with two B pictures, NTSC, 6 Mb/s, stereo
+// MP2 at 14 kB/s a channel and 48 kHz.
+inline void SetMpeg2Output(ProductionParams& params, const std::string& target)
+{
+    std::strncpy(params.m_szOutputPath, target.c_str(), sizeof params.m_szOutputPath - 1);
+    params.m_nOutputType = CProductionSettings::kMpeg;
+    params.m_nMpegWidth = 720;
+    params.m_nMpegHeight = 480;
+    params.m_nMpegGop = 12;
+    params.m_nMpegAnchor = 3;
+    params.m_nMpegFormat = 0;
+    params.m_nMpegRateCode = 4;
+    params.m_nMpegBitRate = 6000000;
+    params.m_nAudioOptions[0] = 2;
+    params.m_nAudioOptions[2] = 1;
+    params.m_nAudioOptions[3] = 6;
+    params.m_nAudioOptions[4] = 48000;
+}
+
 // The MPEG words as a new MPEG template has them: GOP 12, two B pictures,
 // NTSC, stereo MP2 at 64 kb/s a channel, 44.1 kHz.
 inline void MpegDefaults(ProductionParams& params)
