@@ -90,10 +90,6 @@ inline double PeakMebibytes()
     return 0.0;
 }
 
-// Starts the peak resident size over from the present size, so that
-// PeakMebibytes reads the peak of what follows.
-inline void ResetPeakMebibytes() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // `writer` set up for a Motion-JPEG AVI of `width` x `height` at 25 fps
 // into `target`, with the program's sound format.
 inline void SetUpMotionJpeg(AviWriter& writer, const std::string& target, int width, int height)

@@ -40,7 +40,7 @@ void ProduceLongStoryboard(benchmark::State& state)
         CProductionSettings settings;
         auto* writer = new AviWriter;
         bench_support::SetUpMotionJpeg(*writer, target, 320, 240);
-        bench_support::ResetPeakMebibytes();
+        bench_support::ResetPeakMemory();
         const auto start = std::chrono::steady_clock::now();
         CProducer producer(storyboard.get(), &settings, nullptr, writer, true);
         CString name;

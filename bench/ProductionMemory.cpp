@@ -41,7 +41,6 @@
 //       for the sequence's fresh peaks; "sources" makes the sources there)
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +54,7 @@
 #include <vector>
 
 #include "Platform/Outside/Dv1394/Dv1394.h"
+#include "Platform/Win/Kernel/Heap.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/ProduceStoryboards.h"
@@ -375,7 +375,7 @@ void ProduceMixedSequence(benchmark::State& state)
                 const int frames = ProduceItem(item, folder);
                 const double during = bench_support::PeakMebibytes();
                 const double after = ResidentMebibytes();
-                const double held = static_cast<double>(mallinfo2().fordblks) / 1048576.0;
+                const double held = static_cast<double>(HeapCompact(GetProcessHeap(), 0)) / 1048576.0;
                 if (frames <= 0) {
                     state.SkipWithError("production failed");
                     return;
