@@ -368,9 +368,9 @@ int CProducer::BuildSmartRanges(CSmartRangeList& list, int slot)
     if (slot != m_nLastSlot)
         if (const StoryboardItem* following = sceneAt(slot + 2))
             blocked.push_back({following->GetStart().GetSeconds() - base, f});
-    // The scene's reader draws its effects on its own time, which starts at
-    // the scene's first frame.
-    const double origin = SceneOrigin(scene).GetSeconds();
+    // The scene's reader draws its effects on its own time, which is 0 at
+    // the scene's start, or at its first frame when that begins earlier.
+    const double origin = SceneOrigin(scene).GetSeconds() - SceneLead(scene).GetSeconds();
     using EffectTimes = INT (Scene::*)(CMediaTime&, CMediaTime&) const;
     for (EffectTimes times : {&Scene::GetTextEffectTimes, &Scene::GetSpectrumEffectTimes,
                               &Scene::GetColorEffectTimes, &Scene::GetMotionEffectTimes}) {
@@ -416,4 +416,13 @@ CMediaTime CProducer::SceneOrigin(const StoryboardItem* scene) const
     if (frame <= 0 || start < half)
         return CMediaTime(0, 0, 0, 0.0, m_tFrame.m_nUnitsPerSecond);
     return m_tFrame * static_cast<LONG>((start - half) / frame + 1);
+}
+
+CMediaTime CProducer::SceneLead(const StoryboardItem* scene) const
+{
+    const double lead = SceneOrigin(scene).GetSeconds() - ProductionTime(scene->GetStart()).GetSeconds();
+    CMediaTime time(0, 0, 0, 0.0, m_tFrame.m_nUnitsPerSecond);
+    if (lead > 0.0)
+        time.SetSeconds(lead);
+    return time;
 }

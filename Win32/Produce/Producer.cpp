@@ -431,6 +431,14 @@ int CProducer::OpenSceneReader(Scene* scene)
     if (!scene->OpenReader(CGfxSize(m_nFrameWidth, m_nFrameHeight), 1000000.0 / m_nFrameTime))
         return kProduceOpenFailed;
     scene->GetReader()->SetSoundPeriod(m_SoundPeriod);
+    // The reader opens on the in point, the source at the scene's start.
+    // The scene's first frame may begin up to half a frame after that
+    // start, and every frame shows the source at its own time: the reader
+    // starts there, so that pictures, sound and effects all run from the
+    // exact times rather than from the frame grid of the start alone.
+    const CMediaTime lead = SceneLead(scene);
+    if (lead > CMediaTime())
+        scene->SeekReader(scene->GetInPoint() + lead);
     return 0;
 }
 

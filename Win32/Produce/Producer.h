@@ -186,6 +186,10 @@ private:
     void HandSmartRanges(Scene* scene, int slot);
     // The production time of the first frame read from the scene item.
     CMediaTime SceneOrigin(const StoryboardItem* scene) const;
+    // How long after the scene's start its first frame begins: up to half
+    // a frame when the start falls between two frames of the output, 0
+    // when the first frame begins on the start or before it.
+    CMediaTime SceneLead(const StoryboardItem* scene) const;
     StoryboardItem* ItemAt(int slot) const;
     CMediaTime ProductionTime(const CMediaTime& itemTime) const;
     void Log(LPCSTR text, int above) const;

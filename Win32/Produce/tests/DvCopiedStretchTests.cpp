@@ -43,10 +43,12 @@ void PrintTo(const StretchCase& c, std::ostream* out) { *out << "type " << c.typ
 
 // A scene's place in the production: its in point, its first output
 // frame (the first frame read from it, in its incoming dissolve or after a
-// cut) and the copied stretch between its joins, in seconds.
+// cut), how long after the scene's start that frame begins (0 when it
+// begins earlier) and the copied stretch between its joins, in seconds.
 struct ScenePlace {
     double in;
     int firstFrame;
+    double lead;
     double copyStart;
     double copyEnd;
 };
@@ -102,7 +104,8 @@ TEST_P(DvCopiedStretches, CopyEveryFrameAtItsTimeAndKeepTheSoundOnThePictures)
         const long long frameUnits = frameMicroseconds * 10LL;
         const int firstFrame =
             startUnits < frameUnits / 2 ? 0 : static_cast<int>((startUnits - frameUnits / 2) / frameUnits + 1);
-        places.push_back({kInPoints[s / 2 % std::size(kInPoints)], firstFrame,
+        const double lead = std::max(0.0, firstFrame * frame - start);
+        places.push_back({kInPoints[s / 2 % std::size(kInPoints)], firstFrame, lead,
                           before != nullptr ? before->GetEnd().GetSeconds() : start,
                           after != nullptr ? after->GetStart().GetSeconds() : scene->GetEnd().GetSeconds()});
     }
@@ -125,13 +128,15 @@ TEST_P(DvCopiedStretches, CopyEveryFrameAtItsTimeAndKeepTheSoundOnThePictures)
 
     // Every frame wholly inside a copied stretch is its source frame, the
     // one the scene shows at that time: the scene's first frame shows the
-    // source frame that holds its in point, and each output frame the next
-    // source frame.
+    // source frame that holds its time on the scene (the in point when it
+    // begins before the scene does), and each output frame the next source
+    // frame.
     int copied = 0;
     for (const ScenePlace& place : places) {
         for (int n = static_cast<int>(std::ceil(place.copyStart / frame - 1e-9));
              (n + 1) * frame <= place.copyEnd + 1e-9 && n < total; ++n) {
-            const int expected = static_cast<int>(std::floor(place.in / sourceFrame + 1e-6)) + n - place.firstFrame;
+            const int expected =
+                static_cast<int>(std::floor((place.in + place.lead) / sourceFrame + 1e-6)) + n - place.firstFrame;
             ASSERT_LT(expected, static_cast<int>(sourceFile.videoPackets.size())) << n;
             EXPECT_TRUE(DvVideoBlocks(file.videoPackets[static_cast<size_t>(n)]) ==
                         DvVideoBlocks(sourceFile.videoPackets[static_cast<size_t>(expected)]))
@@ -142,8 +147,8 @@ TEST_P(DvCopiedStretches, CopyEveryFrameAtItsTimeAndKeepTheSoundOnThePictures)
     EXPECT_GT(copied, total / 2);
 
     // The clicks of the source's whole seconds, within a frame of their
-    // time: the scene's sound starts with its first frame. Those in the
-    // joins, where the sounds mix, are left out.
+    // time: the scene's sound runs with its pictures. Those in the joins,
+    // where the sounds mix, are left out.
     ASSERT_EQ(file.audioRate, 48000);
     std::vector<int> sound;
     for (size_t at = 0; at < file.audio16.size(); at += 2)
@@ -151,7 +156,7 @@ TEST_P(DvCopiedStretches, CopyEveryFrameAtItsTimeAndKeepTheSoundOnThePictures)
     int clicks = 0;
     for (const ScenePlace& place : places) {
         for (int second = 1; second < kClipSeconds; ++second) {
-            const double at = place.firstFrame * frame + second - place.in;
+            const double at = place.firstFrame * frame - place.lead + second - place.in;
             if (at < place.copyStart + 0.1 || at > place.copyEnd - 0.2)
                 continue;
             const long expected = std::lround(at * 48000);

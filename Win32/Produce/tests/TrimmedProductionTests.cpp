@@ -20,6 +20,7 @@
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/DvProductionFixture.h"
+#include "Win32/Produce/tests/NumberedClips.h"
 #include "Win32/Produce/tests/ProduceStoryboards.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 #include "tests/support/TempDir.h"
@@ -44,16 +45,7 @@ void PrintTo(const ClipKind& kind, std::ostream* out) { *out << kind.name; }
 
 playback_test::Clip SmallClip(const char* container, const char* video, const char* pixels, const char* audio)
 {
-    playback_test::Clip clip;
-    clip.container = container;
-    clip.video = video;
-    clip.pixels = pixels;
-    clip.width = 176;
-    clip.height = 144;
-    clip.frames = kClipFrames;
-    clip.audio = audio;
-    clip.texture = 3;
-    clip.numbered = true;
+    playback_test::Clip clip = SmallNumberedClip(container, video, pixels, audio, kClipFrames);
     clip.clicks = true;
     return clip;
 }
@@ -80,16 +72,6 @@ const ClipKind kKinds[] = {
          return playback_test::WriteClip(path, SmallClip("mov", "mpeg4", "yuv420p", "pcm_s16le"));
      }},
 };
-
-// The frame number a picture's bars tell.
-int NumberOf(const ReferencePicture& picture)
-{
-    return playback_test::ReadFrameNumber([&](double x, double y) {
-        const media_fixtures::Rgb rgb = picture.At(static_cast<int>(x * picture.width),
-                                                   static_cast<int>(y * picture.height));
-        return (rgb.r + rgb.g + rgb.b) / 3;
-    });
-}
 
 int LargestDifference(const ReferencePicture& a, const ReferencePicture& b)
 {

@@ -577,10 +577,39 @@ void CDShowReader::ReadFrame(INT index, INT heldIndex, MediaFrame* frame)
 {
     if (!m_bRunning && FAILED(Prepare(frame)))
         return;
-    if (frame->m_pImage && index != heldIndex)
+    if (frame->m_pImage && PictureDue(index, heldIndex))
         GrabVideo(frame);
     if (frame->m_pAudio)
         GrabAudio(ToReferenceTime(Microseconds(index * m_tFrame.GetTotalMicroseconds())), frame);
+}
+
+// Every output frame shows the source frame whose interval holds its
+// time. At the source's own rate each output frame is the next source
+// frame, and the frame index, which steps by one a frame whatever the
+// rounding of the frame times to microseconds, says so. At any other rate
+// the index, rounded towards the next frame, would show a source frame up
+// to four tenths of a frame before its time: there the picture's own times
+// decide, and a new picture is due once the position reaches the end of
+// the one held.
+bool CDShowReader::PictureDue(INT index, INT heldIndex) const
+{
+    // A grab sink's stamps and the position may round apart by a unit.
+    constexpr REFERENCE_TIME kStampSlack = 2;
+    if (heldIndex < 0 || m_rtHeldEnd <= m_rtHeldStart || AtSourceRate())
+        return index != heldIndex;
+    return ToReferenceTime(m_tPosition) + kStampSlack >= m_rtHeldEnd;
+}
+
+bool CDShowReader::AtSourceRate() const
+{
+    constexpr double kMicrosecond = 10.0;
+    return std::abs(m_tFrame.GetTotalMicroseconds() * 10.0 - SourceFrameUnits()) < kMicrosecond;
+}
+
+void CDShowReader::HoldPictureTimes(REFERENCE_TIME start, REFERENCE_TIME end)
+{
+    m_rtHeldStart = start;
+    m_rtHeldEnd = end;
 }
 
 void CDShowReader::ReadVideo(INT frameIndex, INT heldIndex, MediaFrame* frame)
@@ -666,6 +695,7 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
         m_nGrabState = 2;
         IMediaSample* sample = nullptr;
         if (SUCCEEDED(m_pQuickGrab->GetSample(&time, &end, &sample)) && sample) {
+            HoldPictureTimes(time, end);
             frame->m_pSample = sample;
             frame->m_bSample = 1;
             // The caller owns the image it handed in.
@@ -683,6 +713,7 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
         return;
     DWORD copied = 0;
     HRESULT hr = m_pVideoGrab->GetFrame(&time, &end, m_pDibBits, header->biSizeImage, &copied);
+    HoldPictureTimes(time, SUCCEEDED(hr) ? end : 0);
     if (FAILED(hr))
         FailVideoGrab(hr);
     TakeImage(frame, new (std::nothrow) CIplImage(header, false));
@@ -703,6 +734,7 @@ bool CDShowReader::GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER
     REFERENCE_TIME end = 0;
     IMediaSample* sample = nullptr;
     const HRESULT hr = queue->TakeFrameSample(&time, &end, &sample);
+    HoldPictureTimes(time, SUCCEEDED(hr) ? end : 0);
     if (FAILED(hr) || sample == nullptr) {
         FailVideoGrab(FAILED(hr) ? hr : E_POINTER);
         TakeImage(frame, new (std::nothrow) CIplImage(const_cast<BITMAPINFOHEADER*>(header), false));
@@ -884,6 +916,8 @@ HRESULT CDShowReader::SeekGraph(CMediaTime time)
     m_bSoundPlaced = 0;
     m_nSilenceOwed = 0;
     m_nSoundToCut = 0;
+    // The picture held belongs to the old position.
+    HoldPictureTimes(0, 0);
     if (m_bRunning && control)
         control->Run();
     return hr;

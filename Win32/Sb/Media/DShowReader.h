@@ -99,6 +99,10 @@ public:
     // -1 nothing grabbed yet; 1 the last frame came from the video grab
     // sink; 2 from the quick grab renderer.
     INT m_nGrabState = -1;
+    // The media times (100 ns) the picture grabbed last covers; an end not
+    // after the start: the sample carried no times.
+    REFERENCE_TIME m_rtHeldStart = 0;
+    REFERENCE_TIME m_rtHeldEnd = 0;
     std::string m_strPath;
 
 private:
@@ -113,7 +117,15 @@ private:
     void AddQuickGrab(IKLSwitcher* switcher, IBaseFilter* switcherFilter);
     HRESULT InsertResampler(const WAVEFORMATEX* target);
     void ReadFrame(INT index, INT heldIndex, MediaFrame* frame);
+    // Whether the position has left the picture held (frame `heldIndex`)
+    // for frame `index`.
+    bool PictureDue(INT index, INT heldIndex) const;
+    // The output's frames last as long as the source's, up to the rounding
+    // of the output's frame time to whole microseconds.
+    bool AtSourceRate() const;
     void GrabVideo(MediaFrame* frame);
+    // Keeps the times a grab reported for the picture it gave.
+    void HoldPictureTimes(REFERENCE_TIME start, REFERENCE_TIME end);
     bool GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER* header, REFERENCE_TIME time);
     void FailVideoGrab(HRESULT hr);
     static void TakeImage(MediaFrame* frame, CIplImage* image);

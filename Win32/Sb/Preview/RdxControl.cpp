@@ -223,7 +223,7 @@ void RDXControl::ClockStep()
 bool RDXControl::MoveToLayerHolding(DWORD position)
 {
     const INT start = m_nCurrent;
-    while (m_nCurrent >= 0 && m_nCurrent + 1 < GetLayerCount() && position > GetCurrentLayer()->GetLastTime()) {
+    while (m_nCurrent >= 0 && m_nCurrent + 1 < GetLayerCount() && position >= GetCurrentLayer()->GetLastTime()) {
         GetCurrentLayer()->SetVisible(0);
         ++m_nCurrent;
     }

@@ -114,7 +114,9 @@ private:
     DWORD Snap(DWORD time) const;
     void ClockStep();
     // Makes the layer whose span holds `position` current, hiding the ones
-    // left; true when the current layer changed.
+    // left; true when the current layer changed. A span holds its first
+    // time and not its last, which is where the next layer begins: a frame
+    // on a cut shows the incoming scene, as the production does.
     bool MoveToLayerHolding(DWORD position);
 
     INT m_nWidth = 0;

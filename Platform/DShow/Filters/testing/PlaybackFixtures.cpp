@@ -113,8 +113,8 @@ bool Open(Writer& w, const std::string& path, const Clip& clip)
                 c.pix_fmt = av_get_pix_fmt(clip.pixels);
                 c.time_base = {clip.rateDen, clip.rateNum};
                 c.framerate = {clip.rateNum, clip.rateDen};
-                c.gop_size = 5;
-                c.max_b_frames = 0;
+                c.gop_size = clip.gopSize;
+                c.max_b_frames = clip.bFrames;
                 c.bit_rate = 2000000;
                 c.color_range = AVCOL_RANGE_MPEG;
                 if (global)

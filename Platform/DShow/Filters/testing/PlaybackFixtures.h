@@ -37,6 +37,10 @@ struct Clip {
     // frames each (red, green, blue, yellow, then again), so that a cut
     // falls at every multiple of it.
     int shotLength = 0;
+    // The video's group of pictures, and the B pictures between its anchors
+    // (for the encoders that make them).
+    int gopSize = 5;
+    int bFrames = 0;
 };
 
 bool WriteClip(const std::string& path, const Clip& clip);

@@ -1,10 +1,13 @@
 // The storyboard player's clock, seeks and timelines: the pacing settings
 // against clips of several frame rates, the ends of what is loaded, the
-// spans of a run of slots with its colour pads, and points on stills and
-// clips. The player draws into a plain window on the headless desktop.
+// spans of a run of slots with its colour pads, points on stills and clips,
+// and the frames around a clip's start. The player draws into a plain
+// window on the headless desktop.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/Win32.h"
+#include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/ShellServices.h"
@@ -22,6 +26,7 @@
 #include "Win32/Sb/Media/RdxVideoViewer.h"
 #include "Win32/Sb/Render/RenderLayer.h"
 #include "Win32/Sb/Render/SceneRenderLayer.h"
+#include "Win32/Sb/Preview/tests/PlayerTestSupport.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
 
 namespace {
@@ -329,6 +334,65 @@ TEST_F(RdxPlaybackTest, TheOutPointOfAStillIsItsLengthAndAClipsIsHeldInItsMedium
     EXPECT_EQ(m_control->SetStop(200), 1);
     EXPECT_EQ(m_control->GetLength(), 200);
     m_control->SetScene(nullptr);
+}
+
+// The frame number the picture of the current layer (5-5-5 pixels, top row
+// first) tells in the bars of a numbered clip; -1 for a picture without
+// bars, as a grey scene's.
+int ShownNumber(RDXControl& control)
+{
+    CRenderLayer* layer = control.GetCurrentLayer();
+    const BITMAPINFOHEADER* dib = layer->GetDib();
+    const BYTE* bits = layer->GetBits();
+    const int stride = GetDibStride(dib);
+    return playback_test::ReadFrameNumber([&](double x, double y) {
+        const auto row = static_cast<size_t>(y * std::abs(dib->biHeight));
+        const WORD pixel = reinterpret_cast<const WORD*>(bits + row * static_cast<size_t>(stride))[static_cast<int>(
+            x * dib->biWidth)];
+        return (((pixel >> 10) & 0x1F) + ((pixel >> 5) & 0x1F) + (pixel & 0x1F)) * 8 / 3;
+    });
+}
+
+// A clip after a grey scene, its start and its in point on the preview's
+// frames or between them: each frame of the preview shows the storyboard at
+// its time, the clip from its start on (a frame on a cut is the incoming
+// scene's), whether the seeks come from before the cut or after it.
+TEST_F(RdxPlaybackTest, EachFrameAroundAClipsStartShowsTheStoryboardAtItsTime)
+{
+    const std::string path = Path("numbered.avi");
+    ASSERT_TRUE(playback_test::WriteClip(path, preview_test::NumberedClip(100, false)));
+    const struct {
+        DWORD before;
+        double in;
+    } cases[] = {{500, 0.5}, {520, 0.5}, {480, 0.52}, {520, 0.3}, {333, 1.0 / 3.0}, {40, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grey " << c.before << " ms, in " << c.in << " s");
+        auto* scene = new Scene(path.c_str());
+        scene->SetInPoint(CMediaTime::FromMilliseconds(c.in * 1000));
+        scene->SetDuration(CMediaTime::FromMilliseconds(3000));
+        auto* grey = new Scene(RGB(128, 128, 128));
+        grey->SetDuration(CMediaTime::FromMilliseconds(c.before));
+        m_control->SetStoryboardRange(Document({grey, nullptr, scene}), 0, 2);
+        ASSERT_EQ(m_control->GetFrameInterval(), 40);
+        // The frames from two before the cut to three after it, forward,
+        // then back.
+        const int cut = static_cast<int>(c.before / 40);
+        std::vector<int> frames;
+        for (int n = cut - 2; n <= cut + 3; ++n)
+            frames.push_back(n);
+        for (int n = cut + 2; n >= cut - 2; --n)
+            frames.push_back(n);
+        for (int n : frames) {
+            if (n < 0)
+                continue;
+            m_control->SeekTo(n * 40);
+            const double source = c.in + (n * 40.0 - c.before) / 1000.0;
+            const int expected =
+                n * 40 < static_cast<int>(c.before) ? -1 : static_cast<int>(std::floor(source / 0.04 + 1e-6));
+            EXPECT_EQ(ShownNumber(*m_control), expected) << "at " << n * 40 << " ms";
+        }
+        m_control->ClearAndHide();
+    }
 }
 
 } // namespace
