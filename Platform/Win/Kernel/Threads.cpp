@@ -86,11 +86,18 @@ void ApplyPriority(pid_t tid, int priority)
     const int wanted = std::clamp(base + NiceStep(priority), -20, 19);
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), wanted) == 0)
         return;
+    // Refused: the nearest value the floor allows, and only when that is
+    // better than where the thread stands (never lower a thread the user
+    // asked to raise).
     rlimit limit{};
     if (getrlimit(RLIMIT_NICE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return;
     const int floor = 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
-    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::clamp(std::max(wanted, floor), -20, 19));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    const int allowed = std::max(wanted, floor);
+    if (errno == 0 && allowed < current)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), allowed);
 }
 
 struct ThreadExit {
