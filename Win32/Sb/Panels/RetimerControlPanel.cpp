@@ -163,12 +163,14 @@ void CRetimerControlPanel::OnTimerTick()
     if (!m_pPlayer)
         return;
     const INT position = m_pPlayer->GetPosition();
-    SetShuttlePosition(position);
     if (m_bRunning) {
+        // The player's position in a retime is the source time it reached,
+        // from the mark in on; the slider and the percentage show the part
+        // of the marked range done.
+        const double done = static_cast<double>(position) - static_cast<double>(m_nMarkIn);
+        SetShuttlePosition(std::clamp(done, 0.0, static_cast<double>(m_nRetimeDuration)));
         if (m_nRetimeDuration == 0)
             return;
-        // The player's position in a retime is the source time it reached.
-        const double done = static_cast<double>(position) - static_cast<double>(m_nMarkIn);
         const double percent = std::clamp(done / m_nRetimeDuration * 100.0, 0.0, 100.0);
         CString text;
         text.Format("%4.2f%%", percent);
@@ -176,6 +178,7 @@ void CRetimerControlPanel::OnTimerTick()
         SetPaneText(CGfxString(text), 0);
         return;
     }
+    SetShuttlePosition(position);
     SetPaneTime(0, static_cast<DWORD>(std::max(0, position)));
     EnableButton(kMarkIn, static_cast<DWORD>(std::max(0, position)) <= m_nMarkOut);
     EnableButton(kMarkOut, true);

@@ -4,6 +4,7 @@
 // fails, a suspend during a run, the marks, the slider, and a real retime
 // read back through libavformat, also run by the library through its seam.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -445,6 +446,8 @@ TEST_F(RetimerTest, ARetimeOfTwoSecondsAtTwiceTheLengthWritesFourSecondsOfTheSou
     ASSERT_TRUE(library->CanRetime());
     const std::string output = files.File("slow.avi");
     auto dialog = [] { return dynamic_cast<CRetimerDlg*>(CWnd::FromHandle(ActiveDialog())); };
+    double progress = -1, rangeEnd = 0;
+    INT position = 0;
     RunWithSteps({[&] {
                       CRetimerDlg* d = dialog();
                       ASSERT_NE(d, nullptr);
@@ -466,10 +469,32 @@ TEST_F(RetimerTest, ARetimeOfTwoSecondsAtTwiceTheLengthWritesFourSecondsOfTheSou
                   [&] {
                       ::SendMessageA(ActiveDialog(), WM_COMMAND, MAKEWPARAM(CRetimerDlg::kStartStop, BN_CLICKED),
                                      reinterpret_cast<LPARAM>(::GetDlgItem(ActiveDialog(), CRetimerDlg::kStartStop)));
-                  }},
+                  },
+                  // The progress while it runs: the part of the marked range
+                  // done, not the source time over the range's length.
+                  WaitStep([&] {
+                      CRetimerDlg* d = dialog();
+                      if (!d || !d->GetPanel() || !d->GetPanel()->GetPlayer())
+                          return true;
+                      CRetimerControlPanel* panel = d->GetPanel();
+                      // Once the run has left the mark in: one tick of the
+                      // panel's timer, beside the position it reads.
+                      position = panel->GetPlayer()->GetPosition();
+                      if (!panel->IsRunning() || position <= 1000)
+                          return false;
+                      panel->GetWnd()->SendMessage(WM_TIMER, panel->GetTimerId(), 0);
+                      progress = std::atof(panel->GetPaneText(0));
+                      rangeEnd = panel->GetRangeEnd();
+                      return true;
+                  })},
                  [&] { library->RetimeSelected(); }, std::chrono::seconds(30));
     SetLibrarySceneDialogs(nullptr);
     ASSERT_TRUE(fs::exists(output));
+    ASSERT_GE(progress, 0.0) << "a percentage showed while it ran";
+    // The position read just before the tick: they differ by what played
+    // in between, well under the mark in's 50 per cent.
+    EXPECT_NEAR(progress, (position - 1000) / 20.0, 20.0) << position;
+    EXPECT_EQ(rangeEnd, 2000.0) << "the slider spans the marked range";
     EXPECT_TRUE(library->IsInLibrary(output.c_str())) << "the library took the output";
     EXPECT_EQ(StoredSetting(CRetimerDlg::kFactorValue), 12u) << "the settings of a completed run are kept";
     EXPECT_EQ(StoredSetting(CRetimerDlg::kInterpolationValue), 0u);
