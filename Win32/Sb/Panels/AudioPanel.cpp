@@ -935,7 +935,7 @@ BOOL CAudioPanel::IsCommandEnabled(UINT id)
 // ---------------------------------------------------------------------------
 // Remove, Revert and drops.
 
-void CAudioPanel::OnCommand3235()
+void CAudioPanel::OnRemove()
 {
     ClearCheckBoxes();
     Stop();
@@ -949,7 +949,7 @@ void CAudioPanel::OnCommand3235()
     RefreshControls(TRUE);
 }
 
-void CAudioPanel::OnCommand1338()
+void CAudioPanel::OnRevert()
 {
     if (!m_pUndo)
         return;

@@ -79,8 +79,8 @@ public:
     BOOL OnInitDialog() override;
     void AttachPreviewScene(Scene* scene, int slot) override;
     void StoreInScene(Scene* scene) override;
-    void OnCommand3235() override;
-    void OnCommand1338() override;
+    void OnRemove() override;
+    void OnRevert() override;
     int CanAcceptDrop(int kind, LPARAM data) override;
     int AcceptDrop(int kind, LPARAM data) override;
 

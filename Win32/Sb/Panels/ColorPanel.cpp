@@ -302,7 +302,7 @@ int CColorPanel::ApplyTemplate(void* record)
     return 0;
 }
 
-void CColorPanel::OnCommand3235()
+void CColorPanel::OnRemove()
 {
     if (!m_pScene)
         return;
@@ -321,12 +321,12 @@ void CColorPanel::OnCommand3235()
     ShowRange(false);
 }
 
-void CColorPanel::OnCommand1338()
+void CColorPanel::OnRevert()
 {
     if (!m_pScene)
         return;
     if (!m_bHadEffect) {
-        OnCommand3235();
+        OnRemove();
         return;
     }
     m_values = m_savedValues;

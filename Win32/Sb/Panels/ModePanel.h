@@ -50,6 +50,13 @@ public:
     void SetModified(BOOL modified) { m_bModified = modified; }
     klToolFourButton* GetStrip() const { return m_pStrip.get(); }
 
+    // The tool commands 3235 and 1338 are a panel's remove and revert; by
+    // default each goes to the owner as the tool dialog sends it.
+    void OnCommand3235() final { OnRemove(); }
+    void OnCommand1338() final { OnRevert(); }
+    virtual void OnRemove() { KLToolDialog::OnCommand3235(); }
+    virtual void OnRevert() { KLToolDialog::OnCommand1338(); }
+
     // The preview: seek (0x401, 19, ms), the video redrawn, a mode
     // indicator, the effect-rendering player's position from its start,
     // start and stop (0 without the player).

@@ -751,7 +751,7 @@ int CMotionPanel::ApplyTemplate(void* record)
     return 0;
 }
 
-void CMotionPanel::OnCommand3235()
+void CMotionPanel::OnRemove()
 {
     CWaitCursor wait;
     OnEntryKey();
@@ -776,10 +776,10 @@ void CMotionPanel::OnCommand3235()
     RedrawPreviewVideo();
 }
 
-void CMotionPanel::OnCommand1338()
+void CMotionPanel::OnRevert()
 {
     if (!m_pSaved) {
-        OnCommand3235();
+        OnRemove();
         return;
     }
     if (m_pScene) {

@@ -405,7 +405,7 @@ void CSpectrumPanel::OnStyleColour()
         swatch->Invalidate(FALSE);
 }
 
-void CSpectrumPanel::OnCommand3235()
+void CSpectrumPanel::OnRemove()
 {
     CWaitCursor wait;
     if (m_pScene) {
@@ -427,10 +427,10 @@ void CSpectrumPanel::OnCommand3235()
         revert->SetFocus();
 }
 
-void CSpectrumPanel::OnCommand1338()
+void CSpectrumPanel::OnRevert()
 {
     if (!m_bHadEffect) {
-        OnCommand3235();
+        OnRemove();
         return;
     }
     m_bActive = 1;

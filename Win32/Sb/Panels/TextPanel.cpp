@@ -640,7 +640,7 @@ int CTextPanel::ApplyTemplate(void* record)
     return 0;
 }
 
-void CTextPanel::OnCommand3235()
+void CTextPanel::OnRemove()
 {
     if (!m_pScene)
         return;
@@ -663,7 +663,7 @@ void CTextPanel::OnCommand3235()
     RedrawPreview();
 }
 
-void CTextPanel::OnCommand1338()
+void CTextPanel::OnRevert()
 {
     if (!m_pScene)
         return;

@@ -55,8 +55,8 @@ public:
     void StoreInScene(Scene* scene) override;
     void ApplyPreset(int preset) override;
     int ApplyTemplate(void* record) override;
-    void OnCommand3235() override;
-    void OnCommand1338() override;
+    void OnRemove() override;
+    void OnRevert() override;
     int CanAcceptDrop(int kind, LPARAM data) override;
     int AcceptDrop(int kind, LPARAM data) override;
     BOOL OnInitDialog() override;

@@ -467,7 +467,7 @@ void CTransitionsPanel::ApplyPreset(int row)
         SelectRow(row);
 }
 
-void CTransitionsPanel::OnCommand3235()
+void CTransitionsPanel::OnRemove()
 {
     SelectRow(0);
     SetModeIndicator(kModeIndicator, 1);
@@ -475,7 +475,7 @@ void CTransitionsPanel::OnCommand3235()
         revert->SetFocus();
 }
 
-void CTransitionsPanel::OnCommand1338()
+void CTransitionsPanel::OnRevert()
 {
     if (!m_pRevert)
         return;

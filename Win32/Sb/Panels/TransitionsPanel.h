@@ -70,8 +70,8 @@ public:
 
     void RedrawPreview() override;
     void ApplyPreset(int row) override;
-    void OnCommand3235() override;
-    void OnCommand1338() override;
+    void OnRemove() override;
+    void OnRevert() override;
     int CanAcceptDrop(int kind, LPARAM data) override;
     int AcceptDrop(int kind, LPARAM data) override;
     BOOL OnInitDialog() override;

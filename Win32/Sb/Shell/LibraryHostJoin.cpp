@@ -48,9 +48,6 @@ INT InsertionSlot(CSBView* view)
     return last < 0 ? 0 : last + 2 - (last & 1);
 }
 
-// The panel of the view's current mode, or null.
-KLToolDialog* OpenPanel(CSBView* view) { return view ? view->GetModePanelOf(view->GetMode()) : nullptr; }
-
 // What the library asks of the storyboard view, the main frame and the
 // application: the view's tool bar, drags, command buttons and mode, the
 // frame's popup menus and the application's library folder.
@@ -174,10 +171,14 @@ public:
             view->RedrawStrip();
         }
     }
-    void OpenAudioFile(CSBView* view, const CString&) override
+    // An audio file of the library goes into a new track of the audio
+    // mode's panel.
+    void OpenAudioFile(CSBView* view, const CString& path) override
     {
-        if (view)
-            view->SetMode(4);
+        if (!view)
+            return;
+        view->SetMode(4);
+        view->ShowAudioPanelClip(path);
     }
     int GetStripCurrentSlot(CSBView* view) override { return view ? view->GetStripCurrentSlot() : -1; }
     void SetStripCurrentSlot(CSBView* view, int slot) override
@@ -212,13 +213,13 @@ public:
     // to the open panel of the view's mode.
     void SelectTool(CSBView* view, int value) override
     {
-        if (KLToolDialog* panel = OpenPanel(view))
-            panel->ApplyPreset(value);
+        if (view)
+            view->ForwardToModePanel(value);
     }
     void ApplyTemplate(CSBView* view, const WCHAR* key) override
     {
-        if (KLToolDialog* panel = OpenPanel(view))
-            panel->ApplyTemplate(const_cast<WCHAR*>(key));
+        if (view)
+            view->QueryModePanel(const_cast<WCHAR*>(key));
     }
     void SetProductionFolder(const CString& folder) override
     {

@@ -338,9 +338,14 @@ void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR text, INT value)
     else if (std::strcmp(name, "AudioCommand") == 0) {
         if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
             audio->ShowProperties();
-    } else if (std::strcmp(name, "AddAudioFile") == 0 && text) {
-        if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
+    } else if (std::strcmp(name, "ShowAudioPanelClip") == 0 && text) {
+        // With the audio mode open: its panel shows and takes the file as
+        // a new track.
+        KLToolDialog* panel = m_modes.GetModePanel();
+        if (CAudioPanelLink* audio = m_modes.GetMode() == CEditingModes::kAudioMode ? AudioPanelLinkOf(panel) : nullptr) {
+            panel->ShowWindow(SW_SHOW);
             audio->AddAudioFile(text);
+        }
     }
     else if (std::strcmp(name, "SetMode") == 0)
         m_modes.SetMode(value);
@@ -646,6 +651,10 @@ LRESULT CSBView::OnDisplayChange(WPARAM wParam, LPARAM lParam)
 
 void CSBView::OnDestroy()
 {
+    // The open mode panel goes first, while the preview area and its
+    // transport, which it holds on to, are still there.
+    if (m_pParts)
+        m_pParts->ViewMessage(kCloseModePanel, 0, 0);
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileInt(kGeneralOptions, kToolTips, m_bToolTips);
     CView::OnDestroy();
@@ -952,6 +961,20 @@ KLToolDialog* CSBView::GetModePanelOf(INT mode)
     return panel && panel->GetMode() == mode ? panel : nullptr;
 }
 BOOL CSBView::BeginDrag(INT kind, CWnd* source) { return m_pParts->BeginDrag(kind, source); }
+
+void CSBView::ShowAudioPanelClip(LPCSTR path) { m_pParts->ViewOperation("ShowAudioPanelClip", path, 0); }
+
+void CSBView::ForwardToModePanel(INT value)
+{
+    if (KLToolDialog* panel = m_pParts->GetOpenModePanel())
+        panel->ApplyPreset(value);
+}
+
+INT CSBView::QueryModePanel(void* record)
+{
+    KLToolDialog* panel = m_pParts->GetOpenModePanel();
+    return panel ? panel->ApplyTemplate(record) : 0;
+}
 
 BOOL CSBView::HasStripSelection()
 {

@@ -186,6 +186,14 @@ public:
     // The open mode panel when its mode is `mode`, else null.
     KLToolDialog* GetModePanelOf(INT mode);
     BOOL BeginDrag(INT kind, CWnd* source);
+    // With the audio mode open, its panel shows and takes an audio file as
+    // a new track; nothing otherwise.
+    void ShowAudioPanelClip(LPCSTR path);
+    // A library tool's preset number to the open mode panel (nothing
+    // without one), and a template record, with the panel's answer (0
+    // without a panel).
+    void ForwardToModePanel(INT value);
+    INT QueryModePanel(void* record);
     BOOL IsSelectionEmpty() { return !HasStripSelection(); }
 
     // The strip.

@@ -547,7 +547,7 @@ TEST_F(AudioPanelTest, TheViewsAndTheFramesAudioCallsReachThePanel)
     ASSERT_NE(panel, nullptr);
     CSBViewParts& parts = view->GetParts();
     // A file opened in the audio mode: a track, heard at once.
-    parts.ViewOperation("AddAudioFile", ToneFile("opened.wav").c_str(), 0);
+    view->ShowAudioPanelClip(ToneFile("opened.wav").c_str());
     ASSERT_EQ(panel->GetRowCount(), 1);
     EXPECT_EQ(parts.GetAudioTrackCount(), 1);
     ASSERT_NE(panel->GetPlayer(), nullptr);

@@ -25,7 +25,13 @@
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/ShellJoin.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
+#include "Win32/Library/LibraryCategory.h"
+#include "Win32/Library/LibraryItem.h"
+#include "Win32/Library/LibraryWnd.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Win32/Sb/Views/AudioPanelLink.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Sb/Views/StoryboardCell.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 
@@ -161,6 +167,41 @@ TEST_F(EditingScreenTest, ALongStoryboardOpensAndPreviewsAtItsStartAndItsEnd)
         ASSERT_NE(cell, nullptr) << "slot " << slot << " has a cell on the strip";
         EXPECT_TRUE(cell->IsWindowVisible()) << slot;
     }
+}
+
+// An audio file of the library put on the storyboard opens the audio mode
+// with the file as a new track of the previewed scene.
+TEST_F(EditingScreenTest, AnAudioItemOfTheLibraryBecomesATrackOfTheAudioMode)
+{
+    CSBWindow* frame = StartMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSBView* view = frame->GetSBView();
+    CSBDoc* document = frame->GetSBDocument();
+    ASSERT_TRUE(view && document && view->GetLibrary());
+    ASSERT_EQ(document->GetStoryboard()->SetItem(new Scene(RGB(40, 60, 200)), 0), 0);
+    view->RedrawStrip();
+    view->SelectSlotAndScroll(0);
+    view->PreviewStripSelection();
+    user_test::PumpUntilIdle();
+
+    const std::string song = (m_root / "song.wav").string();
+    ASSERT_TRUE(media_fixtures::WriteSound(song, media_fixtures::SoundClip{}));
+    CLibraryWnd* library = view->GetLibrary();
+    ASSERT_EQ(library->AddMediaFile(song.c_str()), 1);
+    library->ShowCategory("Audio");
+    CLibraryCategory* audio = library->GetCategory("Audio");
+    ASSERT_TRUE(audio && audio->GetCount() == 1);
+    audio->GetAt(0)->ModifyFlags(CLibraryItem::kSelected, 0);
+    library->AddSelectedToStoryboard();
+    user_test::PumpUntilIdle();
+
+    ASSERT_EQ(view->GetMode(), 4);
+    KLToolDialog* panel = view->GetModePanelOf(4);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsWindowVisible());
+    CAudioPanelLink* tracks = AudioPanelLinkOf(panel);
+    ASSERT_NE(tracks, nullptr);
+    EXPECT_EQ(tracks->GetRowCount(), 1) << "the file is a track";
 }
 
 TEST_F(EditingScreenTest, TheStripShowsTheStoryboardAndTakesADesktopDrop)
