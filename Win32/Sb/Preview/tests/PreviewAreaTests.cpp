@@ -183,6 +183,11 @@ protected:
     {
         PreviewTest::SetUp();
         media_fixtures::QuietMediaLogs();
+        MakeArea();
+    }
+    // The view, the document and the area; the test's folder stays.
+    void MakeArea()
+    {
         ASSERT_TRUE(m_view.Make(0, 0, 1000, 700));
         m_document = std::make_unique<CSBDoc>();
         m_preview = std::make_unique<CPreviewArea>();
@@ -206,13 +211,17 @@ protected:
     }
     void TearDown() override
     {
+        DestroyArea();
+        PreviewTest::TearDown();
+    }
+    void DestroyArea()
+    {
         if (m_preview && m_preview->GetSafeHwnd())
             m_preview->DestroyWindow();
         m_preview.reset();
         m_document.reset();
         if (m_view.GetSafeHwnd())
             m_view.DestroyWindow();
-        PreviewTest::TearDown();
     }
 
     std::string ClipFile(const char* name, int frames = 25)
@@ -269,6 +278,7 @@ protected:
     std::string Title() const { return std::string(m_preview->GetVideoPlayer()->GetTitle()); }
     // Makes the area again, with or without a web server that accepts both
     // Windows Media and RealMedia streams (the area reads that when made).
+    // The clips the test wrote stay.
     void RemakeWithStreamingServer(bool server)
     {
         RegDeleteTreeA(HKEY_CURRENT_USER, kStreamingServers);
@@ -281,8 +291,8 @@ protected:
             RegSetValueExA(key, "StreamableType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&both), sizeof both);
             RegCloseKey(key);
         }
-        TearDown();
-        SetUp();
+        DestroyArea();
+        MakeArea();
     }
 
     HostWindow m_view;
@@ -414,14 +424,16 @@ TEST_F(PreviewAreaTest, PassThroughFilesNarrowTheButtons)
         DWORD modes;
         std::vector<INT> enabled;
         std::vector<INT> disabled;
+        INT player; // 1 storyboard, 2 DirectShow
     };
-    // The Windows Media clip's own codec is not told here without a reader
-    // for it, so only its mode buttons are checked.
+    // The reader of an ASF file names the picture its stream handler puts
+    // out, not the file's codec, so only the Windows Media clip's mode
+    // buttons are checked.
     const Case cases[] = {
-        {&wmv, false, 0x7603, {53363}, {}},
-        {&wmv, true, 0x7E03, {53363}, {}},
-        {&rm, false, 0x7403, {53363}, {53364, 53375, 53367}},
-        {&rm, true, 0x7C03, {53363}, {53364, 53375, 53367}},
+        {&wmv, false, 0x7603, {53363}, {}, 2},
+        {&wmv, true, 0x7E03, {53363}, {}, 2},
+        {&rm, false, 0x7403, {53363}, {53364, 53375, 53367}, 1},
+        {&rm, true, 0x7C03, {53363}, {53364, 53375, 53367}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.file + (c.server ? " with a streaming server" : ""));
@@ -430,13 +442,13 @@ TEST_F(PreviewAreaTest, PassThroughFilesNarrowTheButtons)
         m_preview->SetPreviewScene(&scene, 0);
         Pump();
         EXPECT_EQ(ModeMask(), c.modes & BuiltModeRows()) << std::hex << ModeMask();
+        EXPECT_EQ(m_preview->GetActivePlayerKind(), c.player);
         for (INT id : c.enabled)
             EXPECT_TRUE(TransportEnabled(id)) << id;
         for (INT id : c.disabled)
             EXPECT_FALSE(TransportEnabled(id)) << id;
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, kStreamingServers);
-    EXPECT_EQ(m_preview->GetActivePlayerKind(), 1) << "RealMedia never loads the DirectShow player";
     display_test::ScopedEnvironment environment;
     environment.Set("PATH", Path("nothing-here").c_str());
     m_boxes.clear();
@@ -840,7 +852,7 @@ TEST_F(PreviewAreaTest, APassThroughWindowsMediaSceneLeavesPlayPauseAndStop)
         ASSERT_EQ(kind, CPreviewArea::kPassThroughWindowsMedia);
         m_preview->SetPreviewScene(&scene, 0);
         Pump();
-        ASSERT_NE(m_preview->GetActivePlayerKind(), 0) << "the scene is previewed";
+        ASSERT_EQ(m_preview->GetActivePlayerKind(), 2) << "DirectShow";
         m_preview->UpdateButtons();
         EXPECT_EQ(ModeMask(), c.modes & BuiltModeRows()) << std::hex << ModeMask();
         for (INT id : {53363, 53364, 53375, QKLPlayCtrlPanel::kLoopButton})
@@ -854,6 +866,59 @@ TEST_F(PreviewAreaTest, APassThroughWindowsMediaSceneLeavesPlayPauseAndStop)
     Pump();
     for (INT id : {53367, 53373, 53371, 53369})
         EXPECT_TRUE(TransportEnabled(id)) << id << ": another scene lifts the limit";
+}
+
+// With no mode open, every pass-through kind but RealMedia plays on the
+// DirectShow player, which for a Windows Media codec (514) neither seeks
+// away from the in point nor seeks back on a pause; RealMedia (1026) stays
+// with the storyboard player (play opens it in the shell), and so does a
+// clip with an effect (no pass-through), which that player draws as it is
+// produced.
+TEST_F(PreviewAreaTest, EachPassThroughKindPlaysOnItsPlayer)
+{
+    const std::string wmv = ClipFile("clip.wmv"), asf = ClipFile("clip.asf"), avi = ClipFile("clip.avi");
+    playback_test::Clip realMedia;
+    realMedia.container = "rm";
+    realMedia.video = "rv10";
+    const std::string rm = Path("clip.rm");
+    ASSERT_TRUE(playback_test::WriteClip(rm, realMedia));
+    auto titled = [](std::shared_ptr<Scene> scene) {
+        TextEffect text;
+        text.SetTextUtf8("Summer 2026");
+        scene->SetTextEffect(text);
+        return scene;
+    };
+    auto windowsMedia = [](const std::string& path) {
+        return std::make_shared<Scene>(new WindowsMediaVideo(path.c_str()));
+    };
+    auto file = [](const std::string& path) { return std::make_shared<Scene>(path.c_str()); };
+    struct Case {
+        const char* what;
+        std::shared_ptr<Scene> scene;
+        INT kind;
+        INT player; // 1 storyboard, 2 DirectShow
+        BOOL pauseAtEnd;
+    };
+    const Case cases[] = {
+        {"Windows Media video in a .wmv file", windowsMedia(wmv), 514, 2, FALSE},
+        {"Windows Media video in an .asf file", windowsMedia(asf), 514, 2, FALSE},
+        {"another codec in a .wmv file", file(wmv), 4, 2, TRUE},
+        {"a plain clip", file(avi), 4, 2, TRUE},
+        {"RealMedia", file(rm), 1026, 1, TRUE},
+        {"Windows Media video with a title", titled(windowsMedia(wmv)), 0, 1, TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        INT kind = -1;
+        c.scene->GetPassThroughKind(&kind);
+        ASSERT_EQ(kind, c.kind);
+        m_preview->SetPreviewScene(c.scene.get(), 0);
+        Pump();
+        EXPECT_EQ(m_preview->GetActivePlayerKind(), c.player);
+        if (c.player == 2) {
+            EXPECT_EQ(m_preview->GetAMPlayer()->m_bPauseAtEnd, c.pauseAtEnd);
+        }
+    }
 }
 
 TEST_F(PreviewAreaTest, AVideoSceneWithAnEffectPlaysWithItsEffectsAsItIsProduced)
