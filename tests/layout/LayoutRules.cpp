@@ -472,9 +472,9 @@ const Rules& ProjectRules()
             // The recording mixer's lines and volumes, behind winmm's mixer;
             // the capture devices of the capture filter family.
             {"ALSA's mixer", {"alsa/"}, {"Platform/Mm", "Platform/DShow/Filters", "Platform/Outside/RecordingMixer"}},
-            // The arrival and removal of capture devices, which the capture
-            // filter family broadcasts to the program's windows.
-            {"libudev", {"libudev.h"}, {"Platform/DShow/Filters"}},
+            // The arrival and removal of devices (capture devices, optical
+            // drives), which the system broadcasts to the program's windows.
+            {"libudev", {"libudev.h"}, {"Platform/Win/User"}},
             // The template stores' compound files, behind OLE structured
             // storage; its headers bring GLib's with them.
             {"libgsf", {"gsf/", "glib.h", "glib/", "glib-object.h", "gobject/"}, {"Platform/Com"}},

@@ -74,9 +74,16 @@ void PutBigEndian(BYTE* out, DWORD value)
     out[3] = static_cast<BYTE>(value);
 }
 
-// The drive table the kernel letters: a source that libcdio cannot open
-// is a device without a disc (an image that does not open is never listed).
+// The drive table the kernel letters, whose changes from now on are watched.
 std::vector<win::CdDriveEntry> ProvideDrives()
+{
+    WatchCdDrives();
+    return ScanCdDrives();
+}
+
+} // namespace
+
+std::vector<win::CdDriveEntry> ScanCdDrives()
 {
     std::vector<win::CdDriveEntry> drives;
     for (const std::string& source : ListCdSources()) {
@@ -101,8 +108,6 @@ std::vector<win::CdDriveEntry> ProvideDrives()
     }
     return drives;
 }
-
-} // namespace
 
 bool IsRegularFile(const std::string& path)
 {
@@ -136,19 +141,28 @@ bool ReadAudioFrames(CdIo_t* cdio, const std::string& binFile, DWORD lsn, DWORD 
     return cdio_read_audio_sectors(cdio, out, static_cast<lsn_t>(lsn), frames) == DRIVER_OP_SUCCESS;
 }
 
+std::vector<std::string> NamedImages()
+{
+    std::vector<std::string> images;
+    const char* value = std::getenv(kCdDrivesVariable);
+    std::string rest = value ? value : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        if (colon != 0)
+            images.push_back(rest.substr(0, colon));
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    }
+    return images;
+}
+
 CdDeviceScan SetCdDeviceScan(CdDeviceScan scan) { return g_deviceScan.exchange(scan); }
 
 std::vector<std::string> ListCdSources()
 {
     const CdDeviceScan scan = g_deviceScan.load();
     std::vector<std::string> sources = scan ? scan() : ScanDevices();
-    const char* images = std::getenv(kCdDrivesVariable);
-    std::string rest = images ? images : "";
-    while (!rest.empty()) {
-        const size_t colon = rest.find(':');
-        const std::string image = rest.substr(0, colon);
-        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
-        if (image.empty() || !IsRegularFile(image))
+    for (const std::string& image : NamedImages()) {
+        if (!IsRegularFile(image))
             continue;
         if (CdIo_t* cdio = cdio_open(image.c_str(), DRIVER_BINCUE)) {
             cdio_destroy(cdio);

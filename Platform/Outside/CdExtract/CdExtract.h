@@ -116,6 +116,19 @@ std::vector<std::string> ListCdSources();
 using CdDeviceScan = std::vector<std::string> (*)();
 CdDeviceScan SetCdDeviceScan(CdDeviceScan scan);
 
+// Drives coming and going, announced to the top-level windows as the
+// system announces volumes: WM_DEVICECHANGE with DBT_DEVICEREMOVECOMPLETE
+// or DBT_DEVICEARRIVAL and a DEV_BROADCAST_VOLUME naming the drive letter
+// (DBTF_MEDIA when only the disc changed). WatchCdDrives starts watching
+// the machine's optical drives through udev (once; the first use of the
+// drive table starts it too). AnnounceCdDriveChanges posts what changed
+// since the last announcement. PlugCdImage puts an image into the drives
+// $KESTRELON_CD_DRIVES names (last) or takes it out, and announces the
+// change: a test's drive plugged in or pulled out.
+void WatchCdDrives();
+void AnnounceCdDriveChanges();
+void PlugCdImage(const std::string& image, bool plugged);
+
 // Installs the kernel's CD drive provider; the runtime does so when it is
 // loaded.
 void RegisterCdDrives();

@@ -5,8 +5,10 @@
 #include <cdio/cdio.h>
 
 #include <string>
+#include <vector>
 
 #include "Platform/Win/Base/WinTypes.h"
+#include "Platform/Win/Kernel/CdDrives.h"
 
 namespace outside {
 
@@ -17,6 +19,13 @@ CdIo_t* OpenSource(const std::string& source);
 std::string BinFileOf(CdIo_t* cdio, const std::string& source);
 // Reads `frames` raw frames at `lsn`; false when any of them is missing.
 bool ReadAudioFrames(CdIo_t* cdio, const std::string& binFile, DWORD lsn, DWORD frames, BYTE* out);
+// The images $KESTRELON_CD_DRIVES names, in its order (whether or not
+// they exist).
+std::vector<std::string> NamedImages();
+// The drive table as the drives stand now: a source that libcdio cannot
+// open is a device without a disc (an image that does not open is never
+// listed).
+std::vector<win::CdDriveEntry> ScanCdDrives();
 // Registers the MCI "cdaudio" driver.
 void RegisterCdAudioDriver();
 

@@ -86,4 +86,6 @@ void ScopedCdDrives::Set(const std::vector<std::string>& images)
     setenv(outside::kCdDrivesVariable, list.c_str(), 1);
 }
 
+void PlugCdImageDrive(const std::string& image, bool plugged) { outside::PlugCdImage(image, plugged); }
+
 } // namespace cd_fixtures

@@ -38,6 +38,11 @@ public:
     void Set(const std::vector<std::string>& images);
 };
 
+// Plugs the image in as the last drive or pulls it out, announcing the
+// change as a drive's coming and going is announced (WM_DEVICECHANGE
+// posted to every top-level window). Used under a ScopedCdDrives.
+void PlugCdImageDrive(const std::string& image, bool plugged);
+
 // One CD drive, D:, that holds no disc, in place of every other drive for
 // as long as it lives.
 class ScopedEmptyCdDrive {

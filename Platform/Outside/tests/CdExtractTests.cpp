@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Outside/CdExtract/CdExtract.h"
 #include "Platform/Outside/Testing/CdImages.h"
 #include "Platform/Win/Kernel/CdDrives.h"
+#include "Platform/Win/User/DeviceBroadcast.h"
 #include "Platform/Win/Win32.h"
 #include "tests/support/TempDir.h"
 
@@ -218,6 +220,94 @@ TEST_F(CdExtract, UnknownDrivesAndHandlesAreRefused)
     EXPECT_EQ(outside::GetCDHandle(nullptr), 0u);
     outside::CDTOC toc{};
     EXPECT_EQ(outside::ReadTOC(999, &toc), 0u);
+}
+
+// The volumes a top-level window is told of: "+E" arrived, "-E" went, with
+// "*" after the letter when only the disc changed.
+std::vector<std::string> g_volumes;
+
+LRESULT CALLBACK RecordVolumes(HWND window, UINT message, WPARAM event, LPARAM data)
+{
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (message == WM_DEVICECHANGE && header && header->dbch_devicetype == DBT_DEVTYP_VOLUME) {
+        const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header);
+        EXPECT_EQ(volume->dbcv_size, sizeof(DEV_BROADCAST_VOLUME));
+        for (int letter = 0; letter < 26; ++letter)
+            if (volume->dbcv_unitmask & (1u << letter))
+                g_volumes.push_back(std::string(event == DBT_DEVICEARRIVAL ? "+" : "-") +
+                                    static_cast<char>('A' + letter) + (volume->dbcv_flags & DBTF_MEDIA ? "*" : ""));
+    }
+    return DefWindowProcA(window, message, event, data);
+}
+
+std::vector<std::string> VolumesTold()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    return std::exchange(g_volumes, {});
+}
+
+// A top-level window that records the volumes it is told of, told of none
+// yet: the drives as they stand now are announced before it listens.
+HWND VolumeRecorder()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordVolumes;
+    wc.lpszClassName = "CdVolumeRecorder";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "CdVolumeRecorder", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    outside::AnnounceCdDriveChanges();
+    VolumesTold();
+    return window;
+}
+
+TEST_F(CdExtract, ImagesPluggedAndPulledAreAnnouncedAsVolumes)
+{
+    cd_fixtures::ScopedCdDrives drives({audio});
+    HWND window = VolumeRecorder();
+    ASSERT_NE(window, nullptr);
+
+    cd_fixtures::PlugCdImageDrive(second, true);
+    EXPECT_EQ(VolumesTold(), std::vector<std::string>{"+E"});
+    EXPECT_EQ(GetLogicalDrives(), (1u << 3) | (1u << 4));
+    cd_fixtures::PlugCdImageDrive(second, false);
+    EXPECT_EQ(VolumesTold(), std::vector<std::string>{"-E"});
+    EXPECT_EQ(GetLogicalDrives(), 1u << 3);
+    // Pulling out D: letters the drive after it D:: both letters went, and
+    // D: came back with the other drive.
+    cd_fixtures::PlugCdImageDrive(second, true);
+    cd_fixtures::PlugCdImageDrive(audio, false);
+    EXPECT_EQ(VolumesTold(), (std::vector<std::string>{"+E", "-D", "-E", "+D"}));
+    win::CdDriveEntry drive;
+    ASSERT_TRUE(win::FindCdDrive('D', &drive));
+    EXPECT_EQ(drive.source, second);
+    // Nothing changed, nothing told.
+    outside::AnnounceCdDriveChanges();
+    EXPECT_TRUE(VolumesTold().empty());
+    DestroyWindow(window);
+}
+
+// A drive whose source is the image file of its tray: a disc while the
+// file is there.
+std::string g_tray;
+std::vector<std::string> TrayDrive() { return {g_tray}; }
+
+TEST_F(CdExtract, ADiscPutInAndTakenOutIsAnnouncedAsTheMediumOfItsDrive)
+{
+    cd_fixtures::ScopedCdDrives drives({});
+    g_tray = dir.File("tray.cue");
+    outside::SetCdDeviceScan(&TrayDrive);
+    HWND window = VolumeRecorder();
+
+    // What a media change event of the drive has announced.
+    cd_fixtures::WriteCdImage(dir.Path(), "tray", cd_fixtures::StandardAudioTracks());
+    outside::AnnounceCdDriveChanges();
+    EXPECT_EQ(VolumesTold(), std::vector<std::string>{"+D*"});
+    std::filesystem::remove(g_tray);
+    outside::AnnounceCdDriveChanges();
+    EXPECT_EQ(VolumesTold(), std::vector<std::string>{"-D*"});
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The CD player over the "cdaudio" device with images lettered D: and E:,
 // a real CD panel recording its state, and the wave device of the test
-// machine (the clocked null device without a sound card).
+// machine (the clocked null device without a sound card); image drives
+// plugged in and pulled out reach the player as the system announces them.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "Platform/Outside/Testing/CdImages.h"
+#include "Platform/Win/User/DeviceBroadcast.h"
 #include "Win32/Library/CDAudioPlayer.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 #include "Win32/Toolkit/ButtonElement.h"
@@ -32,6 +34,10 @@ protected:
     }
     ~CDAudioPlayerTest() override
     {
+        if (m_frame) {
+            user_test::React(m_frame, {});
+            ::DestroyWindow(m_frame);
+        }
         m_panel.reset();
         SetCDAudioPlayerFactory(std::move(m_previousFactory));
         QKLCDCtrlPanel::SetRescanCountdown(0);
@@ -81,8 +87,44 @@ protected:
         return done();
     }
 
+    // A CD panel with the drives as they stand announced (earlier tests
+    // changed them unannounced; `lastImage` is the last one named), and a
+    // top-level window in the main frame's place: it keeps the drive letters
+    // of the volumes it is told of (+ arrived, - went), and on an arrival it
+    // posts the panel 0x41B as the frame posts the preview's transport
+    // panel. The panel's own timer is stopped: the test gives its ticks.
+    CCDAudioPlayer& MakeListeningPanel(const std::string& lastImage)
+    {
+        cd_fixtures::PlugCdImageDrive(lastImage, true);
+        CCDAudioPlayer& player = MakePanel();
+        HWND panel = m_panel->GetWnd()->GetSafeHwnd();
+        ::KillTimer(panel, QKLCDCtrlPanel::kTimerId);
+        m_frame = user_test::MakeTopLevel({0, 0, 20, 20});
+        user_test::React(m_frame, [this, panel](HWND, UINT message, WPARAM event, LPARAM data, LRESULT*) {
+            const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+            if (message != WM_DEVICECHANGE || !header || header->dbch_devicetype != DBT_DEVTYP_VOLUME)
+                return false;
+            const DWORD mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header)->dbcv_unitmask;
+            for (int letter = 0; letter < 26; ++letter)
+                if (mask & (1u << letter))
+                    m_volumes.push_back(std::string(event == DBT_DEVICEARRIVAL ? "+" : "-") +
+                                        static_cast<char>('A' + letter));
+            if (event == DBT_DEVICEARRIVAL)
+                ::PostMessageA(panel, QKLCDCtrlPanel::kDeviceArrived, event, 0);
+            return false;
+        });
+        return player;
+    }
+    void Ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_panel->GetWnd()->SendMessage(WM_TIMER, QKLCDCtrlPanel::kTimerId, 0);
+    }
+
     std::string audio, second, dataFirst;
     std::unique_ptr<QKLCDCtrlPanel> m_panel;
+    std::vector<std::string> m_volumes;
+    HWND m_frame = nullptr;
     CDAudioPlayerFactory m_previousFactory;
 };
 
@@ -269,6 +311,47 @@ TEST_F(CDAudioPlayerTest, ADriveThatWentAwayLeavesTheList)
     EXPECT_EQ(player.GetDriveLetters(), std::vector<char>{'D'});
     EXPECT_EQ(Entries(m_panel->GetDriveList()), std::vector<std::string>{"D:"});
     EXPECT_FALSE(m_panel->GetDriveList()->IsWindowEnabled());
+}
+
+TEST_F(CDAudioPlayerTest, ADrivePluggedInReachesThePlayerAsAnArrival)
+{
+    cd_fixtures::ScopedCdDrives drives({audio});
+    CCDAudioPlayer& player = MakeListeningPanel(audio);
+    cd_fixtures::PlugCdImageDrive(second, true);
+    user_test::PumpUntilIdle();
+    EXPECT_EQ(m_volumes, std::vector<std::string>{"+E"});
+    // The panel rescans four ticks after the arrival.
+    Ticks(3);
+    EXPECT_EQ(player.GetDriveLetters(), std::vector<char>{'D'});
+    Ticks(1);
+    EXPECT_EQ(player.GetDriveLetters(), (std::vector<char>{'D', 'E'}));
+    EXPECT_EQ(Entries(m_panel->GetDriveList()), (std::vector<std::string>{"D:", "E:"}));
+    EXPECT_EQ(player.GetCurrentDrive(), 'D');
+}
+
+TEST_F(CDAudioPlayerTest, ADrivePulledOutIsAnnouncedAndTheRescanFindsDrivesEvenUnannounced)
+{
+    cd_fixtures::ScopedCdDrives drives({audio, second});
+    CCDAudioPlayer& player = MakeListeningPanel(second);
+    cd_fixtures::PlugCdImageDrive(second, false);
+    user_test::PumpUntilIdle();
+    EXPECT_EQ(m_volumes, std::vector<std::string>{"-E"});
+    // A removal starts no early rescan; the one every 16 ticks drops it.
+    QKLCDCtrlPanel::SetRescanCountdown(QKLCDCtrlPanel::kRescanTicks);
+    Ticks(15);
+    EXPECT_EQ(player.GetDriveLetters(), (std::vector<char>{'D', 'E'}));
+    Ticks(1);
+    EXPECT_EQ(player.GetDriveLetters(), std::vector<char>{'D'});
+    EXPECT_EQ(Entries(m_panel->GetDriveList()), std::vector<std::string>{"D:"});
+    // Without any announcement (no udev to tell of it) the same rescan
+    // finds a drive that came.
+    drives.Set({audio, second});
+    user_test::PumpUntilIdle();
+    Ticks(15);
+    EXPECT_EQ(player.GetDriveLetters(), std::vector<char>{'D'});
+    Ticks(1);
+    EXPECT_EQ(player.GetDriveLetters(), (std::vector<char>{'D', 'E'}));
+    EXPECT_EQ(m_volumes, std::vector<std::string>{"-E"});
 }
 
 } // namespace
