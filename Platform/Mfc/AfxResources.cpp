@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/Mfc/AfxRes.h"
+#include "Platform/Mfc/ModuleString.h"
 #include "Platform/Mfc/String.h"
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/Kernel/System.h"
@@ -57,23 +58,24 @@ HINSTANCE AFXAPI AfxFindResourceHandle(LPCSTR lpszName, LPCSTR lpszType)
     return found ? found : current;
 }
 
-// MFC looks in the current resource module and then in the program's own
-// resources; the other resource modules are not searched, so a string that
+// MFC looks in the current resource module (here the module given) and then
+// in the program's own resources; the other resource modules are not searched, so a string that
 // the language module lacks stays missing. The framework's own strings come
 // from its table when neither module has them.
-BOOL CString::LoadString(UINT nID)
+BOOL LoadStringFromModule(HINSTANCE module, UINT nID, CString& out)
 {
     std::string text;
-    HINSTANCE current = AfxGetResourceHandle();
     HINSTANCE program = GetModuleHandleA(nullptr);
-    if (!win::LoadStringText(current, nID, text) && (current == program || !win::LoadStringText(program, nID, text))) {
+    if (!win::LoadStringText(module, nID, text) && (module == program || !win::LoadStringText(program, nID, text))) {
         if (LPCSTR framework = AfxFrameworkString(nID)) {
-            *this = framework;
+            out = framework;
             return TRUE;
         }
-        Empty();
+        out.Empty();
         return FALSE;
     }
-    *this = CString(text.data(), static_cast<int>(text.size()));
+    out = CString(text.data(), static_cast<int>(text.size()));
     return TRUE;
 }
+
+BOOL CString::LoadString(UINT nID) { return LoadStringFromModule(AfxGetResourceHandle(), nID, *this); }

@@ -12,7 +12,10 @@
 // semaphore waits for the UI thread (whose OnDestroy waits for the
 // semaphore). A worker still waiting when the window closes is woken by the
 // stop event "AudioConversionStopEvent" and ends without converting. The
-// ripper's messages are message boxes of the worker's own thread.
+// ripper's messages are message boxes of the worker's own thread; its texts
+// come straight from the language module and its numbered file name from
+// the locked counter (NumberedFileName.h), so neither touches what the UI
+// thread is using.
 
 #include <cstdio>
 #include <memory>

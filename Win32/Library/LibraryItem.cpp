@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Mfc/ModuleString.h"
 #include "Win32/Library/LibraryImageFactory.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -130,10 +131,10 @@ CString CLibraryItem::GetColumnTitle(int) { return LoadLanguageString(kNameColum
 
 CString CLibraryItem::LoadLanguageString(UINT id)
 {
-    const HINSTANCE previous = SwapResourceHandle(GetLanguageResourceModule());
+    // Straight from the language module: the conversion workers load their
+    // texts here too, and must not switch the UI thread's current module.
     CString text;
-    text.LoadString(id);
-    SwapResourceHandle(previous);
+    LoadStringFromModule(GetLanguageResourceModule(), id, text);
     return text;
 }
 

@@ -52,7 +52,8 @@ public:
     virtual bool CanAddToStoryboard();
     virtual void SetPath(const CString& path);
 
-    // A string of the language module; empty when it has none.
+    // A string of the language module; empty when it has none. Any thread:
+    // the current resource module is left alone.
     static CString LoadLanguageString(UINT id);
     // A file size as the detail view shows it: string 4110 with the size in
     // mebibytes, the decimal point localised.

@@ -1,7 +1,9 @@
 #include "Win32/Utils/NumberedFileName.h"
 
+#include <mutex>
 #include <string>
 
+#include "Platform/Mfc/ModuleString.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
@@ -9,16 +11,20 @@ namespace {
 
 constexpr int kNumbers = 1000;
 
+// Any thread reads and steps the counters below, and the callers' own, only
+// under this lock, held through the whole search for a name.
+std::mutex g_numberLock;
 int g_captureCounter = 0;
 int g_stillCounter = 0;
 int g_imageCounter = 0;
 int g_audioCounter = 0;
 
+// Read from the module without making it current, so that any thread may
+// ask for a name.
 CString LoadModuleString(int kind, UINT id)
 {
-    CResourceSwitch module(kind);
     CString text;
-    text.LoadString(id);
+    LoadStringFromModule(CResourceSwitch::GetModule(kind), id, text);
     return text;
 }
 
@@ -53,6 +59,11 @@ CString StemOf(LPCSTR folder, LPCSTR base)
 
 CString NextNumberedFileName(const CString& stem, const CString& extension, int& counter, BOOL bOverwrite)
 {
+    // The counter's step past a name and the checks that chose it are one
+    // act: a second caller of the same stem starts after the name the first
+    // was given, so two callers never get the same name, even before the
+    // first has created its file.
+    std::lock_guard<std::mutex> guard(g_numberLock);
     if (counter < 0 || counter >= kNumbers)
         counter = 0;
     for (int tries = 0; tries < kNumbers; ++tries) {

@@ -6,7 +6,10 @@
 //
 // The counter always points just past the last number handed out, and
 // numbers wrap from 999 back to 000. The capture, still, image and audio
-// names keep a process-wide counter each (UI thread only, no locking).
+// names keep a process-wide counter each. Any thread: one process-wide lock
+// covers every search and its counter, so callers sharing a counter and a
+// stem get different names until the numbers wrap (the CD ripper picks its
+// name on its worker thread while the UI thread may pick a capture's).
 
 #include "Platform/Mfc/String.h"
 #include "Platform/Win/Base/WinTypes.h"

@@ -11,8 +11,9 @@
 
 namespace {
 
-// Process-wide and touched only from the UI thread, as the program's
-// resource handling is.
+// Process-wide; loaded and freed on the UI thread (at start-up and at exit),
+// and read by any thread in between (a worker's strings come straight from
+// these modules, never through a switch). The count is the UI thread's.
 HINSTANCE g_modules[3] = {nullptr, nullptr, nullptr};
 DWORD g_useCount = 0;
 

@@ -1,7 +1,7 @@
 // The library's audio conversions: CD tracks ripped from images the tests
 // write (lettered D: and E:), MP3 files converted through FFmpeg, one job
-// at a time under the semaphore, the tool bar's count, and the window
-// closing with jobs waiting.
+// at a time under the semaphore, the tool bar's count, the window closing
+// with jobs waiting, and the worker's texts loaded beside the UI thread.
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,15 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/Mfc/AfxResources.h"
 #include "Platform/Outside/Testing/CdImages.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/Kernel/CdDrives.h"
 #include "Win32/Library/AudioConversion.h"
+#include "Win32/Library/LibraryItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 #include "Win32/Sb/Media/MediaSource.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
@@ -137,6 +140,33 @@ TEST_F(CdRipping, TrackTwoBecomesANumberedWaveFile)
     const std::string again = Rip("D:\\Track02.cda", dir.File("wav/"));
     EXPECT_TRUE(IsNumberedName(again, "CDTrack 2_")) << again;
     EXPECT_NE(again, out);
+}
+
+TEST_F(CdRipping, StringsLoadOnAWorkerWithoutMovingTheCurrentModule)
+{
+    // The UI thread has the bitmap module current while a worker loads the
+    // track prefix from the language module, again and again.
+    const HINSTANCE bitmaps = CResourceSwitch::GetModule(kResourceBitmaps);
+    ASSERT_NE(bitmaps, nullptr);
+    const CString prefix = CLibraryItem::LoadLanguageString(35087);
+    ASSERT_FALSE(prefix.IsEmpty());
+    CResourceSwitch current(kResourceBitmaps);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i)
+            if (CLibraryItem::LoadLanguageString(35087) != prefix)
+                ++wrong;
+        done = true;
+    });
+    int moved = 0;
+    while (!done)
+        if (AfxGetResourceHandle() != bitmaps)
+            ++moved;
+    worker.join();
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(AfxGetResourceHandle(), bitmaps);
 }
 
 TEST_F(CdRipping, BlocksAreTwentySixFramesAndTheRest)

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
@@ -141,4 +145,34 @@ TEST(NumberedFileName, StillImageAndAudioNamesUseTheirExtensions)
               0);
     EXPECT_GE(NumberIn(std::string(MakeNumberedAudioFileName(folder, "Track", FALSE)), dir.File("Track"), ".wav"),
               0);
+}
+
+TEST(NumberedFileName, ThreadsSharingTheAudioCounterNeverGetTheSameName)
+{
+    LoadedResourceModules modules(KESTRELON_PROGRAM_MODULES);
+    ASSERT_TRUE(modules.IsLoaded());
+    TempDir dir;
+    // Nothing is created, so 1000 names asked for in a row are the 1000
+    // numbers, each once, whichever threads ask.
+    constexpr int kThreads = 4;
+    constexpr int kEach = 250;
+    std::vector<std::string> names[kThreads];
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            for (int i = 0; i < kEach; ++i)
+                names[t].emplace_back(MakeNumberedAudioFileName(dir.Path().c_str(), "Track", FALSE));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<std::string> different;
+    for (const std::vector<std::string>& some : names)
+        different.insert(some.begin(), some.end());
+    EXPECT_EQ(different.size(), static_cast<size_t>(kThreads * kEach));
+    EXPECT_EQ(NumberIn(*different.begin(), dir.File("Track"), ".wav"), 0);
 }
