@@ -58,9 +58,9 @@ HINSTANCE AFXAPI AfxFindResourceHandle(LPCSTR lpszName, LPCSTR lpszType)
     return found ? found : current;
 }
 
-// MFC looks in the current resource module (here the module given) and then
-// in the program's own resources; the other resource modules are not searched, so a string that
-// the language module lacks stays missing. The framework's own strings come
+// MFC looks in the current resource module (here the module given) and
+// then in the program's own resources; the other resource modules are not
+// searched, so a string that the language module lacks stays missing. The framework's own strings come
 // from its table when neither module has them.
 BOOL LoadStringFromModule(HINSTANCE module, UINT nID, CString& out)
 {
