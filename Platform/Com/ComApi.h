@@ -17,12 +17,9 @@
 
 #include <string>
 
+#include "Platform/Com/Forward.h"
 #include "Platform/Com/Unknown.h"
 #include "Platform/Win/Base/WinTypes.h"
-
-using OLECHAR = WCHAR;
-using LPOLESTR = OLECHAR*;
-using LPCOLESTR = const OLECHAR*;
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;

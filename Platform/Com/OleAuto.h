@@ -6,6 +6,7 @@
 // (a 32-bit value) and followed by a terminator.
 
 #include "Platform/Com/ComApi.h"
+#include "Platform/Com/Forward.h"
 #include "Platform/Com/Unknown.h"
 #include "Platform/Win/Base/WinTypes.h"
 
@@ -14,7 +15,6 @@ DEFINE_GUID(IID_IDispatch, 0x00020400, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0
 using BSTR = OLECHAR*;
 using VARIANT_BOOL = SHORT;
 using VARTYPE = USHORT;
-using DISPID = LONG;
 using MEMBERID = DISPID;
 
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;

@@ -3,6 +3,7 @@
 // object answers its outer object through a non-delegating unknown, and
 // forwards everything else to the outer object.
 
+#include "Platform/Com/Forward.h"
 #include "Platform/Win/Base/Guid.h"
 #include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Base/WinTypes.h"
@@ -17,7 +18,6 @@ struct IUnknown {
     virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
     virtual ULONG STDMETHODCALLTYPE Release() = 0;
 };
-using LPUNKNOWN = IUnknown*;
 
 struct IClassFactory : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) = 0;

@@ -17,8 +17,6 @@
 // for a class that does not exist (or, for the dialog itself, is no dialog
 // class).
 
-#include <functional>
-
 #include "Platform/Win/Controls/ControlStyles.h"
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
@@ -142,13 +140,6 @@ LONG GetDialogBaseUnits();
 // Cancel, or OK when OK is the only button. Without an owner the box is
 // centred on the screen.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-namespace win {
-// Tests see every MessageBoxA and answer it: while a hook is installed it
-// is called instead of showing the box. Returns the hook it replaces; an
-// empty one shows boxes again.
-using MessageBoxHook = std::function<int(HWND owner, LPCSTR text, LPCSTR caption, UINT type)>;
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
-} // namespace win
 
 inline HWND CreateDialogParam(HINSTANCE i, LPCSTR t, HWND p, DLGPROC d, LPARAM l)
 {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/Win/Controls/MessageBoxHook.h"
 #include "Platform/Win/Controls/Private/ControlsInternal.h"
 #include "Platform/Win/Controls/Private/DialogState.h"
 

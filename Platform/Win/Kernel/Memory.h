@@ -2,8 +2,6 @@
 // Global memory blocks with lock counts, virtual memory, system and memory
 // status queries, and the memory helpers.
 
-#include <cstring>
-
 #include "Platform/Win/Base/WinTypes.h"
 #include "Platform/Win/Kernel/System.h"
 
@@ -95,7 +93,9 @@ namespace win {
 void SetMemoryStatusForTesting(const MEMORYSTATUS* status);
 } // namespace win
 
-inline void CopyMemory(void* dest, const void* src, SIZE_T n) { std::memcpy(dest, src, n); }
-inline void MoveMemory(void* dest, const void* src, SIZE_T n) { std::memmove(dest, src, n); }
-inline void FillMemory(void* dest, SIZE_T n, BYTE fill) { std::memset(dest, fill, n); }
-inline void ZeroMemory(void* dest, SIZE_T n) { std::memset(dest, 0, n); }
+// The compiler's own memcpy, memmove and memset, so that this header, which
+// every window-system object includes, does not bring <cstring>.
+inline void CopyMemory(void* dest, const void* src, SIZE_T n) { __builtin_memcpy(dest, src, n); }
+inline void MoveMemory(void* dest, const void* src, SIZE_T n) { __builtin_memmove(dest, src, n); }
+inline void FillMemory(void* dest, SIZE_T n, BYTE fill) { __builtin_memset(dest, fill, n); }
+inline void ZeroMemory(void* dest, SIZE_T n) { __builtin_memset(dest, 0, n); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Com/Com.h"
 #include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Controls/Controls.h"
 

@@ -5,7 +5,8 @@
 // PROPPAGESTATUS_DIRTY through OnStatusChange enables Apply; Apply and OK
 // apply every dirty page that has been shown; Cancel applies nothing.
 
-#include "Platform/Com/Com.h"
+#include "Platform/Com/Forward.h"
+#include "Platform/Win/Base/Guid.h"
 #include "Platform/Win/CommCtrl/CommCtrl.h"
 
 struct OCPFIPARAMS {

@@ -3,7 +3,6 @@
 // dropped files. ShellSeams.h has the program launcher that tests replace
 // and the drops the desktop delivers.
 
-#include "Platform/Com/Com.h"
 #include "Platform/Win/CommDlg/CommDlg.h"
 
 // Files dropped on a window (WM_DROPFILES).

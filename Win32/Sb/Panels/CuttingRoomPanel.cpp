@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Win32/Sb/Document/Material.h"
 #include "Win32/Sb/Document/SBDoc.h"

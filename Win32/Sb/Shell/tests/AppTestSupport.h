@@ -22,6 +22,7 @@
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/ScriptedSteps.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
+#include "Platform/Win/Controls/MessageBoxHook.h"
 #include "Platform/Win/Gdi/SurfaceDc.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
 #include "Platform/Win/Win32.h"
