@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Filters/Common/PluginClasses.h"
+#include "Platform/DShow/BaseClasses/PropertyPages.h"
 
 namespace {
 
@@ -128,13 +129,5 @@ HRESULT STDMETHODCALLTYPE CChirpexFilter::SetLevel(int level)
 
 HRESULT STDMETHODCALLTYPE CChirpexFilter::GetPages(CAUUID* pages)
 {
-    CheckPointer(pages, E_POINTER);
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pages->pElems) {
-        pages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pages->cElems = 1;
-    pages->pElems[0] = CLSID_ChirpexPage;
-    return S_OK;
+    return PagesOf(pages, {&CLSID_ChirpexPage});
 }

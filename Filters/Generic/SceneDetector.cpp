@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Filters/Common/PluginClasses.h"
+#include "Platform/DShow/BaseClasses/PropertyPages.h"
 
 namespace {
 
@@ -360,13 +361,5 @@ HRESULT STDMETHODCALLTYPE CSceneDetectorFilter::SetUsePosition(BOOL usePosition)
 
 HRESULT STDMETHODCALLTYPE CSceneDetectorFilter::GetPages(CAUUID* pages)
 {
-    CheckPointer(pages, E_POINTER);
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pages->pElems) {
-        pages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pages->cElems = 1;
-    pages->pElems[0] = CLSID_SceneDetectorPage;
-    return S_OK;
+    return PagesOf(pages, {&CLSID_SceneDetectorPage});
 }

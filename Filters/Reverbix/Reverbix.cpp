@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Filters/Common/PluginClasses.h"
+#include "Platform/DShow/BaseClasses/PropertyPages.h"
 
 namespace {
 
@@ -393,14 +394,5 @@ HRESULT STDMETHODCALLTYPE CReverbixFilter::SetDSPEnabled(BYTE enabled)
 
 HRESULT STDMETHODCALLTYPE CReverbixFilter::GetPages(CAUUID* pages)
 {
-    CheckPointer(pages, E_POINTER);
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(2 * sizeof(GUID)));
-    if (!pages->pElems) {
-        pages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pages->cElems = 2;
-    pages->pElems[0] = CLSID_ReverbixSettingsPage;
-    pages->pElems[1] = CLSID_ReverbixEqualiserPage;
-    return S_OK;
+    return PagesOf(pages, {&CLSID_ReverbixSettingsPage, &CLSID_ReverbixEqualiserPage});
 }

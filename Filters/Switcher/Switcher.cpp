@@ -8,6 +8,7 @@
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/SampleCopy.h"
 #include "Filters/Common/SetupRecords.h"
+#include "Platform/DShow/BaseClasses/PropertyPages.h"
 
 namespace {
 
@@ -987,16 +988,7 @@ HRESULT STDMETHODCALLTYPE CQORSwitcher::GetScheduleValue(int* index)
 
 HRESULT STDMETHODCALLTYPE CQORSwitcher::GetPages(CAUUID* pages)
 {
-    CheckPointer(pages, E_POINTER);
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(2 * sizeof(GUID)));
-    if (!pages->pElems) {
-        pages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pages->cElems = 2;
-    pages->pElems[0] = CLSID_SwitcherEventPage;
-    pages->pElems[1] = CLSID_SwitcherMediaTypePage;
-    return S_OK;
+    return PagesOf(pages, {&CLSID_SwitcherEventPage, &CLSID_SwitcherMediaTypePage});
 }
 
 HRESULT STDMETHODCALLTYPE CQORSwitcher::SetStartPosition(REFERENCE_TIME start)

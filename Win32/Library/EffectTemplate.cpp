@@ -9,11 +9,11 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Library/EffectSettingsBlock.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
 #include "Win32/Sb/Document/ColorEffect.h"
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/SpectrumEffect.h"
 #include "Win32/Sb/Document/TextEffect.h"
+#include "Win32/Utils/RecordBuffer.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {

@@ -119,6 +119,7 @@ private:
         return best;
     }
 
+public:
     // Whether the room `from` stands on the room of `path`, directly or
     // through others. A room inside another (Win32/Sb/Shell in Win32/Sb) is
     // its own: standing on the outer room does not reach it.
@@ -127,6 +128,8 @@ private:
         auto found = m_closure.find(from);
         return found != m_closure.end() && found->second.count(RoomOf(path)) != 0;
     }
+
+private:
 
     void Report(const std::string& file, int line, std::string message)
     {
@@ -351,6 +354,23 @@ const Rules& ProjectRules()
             {"Platform/Runtime",
              {"Platform/Win", "Platform/Mfc", "Platform/DShow", "Platform/Display", "Platform/Mm", "Platform/Vfw",
               "Platform/Outside"}},
+            // The system's floors. Win32/Sb is two floors in one folder: the
+            // model at the bottom (Win32/Sb itself, with Document/, Media/ and
+            // Render/, and the room Win32/Sb/Audio) and the user interface at
+            // the top (the rooms Win32/Sb/Preview, Win32/Sb/Views,
+            // Win32/Sb/Panels and Win32/Sb/Shell). Production (Win32/Produce),
+            // the media library (Win32/Library), capture (Win32/CapLib) and DV
+            // (Win32/DV) stand between them: above the model and below the
+            // user-interface rooms that use them. A room's folder puts it on
+            // no floor: each room stands only on what its row names. Below the
+            // model lie the utilities, imaging and the plug-ins' interfaces,
+            // and beside it the toolkit every window is built from. The
+            // capture mode's panel (Win32/CapLib/Mode) and DV's video-output
+            // panel are mode panels, so those two rooms stand on the panels
+            // too, and only the shell stands on them.
+            // The utilities, with the record buffer every template record is
+            // built in (the production, capture and effect template stores
+            // share it, and the template file base).
             {"Win32/Utils", kPlatform, true},
             {"Win32/Imaging", {"Win32/Utils"}, true},
             // The plug-ins' class identifiers and interfaces, which the
@@ -378,19 +398,19 @@ const Rules& ProjectRules()
             // The skinned toolkit every window is built from: elements and
             // host windows, control panels, skinned dialogs, sheets, common
             // dialogs and menus, the tool bar, colour picker, docked tool
-            // dialog base and frame bitmaps, and the small dialogs every room
+            // dialog base and frame bitmaps, the small dialogs every room
             // above shows (the message and question dialogs, the image holder
-            // of the bitmap module). It knows no document, preview or view:
+            // of the bitmap module), and the controls the production wizard's
+            // and the capture templates' pages share (the numeric edit and
+            // combo, the slider of a page's placeholder, a list's rows from
+            // its dialog template). It knows no document, preview or view:
             // what it asks of the application (skin state, fonts, the
             // splash), the main frame, the view and the preview area comes
             // through seams it declares and the shell installs.
             {"Win32/Toolkit", {"Win32/Imaging"}, true},
             // Production: the producer, its writers and audio mixer, the
             // production check, and the produce wizard on the toolkit's
-            // sheets with its settings model and template store. The template
-            // file base and record buffer that the production, capture and
-            // effect template stores share lie here, the lowest of the three.
-            // It shows its progress through CProductionDisplay, which the
+            // sheets with its settings model and template store. It shows its progress through CProductionDisplay, which the
             // shell implements over the preview area.
             {"Win32/Produce", {"Win32/Sb", "Win32/Toolkit"}, true},
             // The preview: the preview area with its video window and preview
@@ -406,12 +426,13 @@ const Rules& ProjectRules()
             // import and dropped files, audio conversion and CD ripping, scene
             // items and thumbnails; the CD audio player with the CD transport
             // panel that makes and owns it; the effect template stores (on the
-            // template file base of production) and the template browser. The
+            // utilities' template file base and record buffer) and the
+            // template browser. It stands on the model, not on production. The
             // view shows its window, so the library reaches the view through a
             // host interface it declares and the view implements, and opens the
             // time-warp, scene-detector and effect-name dialogs of the mode
             // panels through a seam that the shell installs.
-            {"Win32/Library", {"Win32/Produce", "Win32/Toolkit"}, true},
+            {"Win32/Library", {"Win32/Sb", "Win32/Toolkit"}, true},
             // The storyboard view with its editing modes and tool opening,
             // drag and drop and the hand-over to the library; the storyboard
             // strip with its scene and transition cells; the item-properties
@@ -425,24 +446,32 @@ const Rules& ProjectRules()
             // extraction, the audio tool with recording and its track list,
             // web publishing; their shared behaviour and the effect-name
             // dialog; the time-warp and scene-detector dialogs with their clip
-            // preview panels and scene lists.
-            {"Win32/Sb/Panels", {"Win32/Sb/Views"}, true},
-            // Capture: the capture manager with its preview, capture and
-            // DV-transmit graphs, the sequence writer, device lists, source
-            // controllers and options, the capture settings and template
-            // store, and the capture-mode dialog with its settings sheets. The
-            // capture-mode dialog is a mode panel, on the panels' shared
-            // behaviour; it drives the DV transport panels through an interface
-            // it declares and they implement.
-            {"Win32/CapLib/Core", {"Win32/Sb/Panels", "Win32/Produce"}, true},
+            // preview panels and scene lists. Its tests produce what the
+            // panels made, through the producer.
+            {"Win32/Sb/Panels", {"Win32/Sb/Views", "Win32/Produce"}, true},
+            // The capture engine: the capture manager with its preview,
+            // capture and DV-transmit graphs, the sequence writer, device
+            // lists, source controllers and options, the capture settings and
+            // template store with their settings sheets and template pages,
+            // the still and sequence dialogs and the free-space rules of
+            // capture. It stands on production (its templates' records and
+            // the compressors' settings), not on the user interface.
+            {"Win32/CapLib/Core", {"Win32/Produce"}, true},
+            // The capture mode: the docked panel of the view's capture mode
+            // (the capture-mode dialog with its transport and picture
+            // adjustment faces), a mode panel on the panels' shared behaviour
+            // over the capture engine. It drives the DV transport panels
+            // through an interface it declares and they implement.
+            {"Win32/CapLib/Mode", {"Win32/CapLib/Core", "Win32/Sb/Panels"}, true},
             // DV device control and tape output: the DV player, the AV/C and
             // 1394 command layer, the transmit, capture and live-feed threads,
             // the transport panels of the three driver stacks (the preview
             // area's transport while a DV device is in use), the video-output
             // mode panel, and the tape and playback output back ends. The tape
-            // output extends the capture manager, so this room stands on
-            // capture.
-            {"Win32/DV", {"Win32/CapLib/Core"}, true},
+            // output extends the capture manager, so this room stands on the
+            // capture engine; the video-output panel is a mode panel; its
+            // capture-mode tests open the capture dialog over each DV stack.
+            {"Win32/DV", {"Win32/CapLib/Core", "Win32/Sb/Panels", "Win32/CapLib/Mode"}, true},
             // The shell: the application object with start-up, shutdown,
             // settings, registry and standard folders; the main frame with its
             // command table and commands; removable drives and the overlay
@@ -454,7 +483,7 @@ const Rules& ProjectRules()
             // library's dialogs), as CStoryboardProduction does for the
             // document's production today.
             {"Win32/Sb/Shell",
-             {"Win32/Sb/Panels", "Win32/Produce", "Win32/Library", "Win32/CapLib/Core", "Win32/DV"}, true},
+             {"Win32/Sb/Panels", "Win32/Produce", "Win32/Library", "Win32/CapLib/Mode", "Win32/DV"}, true},
             {"Filters", With(kPlatform, {"Filters/Common", "Win32/Sb/Audio"}), true},
             {"Program", {"Win32/Sb/Shell", "Platform/Display"}, true},
             {"bench", {"Win32/Sb/Shell"}, true},
@@ -493,6 +522,11 @@ const Rules& ProjectRules()
 }
 
 std::vector<Violation> CheckTree(const std::string& top, const Rules& rules) { return Checker(top, rules).Run(); }
+
+bool Reaches(const Rules& rules, const std::string& from, const std::string& path)
+{
+    return Checker(std::string(), rules).Reaches(from, path);
+}
 
 std::string Describe(const Violation& violation)
 {

@@ -61,6 +61,10 @@ std::vector<Violation> CheckTree(const std::string& top, const Rules& rules);
 
 std::string Describe(const Violation& violation);
 
+// Whether the room `from` may include `path` (a file or folder of the
+// tree): its own room, or a room it stands on, directly or through others.
+bool Reaches(const Rules& rules, const std::string& from, const std::string& path);
+
 // What keeps the table and the build's rooms (the folders the CMakeLists.txt
 // files declare, relative to the tree's top) apart: a row the build does not
 // declare, a room of the build without a row, a row given twice. One

@@ -34,6 +34,85 @@ TEST(Layout, TheBuildsRoomsAreTheTablesRows)
         ADD_FAILURE() << difference;
 }
 
+// Parts that lie in the lowest room their users share, so that no room
+// stands on a higher one for them: each is declared where it lies and no
+// longer where it lay, and every room that uses it reaches it.
+TEST(Layout, SharedPartsLieWhereTheirUsersReachThem)
+{
+    const struct {
+        const char* header;
+        const char* declaration;
+        const char* formerHeader;
+        std::vector<std::string> users;
+    } parts[] = {
+        // The template record block of the production, capture and effect
+        // template stores.
+        {"Win32/Utils/RecordBuffer.h", "class CRecordBuffer", "Win32/Produce/Templates/RecordBuffer.h",
+         {"Win32/Produce", "Win32/CapLib/Core", "Win32/Library"}},
+        // The controls of the production wizard's and the capture templates'
+        // pages.
+        {"Win32/Toolkit/NumericEdit.h", "class CNumericEdit", "Win32/Produce/Wizard/NumericEdit.h",
+         {"Win32/Produce", "Win32/CapLib/Core"}},
+        {"Win32/Toolkit/DialogListRows.h", "int FillListFromTemplate(", "Win32/Produce/Wizard/DialogListRows.h",
+         {"Win32/Produce", "Win32/CapLib/Core"}},
+        {"Win32/Toolkit/WizardSlider.h", "KLSliderCtrl* CreateWizardSlider(", "Win32/Produce/Wizard/WizardSlider.h",
+         {"Win32/Produce", "Win32/CapLib/Core"}},
+        // The free-space rules that the still and sequence dialogs share
+        // with the capture-mode dialog.
+        {"Win32/CapLib/Core/CaptureDiskSpace.h", "HRESULT CheckCaptureDiskSpace(",
+         "Win32/CapLib/Mode/CaptureModeDlg.h", {"Win32/CapLib/Core", "Win32/CapLib/Mode"}},
+        // The capture-mode dialog, in a room of its own over the engine.
+        {"Win32/CapLib/Mode/CaptureModeDlg.h", "class CQORCaptureModeDlg", "Win32/CapLib/Core/CaptureModeDlg.h",
+         {"Win32/Sb/Shell", "Win32/DV"}},
+        // GetPages of a filter, for the system filters and the plug-ins.
+        {"Platform/DShow/BaseClasses/PropertyPages.h", "HRESULT PagesOf(",
+         "Platform/DShow/Filters/Capture/DevicePages.h", {"Platform/DShow/Filters", "Filters"}},
+    };
+    const layout::Rules& rules = layout::ProjectRules();
+    const std::string top = KESTRELON_SOURCE_DIR;
+    for (const auto& part : parts) {
+        const std::string text = testing_support::ReadFile(top + "/" + part.header);
+        EXPECT_NE(text.find(part.declaration), std::string::npos) << part.header << ": " << part.declaration;
+        const std::string former = testing_support::ReadFile(top + "/" + part.formerHeader);
+        EXPECT_EQ(former.find(part.declaration), std::string::npos) << part.formerHeader << ": " << part.declaration;
+        for (const std::string& user : part.users)
+            EXPECT_TRUE(layout::Reaches(rules, user, part.header)) << user << " does not reach " << part.header;
+        for (const std::string& hidden : rules.hiddenFromSystem)
+            EXPECT_NE(std::string(part.header).rfind(hidden + "/", 0), 0u) << part.header << " is hidden in " << hidden;
+    }
+
+    // No plug-in fills its property pages' list itself.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top + "/Filters")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".cpp")
+            EXPECT_EQ(testing_support::ReadFile(entry.path().string()).find("->pElems"), std::string::npos)
+                << entry.path();
+    }
+}
+
+// Rooms that no longer stand on a room they once did, now that what they
+// used lies lower: the capture engine on the user interface (the
+// capture-mode dialog has a room of its own above both), the library on
+// production (the record buffer lies in the utilities).
+TEST(Layout, RoomsStandOnlyOnWhatTheyUse)
+{
+    const struct {
+        const char* room;
+        const char* notBelow;
+    } apart[] = {
+        {"Win32/CapLib/Core", "Win32/Sb/Panels"},  {"Win32/CapLib/Core", "Win32/Sb/Views"},
+        {"Win32/CapLib/Core", "Win32/Sb/Preview"}, {"Win32/CapLib/Core", "Win32/Library"},
+        {"Win32/CapLib/Core", "Win32/CapLib/Mode"}, {"Win32/Library", "Win32/Produce"},
+        {"Win32/Produce", "Win32/Library"},
+    };
+    const layout::Rules& rules = layout::ProjectRules();
+    for (const auto& pair : apart)
+        EXPECT_FALSE(layout::Reaches(rules, pair.room, std::string(pair.notBelow) + "/x.h"))
+            << pair.room << " stands on " << pair.notBelow;
+    // The capture mode stands over both the engine and the panels.
+    EXPECT_TRUE(layout::Reaches(rules, "Win32/CapLib/Mode", "Win32/CapLib/Core/x.h"));
+    EXPECT_TRUE(layout::Reaches(rules, "Win32/CapLib/Mode", "Win32/Sb/Panels/x.h"));
+}
+
 // A small tree of its own, so that each rule is seen to fail.
 layout::Rules TinyRules()
 {

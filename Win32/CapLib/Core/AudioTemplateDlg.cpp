@@ -4,7 +4,7 @@
 
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
-#include "Win32/Produce/Wizard/DialogListRows.h"
+#include "Win32/Toolkit/DialogListRows.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/QORCompressorSettings.h"
 #include "Win32/CapLib/Core/VideoTemplateWizard.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
+#include "Win32/Toolkit/NumericEdit.h"
 #include "Win32/Utils/FileUtils.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "Platform/DShow/DShow.h"
 #include "Platform/Mm/MmTypes.h"
 #include "Win32/Produce/Templates/MediaTypeRecord.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
 #include "Win32/Produce/Templates/VideoCompressorSettings.h"
+#include "Win32/Utils/RecordBuffer.h"
 
 // The MPEG capture encoder's 96-byte parameter block: 24 signed words.
 class CMpegEncoderParams {

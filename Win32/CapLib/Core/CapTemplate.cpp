@@ -7,8 +7,8 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/CapLib/Core/CapSettings.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
 #include "Win32/Sb/Document/ShellServices.h"
+#include "Win32/Utils/RecordBuffer.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Base/Utf.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
+#include "Win32/Utils/RecordBuffer.h"
 #include "Win32/Utils/TemplateFile.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "Win32/CapLib/Core/CaptureDialogLink.h"
 #include "Win32/CapLib/Core/QORCapture.h"
-#include "Win32/Produce/Wizard/DialogListRows.h"
 #include "Win32/Produce/Wizard/ProduceWizHost.h"
+#include "Win32/Toolkit/DialogListRows.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/MessageBoxes.h"
 

@@ -5,10 +5,10 @@
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/VideoTemplateWizard.h"
-#include "Win32/Produce/Wizard/DialogListRows.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
-#include "Win32/Produce/Wizard/WizardSlider.h"
+#include "Win32/Toolkit/DialogListRows.h"
+#include "Win32/Toolkit/NumericEdit.h"
 #include "Win32/Toolkit/SliderCtrl.h"
+#include "Win32/Toolkit/WizardSlider.h"
 #include "Win32/Utils/FileUtils.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Win/Registry/Registry.h"
-#include "Win32/CapLib/Core/CaptureModeDlg.h"
+#include "Win32/CapLib/Core/CaptureDiskSpace.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "Win32/CapLib/Core/AviTemplatePage.h"
 #include "Win32/CapLib/Core/MpegTemplatePage.h"
 #include "Win32/CapLib/Core/VideoTemplateWizard.h"
-#include "Win32/Produce/Wizard/DialogListRows.h"
+#include "Win32/Toolkit/DialogListRows.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "Platform/DShow/DShow.h"
 #include "Platform/Mm/MmTypes.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
+#include "Win32/Utils/RecordBuffer.h"
 
 class CMediaTypeRecord {
 public:

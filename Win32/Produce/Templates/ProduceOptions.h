@@ -12,8 +12,8 @@
 // fill. A record is read back by its leading word, so in the read-back
 // block every field lies four bytes earlier.
 
-#include "Win32/Produce/Templates/RecordBuffer.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Utils/RecordBuffer.h"
 
 class CProduceOptions {
 public:

@@ -12,7 +12,7 @@
 // width; longer names are cut when they are set.
 
 #include "Platform/Win/Base/WinTypes.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
+#include "Win32/Utils/RecordBuffer.h"
 
 class CProduceProfileEntry {
 public:

@@ -12,7 +12,7 @@
 // and the block at 88 + L. The rest of the block stays zero.
 
 #include "Platform/Win/Base/Guid.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
+#include "Win32/Utils/RecordBuffer.h"
 
 class CVideoCompressorSettings {
 public:

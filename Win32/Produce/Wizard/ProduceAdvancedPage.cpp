@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "Win32/Produce/Templates/ProduceWizSettings.h"
-#include "Win32/Produce/Wizard/DialogListRows.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
 #include "Win32/Produce/Wizard/ProduceWizSheet.h"
-#include "Win32/Produce/Wizard/WizardSlider.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Toolkit/DialogListRows.h"
+#include "Win32/Toolkit/NumericEdit.h"
 #include "Win32/Toolkit/SliderCtrl.h"
+#include "Win32/Toolkit/WizardSlider.h"
 #include "Win32/Utils/FileUtils.h"
 
 namespace {

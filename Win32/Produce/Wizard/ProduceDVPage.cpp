@@ -1,9 +1,9 @@
 #include "Win32/Produce/Wizard/ProduceDVPage.h"
 
 #include "Win32/Produce/Wizard/NtscDvRule.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
 #include "Win32/Produce/Wizard/ProduceWizSheet.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Toolkit/NumericEdit.h"
 #include "Win32/Utils/FileUtils.h"
 
 namespace {

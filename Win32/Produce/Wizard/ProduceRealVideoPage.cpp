@@ -1,9 +1,9 @@
 #include "Win32/Produce/Wizard/ProduceRealVideoPage.h"
 
 #include "Win32/Produce/Templates/ProduceWizSettings.h"
-#include "Win32/Produce/Wizard/DialogListRows.h"
 #include "Win32/Produce/Wizard/ProduceWizSheet.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Toolkit/DialogListRows.h"
 
 namespace {
 

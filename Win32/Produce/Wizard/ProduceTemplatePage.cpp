@@ -1,11 +1,11 @@
 #include "Win32/Produce/Wizard/ProduceTemplatePage.h"
 
 #include "Win32/Produce/Templates/ProdTemplate.h"
-#include "Win32/Produce/Wizard/DialogListRows.h"
 #include "Win32/Produce/Templates/ProduceWizSettings.h"
 #include "Win32/Produce/Wizard/ProduceWizHost.h"
 #include "Win32/Produce/Wizard/ProduceWizSheet.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Toolkit/DialogListRows.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {

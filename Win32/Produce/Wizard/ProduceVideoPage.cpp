@@ -6,9 +6,9 @@
 #include "Win32/Produce/CodecProbe.h"
 #include "Win32/Produce/Templates/ProduceWizSettings.h"
 #include "Win32/Produce/Wizard/ProduceWizSheet.h"
-#include "Win32/Produce/Wizard/WizardSlider.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 #include "Win32/Toolkit/SliderCtrl.h"
+#include "Win32/Toolkit/WizardSlider.h"
 #include "Win32/Utils/FileUtils.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "Win32/Produce/Wizard/NumericEdit.h"
+#include "Win32/Toolkit/NumericEdit.h"
 #include "Win32/Toolkit/SkinnedPropertyPage.h"
 
 class CCodecProbe;

@@ -12,8 +12,8 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Controls/Controls.h"
 #include "Platform/Win/Win32.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Utils/RecordBuffer.h"
 
 namespace template_test {
 

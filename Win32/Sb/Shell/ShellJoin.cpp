@@ -1,6 +1,6 @@
 #include "Win32/Sb/Shell/ShellJoin.h"
 
-#include "Win32/CapLib/Core/CaptureModeDlg.h"
+#include "Win32/CapLib/Mode/CaptureModeDlg.h"
 #include "Win32/DV/DVPanelKinds.h"
 #include "Win32/DV/VideoOutputPanel.h"
 #include "Win32/Sb/Panels/EditingPanels.h"

@@ -1,5 +1,6 @@
 #include "Platform/DShow/Filters/Capture/AnalogCompanions.h"
 
+#include "Platform/DShow/BaseClasses/PropertyPages.h"
 #include "Platform/DShow/Filters/Capture/DevicePages.h"
 
 namespace dshow::capture {

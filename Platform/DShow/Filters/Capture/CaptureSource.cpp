@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "Platform/DShow/BaseClasses/PropertyPages.h"
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/Win/Kernel/Time.h"
 

@@ -17,8 +17,6 @@
 // Pages apply what they show when the frame applies them; the picture
 // page's sliders change the picture at once, as a driver's do.
 
-#include <initializer_list>
-
 #include "Platform/Com/PropertyPage.h"
 #include "Platform/DShow/Api/CaptureInterfaces.h"
 
@@ -52,9 +50,6 @@ HINSTANCE DevicePagesModule();
 
 // Makes the pages creatable by their class identifiers (once).
 void RegisterDevicePages();
-
-// ISpecifyPropertyPages::GetPages with these pages.
-HRESULT PagesOf(CAUUID* pages, std::initializer_list<const GUID*> ids);
 
 // The compressor's configuration dialog over its compression settings:
 // S_OK when it closed with OK (the settings applied), S_FALSE on Cancel.

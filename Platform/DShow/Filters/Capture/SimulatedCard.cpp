@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/DShow/BaseClasses/PropertyPages.h"
 #include "Platform/DShow/Filters/Capture/AnalogCompanions.h"
 #include "Platform/DShow/Filters/Capture/Capture.h"
 #include "Platform/DShow/Filters/Capture/CaptureSource.h"

@@ -14,6 +14,7 @@
 
 #include "Platform/Av/Av.h"
 #include "Platform/DShow/Api/CaptureInterfaces.h"
+#include "Platform/DShow/BaseClasses/PropertyPages.h"
 #include "Platform/DShow/Filters/Capture/DevicePages.h"
 #include "Platform/DShow/Filters/Writing/DibPicture.h"
 #include "Platform/DShow/Filters/Writing/VideoEncoder.h"
@@ -153,7 +154,7 @@ public:
     // ISpecifyPropertyPages: one page, the quality and key frames.
     HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override
     {
-        return capture::PagesOf(pages, {&capture::CLSID_CompressionPage});
+        return PagesOf(pages, {&capture::CLSID_CompressionPage});
     }
 
     HRESULT CheckInputType(const CMediaType* in) override

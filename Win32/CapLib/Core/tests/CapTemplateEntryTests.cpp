@@ -13,8 +13,8 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/CapLib/Core/CapTemplateEntry.h"
 #include "Win32/CapLib/Core/tests/CapTemplateTestSupport.h"
-#include "Win32/Produce/Templates/RecordBuffer.h"
 #include "Win32/Produce/tests/TemplateTestSupport.h"
+#include "Win32/Utils/RecordBuffer.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "Platform/Win/Kernel/tests/VersionRecord.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORSourceCtrl.h"
-#include "Win32/Sb/Panels/tests/PanelRegistry.h"
+#include "tests/support/ScopedRegistry.h"
 
 namespace {
 
@@ -733,17 +733,17 @@ std::string VersionSourceWith(const std::string& productVersion)
 
 class MatroxTest : public testing::Test {
 protected:
-    void SetUp() override { registry = std::make_unique<panel_test::ScopedRegistry>(); }
+    void SetUp() override { registry = std::make_unique<testing_support::ScopedRegistry>(); }
     // The filter installed in the fixture's folder with the version text.
     void Install(const std::string& productVersion)
     {
         ASSERT_TRUE(version_test::CompileModule(folder, "vin.kres", VersionSourceWith(productVersion)))
             << "the version record did not compile";
-        HKEY key = panel_test::CreateKey(HKEY_LOCAL_MACHINE, "Software\\Matrox\\RrPath");
-        panel_test::SetString(key, "AppPath", folder.Path());
+        HKEY key = testing_support::CreateKey(HKEY_LOCAL_MACHINE, "Software\\Matrox\\RrPath");
+        testing_support::SetString(key, "AppPath", folder.Path());
         RegCloseKey(key);
     }
-    std::unique_ptr<panel_test::ScopedRegistry> registry;
+    std::unique_ptr<testing_support::ScopedRegistry> registry;
     testing_support::TempDir folder;
 };
 

@@ -28,7 +28,7 @@
 #include "Win32/CapLib/Core/VideoTemplatePage.h"
 #include "Win32/CapLib/Core/tests/CapTemplateTestSupport.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
+#include "Win32/Toolkit/NumericEdit.h"
 #include "Win32/Toolkit/SkinnedPropertySheet.h"
 #include "Win32/Toolkit/tests/DialogTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "Win32/CapLib/Core/AviTemplatePage.h"
 #include "Win32/CapLib/Core/CompressionDlg.h"
 #include "Win32/CapLib/Core/MpegTemplatePage.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
+#include "Win32/Toolkit/NumericEdit.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "Win32/CapLib/Core/QORSourceCtrl.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
-#include "Win32/Sb/Panels/tests/PanelRegistry.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "tests/support/ScopedRegistry.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ protected:
     }
 
     testing_support::LoadedResourceModules m_resources{KESTRELON_PROGRAM_MODULES};
-    panel_test::ScopedRegistry m_registry;
+    testing_support::ScopedRegistry m_registry;
     capture_test::SimulatedDevices m_devices{"dv="};
     std::vector<std::string> shown;
     AfxMessageBoxHandler m_previous;

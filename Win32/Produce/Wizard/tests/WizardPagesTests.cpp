@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "Platform/Outside/Dv1394/Dv1394.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
 #include "Win32/Produce/Wizard/ProductionInfoDlg.h"
 #include "Win32/Produce/Wizard/tests/WizardTestSupport.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
+#include "Win32/Toolkit/NumericEdit.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 
 using namespace wizard_test;

@@ -10,12 +10,12 @@
 
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Win32/Produce/Wizard/NtscDvRule.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
 #include "Win32/Produce/Wizard/ProduceAdvancedPage.h"
 #include "Win32/Produce/Wizard/ProduceOutputPage.h"
 #include "Win32/Produce/Wizard/ProduceRealVideoPage.h"
 #include "Win32/Produce/Wizard/ProduceVideoPage.h"
 #include "Win32/Produce/Wizard/ProductionInfoDlg.h"
+#include "Win32/Toolkit/NumericEdit.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 #include "tests/support/TempDir.h"

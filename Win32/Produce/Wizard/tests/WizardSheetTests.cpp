@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "Platform/Outside/Dv1394/Dv1394.h"
-#include "Win32/Produce/Wizard/NumericEdit.h"
 #include "Win32/Produce/Wizard/tests/WizardTestSupport.h"
+#include "Win32/Toolkit/NumericEdit.h"
 
 using namespace wizard_test;
 

@@ -1,4 +1,4 @@
-#include "Win32/Produce/Templates/RecordBuffer.h"
+#include "Win32/Utils/RecordBuffer.h"
 
 #include <algorithm>
 #include <cstring>

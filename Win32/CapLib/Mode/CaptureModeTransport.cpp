@@ -6,8 +6,8 @@
 
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
-#include "Win32/CapLib/Core/CaptureModeDlg.h"
 #include "Win32/CapLib/Core/QORCapture.h"
+#include "Win32/CapLib/Mode/CaptureModeDlg.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/DVTransportPanel.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The wizard pages' sliders: a KLSliderCtrl over a placeholder of a page,
-// on the slider track bitmap 670 when the skin has it, else on the
-// toolkit's standard track.
+// The sliders of the production wizard's and the capture templates' pages:
+// a KLSliderCtrl over a placeholder of a page, on the slider track bitmap
+// 670 when the skin has it, else on the toolkit's standard track.
 
 #include "Platform/Mfc/Mfc.h"
 

@@ -19,7 +19,7 @@
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
-#include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
+#include "Win32/CapLib/Mode/tests/CaptureDialogTestSupport.h"
 
 namespace capture_dialog_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "Win32/Produce/Wizard/DialogListRows.h"
+#include "Win32/Toolkit/DialogListRows.h"
 
 #include "Platform/Win/Controls/DialogTemplate.h"
 

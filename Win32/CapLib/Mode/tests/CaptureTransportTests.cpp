@@ -14,12 +14,12 @@
 
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
-#include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
+#include "Win32/CapLib/Mode/tests/CaptureDialogTestSupport.h"
 #include "Win32/Sb/Preview/TransportPanelKinds.h"
+#include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/DVTransportPanel.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
-#include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Toolkit/WindowElement.h"
 
 namespace capture_dialog_test {

@@ -3,10 +3,10 @@
 // settings command, and the entry points the capture settings sheet calls:
 // device selection by index, the device lists, the preview size.
 
-#include "Win32/CapLib/Core/CaptureModeDlg.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
+#include "Win32/CapLib/Mode/CaptureModeDlg.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Views/SBView.h"

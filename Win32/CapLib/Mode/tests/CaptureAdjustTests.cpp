@@ -12,7 +12,7 @@
 #include "Platform/Display/testing/ScriptedSteps.h"
 #include "Win32/CapLib/Core/CaptureSettingsSheet.h"
 #include "Win32/CapLib/Core/QORVideoAdjust.h"
-#include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
+#include "Win32/CapLib/Mode/tests/CaptureDialogTestSupport.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"

@@ -1,4 +1,4 @@
-#include "Win32/Produce/Wizard/WizardSlider.h"
+#include "Win32/Toolkit/WizardSlider.h"
 
 #include <memory>
 

@@ -13,7 +13,7 @@
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Outside/Testing/Probe.h"
 #include "Win32/CapLib/Core/SequenceDlgs.h"
-#include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
+#include "Win32/CapLib/Mode/tests/CaptureDialogTestSupport.h"
 
 namespace capture_dialog_test {
 namespace {

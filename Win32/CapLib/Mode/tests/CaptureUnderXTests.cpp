@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Win32/CapLib/Core/SequenceDlgs.h"
-#include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
-#include "Win32/CapLib/Core/tests/CaptureDialogUnderX.h"
+#include "Win32/CapLib/Mode/tests/CaptureDialogTestSupport.h"
+#include "Win32/CapLib/Mode/tests/CaptureDialogUnderX.h"
 
 namespace capture_dialog_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "Win32/Produce/Wizard/NumericEdit.h"
+#include "Win32/Toolkit/NumericEdit.h"
 
 #include <cstring>
 

@@ -32,7 +32,7 @@
 #include "Win32/CapLib/Core/TemplateNamePage.h"
 #include "Win32/CapLib/Core/TemplatePageSupport.h"
 #include "Win32/CapLib/Core/VideoTemplatePage.h"
-#include "Win32/CapLib/Core/tests/CaptureDialogTestSupport.h"
+#include "Win32/CapLib/Mode/tests/CaptureDialogTestSupport.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace capture_dialog_test {

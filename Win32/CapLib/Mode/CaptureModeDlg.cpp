@@ -1,17 +1,17 @@
-#include "Win32/CapLib/Core/CaptureModeDlg.h"
+#include "Win32/CapLib/Mode/CaptureModeDlg.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "Platform/Com/Com.h"
-#include "Platform/Win/Kernel/ModuleImage.h"
-#include "Platform/Win/Registry/Registry.h"
 #include "Platform/Outside/RecordingMixer/RecordingMixer.h"
+#include "Platform/Win/Kernel/ModuleImage.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/CapTemplateEntry.h"
 #include "Win32/CapLib/Core/CaptureDialogLink.h"
+#include "Win32/CapLib/Core/CaptureDiskSpace.h"
 #include "Win32/CapLib/Core/CaptureSettingsSheet.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
@@ -36,7 +36,6 @@ namespace {
 
 // Strings of the language module.
 constexpr UINT kMsgLowDiskStop = 2041;
-constexpr UINT kMsgLowDiskWarning = 2106;
 constexpr UINT kCaptionVideoOnly = 4370;
 constexpr UINT kCaptionAudioOnly = 4371;
 constexpr UINT kMsgNoFileName = 32863;
@@ -58,8 +57,6 @@ constexpr UINT kNoAudioDevice = 61481;
 constexpr int kDVPauseCommand = 53409;
 constexpr UINT kNoVideoDevice = 61482;
 constexpr UINT kCaptionBoth = 61483;
-// Untranslated: the general options key.
-constexpr UINT kGeneralOptionsKey = 1605;
 
 constexpr EXECUTION_STATE kAwakeWhileOpen = 0x80000003; // continuous, display and system required
 constexpr char kEncoderLog[] = "GoMotionMpegFilter.log";
@@ -68,12 +65,6 @@ constexpr int kPlaceholders[4] = {1041, 1042, 1040, 1043};
 CQORCaptureModeDlg::TickSource& TickHook()
 {
     static CQORCaptureModeDlg::TickSource hook;
-    return hook;
-}
-
-CQORCaptureModeDlg::FreeSpaceSource& FreeSpaceHook()
-{
-    static CQORCaptureModeDlg::FreeSpaceSource hook;
     return hook;
 }
 
@@ -98,19 +89,6 @@ CString FileNamePart(const CString& path)
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The drive a warning names: the part before ':' of a drive path, before
-// the first backslash of a server path, else the folder itself.
-CString DriveOf(const CString& path)
-{
-    const int colon = path.Find(':');
-    if (colon >= 0)
-        return path.Left(colon);
-    const int backslash = path.Find('\\');
-    if (backslash > 0)
-        return path.Left(backslash);
-    return path;
-}
-
 // The process-wide count of low-disk checks: the warning shows on three
 // of every four.
 int& WarningCounter()
@@ -134,44 +112,8 @@ void DeleteFileQuietly(const CString& path)
 
 } // namespace
 
-// --- shared rules of the capture dialogs ------------------------------------------
-
-int ReadLowDiskLevel()
-{
-    CString keyPath;
-    {
-        CResourceSwitch untranslated(kResourceUntranslated);
-        keyPath.LoadString(kGeneralOptionsKey);
-    }
-    HKEY key = nullptr;
-    if (keyPath.IsEmpty() || RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 5;
-    DWORD value = 0, size = sizeof(value), type = 0;
-    const LONG read = RegQueryValueExA(key, "Low Disk Level", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    // A value of another type is no level.
-    if (read != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
-        return 5;
-    return static_cast<int>(value);
-}
-
-HRESULT CheckCaptureDiskSpace(const CString& path, int lowDiskLevel, CString* warning)
-{
-    ULONGLONG bytes = 0;
-    if (!CQORCaptureModeDlg::FreeBytes(path, &bytes))
-        return S_OK;
-    const ULONGLONG megabytes = bytes / 1000000;
-    if (warning && static_cast<LONGLONG>(megabytes) < lowDiskLevel) {
-        CString format;
-        CResourceSwitch language(kResourceLanguage);
-        format.LoadString(kMsgLowDiskWarning);
-        warning->Format(format, lowDiskLevel, static_cast<LPCSTR>(DriveOf(path)));
-    }
-    return megabytes < CQORCaptureModeDlg::kStopMegabytes ? E_FAIL : S_OK;
-}
-
 void CQORCaptureModeDlg::SetTickSource(TickSource source) { TickHook() = std::move(source); }
-void CQORCaptureModeDlg::SetFreeSpaceSource(FreeSpaceSource source) { FreeSpaceHook() = std::move(source); }
+void CQORCaptureModeDlg::SetFreeSpaceSource(FreeSpaceSource source) { SetCaptureFreeSpaceSource(std::move(source)); }
 void CQORCaptureModeDlg::SetSettingsSheetRunner(SettingsSheetRunner runner) { SheetHook() = std::move(runner); }
 void CQORCaptureModeDlg::SetLibraryHandOver(LibraryHandOver handOver) { LibraryHook() = std::move(handOver); }
 
@@ -217,10 +159,7 @@ void CQORCaptureModeDlg::RunSettingsSheet(const CString& caption)
 
 DWORD CQORCaptureModeDlg::Ticks() { return TickHook() ? TickHook()() : ::GetTickCount(); }
 
-BOOL CQORCaptureModeDlg::FreeBytes(LPCSTR path, ULONGLONG* bytes)
-{
-    return FreeSpaceHook() ? FreeSpaceHook()(path, bytes) : GetDiskFreeBytes(path, bytes);
-}
+BOOL CQORCaptureModeDlg::FreeBytes(LPCSTR path, ULONGLONG* bytes) { return CaptureFreeBytes(path, bytes); }
 
 // --- the dialog -----------------------------------------------------------------------
 

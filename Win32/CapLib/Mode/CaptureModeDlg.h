@@ -30,6 +30,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Kernel/Sync.h"
+#include "Win32/CapLib/Core/CaptureDiskSpace.h"
 #include "Win32/Toolkit/ToolDialog.h"
 
 class CCapAudioSettings;
@@ -114,7 +115,7 @@ public:
     static constexpr int kNoDVPanel = 3;
 
     // Free space (megabytes) below which a capture stops.
-    static constexpr ULONGLONG kStopMegabytes = 50;
+    static constexpr ULONGLONG kStopMegabytes = kCaptureStopMegabytes;
     static constexpr char kCaptureKey[] = "Software\\QOR\\KESTRELON\\Capture";
 
     CQORCaptureModeDlg(CWnd* view, CPreviewArea* preview, BOOL largeFonts, int entryFlag);
@@ -181,9 +182,10 @@ public:
 
     // What the dialog takes from the machine: the tick count and the free
     // bytes of a folder's drive (GetTickCount and GetDiskFreeBytes unless
-    // replaced; null puts them back). The sequence dialogs share them.
+    // replaced; null puts them back). The free space is the capture
+    // engine's (CaptureDiskSpace.h), which the sequence dialogs share.
     using TickSource = std::function<DWORD()>;
-    using FreeSpaceSource = std::function<BOOL(LPCSTR path, ULONGLONG* bytes)>;
+    using FreeSpaceSource = CaptureFreeSpaceSource;
     static void SetTickSource(TickSource source);
     static void SetFreeSpaceSource(FreeSpaceSource source);
     static DWORD Ticks();
@@ -309,15 +311,6 @@ private:
     UINT m_nStopKey = 0;
     long m_nFramesAtStop = -1;
 };
-
-// The free-space rule of the capture dialogs: E_FAIL below 50 MB of the
-// path's drive, 0 otherwise or when the free space cannot be read; below
-// `lowDiskLevel` megabytes `warning` gets message 2106 with the level and
-// the drive.
-HRESULT CheckCaptureDiskSpace(const CString& path, int lowDiskLevel, CString* warning);
-// "Low Disk Level" of the general options key (untranslated string 1605),
-// in megabytes; 5 when it cannot be read.
-int ReadLowDiskLevel();
 
 // The preview sizes the screen allows (rows 0 to the screen's default
 // row, as "%dx%d") into `combo`, and the application's row into *current.
