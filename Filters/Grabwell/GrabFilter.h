@@ -19,6 +19,13 @@ class CGrabFilter;
 inline constexpr char kGrabWaitVariable[] = "KESTRELON_GRAB_WAIT_MS";
 DWORD GrabWaitSetting();
 
+// Threads: Receive, EndOfStream and NewSegment come on the upstream
+// streaming thread, IKLFrameGrab and IKLGrabQueue on the program's thread
+// that drives the graph frame by frame, Active and Inactive on the thread
+// that changes the state, the flushes on the thread that seeks; m_pinLock guards the requested type
+// and the active flag, m_streamLock keeps EndOfStream and NewSegment apart
+// (taken after m_pinLock), and m_queueLock guards only the queue's entry and
+// indices, whose free and filled slots the two semaphores count.
 class CGrabInputPin : public CRenderedInputPin, public IKLFrameGrab, public IKLUnblock, public IKLGrabQueue {
 public:
     CGrabInputPin(CGrabFilter* filter, CCritSec* filterLock, HRESULT* result);
@@ -107,6 +114,9 @@ private:
     DWORD m_silenceSize = 0;
 };
 
+// Threads: the graph's calls come on the application's thread; m_filterLock
+// is the filter's state lock (its pin shares it) and also guards the
+// position object made on first query.
 class CGrabFilter : public CBaseFilter {
 public:
     CGrabFilter(LPUNKNOWN outer, REFCLSID clsid, HRESULT* result);

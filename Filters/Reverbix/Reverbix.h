@@ -9,6 +9,12 @@
 #include "Filters/Common/PluginInterfaces.h"
 #include "Win32/Sb/Audio/AudioProcessor.h"
 
+// Threads: Transform runs on the upstream streaming thread under the
+// transform's receive lock, the settings (IKLAudioFilter, the property page,
+// persistence) and the state changes come on the application's thread;
+// m_lock guards the engine only while Transform processes a buffer (the
+// setters write the settings and the engine's parameters without it), and
+// m_streaming and m_dsp are atomics both threads use.
 class CReverbixFilter : public CTransformFilter,
                         public CPersistStream,
                         public IKLAudioFilter,

@@ -15,6 +15,15 @@
 
 class CQORSwitcher;
 
+// Threads: Receive, EndOfStream, NewSegment and the flush calls come on the
+// upstream filter's streaming thread, Active, Inactive and the connection
+// calls on the application's thread under the filter lock, Unblock on the
+// thread that stops this filter or the switcher upstream; there is no
+// receive lock: the m_gate event lets one Receive through at a time (Unblock
+// and EndFlush wait for it), m_wake holds a Receive back until the schedule
+// moves on, the filter lock is taken only briefly (the segment start, a
+// flush), and the flags the threads share are atomics (m_copyCountdown is
+// the streaming thread's alone).
 class CSwitcherInputPin : public CBaseInputPin, public IKLUnblock {
 public:
     CSwitcherInputPin(CQORSwitcher* filter, int index, HRESULT* result);
@@ -70,6 +79,11 @@ private:
     ALLOCATOR_PROPERTIES m_notified{};
 };
 
+// Threads: Deliver runs on the streaming thread of the input that feeds the
+// output now, the connection and allocator calls on the application's thread
+// under the filter lock; m_deliverLock guards only the last delivered times,
+// taken by Deliver and by ResetTimes (which the inputs call holding the
+// filter lock, so the filter lock always comes first).
 class CSwitcherOutputPin : public CBaseOutputPin {
 public:
     CSwitcherOutputPin(CQORSwitcher* filter, int index, HRESULT* result);
@@ -106,6 +120,14 @@ private:
     REFERENCE_TIME m_lastStop;
 };
 
+// Threads: IKLSwitcher, persistence and the state changes come on the
+// application's thread, SetStartPosition on the thread that seeks the
+// graph, Resync, EndExhaustedOutputs and UpdateGates also on the inputs'
+// streaming threads; m_lock is the filter's state lock (its pins share it)
+// and guards the pin counts, the type and its restriction and the edits of
+// the schedule, m_seekLock guards only the pending seek, the schedule has a
+// lock of its own for the streaming threads' calls, and m_running and
+// m_lastSwitch are atomics the streaming threads read.
 class CQORSwitcher : public CBaseFilter,
                      public CPersistStream,
                      public IKLSwitcher,

@@ -91,6 +91,9 @@ protected:
     IPin* m_pPin;
 };
 
+// Threads: the renderer records times on its streaming thread, the seeking
+// calls come on the application's thread; m_PositionLock guards only the
+// recorded times and is the last lock either takes.
 class CRendererPosPassThru : public CPosPassThru {
 public:
     CRendererPosPassThru(LPCTSTR name, LPUNKNOWN outer, HRESULT* result, IPin* pin);

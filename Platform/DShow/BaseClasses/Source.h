@@ -34,7 +34,7 @@ public:
 protected:
     int m_iPins = 0;
     CSourceStream** m_paStreams = nullptr;
-    CCritSec m_cStateLock;
+    CCritSec m_cStateLock{LockRank::FilterState};
 };
 
 class CSourceStream : public CAMThread, public CBaseOutputPin {

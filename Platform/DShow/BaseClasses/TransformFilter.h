@@ -63,6 +63,12 @@ protected:
     IUnknown* m_pPosition = nullptr;
 };
 
+// Threads: connections, state changes and the flushes come on the
+// application's thread under m_csFilter (the filter state lock, which the
+// pins share); Receive and EndOfStream come on the upstream streaming thread
+// under m_csReceive (the receive lock), which Stop and Pause take after
+// m_csFilter to wait for a sample in progress; the flags below that both
+// threads touch are atomics.
 class CTransformFilter : public CBaseFilter {
 public:
     CTransformFilter(LPCTSTR name, LPUNKNOWN outer, REFCLSID clsid);
@@ -113,8 +119,8 @@ protected:
     win::Atomic<BOOL> m_bEOSDelivered{FALSE};
     win::Atomic<BOOL> m_bSampleSkipped{FALSE};
     win::Atomic<BOOL> m_bQualityChanged{FALSE};
-    CCritSec m_csFilter;
-    CCritSec m_csReceive;
+    CCritSec m_csFilter{LockRank::FilterState};
+    CCritSec m_csReceive{LockRank::Receive};
     CTransformInputPin* m_pInput = nullptr;
     CTransformOutputPin* m_pOutput = nullptr;
 };

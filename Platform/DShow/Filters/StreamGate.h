@@ -13,6 +13,9 @@
 
 namespace dshow {
 
+// Threads: StartAt, StopAt and GetInfo come on the application's thread,
+// Passes on the pin's streaming thread; m_lock guards the times, cookies and
+// pending flags, and PassesAndNotify sends its event after letting go of it.
 class StreamGate {
 public:
     // A null start starts now.

@@ -18,6 +18,14 @@
 // A pin that asks for a reconnection while the graph is connecting pins
 // (Connect, ConnectDirect, Render, a reconnection) is reconnected when that
 // operation ends, on the same thread.
+//
+// The lock ladder (written out beside CCritSec in BaseClasses/Locks.h): the
+// UI thread, then the graph lock (FilterGraph::m_lock), then a filter's
+// state lock, then a pin's receive lock, then an allocator's lock. The
+// graph takes its lock before it calls a filter (adding, connecting, state
+// changes), so a filter lets go of its own state lock before it calls the
+// graph (a reconnection). The event queue's own mutex (GraphEvents::m_lock)
+// stands apart: filters post events from any thread, holding any lock.
 
 #include <atomic>
 #include <condition_variable>
@@ -281,7 +289,7 @@ public:
     };
 
     // Everything below is guarded by m_lock.
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::Graph};
     std::vector<Entry> m_filters;
     LONG m_version = 0;
     FILTER_STATE m_state = State_Stopped;

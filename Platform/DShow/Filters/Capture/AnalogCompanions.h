@@ -59,6 +59,10 @@ private:
 // broadcast plan; 0 for a channel the plan lacks.
 long ChannelFrequency(long channel, long inputType, long country);
 
+// Threads: IAMTVTuner comes on the application's thread (the program, the
+// tuner page); m_lock guards the channel, country, input type and tuning
+// space only, and Tune runs without it, so a retune reads them, tunes and
+// stores them under two short holds.
 class TunerBase : public CaptureFilter, public IAMTVTuner, public ISpecifyPropertyPages {
 public:
     TunerBase(LPCTSTR name, REFCLSID clsid, long channel, long country, long inputType);

@@ -43,7 +43,9 @@ DEFINE_GUID(CLSID_SimulatedAudioCrossbar, 0x6A1D2C10, 0x3B54, 0x4E8F, 0x9A, 0x61
 
 // The simulated card's hardware: what its crossbar routes, its tuner
 // tunes, its video standard and picture adjustments, shared by the four
-// filters of the card (as one board's registers are).
+// filters of the card (as one board's registers are). Threads: the
+// filters' interfaces on the application's thread and the capture stream's
+// thread as it takes a frame; `lock` guards every field.
 struct CardHardware {
     std::mutex lock;
     PictureSettings picture;
@@ -73,7 +75,9 @@ void ResetSimulatedCard();
 // full right), one of them (or none) selected. The input records the
 // selected line, at its volume and balance: "Line In" a 440 Hz tone,
 // "Microphone" 660 Hz, "CD Audio" 880 Hz. The recording mixer component
-// sets and reads it; tests change it as another program would.
+// sets and reads it; tests change it as another program would. Threads: the
+// mixer component on the application's thread, the input's capture thread
+// as it records; `lock` guards the lines and the selection.
 struct SimulatedMixerLine {
     std::string name;
     long volume = 65535;

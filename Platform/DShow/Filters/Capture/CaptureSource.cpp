@@ -423,15 +423,19 @@ void CaptureStream::ReplaceFormat(const CMediaType& type)
 
 HRESULT CaptureStream::ChangeFormat(const CMediaType& type)
 {
-    CAutoLock lock(Filter()->pStateLock());
-    if (!Filter()->IsStopped())
-        return VFW_E_NOT_STOPPED;
-    m_format = type;
-    if (!IsConnected())
-        return S_OK;
-    if (m_Connected->QueryAccept(&type) == S_OK && SUCCEEDED(Filter()->ReconnectPin(this, &type)))
-        return S_OK;
-    return VFW_E_CANNOT_CONNECT;
+    {
+        CAutoLock lock(Filter()->pStateLock());
+        if (!Filter()->IsStopped())
+            return VFW_E_NOT_STOPPED;
+        m_format = type;
+        if (!IsConnected())
+            return S_OK;
+        if (m_Connected->QueryAccept(&type) != S_OK)
+            return VFW_E_CANNOT_CONNECT;
+    }
+    // As in SetFormat: the graph takes its own lock before the filter's, so
+    // the reconnection is asked for after letting go of the filter's.
+    return SUCCEEDED(Filter()->ReconnectPin(this, &type)) ? S_OK : VFW_E_CANNOT_CONNECT;
 }
 
 HRESULT STDMETHODCALLTYPE CaptureStream::GetPages(CAUUID* pages)

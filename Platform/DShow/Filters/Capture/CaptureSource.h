@@ -28,6 +28,9 @@
 
 namespace dshow::capture {
 
+// Threads: the graph's calls and the state changes come on the application's
+// thread under the state lock (CSource::m_cStateLock); the frames are taken
+// on each stream's own thread (CaptureStream).
 class CaptureFilter : public CSource {
 public:
     CaptureFilter(LPCTSTR name, REFCLSID clsid);
@@ -108,6 +111,13 @@ CMediaType MakeCaptureWaveType(DWORD rate, WORD bits, WORD channels);
 HRESULT GetPinProperty(REFGUID set, DWORD id, const GUID& category, const REGPINMEDIUM& medium, LPVOID data,
                        DWORD size, DWORD* returned);
 
+// Threads: DoBufferProcessingLoop runs on the stream's own thread (Take,
+// the stream control, the counts), IAMStreamControl, IAMStreamConfig,
+// IAMDroppedFrames and the property pages come on the application's thread;
+// SetFormat and ChangeFormat change m_format under the filter's state lock
+// while the filter is stopped (so the stream's thread is not running), the
+// gate has a lock of its own for the stream control's times, and
+// m_countLock guards the frame counts and the list of dropped frames.
 class CaptureStream : public CSourceStream,
                       public IAMStreamControl,
                       public IKsPropertySet,

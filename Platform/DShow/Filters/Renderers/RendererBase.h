@@ -30,6 +30,13 @@ private:
     RendererBase* m_renderer;
 };
 
+// Threads: Receive, EndOfStream and NewSegment come on the upstream
+// streaming thread without a lock (a sample waits for its time in
+// m_presentation, which Stop and a flush cancel), the state changes, the
+// flushes and the seeking calls on the application's thread; m_lock is the
+// filter's state lock (its pin shares it) and also guards the position
+// object made on first query, and m_holding tells GetState on the
+// application's thread that the streaming thread brought a sample.
 class RendererBase : public CBaseFilter {
 public:
     RendererBase(LPCTSTR name, REFCLSID clsid, LPCWSTR pinName);

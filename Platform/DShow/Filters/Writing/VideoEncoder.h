@@ -13,6 +13,10 @@
 
 namespace dshow {
 
+// Threads: Transform runs on the upstream streaming thread, StartStreaming
+// and StopStreaming on the application's thread as the state changes (under
+// the transform's filter and receive locks); m_codecLock guards the encoder,
+// the picture and the scaler, taken last by each of them.
 class VideoEncoder : public CTransformFilter {
 public:
     VideoEncoder(LPCTSTR name, REFCLSID clsid) : CTransformFilter(name, nullptr, clsid) {}
