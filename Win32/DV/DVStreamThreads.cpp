@@ -8,6 +8,7 @@
 #include "Platform/Outside/Dv1394/DvCodec.h"
 #include "Platform/Outside/Dv1394/Dvavi.h"
 #include "Platform/Outside/Dv1394/Papi.h"
+#include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/DVStreamSupport.h"
 #include "Win32/DV/DvThreadData.h"
 #include "Win32/Imaging/Dib.h"
@@ -25,6 +26,39 @@ constexpr size_t kRequestSize = 112;
 constexpr BYTE kChannel = 127;
 constexpr BYTE kDmaChannel = 63;
 constexpr BYTE kReceiveMode = 73;
+
+// What the threads use of a DV system, one row a system.
+struct DvSystem {
+    // The stream library's format code.
+    DWORD format;
+    // The bytes of one frame, and of one transmitted buffer of it.
+    DWORD frameSize;
+    DWORD dmaSize;
+    // The mode of a transmit request.
+    BYTE queueMode;
+    // What DvcOpenDecoder takes.
+    DWORD decoderSystem;
+    // The preview's quarter, half and full heights.
+    int previewHeights[3];
+    // What one frame takes in a capture file, and the most frames a capture
+    // file holds.
+    ULONGLONG fileFrameBytes;
+    DWORD fileFrameLimit;
+};
+
+constexpr DvSystem kDvSystems[] = {
+    // 525 lines, 60 fields (NTSC).
+    {2, 120000, 122000, 72, 0, {120, 240, 480}, 126800, 16151},
+    // 625 lines, 50 fields (PAL).
+    {3, 144000, 146400, 74, 1, {144, 288, 576}, 152000, 13473},
+};
+constexpr const DvSystem& kSystem525 = kDvSystems[0];
+constexpr const DvSystem& kSystem625 = kDvSystems[1];
+
+// The system of a signal: 525 lines or else 625.
+const DvSystem& SystemOfSignal(BOOL is525) { return is525 ? kSystem525 : kSystem625; }
+// The system of a file's format code: 625 lines for its code, else 525.
+const DvSystem& SystemOfFormat(DWORD format) { return format == kSystem625.format ? kSystem625 : kSystem525; }
 
 void Put32(BYTE* at, DWORD value)
 {
@@ -213,10 +247,10 @@ struct Preview {
         return dib->GetBits() != nullptr;
     }
 
-    BOOL Open(CWnd* window, int w, int h, BOOL is525)
+    BOOL Open(CWnd* window, int w, int h, const DvSystem& system)
     {
         MakePictures(window, w, h);
-        decoder = DvcOpenDecoder(is525 ? 0 : 1);
+        decoder = DvcOpenDecoder(system.decoderSystem);
         if (decoder == 0)
             DeletePictures();
         return Active();
@@ -271,6 +305,7 @@ private:
     int m_counter;
 };
 
+
 int Pick(int value, std::initializer_list<int> allowed, int fallback)
 {
     for (int a : allowed)
@@ -280,46 +315,20 @@ int Pick(int value, std::initializer_list<int> allowed, int fallback)
 }
 
 // The live feed's decode size for a preview size.
-void LiveFeedSize(int previewWidth, int previewHeight, BOOL is525, int* width, int* height)
+void LiveFeedSize(int previewWidth, int previewHeight, const DvSystem& system, int* width, int* height)
 {
     *width = previewWidth;
     if (*width >= 720)
         *width = 720;
     else if (*width != 360)
         *width = 360;
-    const int middle = is525 ? 240 : 288;
-    const int full = is525 ? 480 : 576;
+    const int middle = system.previewHeights[1];
+    const int full = system.previewHeights[2];
     *height = previewHeight;
     if (*height >= full)
         *height = full;
     else if (*height != middle)
         *height = middle;
-}
-
-// Marks the thread running and answers its host window; without one the
-// thread fails at once (the player still waits for the done event).
-CWnd* BeginStreamThread(CDvTrheadData* data)
-{
-    CWnd* host = data->GetHostWnd();
-    if (host == nullptr) {
-        data->m_bFailed = 1;
-        data->SignalDone();
-        return nullptr;
-    }
-    data->m_bRunning = 1;
-    return host;
-}
-
-// The end sequence of a receiving thread, after its file is flushed.
-void EndReceiving(const DVDeviceInfo& device, Slots& slots, DWORD receiver, Preview& preview, int slotCount)
-{
-    slots.AbortPending(slotCount);
-    ReleaseDma(device, 0);
-    if (receiver != 0) {
-        CloseReceiver(receiver);
-        TRACE("Closed Receiver\n");
-    }
-    preview.Close();
 }
 
 ULONGLONG FreeBytesOf(const CString& file)
@@ -328,6 +337,642 @@ ULONGLONG FreeBytesOf(const CString& file)
     StripToDirectory(folder);
     return DVStreamFreeBytes(folder);
 }
+
+// What every stream thread works with: its data, its host window (where its
+// messages go) and the device.
+template <class Data> struct StreamThread {
+    StreamThread(Data* threadData, CWnd* hostWindow)
+        : data(threadData), host(hostWindow), device(threadData->GetDevice())
+    {
+    }
+
+    // Fails the thread before it started the bus transfer: tells the host
+    // and signals done.
+    UINT EndAtOnce(UINT message, WPARAM code)
+    {
+        data->m_bFailed = 1;
+        Post(host, message, code, 0);
+        data->SignalDone();
+        return 0;
+    }
+
+    Data* data;
+    CWnd* host;
+    const DVDeviceInfo& device;
+};
+
+// Marks the thread running and runs it; without data it ends at once, and
+// without a host window it fails at once (the player still waits for the
+// done event).
+template <class Thread, class Data> UINT RunStreamThread(LPVOID param)
+{
+    auto* data = static_cast<Data*>(param);
+    if (data == nullptr)
+        return 0;
+    CWnd* host = data->GetHostWnd();
+    if (host == nullptr) {
+        data->m_bFailed = 1;
+        data->SignalDone();
+        return 0;
+    }
+    data->m_bRunning = 1;
+    Thread thread(data, host);
+    return thread.Run();
+}
+
+// Sends an AVI file to the deck: primes the queue with the first frames,
+// sends a frame for each buffer the bus finishes, as the transport asks, and
+// ends with the end sequence.
+class TransmitThread : public StreamThread<CDvTransmitData> {
+public:
+    using StreamThread::StreamThread;
+
+    UINT Run()
+    {
+        if (!ReserveDma(device, 1)) {
+            TRACE("Unable to reserve DMA\n");
+            return EndAtOnce(DVControlPanel::kTransmitFailed, 0);
+        }
+        if (OpenFile() && Prime())
+            Send();
+        End();
+        return 0;
+    }
+
+private:
+    BOOL Failed()
+    {
+        data->m_bFailed = 1;
+        return FALSE;
+    }
+
+    DWORD ExtensionCode() const { return data->m_nTransportRequest == 2 ? 21u : 23u; }
+
+    // Opens the file as the transmitter's input, reads its format and
+    // length, and makes the frame and the buffers of its DV system; FALSE
+    // (failed) when any of it fails.
+    BOOL OpenFile()
+    {
+        BYTE block[kDvMethodBlockSize] = {};
+        const CString& name = data->GetFileName();
+        if (name.IsEmpty())
+            return Failed();
+        transmitter = OpenTransmitter();
+        if (transmitter == 0)
+            return Failed();
+        std::strncpy(reinterpret_cast<char*>(block), name, 255);
+        const DWORD selected = SelectTransmitterInputMethod(transmitter, 18, block);
+        if (selected != kDvOk && selected != kDvAcceptedWithWarning)
+            return Failed();
+        DWORD format = 0, audio = 0;
+        std::memcpy(&format, block + 256, 4);
+        std::memcpy(&audio, block + 260, 4);
+        std::memcpy(&frameCount, block + 272, 4);
+        if (ConfigAudioEncoder(transmitter, format, audio, 8, 0) != kDvOk)
+            return Failed();
+        system = &SystemOfFormat(format);
+        frame.assign(system->frameSize, 0);
+        if (!slots.Allocate(system->dmaSize))
+            return Failed();
+        return TRUE;
+    }
+
+    // Reads frame `nextFrame`; a frame whose audio is bad is muted and
+    // counts as read (kDvBadAudio when muting it failed).
+    DWORD ReadFrame()
+    {
+        DWORD number = nextFrame;
+        const DWORD read = ReadDVStreamData(transmitter, frame.data(), &number, 0);
+        if (read != kDvBadAudio)
+            return read;
+        return MuteLatestAudioFrame(transmitter) == kDvOk ? kDvOk : kDvBadAudio;
+    }
+
+    // Encodes the frame read into buffer i, with `extension` as its
+    // extension code, and queues it; the next frame follows it. FALSE when
+    // the thread stops (failed when the encoding failed).
+    BOOL QueueFrame(int i, DWORD extension)
+    {
+        ++nextFrame;
+        if (PCMtoDV(transmitter, frame.data(), 0) != kDvOk ||
+            HandleTransmitterExtensions(transmitter, frame.data(), slots[i].dma, ExtensionCode(), extension, 1) == 0)
+            return Failed();
+        PumpThreadMessage(host);
+        if (data->m_bStopRequest)
+            return FALSE;
+        return slots.Queue(i, device, system->queueMode);
+    }
+
+    // Queues the first frames: fifteen, or one fewer than a shorter file
+    // holds (at least one). A file without frames ends at once, normally.
+    // FALSE when the thread ends instead of sending.
+    BOOL Prime()
+    {
+        if (frameCount == 0) {
+            endedNormally = TRUE;
+            return FALSE;
+        }
+        const int toPrime = frameCount > 15    ? 15
+                            : frameCount == 15 ? 14
+                            : frameCount > 1   ? static_cast<int>(frameCount) - 1
+                                               : 1;
+        for (int i = 0; i < toPrime; ++i) {
+            const DWORD read = ReadFrame();
+            if (read == kDvEndOfVideoAudio || read == kDvEndOfVideo) {
+                endedNormally = TRUE;
+                if (nextFrame == 1)
+                    return FALSE;
+                if (frameCount < nextFrame)
+                    break;
+            } else if (read != kDvOk) {
+                return Failed();
+            }
+            if (!QueueFrame(i, 18))
+                return FALSE;
+            ++primed;
+        }
+        return primed != 0;
+    }
+
+    // Moves `nextFrame` as the transport asks and answers the extension
+    // code of the frame to send (20 while paused, else 18); a stop ends the
+    // file normally.
+    DWORD FollowTransport()
+    {
+        DWORD extension = 18;
+        switch (data->m_nTransportRequest) {
+        case 1: endedNormally = TRUE; break;
+        case 2:
+            if (nextFrame > 2)
+                nextFrame -= 1;
+            extension = 20;
+            break;
+        case 3: nextFrame += 1; break;
+        case 4:
+            if (nextFrame > 2)
+                nextFrame -= 2;
+            break;
+        case 5:
+            if (nextFrame > 3)
+                nextFrame -= 2;
+            data->m_nTransportRequest = 2;
+            break;
+        case 6:
+            nextFrame += 1;
+            data->m_nTransportRequest = 2;
+            break;
+        case 7:
+            nextFrame = frameCount;
+            data->m_nTransportRequest = 0;
+            break;
+        case 8:
+            nextFrame = 1;
+            data->m_nTransportRequest = 0;
+            break;
+        default: break;
+        }
+        return extension;
+    }
+
+    // Starts the bus transfer, then fills each buffer again as the bus
+    // finishes it, until the file ends, the transfer stalls or fails, or a
+    // stop is asked.
+    void Send()
+    {
+        if (!Isoc(device, 7)) {
+            Failed();
+            Post(host, DVControlPanel::kStreamFailed, 0, 0);
+            return;
+        }
+        int i = 0;
+        while (!data->m_bStopRequest) {
+            const int waited = WaitForBuffer(slots[i], *data, 5);
+            if (waited == 0)
+                return;
+            if (waited < 0) {
+                // Five slices without a finished buffer: the transfer stalled.
+                data->m_bStopRequest = 1;
+                return;
+            }
+            slots[i].queued = FALSE;
+            if (slots[i].request[1] == kPapiFailed) {
+                Failed();
+                data->m_bStopRequest = 1;
+                return;
+            }
+            const DWORD extension = FollowTransport();
+            if (endedNormally)
+                return;
+            PumpThreadMessage(host);
+            if (data->m_bStopRequest)
+                return;
+            const DWORD read = ReadFrame();
+            if (read == kDvStreamNotReadable || read == kDvEndOfVideoAudio || read == kDvEndOfVideo) {
+                endedNormally = TRUE;
+                return;
+            }
+            if (read != kDvOk) {
+                Failed();
+                return;
+            }
+            if (!QueueFrame(i, extension))
+                return;
+            Post(host, DVControlPanel::kTransmitProgress, nextFrame, frameCount);
+            i = (i + 1) % primed;
+        }
+    }
+
+    // The end sequence: lets the queued frames go out, stops the transfer,
+    // aborts what is still queued, gives back the bus and the file, and
+    // tells the host how the file ended.
+    void End()
+    {
+        DVStreamSleep(1500);
+        Isoc(device, 8);
+        slots.AbortPending(primed);
+        ReleaseDma(device, 1);
+        if (transmitter != 0)
+            CloseTransmitter(transmitter);
+        Post(host, endedNormally ? DVControlPanel::kTransmitEnded : DVControlPanel::kTransmitFailed, 0, 0);
+        data->SignalDone();
+    }
+
+    Slots slots{kTransmitSlots};
+    std::vector<BYTE> frame;
+    DWORD transmitter = 0;
+    // The file's DV system, once the file is open.
+    const DvSystem* system = nullptr;
+    DWORD nextFrame = 1;
+    DWORD frameCount = 0;
+    BOOL endedNormally = FALSE;
+    int primed = 0;
+};
+
+// What capture and live feed share: the signal's DV system, the preview's
+// pacing, the receive buffers, the frame, the preview and the receiver; the
+// loop that splits each finished buffer into frames and queues it again; and
+// the end sequence.
+template <class Data> class ReceivingThread : public StreamThread<Data> {
+public:
+    using StreamThread<Data>::data;
+    using StreamThread<Data>::host;
+    using StreamThread<Data>::device;
+
+    ReceivingThread(Data* threadData, CWnd* hostWindow, int slotCount)
+        : StreamThread<Data>(threadData, hostWindow), is525(threadData->Is525()), system(SystemOfSignal(is525)),
+          pacer(threadData->GetFrameSkip()), slots(slotCount)
+    {
+    }
+    virtual ~ReceivingThread() = default;
+
+protected:
+    // What follows a piece split from a buffer: the next piece of the same
+    // buffer, the next buffer, or the end of receiving.
+    enum class Next { Piece, Buffer, End };
+
+    // Handles one answer of SplitDV, the frame holding what it made.
+    virtual Next Take(DWORD split) = 0;
+    // Marks the thread failed (how the host learns of it is the thread's).
+    virtual void Fail() = 0;
+    // After a buffer is queued again; FALSE ends receiving.
+    virtual BOOL AfterQueued() { return TRUE; }
+    // Before the buffers and the receiver are given back.
+    virtual void FinishFile() {}
+
+    BOOL Failed()
+    {
+        Fail();
+        return FALSE;
+    }
+
+    // Opens the receiver with its splitter set to the system's format.
+    BOOL OpenSplitter()
+    {
+        receiver = OpenReceiver();
+        return receiver != 0 && ConfigSplitter(receiver, 10, system.format) == kDvOk;
+    }
+
+    // Queues every buffer and starts the bus transfer, then receives until
+    // a stop, an end or a failure.
+    void Receive()
+    {
+        for (int i = 0; i < slots.Count(); ++i)
+            if (!slots.Queue(i, device, kReceiveMode))
+                return;
+        if (!Isoc(device, 7)) {
+            Fail();
+            return;
+        }
+        DWORD counter = 0;
+        DWORD work = 0;
+        int i = 0;
+        BOOL end = FALSE;
+        while (!data->m_bStopRequest && !end) {
+            if (WaitForBuffer(slots[i], *data, 0) == 0)
+                break;
+            slots[i].queued = FALSE;
+            if (slots[i].request[1] == kPapiFailed) {
+                // The bus failed the buffer: end as every other failure does,
+                // so that the player and the panel learn of it.
+                Fail();
+                break;
+            }
+            for (BOOL more = TRUE; more && !end;) {
+                PumpThreadMessage(host);
+                if (data->m_bStopRequest) {
+                    end = TRUE;
+                    break;
+                }
+                const Next next =
+                    Take(SplitDV(receiver, &counter, &work, slots[i].dma, kReceiveBufferSize, frame.data()));
+                more = next == Next::Piece;
+                end = next == Next::End;
+            }
+            if (end)
+                break;
+            PumpThreadMessage(host);
+            if (data->m_bStopRequest)
+                break;
+            if (!slots.Queue(i, device, kReceiveMode))
+                break;
+            i = (i + 1) % slots.Count();
+            if (!AfterQueued())
+                break;
+        }
+    }
+
+    // The end sequence: stops the transfer, aborts what is still queued,
+    // gives back the bus, the receiver and the decoder, and signals done.
+    void End()
+    {
+        DVStreamSleep(1000);
+        Isoc(device, 8);
+        FinishFile();
+        slots.AbortPending(slots.Count());
+        ReleaseDma(device, 0);
+        if (receiver != 0) {
+            CloseReceiver(receiver);
+            TRACE("Closed Receiver\n");
+        }
+        preview.Close();
+        data->SignalDone();
+    }
+
+    const BOOL is525;
+    const DvSystem& system;
+    Pacer pacer;
+    Slots slots;
+    Preview preview;
+    std::vector<BYTE> frame;
+    DWORD receiver = 0;
+};
+
+// Writes the deck's stream into an AVI file, with a preview when asked,
+// until a stop, a failure or a full disk.
+class CaptureThread : public ReceivingThread<CDvCaptureData> {
+public:
+    CaptureThread(CDvCaptureData* threadData, CWnd* hostWindow)
+        : ReceivingThread(threadData, hostWindow, kCaptureSlots), name(threadData->GetFileName())
+    {
+    }
+
+    UINT Run()
+    {
+        if (name.IsEmpty())
+            return EndAtOnce(DVControlPanel::kCaptureFailed, 0);
+        if (GetFileSizeByName(name) > 0)
+            ::DeleteFileA(name);
+        const ULONGLONG freeMB = FreeBytesOf(name) / 1048576;
+        if (freeMB < 1) {
+            TRACE("Disk partition full!\n");
+            return EndAtOnce(DVControlPanel::kCaptureFailed, ERROR_DISK_FULL);
+        }
+        if (!is525 && !data->Is625())
+            return EndAtOnce(DVControlPanel::kCaptureFailed, 0);
+        frameLimit =
+            static_cast<DWORD>(std::min<ULONGLONG>(freeMB * 1024000 / system.fileFrameBytes, system.fileFrameLimit)) -
+            1;
+        Post(host, DVControlPanel::kCaptureProgress, 0, static_cast<LPARAM>(freeMB * 1024));
+        if (!ReserveDma(device, 0))
+            return EndAtOnce(DVControlPanel::kCaptureFailed, 0);
+        if (OpenFile())
+            Receive();
+        if (failed) {
+            data->m_bFailed = 1;
+            Post(host, DVControlPanel::kCaptureFailed, 0, 0);
+        }
+        End();
+        return 0;
+    }
+
+private:
+    void Fail() override { failed = TRUE; }
+
+    // Opens the receiver with the file as its output, makes the frame, the
+    // preview when one is asked for and the buffers; FALSE (failed) when any
+    // of it fails.
+    BOOL OpenFile()
+    {
+        if (!OpenSplitter())
+            return Failed();
+        BYTE block[kDvMethodBlockSize] = {};
+        std::strncpy(reinterpret_cast<char*>(block), name, 255);
+        Put32(block + 256, system.format);
+        Put32(block + 260, 4);
+        Put32(block + 264, 9);
+        Put32(block + 268, static_cast<DWORD>(data->m_nOutputOption));
+        if (SelectReceiverOutputMethod(receiver, 12, block) != kDvOk)
+            return Failed();
+        frame.assign(system.frameSize, 0);
+        if (data->m_nPreviewOption)
+            OpenPreview();
+        if (!slots.Allocate(kReceiveBufferSize))
+            return Failed();
+        return TRUE;
+    }
+
+    // The preview at the quarter, half or full size asked for (a quarter
+    // size decodes at half the size of a half one).
+    void OpenPreview()
+    {
+        const int* heights = system.previewHeights;
+        const int width = Pick(data->GetPreviewWidth(), {180, 360, 720}, 180);
+        const int height = Pick(data->GetPreviewHeight(), {heights[0], heights[1], heights[2]}, heights[0]);
+        const int decodeWidth = width == 180 ? width / 2 : width;
+        const int decodeHeight = height == heights[0] ? height / 2 : height;
+        preview.Open(data->GetPreviewWnd(), decodeWidth, decodeHeight, system);
+    }
+
+    // Counts a frame written; FALSE, with the host told the disk is full,
+    // once the file holds as many as it may.
+    BOOL CountWritten()
+    {
+        if (++written < frameLimit)
+            return TRUE;
+        data->m_bFailed = 1;
+        Post(host, DVControlPanel::kCaptureFailed, ERROR_DISK_FULL, 0);
+        return FALSE;
+    }
+
+    // Decodes the frame's audio (the first frame configures the decoder; a
+    // frame whose audio cannot be decoded is muted) and writes the frame.
+    BOOL WriteFrame()
+    {
+        BOOL mute = FALSE;
+        if (!audioConfigured) {
+            if (ConfigAudioDecoder(receiver, system.format, &audio1, &audio2, frame.data(), 0) == kDvOk) {
+                audioConfigured = TRUE;
+                mute = DVtoPCM(receiver, frame.data(), 0) == kDvMuteAudio;
+            } else {
+                mute = TRUE;
+            }
+        } else {
+            mute = DVtoPCM(receiver, frame.data(), 0) == kDvMuteAudio;
+        }
+        if (mute && MuteLatestAudioFrame(receiver) != kDvOk)
+            return FALSE;
+        return WriteDVStreamData(receiver, 17, frame.data(), 0) == kDvOk;
+    }
+
+    // A lost frame is written as a dropped one; a whole frame is written
+    // and, in its turn, shown.
+    Next Take(DWORD split) override
+    {
+        if (split == kSplitUsedUp)
+            return Next::Buffer;
+        if (split == kSplitLostMore || split == kSplitLostDone) {
+            if (MuteLatestAudioFrame(receiver) != kDvOk || WriteDVStreamData(receiver, 14, nullptr, 0) != kDvOk) {
+                TRACE("Error writing dropped frame to AVI file\n");
+                Fail();
+                return Next::End;
+            }
+            if (!CountWritten())
+                return Next::End;
+            return split == kSplitLostMore ? Next::Piece : Next::Buffer;
+        }
+        if (split == kSplitFrameMore || split == kSplitFrameDone) {
+            if (!WriteFrame()) {
+                Fail();
+                return Next::End;
+            }
+            if (!CountWritten())
+                return Next::End;
+            data->m_nFramesComplete = data->m_nFramesComplete + 1;
+            if (pacer.Turn())
+                preview.Show(frame.data(), data->GetPreviewWnd(), *data);
+            return split == kSplitFrameMore ? Next::Piece : Next::Buffer;
+        }
+        return Next::Piece;
+    }
+
+    // Reports the frames written and the free space; a full disk ends the
+    // capture while every frame written can still be kept in a finished
+    // file.
+    BOOL AfterQueued() override
+    {
+        const ULONGLONG freeMB = FreeBytesOf(name) / 1048576;
+        Post(host, DVControlPanel::kCaptureProgress, written & 0xFFFF, static_cast<LPARAM>(freeMB * 1024));
+        if (freeMB >= 1)
+            return TRUE;
+        TRACE("Disk partition full!\n");
+        data->m_bFailed = 1;
+        Post(host, DVControlPanel::kCaptureFailed, ERROR_DISK_FULL, 0);
+        return FALSE;
+    }
+
+    void FinishFile() override
+    {
+        if (FlushAVIFile(receiver))
+            TRACE("Flushed buffers to AVI file\n");
+        else
+            TRACE("FlushAVIFile() returned FALSE\n");
+    }
+
+    const CString name;
+    DWORD frameLimit = 0;
+    DWORD written = 0;
+    BOOL audioConfigured = FALSE;
+    // What the audio decoder's configuration answers.
+    DWORD audio1 = 0, audio2 = 0;
+    BOOL failed = FALSE;
+};
+
+// Shows the deck's stream in the preview until a stop or a failure,
+// following the preview's changes of size and rate.
+class LiveFeedThread : public ReceivingThread<CDvLiveFeedData> {
+public:
+    LiveFeedThread(CDvLiveFeedData* threadData, CWnd* hostWindow)
+        : ReceivingThread(threadData, hostWindow, kLiveFeedSlots)
+    {
+    }
+
+    UINT Run()
+    {
+        if (!ReserveDma(device, 0))
+            return EndAtOnce(DVControlPanel::kStreamFailed, 0);
+        if (OpenPreview())
+            Receive();
+        End();
+        return 0;
+    }
+
+private:
+    void Fail() override
+    {
+        data->m_bFailed = 1;
+        Post(host, DVControlPanel::kStreamFailed, 0, 0);
+    }
+
+    // Opens the receiver, makes the frame, the preview with its decoder and
+    // the buffers; FALSE (failed) when any of it fails.
+    BOOL OpenPreview()
+    {
+        if (!OpenSplitter())
+            return Failed();
+        frame.assign(system.frameSize, 0);
+        int width = 0, height = 0;
+        LiveFeedSize(data->GetPreviewWidth(), data->GetPreviewHeight(), system, &width, &height);
+        if (!preview.Open(data->GetPreviewWnd(), width, height, system) || !slots.Allocate(kReceiveBufferSize))
+            return Failed();
+        return TRUE;
+    }
+
+    // A changed preview takes the new rate and, when both its width and its
+    // height changed, new pictures.
+    void FollowPreviewChange()
+    {
+        if (!data->GetPreviewChanged())
+            return;
+        data->SetPreviewChanged(0);
+        pacer.Reset(data->GetFrameSkip());
+        if (data->GetPreviewWidth() != preview.width && data->GetPreviewHeight() != preview.height) {
+            int width = 0, height = 0;
+            LiveFeedSize(data->GetPreviewWidth(), data->GetPreviewHeight(), system, &width, &height);
+            preview.DeletePictures();
+            preview.MakePictures(data->GetPreviewWnd(), width, height);
+        }
+    }
+
+    // Lost frames are passed over; a whole frame is shown in its turn; any
+    // other answer fails the feed.
+    Next Take(DWORD split) override
+    {
+        if (split == kSplitUsedUp || split == kSplitLostDone)
+            return Next::Buffer;
+        if (split == kSplitLostMore)
+            return Next::Piece;
+        if (split == kSplitFrameMore || split == kSplitFrameDone) {
+            data->m_nFramesComplete = data->m_nFramesComplete + 1;
+            if (pacer.Turn()) {
+                FollowPreviewChange();
+                preview.Show(frame.data(), data->GetPreviewWnd(), *data);
+            }
+            return split == kSplitFrameMore ? Next::Piece : Next::Buffer;
+        }
+        Fail();
+        return Next::End;
+    }
+};
 
 } // namespace
 
@@ -375,520 +1020,8 @@ BOOL CanTransmitFile(LPCSTR path)
     return result == kDvOk || result == kDvAcceptedWithWarning;
 }
 
-UINT DVTransmitThreadProc(LPVOID param)
-{
-    auto* data = static_cast<CDvTransmitData*>(param);
-    if (data == nullptr)
-        return 0;
-    CWnd* host = BeginStreamThread(data);
-    if (host == nullptr)
-        return 0;
-    const DVDeviceInfo& device = data->GetDevice();
-    DWORD frameSize = data->Is525() ? 120000 : 144000;
-    DWORD dmaSize = data->Is525() ? 122000 : 146400;
-    BYTE queueMode = data->Is525() ? 72 : 74;
-    DWORD nextFrame = 1;
-    DWORD frameCount = 0;
-    DWORD extension = 18;
-    BOOL endedNormally = FALSE;
-    int primed = 0;
+UINT DVTransmitThreadProc(LPVOID param) { return RunStreamThread<TransmitThread, CDvTransmitData>(param); }
 
-    if (!ReserveDma(device, 1)) {
-        TRACE("Unable to reserve DMA\n");
-        data->m_bFailed = 1;
-        Post(host, 0x468, 0, 0);
-        data->SignalDone();
-        return 0;
-    }
-    Slots slots(kTransmitSlots);
-    std::vector<BYTE> frame;
-    DWORD transmitter = 0;
-    auto fail = [&] { data->m_bFailed = 1; };
-    auto codeOf = [&] { return data->m_nTransportRequest == 2 ? 21u : 23u; };
+UINT DVCaptureThreadProc(LPVOID param) { return RunStreamThread<CaptureThread, CDvCaptureData>(param); }
 
-    do {
-        BYTE block[kDvMethodBlockSize] = {};
-        const CString& name = data->GetFileName();
-        if (name.IsEmpty()) {
-            fail();
-            break;
-        }
-        transmitter = OpenTransmitter();
-        if (transmitter == 0) {
-            fail();
-            break;
-        }
-        std::strncpy(reinterpret_cast<char*>(block), name, 255);
-        const DWORD selected = SelectTransmitterInputMethod(transmitter, 18, block);
-        if (selected != kDvOk && selected != kDvAcceptedWithWarning) {
-            fail();
-            break;
-        }
-        DWORD format = 0, audio = 0;
-        std::memcpy(&format, block + 256, 4);
-        std::memcpy(&audio, block + 260, 4);
-        std::memcpy(&frameCount, block + 272, 4);
-        if (ConfigAudioEncoder(transmitter, format, audio, 8, 0) != kDvOk) {
-            fail();
-            break;
-        }
-        frameSize = format == 3 ? 144000 : 120000;
-        dmaSize = format == 3 ? 146400 : 122000;
-        queueMode = format == 3 ? 74 : 72;
-        frame.assign(frameSize, 0);
-        if (!slots.Allocate(dmaSize)) {
-            fail();
-            break;
-        }
-        // A file without frames ends at once; a file of one frame primes it.
-        if (frameCount == 0) {
-            endedNormally = TRUE;
-            break;
-        }
-        const int toPrime = frameCount > 15    ? 15
-                            : frameCount == 15 ? 14
-                            : frameCount > 1   ? static_cast<int>(frameCount) - 1
-                                               : 1;
-        BOOL stop = FALSE;
-        for (int i = 0; i < toPrime && !stop; ++i) {
-            DWORD number = nextFrame;
-            const DWORD read = ReadDVStreamData(transmitter, frame.data(), &number, 0);
-            if (read == kDvBadAudio) {
-                if (MuteLatestAudioFrame(transmitter) != kDvOk) {
-                    fail();
-                    stop = TRUE;
-                    break;
-                }
-            } else if (read == kDvEndOfVideoAudio || read == kDvEndOfVideo) {
-                endedNormally = TRUE;
-                if (nextFrame == 1 || frameCount < nextFrame) {
-                    stop = nextFrame == 1;
-                    break;
-                }
-            } else if (read != kDvOk) {
-                fail();
-                stop = TRUE;
-                break;
-            }
-            ++nextFrame;
-            if (PCMtoDV(transmitter, frame.data(), 0) != kDvOk ||
-                HandleTransmitterExtensions(transmitter, frame.data(), slots[i].dma, codeOf(), 18, 1) == 0) {
-                fail();
-                stop = TRUE;
-                break;
-            }
-            PumpThreadMessage(host);
-            if (data->m_bStopRequest) {
-                stop = TRUE;
-                break;
-            }
-            if (!slots.Queue(i, device, queueMode)) {
-                stop = TRUE;
-                break;
-            }
-            ++primed;
-        }
-        if (stop || primed == 0)
-            break;
-        if (!Isoc(device, 7)) {
-            fail();
-            Post(host, 0x466, 0, 0);
-            break;
-        }
-        int i = 0;
-        while (!data->m_bStopRequest) {
-            const int waited = WaitForBuffer(slots[i], *data, 5);
-            if (waited == 0)
-                break;
-            if (waited < 0) {
-                // Five slices without a finished buffer: the transfer stalled.
-                data->m_bStopRequest = 1;
-                break;
-            }
-            slots[i].queued = FALSE;
-            if (slots[i].request[1] == kPapiFailed) {
-                fail();
-                data->m_bStopRequest = 1;
-                break;
-            }
-            extension = 18;
-            switch (data->m_nTransportRequest) {
-            case 1: endedNormally = TRUE; break;
-            case 2:
-                if (nextFrame > 2)
-                    nextFrame -= 1;
-                extension = 20;
-                break;
-            case 3: nextFrame += 1; break;
-            case 4:
-                if (nextFrame > 2)
-                    nextFrame -= 2;
-                break;
-            case 5:
-                if (nextFrame > 3)
-                    nextFrame -= 2;
-                data->m_nTransportRequest = 2;
-                break;
-            case 6:
-                nextFrame += 1;
-                data->m_nTransportRequest = 2;
-                break;
-            case 7:
-                nextFrame = frameCount;
-                data->m_nTransportRequest = 0;
-                break;
-            case 8:
-                nextFrame = 1;
-                data->m_nTransportRequest = 0;
-                break;
-            default: break;
-            }
-            if (endedNormally)
-                break;
-            PumpThreadMessage(host);
-            if (data->m_bStopRequest)
-                break;
-            DWORD number = nextFrame;
-            const DWORD read = ReadDVStreamData(transmitter, frame.data(), &number, 0);
-            if (read == kDvBadAudio) {
-                if (MuteLatestAudioFrame(transmitter) != kDvOk) {
-                    fail();
-                    break;
-                }
-            } else if (read == kDvStreamNotReadable || read == kDvEndOfVideoAudio || read == kDvEndOfVideo) {
-                endedNormally = TRUE;
-                break;
-            } else if (read != kDvOk) {
-                fail();
-                break;
-            }
-            ++nextFrame;
-            if (PCMtoDV(transmitter, frame.data(), 0) != kDvOk ||
-                HandleTransmitterExtensions(transmitter, frame.data(), slots[i].dma, codeOf(), extension, 1) == 0) {
-                fail();
-                break;
-            }
-            PumpThreadMessage(host);
-            if (data->m_bStopRequest)
-                break;
-            if (!slots.Queue(i, device, queueMode))
-                break;
-            Post(host, 0x46B, nextFrame, frameCount);
-            i = (i + 1) % primed;
-        }
-    } while (false);
-
-    // The end sequence.
-    DVStreamSleep(1500);
-    Isoc(device, 8);
-    slots.AbortPending(primed);
-    ReleaseDma(device, 1);
-    if (transmitter != 0)
-        CloseTransmitter(transmitter);
-    Post(host, endedNormally ? 0x465 : 0x468, 0, 0);
-    data->SignalDone();
-    return 0;
-}
-
-UINT DVCaptureThreadProc(LPVOID param)
-{
-    auto* data = static_cast<CDvCaptureData*>(param);
-    if (data == nullptr)
-        return 0;
-    CWnd* host = BeginStreamThread(data);
-    if (host == nullptr)
-        return 0;
-    const DVDeviceInfo& device = data->GetDevice();
-    const BOOL is525 = data->Is525();
-    const DWORD format = is525 ? 2 : 3;
-    const DWORD frameSize = is525 ? 120000 : 144000;
-    Pacer pacer(data->GetFrameSkip());
-    const CString name = data->GetFileName();
-    auto endEarly = [&](WPARAM code) {
-        data->m_bFailed = 1;
-        Post(host, 0x467, code, 0);
-        data->SignalDone();
-        return 0u;
-    };
-    if (name.IsEmpty())
-        return endEarly(0);
-    if (GetFileSizeByName(name) > 0)
-        ::DeleteFileA(name);
-    ULONGLONG freeMB = FreeBytesOf(name) / 1048576;
-    if (freeMB < 1) {
-        TRACE("Disk partition full!\n");
-        return endEarly(112);
-    }
-    DWORD frameLimit = 0;
-    if (is525)
-        frameLimit = static_cast<DWORD>(std::min<ULONGLONG>(freeMB * 1024000 / 126800, 16151)) - 1;
-    else if (data->Is625())
-        frameLimit = static_cast<DWORD>(std::min<ULONGLONG>(freeMB * 1024000 / 152000, 13473)) - 1;
-    else
-        return endEarly(0);
-    Post(host, 0x469, 0, static_cast<LPARAM>(freeMB * 1024));
-    if (!ReserveDma(device, 0))
-        return endEarly(0);
-
-    Slots slots(kCaptureSlots);
-    Preview preview;
-    std::vector<BYTE> frame;
-    DWORD receiver = 0;
-    DWORD written = 0;
-    BOOL audioConfigured = FALSE;
-    BOOL failed = FALSE;
-    BOOL queuedAll = FALSE;
-    do {
-        receiver = OpenReceiver();
-        if (receiver == 0 || ConfigSplitter(receiver, 10, format) != kDvOk) {
-            failed = TRUE;
-            break;
-        }
-        BYTE block[kDvMethodBlockSize] = {};
-        std::strncpy(reinterpret_cast<char*>(block), name, 255);
-        Put32(block + 256, format);
-        Put32(block + 260, 4);
-        Put32(block + 264, 9);
-        Put32(block + 268, static_cast<DWORD>(data->m_nOutputOption));
-        if (SelectReceiverOutputMethod(receiver, 12, block) != kDvOk) {
-            failed = TRUE;
-            break;
-        }
-        frame.assign(frameSize, 0);
-        if (data->m_nPreviewOption) {
-            const int width = Pick(data->GetPreviewWidth(), {180, 360, 720}, 180);
-            const int height = is525 ? Pick(data->GetPreviewHeight(), {120, 240, 480}, 120)
-                                     : Pick(data->GetPreviewHeight(), {144, 288, 576}, 144);
-            const int decodeWidth = width == 180 ? width / 2 : width;
-            const int decodeHeight = height == (is525 ? 120 : 144) ? height / 2 : height;
-            preview.Open(data->GetPreviewWnd(), decodeWidth, decodeHeight, is525);
-        }
-        if (!slots.Allocate(kReceiveBufferSize)) {
-            failed = TRUE;
-            break;
-        }
-        BOOL queued = TRUE;
-        for (int i = 0; i < kCaptureSlots && queued; ++i)
-            queued = slots.Queue(i, device, kReceiveMode);
-        if (!queued)
-            break;
-        queuedAll = TRUE;
-        if (!Isoc(device, 7)) {
-            failed = TRUE;
-            break;
-        }
-        DWORD counter = 0;
-        DWORD work = 0;
-        DWORD audio1 = 0, audio2 = 0;
-        int i = 0;
-        BOOL end = FALSE;
-        while (!data->m_bStopRequest && !end) {
-            if (WaitForBuffer(slots[i], *data, 0) == 0)
-                break;
-            slots[i].queued = FALSE;
-            if (slots[i].request[1] == kPapiFailed) {
-                // The bus failed the buffer: end as every other failure does,
-                // so that the player and the panel learn of it.
-                failed = TRUE;
-                break;
-            }
-            for (BOOL more = TRUE; more && !end;) {
-                PumpThreadMessage(host);
-                if (data->m_bStopRequest) {
-                    end = TRUE;
-                    break;
-                }
-                const DWORD split = SplitDV(receiver, &counter, &work, slots[i].dma, kReceiveBufferSize, frame.data());
-                if (split == kSplitUsedUp) {
-                    more = FALSE;
-                } else if (split == kSplitLostMore || split == kSplitLostDone) {
-                    if (MuteLatestAudioFrame(receiver) != kDvOk ||
-                        WriteDVStreamData(receiver, 14, nullptr, 0) != kDvOk) {
-                        TRACE("Error writing dropped frame to AVI file\n");
-                        failed = TRUE;
-                        end = TRUE;
-                        break;
-                    }
-                    if (++written >= frameLimit) {
-                        data->m_bFailed = 1;
-                        Post(host, 0x467, 112, 0);
-                        end = TRUE;
-                        break;
-                    }
-                    more = split == kSplitLostMore;
-                } else if (split == kSplitFrameMore || split == kSplitFrameDone) {
-                    BOOL mute = FALSE;
-                    if (!audioConfigured) {
-                        if (ConfigAudioDecoder(receiver, format, &audio1, &audio2, frame.data(), 0) == kDvOk) {
-                            audioConfigured = TRUE;
-                            mute = DVtoPCM(receiver, frame.data(), 0) == kDvMuteAudio;
-                        } else {
-                            mute = TRUE;
-                        }
-                    } else {
-                        mute = DVtoPCM(receiver, frame.data(), 0) == kDvMuteAudio;
-                    }
-                    if ((mute && MuteLatestAudioFrame(receiver) != kDvOk) ||
-                        WriteDVStreamData(receiver, 17, frame.data(), 0) != kDvOk) {
-                        failed = TRUE;
-                        end = TRUE;
-                        break;
-                    }
-                    if (++written >= frameLimit) {
-                        data->m_bFailed = 1;
-                        Post(host, 0x467, 112, 0);
-                        end = TRUE;
-                        break;
-                    }
-                    data->m_nFramesComplete = data->m_nFramesComplete + 1;
-                    if (pacer.Turn())
-                        preview.Show(frame.data(), data->GetPreviewWnd(), *data);
-                    more = split == kSplitFrameMore;
-                }
-            }
-            if (end)
-                break;
-            PumpThreadMessage(host);
-            if (data->m_bStopRequest)
-                break;
-            if (!slots.Queue(i, device, kReceiveMode))
-                break;
-            i = (i + 1) % kCaptureSlots;
-            freeMB = FreeBytesOf(name) / 1048576;
-            Post(host, 0x469, written & 0xFFFF, static_cast<LPARAM>(freeMB * 1024));
-            if (freeMB < 1) {
-                // The disk fills: end while every frame written can still be
-                // kept in a finished file.
-                TRACE("Disk partition full!\n");
-                data->m_bFailed = 1;
-                Post(host, 0x467, 112, 0);
-                break;
-            }
-        }
-    } while (false);
-    (void)queuedAll;
-    if (failed) {
-        data->m_bFailed = 1;
-        Post(host, 0x467, 0, 0);
-    }
-    DVStreamSleep(1000);
-    Isoc(device, 8);
-    if (FlushAVIFile(receiver))
-        TRACE("Flushed buffers to AVI file\n");
-    else
-        TRACE("FlushAVIFile() returned FALSE\n");
-    EndReceiving(device, slots, receiver, preview, kCaptureSlots);
-    data->SignalDone();
-    return 0;
-}
-
-UINT DVLiveFeedThreadProc(LPVOID param)
-{
-    auto* data = static_cast<CDvLiveFeedData*>(param);
-    if (data == nullptr)
-        return 0;
-    CWnd* host = BeginStreamThread(data);
-    if (host == nullptr)
-        return 0;
-    const DVDeviceInfo& device = data->GetDevice();
-    const BOOL is525 = data->Is525();
-    const DWORD format = is525 ? 2 : 3;
-    const DWORD frameSize = is525 ? 120000 : 144000;
-    Pacer pacer(data->GetFrameSkip());
-    if (!ReserveDma(device, 0)) {
-        data->m_bFailed = 1;
-        Post(host, 0x466, 0, 0);
-        data->SignalDone();
-        return 0;
-    }
-    Slots slots(kLiveFeedSlots);
-    Preview preview;
-    std::vector<BYTE> frame;
-    DWORD receiver = 0;
-    auto failure = [&] {
-        data->m_bFailed = 1;
-        Post(host, 0x466, 0, 0);
-    };
-    do {
-        receiver = OpenReceiver();
-        if (receiver == 0 || ConfigSplitter(receiver, 10, format) != kDvOk) {
-            failure();
-            break;
-        }
-        frame.assign(frameSize, 0);
-        int width = 0, height = 0;
-        LiveFeedSize(data->GetPreviewWidth(), data->GetPreviewHeight(), is525, &width, &height);
-        if (!preview.Open(data->GetPreviewWnd(), width, height, is525) || !slots.Allocate(kReceiveBufferSize)) {
-            failure();
-            break;
-        }
-        BOOL queued = TRUE;
-        for (int i = 0; i < kLiveFeedSlots && queued; ++i)
-            queued = slots.Queue(i, device, kReceiveMode);
-        if (!queued)
-            break;
-        if (!Isoc(device, 7)) {
-            failure();
-            break;
-        }
-        DWORD counter = 0;
-        DWORD work = 0;
-        int i = 0;
-        BOOL end = FALSE;
-        while (!data->m_bStopRequest && !end) {
-            if (WaitForBuffer(slots[i], *data, 0) == 0)
-                break;
-            slots[i].queued = FALSE;
-            if (slots[i].request[1] == kPapiFailed) {
-                failure();
-                break;
-            }
-            for (BOOL more = TRUE; more && !end;) {
-                PumpThreadMessage(host);
-                if (data->m_bStopRequest) {
-                    end = TRUE;
-                    break;
-                }
-                const DWORD split = SplitDV(receiver, &counter, &work, slots[i].dma, kReceiveBufferSize, frame.data());
-                if (split == kSplitUsedUp || split == kSplitLostDone) {
-                    more = FALSE;
-                } else if (split == kSplitLostMore) {
-                    continue;
-                } else if (split == kSplitFrameMore || split == kSplitFrameDone) {
-                    data->m_nFramesComplete = data->m_nFramesComplete + 1;
-                    if (pacer.Turn()) {
-                        if (data->GetPreviewChanged()) {
-                            data->SetPreviewChanged(0);
-                            pacer.Reset(data->GetFrameSkip());
-                            if (data->GetPreviewWidth() != preview.width &&
-                                data->GetPreviewHeight() != preview.height) {
-                                LiveFeedSize(data->GetPreviewWidth(), data->GetPreviewHeight(), is525, &width,
-                                             &height);
-                                preview.DeletePictures();
-                                preview.MakePictures(data->GetPreviewWnd(), width, height);
-                            }
-                        }
-                        preview.Show(frame.data(), data->GetPreviewWnd(), *data);
-                    }
-                    more = split == kSplitFrameMore;
-                } else {
-                    failure();
-                    end = TRUE;
-                }
-            }
-            if (end)
-                break;
-            PumpThreadMessage(host);
-            if (data->m_bStopRequest)
-                break;
-            if (!slots.Queue(i, device, kReceiveMode))
-                break;
-            i = (i + 1) % kLiveFeedSlots;
-        }
-    } while (false);
-    DVStreamSleep(1000);
-    Isoc(device, 8);
-    EndReceiving(device, slots, receiver, preview, kLiveFeedSlots);
-    data->SignalDone();
-    return 0;
-}
+UINT DVLiveFeedThreadProc(LPVOID param) { return RunStreamThread<LiveFeedThread, CDvLiveFeedData>(param); }

@@ -11,6 +11,7 @@
 
 #include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
+#include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/tests/DVTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -285,10 +286,10 @@ TEST_F(DVPlayerTest, DeletingThePlayerWhileAStreamRunsReturnsAndLeavesNoThread)
         BOOL closing;  // the panel sets it before it deletes the player
     };
     const Case cases[] = {
-        {"transmit", CDVPlayer::Transmit, 0x46B, TRUE},
-        {"capture", CDVPlayer::Capture, 0x469, TRUE},
-        {"transmit, not closing", CDVPlayer::Transmit, 0x46B, FALSE},
-        {"capture, not closing", CDVPlayer::Capture, 0x469, FALSE},
+        {"transmit", CDVPlayer::Transmit, DVControlPanel::kTransmitProgress, TRUE},
+        {"capture", CDVPlayer::Capture, DVControlPanel::kCaptureProgress, TRUE},
+        {"transmit, not closing", CDVPlayer::Transmit, DVControlPanel::kTransmitProgress, FALSE},
+        {"capture, not closing", CDVPlayer::Capture, DVControlPanel::kCaptureProgress, FALSE},
     };
     // The first round lets the threads that live as long as the process
     // (the simulated bus's engine, the codecs') come; the second counts.

@@ -17,6 +17,7 @@
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Outside/Testing/Probe.h"
+#include "Win32/DV/DVControlPanel.h"
 #include "Win32/DV/tests/DVTestSupport.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
 #include "tests/support/TempDir.h"
@@ -36,12 +37,12 @@ std::vector<BYTE> VideoBlocks(const std::vector<BYTE>& frame)
     return video;
 }
 
-constexpr UINT kTransmitEnded = 0x465;
-constexpr UINT kStreamNotStarted = 0x466;
-constexpr UINT kCaptureFailed = 0x467;
-constexpr UINT kTransmitFailed = 0x468;
-constexpr UINT kCaptureProgress = 0x469;
-constexpr UINT kTransmitProgress = 0x46B;
+constexpr UINT kTransmitEnded = DVControlPanel::kTransmitEnded;
+constexpr UINT kStreamNotStarted = DVControlPanel::kStreamFailed;
+constexpr UINT kCaptureFailed = DVControlPanel::kCaptureFailed;
+constexpr UINT kTransmitFailed = DVControlPanel::kTransmitFailed;
+constexpr UINT kCaptureProgress = DVControlPanel::kCaptureProgress;
+constexpr UINT kTransmitProgress = DVControlPanel::kTransmitProgress;
 
 class DVStreams : public DVFixture {
 protected:

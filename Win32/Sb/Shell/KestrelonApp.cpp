@@ -151,11 +151,39 @@ void CKestrelonApp::RemoveServices()
     m_bServicesInstalled = FALSE;
 }
 
+// The start-up, in ten steps. A step that answers FALSE ends it; from the
+// sound tray on, such an end is a failed start, and the last step clears
+// that for a start that opened its main window.
 BOOL CKestrelonApp::InitInstance()
 {
-    InstallServices();
-    KestrelonAppSeams& seams = GetKestrelonAppSeams();
+    if (!TakeSingleInstance())
+        return FALSE;
+    m_bStartFailed = TRUE;
+    SwitchSoundTrayOff();
+    if (!LoadResourcesAndInstallation())
+        return FALSE;
+    if (!StartSystemLibraries())
+        return FALSE;
+    CResourceSwitch startSwitch(kResourceBitmaps);
+    if (!CheckFiltersAndDisplay(startSwitch))
+        return FALSE;
+    PrepareFolders();
+    OpenProfile(startSwitch);
+    CCommandLineInfo commandLine;
+    ParseCommandLine(commandLine);
+    ShowSplashAndReadSettings(startSwitch, commandLine);
+    BOOL storyboardFromCommandLine = FALSE;
+    const BOOL result = OpenMainWindow(startSwitch, commandLine, &storyboardFromCommandLine);
+    FinishStart(result, storyboardFromCommandLine);
+    return result;
+}
 
+// 1. Installs the services, takes the single-instance lock (or asks the
+// instance that holds it to come forward) and ends when another program
+// holds the sound tray's event.
+BOOL CKestrelonApp::TakeSingleInstance()
+{
+    InstallServices();
     if (!IsFirstInstance())
         return FALSE;
     if (HANDLE other = ::OpenEventA(SYNCHRONIZE, FALSE, kRsxEventName)) {
@@ -163,21 +191,28 @@ BOOL CKestrelonApp::InitInstance()
         return FALSE;
     }
     Enable3dControls();
-    // From here on an early end is a failed start; the end of start-up
-    // clears it.
-    m_bStartFailed = TRUE;
+    return TRUE;
+}
+
+// 2. Makes the sound tray's event and switches the tray off for the run.
+void CKestrelonApp::SwitchSoundTrayOff()
+{
     g_hRsxEvent = ::CreateEventA(nullptr, FALSE, FALSE, kRsxEventName);
     if (g_hRsxEvent)
         SaveRestoreSoundTray(FALSE);
     else
         ::OutputDebugStringA("Error creating RSX Registry event");
+}
 
+// 3. Loads the resource modules, makes the installation on a fresh machine
+// before anything reads it, and loads the removable-drive library.
+BOOL CKestrelonApp::LoadResourcesAndInstallation()
+{
     m_pResourceModules = std::make_unique<CResourceModules>();
     if (!m_pResourceModules->IsLoaded()) {
         PlainMessage("Unable to load resource DLLs.", "");
         return FALSE;
     }
-    // A fresh machine has no installation: make it before anything reads it.
     if (!IsInstalled())
         RunInstallation();
 
@@ -186,18 +221,28 @@ BOOL CKestrelonApp::InitInstance()
     ::GetVersionExA(&version);
     m_hRemovableDriveLib =
         ::LoadLibraryA(version.dwPlatformId == VER_PLATFORM_WIN32_NT ? "RDYWARNT.DLL" : "RDYWAR95.DLL");
+    return TRUE;
+}
 
+// 4. With enough free memory, starts COM, the AVI file library and the
+// debug log of the streaming classes.
+BOOL CKestrelonApp::StartSystemLibraries()
+{
     if (!CheckFreeMemory())
         return FALSE;
-
     ::CoInitialize(nullptr);
     m_bComInitialised = TRUE;
     ::AVIFileInit();
     ::DbgInitialise(m_hInstance);
+    return TRUE;
+}
 
-    CResourceSwitch startSwitch(kResourceBitmaps);
+// 5. Sets the frame bitmaps, then checks that the required filters are
+// there and that the display is large and deep enough. Leaves the language
+// module current.
+BOOL CKestrelonApp::CheckFiltersAndDisplay(CResourceSwitch& startSwitch)
+{
     SetFrameBitmapIds();
-
     if (!CheckRequiredFilters())
         return FALSE;
 
@@ -212,7 +257,13 @@ BOOL CKestrelonApp::InitInstance()
             return FALSE;
         }
     }
+    return TRUE;
+}
 
+// 6. Finds the program folder; on the first run writes the default folders
+// and copies the installed storyboards and templates into them.
+void CKestrelonApp::PrepareFolders()
+{
     InitProgramFolder();
 
     HKEY settings = nullptr;
@@ -237,7 +288,13 @@ BOOL CKestrelonApp::InitInstance()
     }
     if (g_bFirstRun)
         RunFirstRunCopies();
+}
 
+// 7. Opens the profile (registry key, profile name, recent files), points
+// help at the compiled help file, opens the application key and registers
+// the document template.
+void CKestrelonApp::OpenProfile(CResourceSwitch& startSwitch)
+{
     startSwitch.Switch(kResourceUntranslated);
     SetRegistryKey(1300);
     std::free(const_cast<char*>(m_pszProfileName));
@@ -255,11 +312,15 @@ BOOL CKestrelonApp::InitInstance()
         ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, appKey, 0, KEY_ALL_ACCESS, &m_hAppKey) != ERROR_SUCCESS)
         m_hAppKey = nullptr;
 
+    const KestrelonAppSeams& seams = GetKestrelonAppSeams();
     AddDocTemplate(new KLSingleDocTemplate(128, RUNTIME_CLASS(CSBDoc), seams.frameClass, seams.viewClass));
+}
 
-    CCommandLineInfo commandLine;
-    ParseCommandLine(commandLine);
-
+// 8. Shows the splash screen when wanted, opens the debug log when asked
+// for, reads the settings and makes the fonts.
+void CKestrelonApp::ShowSplashAndReadSettings(CResourceSwitch& startSwitch, const CCommandLineInfo& commandLine)
+{
+    const KestrelonAppSeams& seams = GetKestrelonAppSeams();
     startSwitch.Switch(kResourceBitmaps);
     m_bShowScreenSplash = GetProfileInt(kGeneral, "ShowScreenSplash", commandLine.m_bShowSplash);
     if (seams.enableSplash)
@@ -274,10 +335,17 @@ BOOL CKestrelonApp::InitInstance()
     ReadSettings();
     ReadLargeFonts();
     CreateUIFonts();
+}
 
+// 9. Makes the main window for a new or an opened file, waits for the
+// splash, enables the window and opens the file the command line names.
+// FALSE when the main window could not be made.
+BOOL CKestrelonApp::OpenMainWindow(CResourceSwitch& startSwitch, const CCommandLineInfo& commandLine,
+                                   BOOL* storyboardFromCommandLine)
+{
+    const KestrelonAppSeams& seams = GetKestrelonAppSeams();
     startSwitch.Switch(kResourceLanguage);
     BOOL result = TRUE;
-    BOOL storyboardFromCommandLine = FALSE;
     if (commandLine.m_nShellCommand == CCommandLineInfo::FileNew ||
         commandLine.m_nShellCommand == CCommandLineInfo::FileOpen) {
         m_nCmdShow = SW_SHOWNORMAL;
@@ -305,7 +373,16 @@ BOOL CKestrelonApp::InitInstance()
     // behind the splash, the strip and the preview drew before their first
     // layout and were left blank.
     if (m_pMainWnd && commandLine.m_nShellCommand == CCommandLineInfo::FileOpen)
-        storyboardFromCommandLine = OpenCommandLineFile(commandLine.m_strFileName);
+        *storyboardFromCommandLine = OpenCommandLineFile(commandLine.m_strFileName);
+    return result;
+}
+
+// 10. Makes the codec holder, checks the removable drives, reopens the last
+// production when asked for, loads the custom colours and records how the
+// start went; a request to end that came while there was nothing to close
+// goes on from the main loop.
+void CKestrelonApp::FinishStart(BOOL result, BOOL storyboardFromCommandLine)
+{
     m_pMjpegCodec = new CMjpegCodecHolder;
     // A request to end that came before the main window existed asks no
     // more questions: the main window is closed as start-up ends.
@@ -319,15 +396,12 @@ BOOL CKestrelonApp::InitInstance()
     LoadCustomColours();
 
     m_bStartFailed = !result;
-    // A request to end that came while there was nothing to close: the end
-    // goes on from the main loop.
     if (result && m_pMainWnd && g_endRequested.exchange(false)) {
         if (!m_bEnding)
             BeginEnd();
         else if (m_hRequestWindow)
             ::PostMessageA(m_hRequestWindow, kEndNowMessage, 0, 0);
     }
-    return result;
 }
 
 BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)

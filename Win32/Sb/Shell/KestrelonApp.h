@@ -151,6 +151,18 @@ private:
     void ReadSettings();
     void RunFirstRunCopies();
     void WatchSecondStarts();
+    // The ten steps of InitInstance, in their order.
+    BOOL TakeSingleInstance();
+    void SwitchSoundTrayOff();
+    BOOL LoadResourcesAndInstallation();
+    BOOL StartSystemLibraries();
+    BOOL CheckFiltersAndDisplay(CResourceSwitch& startSwitch);
+    void PrepareFolders();
+    void OpenProfile(CResourceSwitch& startSwitch);
+    void ShowSplashAndReadSettings(CResourceSwitch& startSwitch, const CCommandLineInfo& commandLine);
+    BOOL OpenMainWindow(CResourceSwitch& startSwitch, const CCommandLineInfo& commandLine,
+                        BOOL* storyboardFromCommandLine);
+    void FinishStart(BOOL result, BOOL storyboardFromCommandLine);
 
     std::unique_ptr<win::SingleInstance> m_pSingleInstance;
     HWND m_hRequestWindow = nullptr;
