@@ -6,13 +6,14 @@
 // library file's folder; everything else is read from the file again.
 
 #include "Win32/Library/LibraryPictureItem.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class CLibraryRecordFile;
 
 class CLibraryAudioItem : public CLibraryPictureItem {
 public:
     static constexpr int kKind = 1;
-    static constexpr int kDragKind = 4;
+    static constexpr int kDragKind = DragKind::kAudioFile;
     static constexpr UINT kStereoPictureId = 682;
     static constexpr UINT kMonoPictureId = 683;
     static constexpr UINT kSizeTitleId = 60459;

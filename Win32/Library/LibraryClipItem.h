@@ -8,6 +8,7 @@
 
 #include "Win32/Library/LibraryImageFactory.h"
 #include "Win32/Library/LibraryItem.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class CIplImage;
 class CLibraryRecordFile;
@@ -16,7 +17,7 @@ class Scene;
 class CLibraryClipItem : public CLibraryItem {
 public:
     static constexpr int kKind = 3;
-    static constexpr int kDragKind = 17;
+    static constexpr int kDragKind = DragKind::kClip;
     static constexpr UINT kInPointTitleId = 60464;
     static constexpr UINT kDurationTitleId = 60465;
     static constexpr LONG kPictureWidth = 80;

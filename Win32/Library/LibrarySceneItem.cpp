@@ -10,6 +10,7 @@
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Media/MediaFrame.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/SafeSave.h"
 
@@ -284,16 +285,16 @@ int CLibrarySceneItem::GetDragKind()
     if (!media.m_bValid || media.DetectType(&type) != CMediaFile::kOk || type == CMediaFile::kTypeNone)
         return -1;
     if (type == CMediaFile::kTypeStoryboard)
-        return 12;
+        return DragKind::kStoryboardFile;
     INT real = 0;
     INT windows = 0;
     media.IsRealMedia(&real);
     media.IsWindowsMedia(&windows);
     if (real)
-        return 15;
+        return DragKind::kRealMediaFile;
     if (windows)
-        return 16;
-    return 2;
+        return DragKind::kWindowsMediaFile;
+    return DragKind::kMediaFile;
 }
 
 void CLibrarySceneItem::Activate(CSBView* view)

@@ -6,6 +6,7 @@
 // characters, and a stored key without a terminator ends at 31.
 
 #include "Win32/Library/LibraryPictureItem.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class CIplImage;
 class CLibraryRecordFile;
@@ -13,7 +14,7 @@ class CLibraryRecordFile;
 class CLibraryTemplateItem : public CLibraryPictureItem {
 public:
     static constexpr int kKind = 4;
-    static constexpr int kDragKind = 11;
+    static constexpr int kDragKind = DragKind::kTemplate;
     static constexpr int kKeyLength = 32;
     static constexpr UINT kKeyBytes = kKeyLength * 2;
 

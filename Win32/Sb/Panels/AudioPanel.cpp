@@ -17,6 +17,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
@@ -966,19 +967,19 @@ void CAudioPanel::OnRevert()
 
 int CAudioPanel::CanAcceptDrop(int kind, LPARAM)
 {
-    return kind == static_cast<int>(AudioTrackListBox::kAudioFileKind) && m_pTable->HasFreeTrack() ? 1 : 0;
+    return kind == DragKind::kAudioFile && m_pTable->HasFreeTrack() ? 1 : 0;
 }
 
 int CAudioPanel::AcceptDrop(int kind, LPARAM data)
 {
     if (!m_pTable->HasFreeTrack()) {
-        if (kind == static_cast<int>(AudioTrackListBox::kAudioFileKind))
-            delete reinterpret_cast<CString*>(data);
+        if (kind == DragKind::kAudioFile)
+            TakeDropped<CString>(data).reset();
         return 0;
     }
     INT result = 0;
-    if (kind == static_cast<int>(AudioTrackListBox::kAudioFileKind) && data) {
-        std::unique_ptr<CString> path(reinterpret_cast<CString*>(data));
+    if (kind == DragKind::kAudioFile && data) {
+        std::unique_ptr<CString> path = TakeDropped<CString>(data);
         result = AddFile(*path);
         if (!result)
             return 0;

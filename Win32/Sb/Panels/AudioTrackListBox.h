@@ -11,6 +11,7 @@
 #include <array>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class AudioClip;
 class AudioTrackRecord;
@@ -32,7 +33,7 @@ public:
     static constexpr int kRowHeight = 24;
     static constexpr int kTextLeft = 28;
     static constexpr UINT kGetDragPath = 0x603;
-    static constexpr WPARAM kAudioFileKind = 4;
+    static constexpr WPARAM kAudioFileKind = DragKind::kAudioFile;
     static constexpr COLORREF kBackground = RGB(167, 186, 180);
     static constexpr COLORREF kSelected = RGB(255, 192, 192);
     static constexpr COLORREF kCarried = RGB(160, 160, 160);

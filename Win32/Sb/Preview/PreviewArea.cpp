@@ -22,6 +22,7 @@
 #include "Win32/Sb/Preview/StreamableTypes.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/SkinState.h"
@@ -656,8 +657,8 @@ void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
             panel->AttachPreviewScene(m_pScene.get(), GetCurrentSlotIndex());
     if (mode == kMotionMode && m_pScene) {
         KLToolDialog* panel = Host().GetModePanel(kMotionMode);
-        if (panel && panel->CanAcceptDrop(17, 0) && scene) {
-            panel->AcceptDrop(17, reinterpret_cast<LPARAM>(new Scene(*scene)));
+        if (panel && panel->CanAcceptDrop(DragKind::kClip, 0) && scene) {
+            panel->AcceptDrop(DragKind::kClip, GiveToDrop(std::make_unique<Scene>(*scene)));
             return;
         }
     }
@@ -690,14 +691,14 @@ void CPreviewArea::PreviewFile(LPCSTR path, INT send, INT itemKind)
         if (m_pScene && mode == kNoMode)
             Host().SetMode(kAudioMode);
         KLToolDialog* panel = Host().GetModePanel(kAudioMode);
-        if (Mode() == kAudioMode && m_pScene && panel && panel->CanAcceptDrop(4, 0))
-            panel->AcceptDrop(4, reinterpret_cast<LPARAM>(new CString(path)));
+        if (Mode() == kAudioMode && m_pScene && panel && panel->CanAcceptDrop(DragKind::kAudioFile, 0))
+            panel->AcceptDrop(DragKind::kAudioFile, GiveToDrop(std::make_unique<CString>(path)));
         return;
     }
     if (mode == kMotionMode && m_pScene) {
         KLToolDialog* panel = Host().GetModePanel(kMotionMode);
-        if (panel && panel->CanAcceptDrop(2, 0)) {
-            panel->AcceptDrop(2, reinterpret_cast<LPARAM>(new CString(path)));
+        if (panel && panel->CanAcceptDrop(DragKind::kMediaFile, 0)) {
+            panel->AcceptDrop(DragKind::kMediaFile, GiveToDrop(std::make_unique<CString>(path)));
             return;
         }
         Refresh(TRUE);
@@ -1549,7 +1550,7 @@ LRESULT CPreviewArea::OnGraphNotify(WPARAM, LPARAM lParam)
 void CPreviewArea::BeginDragScene()
 {
     if (m_pScene && PassThroughKind() != kPassThroughRealMedia)
-        Host().BeginDrag(1, m_pVideoPlayer.get());
+        Host().BeginDrag(DragKind::kItem, m_pVideoPlayer.get());
 }
 
 LRESULT CPreviewArea::OnBeginDrag(WPARAM, LPARAM)
@@ -1577,23 +1578,23 @@ LRESULT CPreviewArea::OnDrop(WPARAM wParam, LPARAM lParam)
     if (lParam == 0)
         return 0;
     switch (kind) {
-    case 1:
+    case DragKind::kItem:
         SetPreviewScene(reinterpret_cast<Scene*>(lParam), 0);
         return 0;
-    case 17: {
-        std::unique_ptr<Scene> scene(reinterpret_cast<Scene*>(lParam));
+    case DragKind::kClip: {
+        std::unique_ptr<Scene> scene = TakeDropped<Scene>(lParam);
         SetPreviewScene(scene.get(), 0);
         return 0;
     }
-    case 2:
+    case DragKind::kMediaFile:
     case 14:
-    case 15:
-    case 16: {
-        std::unique_ptr<CString> path(reinterpret_cast<CString*>(lParam));
+    case DragKind::kRealMediaFile:
+    case DragKind::kWindowsMediaFile: {
+        std::unique_ptr<CString> path = TakeDropped<CString>(lParam);
         PreviewFile(*path, 0, 0);
         return 0;
     }
-    case 3: {
+    case DragKind::kStripRange: {
         std::unique_ptr<INT[]> pair(reinterpret_cast<INT*>(lParam));
         if (pair[0] == pair[1] && Storyboard::IsSceneIndex(pair[0]) && m_pDoc)
             SetPreviewScene(m_pDoc->GetItem(pair[0]), 0);

@@ -459,7 +459,7 @@ void CSBWindow::StopPreview(UINT)
     if (!view)
         return;
     view->SendMessage(kOpenTool, kCloseTool, 0);
-    view->GetParts().PreviewOperation("DetachScene", 1, 1);
+    view->GetParts().DetachPreviewScene(TRUE, TRUE);
     view->SendMessage(kCloseModePanel, 0, 0);
 }
 
@@ -468,7 +468,7 @@ void CSBWindow::Nothing(UINT) {}
 void CSBWindow::ClearMarks(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->GetParts().PreviewOperation("SendMessage", 0x402, 4);
+        view->GetParts().SendToPreview(0x402, 4);
 }
 
 void CSBWindow::SplitScene(UINT)
@@ -537,7 +537,7 @@ void CSBWindow::PrepareViewForFileCommand()
     if (view->GetMode() == kTransitionsMode) {
         view->SendMessage(kToolResult, kApplyTool, 0);
         view->SendMessage(kToolResult, kCloseTool, 0);
-        view->GetParts().PreviewOperation("StopAndClear", 0, 0);
+        view->GetParts().StopAndClearPreview();
     }
 }
 

@@ -287,7 +287,7 @@ INT CSBWindow::NewStoryboard()
         return IDCANCEL;
     view->KeepPreviewedScene(1);
     if (document->IsStoryboardEmpty() && document->GetStoryboardPath().IsEmpty()) {
-        view->GetParts().PreviewOperation("DetachScene", 1, 1);
+        view->GetParts().DetachPreviewScene(TRUE, TRUE);
         document->ClearStoryboard();
     } else {
         if (document->IsStoryboardModified() && !document->IsStoryboardEmpty()) {
@@ -300,7 +300,7 @@ INT CSBWindow::NewStoryboard()
         }
         document->ClearStoryboard();
         document->SetStoryboardPath("");
-        view->GetParts().PreviewOperation("DetachScene", 1, 1);
+        view->GetParts().DetachPreviewScene(TRUE, TRUE);
         UpdateFrameTitle();
     }
     view->SendMessage(CSBView::kCloseModePanel, 0, 0);
@@ -555,9 +555,9 @@ void CSBWindow::ProduceStoryboard(UINT)
 
     HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     const CString output = params.m_szOutputPath;
-    view->GetParts().ViewOperation("SetLibraryOutputPath", output, 0);
-    view->GetParts().PreviewOperation("EnableModeSelectorRows", 0, kModeSelectorRows);
-    view->GetParts().PreviewOperation("EnableTransport", 0, 0);
+    view->GetParts().SetLibraryOutputPath(output);
+    view->GetParts().EnableModeSelectorRows(FALSE, kModeSelectorRows);
+    view->GetParts().EnablePreviewTransport(0);
 
     m_bProducing = TRUE;
     SafeSetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
@@ -567,7 +567,7 @@ void CSBWindow::ProduceStoryboard(UINT)
 
     // The transport and the cursor come back before a close asked for
     // meanwhile, which the user may still cancel at the save question.
-    view->GetParts().PreviewOperation("EnableTransport", 0xFFFF, 0);
+    view->GetParts().EnablePreviewTransport(0xFFFF);
     ::SetCursor(previous);
     if (m_bClosePending) {
         PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);

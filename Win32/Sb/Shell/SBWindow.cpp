@@ -348,10 +348,10 @@ void CSBWindow::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
         GetWindowThreadProcessId(pWndOther->m_hWnd, &otherProcess);
     if (CSBView* view = GetSBView(); view && otherProcess != ownProcess) {
         if (nState != WA_INACTIVE) {
-            view->GetParts().PreviewOperation("ResumeAudioPanel", 0, 0);
+            view->GetParts().ResumeAudioPanel();
             view->RecheckMedia();
         } else {
-            view->GetParts().PreviewOperation("PauseAudioPanel", 0, 0);
+            view->GetParts().PauseAudioPanel();
         }
     }
     UpdateFrameTitle();
@@ -421,7 +421,7 @@ LRESULT CSBWindow::OnDeviceChange(WPARAM wParam, LPARAM lParam)
 {
     if (CSBView* view = GetSBView()) {
         if (wParam == kDeviceArrival)
-            view->GetParts().PreviewOperation("PostToTransportPanel", kTransportDeviceArrival, wParam);
+            view->GetParts().PostToTransportPanel(kTransportDeviceArrival, wParam);
         view->GetParts().PostToModePanel(WM_DEVICECHANGE, wParam, lParam);
     }
     return -1;

@@ -15,7 +15,6 @@ namespace {
 constexpr int kLanguageModule = 0;
 constexpr UINT kSelectionChanged = 0x407;
 constexpr UINT kPlayerTitleString = 2012;
-constexpr INT kReadyAudioPlayer = 29;
 // The transitions a new edit starts from.
 constexpr INT kDefaultTransitionRow = 1;
 constexpr INT kFirstTransitionRow = 0;
@@ -93,13 +92,13 @@ void CEditingModes::SetMode(INT mode)
         QueryKeepPreviewedScene(&cancelled, TRUE);
         if (cancelled) {
             if (m_pModePanel)
-                m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 1);
+                m_screen.SelectPanelButton(GetModePanelId(), 1);
             return;
         }
     }
     if (mode < 0) {
         CloseModePanel();
-        m_screen.Preview("SetEditMode", 0, 0);
+        m_screen.SetPreviewEditMode(0);
         return;
     }
     CResourceSwitch language(kLanguageModule);
@@ -107,25 +106,25 @@ void CEditingModes::SetMode(INT mode)
         OnOpenTool(kRestoreTransport);
     if (!m_pModePanel || m_pModePanel->GetMode() != mode) {
         const BOOL opened = OpenMode(mode);
-        m_screen.Preview("SetEditorPlaybackRate", 1, 0);
+        m_screen.SetEditorPlaybackRate(1);
         if (!opened) {
             if (m_pModePanel)
-                m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 0);
+                m_screen.SelectPanelButton(GetModePanelId(), 0);
             // A panel left from before the failed open goes with the mode.
             CloseModePanel();
             m_nMode = kNoMode;
-            m_screen.Preview("DisableButtons", 0, 0);
+            m_screen.DisablePreviewButtons();
         }
     }
     if (m_nMode >= 0 && m_pModePanel)
-        m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 1);
+        m_screen.SelectPanelButton(GetModePanelId(), 1);
 }
 
 BOOL CEditingModes::OpenMode(INT mode)
 {
     if (mode >= kModeCount) {
         // Not a mode of this program: nothing opens and nothing is shown.
-        m_screen.Preview("SetEditMode", 0, 0);
+        m_screen.SetPreviewEditMode(0);
         TRACE("The mode that you have requested is not supported in this version of Kestrelon\n");
         return FALSE;
     }
@@ -138,7 +137,7 @@ BOOL CEditingModes::OpenMode(INT mode)
         return OpenCuttingRoom();
     case kAudioMode:
         if (m_nMode != kAudioMode)
-            m_screen.Preview("PlayerOperation", kReadyAudioPlayer, 0);
+            m_screen.ReleasePlayerAudio();
         break;
     case kMotionMode:
         m_screen.UpdateCommandButtons(FALSE, FALSE);
@@ -170,13 +169,13 @@ BOOL CEditingModes::OpenCommon(INT mode, BOOL needsScene, INT previewFlag)
     if (needsScene && !EnsurePreviewScene())
         return FALSE;
     m_nMode = mode;
-    m_screen.Library("SetModeTabs", mode);
+    m_screen.SetLibraryModeTabs(mode);
     m_screen.RedrawPreviewControls();
     m_pModePanel = MakePanel(mode, FALSE);
     // A panel that could not be made is a failed open.
     if (!m_pModePanel)
         return FALSE;
-    m_screen.Preview("SetEditMode", previewFlag, 0);
+    m_screen.SetPreviewEditMode(previewFlag);
     return TRUE;
 }
 
@@ -200,15 +199,15 @@ BOOL CEditingModes::OpenCapture()
     CloseModePanel();
     m_screen.RedrawPreviewControls();
     m_nMode = kCaptureMode;
-    m_screen.Library("SetModeTabs", kCaptureMode);
-    m_screen.Library("StopAudio", 0);
+    m_screen.SetLibraryModeTabs(kCaptureMode);
+    m_screen.StopLibraryAudio();
     m_screen.RedrawPreviewControls();
-    m_screen.Preview("PrepareForCapture", 0, 0);
+    m_screen.PrepareForCapture();
     // Ctrl held at the switch chooses the capture dialog's other variant.
     m_pModePanel = MakePanel(kCaptureMode, m_screen.IsControlHeld() ? FALSE : TRUE);
     if (!m_pModePanel)
         return FALSE;
-    m_screen.Preview("SetEditMode", kModes[kCaptureMode].previewFlag, 0);
+    m_screen.SetPreviewEditMode(kModes[kCaptureMode].previewFlag);
     return TRUE;
 }
 
@@ -217,7 +216,7 @@ BOOL CEditingModes::OpenTransitions()
     if (m_nMode != kTransitionsMode)
         CloseModePanel();
     KeepPreviewedScene(TRUE);
-    m_screen.Library("SetModeTabs", kTransitionsMode);
+    m_screen.SetLibraryModeTabs(kTransitionsMode);
     m_screen.RedrawPreviewControls();
     const INT slot = TransitionSlotFrom(-1);
     INT first = -1, last = -1;
@@ -225,7 +224,7 @@ BOOL CEditingModes::OpenTransitions()
     // the slot (a storyboard without it) tells a selection that would
     // otherwise close the mode being opened.
     if (!m_screen.GetStripSelection(&first, &last) || first != slot || last != slot)
-        m_screen.Strip("SelectSlotAndScroll", slot);
+        m_screen.SelectSlotAndScroll(slot);
     m_nMode = kTransitionsMode;
     m_pEditTransition = EffectForSlot(slot);
     m_pModePanel = MakePanel(kTransitionsMode, FALSE);
@@ -237,7 +236,7 @@ BOOL CEditingModes::OpenTransitions()
         if (m_pModePanel->GetSafeHwnd())
             m_pModePanel->UpdateWindow();
     }
-    m_screen.Preview("SetEditMode", kModes[kTransitionsMode].previewFlag, 0);
+    m_screen.SetPreviewEditMode(kModes[kTransitionsMode].previewFlag);
     return TRUE;
 }
 
@@ -273,19 +272,19 @@ void CEditingModes::CloseModePanel()
     if (m_nMode == kVideoOutputMode)
         NotifyModePanelOfPreview();
     if (m_pModePanel)
-        m_screen.Preview("SelectPanelButton", static_cast<INT>(GetModePanelId()), 0);
-    m_screen.Preview("SetEditorPlaybackRate", 0, 0);
-    m_screen.Preview("InvalidateVideoBottom", 0, 0);
+        m_screen.SelectPanelButton(GetModePanelId(), 0);
+    m_screen.SetEditorPlaybackRate(0);
+    m_screen.InvalidatePreview();
     if (m_nMode == kAudioMode)
-        m_screen.Preview("UseOwnPlayer", 0, 0);
+        m_screen.UseOwnPlayer();
     if (m_pModePanel && m_pModePanel->GetSafeHwnd())
         m_pModePanel->DestroyWindow();
     m_pModePanel.reset();
     if (m_nMode == kCaptureMode)
-        m_screen.Preview("SetEditMode", 0, 0);
-    m_screen.Preview("ClearMarkers", 0, 0);
+        m_screen.SetPreviewEditMode(0);
+    m_screen.ClearPreviewMarkers();
     m_nMode = kNoMode;
-    m_screen.Library("SetModeTabs", kNoMode);
+    m_screen.SetLibraryModeTabs(kNoMode);
 }
 
 BOOL CEditingModes::IsSelectionEmpty()
@@ -333,12 +332,12 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         const BOOL one = m_screen.GetStripSelection(&first, &last) && first == last;
         if (m_nMode == kTransitionsMode) {
             if (!(one && TransitionsPanel() && first == TransitionsPanel()->GetSlotIndex()))
-                m_screen.Preview("StopAndClear", 0, 0);
+                m_screen.StopAndClearPreview();
             if (!(one && IsTransitionSlot(first)))
                 OnCloseModePanel();
         } else {
             OnCloseModePanel();
-            m_screen.Preview("StopAndClear", 0, 0);
+            m_screen.StopAndClearPreview();
         }
         return;
     }
@@ -358,7 +357,7 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
                 ++target;
             if (m_pDoc)
                 m_pDoc->InsertOrSetItem(new Scene(*scene), target);
-            m_screen.Strip("Invalidate", 0);
+            m_screen.InvalidateStrip();
             m_screen.UpdateCommandButtons(TRUE, FALSE);
             break;
         }
@@ -389,7 +388,7 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         OnCloseModePanel();
     }
     if (stop)
-        m_screen.Preview("StopAndClear", 0, 0);
+        m_screen.StopAndClearPreview();
 }
 
 BOOL CEditingModes::KeepPreviewedScene(BOOL stop)
@@ -434,17 +433,17 @@ LRESULT CEditingModes::OnOpenTool(UINT command)
 {
     if (m_nMode == kTransitionsMode)
         OnToolResult(command);
-    m_screen.Preview("SelectControlPanel", 0, 0);
+    m_screen.SelectControlPanel(0);
     if (command == kClose) {
         const INT was = m_nMode;
         OnCloseModePanel();
-        m_screen.Preview("SetTitle", kPlayerTitleString, 0);
+        m_screen.SetPreviewTitle(kPlayerTitleString);
         if (was == kVideoOutputMode) {
-            m_screen.Preview("StartPlayback", 1, 0);
-            m_screen.Preview("EnableTransport", 0xFFFF, 0);
+            m_screen.StartPlayback(1);
+            m_screen.EnableTransport(0xFFFF);
         } else if (was == kAudioMode) {
-            m_screen.Preview("UseOwnPlayer", 0, 0);
-            m_screen.Preview("StartPlayback", 1, 0);
+            m_screen.UseOwnPlayer();
+            m_screen.StartPlayback(1);
         }
     } else if (command == kApply) {
         PutPreviewIntoStoryboard();
@@ -480,9 +479,9 @@ void CEditingModes::PutPreviewIntoStoryboard()
             m_pDoc->InsertOrSetItem(copy, target);
         else
             m_pDoc->SetItemAt(copy, target);
-        m_screen.Strip("Invalidate", 0);
+        m_screen.InvalidateStrip();
         if (!m_bFollowSelection)
-            m_screen.Strip("Select", target);
+            m_screen.SelectStripSlot(target);
         m_screen.PreviewItem(m_pDoc->GetItem(target), 1);
     }
     if (m_pModePanel)
@@ -496,14 +495,14 @@ LRESULT CEditingModes::OnToolResult(UINT command)
     switch (command) {
     case kClose:
         OnCloseModePanel();
-        m_screen.Preview("StopAndClear", 0, 0);
+        m_screen.StopAndClearPreview();
         break;
     case kApply:
         if (panel && m_pDoc) {
             // The view keeps its copy; the document gets one of its own.
             m_pEditTransition = CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
             m_pDoc->ApplyTransition(CloneEffect(m_pEditTransition.get()).release(), panel->GetSlotIndex(), FALSE);
-            m_screen.Strip("Invalidate", 0);
+            m_screen.InvalidateStrip();
             m_screen.SendToPreview(kSelectionChanged, 1, 0);
         }
         break;
@@ -515,7 +514,7 @@ LRESULT CEditingModes::OnToolResult(UINT command)
             if (!edited)
                 edited = CloneEffect(m_pEditTransition.get());
             m_pDoc->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
-            m_screen.Strip("Invalidate", 0);
+            m_screen.InvalidateStrip();
             m_screen.SendToPreview(kSelectionChanged, 1, 0);
             panel->SetTransition(nullptr, panel->GetSlotIndex());
             m_pEditTransition.reset();
@@ -546,7 +545,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
                     pattern = CloneEffect(edited.get());
                 m_pDoc->ApplyTransition(edited.release(), editedSlot, FALSE);
                 panel->EnableHandOver(TRUE);
-                m_screen.Strip("Invalidate", 0);
+                m_screen.InvalidateStrip();
             }
             std::unique_ptr<TransitionEffect> copy;
             if (lParam == 1)
@@ -563,10 +562,10 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
                 m_pDoc->InitTransitionDurations(copy.get(), slot);
             m_pEditTransition = std::move(copy);
             panel->SetTransition(m_pEditTransition.get(), slot);
-            m_screen.Preview("SetEditMode", 1, 0);
+            m_screen.SetPreviewEditMode(1);
         } else if (!IsTransitionSlot(slot)) {
             OnCloseModePanel();
-            m_screen.Preview("SetEditMode", 0, 0);
+            m_screen.SetPreviewEditMode(0);
         }
     }
     return m_screen.SendToPreview(kSelectionChanged, wParam, lParam);

@@ -36,28 +36,50 @@ public:
     // The preview area: its item and the item's storyboard slot (-1 when
     // it is not in the storyboard), a copy of an item previewed (flag 1: it
     // came from the storyboard), its scene copy given up (the caller's; null
-    // when none), and its named operations (below).
+    // when none), and its operations (below).
     virtual StoryboardItem* GetPreviewedItem() = 0;
     virtual INT GetPreviewedSlot() = 0;
     virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
     virtual Scene* DetachPreviewScene(BOOL stop, BOOL forget) = 0;
     virtual LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-    // "SetEditMode" flag, "SetEditorPlaybackRate" on, "SelectPanelButton"
-    // id state, "DisableButtons" (the transport and the mode selector's
-    // first twelve), "SelectControlPanel" kind, "StopAndClear",
-    // "UseOwnPlayer", "StartPlayback" flag, "EnableTransport",
-    // "PlayerOperation" op, "ClearMarkers", "PrepareForCapture",
-    // "SetTitle" string id.
-    virtual void Preview(const char* operation, INT a, INT b) = 0;
+    // The preview area's edit-mode flag.
+    virtual void SetPreviewEditMode(INT flag) = 0;
+    // The editor's playback rate on or off.
+    virtual void SetEditorPlaybackRate(INT on) = 0;
+    // The mode selector's button `id` shown in `state`.
+    virtual void SelectPanelButton(UINT id, INT state) = 0;
+    // The transport and the mode selector's first twelve disabled.
+    virtual void DisablePreviewButtons() = 0;
+    // The control panel of `kind` shown.
+    virtual void SelectControlPanel(INT kind) = 0;
+    virtual void StopAndClearPreview() = 0;
+    // The preview area plays with its own player.
+    virtual void UseOwnPlayer() = 0;
+    virtual void StartPlayback(INT flag) = 0;
+    // The transport's buttons enabled by the mask.
+    virtual void EnableTransport(DWORD buttons) = 0;
+    // The active player lets go of the sound device, for the audio panel's
+    // own player.
+    virtual void ReleasePlayerAudio() = 0;
+    virtual void ClearPreviewMarkers() = 0;
+    virtual void PrepareForCapture() = 0;
+    // The title of language string `stringId`.
+    virtual void SetPreviewTitle(UINT stringId) = 0;
+    // The video and the parts below it repainted.
+    virtual void InvalidatePreview() = 0;
 
     // The strip: its selection (FALSE without one), its current slot (-1
-    // none), "SelectSlotAndScroll" slot, "Select" slot, "Invalidate".
+    // none), a slot selected and scrolled into view, a slot selected, the
+    // strip repainted.
     virtual BOOL GetStripSelection(INT* first, INT* last) = 0;
     virtual INT GetStripCurrentSlot() = 0;
-    virtual void Strip(const char* operation, INT value) = 0;
+    virtual void SelectSlotAndScroll(INT slot) = 0;
+    virtual void SelectStripSlot(INT slot) = 0;
+    virtual void InvalidateStrip() = 0;
 
-    // The library: "SetModeTabs" mode (-1 none), "StopAudio".
-    virtual void Library(const char* operation, INT value) = 0;
+    // The library: its tabs for `mode` (-1 none), its audio preview stopped.
+    virtual void SetLibraryModeTabs(INT mode) = 0;
+    virtual void StopLibraryAudio() = 0;
 
     // The view: the owner of the panels, its preview controls redrawn, its
     // command buttons updated, the keep-scene question (2 cancel, 10 add to

@@ -1,7 +1,6 @@
 #include "Win32/Sb/Views/SBView.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
@@ -117,7 +116,69 @@ public:
         return TRUE;
     }
     INT GetStripCurrentSlot() override { return m_view.m_pStrip ? m_view.m_pStrip->GetCurrentSlot() : -1; }
-    void StripOperation(const char* name, INT value) override;
+    void SelectSlotAndScroll(INT slot) override
+    {
+        if (CStoryboardStrip* strip = Strip())
+            strip->ScrollSlotIntoView(slot);
+    }
+    void SetStripCurrentSlot(INT slot) override
+    {
+        if (CStoryboardStrip* strip = Strip()) {
+            strip->Select(slot);
+            strip->NotifySelectionChanged(0);
+        }
+    }
+    void ResetStripSelection() override
+    {
+        if (CStoryboardStrip* strip = Strip())
+            strip->ResetSelection();
+    }
+    void SelectAllSlots() override
+    {
+        if (CStoryboardStrip* strip = Strip())
+            strip->SelectAll();
+    }
+    void ClearStripSelection() override
+    {
+        if (CStoryboardStrip* strip = Strip())
+            strip->ClearSelection();
+    }
+    void PreviewStripSelection() override
+    {
+        if (CStoryboardStrip* strip = Strip())
+            strip->PreviewSelection();
+    }
+    void BrowseMediaForSelection() override
+    {
+        if (CStoryboardStrip* strip = Strip())
+            strip->BrowseMediaForSelection();
+    }
+    void AddSelectionToLibrary() override
+    {
+        if (CStoryboardStrip* strip = Strip())
+            strip->AddSelectionToLibrary();
+    }
+    void RedrawStrip() override
+    {
+        if (CStoryboardStrip* strip = Strip()) {
+            strip->Invalidate();
+            strip->UpdateWindow();
+        }
+    }
+    void RefreshAfterEdit() override
+    {
+        CStoryboardStrip* strip = Strip();
+        if (!strip)
+            return;
+        strip->Invalidate();
+        if (CPreviewArea* preview = m_view.GetPreviewArea(); preview && preview->GetSafeHwnd())
+            preview->SendMessage(CPreviewArea::kSelectionChanged, 1, 0);
+    }
+    void SendKeyToStrip(UINT key) override
+    {
+        if (CStoryboardStrip* strip = Strip())
+            strip->SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+    }
     void ApplyToCurrentMaterial(const COLORREF* value) override
     {
         m_handOvers.SetDocument(m_view.GetDocument());
@@ -133,7 +194,74 @@ public:
         m_handOvers.SetDocument(m_view.GetDocument());
         m_handOvers.SetCurrentThumbnailTime(seconds);
     }
-    void ViewOperation(const char* name, LPCSTR text, INT value) override;
+    void EditCut() override { m_view.RouteEdit(Edit::Cut); }
+    void EditCopy() override { m_view.RouteEdit(Edit::Copy); }
+    void EditPaste() override { m_view.RouteEdit(Edit::Paste); }
+    void EditDelete() override { m_view.RouteEdit(Edit::Delete); }
+    void SaveClipAs() override
+    {
+        UseDocument();
+        m_handOvers.SaveClipAs();
+    }
+    void ForgetPreviewedFile(LPCSTR path) override
+    {
+        UseDocument();
+        m_handOvers.ForgetPreviewedFile(path);
+    }
+    void PreviewMediaFile(LPCSTR path) override
+    {
+        UseDocument();
+        if (m_view.m_pPreviewArea && path && *path)
+            m_view.m_pPreviewArea->PreviewFile(path, 0, 0);
+    }
+    // The clip properties of the audio panel, whatever the command.
+    void AudioCommand(UINT) override
+    {
+        UseDocument();
+        if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
+            audio->ShowProperties();
+    }
+    // With the audio mode open: its panel shows and takes the file as a new
+    // track.
+    void ShowAudioPanelClip(LPCSTR path) override
+    {
+        UseDocument();
+        if (!path)
+            return;
+        KLToolDialog* panel = m_modes.GetModePanel();
+        if (CAudioPanelLink* audio = m_modes.GetMode() == CEditingModes::kAudioMode ? AudioPanelLinkOf(panel) : nullptr) {
+            panel->ShowWindow(SW_SHOW);
+            audio->AddAudioFile(path);
+        }
+    }
+    void SetMode(INT mode) override
+    {
+        UseDocument();
+        m_modes.SetMode(mode);
+    }
+    void KeepPreviewedScene(INT ask) override
+    {
+        UseDocument();
+        m_modes.KeepPreviewedScene(ask != 0);
+    }
+    void EditPreviewedScene() override
+    {
+        UseDocument();
+        m_modes.EditPreviewedScene(m_view.GetPreviewedItem());
+    }
+    void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) override
+    {
+        UseDocument();
+        m_view.ApplyCommandButtons(selectionChanged != FALSE, busy != FALSE);
+    }
+    void RecheckMedia() override
+    {
+        UseDocument();
+        if (CSBDoc* document = m_view.GetDocument()) {
+            document->MarkMissingMedia();
+            m_view.RedrawStrip();
+        }
+    }
     LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         m_modes.SetDocument(m_view.GetDocument());
@@ -180,8 +308,9 @@ public:
             return 0;
         }
     }
-    void OpenLibrary(LPCSTR path)
+    void OpenLibrary(LPCSTR path) override
     {
+        UseDocument();
         CLibraryWnd* window = m_view.m_pLibrary.get();
         if (!window)
             return;
@@ -258,6 +387,19 @@ public:
     }
 
 private:
+    // The strip, when its window exists.
+    CStoryboardStrip* Strip() const
+    {
+        CStoryboardStrip* strip = m_view.m_pStrip.get();
+        return strip && strip->GetSafeHwnd() ? strip : nullptr;
+    }
+    // The modes and the hand-overs work on the view's current document.
+    void UseDocument()
+    {
+        m_modes.SetDocument(m_view.GetDocument());
+        m_handOvers.SetDocument(m_view.GetDocument());
+    }
+
     CSBView& m_view;
     CViewModeScreen m_screen;
     CEditingModes m_modes;
@@ -265,103 +407,6 @@ private:
     CViewDragHost m_dragView;
     CDragLoop m_drag;
 };
-
-namespace {
-
-// The strip operations by the names the view hands them on with.
-struct StripRow {
-    const char* name;
-    void (*run)(CSBView& view, CStoryboardStrip& strip, INT value);
-};
-
-constexpr StripRow kStripRows[] = {
-    {"SelectSlotAndScroll", [](CSBView&, CStoryboardStrip& strip, INT slot) { strip.ScrollSlotIntoView(slot); }},
-    {"SetStripCurrentSlot",
-     [](CSBView&, CStoryboardStrip& strip, INT slot) {
-         strip.Select(slot);
-         strip.NotifySelectionChanged(0);
-     }},
-    {"ResetStripSelection", [](CSBView&, CStoryboardStrip& strip, INT) { strip.ResetSelection(); }},
-    {"SelectAllSlots", [](CSBView&, CStoryboardStrip& strip, INT) { strip.SelectAll(); }},
-    {"ClearStripSelection", [](CSBView&, CStoryboardStrip& strip, INT) { strip.ClearSelection(); }},
-    {"PreviewStripSelection", [](CSBView&, CStoryboardStrip& strip, INT) { strip.PreviewSelection(); }},
-    {"BrowseMediaForSelection", [](CSBView&, CStoryboardStrip& strip, INT) { strip.BrowseMediaForSelection(); }},
-    {"AddSelectionToLibrary", [](CSBView&, CStoryboardStrip& strip, INT) { strip.AddSelectionToLibrary(); }},
-    {"RedrawStrip",
-     [](CSBView&, CStoryboardStrip& strip, INT) {
-         strip.Invalidate();
-         strip.UpdateWindow();
-     }},
-    {"RefreshAfterEdit",
-     [](CSBView& view, CStoryboardStrip& strip, INT) {
-         strip.Invalidate();
-         if (CPreviewArea* preview = view.GetPreviewArea(); preview && preview->GetSafeHwnd())
-             preview->SendMessage(CPreviewArea::kSelectionChanged, 1, 0);
-     }},
-    {"SendKeyToStrip",
-     [](CSBView&, CStoryboardStrip& strip, INT key) { strip.SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0); }},
-};
-
-} // namespace
-
-void CSBView::OwnParts::StripOperation(const char* name, INT value)
-{
-    CStoryboardStrip* strip = m_view.m_pStrip.get();
-    if (!strip || !strip->GetSafeHwnd())
-        return;
-    for (const StripRow& row : kStripRows)
-        if (std::strcmp(row.name, name) == 0) {
-            row.run(m_view, *strip, value);
-            return;
-        }
-}
-
-void CSBView::OwnParts::ViewOperation(const char* name, LPCSTR text, INT value)
-{
-    static constexpr struct {
-        const char* name;
-        Edit edit;
-    } kEdits[] = {{"EditCut", Edit::Cut}, {"EditCopy", Edit::Copy}, {"EditPaste", Edit::Paste}, {"EditDelete", Edit::Delete}};
-    for (const auto& row : kEdits)
-        if (std::strcmp(row.name, name) == 0) {
-            m_view.RouteEdit(row.edit);
-            return;
-        }
-    m_modes.SetDocument(m_view.GetDocument());
-    m_handOvers.SetDocument(m_view.GetDocument());
-    if (std::strcmp(name, "OnSaveClipAs") == 0)
-        m_handOvers.SaveClipAs();
-    else if (std::strcmp(name, "ForgetPreviewedFile") == 0)
-        m_handOvers.ForgetPreviewedFile(text);
-    else if (std::strcmp(name, "PreviewMediaFile") == 0 && m_view.m_pPreviewArea && text && *text)
-        m_view.m_pPreviewArea->PreviewFile(text, 0, 0);
-    else if (std::strcmp(name, "AudioCommand") == 0) {
-        if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
-            audio->ShowProperties();
-    } else if (std::strcmp(name, "ShowAudioPanelClip") == 0 && text) {
-        // With the audio mode open: its panel shows and takes the file as
-        // a new track.
-        KLToolDialog* panel = m_modes.GetModePanel();
-        if (CAudioPanelLink* audio = m_modes.GetMode() == CEditingModes::kAudioMode ? AudioPanelLinkOf(panel) : nullptr) {
-            panel->ShowWindow(SW_SHOW);
-            audio->AddAudioFile(text);
-        }
-    }
-    else if (std::strcmp(name, "SetMode") == 0)
-        m_modes.SetMode(value);
-    else if (std::strcmp(name, "OpenLibrary") == 0)
-        OpenLibrary(text);
-    else if (std::strcmp(name, "KeepPreviewedScene") == 0)
-        m_modes.KeepPreviewedScene(value != 0);
-    else if (std::strcmp(name, "EditPreviewedScene") == 0)
-        m_modes.EditPreviewedScene(m_view.GetPreviewedItem());
-    else if (std::strcmp(name, "UpdateCommandButtons") == 0)
-        m_view.ApplyCommandButtons((value & 1) != 0, (value & 2) != 0);
-    else if (std::strcmp(name, "RecheckMedia") == 0 && m_view.GetDocument()) {
-        m_view.GetDocument()->MarkMissingMedia();
-        m_view.RedrawStrip();
-    }
-}
 
 BEGIN_MESSAGE_MAP(CSBView, CView)
     ON_WM_SIZE()
@@ -910,11 +955,11 @@ bool CSBView::GetPreviewVideoArea(RECT* rect, HWND* window)
         *window = m_pPreviewArea->GetVideoPlayerHwnd();
     return true;
 }
-void CSBView::OpenLibrary(LPCSTR path) { m_pParts->ViewOperation("OpenLibrary", path, 0); }
-void CSBView::PreviewMediaFile(LPCSTR path) { m_pParts->ViewOperation("PreviewMediaFile", path, 0); }
-void CSBView::EditPreviewedScene() { m_pParts->ViewOperation("EditPreviewedScene", nullptr, 0); }
-void CSBView::OnSaveClipAs() { m_pParts->ViewOperation("OnSaveClipAs", nullptr, 0); }
-void CSBView::ForgetPreviewedFile(LPCSTR path) { m_pParts->ViewOperation("ForgetPreviewedFile", path, 0); }
+void CSBView::OpenLibrary(LPCSTR path) { m_pParts->OpenLibrary(path); }
+void CSBView::PreviewMediaFile(LPCSTR path) { m_pParts->PreviewMediaFile(path); }
+void CSBView::EditPreviewedScene() { m_pParts->EditPreviewedScene(); }
+void CSBView::OnSaveClipAs() { m_pParts->SaveClipAs(); }
+void CSBView::ForgetPreviewedFile(LPCSTR path) { m_pParts->ForgetPreviewedFile(path); }
 
 void CSBView::ApplyToCurrentMaterial(const COLORREF* value) { m_pParts->ApplyToCurrentMaterial(value); }
 
@@ -940,18 +985,18 @@ void CSBView::AddMediaToStoryboard(LPCSTR path, BOOL select)
     m_pStrip->Invalidate();
     m_pStrip->UpdateWindow();
 }
-void CSBView::RecheckMedia() { m_pParts->ViewOperation("RecheckMedia", nullptr, 0); }
+void CSBView::RecheckMedia() { m_pParts->RecheckMedia(); }
 void CSBView::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
 {
-    m_pParts->ViewOperation("UpdateCommandButtons", nullptr, (selectionChanged ? 1 : 0) | (busy ? 2 : 0));
+    m_pParts->UpdateCommandButtons(selectionChanged, busy);
 }
 BOOL CSBView::KeepPreviewedScene(INT ask)
 {
-    m_pParts->ViewOperation("KeepPreviewedScene", nullptr, ask);
+    m_pParts->KeepPreviewedScene(ask);
     return TRUE;
 }
-void CSBView::AudioCommand(UINT id) { m_pParts->ViewOperation("AudioCommand", nullptr, static_cast<INT>(id)); }
-void CSBView::SetMode(INT mode) { m_pParts->ViewOperation("SetMode", nullptr, mode); }
+void CSBView::AudioCommand(UINT id) { m_pParts->AudioCommand(id); }
+void CSBView::SetMode(INT mode) { m_pParts->SetMode(mode); }
 INT CSBView::GetMode() { return m_pParts->GetMode(); }
 UINT CSBView::GetModePanel() { return m_pParts->GetModePanelId(); }
 
@@ -962,7 +1007,7 @@ KLToolDialog* CSBView::GetModePanelOf(INT mode)
 }
 BOOL CSBView::BeginDrag(INT kind, CWnd* source) { return m_pParts->BeginDrag(kind, source); }
 
-void CSBView::ShowAudioPanelClip(LPCSTR path) { m_pParts->ViewOperation("ShowAudioPanelClip", path, 0); }
+void CSBView::ShowAudioPanelClip(LPCSTR path) { m_pParts->ShowAudioPanelClip(path); }
 
 void CSBView::ForwardToModePanel(INT value)
 {
@@ -983,20 +1028,20 @@ BOOL CSBView::HasStripSelection()
 }
 BOOL CSBView::GetStripSelection(INT* first, INT* last) { return m_pParts->GetStripSelection(first, last); }
 INT CSBView::GetStripCurrentSlot() { return m_pParts->GetStripCurrentSlot(); }
-void CSBView::SelectSlotAndScroll(INT slot) { m_pParts->StripOperation("SelectSlotAndScroll", slot); }
-void CSBView::SetStripCurrentSlot(INT slot) { m_pParts->StripOperation("SetStripCurrentSlot", slot); }
-void CSBView::ResetStripSelection() { m_pParts->StripOperation("ResetStripSelection", 0); }
-void CSBView::SelectAllSlots() { m_pParts->StripOperation("SelectAllSlots", 0); }
-void CSBView::ClearStripSelection() { m_pParts->StripOperation("ClearStripSelection", 0); }
-void CSBView::PreviewStripSelection() { m_pParts->StripOperation("PreviewStripSelection", 0); }
-void CSBView::BrowseMediaForSelection() { m_pParts->StripOperation("BrowseMediaForSelection", 0); }
-void CSBView::AddSelectionToLibrary() { m_pParts->StripOperation("AddSelectionToLibrary", 0); }
-void CSBView::RedrawStrip() { m_pParts->StripOperation("RedrawStrip", 0); }
-void CSBView::RefreshAfterEdit() { m_pParts->StripOperation("RefreshAfterEdit", 0); }
-void CSBView::SendKeyToStrip(UINT key) { m_pParts->StripOperation("SendKeyToStrip", static_cast<INT>(key)); }
-void CSBView::EditCut() { m_pParts->ViewOperation("EditCut", nullptr, 0); }
-void CSBView::EditCopy() { m_pParts->ViewOperation("EditCopy", nullptr, 0); }
-void CSBView::EditPaste() { m_pParts->ViewOperation("EditPaste", nullptr, 0); }
-void CSBView::EditDelete() { m_pParts->ViewOperation("EditDelete", nullptr, 0); }
+void CSBView::SelectSlotAndScroll(INT slot) { m_pParts->SelectSlotAndScroll(slot); }
+void CSBView::SetStripCurrentSlot(INT slot) { m_pParts->SetStripCurrentSlot(slot); }
+void CSBView::ResetStripSelection() { m_pParts->ResetStripSelection(); }
+void CSBView::SelectAllSlots() { m_pParts->SelectAllSlots(); }
+void CSBView::ClearStripSelection() { m_pParts->ClearStripSelection(); }
+void CSBView::PreviewStripSelection() { m_pParts->PreviewStripSelection(); }
+void CSBView::BrowseMediaForSelection() { m_pParts->BrowseMediaForSelection(); }
+void CSBView::AddSelectionToLibrary() { m_pParts->AddSelectionToLibrary(); }
+void CSBView::RedrawStrip() { m_pParts->RedrawStrip(); }
+void CSBView::RefreshAfterEdit() { m_pParts->RefreshAfterEdit(); }
+void CSBView::SendKeyToStrip(UINT key) { m_pParts->SendKeyToStrip(key); }
+void CSBView::EditCut() { m_pParts->EditCut(); }
+void CSBView::EditCopy() { m_pParts->EditCopy(); }
+void CSBView::EditPaste() { m_pParts->EditPaste(); }
+void CSBView::EditDelete() { m_pParts->EditDelete(); }
 void CSBView::RedrawToolBar() { m_pParts->RedrawToolBar(); }
 void CSBView::OnMenuClosed(INT x, INT y) { m_pParts->OnMenuClosed(x, y); }

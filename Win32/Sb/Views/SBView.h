@@ -44,14 +44,55 @@ public:
     // The storyboard strip.
     virtual BOOL GetStripSelection(INT* /*first*/, INT* /*last*/) { return FALSE; }
     virtual INT GetStripCurrentSlot() { return -1; }
-    virtual void StripOperation(const char* /*name*/, INT /*value*/) {}
+    // `slot` scrolled into view; `slot` made current and the selection
+    // notice sent; the selection reset, all selected, cleared, previewed,
+    // its media browsed for, added to the library; the strip redrawn now;
+    // the strip repainted after an edit (and the preview told of the
+    // selection); a key pressed in the strip.
+    virtual void SelectSlotAndScroll(INT /*slot*/) {}
+    virtual void SetStripCurrentSlot(INT /*slot*/) {}
+    virtual void ResetStripSelection() {}
+    virtual void SelectAllSlots() {}
+    virtual void ClearStripSelection() {}
+    virtual void PreviewStripSelection() {}
+    virtual void BrowseMediaForSelection() {}
+    virtual void AddSelectionToLibrary() {}
+    virtual void RedrawStrip() {}
+    virtual void RefreshAfterEdit() {}
+    virtual void SendKeyToStrip(UINT /*key*/) {}
     // The cutting room's changes to the scene at the strip's current slot.
     virtual void ApplyToCurrentMaterial(const COLORREF* /*value*/) {}
     virtual void TrimCurrentScene(const Scene& /*edited*/, double /*thumbnailSeconds*/) {}
     virtual void SetCurrentThumbnailTime(double /*seconds*/) {}
 
     // The view's own editing operations and file hand-overs.
-    virtual void ViewOperation(const char* /*name*/, LPCSTR /*text*/, INT /*value*/) {}
+    // The frame's edit commands, routed by the edit focus.
+    virtual void EditCut() {}
+    virtual void EditCopy() {}
+    virtual void EditPaste() {}
+    virtual void EditDelete() {}
+    // The library file opened (the default one for null or empty).
+    virtual void OpenLibrary(LPCSTR /*path*/) {}
+    // A media file shown in the preview area.
+    virtual void PreviewMediaFile(LPCSTR /*path*/) {}
+    // The previewed scene edited in the open mode's panel.
+    virtual void EditPreviewedScene() {}
+    // The previewed clip saved as a new file.
+    virtual void SaveClipAs() {}
+    // The previewed scene forgotten when it shows `path`.
+    virtual void ForgetPreviewedFile(LPCSTR /*path*/) {}
+    // The storyboard's media checked for missing files again.
+    virtual void RecheckMedia() {}
+    virtual void UpdateCommandButtons(BOOL /*selectionChanged*/, BOOL /*busy*/) {}
+    // The previewed scene given back (asking first when `ask` is nonzero).
+    virtual void KeepPreviewedScene(INT /*ask*/) {}
+    // The audio panel's command `id` (its clip properties).
+    virtual void AudioCommand(UINT /*id*/) {}
+    virtual void SetMode(INT /*mode*/) {}
+    // The audio mode's panel takes `path` as a new track.
+    virtual void ShowAudioPanelClip(LPCSTR /*path*/) {}
+    // The folder a production writes to, for the library.
+    virtual void SetLibraryOutputPath(LPCSTR /*path*/) {}
     // Program messages sent or posted to the view (the handlers of the
     // editing modes and of drag and drop).
     virtual LRESULT ViewMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
@@ -75,7 +116,19 @@ public:
     virtual BOOL HasActivePlayer() { return FALSE; }
     virtual BOOL HasProgressCaption() { return FALSE; }
     virtual INT GetProgress() { return 0; }
-    virtual void PreviewOperation(const char* /*name*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+    // The previewed scene taken away; the mode selector's first `rows`
+    // rows enabled or disabled; the transport's buttons enabled by the
+    // mask; a message sent to the preview area; the preview stopped and
+    // cleared; the audio panel's player resumed or paused; a message posted
+    // to the transport panel.
+    virtual void DetachPreviewScene(BOOL /*stop*/, BOOL /*forget*/) {}
+    virtual void EnableModeSelectorRows(BOOL /*enable*/, INT /*rows*/) {}
+    virtual void EnablePreviewTransport(DWORD /*buttons*/) {}
+    virtual void SendToPreview(UINT /*message*/, WPARAM /*wParam*/) {}
+    virtual void StopAndClearPreview() {}
+    virtual void ResumeAudioPanel() {}
+    virtual void PauseAudioPanel() {}
+    virtual void PostToTransportPanel(UINT /*message*/, WPARAM /*wParam*/) {}
 
     // The library window.
     virtual void OnLibraryCommand(UINT /*id*/) {}

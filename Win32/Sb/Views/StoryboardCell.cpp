@@ -243,12 +243,23 @@ INT CStoryboardCell::SlotState()
 }
 
 // Besides the kinds that bring scenes, the cells take the library's
-// RealMedia (15) and Windows Media (16) items, only to tell the user that
-// such a file cannot be a scene: a drop that silently does nothing would
-// leave them guessing.
+// RealMedia and Windows Media items, only to tell the user that such a file
+// cannot be a scene: a drop that silently does nothing would leave them
+// guessing.
 BOOL CStoryboardCell::IsCommonDropKind(UINT kind)
 {
-    return kind == 1 || kind == 2 || kind == 3 || kind == 12 || kind == 15 || kind == 16 || kind == 17;
+    switch (static_cast<int>(kind)) {
+    case DragKind::kItem:
+    case DragKind::kMediaFile:
+    case DragKind::kStripRange:
+    case DragKind::kStoryboardFile:
+    case DragKind::kRealMediaFile:
+    case DragKind::kWindowsMediaFile:
+    case DragKind::kClip:
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }
 
 BOOL CStoryboardCell::TakeCommonDrop(UINT kind, LPARAM object)
@@ -257,28 +268,25 @@ BOOL CStoryboardCell::TakeCommonDrop(UINT kind, LPARAM object)
     if (!strip || !IsCommonDropKind(kind) || object == 0)
         return FALSE;
     const INT slot = strip->GetCellSlot(this);
-    switch (kind) {
-    case 2: {
-        std::unique_ptr<CString> path(reinterpret_cast<CString*>(object));
-        strip->InsertFile(*path, slot, TRUE);
+    switch (static_cast<int>(kind)) {
+    case DragKind::kMediaFile:
+        strip->InsertFile(*TakeDropped<CString>(object), slot, TRUE);
         break;
-    }
-    case 3:
-        strip->MoveRange(this, std::unique_ptr<StripRange>(reinterpret_cast<StripRange*>(object)));
+    case DragKind::kStripRange:
+        strip->MoveRange(this, TakeDropped<StripRange>(object));
         break;
-    case 12: {
-        std::unique_ptr<CString> path(reinterpret_cast<CString*>(object));
-        strip->InsertStoryboardFile(*path, slot);
+    case DragKind::kStoryboardFile:
+        strip->InsertStoryboardFile(*TakeDropped<CString>(object), slot);
         break;
-    }
-    case 15:
-    case 16: {
-        std::unique_ptr<CString> path(reinterpret_cast<CString*>(object));
+    case DragKind::kRealMediaFile:
+    case DragKind::kWindowsMediaFile: {
+        std::unique_ptr<CString> path = TakeDropped<CString>(object);
         if (CSBDoc* document = strip->GetDocument())
             document->ReportUnusableMedia(*path);
         break;
     }
     default:
+        // The strip takes the item over.
         strip->InsertItem(reinterpret_cast<StoryboardItem*>(object), slot, TRUE);
         break;
     }

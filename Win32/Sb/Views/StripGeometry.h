@@ -7,6 +7,7 @@
 // pixels); a scene and its transition take one pitch of 123 pixels.
 
 #include "Platform/Win/Base/WinTypes.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 namespace StripGeometry {
 
@@ -66,7 +67,7 @@ INT InsertionSlot(INT slot, BOOL sceneHoldsItem);
 constexpr INT MoveTarget(INT target, INT first) { return ((target ^ first) & 1) != 0 ? target + 1 : target; }
 
 // The drag kinds the hover rules tell apart: a strip range.
-inline constexpr UINT kRangeDrag = 3;
+inline constexpr UINT kRangeDrag = DragKind::kStripRange;
 // The transition slot a drag hovering over scene `slot` marks: the one
 // before it, or for a range starting on a transition slot the one after it;
 // -1 for slot 0 and below.

@@ -116,8 +116,8 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
     }
     m_pDoc->InsertOrSetItem(second.release(), slot + 2);
 
-    m_screen.Strip("Select", slot);
-    m_screen.Strip("Invalidate", 0);
+    m_screen.SelectStripSlot(slot);
+    m_screen.InvalidateStrip();
     m_modes.EnsurePreviewScene();
     if (KLToolDialog* panel = m_modes.GetModePanel())
         panel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
@@ -130,7 +130,7 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
 
 LRESULT CViewHandOvers::OnProgress(WPARAM percent)
 {
-    m_screen.Preview("SetProgress", static_cast<INT>(percent) * 100, 0);
+    m_screen.SetPreviewProgress(static_cast<INT>(percent) * 100);
     return 0;
 }
 
@@ -158,11 +158,11 @@ void CViewHandOvers::SaveClipAs()
         CResourceSwitch language(kLanguageModule);
         caption.LoadString(kClipSaveCaption);
     }
-    m_screen.PreviewText("BeginProgress", caption);
+    m_screen.BeginPreviewProgress(caption);
     const ClipSaveOutcome outcome = SaveClipToTarget(source, start, stop, target);
-    m_screen.PreviewText("EndProgress", nullptr);
+    m_screen.EndPreviewProgress();
     if (Scene* still = AsScene(m_screen.GetPreviewedItem()))
-        m_screen.PreviewText("ProgressCaption", still->GetMediaPath());
+        m_screen.SetPreviewProgressCaption(still->GetMediaPath());
 
     switch (outcome) {
     case ClipSaveOutcome::Saved:

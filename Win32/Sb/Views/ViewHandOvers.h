@@ -30,10 +30,12 @@ class CHandOverScreen : public CModeScreen {
 public:
     // The preview area's current frame of its scene.
     virtual INT GetPreviewFrame() = 0;
-    // The preview area's progress line: "BeginProgress" with its caption,
-    // "EndProgress" (ended and reset), "ProgressCaption" (the caption
-    // alone).
-    virtual void PreviewText(const char* operation, LPCSTR text) = 0;
+    // The preview area's progress line: begun with its caption, ended and
+    // reset, its caption alone changed, its value (hundredths of a percent).
+    virtual void BeginPreviewProgress(LPCSTR caption) = 0;
+    virtual void EndPreviewProgress() = 0;
+    virtual void SetPreviewProgressCaption(LPCSTR caption) = 0;
+    virtual void SetPreviewProgress(INT value) = 0;
     // The library adds the file (its add-file flags).
     virtual void CallLibrary(LPCSTR path, INT flag1, INT flag2) = 0;
     // The document refreshes the scenes that use the file.

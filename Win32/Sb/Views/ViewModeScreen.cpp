@@ -1,7 +1,5 @@
 #include "Win32/Sb/Views/ViewModeScreen.h"
 
-#include <cstring>
-
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
@@ -15,13 +13,8 @@
 
 namespace {
 
-bool Is(const char* operation, const char* name) { return std::strcmp(operation, name) == 0; }
-
 constexpr int kLanguageModule = 0;
 constexpr UINT kProgramTitle = 51;
-// The active player's operation that readies it for the audio panel's own
-// player: it lets go of the sound device.
-constexpr INT kReleaseAudio = 29;
 
 CString LanguageString(UINT id)
 {
@@ -63,57 +56,118 @@ LRESULT CViewModeScreen::SendToPreview(UINT message, WPARAM wParam, LPARAM lPara
     return preview && preview->GetSafeHwnd() ? preview->SendMessage(message, wParam, lParam) : 0;
 }
 
-void CViewModeScreen::Preview(const char* operation, INT a, INT b)
+void CViewModeScreen::SetPreviewEditMode(INT flag)
 {
-    CPreviewArea* preview = m_view.GetPreviewArea();
-    if (!preview)
-        return;
-    if (Is(operation, "SetEditMode"))
-        preview->OnEditModeChanged(a);
-    else if (Is(operation, "SetEditorPlaybackRate"))
-        preview->SetEditorPlaybackRate(a);
-    else if (Is(operation, "SelectPanelButton"))
-        preview->SelectPanelButton(static_cast<UINT>(a), b);
-    else if (Is(operation, "SelectControlPanel"))
-        preview->SelectControlPanel(a, &m_view);
-    else if (Is(operation, "StopAndClear"))
-        preview->StopAndClear();
-    else if (Is(operation, "StartPlayback"))
-        preview->StartPlayback(a);
-    else if (Is(operation, "UseOwnPlayer"))
-        preview->UseRdxControl();
-    else if (Is(operation, "InvalidateVideoBottom") && preview->GetSafeHwnd())
-        preview->Invalidate(TRUE);
-    else if (Is(operation, "DisableButtons"))
-        preview->EnableBothPanels(0, 0);
-    else if (Is(operation, "EnableTransport") && preview->GetTransportPanel())
-        preview->GetTransportPanel()->EnableButtons(static_cast<DWORD>(a), -1);
-    else if (Is(operation, "ClearMarkers"))
-        preview->ClearSliderMarkers();
-    else if (Is(operation, "PrepareForCapture"))
-        preview->PrepareForCapture();
-    else if (Is(operation, "SetTitle"))
-        preview->SetTitle(LanguageString(static_cast<UINT>(a)));
-    else if (Is(operation, "PlayerOperation") && a == kReleaseAudio)
-        preview->ReleasePlayerAudio();
-    else if (Is(operation, "SetProgress"))
-        preview->SetProgress(a);
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->OnEditModeChanged(flag);
 }
 
-void CViewModeScreen::PreviewText(const char* operation, LPCSTR text)
+void CViewModeScreen::SetEditorPlaybackRate(INT on)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetEditorPlaybackRate(on);
+}
+
+void CViewModeScreen::SelectPanelButton(UINT id, INT state)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SelectPanelButton(id, state);
+}
+
+void CViewModeScreen::DisablePreviewButtons()
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->EnableBothPanels(0, 0);
+}
+
+void CViewModeScreen::SelectControlPanel(INT kind)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SelectControlPanel(kind, &m_view);
+}
+
+void CViewModeScreen::StopAndClearPreview()
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->StopAndClear();
+}
+
+void CViewModeScreen::UseOwnPlayer()
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->UseRdxControl();
+}
+
+void CViewModeScreen::StartPlayback(INT flag)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->StartPlayback(flag);
+}
+
+void CViewModeScreen::EnableTransport(DWORD buttons)
 {
     CPreviewArea* preview = m_view.GetPreviewArea();
-    if (!preview)
-        return;
-    if (Is(operation, "BeginProgress")) {
-        preview->SetProgressText(text);
+    if (preview && preview->GetTransportPanel())
+        preview->GetTransportPanel()->EnableButtons(buttons, -1);
+}
+
+void CViewModeScreen::ReleasePlayerAudio()
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->ReleasePlayerAudio();
+}
+
+void CViewModeScreen::ClearPreviewMarkers()
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->ClearSliderMarkers();
+}
+
+void CViewModeScreen::PrepareForCapture()
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->PrepareForCapture();
+}
+
+void CViewModeScreen::SetPreviewTitle(UINT stringId)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetTitle(LanguageString(stringId));
+}
+
+void CViewModeScreen::InvalidatePreview()
+{
+    CPreviewArea* preview = m_view.GetPreviewArea();
+    if (preview && preview->GetSafeHwnd())
+        preview->Invalidate(TRUE);
+}
+
+void CViewModeScreen::SetPreviewProgress(INT value)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetProgress(value);
+}
+
+void CViewModeScreen::BeginPreviewProgress(LPCSTR caption)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea()) {
+        preview->SetProgressText(caption);
         preview->BeginProgress();
-    } else if (Is(operation, "EndProgress")) {
+    }
+}
+
+void CViewModeScreen::EndPreviewProgress()
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea()) {
         preview->EndProgress();
         preview->ResetProgress();
-    } else if (Is(operation, "ProgressCaption")) {
-        preview->SetProgressText(text);
     }
+}
+
+void CViewModeScreen::SetPreviewProgressCaption(LPCSTR caption)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetProgressText(caption);
 }
 
 INT CViewModeScreen::GetPreviewFrame()
@@ -126,27 +180,34 @@ BOOL CViewModeScreen::GetStripSelection(INT* first, INT* last) { return m_view.G
 
 INT CViewModeScreen::GetStripCurrentSlot() { return m_view.GetStripCurrentSlot(); }
 
-void CViewModeScreen::Strip(const char* operation, INT value)
+void CViewModeScreen::SelectSlotAndScroll(INT slot)
+{
+    if (m_view.GetStrip())
+        m_view.SelectSlotAndScroll(slot);
+}
+
+void CViewModeScreen::SelectStripSlot(INT slot)
+{
+    if (CStoryboardStrip* strip = m_view.GetStrip())
+        strip->Select(slot);
+}
+
+void CViewModeScreen::InvalidateStrip()
 {
     CStoryboardStrip* strip = m_view.GetStrip();
-    if (!strip)
-        return;
-    if (Is(operation, "SelectSlotAndScroll"))
-        m_view.SelectSlotAndScroll(value);
-    else if (Is(operation, "Select"))
-        strip->Select(value);
-    else if (Is(operation, "Invalidate") && strip->GetSafeHwnd())
+    if (strip && strip->GetSafeHwnd())
         strip->Invalidate(TRUE);
 }
 
-void CViewModeScreen::Library(const char* operation, INT value)
+void CViewModeScreen::SetLibraryModeTabs(INT mode)
 {
-    CLibraryWnd* library = m_view.GetLibrary();
-    if (!library)
-        return;
-    if (Is(operation, "SetModeTabs"))
-        library->SetModeTabs(value);
-    else if (Is(operation, "StopAudio"))
+    if (CLibraryWnd* library = m_view.GetLibrary())
+        library->SetModeTabs(mode);
+}
+
+void CViewModeScreen::StopLibraryAudio()
+{
+    if (CLibraryWnd* library = m_view.GetLibrary())
         library->StopAudioPreview();
 }
 

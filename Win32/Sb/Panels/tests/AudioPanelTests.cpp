@@ -556,7 +556,7 @@ TEST_F(AudioPanelTest, TheViewsAndTheFramesAudioCallsReachThePanel)
     RecordingHost host;
     CSBDocHost* previous = CSBDocHost::Set(&host);
     Select(panel, 0);
-    parts.ViewOperation("AudioCommand", nullptr, 0);
+    parts.AudioCommand(0);
     CSBDocHost::Set(previous);
     ASSERT_EQ(host.asked.size(), 1u);
     EXPECT_EQ(host.asked[0].first, nullptr);

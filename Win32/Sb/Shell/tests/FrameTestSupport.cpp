@@ -19,12 +19,12 @@ BOOL RecordingParts::GetStripSelection(INT* a, INT* b)
     return first >= 0;
 }
 
-void RecordingParts::StripOperation(const char* name, INT value)
+void RecordingParts::RecordStrip(const char* name, INT value)
 {
     m_log.push_back("Strip:" + std::string(name) + " " + std::to_string(value));
 }
 
-void RecordingParts::ViewOperation(const char* name, LPCSTR text, INT value)
+void RecordingParts::RecordViewOperation(const char* name, LPCSTR text, INT value)
 {
     m_log.push_back("View:" + std::string(name) + (text ? std::string(" ") + text : "") + " " + std::to_string(value));
 }
@@ -40,7 +40,7 @@ void RecordingParts::PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam)
     m_log.push_back(Text(("ModePanel:" + std::to_string(message)).c_str(), static_cast<long long>(wParam), lParam));
 }
 
-void RecordingParts::PreviewOperation(const char* name, WPARAM wParam, LPARAM lParam)
+void RecordingParts::RecordPreview(const char* name, WPARAM wParam, LPARAM lParam)
 {
     m_log.push_back(Text(("Preview:" + std::string(name)).c_str(), static_cast<long long>(wParam), lParam));
 }

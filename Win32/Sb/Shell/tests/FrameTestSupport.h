@@ -17,6 +17,7 @@
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/tests/ViewOperationsRecorder.h"
 
 namespace frame_test {
 
@@ -24,14 +25,23 @@ using Log = std::vector<std::string>;
 
 // The view's parts, answering from their fields and writing what they are
 // asked to do into the log.
-class RecordingParts : public CSBViewParts {
+class RecordingParts : public ViewOperationsRecorder {
 public:
     explicit RecordingParts(Log& log) : m_log(log) {}
 
     BOOL GetStripSelection(INT* first, INT* last) override;
     INT GetStripCurrentSlot() override { return current; }
-    void StripOperation(const char* name, INT value) override;
-    void ViewOperation(const char* name, LPCSTR text, INT value) override;
+    void SelectSlotAndScroll(INT slot) override { RecordStrip("SelectSlotAndScroll", slot); }
+    void SetStripCurrentSlot(INT slot) override { RecordStrip("SetStripCurrentSlot", slot); }
+    void ResetStripSelection() override { RecordStrip("ResetStripSelection", 0); }
+    void SelectAllSlots() override { RecordStrip("SelectAllSlots", 0); }
+    void ClearStripSelection() override { RecordStrip("ClearStripSelection", 0); }
+    void PreviewStripSelection() override { RecordStrip("PreviewStripSelection", 0); }
+    void BrowseMediaForSelection() override { RecordStrip("BrowseMediaForSelection", 0); }
+    void AddSelectionToLibrary() override { RecordStrip("AddSelectionToLibrary", 0); }
+    void RedrawStrip() override { RecordStrip("RedrawStrip", 0); }
+    void RefreshAfterEdit() override { RecordStrip("RefreshAfterEdit", 0); }
+    void SendKeyToStrip(UINT key) override { RecordStrip("SendKeyToStrip", static_cast<INT>(key)); }
     LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     INT GetMode() override { return mode; }
     UINT GetModePanelId() override { return panel; }
@@ -40,7 +50,20 @@ public:
     INT GetPreviewFrame() override { return -1; }
     BOOL HasProgressCaption() override { return progress >= 0; }
     INT GetProgress() override { return progress; }
-    void PreviewOperation(const char* name, WPARAM wParam, LPARAM lParam) override;
+    void DetachPreviewScene(BOOL stop, BOOL forget) override { RecordPreview("DetachScene", stop, forget); }
+    void EnableModeSelectorRows(BOOL enable, INT rows) override { RecordPreview("EnableModeSelectorRows", enable, rows); }
+    void EnablePreviewTransport(DWORD buttons) override { RecordPreview("EnableTransport", buttons, 0); }
+    void SendToPreview(UINT message, WPARAM wParam) override
+    {
+        RecordPreview("SendMessage", message, static_cast<LPARAM>(wParam));
+    }
+    void StopAndClearPreview() override { RecordPreview("StopAndClear", 0, 0); }
+    void ResumeAudioPanel() override { RecordPreview("ResumeAudioPanel", 0, 0); }
+    void PauseAudioPanel() override { RecordPreview("PauseAudioPanel", 0, 0); }
+    void PostToTransportPanel(UINT message, WPARAM wParam) override
+    {
+        RecordPreview("PostToTransportPanel", message, static_cast<LPARAM>(wParam));
+    }
     void OnLibraryCommand(UINT id) override;
     void OnUpdateLibraryCommand(CCmdUI* pCmdUI) override;
     void AudioPanelCommand(UINT id) override;
@@ -62,7 +85,14 @@ public:
     // The ids the library was asked about.
     std::vector<UINT> libraryAsked;
 
+protected:
+    void RecordViewOperation(const char* name, LPCSTR text, INT value) override;
+
 private:
+    // Each operation is logged under its part's prefix with its values.
+    void RecordStrip(const char* name, INT value);
+    void RecordPreview(const char* name, WPARAM wParam, LPARAM lParam);
+
     Log& m_log;
 };
 

@@ -108,10 +108,25 @@ public:
                         std::to_string(lParam));
         return 7;
     }
-    void Preview(const char* operation, INT a, INT b) override
+    void SetPreviewEditMode(INT flag) override { Record("Preview:SetEditMode", flag, 0); }
+    void SetEditorPlaybackRate(INT on) override { Record("Preview:SetEditorPlaybackRate", on, 0); }
+    void SelectPanelButton(UINT id, INT state) override
     {
-        m_log.push_back("Preview:" + std::string(operation) + " " + std::to_string(a) + " " + std::to_string(b));
+        Record("Preview:SelectPanelButton", static_cast<INT>(id), state);
     }
+    void DisablePreviewButtons() override { Record("Preview:DisableButtons", 0, 0); }
+    void SelectControlPanel(INT kind) override { Record("Preview:SelectControlPanel", kind, 0); }
+    void StopAndClearPreview() override { Record("Preview:StopAndClear", 0, 0); }
+    void UseOwnPlayer() override { Record("Preview:UseOwnPlayer", 0, 0); }
+    void StartPlayback(INT flag) override { Record("Preview:StartPlayback", flag, 0); }
+    void EnableTransport(DWORD buttons) override { Record("Preview:EnableTransport", static_cast<INT>(buttons), 0); }
+    // Recorded as the player operation (29) that releases the sound device.
+    void ReleasePlayerAudio() override { Record("Preview:PlayerOperation", 29, 0); }
+    void ClearPreviewMarkers() override { Record("Preview:ClearMarkers", 0, 0); }
+    void PrepareForCapture() override { Record("Preview:PrepareForCapture", 0, 0); }
+    void SetPreviewTitle(UINT stringId) override { Record("Preview:SetTitle", static_cast<INT>(stringId), 0); }
+    void InvalidatePreview() override { Record("Preview:InvalidateVideoBottom", 0, 0); }
+    void SetPreviewProgress(INT value) override { Record("Preview:SetProgress", value, 0); }
     BOOL GetStripSelection(INT* a, INT* b) override
     {
         *a = first;
@@ -119,14 +134,11 @@ public:
         return first >= 0;
     }
     INT GetStripCurrentSlot() override { return current; }
-    void Strip(const char* operation, INT value) override
-    {
-        m_log.push_back("Strip:" + std::string(operation) + " " + std::to_string(value));
-    }
-    void Library(const char* operation, INT value) override
-    {
-        m_log.push_back("Library:" + std::string(operation) + " " + std::to_string(value));
-    }
+    void SelectSlotAndScroll(INT slot) override { Record("Strip:SelectSlotAndScroll", slot); }
+    void SelectStripSlot(INT slot) override { Record("Strip:Select", slot); }
+    void InvalidateStrip() override { Record("Strip:Invalidate", 0); }
+    void SetLibraryModeTabs(INT mode) override { Record("Library:SetModeTabs", mode); }
+    void StopLibraryAudio() override { Record("Library:StopAudio", 0); }
     CWnd* GetOwnerWindow() override { return nullptr; }
     CPreviewArea* GetPreviewArea() override { return nullptr; }
     void RedrawPreviewControls() override {}
@@ -147,10 +159,9 @@ public:
     BOOL IsControlHeld() override { return control; }
     BOOL UsesLargeFonts() override { return largeFonts; }
     INT GetPreviewFrame() override { return frame; }
-    void PreviewText(const char* operation, LPCSTR text) override
-    {
-        m_log.push_back("Preview:" + std::string(operation) + " " + (text ? text : "(null)"));
-    }
+    void BeginPreviewProgress(LPCSTR caption) override { RecordText("Preview:BeginProgress", caption); }
+    void EndPreviewProgress() override { RecordText("Preview:EndProgress", nullptr); }
+    void SetPreviewProgressCaption(LPCSTR caption) override { RecordText("Preview:ProgressCaption", caption); }
     void CallLibrary(LPCSTR path, INT a, INT b) override
     {
         m_log.push_back("Library:add " + std::string(path) + " " + std::to_string(a) + " " + std::to_string(b));
@@ -179,6 +190,14 @@ public:
     BOOL largeFonts = FALSE;
 
 private:
+    // Each operation is logged as its name and its values.
+    void Record(const char* name, INT a) { m_log.push_back(std::string(name) + " " + std::to_string(a)); }
+    void Record(const char* name, INT a, INT b)
+    {
+        m_log.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void RecordText(const char* name, LPCSTR text) { m_log.push_back(std::string(name) + " " + (text ? text : "(null)")); }
+
     Log& m_log;
 };
 

@@ -81,7 +81,7 @@ BOOL RecordingParts::GetStripSelection(INT* first, INT* last)
 
 INT RecordingParts::GetStripCurrentSlot() { return m_view.GetStrip() ? m_view.GetStrip()->GetCurrentSlot() : -1; }
 
-void RecordingParts::ViewOperation(const char* name, LPCSTR, INT value)
+void RecordingParts::RecordViewOperation(const char* name, LPCSTR, INT value)
 {
     m_log.push_back(std::string(name) + " " + std::to_string(value));
 }

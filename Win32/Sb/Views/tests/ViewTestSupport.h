@@ -16,6 +16,7 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Sb/Views/tests/ViewOperationsRecorder.h"
 
 namespace view_test {
 
@@ -39,15 +40,17 @@ std::string Layout(const CSBDoc& document);
 
 // View parts that record what the strip asks of the view; the strip's
 // selection is the strip's own.
-class RecordingParts : public CSBViewParts {
+class RecordingParts : public ViewOperationsRecorder {
 public:
     RecordingParts(Log& log, CSBView& view) : m_log(log), m_view(view) {}
     BOOL GetStripSelection(INT* first, INT* last) override;
     INT GetStripCurrentSlot() override;
-    void ViewOperation(const char* name, LPCSTR text, INT value) override;
     LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL BeginDrag(INT kind, CWnd* source) override;
     BOOL acceptDrag = FALSE;
+
+protected:
+    void RecordViewOperation(const char* name, LPCSTR text, INT value) override;
 
 private:
     Log& m_log;

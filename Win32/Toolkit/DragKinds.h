@@ -1,0 +1,45 @@
+#pragma once
+// The kinds of what a drag carries, by name. The drag loop sends the kind
+// as a drop's WPARAM and the carried object as its LPARAM, so the numbers
+// are kept as they are; the drag sources (the library's items, the strip,
+// the preview's video, the audio tracks) and the drop targets (the strip's
+// cells, the preview area, the mode panels) all name them from here. A drop
+// target that takes the object owns it from then on (TakeDropped).
+
+#include <memory>
+
+#include "Platform/Win/Base/WinTypes.h"
+
+namespace DragKind {
+// A storyboard item: the preview's video, a storyboard scene.
+inline constexpr int kItem = 1;
+// A media file's path.
+inline constexpr int kMediaFile = 2;
+// A range of strip slots.
+inline constexpr int kStripRange = 3;
+// An audio file's path: a library sound, an audio track's clip.
+inline constexpr int kAudioFile = 4;
+// A library template.
+inline constexpr int kTemplate = 11;
+// A storyboard file's path.
+inline constexpr int kStoryboardFile = 12;
+// A RealMedia or a Windows Media file's path, which cannot be a scene.
+inline constexpr int kRealMediaFile = 15;
+inline constexpr int kWindowsMediaFile = 16;
+// A library clip: a new scene.
+inline constexpr int kClip = 17;
+} // namespace DragKind
+
+// The object a drop carries, taken over by its target (null for none).
+template <class T>
+std::unique_ptr<T> TakeDropped(LPARAM object)
+{
+    return std::unique_ptr<T>(reinterpret_cast<T*>(object));
+}
+
+// An object given up to travel with a drop.
+template <class T>
+LPARAM GiveToDrop(std::unique_ptr<T> object)
+{
+    return reinterpret_cast<LPARAM>(object.release());
+}
