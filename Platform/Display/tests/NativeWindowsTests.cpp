@@ -17,8 +17,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Win/Kernel/Memory.h"
 #include "Platform/Win/User/Clipboard.h"
 #include "Platform/Win/User/Extensions.h"
@@ -28,7 +27,6 @@
 
 namespace {
 
-using display_test::XServer;
 using display_test::XWindowInfo;
 
 constexpr int kScreenWidth = 1280;
@@ -168,19 +166,8 @@ class NativeWindows : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_x = XServer::Start(kScreenWidth, kScreenHeight, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_environment.Set("DISPLAY", m_x->Name().c_str());
-        m_environment.Set("WAYLAND_DISPLAY", nullptr);
-        m_environment.Set("SDL_VIDEODRIVER", "x11");
-        // The virtual X server has no graphics card: SDL's software renderer
-        // draws without GLX, whose contexts a loaded machine can lose.
-        m_environment.Set("SDL_RENDER_DRIVER", "software");
-        // Nor does the window surface go through a GL texture.
-        m_environment.Set("SDL_FRAMEBUFFER_ACCELERATION", "0");
-        ASSERT_TRUE(display::Start(display::Backend::Sdl)) << "SDL opens no display on " << m_x->Name();
+        if (!m_x.Open(display_test::XDesktopOptions().Screen(kScreenWidth, kScreenHeight).StopDisplayOnClose()))
+            return;
         ASSERT_NE(LoggingClass(), nullptr);
         std::lock_guard<std::mutex> guard(g_logLock);
         g_log.clear();
@@ -193,8 +180,7 @@ protected:
             if (IsWindow(*it))
                 DestroyWindow(*it);
         Pump();
-        display::Stop();
-        m_x.reset();
+        m_x.Close();
     }
 
     HWND Make(const char* title, DWORD style, RECT r, HWND owner = nullptr, DWORD exStyle = 0)
@@ -218,10 +204,9 @@ protected:
         return found;
     }
 
-    std::unique_ptr<XServer> m_x;
+    display_test::XDesktop m_x;
 
 private:
-    display_test::ScopedEnvironment m_environment;
     std::vector<HWND> m_windows;
 };
 

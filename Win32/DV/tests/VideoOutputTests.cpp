@@ -14,7 +14,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/ScriptedSteps.h"
@@ -1600,12 +1600,8 @@ class VideoOutputUnderX : public VideoOutputPanelTest {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        if (!m_x.Open())
+            return;
         m_started = true;
         VideoOutputPanelTest::SetUp();
     }
@@ -1613,9 +1609,7 @@ protected:
     {
         if (m_started)
             VideoOutputPanelTest::TearDown();
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
     }
     // The native window of `hwnd` shows what the PNG `shot` holds (every
     // 16th pixel of its part on the screen, but for the moving picture of
@@ -1652,8 +1646,7 @@ protected:
         EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    display_test::XDesktop m_x;
     bool m_started = false;
 };
 

@@ -12,9 +12,8 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/ScriptedSteps.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Outside/Testing/CdImages.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/Shell/ShellSeams.h"
@@ -35,21 +34,14 @@ class LibraryUnderX : public LibraryWindowTest {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_x.Open();
     }
     void TearDown() override
     {
         DestroyLibrary();
         if (m_parent.GetSafeHwnd())
             m_parent.DestroyWindow();
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
     }
     void Settle()
     {
@@ -83,8 +75,7 @@ protected:
             << name << " is a flat picture";
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(LibraryUnderX, TheLibraryShowsItsMediaAndTheRecentList)

@@ -11,9 +11,8 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Display/testing/ScriptedSteps.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Library/LibraryTemplateItem.h"
 #include "Win32/Library/tests/TemplateBrowserTesting.h"
@@ -29,21 +28,14 @@ class TemplateBrowserUnderX : public template_test::TemplateBrowserTest {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_x.Open();
     }
     void TearDown() override
     {
         DestroyLibrary();
         if (m_parent.GetSafeHwnd())
             m_parent.DestroyWindow();
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
     }
     static void Settle()
     {
@@ -67,8 +59,7 @@ protected:
         InjectMouseButton(MouseButton::Left, false, centre);
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    display_test::XDesktop m_x;
 };
 
 } // namespace

@@ -15,8 +15,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Win32/Toolkit/Gallery/Pages.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "tests/support/TempDir.h"
@@ -127,12 +126,8 @@ class GalleryUnderX : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        if (!m_x.Open(display_test::XDesktopOptions().StopDisplayOnClose()))
+            return;
         m_modules = std::make_unique<GalleryModules>(KESTRELON_PROGRAM_MODULES, KESTRELON_TOOLKIT_GALLERY_MODULES);
         ASSERT_TRUE(m_modules->IsLoaded());
     }
@@ -140,9 +135,7 @@ protected:
     {
         m_modules.reset();
         AfxDeleteTempMaps();
-        if (m_x)
-            display::Stop();
-        m_x.reset();
+        m_x.Close();
     }
 
     // The page's native window as another client of the X server sees it,
@@ -166,11 +159,8 @@ protected:
         return found;
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
+    display_test::XDesktop m_x;
     std::unique_ptr<GalleryModules> m_modules;
-
-private:
-    display_test::ScopedEnvironment m_environment;
 };
 
 TEST_F(GalleryUnderX, EveryPageIsABorderlessNativeWindowThatTheSkinDraws)

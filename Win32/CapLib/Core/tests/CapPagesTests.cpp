@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "Platform/DShow/Filters/testing/ModalDriver.h"
+#include "Platform/Display/Display.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
-#include "Win32/CapLib/Core/tests/UnderX.h"
 
 namespace {
 
@@ -171,9 +172,8 @@ class CapPagesUnderX : public VfwCapPages {
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (!m_x.Start(&why))
-            GTEST_SKIP() << "no virtual X server: " << why;
+        if (!m_x.Open(display_test::XDesktopOptions().Screen(800, 600).SkipWhenSdlCannotOpen()))
+            return;
         VfwCapPages::SetUp();
     }
     // Keeps the window's picture; false when it cannot be written.
@@ -190,7 +190,7 @@ protected:
         return display::SaveWindowPng(window, std::string(KESTRELON_TESTS_OUTPUT) + "/" + name);
     }
 
-    capture_test::UnderX m_x;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(CapPagesUnderX, ThePicturePageTheFormatPageAndTheFormatDialog)

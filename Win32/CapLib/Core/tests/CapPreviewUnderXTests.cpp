@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
-#include "Win32/CapLib/Core/tests/UnderX.h"
 
 namespace {
 
@@ -54,14 +55,12 @@ protected:
         // would be restored by StartPreview instead of the colour bars.
         for (const char* value : {"LastChannel", "Standard", "LastVideoSrc"})
             RegDeleteValueA(HKEY_CURRENT_USER, value);
-        std::string why;
-        if (!m_x.Start(&why))
-            GTEST_SKIP() << "no virtual X server: " << why;
+        m_x.Open(display_test::XDesktopOptions().Screen(800, 600).SkipWhenSdlCannotOpen());
     }
 
     bool m_real = false;
     std::unique_ptr<capture_test::SimulatedDevices> m_simulated;
-    capture_test::UnderX m_x;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(CapPreviewUnderX, TheLivePictureFillsThePreviewRectangle)

@@ -12,6 +12,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/GoldenPng.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Outside/CaptureBoard/CaptureBoard.h"
 #include "Win32/CapLib/Core/CaptureBoardDlg.h"
 #include "Win32/CapLib/Core/CapturePreferencesSheet.h"
@@ -21,7 +22,6 @@
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/RecordingMixerDlg.h"
 #include "Win32/CapLib/Core/tests/CaptureSettingsTestSupport.h"
-#include "Win32/CapLib/Core/tests/UnderX.h"
 
 namespace {
 
@@ -49,12 +49,10 @@ protected:
     void SetUp() override
     {
         CaptureSettingsTest::SetUp();
-        std::string why;
-        if (!m_x.Start(&why))
-            GTEST_SKIP() << "no virtual X server: " << why;
+        m_x.Open(display_test::XDesktopOptions().Screen(800, 600).SkipWhenSdlCannotOpen());
     }
 
-    capture_test::UnderX m_x;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(CaptureSettingsUnderX, TheRecordingMixerAndTheBoardDialog)

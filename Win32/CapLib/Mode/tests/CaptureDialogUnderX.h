@@ -12,8 +12,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 
 namespace capture_dialog_test {
 
@@ -26,22 +25,18 @@ protected:
         Fixture::SetUp();
         if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
             return;
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
+        if (!m_x.Start())
+            return;
         // The view again, as native windows of the X server's desktop.
         this->DestroyView();
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        if (!m_x.ChooseSdl())
+            return;
         this->MakeView();
     }
     void TearDown() override
     {
         Fixture::TearDown();
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
     }
     // Saves the window's snapshot under the build's test folder and checks
     // that it is a drawn picture.
@@ -64,8 +59,7 @@ protected:
     }
 
 private:
-    display_test::ScopedEnvironment m_environment;
-    std::unique_ptr<display_test::XServer> m_x;
+    display_test::XDesktop m_x;
 };
 
 } // namespace capture_dialog_test

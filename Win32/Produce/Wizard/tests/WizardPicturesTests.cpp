@@ -11,8 +11,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Win32/Produce/Wizard/ProductionInfoDlg.h"
 #include "Win32/Produce/Wizard/tests/WizardTestSupport.h"
 
@@ -83,18 +82,11 @@ protected:
     void SetUp() override
     {
         WizardPictures::SetUp();
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_x.Open();
     }
     void TearDown() override
     {
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
         WizardPictures::TearDown();
     }
 
@@ -118,8 +110,7 @@ protected:
         };
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(WizardUnderX, EveryPageAndTheInfoDialogAreDrawnAsNativeWindows)

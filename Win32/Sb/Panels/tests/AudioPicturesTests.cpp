@@ -15,8 +15,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Outside/Testing/ToneWav.h"
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Document/AudioClipList.h"
@@ -163,12 +162,8 @@ protected:
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "kestrelon-none", 1);
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        if (!m_x.Open())
+            return;
         PanelTest::SetUp();
     }
     void TearDown() override
@@ -176,12 +171,10 @@ protected:
         if (!m_x)
             return;
         PanelTest::TearDown();
-        display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(AudioModeUnderX, ThePanelPlaysWithTheMeterLitAndTheTrimDialogShows)

@@ -12,8 +12,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Panels/CuttingRoomPanel.h"
 #include "Win32/Sb/Panels/ExtractStillDlg.h"
@@ -195,20 +194,14 @@ class ClipToolsUnderX : public ClipToolPictures {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_x = display_test::XServer::Start(1280, 1024, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        if (!m_x.Open(display_test::XDesktopOptions().Screen(1280, 1024)))
+            return;
         ClipToolPictures::SetUp();
     }
     void TearDown() override
     {
         ClipToolPictures::TearDown();
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
     }
     // Keeps the window's PNG under the build's test folder; its picture.
     Shot Keep(HWND window, const std::string& name)
@@ -221,8 +214,7 @@ protected:
         return shot;
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(ClipToolsUnderX, TheViewInModeSevenTheStillDialogAndTheLibrarysClipDialogs)

@@ -21,8 +21,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Win32/Sb/Panels/ColorPanel.h"
 #include "Win32/Sb/Panels/DropEffectsDlg.h"
@@ -277,12 +276,8 @@ class PanelPicturesUnderX : public PanelPictures {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        if (!m_x.Open())
+            return;
         PanelPictures::SetUp();
     }
     void TearDown() override
@@ -290,13 +285,11 @@ protected:
         if (!m_x)
             return;
         PanelPictures::TearDown();
-        display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
     }
     bool Headless() const override { return false; }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(PanelPicturesUnderX, TheTextPanelWithEachSubDialog) { TextPanel(); }

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Sb/Preview/tests/PlayerTestSupport.h"
@@ -26,23 +25,15 @@ protected:
     void SetUp() override
     {
         PreviewTest::SetUp();
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_x.Open();
     }
     void TearDown() override
     {
-        if (m_x)
-            display::Start(display::Backend::Headless);
-        m_x.reset();
+        m_x.Close();
         PreviewTest::TearDown();
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    display_test::ScopedEnvironment m_environment;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(PanelUnderX, TheLargePanelShowsTheSkinAndThePausedFrame)

@@ -16,7 +16,7 @@
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Imaging/IplAlphaMask.h"
@@ -780,16 +780,15 @@ bool Near(DWORD pixel, DWORD expected, int tolerance)
 
 TEST_F(PreviewAreaTest, UnderXARunPausedAtTheDissolvesMidpointShowsItsMix)
 {
-    std::string why;
-    std::unique_ptr<display_test::XServer> x = display_test::XServer::Start(1024, 768, &why);
-    if (!x)
-        GTEST_SKIP() << "no virtual X server could start: " << why;
+    display_test::XDesktop x;
+    if (!x.Start(display_test::XDesktopOptions().KeepDisplayOnClose()))
+        return;
     TearDown();
     display::Stop();
     {
         display_test::ScopedEnvironment environment;
-        x->ChooseSdlHere(environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl);
+        if (!x.ChooseSdl(&environment))
+            return;
         SetUp();
         const COLORREF red = RGB(220, 30, 30), blue = RGB(30, 30, 220);
         Place(0, new Scene(red));

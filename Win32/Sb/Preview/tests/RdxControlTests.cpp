@@ -13,8 +13,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/GoldenPng.h"
-#include "Platform/Display/testing/ScopedEnvironment.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Mfc/AfxMessageBoxHandler.h"
 #include "Platform/Outside/PreviewEngine/PreviewEngine.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
@@ -260,13 +259,9 @@ TEST_F(RdxControlTest, TheWindowShowsTheStillUprightAndAWipeBetweenStillAndClip)
 
 TEST_F(RdxControlTest, UnderXTheVideoPanelShowsTheStillAndTheWipe)
 {
-    std::string why;
-    std::unique_ptr<display_test::XServer> x = display_test::XServer::Start(1024, 768, &why);
-    if (!x)
-        GTEST_SKIP() << "no virtual X server could start: " << why;
-    display_test::ScopedEnvironment environment;
-    x->ChooseSdlHere(environment);
-    ASSERT_EQ(display::StartChosen(), display::Backend::Sdl);
+    display_test::XDesktop x;
+    if (!x.Open(display_test::XDesktopOptions().KeepDisplayOnClose()))
+        return;
     const std::string stillShot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-still-x.png";
     const std::string wipeShot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-wipe-x.png";
     VideoPlace place;

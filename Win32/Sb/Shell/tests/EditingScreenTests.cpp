@@ -14,7 +14,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
@@ -216,25 +216,18 @@ protected:
     void SetUp() override
     {
         EditingScreenTest::SetUp();
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_x.Open();
     }
     void TearDown() override
     {
         // The program's windows go while their native windows still can.
         if (m_app)
             Stop();
-        if (m_x)
-            display::Start(display::Backend::Headless);
+        m_x.Close();
         EditingScreenTest::TearDown();
-        m_x.reset();
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(EditingScreenUnderX, ThePicturesAreWhatTheDesktopShows)

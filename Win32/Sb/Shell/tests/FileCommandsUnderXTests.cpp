@@ -11,7 +11,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
 #include "Platform/Display/testing/ScriptedSteps.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Win/CommDlg/CommDlg.h"
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Platform/Win/User/DesktopHost.h"
@@ -49,24 +49,17 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_x.Open();
     }
     void TearDown() override
     {
         if (m_app)
             Stop();
-        if (m_x)
-            display::Start(display::Backend::Headless);
+        m_x.Close();
         AppTest::TearDown();
-        m_x.reset();
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
+    display_test::XDesktop m_x;
 };
 
 TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOntoACell)

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Win/Win32.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -32,10 +32,8 @@ class ProgramUnderX : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
+        if (!m_x.Start())
+            return;
         for (const char* folder : {"registry", "home/Documents", "tmp", "run"})
             fs::create_directories(m_dir.File(folder));
         m_environment = {{"DISPLAY", m_x->Name()},
@@ -85,7 +83,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
+    display_test::XDesktop m_x;
     testing_support::TempDir m_dir;
     std::vector<std::pair<std::string, std::string>> m_environment;
 };

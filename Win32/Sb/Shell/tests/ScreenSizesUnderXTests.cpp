@@ -21,7 +21,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
@@ -32,7 +32,6 @@
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewLayout.h"
 #include "Win32/Toolkit/CtrlPanel.h"
-#include "tests/support/ChildProcess.h"
 
 namespace app_test {
 namespace {
@@ -77,53 +76,16 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         const Screen& screen = GetParam();
-        std::string why;
-        m_x = display_test::XServer::Start(screen.width, screen.height, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        if (screen.panel)
-            StartWindowManager(screen.panel);
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_x->ChooseSdlHere(m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_x.Open(display_test::XDesktopOptions()
+                      .Screen(screen.width, screen.height)
+                      .WindowManager(screen.panel, Path("")));
     }
     void TearDown() override
     {
         if (m_app)
             Stop();
-        if (m_x)
-            display::Start(display::Backend::Headless);
+        m_x.Close();
         AppTest::TearDown();
-        m_windowManager.reset();
-        m_x.reset();
-    }
-
-    // openbox with a margin of `panel` rows along the bottom, as a desktop
-    // keeps for its task bar; waits until it announces the work area.
-    void StartWindowManager(int panel)
-    {
-        const std::string program = "/usr/bin/openbox";
-        if (!std::filesystem::exists(program))
-            GTEST_SKIP() << "no window manager (openbox) on this machine";
-        const std::string config = Path("openbox.xml");
-        std::ofstream(config) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-                                 "  <margins><top>0</top><bottom>"
-                              << panel << "</bottom><left>0</left><right>0</right></margins>\n</openbox_config>\n";
-        m_windowManager = std::make_unique<testing_support::ChildProcess>(
-            program, std::vector<std::string>{"--sm-disable", "--config-file", config},
-            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", m_x->Name()}, {"HOME", Path("home")}});
-        ASSERT_TRUE(m_windowManager->Started());
-        const long wanted = GetParam().height - panel;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::vector<long> area = m_x->WorkArea();
-        while ((area.size() < 4 || area[3] != wanted) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            area = m_x->WorkArea();
-        }
-        ASSERT_EQ(area.size(), 4u) << "the window manager announced no work area";
-        ASSERT_EQ(area[3], wanted) << "the window manager's work area leaves out its panel";
     }
 
     // Pumps the program until `done` holds, for at most 30 seconds.
@@ -140,8 +102,7 @@ protected:
         return true;
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
-    std::unique_ptr<testing_support::ChildProcess> m_windowManager;
+    display_test::XDesktop m_x;
 };
 
 // Whether the text of `window` fits it as the window shows it: a push

@@ -19,7 +19,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Display/PngFile.h"
-#include "Platform/Display/testing/XServer.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Win/Win32.h"
 
 namespace app_test {
@@ -34,22 +34,15 @@ protected:
         Base::SetUp();
         if (this->IsSkipped() || this->HasFatalFailure())
             return;
-        std::string why;
-        m_x = display_test::XServer::Start(1024, 768, &why);
-        if (!m_x)
-            GTEST_SKIP() << "no virtual X server could start: " << why;
-        m_x->ChooseSdlHere(this->m_environment);
-        ASSERT_EQ(display::StartChosen(), display::Backend::Sdl) << "SDL opens no display on " << m_x->Name();
+        m_x.Open();
     }
     void TearDown() override
     {
         // The program's windows go while their native windows still can.
         if (this->m_app)
             this->Stop();
-        if (m_x)
-            display::Start(display::Backend::Headless);
+        m_x.Close();
         Base::TearDown();
-        m_x.reset();
     }
 
     // Keeps `window` as the X server shows it in `file` ("...-x.png"): the
@@ -119,7 +112,7 @@ protected:
                                                  << " pixels as the program drew them";
     }
 
-    std::unique_ptr<display_test::XServer> m_x;
+    display_test::XDesktop m_x;
 };
 
 } // namespace app_test
