@@ -11,6 +11,10 @@
 namespace dshow {
 namespace {
 
+// Threads: AddSystemFilters runs on the thread that starts the program (or
+// a test), GetSystemClassObject on any thread that makes a system filter;
+// `lock` guards byClass, and AddSystemFilters lets go of it before it
+// registers and describes the class.
 struct Factories {
     std::mutex lock;
     std::map<CLSID, CreatorFactory*> byClass; // never freed: COM may hand them out at any time

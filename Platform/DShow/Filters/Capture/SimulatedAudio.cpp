@@ -19,6 +19,10 @@ namespace {
 constexpr REFERENCE_TIME kBlock = 500000; // 50 ms
 constexpr ULONG kMinRate = 8000, kMaxRate = 48000;
 
+// Threads: Take runs on the stream's own thread and copies the selected
+// mixer line under the sound card mixer's lock, which the mixer's controls
+// take on the application's thread; m_format changes only while the filter
+// is stopped, so Take reads it without a lock.
 class AudioStream final : public CaptureStream {
 public:
     AudioStream(CaptureFilter* filter, HRESULT* result) : CaptureStream(filter, result, u"Capture", PIN_CATEGORY_CAPTURE)
@@ -142,6 +146,10 @@ private:
 // An input of the sound card with its mixer line: enable, mono, mix level
 // (0..1), pan (-1..1), loudness, treble and bass (within their ranges of
 // +/- 12 dB), kept per input.
+// Threads: IAMAudioInputMixer comes on the application's thread (the
+// program, the property pages); m_lock guards the line's settings (m_enable,
+// m_mono, m_level, m_pan, m_loudness, m_treble, m_bass) and is held only to
+// copy one; the capture stream does not read them.
 class MixerInputPin final : public ConnectorPin, public IAMAudioInputMixer {
 public:
     MixerInputPin(CaptureFilter* filter, HRESULT* result, LPCWSTR name, bool enabled)

@@ -69,6 +69,12 @@ CMediaType DefaultVideoType(long standard)
 
 class CardFilter;
 
+// Threads: Take runs on the stream's own thread and copies the card's
+// picture under SimulatedCard().lock; the capabilities, Accepts and Interval
+// read the card's standard and options under the same lock, on the
+// application's thread (under the state lock as a pin connects) or the
+// stream's. m_format changes only while the filter is stopped or the pin
+// unconnected, so Take reads it without a lock.
 class CardStream final : public CaptureStream {
 public:
     CardStream(CardFilter* filter, HRESULT* result, LPCWSTR name, const GUID& category);
@@ -233,6 +239,12 @@ const ProcAmpRange* FindProcAmp(long property)
     return nullptr;
 }
 
+// Threads: IAMVideoProcAmp, IAMAnalogVideoDecoder and the driver dialogs
+// come on the application's thread; the card's settings live in
+// SimulatedCard() under its lock, held only to copy or set a field and let
+// go before a stream's format is replaced or changed, and the stream's
+// thread reads the picture under it; m_vcrLocking and m_outputEnable are the
+// application's thread's.
 class CardFilter final : public CaptureFilter,
                          public IAMVideoProcAmp,
                          public IAMAnalogVideoDecoder,
@@ -468,6 +480,9 @@ CardStream::CardStream(CardFilter* filter, HRESULT* result, LPCWSTR name, const 
 // The crossbar: inputs Video Tuner, Video Composite, Video SVideo, Audio
 // Tuner, Audio Line; outputs Video Decoder and Audio Decoder. With the
 // audio crossbar of the card, its Audio Line input is fed by that one.
+// Threads: IAMCrossbar comes on the application's thread; ApplyRoute and
+// RoutedTo set and read the card's routing under SimulatedCard().lock, which
+// the capture stream's thread takes too as it copies the picture.
 class CrossbarFilter final : public CrossbarBase {
 public:
     explicit CrossbarFilter(bool audioCrossbar)
@@ -509,6 +524,8 @@ protected:
 
 // The card's second, audio crossbar, in front of the first one's Audio
 // Line input: line, microphone and auxiliary sound.
+// Threads: as CrossbarFilter; the audio source is the card's, set and read
+// under SimulatedCard().lock.
 class AudioCrossbarFilter final : public CrossbarBase {
 public:
     AudioCrossbarFilter()
@@ -541,6 +558,10 @@ protected:
 
 // The TV tuner, channels 2..69 of the channel plans; tuning changes the
 // picture.
+// Threads: Tune and Standard come on the application's thread from
+// TunerBase's IAMTVTuner (Tune without TunerBase's m_lock); each holds
+// SimulatedCard().lock only to set the channel or read the standard, and the
+// capture stream's thread reads the channel under it.
 class TunerFilter final : public TunerBase {
 public:
     TunerFilter()
@@ -571,6 +592,9 @@ protected:
     }
 };
 
+// Threads: IAMTVAudio comes on the application's thread (the program, the TV
+// audio page); the mode is the card's, set and read under
+// SimulatedCard().lock.
 class TVAudioFilter final : public CaptureFilter, public IAMTVAudio, public ISpecifyPropertyPages {
 public:
     TVAudioFilter() : CaptureFilter(NAME("Simulated TV audio"), CLSID_SimulatedTVAudio)

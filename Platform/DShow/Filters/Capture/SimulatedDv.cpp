@@ -55,6 +55,10 @@ uint64_t TheDeck()
     return chosen != 0 ? chosen : dv1394::SimulatedCamcorderId();
 }
 
+// Threads: OnRunStart and Take run on the stream's own thread alone
+// (m_audioSamples, m_due), which sleeps until each frame is due; the deck's
+// frames come off the simulated bus, which has a lock of its own, and the
+// capabilities come on the application's thread and read only m_pal.
 class DvStream final : public CaptureStream {
 public:
     DvStream(CaptureFilter* filter, HRESULT* result, bool pal)
@@ -147,6 +151,12 @@ private:
 };
 
 // What is sent to the camcorder: interleaved DV, counted.
+// Threads: Receive and EndOfStream come on the upstream streaming thread
+// with no receive lock (Receive waits on m_wake for its frame's time),
+// Active, Inactive and Run on the application's thread under the filter's
+// state lock, BeginFlush from upstream; m_waitLock guards m_halted and is
+// taken after the state lock, and ReceivedLock() guards the record of what
+// was received, held only to update it.
 class DvInputPin final : public CBaseInputPin {
 public:
     DvInputPin(CaptureFilter* filter, CCritSec* lock, HRESULT* result, bool pal)
@@ -345,6 +355,12 @@ void ForwardOrReverse(bool forward, BYTE opcode, BYTE operand, BYTE* toOpcode, B
 
 DWORD Bits(const void* data) { return *static_cast<const DWORD*>(data); }
 
+// Threads: IKsPropertySet, IAMExtDevice, IAMExtTransport and
+// IAMTimecodeReader come on the application's thread and go to the deck on
+// the simulated bus, which has a lock of its own; Keep records each property
+// write under ReceivedLock(), which the input pin takes on the streaming
+// thread too, and m_notify is the application's thread's alone. The frames
+// are taken on DvStream's own thread.
 class DvCamcorder final : public CaptureFilter,
                           public IKsPropertySet,
                           public IAMExtDevice,

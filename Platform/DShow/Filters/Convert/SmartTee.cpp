@@ -24,6 +24,12 @@ namespace {
 
 class SmartTee;
 
+// Threads: Passes, Copy and Counted run on the upstream streaming thread
+// (the preview's Deliver on the tee's preview thread), IAMStreamControl and
+// IAMDroppedFrames on the application's thread, Active under the filter
+// lock; the gate has a lock of its own, and m_countLock guards the counts
+// (m_passed, m_bytes, m_droppedBefore) and is let go before the device pin
+// upstream is asked for its lost frames.
 class TeeOutputPin final : public CBaseOutputPin, public IAMStreamControl, public IAMDroppedFrames {
 public:
     TeeOutputPin(SmartTee* tee, CCritSec* lock, HRESULT* result, LPCWSTR name, bool counts);
@@ -93,6 +99,15 @@ private:
     SmartTee* m_tee;
 };
 
+// Threads: Receive, EndOfStream and NewSegment come on the upstream
+// streaming thread and the flushes from upstream, with no receive lock; the
+// capture copy goes out on that thread, the preview copy on m_thread
+// (PreviewLoop). The connection calls and the state changes come on the
+// application's thread under m_lock, the filter's state lock (its pins share
+// it). m_mailLock guards the copy waiting for the preview (m_mail), m_busy
+// and m_closing, and is let go while the preview delivers; Stop (before it
+// takes m_lock) and the preview's BreakConnect wait on m_previewIdle for a
+// delivery under way.
 class SmartTee final : public CBaseFilter {
 public:
     SmartTee() : CBaseFilter(NAME("Smart Tee"), nullptr, &m_lock, CLSID_SmartTee)

@@ -39,6 +39,14 @@ const VideoOutput* OutputFor(const GUID& subtype)
     return nullptr;
 }
 
+// Threads: Receive and EndOfStream run on the upstream streaming thread
+// under the transform's receive lock (m_csReceive), StartStreaming and
+// StopStreaming on the application's thread as the state changes, under the
+// filter lock (m_csFilter) and then the receive lock; EndFlush comes under
+// the filter lock and takes the receive lock after it to reset the decoder.
+// m_csReceive guards the decoder, its frame and packet, the scaler, the
+// resampler and the running times; m_csFilter guards m_resolution and the
+// input's codec parameters (m_parameters, set as the input connects).
 class AvDecoder final : public CTransformFilter, public IIPDVDec {
 public:
     explicit AvDecoder(const DecoderKind& kind) : CTransformFilter(NAME("Decoder"), nullptr, *kind.clsid), m_kind(kind)

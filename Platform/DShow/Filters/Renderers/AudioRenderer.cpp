@@ -29,6 +29,16 @@ struct Buffer {
     std::vector<char> data;
 };
 
+// Threads: Render, EndOfStream and OnNewSegment run on the upstream
+// streaming thread (Render waits there while the device holds more than
+// kQueuedMilliseconds), the state changes, OnStop, OnFlush, IBasicAudio and
+// ISoundPosition on the application's thread, and Done on the wave device's
+// thread as each buffer is played (or on the thread that resets the device).
+// m_bufferLock guards the buffers (m_pool, m_free, m_queued, m_queuedBytes),
+// what lets go of a waiting Render (m_cancelled, m_stopped, m_flushes), the
+// device's position (m_segmentStart, m_baseTime, m_haveBase, m_writtenBytes),
+// the volume and balance and the opening of m_device; it is never held with
+// the filter's state lock, and the device calls Done outside its own lock.
 class AudioRenderer final : public RendererBase, public IBasicAudio, public IReferenceClock, public ISoundPosition {
 public:
     explicit AudioRenderer(REFCLSID clsid) : RendererBase(NAME("Audio Renderer"), clsid, u"Audio Input pin (rendered)")

@@ -79,6 +79,11 @@ private:
 
 class AsyncSource;
 
+// Threads: IAsyncReader comes on the downstream parser's threads (Request,
+// WaitForNext, the synchronous reads and its flushes, in any mix);
+// m_queueLock guards the queued requests (m_queue) and m_flushing, the read
+// itself is done outside it, and m_ready is set while a request waits to be
+// collected or a flush is under way.
 class AsyncOutputPin final : public CBasePin, public IAsyncReader {
 public:
     AsyncOutputPin(AsyncSource* source, CCritSec* lock, HRESULT* result);
@@ -121,6 +126,11 @@ private:
     bool m_flushing = false;
 };
 
+// Threads: Load, GetCurFile and the connection calls come on the
+// application's thread under m_lock, the filter's state lock (the pin shares
+// it), which guards the pin, the file, its type and its name; Load sets them
+// once, so the parser's threads read the file and the type through the pin
+// without the lock (ReadFile reads by position).
 class AsyncSource final : public CBaseFilter, public IFileSourceFilter {
 public:
     AsyncSource() : CBaseFilter(NAME("Async Source"), nullptr, &m_lock, CLSID_AsyncReader) {}

@@ -131,6 +131,10 @@ private:
     AvSplitter* m_splitter;
 };
 
+// Threads: IMediaSeeking comes on the thread that seeks the graph and the
+// splitter answers it; the samples go out on the splitter's reading thread,
+// or on the pin's DeliveryQueue thread when more than one pin is connected;
+// m_ended is the reading thread's alone.
 class SplitterOutputPin final : public CBaseOutputPin, public IMediaSeeking {
 public:
     SplitterOutputPin(AvSplitter* splitter, CCritSec* lock, HRESULT* result, LPCWSTR name, const CMediaType& type,
@@ -240,6 +244,17 @@ private:
     DeliveryQueue m_queue{*this};
 };
 
+// Threads: Load, the connection calls and the state changes come on the
+// application's thread under m_lock, the filter's state lock (its pins share
+// it), which guards the pins, the demuxer and the reader; Pause starts the
+// reading thread (m_thread, Stream), and Stop ends it after letting go of
+// m_lock. Seek comes on the thread that seeks the graph under m_seekLock,
+// never held with m_lock, which serialises the seeks: it stops the reading
+// thread before it changes the range (m_start, m_stop, m_stopSet), which
+// Stream reads as it starts. Stream reads the file and delivers on its own
+// thread, or through each pin's DeliveryQueue when more than one pin is
+// connected, waiting on m_room under m_roomLock (taken before a queue's lock)
+// for room; m_quit and m_delivered are atomics.
 class AvSplitter final : public CBaseFilter, public IFileSourceFilter {
 public:
     explicit AvSplitter(const SplitterKind& kind)

@@ -16,6 +16,12 @@
 
 namespace dshow {
 
+// Threads: Sample, Deferred, NewSegment, EndOfStream, Count, Bytes and
+// Refused come on the thread that reads the input, Start, Stop and Drop on
+// the thread that pauses, stops, flushes or seeks the splitter, Run on the
+// queue's own thread (m_thread); m_lock guards m_items, m_bytes, m_quit and
+// m_refused, Run lets go of it while it delivers, and m_taken is called
+// without it.
 class DeliveryQueue {
 public:
     explicit DeliveryQueue(CBaseOutputPin& pin) : m_pin(pin) {}

@@ -102,6 +102,12 @@ bool FrameSound(const uint8_t* frame, size_t size, std::vector<uint8_t>& pcm, in
 
 class DvSplitter;
 
+// Threads: Send and SendEndOfStream come on the upstream streaming thread
+// under the splitter's m_receiveLock, SendNewSegment on that thread without
+// it, StartQueue and StopQueue on the application's thread as the filter
+// pauses and stops, FlushQueue from the input's BeginFlush; with the queue
+// started the samples go out on its own thread (the queue has a lock of its
+// own), and m_queued is atomic as the streaming thread reads it.
 class DvOutputPin final : public CBaseOutputPin {
 public:
     DvOutputPin(DvSplitter* splitter, CCritSec* lock, HRESULT* result, LPCWSTR name, bool video);
@@ -205,6 +211,15 @@ private:
     std::vector<uint8_t> m_pcm;
 };
 
+// Threads: Receive, EndOfStream and NewSegment come on the upstream
+// streaming thread and the flushes from upstream, the connection calls and
+// the state changes on the application's thread under m_lock, the filter's
+// state lock (its pins share it); Pause starts each output's delivery thread
+// when both outputs are connected, and Stop ends them after letting go of
+// m_lock. m_receiveLock is the input's receive lock, held by Receive,
+// EndOfStream and EndFlush (so the end of a flush waits for the frame under
+// way); it guards the input's sound buffer (m_pcm), and EndFlush holds it
+// while CBaseInputPin::EndFlush takes m_lock.
 class DvSplitter final : public CBaseFilter {
 public:
     DvSplitter() : CBaseFilter(NAME("DV Splitter"), nullptr, &m_lock, CLSID_DVSplitter)

@@ -56,6 +56,17 @@ std::map<HWND, VideoRenderer*>& Windows()
 
 LRESULT CALLBACK RendererWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Threads: Render, Preroll and EndOfStream run on the upstream streaming
+// thread, which converts the frame and then waits while the window's own
+// thread (m_thread, WindowThread) draws it; the state changes, the flushes,
+// IVideoWindow, IBasicVideo and IQualProp come on the application's thread,
+// the window's messages on the window thread. m_frameLock guards the frame
+// (m_frame, m_frameWidth, m_frameHeight, m_scaler), m_holding and m_ended
+// (m_frameChanged wakes GetState), the source and target places and
+// m_quality; it is let go before the window thread is asked to draw and is
+// never held with the filter's state lock. m_startLock hands the window over
+// at start, g_windowsLock guards the map of windows to renderers, and
+// m_drain is atomic.
 class VideoRenderer final : public RendererBase, public IVideoWindow, public IBasicVideo, public IQualProp {
 public:
     VideoRenderer() : RendererBase(NAME("Video Renderer"), CLSID_VideoRenderer, u"Input")

@@ -97,6 +97,14 @@ private:
     IUnknown* m_position = nullptr;
 };
 
+// Threads: each input's Receive and EndOfStream come on its own upstream
+// streaming thread, the connection calls, IConfigAviMux, IConfigInterleaving
+// and the state changes on the application's thread under m_lock, the
+// filter's state lock (its pins share it), which guards the inputs and the
+// settings that change only while stopped. m_writeLock is the receive lock
+// all inputs share: it guards the writer (m_writer), m_frameTimes and each
+// input's m_stream, m_ended and m_firstFrame; Pause (opening the file) and
+// Stop (finishing it) take it after m_lock.
 class AviMux final : public CBaseFilter, public IConfigAviMux, public IConfigInterleaving {
 public:
     AviMux() : CBaseFilter(NAME("AVI Mux"), nullptr, &m_lock, CLSID_AviDest)

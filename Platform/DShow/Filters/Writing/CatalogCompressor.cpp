@@ -130,6 +130,11 @@ private:
     CatalogCompressor* m_owner;
 };
 
+// Threads: as VideoEncoder; IAMVideoCompression (through the output pin),
+// the dialog and SetState come on the application's thread. m_settingsLock
+// guards m_quality and m_keyFrameRate and is held only to copy them;
+// EncodeTarget reads them as StartStreaming opens the encoder, so it is
+// taken after VideoEncoder's m_codecLock.
 class CatalogCompressor final : public VideoEncoder, public IAMVfwCompressDialogs, public ISpecifyPropertyPages {
 public:
     explicit CatalogCompressor(const Compressor& compressor)

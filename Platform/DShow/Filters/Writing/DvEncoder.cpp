@@ -12,6 +12,11 @@
 namespace dshow {
 namespace {
 
+// Threads: as VideoEncoder; IDVEnc comes on the application's thread under
+// the filter lock (m_csFilter), which guards m_videoFormat and m_resolution:
+// put_IFormatResolution changes them only while stopped, and EncodeTarget
+// and OutputBytes read them under the same lock as streaming starts or the
+// output connects.
 class DvEncoder final : public VideoEncoder, public IDVEnc {
 public:
     DvEncoder() : VideoEncoder(NAME("DV Video Encoder"), CLSID_DVVideoEnc) {}

@@ -49,6 +49,14 @@ private:
 // Audio queued beyond this many seconds makes the audio input wait.
 constexpr int kAudioAheadSeconds = 4;
 
+// Threads: ReceiveVideo and EndVideo run on the video input's upstream
+// streaming thread, ReceiveAudio and EndAudio on the audio input's, each
+// waiting for the other on m_changed; the video input's flushes come from
+// upstream, the connection calls and the state changes on the application's
+// thread under m_lock, the filter's state lock (its pins share it).
+// m_audioLock guards the queued sound (m_samples), m_audioEnded and
+// m_halted: Pause takes it after m_lock, and Stop halts the waiting inputs
+// before it takes m_lock; m_frame is the video thread's alone.
 class DvMux final : public CBaseFilter {
 public:
     DvMux() : CBaseFilter(NAME("DV Muxer"), nullptr, &m_lock, CLSID_DVMux)

@@ -83,6 +83,13 @@ HRESULT GetSinkFileName(IPin* output, std::string& path)
 
 namespace {
 
+// Threads: Render and EndOfStream run on the upstream streaming thread, the
+// state changes (OnStop), IFileSinkFilter and the flushes on the
+// application's thread, IStream on the thread of the writer upstream that
+// comes back to write a header. m_lock, the filter's state lock, guards the
+// name and type, set only while stopped; m_fileLock guards the file
+// (m_file), m_streamPosition and m_stopping. The two are never held
+// together.
 class FileWriter final : public RendererBase, public IFileSinkFilter, public IStream {
 public:
     FileWriter() : RendererBase(NAME("File Writer"), CLSID_FileWriter, u"in") {}

@@ -94,6 +94,14 @@ private:
     IUnknown* m_position = nullptr;
 };
 
+// Threads: each input's Receive, EndOfStream and NewSegment come on its own
+// upstream streaming thread and its flushes from upstream, the connection
+// calls, SetVideoSubtype and the state changes on the application's thread
+// under m_lock, the filter's state lock (its pins share it), which guards
+// m_videoSubtype. There is no receive lock: the range and the position
+// (m_ranged, m_start, m_stop, m_position) are atomics, and each input's
+// m_ended and m_started are its streaming thread's, reset by the pause from
+// stopped and by EndFlush.
 class MediaPlacer final : public CBaseFilter, public IMediaPlacer {
 public:
     MediaPlacer() : CBaseFilter(NAME("MediaPlacer"), nullptr, &m_lock, CLSID_MediaPlacer)

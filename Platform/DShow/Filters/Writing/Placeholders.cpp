@@ -9,6 +9,10 @@
 namespace dshow {
 namespace {
 
+// Threads: Transform runs on the upstream streaming thread under the
+// transform's receive lock and changes nothing, the connection calls and the
+// state changes on the application's thread under the filter lock; the
+// filter keeps no state of its own.
 class DvPatchFilter final : public CTransInPlaceFilter {
 public:
     DvPatchFilter() : CTransInPlaceFilter(NAME("DV-Patch Filter"), nullptr, CLSID_DVPatchFilter, nullptr, false) {}
@@ -23,6 +27,8 @@ public:
     HRESULT Transform(IMediaSample*) override { return S_OK; }
 };
 
+// Threads: only the application's thread makes, asks and releases it; m_lock
+// is the state lock it hands to CBaseFilter, and guards nothing else.
 class Placeholder final : public CBaseFilter {
 public:
     Placeholder() : CBaseFilter(NAME("Placeholder"), nullptr, &m_lock, CLSID_QklawrPlaceholder) {}

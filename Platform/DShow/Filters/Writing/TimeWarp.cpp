@@ -16,6 +16,14 @@ namespace {
 
 constexpr int kLastMode = 10;
 
+// Threads: Receive and EndOfStream run on the upstream streaming thread
+// under the transform's receive lock (m_csReceive), StartStreaming on the
+// application's thread as the filter pauses from stopped, under the filter
+// lock (m_csFilter) and then the receive lock; EndFlush comes under the filter
+// lock and takes the receive lock after it. m_csFilter guards the warp
+// (m_mode, m_speed, m_rate), which SetWarp changes only while stopped;
+// m_csReceive guards the held frame and the output count (m_held,
+// m_heldStart, m_heldStop, m_first, m_haveFirst, m_next).
 class TimeWarp final : public DibTransform, public ITimeWarp {
 public:
     TimeWarp() : DibTransform(NAME("Time Warp"), CLSID_TimeWarp) {}

@@ -13,6 +13,11 @@ namespace {
 
 constexpr int kMaxSide = 8192;
 
+// Threads: Transform runs on the upstream streaming thread under the
+// transform's receive lock, SetOutputSize on the application's thread under
+// the filter lock (m_csFilter), which guards m_width and m_height (changed
+// only while the output is unconnected, read by OutputSize as it connects);
+// m_scalerLock guards m_scaler and is taken after the receive lock.
 class VidScale final : public DibTransform, public IVidScale {
 public:
     VidScale() : DibTransform(NAME("VidScale"), CLSID_VidScale) {}
