@@ -13,6 +13,12 @@
 // data is the first channel's.
 void RemoveBeeps(int16_t* values, LONG count, int channels, int16_t lastGood[2]);
 
+// Threads: Transform runs on the upstream streaming thread under the
+// transform's receive lock, SetMediaType on the application's thread under
+// the filter lock while a pin connects, the settings (IKLBeepRemover, the
+// property page, persistence) on the application's thread; the format and
+// the settings are atomics both threads use, m_lastGood is the streaming
+// thread's alone, and m_lock is taken by no call.
 class CChirpexFilter : public CTransInPlaceFilter,
                        public CPersistStream,
                        public IKLBeepRemover,

@@ -20,6 +20,12 @@ class CQORSourceFilter;
 
 // The start of the next video sample, shared by the push sources of one
 // filter graph.
+//
+// Threads: the worker threads of the push sources of one graph stamp their
+// samples from it, each holding its own source's m_pushLock; m_lock guards
+// only m_time and is taken last. For() keeps every graph's clock in a map
+// under a mutex of its own, called as a source joins a graph (holding that
+// source's m_pushLock).
 class VideoClock {
 public:
     REFERENCE_TIME Now();
@@ -33,6 +39,14 @@ private:
     REFERENCE_TIME m_time = 0;
 };
 
+// Threads: FillBuffer and Deliver run on the pin's own worker thread, the
+// connection calls, DecideBufferSize, Active and Inactive on the
+// application's thread under the filter's state lock; the worker takes only
+// the filter's m_pushLock (FillBuffer while it copies and stamps a sample,
+// Deliver once the sample has gone downstream), the application's thread
+// takes it after the state lock. m_held and m_byteTotal are the worker's
+// (Inactive lets m_held go once the worker has stopped), and m_mode is set
+// by DecideBufferSize before the worker starts.
 class CQORSourceStream : public CSourceStream {
 public:
     CQORSourceStream(HRESULT* result, CQORSourceFilter* filter);
@@ -68,6 +82,17 @@ private:
     int m_mode = 0;
 };
 
+// Threads: IKLPushSource and IKLPushQueue come on the program's thread that
+// pushes, Stop, JoinFilterGraph and the connections on the application's
+// thread, and the pin's worker takes what is pushed. m_pushLock guards the
+// type (m_type, m_typeSet, m_bytesPerBuffer, m_ring, m_bufferSize), the
+// hand-over (m_block, m_blockLength, m_signal, m_handOverResult,
+// m_endOfStream), the signal queue (m_signalQueue, m_queueBuffers,
+// m_queueDepth, m_queueBusy, m_queueFailure) and m_clock; a pusher lets it go
+// while it waits (m_dataReady wakes the worker, m_taken and m_queueChanged
+// answer the pusher). The order is the state lock, m_pushLock, then the
+// clock's lock or an allocator's; Stop lets the state lock go before it
+// takes m_pushLock.
 class CQORSourceFilter : public CSource, public IKLPushSource, public IKLPushQueue {
 public:
     CQORSourceFilter(LPUNKNOWN outer, HRESULT* result);

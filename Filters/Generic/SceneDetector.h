@@ -8,6 +8,15 @@
 #include "Filters/Generic/InPlaceCopyFilter.h"
 #include "Filters/Generic/SceneAnalyser.h"
 
+// Threads: Transform runs on the upstream streaming thread under the
+// transform's receive lock, StopStreaming on the application's thread under
+// the filter lock and the receive lock, CheckInputType there as pins
+// connect; IKLSceneDetector, the property page and persistence come on the
+// application's thread. m_analysisLock guards m_analyser, the counters
+// (m_frames, m_lastTime), the format (m_frameDuration, m_haveFormat,
+// m_stride, m_imageBytes) and the flags m_analysing and m_sampleTimes; it is
+// taken last, and let go before the filter runs or seeks its graph. The
+// graph's interfaces and m_usePosition are the application's thread's alone.
 class CSceneDetectorFilter : public CInPlaceCopyFilter,
                              public CPersistStream,
                              public IKLSceneDetector,

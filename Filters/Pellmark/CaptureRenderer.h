@@ -6,6 +6,10 @@
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/PluginInterfaces.h"
 
+// Threads: the graph's calls come on the application's thread; m_lock is
+// the filter's state lock (the pin shares it) and also guards m_position,
+// made on first query. The pins of the two renderers hold it on the
+// streaming thread through each Receive and EndOfStream.
 class CCaptureRenderer : public CBaseFilter {
 public:
     CCaptureRenderer(LPCTSTR name, LPUNKNOWN outer, REFCLSID clsid);

@@ -9,6 +9,12 @@
 
 class CImgCapFilter;
 
+// Threads: Receive and EndOfStream come on the upstream streaming thread
+// and hold the filter's state lock throughout (a stop waits for a frame
+// being saved), the connections and the flushes on the application's
+// thread, CaptureToFile on the program's thread. m_captureLock, taken after
+// the state lock, guards the request (m_path, m_format, m_nextRequest,
+// m_pending, m_served, m_result); CaptureToFile waits on m_done without it.
 class CImgCapInputPin : public CRenderedInputPin {
 public:
     CImgCapInputPin(CImgCapFilter* filter, CCritSec* lock, HRESULT* result);

@@ -8,6 +8,10 @@
 
 class CSeqCapFilter;
 
+// Threads: Receive and EndOfStream come on the capture graph's streaming
+// thread and hold the filter's state lock throughout, so a stop waits while
+// a frame is handed to the source; Trigger sets m_request on the program's
+// thread, and Receive resets it.
 class CSeqCapInputPin : public CRenderedInputPin {
 public:
     CSeqCapInputPin(CSeqCapFilter* filter, CCritSec* lock, HRESULT* result);
@@ -24,6 +28,11 @@ private:
     CAMEvent m_request;
 };
 
+// Threads: SetReceiver, ReleaseReceiver and Trigger come on the program's
+// thread, the connections and state changes on the application's thread
+// under the state lock (m_lock); m_receiverLock guards only m_receiver, is
+// taken after the state lock when Receive fetches the receiver, and is not
+// held while the receiver is called.
 class CSeqCapFilter : public CCaptureRenderer, public IKLFrameGiver {
 public:
     CSeqCapFilter(LPUNKNOWN outer, HRESULT* result);
@@ -50,6 +59,10 @@ private:
 
 class CSeqCapSource;
 
+// Threads: FillBuffer runs on the pin's own worker thread (m_runningTime is
+// its alone) and takes only the source's m_handOverLock; CheckMediaType,
+// GetMediaType and DecideBufferSize come on the application's thread as the
+// pin connects, under the state lock.
 class CSeqCapSourceStream : public CSourceStream {
 public:
     CSeqCapSourceStream(HRESULT* result, CSeqCapSource* filter);
@@ -65,6 +78,11 @@ private:
     REFERENCE_TIME m_runningTime = 0;
 };
 
+// Threads: PushSample comes on the capture graph's streaming thread (the
+// renderer's Receive), EndOfStream and SetMediaType on the program's thread;
+// the state lock guards m_type and m_typeSet, m_handOverLock the hand-over
+// (m_pending, the numbers, m_takenResult, m_endOfStream), and the two are
+// never held together. m_dataReady wakes the worker, m_taken the pusher.
 class CSeqCapSource : public CSource, public FrameReceiver {
 public:
     CSeqCapSource(LPUNKNOWN outer, HRESULT* result);

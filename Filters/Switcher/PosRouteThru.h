@@ -15,6 +15,12 @@
 // blocks byte for byte; E_FAIL otherwise.
 HRESULT CompareMediaTypes(const AM_MEDIA_TYPE* a, const AM_MEDIA_TYPE* b);
 
+// Threads: the seeking calls come on the thread that seeks the graph
+// (under the graph lock when it is the graph's own seeking that calls),
+// SetStale from the switcher under its filter lock (an atomic only).
+// m_lock guards m_pins and is held while the upstream pins are called, so
+// it comes after the graph lock and before the switcher's and the upstream
+// filters' state locks; NotifyStart runs after it is let go.
 class PosRouteThru : public CMediaPosition, public IMediaSeeking {
 public:
     // `outer` is the output pin that owns the router; `switcher` is not

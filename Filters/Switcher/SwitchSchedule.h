@@ -9,6 +9,12 @@
 
 #include "Platform/DShow/DShow.h"
 
+// Threads: the switcher edits the schedule on the application's thread
+// (IKLSwitcher, persistence; some of it under its filter lock), and the
+// inputs' streaming threads read it and move it on (OutputOfInput,
+// CurrentInterval, InputDone, InputEnded), with or without the filter lock;
+// m_lock guards every member and is taken last: under it the schedule
+// calls out to nothing but the stream of Write and Read.
 class CSwitchSchedule {
 public:
     // Bounds of a schedule read from a stream.

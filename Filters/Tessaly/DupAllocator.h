@@ -25,6 +25,15 @@ private:
     CDupSample* m_nextHeader = nullptr;
 };
 
+// Threads: SetProperties, Commit and Decommit come on the application's
+// thread under the switcher's filter lock, GetBuffer, GetDuplicate and
+// GetDuplicateWait on the streaming threads of the switcher's inputs (more
+// than one at once), ReleaseBuffer on whichever thread lets a sample go. The
+// allocator's own lock (CBaseAllocator) guards the pool (m_pool,
+// m_poolBytes, the free list), the headers (m_headers, m_freeHeaders,
+// m_headerCount) and m_headerWaiting; the waits for a sample or a header
+// are made outside it, and a header's source sample, of another allocator,
+// is released after it is let go.
 class CDupAllocator : public CBaseAllocator, public IKLDupAllocator {
 public:
     CDupAllocator(LPUNKNOWN outer, HRESULT* result);

@@ -9,6 +9,11 @@
 
 class CSewerFilter;
 
+// Threads: Receive and NewSegment come on the upstream streaming thread
+// without a lock, the flushes and the connections on the application's
+// thread under the filter lock, Set and GetTimes (the filter's) on the
+// program's thread; the limit and the times are atomics, each written and
+// read on its own (m_valid is set only after m_lastKeyStart).
 class CSewerInputPin : public CBaseInputPin {
 public:
     CSewerInputPin(CSewerFilter* filter, CCritSec* lock, HRESULT* result);
@@ -29,6 +34,8 @@ private:
     std::atomic<bool> m_valid{false};
 };
 
+// Threads: the graph's calls come on the application's thread; m_lock is
+// the filter's state lock (its pin shares it) and guards nothing more.
 class CSewerFilter : public CBaseFilter, public IKLSewer {
 public:
     CSewerFilter(LPUNKNOWN outer, HRESULT* result);
