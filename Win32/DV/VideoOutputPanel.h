@@ -40,7 +40,7 @@ protected:
 
 class CVideoOutputPanel : public KLToolDialog {
 public:
-    static constexpr int kMode = 8;
+    static constexpr EditingMode kMode = EditingMode::VideoOutput;
     static constexpr UINT kModeCommand = 53327;
     static constexpr UINT kTemplate = 159;
     static constexpr UINT kLargeFontTemplate = 160;

@@ -87,7 +87,7 @@ void CLibraryAudioItem::Activate(CSBView* view)
     media.IsRealMedia(&real);
     media.IsWindowsMedia(&windows);
     LibraryViewHost& host = GetLibraryViewHost();
-    if ((real || windows) && host.GetEditingMode(view) == 1)
+    if ((real || windows) && host.GetEditingMode(view) == EditingMode::Motion)
         return;
     INT type = CMediaFile::kTypeNone;
     media.DetectType(&type);

@@ -35,8 +35,8 @@ constexpr int kTemplateKind = 4;
 constexpr int kSceneKind = 0;
 constexpr int kAudioKind = 1;
 constexpr int kClipKind = 3;
-constexpr int kCaptureMode = 6;
-constexpr int kAudioMode = 4;
+constexpr int kCaptureMode = ModeNumber(EditingMode::Capture);
+constexpr int kAudioMode = ModeNumber(EditingMode::Audio);
 
 // The arrangements of the library menu and their sort orders.
 struct Arrangement {

@@ -378,7 +378,7 @@ void CLibraryWnd::AddFileToStoryboard(CLibraryItem* item)
         const int slot = host.GetStripCurrentSlot(m_pView) + 1;
         const int inserted = m_pDocument->InsertStoryboardFile(path, slot + 1);
         host.SetStripCurrentSlot(m_pView, slot < 0 ? inserted - 1 : slot + inserted);
-    } else if (ViewMode() == 1) {
+    } else if (ViewMode() == ModeNumber(EditingMode::Motion)) {
         item->Activate(m_pView);
     } else {
         CWaitCursor wait;

@@ -308,7 +308,7 @@ void CLibrarySceneItem::Activate(CSBView* view)
         return;
     CWaitCursor wait;
     LibraryViewHost& host = GetLibraryViewHost();
-    if (IsWindowsOrRealMedia(media) && host.GetEditingMode(view) == 1)
+    if (IsWindowsOrRealMedia(media) && host.GetEditingMode(view) == EditingMode::Motion)
         return;
     host.PreviewMediaFile(view, m_strMediaPath, type);
 }

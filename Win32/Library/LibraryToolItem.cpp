@@ -4,6 +4,7 @@
 
 #include "Win32/Library/LibraryRecordFile.h"
 #include "Win32/Library/LibraryViewHost.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ struct ToolDrag {
 // The drag kind by tool type, and what is added to the tool's number to
 // make the payload the drop targets expect.
 constexpr ToolDrag kToolDrags[] = {
-    {1, 5, 1}, {2, 6, 2}, {3, 8, 1}, {4, 8, 1}, {5, 9, 1}, {6, 10, 1},
+    {1, DragKind::kTransition, 1},   {2, DragKind::kSpectrumStyle, 2}, {3, DragKind::kTextPreset, 1},
+    {4, DragKind::kTextPreset, 1},   {5, DragKind::kMotionPreset, 1},  {6, DragKind::kColorPreset, 1},
 };
 
 const ToolDrag* FindToolDrag(int toolType)

@@ -7,7 +7,7 @@ void LibraryViewHost::PreviewMediaFile(CSBView*, const CString&, int) {}
 void LibraryViewHost::PreviewScene(CSBView*, Scene*) {}
 void LibraryViewHost::SelectTool(CSBView*, int) {}
 void LibraryViewHost::ApplyTemplate(CSBView*, const WCHAR*) {}
-int LibraryViewHost::GetEditingMode(CSBView*) { return -1; }
+EditingMode LibraryViewHost::GetEditingMode(CSBView*) { return EditingMode::None; }
 void LibraryViewHost::SetToolbarStatus(CSBView*, const CString&) {}
 void LibraryViewHost::SetToolbarMessage(CSBView*, const CString&) {}
 void LibraryViewHost::ClearToolbarMessage(CSBView*) {}

@@ -13,6 +13,7 @@
 
 #include "Platform/Mfc/String.h"
 #include "Platform/Win/Base/WinTypes.h"
+#include "Win32/Toolkit/EditingMode.h"
 
 class CSBView;
 class CStringList;
@@ -31,7 +32,7 @@ public:
     // Hands a template key to the open editing panel.
     virtual void ApplyTemplate(CSBView* view, const WCHAR* key);
     // The view's editing mode (1 motion effects); -1 for none.
-    virtual int GetEditingMode(CSBView* view);
+    virtual EditingMode GetEditingMode(CSBView* view);
     // The first text pane of the view's tool bar; an empty text clears it.
     virtual void SetToolbarStatus(CSBView* view, const CString& text);
     // The third text pane of the view's tool bar (the audio conversions'

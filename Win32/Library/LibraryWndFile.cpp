@@ -105,7 +105,7 @@ void CLibraryWnd::SetToolbarStatus(UINT id)
 
 void CLibraryWnd::ClearToolbarStatus() { GetLibraryViewHost().SetToolbarStatus(m_pView, " "); }
 
-int CLibraryWnd::ViewMode() { return GetLibraryViewHost().GetEditingMode(m_pView); }
+int CLibraryWnd::ViewMode() { return ModeNumber(GetLibraryViewHost().GetEditingMode(m_pView)); }
 
 void CLibraryWnd::Refresh()
 {

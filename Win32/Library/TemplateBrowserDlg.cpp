@@ -10,15 +10,16 @@
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Document/SpectrumEffect.h"
 #include "Win32/Sb/Document/TextEffect.h"
+#include "Win32/Toolkit/EditingMode.h"
 #include "Win32/Toolkit/SkinnedControls.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
-constexpr int kTextMode = 0;
-constexpr int kMotionMode = 1;
-constexpr int kSpectrumMode = 3;
-constexpr int kColorMode = 5;
+constexpr int kTextMode = ModeNumber(EditingMode::Text);
+constexpr int kMotionMode = ModeNumber(EditingMode::Motion);
+constexpr int kSpectrumMode = ModeNumber(EditingMode::Spectrum);
+constexpr int kColorMode = ModeNumber(EditingMode::Color);
 
 // Per editing mode: the kind folder, the caption string and the preview
 // background of the bitmap module.

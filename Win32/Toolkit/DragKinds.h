@@ -19,10 +19,20 @@ inline constexpr int kMediaFile = 2;
 inline constexpr int kStripRange = 3;
 // An audio file's path: a library sound, an audio track's clip.
 inline constexpr int kAudioFile = 4;
-// A library template.
+// The library's effect entries, each for the panel of its mode: a
+// transition, a spectrum style, a text, motion or colour preset (the
+// object is the entry's number, not a pointer).
+inline constexpr int kTransition = 5;
+inline constexpr int kSpectrumStyle = 6;
+inline constexpr int kTextPreset = 8;
+inline constexpr int kMotionPreset = 9;
+inline constexpr int kColorPreset = 10;
+// A library template, which several modes' panels take.
 inline constexpr int kTemplate = 11;
 // A storyboard file's path.
 inline constexpr int kStoryboardFile = 12;
+// A media file's path the preview takes as it takes kMediaFile.
+inline constexpr int kPreviewedFile = 14;
 // A RealMedia or a Windows Media file's path, which cannot be a scene.
 inline constexpr int kRealMediaFile = 15;
 inline constexpr int kWindowsMediaFile = 16;

@@ -46,7 +46,7 @@ BEGIN_MESSAGE_MAP(KLToolDialog, KLBaseDialog)
     ON_COMMAND(KLToolDialog::kRestoreTransport, OnCommand1338)
 END_MESSAGE_MAP()
 
-KLToolDialog::KLToolDialog(UINT nIDTemplate, CWnd* pOwner, UINT nModeCommandId, int nMode)
+KLToolDialog::KLToolDialog(UINT nIDTemplate, CWnd* pOwner, UINT nModeCommandId, EditingMode nMode)
     : KLBaseDialog(nIDTemplate, pOwner), m_nModeCommandId(nModeCommandId), m_nMode(nMode), m_nTemplateId(nIDTemplate)
 {
     m_pBackgroundSkin = GetSkinFrameBitmap(396);

@@ -17,6 +17,7 @@
 // no host nothing docks, no preview is redrawn and GetOwnerViewItem
 // answers null. UI thread only.
 
+#include "Win32/Toolkit/EditingMode.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
 
 class Scene;
@@ -36,7 +37,7 @@ public:
     static constexpr int kLastSelector = 3040;
     static constexpr int kSwatch = 3070;
 
-    KLToolDialog(UINT nIDTemplate, CWnd* pOwner, UINT nModeCommandId, int nMode);
+    KLToolDialog(UINT nIDTemplate, CWnd* pOwner, UINT nModeCommandId, EditingMode nMode);
     ~KLToolDialog() override;
 
     // The owner's preview area redraws its video.
@@ -64,7 +65,7 @@ public:
 
     // The editing mode the panel belongs to and its button on the mode
     // selector.
-    int GetMode() const { return m_nMode; }
+    EditingMode GetMode() const { return m_nMode; }
     UINT GetModeCommandId() const { return m_nModeCommandId; }
     // The steps of a value unit (seconds) on the panel's controls.
     int GetStepsPerUnit() const { return m_nStepsPerUnit; }
@@ -86,7 +87,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     UINT m_nModeCommandId;
-    int m_nMode;
+    EditingMode m_nMode;
     void* m_pLinkedObject = nullptr;
     int m_nReserved = 0;
     int m_nStepsPerUnit = 20;

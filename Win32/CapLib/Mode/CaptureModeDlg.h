@@ -49,7 +49,7 @@ struct IRecordingMixer;
 
 class CQORCaptureModeDlg : public KLToolDialog {
 public:
-    static constexpr int kMode = 6;
+    static constexpr EditingMode kMode = EditingMode::Capture;
     static constexpr UINT kModeCommand = 53328;
     static constexpr UINT kBaseTemplate = 593;
     static constexpr UINT kTemplate = 347;

@@ -316,7 +316,7 @@ TEST_F(VideoOutputPanelTest, TheItemsSubtypeDecidesTheOutputsOffered)
         EXPECT_EQ(Entries(panel), c.devices) << c.fourcc;
         EXPECT_EQ(panel->GetProductionKind(), c.kind) << c.fourcc;
         EXPECT_EQ(panel->GetOutputDevice(), 0);
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
 }
@@ -639,7 +639,7 @@ TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
         ASSERT_TRUE(display::SaveWindowPng(panel->GetSafeHwnd(), shot));
         EXPECT_TRUE(display_test::IsDrawnSnapshotOf(panel->GetSafeHwnd(), shot));
         EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, name));
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
 }
@@ -810,7 +810,7 @@ TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectSh
         ASSERT_NE(panel->GetMciOutput(), nullptr);
         panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_EQ(panel->GetMciOutput(), nullptr);
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
     DvStack stack(true, "");
@@ -935,7 +935,7 @@ TEST_F(VideoOutputPanelTest, TheOutputStatesFollowTheUsersInputOnBothOutputObjec
             EXPECT_EQ(::GetCapture(), nullptr);
             EXPECT_EQ(CursorCount(), shownCursorCount) << "the cursor as before the output";
         }
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
 }
@@ -1084,7 +1084,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackShowsItsProgressAndEndsByEs
     BYTE opcode = 0, operand = 0;
     dv1394::DeckState(camcorder, &opcode, &operand);
     EXPECT_FALSE(opcode == 0xC2 && operand == 0x75) << "the deck is out of record";
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     Pump();
     DVSetSleepScale(2);
     dv1394::DeckUseManualClock(FALSE);
@@ -1220,7 +1220,7 @@ TEST_F(VideoOutputPanelTest, AProducedStoryboardGoesOntoTheCamcordersTapeByTheUs
     }
     EXPECT_EQ(TimecodeFrames(camcorder, 30) - timecodeBefore, recorded) << "the timecode moved on by the movie";
     EXPECT_TRUE(ShownMessages().empty());
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     Pump();
     dv1394::DeckUseManualClock(FALSE);
     dv1394::SimulatedBusDefault();
@@ -1304,7 +1304,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
             EXPECT_EQ(opcode, 0xC3);
             EXPECT_EQ(operand, 0x7D) << "the deck paused";
         }
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
         CDVOutputDevice::SetClock(nullptr);
     }
@@ -1376,7 +1376,7 @@ TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
         EXPECT_GE(dv1394::DeckStats(deck).framesRecorded - before, 5);
         panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_FALSE(panel->IsRecording());
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
@@ -1488,7 +1488,7 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThe
     device->GetCaptureManager()->GetMode(&mode);
     EXPECT_EQ(mode, 0);
     EXPECT_TRUE(device->GetCaptureManager()->IsPreviewRunning());
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     Pump();
     dshow_test::SetSimulatedDvDeck(0);
     dv1394::SimulatedBusDefault();
@@ -1528,7 +1528,7 @@ TEST_F(VideoOutputPanelTest, ADriverStackDeviceUnpluggedDuringTheRecordingEndsIt
         EXPECT_EQ(mode, 4) << "no preview of a device that went";
         dshow_test::SimulatedDvUnplug(FALSE);
         Pump();
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
@@ -1588,7 +1588,7 @@ TEST_F(VideoOutputPanelTest, DeviceChangesReachTheBackEndByStackAndEvent)
             EXPECT_NE(mode, 4);
             EXPECT_TRUE(msdvPanel->IsPollRunning());
         }
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
@@ -1783,7 +1783,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
             EXPECT_EQ(ShownMessages().size(), 1u);
             dv1394::DeckConfigOf(dv1394::SimulatedDeckId()).cassette = dv1394::Cassette::Present;
         }
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
@@ -1826,7 +1826,7 @@ TEST_F(VideoOutputUnderX, TheDriverStacksTransportPanelsInThePreview)
             for (LONG x = std::max<LONG>(place.left, 0); x < std::min<LONG>(place.right, width); ++x)
                 colours.insert(pixels[static_cast<size_t>(y * width + x)]);
         EXPECT_GT(colours.size(), 16u) << (ti ? "DVcam Capture" : "system DV");
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);

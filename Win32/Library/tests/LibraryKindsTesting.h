@@ -79,7 +79,7 @@ public:
             text += static_cast<char>(*key);
         m_calls.push_back("template " + text);
     }
-    int GetEditingMode(CSBView*) override { return m_nMode; }
+    EditingMode GetEditingMode(CSBView*) override { return ModeOfNumber(m_nMode); }
     void SetToolbarStatus(CSBView*, const CString& text) override { m_status.emplace_back(text); }
     // The third pane's texts ("" when cleared) and the threads they came on.
     void SetToolbarMessage(CSBView*, const CString& text) override

@@ -42,7 +42,7 @@ class CAudioPanel : public CModePanel,
                     public AudioTrackListOwner,
                     public CAudioPanelLink {
 public:
-    static constexpr int kMode = 4;
+    static constexpr EditingMode kMode = EditingMode::Audio;
     static constexpr int kList = 1018;
     static constexpr int kVolume = 1023;
     static constexpr int kFadeIn = 1024;

@@ -16,17 +16,18 @@
 
 #include "Win32/Sb/Document/ColorEffect.h"
 #include "Win32/Sb/Panels/ModePanel.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Utils/MediaTime.h"
 
 class KLSliderCtrl;
 
 class CColorPanel : public CModePanel {
 public:
-    static constexpr int kMode = 5;
+    static constexpr EditingMode kMode = EditingMode::Color;
     static constexpr int kEffectKind = 5;
     static constexpr int kIndicator = 1;
-    static constexpr int kPresetKind = 10;
-    static constexpr int kTemplateKind = 11;
+    static constexpr int kPresetKind = DragKind::kColorPreset;
+    static constexpr int kTemplateKind = DragKind::kTemplate;
     static constexpr UINT kSampleBitmap = 1029;
     static constexpr int kThumbnailWidth = 120;
     static constexpr int kThumbnailHeight = 90;

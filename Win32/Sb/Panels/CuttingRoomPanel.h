@@ -20,7 +20,7 @@ class KLFloatSpin;
 
 class CCuttingRoomPanel : public CModePanel {
 public:
-    static constexpr int kMode = 7;
+    static constexpr EditingMode kMode = EditingMode::CuttingRoom;
     static constexpr int kDurationEdit = 1013;
     static constexpr int kDurationSpin = 1016;
     static constexpr int kSoundOn = 1042;

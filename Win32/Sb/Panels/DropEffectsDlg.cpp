@@ -4,6 +4,7 @@
 
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Panels/ModePanel.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/SpectrumDialog.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kPercent = 100;
 constexpr int kShadowOpacity = 75;
-constexpr int kTemplateKind = 11;
+constexpr int kTemplateKind = DragKind::kTemplate;
 constexpr int kResetPreset = 12;
 constexpr int kClearPreset = 13;
 constexpr int kDefaultPreset = 4;

@@ -46,7 +46,7 @@ BEGIN_MESSAGE_MAP(CModePanel, KLToolDialog)
     ON_MESSAGE(CModePanel::kDropItem, OnDropItem)
 END_MESSAGE_MAP()
 
-CModePanel::CModePanel(int mode, CWnd* owner, CPreviewArea* preview, BOOL largeFonts)
+CModePanel::CModePanel(EditingMode mode, CWnd* owner, CPreviewArea* preview, BOOL largeFonts)
     : KLToolDialog(ModePanelTemplateId(mode, FALSE), owner,
                    FindModePanelTemplate(mode) ? FindModePanelTemplate(mode)->modeButtonId : 0, mode),
       m_pPreview(preview), m_bLargeFonts(largeFonts)

@@ -37,7 +37,7 @@ public:
     static constexpr int kOuterRange = 1;
     static constexpr int kInnerRange = 2;
 
-    CModePanel(int mode, CWnd* owner, CPreviewArea* preview, BOOL largeFonts);
+    CModePanel(EditingMode mode, CWnd* owner, CPreviewArea* preview, BOOL largeFonts);
     ~CModePanel() override;
 
     // Creates the modeless dialog from the mode's template and shows it;

@@ -17,6 +17,7 @@
 
 #include "Win32/Sb/Document/MotionEffect.h"
 #include "Win32/Sb/Panels/ModePanel.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class CDropEffectsDlg;
 class KLButtonStrip;
@@ -24,7 +25,7 @@ class KLSliderCtrl;
 
 class CMotionPanel : public CModePanel {
 public:
-    static constexpr int kMode = 1;
+    static constexpr EditingMode kMode = EditingMode::Motion;
     static constexpr int kEffectKind = 1;
     static constexpr int kIndicator = 5;
     static constexpr UINT kSampleBitmap = 1032;
@@ -47,10 +48,10 @@ public:
     static constexpr int kDropEffects = 1001;
     // Library drops: a media path (an owned string), a preset + 1, a
     // template entry, a scene (owned, it becomes the overlay).
-    static constexpr int kPathKind = 2;
-    static constexpr int kPresetKind = 9;
-    static constexpr int kTemplateKind = 11;
-    static constexpr int kSceneKind = 17;
+    static constexpr int kPathKind = DragKind::kMediaFile;
+    static constexpr int kPresetKind = DragKind::kMotionPreset;
+    static constexpr int kTemplateKind = DragKind::kTemplate;
+    static constexpr int kSceneKind = DragKind::kClip;
     static constexpr UINT kDropPathLimit = 500;
 
     CMotionPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts);

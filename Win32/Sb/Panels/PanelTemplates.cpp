@@ -7,14 +7,16 @@ namespace {
 constexpr int kLargeFontDpi = 120;
 
 constexpr ModePanelTemplate kTemplates[] = {
-    {0, 552, 1, 53324},   {1, 450, 1, 53325},     {2, 246, 1, 53323}, {3, 289, 1, 53322},
-    {4, 21540, 5, 53326}, {5, 4038, 1, 53321},    {6, 347, 13, 53328}, {7, 158, 3, 53320},
-    {9, 389, 4, 53331},
+    {EditingMode::Text, 552, 1, 53324},        {EditingMode::Motion, 450, 1, 53325},
+    {EditingMode::Transitions, 246, 1, 53323}, {EditingMode::Spectrum, 289, 1, 53322},
+    {EditingMode::Audio, 21540, 5, 53326},     {EditingMode::Color, 4038, 1, 53321},
+    {EditingMode::Capture, 347, 13, 53328},    {EditingMode::CuttingRoom, 158, 3, 53320},
+    {EditingMode::WebPublish, 389, 4, 53331},
 };
 
 } // namespace
 
-const ModePanelTemplate* FindModePanelTemplate(INT mode)
+const ModePanelTemplate* FindModePanelTemplate(EditingMode mode)
 {
     for (const ModePanelTemplate& row : kTemplates)
         if (row.mode == mode)
@@ -22,7 +24,7 @@ const ModePanelTemplate* FindModePanelTemplate(INT mode)
     return nullptr;
 }
 
-UINT ModePanelTemplateId(INT mode, BOOL largeFonts)
+UINT ModePanelTemplateId(EditingMode mode, BOOL largeFonts)
 {
     const ModePanelTemplate* row = FindModePanelTemplate(mode);
     if (!row)

@@ -14,6 +14,7 @@
 
 #include "Win32/Sb/Document/SpectrumEffect.h"
 #include "Win32/Sb/Panels/ModePanel.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class CIplImage;
 class KLPictureWnd;
@@ -38,7 +39,7 @@ struct SpectrumSliderMap {
 
 class CSpectrumPanel : public CModePanel {
 public:
-    static constexpr int kMode = 3;
+    static constexpr EditingMode kMode = EditingMode::Spectrum;
     static constexpr int kEffectKind = 3;
     static constexpr int kIndicator = 2;
     static constexpr UINT kSampleBitmap = 1031;
@@ -50,8 +51,8 @@ public:
     static constexpr int kValueLabel = 3064;
     static constexpr int kLowLabel = 3050;
     static constexpr int kHighLabel = 3051;
-    static constexpr int kStyleKind = 6;
-    static constexpr int kTemplateKind = 11;
+    static constexpr int kStyleKind = DragKind::kSpectrumStyle;
+    static constexpr int kTemplateKind = DragKind::kTemplate;
     static constexpr COLORREF kNoPicture = 0x808080;
 
     CSpectrumPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts);

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
 
 class KLSliderCtrl;
@@ -21,7 +22,7 @@ class CTextLayerDlg : public KLDialog {
 public:
     static constexpr UINT kEffectChanged = 0x40A;
     static constexpr UINT kDropItem = 0x602;
-    static constexpr int kTextPresetKind = 8;
+    static constexpr int kTextPresetKind = DragKind::kTextPreset;
 
     CTextLayerDlg(UINT templateId, CWnd* panel, BOOL largeFonts);
     ~CTextLayerDlg() override;

@@ -16,6 +16,7 @@
 
 #include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Panels/ModePanel.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class CTextFaceDlg;
 class CTextShadowDlg;
@@ -23,11 +24,11 @@ class KLButtonStrip;
 
 class CTextPanel : public CModePanel {
 public:
-    static constexpr int kMode = 0;
+    static constexpr EditingMode kMode = EditingMode::Text;
     static constexpr int kEffectKind = 0;
     static constexpr int kIndicator = 3;
-    static constexpr int kPresetKind = 8;
-    static constexpr int kTemplateKind = 11;
+    static constexpr int kPresetKind = DragKind::kTextPreset;
+    static constexpr int kTemplateKind = DragKind::kTemplate;
     static constexpr int IDC_TEXT = 1284;
     static constexpr int IDC_FONT = 1283;
     static constexpr int IDC_ENTRY = 3038;

@@ -23,6 +23,7 @@
 
 #include "Win32/Sb/Panels/ModePanel.h"
 #include "Win32/Sb/Views/EditingModes.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class CIplImage;
 class KLFloatSpin;
@@ -33,8 +34,8 @@ class TransitionEffect;
 
 class CTransitionsPanel : public CModePanel, public CTransitionsPanelLink {
 public:
-    static constexpr int kMode = 2;
-    static constexpr int kTransitionKind = 5;
+    static constexpr EditingMode kMode = EditingMode::Transitions;
+    static constexpr int kTransitionKind = DragKind::kTransition;
     static constexpr int IDC_CONTROL = 3131;
     static constexpr int IDC_OVERLAP_SPIN = 2200;
     static constexpr int IDC_OVERLAP = 3132;

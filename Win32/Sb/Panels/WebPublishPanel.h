@@ -19,7 +19,7 @@
 
 class CWebPublishPanel : public CModePanel {
 public:
-    static constexpr int kMode = 9;
+    static constexpr EditingMode kMode = EditingMode::WebPublish;
     static constexpr int IDC_MOVIE = 1140;
     static constexpr int IDC_SERVERS = 1124;
     static constexpr int IDC_HELP_TEXT = 1285;

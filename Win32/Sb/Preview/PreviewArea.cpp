@@ -43,13 +43,6 @@ constexpr UINT kRunTitle = 52006;
 constexpr UINT kShellOpenFailed = 60412;
 
 // Editing modes of the view.
-constexpr INT kNoMode = -1;
-constexpr INT kMotionMode = 1;
-constexpr INT kTransitionsMode = 2;
-constexpr INT kAudioMode = 4;
-constexpr INT kCaptureMode = 6;
-constexpr INT kCuttingRoomMode = 7;
-constexpr INT kVideoOutputMode = 8;
 
 // Child ids relative to the area's own id.
 constexpr UINT kTransportIdOffset = 15;
@@ -161,12 +154,12 @@ void CPreviewArea::AdoptHost(std::unique_ptr<CPreviewHost> host)
 
 CPreviewHost& CPreviewArea::Host() const { return m_pHost ? *m_pHost : g_noHost; }
 
-INT CPreviewArea::Mode() const { return Host().GetMode(); }
+EditingMode CPreviewArea::Mode() const { return Host().GetMode(); }
 
 KLToolDialog* CPreviewArea::OpenModePanel() const
 {
-    const INT mode = Mode();
-    return mode == kNoMode ? nullptr : Host().GetModePanel(mode);
+    const EditingMode mode = Mode();
+    return mode == EditingMode::None ? nullptr : Host().GetModePanel(mode);
 }
 
 void CPreviewArea::SetSizeIndex(INT index)
@@ -376,7 +369,7 @@ void CPreviewArea::ReleasePlayers()
     StopTimer();
     // The audio mode's panel stops and gives up its player first; it makes
     // it again once the new players stand (0x60E after the rebuild).
-    KLToolDialog* audio = Mode() == kAudioMode ? Host().GetModePanel(kAudioMode) : nullptr;
+    KLToolDialog* audio = Mode() == EditingMode::Audio ? Host().GetModePanel(EditingMode::Audio) : nullptr;
     if (audio && audio->GetSafeHwnd())
         audio->SendMessage(kAudioPanelResume, 1, 0);
     if (m_pRdxControl) {
@@ -476,11 +469,11 @@ BITMAPINFOHEADER* CPreviewArea::GrabCurrentFrame(BOOL nativeSize)
 void CPreviewArea::OnEditModeChanged(INT kind)
 {
     m_nPreviewKind = kind;
-    const INT mode = Mode();
-    if (mode == kTransitionsMode || mode == kCaptureMode)
+    const EditingMode mode = Mode();
+    if (mode == EditingMode::Transitions || mode == EditingMode::Capture)
         SetupPlayers(FALSE);
-    if (mode == kAudioMode) {
-        if (KLToolDialog* panel = Host().GetModePanel(kAudioMode)) {
+    if (mode == EditingMode::Audio) {
+        if (KLToolDialog* panel = Host().GetModePanel(EditingMode::Audio)) {
             panel->AttachPreviewScene(m_pScene.get(), GetCurrentSlotIndex());
             if (PanelWindow(m_pModePanel.get()))
                 m_pModePanel->SetSceneMarkers(m_pScene.get());
@@ -515,17 +508,17 @@ void CPreviewArea::OnEditModeChanged(INT kind)
 void CPreviewArea::SetupPlayers(BOOL send)
 {
     m_strStatus.Empty();
-    const INT mode = Mode();
-    if (m_nPreviewKind == kEditingPreview && m_pScene && mode == kNoMode)
+    const EditingMode mode = Mode();
+    if (m_nPreviewKind == kEditingPreview && m_pScene && mode == EditingMode::None)
         m_nPreviewKind = kPlainPreview;
     switch (m_nPreviewKind) {
     case kPlainPreview:
     case kEditingPreview:
-        if (!m_pScene && mode != kTransitionsMode)
+        if (!m_pScene && mode != EditingMode::Transitions)
             StopAndClear();
         else
             StartPlayback(send);
-        if (mode == kAudioMode)
+        if (mode == EditingMode::Audio)
             m_pActivePlayer = Host().GetAudioPlayer();
         break;
     case kCapturePreview:
@@ -553,7 +546,7 @@ INT CPreviewArea::PassThroughKind() const
 BOOL CPreviewArea::WantsAmPlayer(INT passThrough) const
 {
     return passThrough != kPassThroughRealMedia && m_pAMPlayer && m_pScene && m_pScene->GetEffects().IsEmpty() &&
-           Mode() != kAudioMode &&
+           Mode() != EditingMode::Audio &&
            m_pScene->GetMediaKind() == Scene::kMediaVideo && m_nPreviewKind != kEditingPreview &&
            m_pScene->GetMediaPath() != nullptr && FileExistsStr(m_pScene->GetMediaPath());
 }
@@ -594,9 +587,9 @@ LRESULT CPreviewArea::OnLoadPlayers(WPARAM, LPARAM)
     if (!m_pRdxControl)
         CreateRdxControl();
     BOOL failed = FALSE;
-    const INT mode = Mode();
-    m_pRdxControl->SetClipAudio(mode != kAudioMode);
-    if (mode == kTransitionsMode && Host().GetModePanel(kTransitionsMode)) {
+    const EditingMode mode = Mode();
+    m_pRdxControl->SetClipAudio(mode != EditingMode::Audio);
+    if (mode == EditingMode::Transitions && Host().GetModePanel(EditingMode::Transitions)) {
         m_nEditedSlot = Host().GetEditedTransitionSlot();
         Scene* before = m_pDoc && m_nEditedSlot > 0 ? dynamic_cast<Scene*>(m_pDoc->GetItem(m_nEditedSlot - 1)) : nullptr;
         Scene* after = m_pDoc ? dynamic_cast<Scene*>(m_pDoc->GetItem(m_nEditedSlot + 1)) : nullptr;
@@ -610,7 +603,7 @@ LRESULT CPreviewArea::OnLoadPlayers(WPARAM, LPARAM)
             failed = !LoadAmPlayer(passThrough);
         } else {
             m_pRdxControl->SetScene(m_pScene.get());
-            if (mode == kAudioMode) {
+            if (mode == EditingMode::Audio) {
                 m_pActivePlayer = Host().GetAudioPlayer();
                 m_pRdxControl->SeekFirst();
             } else {
@@ -651,12 +644,12 @@ void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
         UpdateButtons();
         return;
     }
-    const INT mode = Mode();
-    if (mode == kAudioMode && !scene)
-        if (KLToolDialog* panel = Host().GetModePanel(kAudioMode))
+    const EditingMode mode = Mode();
+    if (mode == EditingMode::Audio && !scene)
+        if (KLToolDialog* panel = Host().GetModePanel(EditingMode::Audio))
             panel->AttachPreviewScene(m_pScene.get(), GetCurrentSlotIndex());
-    if (mode == kMotionMode && m_pScene) {
-        KLToolDialog* panel = Host().GetModePanel(kMotionMode);
+    if (mode == EditingMode::Motion && m_pScene) {
+        KLToolDialog* panel = Host().GetModePanel(EditingMode::Motion);
         if (panel && panel->CanAcceptDrop(DragKind::kClip, 0) && scene) {
             panel->AcceptDrop(DragKind::kClip, GiveToDrop(std::make_unique<Scene>(*scene)));
             return;
@@ -675,8 +668,8 @@ void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
         // nothing: the item shown now takes its place.
         if (send && SlotOf(m_pSourceItem) < 0)
             m_pSourceItem = item;
-        if (mode == kAudioMode)
-            if (KLToolDialog* panel = Host().GetModePanel(kAudioMode))
+        if (mode == EditingMode::Audio)
+            if (KLToolDialog* panel = Host().GetModePanel(EditingMode::Audio))
                 panel->AttachPreviewScene(m_pScene.get(), GetCurrentSlotIndex());
         SetupPlayers(send);
         Refresh(TRUE);
@@ -686,17 +679,17 @@ void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
 
 void CPreviewArea::PreviewFile(LPCSTR path, INT send, INT itemKind)
 {
-    const INT mode = Mode();
+    const EditingMode mode = Mode();
     if (itemKind == 8) {
-        if (m_pScene && mode == kNoMode)
-            Host().SetMode(kAudioMode);
-        KLToolDialog* panel = Host().GetModePanel(kAudioMode);
-        if (Mode() == kAudioMode && m_pScene && panel && panel->CanAcceptDrop(DragKind::kAudioFile, 0))
+        if (m_pScene && mode == EditingMode::None)
+            Host().SetMode(EditingMode::Audio);
+        KLToolDialog* panel = Host().GetModePanel(EditingMode::Audio);
+        if (Mode() == EditingMode::Audio && m_pScene && panel && panel->CanAcceptDrop(DragKind::kAudioFile, 0))
             panel->AcceptDrop(DragKind::kAudioFile, GiveToDrop(std::make_unique<CString>(path)));
         return;
     }
-    if (mode == kMotionMode && m_pScene) {
-        KLToolDialog* panel = Host().GetModePanel(kMotionMode);
+    if (mode == EditingMode::Motion && m_pScene) {
+        KLToolDialog* panel = Host().GetModePanel(EditingMode::Motion);
         if (panel && panel->CanAcceptDrop(DragKind::kMediaFile, 0)) {
             panel->AcceptDrop(DragKind::kMediaFile, GiveToDrop(std::make_unique<CString>(path)));
             return;
@@ -763,8 +756,8 @@ void CPreviewArea::StopAndClear()
         m_pRdxControl.reset();
     m_pActivePlayer = nullptr;
     m_strStatus.Empty();
-    const INT mode = Mode();
-    if (mode != kCaptureMode && mode != kVideoOutputMode) {
+    const EditingMode mode = Mode();
+    if (mode != EditingMode::Capture && mode != EditingMode::VideoOutput) {
         EnableSlider(FALSE);
         ShowPosition(0, TRUE);
         UpdateButtons();
@@ -838,9 +831,9 @@ DWORD CPreviewArea::SceneModeMask(const Scene* scene) const
     if (scene == nullptr)
         return kSceneModes;
     DWORD mask = kSceneModes;
-    const INT mode = Mode();
+    const EditingMode mode = Mode();
     const BOOL video = scene->GetMediaKind() == Scene::kMediaVideo && scene->GetMaterial() != nullptr;
-    if (!(video && (mode == kVideoOutputMode || mode == kNoMode)))
+    if (!(video && (mode == EditingMode::VideoOutput || mode == EditingMode::None)))
         mask &= ~kTopRowsAndVideoOutput;
     if (scene->GetMediaKind() == Scene::kMediaColor)
         mask &= ~kColourRow;
@@ -863,8 +856,8 @@ void CPreviewArea::ClearButtonLimit()
 
 void CPreviewArea::UpdateButtons()
 {
-    const INT mode = Mode();
-    if (mode == kCaptureMode) {
+    const EditingMode mode = Mode();
+    if (mode == EditingMode::Capture) {
         if (m_nPanelKind == 0 && m_pControlPanel)
             m_pControlPanel->EnableButtons(0, -1);
         return;
@@ -916,7 +909,7 @@ void CPreviewArea::UpdateButtons()
     SetModeButtons(mask);
     if (passThrough != kPassThroughRealMedia && m_pControlPanel) {
         m_pControlPanel->EnableButtons(kAllButtons, -1);
-        if (mode != kAudioMode)
+        if (mode != EditingMode::Audio)
             m_pControlPanel->EnableButton(QKLPlayCtrlPanel::kLoopButton, true);
     }
     if (modePanel)
@@ -1035,7 +1028,7 @@ BOOL CPreviewArea::ToggleFullScreen()
     return m_bFullScreen;
 }
 
-INT CPreviewArea::GetEditingMode() { return Mode(); }
+EditingMode CPreviewArea::GetEditingMode() { return Mode(); }
 
 const SceneAudio* CPreviewArea::GetPreviewedSceneAudio() { return m_pScene ? m_pScene->GetAudio() : nullptr; }
 
@@ -1047,8 +1040,8 @@ HWND CPreviewArea::GetModePanelWindow()
 
 void CPreviewArea::OnApplicationActivate(BOOL active)
 {
-    KLToolDialog* audio = Host().GetModePanel(kAudioMode);
-    const BOOL applies = Mode() == kAudioMode && m_pActivePlayer && audio;
+    KLToolDialog* audio = Host().GetModePanel(EditingMode::Audio);
+    const BOOL applies = Mode() == EditingMode::Audio && m_pActivePlayer && audio;
     if (!active) {
         if (applies) {
             m_pActivePlayer->Stop();
@@ -1256,7 +1249,7 @@ BOOL CPreviewArea::SetPoints(INT command)
     if (player->GetPlayState() == CPlayControl::kPlaying)
         player->Pause();
     INT p = player->GetPosition();
-    const BOOL audio = Mode() == kAudioMode;
+    const BOOL audio = Mode() == EditingMode::Audio;
     BOOL changed = FALSE;
     if (command == 0 || command == 2) {
         if (command == 2 && audio) {
@@ -1305,17 +1298,17 @@ BOOL CPreviewArea::SetPoints(INT command)
     }
     SyncTransport();
     SeekCommand(9, p);
-    if (Mode() == kCuttingRoomMode)
-        if (KLToolDialog* panel = Host().GetModePanel(kCuttingRoomMode))
+    if (Mode() == EditingMode::CuttingRoom)
+        if (KLToolDialog* panel = Host().GetModePanel(EditingMode::CuttingRoom))
             panel->SendMessage(kPointCommand, static_cast<WPARAM>(command), 0);
     return changed;
 }
 
 void CPreviewArea::PlayPause()
 {
-    const INT mode = Mode();
+    const EditingMode mode = Mode();
     const BOOL material = m_pScene && m_pScene->GetMaterial() != nullptr;
-    if (material && mode == kNoMode && PassThroughKind() == kPassThroughRealMedia) {
+    if (material && mode == EditingMode::None && PassThroughKind() == kPassThroughRealMedia) {
         const HINSTANCE result = ShellExecuteA(GetSafeHwnd(), "open", m_pScene->GetMediaPath(), nullptr, nullptr,
                                                SW_SHOWNORMAL);
         if (reinterpret_cast<INT_PTR>(result) <= 32)
@@ -1323,7 +1316,7 @@ void CPreviewArea::PlayPause()
         return;
     }
     if (m_pRdxControl) {
-        if (!material || mode != kNoMode)
+        if (!material || mode != EditingMode::None)
             SetEditorPlaybackRate(IsEditorRate());
         else
             m_pRdxControl->SetRealTimePacing(TRUE);
@@ -1399,7 +1392,7 @@ void CPreviewArea::ShowPosition(double milliseconds, BOOL moveSlider)
         SetLabelText(0, player->GetPositionText(text));
         return;
     }
-    const double start = player && Mode() != kCuttingRoomMode ? player->GetStart() : 0;
+    const double start = player && Mode() != EditingMode::CuttingRoom ? player->GetStart() : 0;
     SetLabelText(0, FormatTime(std::max(0.0, milliseconds - start)));
 }
 
@@ -1415,7 +1408,7 @@ void CPreviewArea::RefreshLabels()
     }
     const double start = player ? player->GetStart() : 0;
     const double stop = player ? player->GetStop() : 0;
-    const double origin = Mode() == kCuttingRoomMode ? 0 : start;
+    const double origin = Mode() == EditingMode::CuttingRoom ? 0 : start;
     const double values[] = {std::min(std::max(start, m_dPosition), stop) - origin, start, stop, stop - start};
     for (INT label = 0; label < 4; ++label)
         SetLabelText(label, FormatTime(values[label]));
@@ -1501,7 +1494,7 @@ void CPreviewArea::StartPlayback(BOOL send)
     const CString starting = LanguageString(kStartingTitle);
     SetTitle(starting);
     Host().SetToolbarStatus(starting);
-    if (Mode() == kTransitionsMode && Host().GetModePanel(kTransitionsMode))
+    if (Mode() == EditingMode::Transitions && Host().GetModePanel(EditingMode::Transitions))
         m_nEditedSlot = Host().GetEditedTransitionSlot();
     if (send)
         SendMessage(kLoadPlayers, 0, 0);
@@ -1587,7 +1580,7 @@ LRESULT CPreviewArea::OnDrop(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case DragKind::kMediaFile:
-    case 14:
+    case DragKind::kPreviewedFile:
     case DragKind::kRealMediaFile:
     case DragKind::kWindowsMediaFile: {
         std::unique_ptr<CString> path = TakeDropped<CString>(lParam);
@@ -1602,16 +1595,16 @@ LRESULT CPreviewArea::OnDrop(WPARAM wParam, LPARAM lParam)
             PlayStripRange(pair[0], pair[1]);
         return 0;
     }
-    case 4:
-        if (m_pScene && Mode() == kNoMode)
-            Host().SetMode(kAudioMode);
+    case DragKind::kAudioFile:
+        if (m_pScene && Mode() == EditingMode::None)
+            Host().SetMode(EditingMode::Audio);
         [[fallthrough]];
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    case DragKind::kTransition:
+    case DragKind::kSpectrumStyle:
+    case DragKind::kTextPreset:
+    case DragKind::kMotionPreset:
+    case DragKind::kColorPreset:
+    case DragKind::kTemplate:
         if (KLToolDialog* panel = OpenModePanel(); panel && panel->GetSafeHwnd())
             panel->SendMessage(kDrop, wParam, lParam);
         return 0;
@@ -1731,7 +1724,7 @@ CString& CPreviewArea::ComposeTitle(CString& text)
     }
     if (m_pScene && m_pScene->GetMediaPath())
         Host().SetToolbarFileName(m_pScene->GetMediaPath());
-    if (Mode() == kNoMode)
+    if (Mode() == EditingMode::None)
         text = LanguageString(kNoModeTitle);
     else if (KLToolDialog* panel = OpenModePanel())
         panel->GetWindowText(text);

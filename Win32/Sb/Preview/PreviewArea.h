@@ -212,7 +212,7 @@ public:
     // The video panel's questions.
     CPlayControl* GetActivePlayer() override { return m_pActivePlayer; }
     void ToggleFullScreenPreview() override { ToggleFullScreen(); }
-    INT GetEditingMode() override;
+    EditingMode GetEditingMode() override;
     const SceneAudio* GetPreviewedSceneAudio() override;
     HWND GetModePanelWindow() override;
     void SetViewStatus(LPCSTR text) override;
@@ -242,7 +242,7 @@ protected:
 
 private:
     CPreviewHost& Host() const;
-    INT Mode() const;
+    EditingMode Mode() const;
     KLToolDialog* OpenModePanel() const;
     CRect TransportRect() const;
     CRect ToClient(const CRect& viewRect) const;

@@ -10,6 +10,7 @@
 // mode panels of their own. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Toolkit/EditingMode.h"
 
 class CPlayControl;
 class CPreviewArea;
@@ -23,9 +24,9 @@ public:
     // The editing mode: -1 none, 0 text, 1 motion, 2 transitions, 3
     // spectrum, 4 audio, 5 colour, 6 capture, 7 cutting room, 8 video
     // output, 9 web publishing.
-    virtual INT GetMode() { return -1; }
+    virtual EditingMode GetMode() { return EditingMode::None; }
     // The open mode panel when its mode is `mode`, else null.
-    virtual KLToolDialog* GetModePanel(INT /*mode*/) { return nullptr; }
+    virtual KLToolDialog* GetModePanel(EditingMode /*mode*/) { return nullptr; }
     // The player part of the open audio panel; null when it is not open.
     virtual CPlayControl* GetAudioPlayer() { return nullptr; }
     // The transitions panel's edited slot (-1 when it is not open) and its
@@ -61,7 +62,7 @@ public:
         *cancelled = FALSE;
         KeepPreviewedScene(preview, stop);
     }
-    virtual void SetMode(INT /*mode*/) {}
+    virtual void SetMode(EditingMode /*mode*/) {}
     virtual void UpdateCommandButtons() {}
     // Reaches the mode panel only in the cutting-room mode.
     virtual void NotifyCuttingRoomPanel(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {}

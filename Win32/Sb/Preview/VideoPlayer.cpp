@@ -12,6 +12,7 @@
 #include "Win32/Sb/Preview/PlayControl.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Preview/VideoPlayerParent.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/FourButton.h"
 #include "Win32/Toolkit/FrameBitmap.h"
 #include "Win32/Toolkit/SkinState.h"
@@ -55,23 +56,30 @@ constexpr ButtonTableRow kMenuButtonRow{c_VideoPlayer::kMenuButtonId, -1, 1, 1, 
 
 // The drag kinds the panel takes, by the storyboard view's editing mode
 // (bit m + 1 for mode m, so that bit 0 is "no mode"); kinds not listed are
-// refused. Sound (4) also needs a previewed scene with a free track.
+// refused. A sound also needs a previewed scene with a free track.
 constexpr DWORD kAnyMode = 0xFFFFFFFF;
-constexpr DWORD ModeBit(int mode) { return 1u << (mode + 1); }
+constexpr DWORD ModeBit(EditingMode mode) { return 1u << (ModeNumber(mode) + 1); }
 struct DragRule {
     WPARAM kind;
     DWORD modes;
 };
 constexpr std::array kDragRules = {
-    DragRule{1, kAnyMode},    DragRule{2, kAnyMode},    DragRule{3, kAnyMode},
-    DragRule{14, kAnyMode},   DragRule{15, kAnyMode},   DragRule{16, kAnyMode},
-    DragRule{17, kAnyMode},   DragRule{4, ModeBit(4) | ModeBit(-1)},
-    DragRule{5, ModeBit(2)},  DragRule{6, ModeBit(3)},  DragRule{8, ModeBit(0)},
-    DragRule{9, ModeBit(1)},  DragRule{10, ModeBit(5)},
-    DragRule{11, ModeBit(0) | ModeBit(1) | ModeBit(3) | ModeBit(5)},
+    DragRule{DragKind::kItem, kAnyMode},
+    DragRule{DragKind::kMediaFile, kAnyMode},
+    DragRule{DragKind::kStripRange, kAnyMode},
+    DragRule{DragKind::kPreviewedFile, kAnyMode},
+    DragRule{DragKind::kRealMediaFile, kAnyMode},
+    DragRule{DragKind::kWindowsMediaFile, kAnyMode},
+    DragRule{DragKind::kClip, kAnyMode},
+    DragRule{DragKind::kAudioFile, ModeBit(EditingMode::Audio) | ModeBit(EditingMode::None)},
+    DragRule{DragKind::kTransition, ModeBit(EditingMode::Transitions)},
+    DragRule{DragKind::kSpectrumStyle, ModeBit(EditingMode::Spectrum)},
+    DragRule{DragKind::kTextPreset, ModeBit(EditingMode::Text)},
+    DragRule{DragKind::kMotionPreset, ModeBit(EditingMode::Motion)},
+    DragRule{DragKind::kColorPreset, ModeBit(EditingMode::Color)},
+    DragRule{DragKind::kTemplate, ModeBit(EditingMode::Text) | ModeBit(EditingMode::Motion) |
+                                      ModeBit(EditingMode::Spectrum) | ModeBit(EditingMode::Color)},
 };
-constexpr WPARAM kSoundKind = 4;
-constexpr int kMotionMode = 1;
 
 // "KLMenuBtn" of the setup key; a missing key or value counts as 1.
 DWORD ReadMenuButtonSetting()
@@ -398,15 +406,16 @@ LRESULT c_VideoPlayer::OnStartDrag(WPARAM wParam, LPARAM lParam)
 BOOL c_VideoPlayer::CanAcceptDrag(WPARAM kind, BOOL forDrop)
 {
     CVideoPlayerParent* host = Host();
-    const int mode = host ? host->GetEditingMode() : -1;
-    if (!forDrop && (kind == 15 || kind == 16) && mode == kMotionMode)
+    const EditingMode mode = host ? host->GetEditingMode() : EditingMode::None;
+    if (!forDrop && (kind == DragKind::kRealMediaFile || kind == DragKind::kWindowsMediaFile) &&
+        mode == EditingMode::Motion)
         return FALSE;
     for (const DragRule& rule : kDragRules) {
         if (rule.kind != kind)
             continue;
         if (!(rule.modes & ModeBit(mode)))
             return FALSE;
-        if (kind != kSoundKind)
+        if (kind != DragKind::kAudioFile)
             return TRUE;
         const SceneAudio* audio = host ? host->GetPreviewedSceneAudio() : nullptr;
         return audio && audio->GetTrackCount() < SceneAudio::kTrackCount;

@@ -8,6 +8,7 @@
 // thread only.
 
 #include "Platform/Win/Base/WinTypes.h"
+#include "Win32/Toolkit/EditingMode.h"
 
 class CPlayControl;
 class SceneAudio;
@@ -22,7 +23,7 @@ public:
     // leaves full screen).
     virtual void ToggleFullScreenPreview() = 0;
     // The storyboard view's editing mode, -1 when none.
-    virtual INT GetEditingMode() = 0;
+    virtual EditingMode GetEditingMode() = 0;
     // The sound of the previewed scene, or null when no scene is previewed.
     virtual const SceneAudio* GetPreviewedSceneAudio() = 0;
     // The open mode panel's window when its mode is the current one, or null.

@@ -30,9 +30,8 @@ constexpr UINT kToolResult = 0x40D;
 constexpr UINT kSplitScene = 0x413;
 constexpr UINT kApplyTool = 3229;
 constexpr UINT kCloseTool = 1006;
-constexpr int kTransitionsMode = 2;
-constexpr int kAudioMode = 4;
-constexpr int kCaptureMode = 6;
+// A mode as the mode commands' parameter.
+constexpr UINT ModeParam(EditingMode mode) { return static_cast<UINT>(ModeNumber(mode)); }
 
 // The popup menus of the tab commands, as menu id and client point.
 struct TabMenu {
@@ -90,22 +89,22 @@ constexpr Row kCommandRows[] = {
     {40047, &W::StripKey, VK_HOME, &W::Enabled, 0},
     {40048, &W::StripKey, VK_END, &W::Enabled, 0},
 
-    {53324, &W::SetViewMode, 0, &W::ModeItem, 0},
-    {53325, &W::SetViewMode, 1, &W::ModeItem, 0},
-    {53323, &W::SetViewMode, 2, &W::ModeItem, 0},
-    {143, &W::SetViewMode, 2, nullptr, 0},
-    {144, &W::SetViewMode, 2, nullptr, 0},
-    {53322, &W::SetViewMode, 3, &W::ModeItem, 0},
-    {53326, &W::SetViewMode, 4, &W::ModeItem, 0},
-    {53321, &W::SetViewMode, 5, &W::ModeItem, 0},
-    {53328, &W::SetViewMode, 6, &W::ModeItem, 0},
-    {53330, &W::SetViewMode, 6, nullptr, 0},
-    {53320, &W::SetViewMode, 7, &W::ModeItem, 0},
-    {40056, &W::SetViewMode, 7, &W::IfEmptySceneSlot, 0},
-    {53327, &W::SetViewMode, 8, &W::ModeItem, 0},
-    {40033, &W::SetViewMode, 8, &W::IfVideoPreviewed, 0},
-    {53331, &W::SetViewMode, 9, &W::ModeItem, 0},
-    {53329, &W::SetViewMode, static_cast<UINT>(-1), nullptr, 0},
+    {53324, &W::SetViewMode, ModeParam(EditingMode::Text), &W::ModeItem, 0},
+    {53325, &W::SetViewMode, ModeParam(EditingMode::Motion), &W::ModeItem, 0},
+    {53323, &W::SetViewMode, ModeParam(EditingMode::Transitions), &W::ModeItem, 0},
+    {143, &W::SetViewMode, ModeParam(EditingMode::Transitions), nullptr, 0},
+    {144, &W::SetViewMode, ModeParam(EditingMode::Transitions), nullptr, 0},
+    {53322, &W::SetViewMode, ModeParam(EditingMode::Spectrum), &W::ModeItem, 0},
+    {53326, &W::SetViewMode, ModeParam(EditingMode::Audio), &W::ModeItem, 0},
+    {53321, &W::SetViewMode, ModeParam(EditingMode::Color), &W::ModeItem, 0},
+    {53328, &W::SetViewMode, ModeParam(EditingMode::Capture), &W::ModeItem, 0},
+    {53330, &W::SetViewMode, ModeParam(EditingMode::Capture), nullptr, 0},
+    {53320, &W::SetViewMode, ModeParam(EditingMode::CuttingRoom), &W::ModeItem, 0},
+    {40056, &W::SetViewMode, ModeParam(EditingMode::CuttingRoom), &W::IfEmptySceneSlot, 0},
+    {53327, &W::SetViewMode, ModeParam(EditingMode::VideoOutput), &W::ModeItem, 0},
+    {40033, &W::SetViewMode, ModeParam(EditingMode::VideoOutput), &W::IfVideoPreviewed, 0},
+    {53331, &W::SetViewMode, ModeParam(EditingMode::WebPublish), &W::ModeItem, 0},
+    {53329, &W::SetViewMode, ModeParam(EditingMode::None), nullptr, 0},
 
     {40026, &W::ApplyTool, 0, &W::IfToolOpen, 0},
     {40027, &W::StopPreview, 0, &W::IfStoppable, 0},
@@ -444,7 +443,7 @@ void CSBWindow::StripKey(UINT key)
 void CSBWindow::SetViewMode(UINT mode)
 {
     if (CSBView* view = GetSBView())
-        view->SetMode(static_cast<INT>(mode));
+        view->SetMode(ModeOfNumber(static_cast<INT>(mode)));
 }
 
 void CSBWindow::ApplyTool(UINT)
@@ -487,13 +486,13 @@ void CSBWindow::SaveClip(UINT)
 
 void CSBWindow::AudioViewCommand(UINT id)
 {
-    if (CSBView* view = GetSBView(); view && view->GetMode() == kAudioMode)
+    if (CSBView* view = GetSBView(); view && view->GetMode() == EditingMode::Audio)
         view->AudioCommand(id);
 }
 
 void CSBWindow::AudioPanelCommand(UINT id)
 {
-    if (CSBView* view = GetSBView(); view && view->GetMode() == kAudioMode)
+    if (CSBView* view = GetSBView(); view && view->GetMode() == EditingMode::Audio)
         view->GetParts().AudioPanelCommand(id);
 }
 
@@ -534,7 +533,7 @@ void CSBWindow::PrepareViewForFileCommand()
     if (!view)
         return;
     view->KeepPreviewedScene(1);
-    if (view->GetMode() == kTransitionsMode) {
+    if (view->GetMode() == EditingMode::Transitions) {
         view->SendMessage(kToolResult, kApplyTool, 0);
         view->SendMessage(kToolResult, kCloseTool, 0);
         view->GetParts().StopAndClearPreview();
@@ -654,7 +653,7 @@ void CSBWindow::IfVideoPreviewed(CCmdUI* pCmdUI, UINT) { pCmdUI->Enable(IsVideoW
 void CSBWindow::IfToolOpen(CCmdUI* pCmdUI, UINT)
 {
     CSBView* view = GetSBView();
-    pCmdUI->Enable(view && view->GetModePanel() != 0 && view->GetMode() != kCaptureMode);
+    pCmdUI->Enable(view && view->GetModePanel() != 0 && view->GetMode() != EditingMode::Capture);
 }
 
 void CSBWindow::IfStoppable(CCmdUI* pCmdUI, UINT)
@@ -699,7 +698,7 @@ void CSBWindow::IfClipSavable(CCmdUI* pCmdUI, UINT)
 void CSBWindow::AudioPanelUpdate(CCmdUI* pCmdUI, UINT which)
 {
     CSBView* view = GetSBView();
-    if (!view || view->GetMode() != kAudioMode) {
+    if (!view || view->GetMode() != EditingMode::Audio) {
         pCmdUI->Enable(FALSE);
         return;
     }

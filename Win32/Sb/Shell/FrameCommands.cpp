@@ -57,7 +57,6 @@ constexpr DWORD kSaveFlags =
     OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_SHAREAWARE | OFN_NOREADONLYRETURN;
 
 constexpr UINT kClearLibrary = 40017;
-constexpr int kTransitionsMode = 2;
 constexpr UINT kQuestionStyle = MB_YESNOCANCEL | MB_ICONQUESTION;
 constexpr UINT kSelectionChanged = 1;
 
@@ -188,14 +187,15 @@ INT CFrameDialogs::RunProduceWizard(CSBWindow* frame) { return RunProduceWizardS
 
 INT CSBWindow::RunProduceWizard() { return CFrameDialogs::Get().RunProduceWizard(this); }
 
-LPCSTR HelpTopicFor(BOOL sceneDetector, BOOL timeWarp, INT mode)
+LPCSTR HelpTopicFor(BOOL sceneDetector, BOOL timeWarp, EditingMode mode)
 {
     if (timeWarp)
         return "video/time_warp_mode.htm";
     if (sceneDetector)
         return "video/scene_detector_mode.htm";
-    if (mode >= 0 && mode < static_cast<INT>(std::size(kModeTopics)))
-        return kModeTopics[mode];
+    const INT number = ModeNumber(mode);
+    if (number >= 0 && number < static_cast<INT>(std::size(kModeTopics)))
+        return kModeTopics[number];
     return nullptr;
 }
 
@@ -589,7 +589,7 @@ void CSBWindow::ShowHelpContents(UINT)
     const BOOL downloads = ReadEnableDownloads() != 0;
     const CString pages = HelpPagesPath();
     CSBView* view = GetSBView();
-    LPCSTR topic = HelpTopicFor(m_bSceneDetectorActive, m_bTimeWarpActive, view ? view->GetMode() : -1);
+    LPCSTR topic = HelpTopicFor(m_bSceneDetectorActive, m_bTimeWarpActive, view ? view->GetMode() : EditingMode::None);
     if (downloads && !FileExists(pages)) {
         CFrameDialogs::Get().ShowHelpLink(this, kHelpLinkHelp);
         return;

@@ -8,6 +8,7 @@
 // language module. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Toolkit/EditingMode.h"
 #include "Win32/Toolkit/ToolkitSeam.h"
 
 class CSBWindow;
@@ -31,7 +32,7 @@ public:
 
 // The help topic for the frame's flags and the view's mode; null for the
 // help's own first page. The time-warp flag wins over the scene detector.
-LPCSTR HelpTopicFor(BOOL sceneDetector, BOOL timeWarp, INT mode);
+LPCSTR HelpTopicFor(BOOL sceneDetector, BOOL timeWarp, EditingMode mode);
 
 // The frame's estimate message: the string id for the first problem's
 // `kind` at `slot` (-1 none), with the slot the message names (-1 none).

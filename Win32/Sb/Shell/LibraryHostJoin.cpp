@@ -63,7 +63,7 @@ public:
         if (view)
             view->PreviewMediaFile(path);
     }
-    int GetEditingMode(CSBView* view) override { return view ? view->GetMode() : -1; }
+    EditingMode GetEditingMode(CSBView* view) override { return view ? view->GetMode() : EditingMode::None; }
     void SetToolbarStatus(CSBView* view, const CString& text) override
     {
         if (view)
@@ -177,7 +177,7 @@ public:
     {
         if (!view)
             return;
-        view->SetMode(4);
+        view->SetMode(EditingMode::Audio);
         view->ShowAudioPanelClip(path);
     }
     int GetStripCurrentSlot(CSBView* view) override { return view ? view->GetStripCurrentSlot() : -1; }

@@ -33,8 +33,6 @@ constexpr WPARAM kQuerySuspend = 0;          // PBT_APMQUERYSUSPEND
 constexpr LRESULT kQueryDeny = 0x424D5144;   // BROADCAST_QUERY_DENY
 constexpr WPARAM kDeviceArrival = 0x8000;    // DBT_DEVICEARRIVAL
 constexpr UINT kTransportDeviceArrival = 0x41B;
-constexpr int kCaptureMode = 6;
-constexpr int kAudioMode = 4;
 
 // The palette file's fields.
 constexpr size_t kPaletteVersionAt = 20;
@@ -433,7 +431,7 @@ LRESULT CSBWindow::OnPowerBroadcast(WPARAM wParam, LPARAM)
     if (!view)
         return TRUE;
     m_bPowerFlag = FALSE;
-    if (wParam == kQuerySuspend && view->GetMode() == kCaptureMode)
+    if (wParam == kQuerySuspend && view->GetMode() == EditingMode::Capture)
         return kQueryDeny;
     return TRUE;
 }
@@ -502,7 +500,7 @@ void CSBWindow::EnableMenuCommand(UINT id, BOOL enable)
 BOOL CSBWindow::IsNotInAudioMode()
 {
     CSBView* view = GetSBView();
-    return !view || view->GetMode() != kAudioMode;
+    return !view || view->GetMode() != EditingMode::Audio;
 }
 
 void CSBWindow::DoPopupMenu(CMenu* menu, int x, int y, UINT)

@@ -25,7 +25,7 @@ struct ModeRow {
     BOOL needsScene;
     INT previewFlag;
 };
-constexpr std::array<ModeRow, kModeCount> kModes = {{
+constexpr std::array<ModeRow, kEditingModeCount> kModes = {{
     {TRUE, 1},   // text
     {TRUE, 1},   // motion
     {FALSE, 1},  // transitions: works on a transition slot
@@ -38,9 +38,9 @@ constexpr std::array<ModeRow, kModeCount> kModes = {{
     {TRUE, 1},   // web publishing
 }};
 
-std::array<ModePanelMaker, kModeCount>& Makers()
+std::array<ModePanelMaker, kEditingModeCount>& Makers()
 {
-    static std::array<ModePanelMaker, kModeCount> makers{};
+    static std::array<ModePanelMaker, kEditingModeCount> makers{};
     return makers;
 }
 
@@ -59,12 +59,12 @@ std::unique_ptr<TransitionEffect> CloneEffect(const TransitionEffect* effect)
 
 } // namespace
 
-ModePanelMaker InstallModePanelMaker(INT mode, ModePanelMaker maker)
+ModePanelMaker InstallModePanelMaker(EditingMode mode, ModePanelMaker maker)
 {
-    if (mode < 0 || mode >= kModeCount)
+    if (ModeNumber(mode) < 0 || ModeNumber(mode) >= kEditingModeCount)
         return nullptr;
-    ModePanelMaker previous = Makers()[static_cast<size_t>(mode)];
-    Makers()[static_cast<size_t>(mode)] = maker;
+    ModePanelMaker previous = Makers()[static_cast<size_t>(ModeNumber(mode))];
+    Makers()[static_cast<size_t>(ModeNumber(mode))] = maker;
     return previous;
 }
 
@@ -80,14 +80,14 @@ UINT CEditingModes::GetModePanelId() const { return m_pModePanel ? m_pModePanel-
 
 CTransitionsPanelLink* CEditingModes::TransitionsPanel() const
 {
-    return m_nMode == kTransitionsMode ? dynamic_cast<CTransitionsPanelLink*>(m_pModePanel.get()) : nullptr;
+    return m_nMode == EditingMode::Transitions ? dynamic_cast<CTransitionsPanelLink*>(m_pModePanel.get()) : nullptr;
 }
 
 // --- the switch -------------------------------------------------------------
 
-void CEditingModes::SetMode(INT mode)
+void CEditingModes::SetMode(EditingMode mode)
 {
-    if (mode == kCaptureMode && m_nMode >= 0 && m_nMode != kCaptureMode) {
+    if (mode == EditingMode::Capture && ModeNumber(m_nMode) >= 0 && m_nMode != EditingMode::Capture) {
         BOOL cancelled = FALSE;
         QueryKeepPreviewedScene(&cancelled, TRUE);
         if (cancelled) {
@@ -96,13 +96,13 @@ void CEditingModes::SetMode(INT mode)
             return;
         }
     }
-    if (mode < 0) {
+    if (ModeNumber(mode) < 0) {
         CloseModePanel();
         m_screen.SetPreviewEditMode(0);
         return;
     }
     CResourceSwitch language(kLanguageModule);
-    if (m_nMode == kAudioMode && mode != kCaptureMode)
+    if (m_nMode == EditingMode::Audio && mode != EditingMode::Capture)
         OnOpenTool(kRestoreTransport);
     if (!m_pModePanel || m_pModePanel->GetMode() != mode) {
         const BOOL opened = OpenMode(mode);
@@ -112,46 +112,46 @@ void CEditingModes::SetMode(INT mode)
                 m_screen.SelectPanelButton(GetModePanelId(), 0);
             // A panel left from before the failed open goes with the mode.
             CloseModePanel();
-            m_nMode = kNoMode;
+            m_nMode = EditingMode::None;
             m_screen.DisablePreviewButtons();
         }
     }
-    if (m_nMode >= 0 && m_pModePanel)
+    if (ModeNumber(m_nMode) >= 0 && m_pModePanel)
         m_screen.SelectPanelButton(GetModePanelId(), 1);
 }
 
-BOOL CEditingModes::OpenMode(INT mode)
+BOOL CEditingModes::OpenMode(EditingMode mode)
 {
-    if (mode >= kModeCount) {
+    if (ModeNumber(mode) >= kEditingModeCount) {
         // Not a mode of this program: nothing opens and nothing is shown.
         m_screen.SetPreviewEditMode(0);
         TRACE("The mode that you have requested is not supported in this version of Kestrelon\n");
         return FALSE;
     }
     switch (mode) {
-    case kTransitionsMode:
+    case EditingMode::Transitions:
         return OpenTransitions();
-    case kCaptureMode:
+    case EditingMode::Capture:
         return OpenCapture();
-    case kCuttingRoomMode:
+    case EditingMode::CuttingRoom:
         return OpenCuttingRoom();
-    case kAudioMode:
-        if (m_nMode != kAudioMode)
+    case EditingMode::Audio:
+        if (m_nMode != EditingMode::Audio)
             m_screen.ReleasePlayerAudio();
         break;
-    case kMotionMode:
+    case EditingMode::Motion:
         m_screen.UpdateCommandButtons(FALSE, FALSE);
         break;
     default:
         break;
     }
-    const ModeRow& row = kModes[static_cast<size_t>(mode)];
+    const ModeRow& row = kModes[static_cast<size_t>(ModeNumber(mode))];
     return OpenCommon(mode, row.needsScene, row.previewFlag);
 }
 
-std::unique_ptr<KLToolDialog> CEditingModes::MakePanel(INT mode, BOOL variant)
+std::unique_ptr<KLToolDialog> CEditingModes::MakePanel(EditingMode mode, BOOL variant)
 {
-    ModePanelMaker maker = Makers()[static_cast<size_t>(mode)];
+    ModePanelMaker maker = Makers()[static_cast<size_t>(ModeNumber(mode))];
     if (!maker)
         return nullptr;
     CResourceSwitch language(kLanguageModule);
@@ -162,7 +162,7 @@ std::unique_ptr<KLToolDialog> CEditingModes::MakePanel(INT mode, BOOL variant)
     return panel;
 }
 
-BOOL CEditingModes::OpenCommon(INT mode, BOOL needsScene, INT previewFlag)
+BOOL CEditingModes::OpenCommon(EditingMode mode, BOOL needsScene, INT previewFlag)
 {
     if (m_nMode != mode)
         CloseModePanel();
@@ -181,7 +181,7 @@ BOOL CEditingModes::OpenCommon(INT mode, BOOL needsScene, INT previewFlag)
 
 BOOL CEditingModes::OpenCuttingRoom()
 {
-    if (m_nMode != kCuttingRoomMode)
+    if (m_nMode != EditingMode::CuttingRoom)
         CloseModePanel();
     if (!EnsurePreviewScene()) {
         if (!IsSelectionEmpty())
@@ -191,32 +191,32 @@ BOOL CEditingModes::OpenCuttingRoom()
         Scene empty;
         m_screen.PreviewItem(&empty, 0);
     }
-    return OpenCommon(kCuttingRoomMode, FALSE, kModes[kCuttingRoomMode].previewFlag);
+    return OpenCommon(EditingMode::CuttingRoom, FALSE, kModes[ModeNumber(EditingMode::CuttingRoom)].previewFlag);
 }
 
 BOOL CEditingModes::OpenCapture()
 {
     CloseModePanel();
     m_screen.RedrawPreviewControls();
-    m_nMode = kCaptureMode;
-    m_screen.SetLibraryModeTabs(kCaptureMode);
+    m_nMode = EditingMode::Capture;
+    m_screen.SetLibraryModeTabs(EditingMode::Capture);
     m_screen.StopLibraryAudio();
     m_screen.RedrawPreviewControls();
     m_screen.PrepareForCapture();
     // Ctrl held at the switch chooses the capture dialog's other variant.
-    m_pModePanel = MakePanel(kCaptureMode, m_screen.IsControlHeld() ? FALSE : TRUE);
+    m_pModePanel = MakePanel(EditingMode::Capture, m_screen.IsControlHeld() ? FALSE : TRUE);
     if (!m_pModePanel)
         return FALSE;
-    m_screen.SetPreviewEditMode(kModes[kCaptureMode].previewFlag);
+    m_screen.SetPreviewEditMode(kModes[ModeNumber(EditingMode::Capture)].previewFlag);
     return TRUE;
 }
 
 BOOL CEditingModes::OpenTransitions()
 {
-    if (m_nMode != kTransitionsMode)
+    if (m_nMode != EditingMode::Transitions)
         CloseModePanel();
     KeepPreviewedScene(TRUE);
-    m_screen.SetLibraryModeTabs(kTransitionsMode);
+    m_screen.SetLibraryModeTabs(EditingMode::Transitions);
     m_screen.RedrawPreviewControls();
     const INT slot = TransitionSlotFrom(-1);
     INT first = -1, last = -1;
@@ -225,9 +225,9 @@ BOOL CEditingModes::OpenTransitions()
     // otherwise close the mode being opened.
     if (!m_screen.GetStripSelection(&first, &last) || first != slot || last != slot)
         m_screen.SelectSlotAndScroll(slot);
-    m_nMode = kTransitionsMode;
+    m_nMode = EditingMode::Transitions;
     m_pEditTransition = EffectForSlot(slot);
-    m_pModePanel = MakePanel(kTransitionsMode, FALSE);
+    m_pModePanel = MakePanel(EditingMode::Transitions, FALSE);
     // A panel that could not be made is a failed open.
     if (!m_pModePanel)
         return FALSE;
@@ -236,7 +236,7 @@ BOOL CEditingModes::OpenTransitions()
         if (m_pModePanel->GetSafeHwnd())
             m_pModePanel->UpdateWindow();
     }
-    m_screen.SetPreviewEditMode(kModes[kTransitionsMode].previewFlag);
+    m_screen.SetPreviewEditMode(kModes[ModeNumber(EditingMode::Transitions)].previewFlag);
     return TRUE;
 }
 
@@ -265,26 +265,26 @@ std::unique_ptr<TransitionEffect> CEditingModes::EffectForSlot(INT slot)
 
 void CEditingModes::CloseModePanel()
 {
-    if (m_nMode < 0) {
+    if (ModeNumber(m_nMode) < 0) {
         m_pModePanel.reset();
         return;
     }
-    if (m_nMode == kVideoOutputMode)
+    if (m_nMode == EditingMode::VideoOutput)
         NotifyModePanelOfPreview();
     if (m_pModePanel)
         m_screen.SelectPanelButton(GetModePanelId(), 0);
     m_screen.SetEditorPlaybackRate(0);
     m_screen.InvalidatePreview();
-    if (m_nMode == kAudioMode)
+    if (m_nMode == EditingMode::Audio)
         m_screen.UseOwnPlayer();
     if (m_pModePanel && m_pModePanel->GetSafeHwnd())
         m_pModePanel->DestroyWindow();
     m_pModePanel.reset();
-    if (m_nMode == kCaptureMode)
+    if (m_nMode == EditingMode::Capture)
         m_screen.SetPreviewEditMode(0);
     m_screen.ClearPreviewMarkers();
-    m_nMode = kNoMode;
-    m_screen.SetLibraryModeTabs(kNoMode);
+    m_nMode = EditingMode::None;
+    m_screen.SetLibraryModeTabs(EditingMode::None);
 }
 
 BOOL CEditingModes::IsSelectionEmpty()
@@ -330,7 +330,7 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         }
         INT first = -1, last = -1;
         const BOOL one = m_screen.GetStripSelection(&first, &last) && first == last;
-        if (m_nMode == kTransitionsMode) {
+        if (m_nMode == EditingMode::Transitions) {
             if (!(one && TransitionsPanel() && first == TransitionsPanel()->GetSlotIndex()))
                 m_screen.StopAndClearPreview();
             if (!(one && IsTransitionSlot(first)))
@@ -341,7 +341,7 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         }
         return;
     }
-    if (m_nMode == kVideoOutputMode)
+    if (m_nMode == EditingMode::VideoOutput)
         NotifyModePanelOfPreview();
     if (!changed) {
         OnCloseModePanel();
@@ -402,7 +402,7 @@ BOOL CEditingModes::KeepPreviewedScene(BOOL stop)
 void CEditingModes::EditPreviewedScene(StoryboardItem* item)
 {
     m_screen.PreviewItem(item, 1);
-    if (m_nMode != kMotionMode)
+    if (m_nMode != EditingMode::Motion)
         OnCloseModePanel();
 }
 
@@ -421,9 +421,9 @@ StoryboardItem* CEditingModes::NotifyModePanelOfPreview()
 
 LRESULT CEditingModes::OnCloseModePanel()
 {
-    if (m_nMode != kNoMode) {
+    if (m_nMode != EditingMode::None) {
         CloseModePanel();
-        m_nMode = kNoMode;
+        m_nMode = EditingMode::None;
         m_screen.RedrawPreviewControls();
     }
     return 0;
@@ -431,17 +431,17 @@ LRESULT CEditingModes::OnCloseModePanel()
 
 LRESULT CEditingModes::OnOpenTool(UINT command)
 {
-    if (m_nMode == kTransitionsMode)
+    if (m_nMode == EditingMode::Transitions)
         OnToolResult(command);
     m_screen.SelectControlPanel(0);
     if (command == kClose) {
-        const INT was = m_nMode;
+        const EditingMode was = m_nMode;
         OnCloseModePanel();
         m_screen.SetPreviewTitle(kPlayerTitleString);
-        if (was == kVideoOutputMode) {
+        if (was == EditingMode::VideoOutput) {
             m_screen.StartPlayback(1);
             m_screen.EnableTransport(0xFFFF);
-        } else if (was == kAudioMode) {
+        } else if (was == EditingMode::Audio) {
             m_screen.UseOwnPlayer();
             m_screen.StartPlayback(1);
         }
@@ -466,11 +466,11 @@ void CEditingModes::PutPreviewIntoStoryboard()
     }
     if (!IsSceneSlot(target))
         return;
-    if (m_nMode == kTransitionsMode || m_nMode == kCaptureMode || m_nMode > kCuttingRoomMode)
+    if (m_nMode == EditingMode::Transitions || m_nMode == EditingMode::Capture || m_nMode > EditingMode::CuttingRoom)
         return;
     if (m_pDoc->RefuseUnusableScene(m_screen.GetPreviewedItem()))
         return;
-    if (m_nMode == kAudioMode)
+    if (m_nMode == EditingMode::Audio)
         NotifyModePanelOfPreview();
     std::unique_ptr<Scene> scene(m_screen.DetachPreviewScene(TRUE, FALSE));
     if (scene) {
@@ -530,7 +530,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
 {
     if (wParam != 1 || !m_bFollowSelection)
         return 0;
-    if (m_nMode == kTransitionsMode) {
+    if (m_nMode == EditingMode::Transitions) {
         const INT slot = m_screen.GetStripCurrentSlot();
         CTransitionsPanelLink* panel = TransitionsPanel();
         if (IsTransitionSlot(slot) && panel && m_pDoc) {

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Toolkit/EditingMode.h"
 
 class CPreviewArea;
 class CSBDoc;
@@ -78,7 +79,7 @@ public:
     virtual void InvalidateStrip() = 0;
 
     // The library: its tabs for `mode` (-1 none), its audio preview stopped.
-    virtual void SetLibraryModeTabs(INT mode) = 0;
+    virtual void SetLibraryModeTabs(EditingMode mode) = 0;
     virtual void StopLibraryAudio() = 0;
 
     // The view: the owner of the panels, its preview controls redrawn, its
@@ -118,21 +119,10 @@ public:
 // flag. A mode without a maker opens nothing. Install returns the table's
 // previous maker for the mode.
 using ModePanelMaker = KLToolDialog* (*)(CWnd* owner, CPreviewArea* preview, BOOL largeFonts, BOOL variant);
-ModePanelMaker InstallModePanelMaker(INT mode, ModePanelMaker maker);
-
-// Mode numbers.
-inline constexpr INT kNoMode = -1;
-inline constexpr INT kModeCount = 10;
+ModePanelMaker InstallModePanelMaker(EditingMode mode, ModePanelMaker maker);
 
 class CEditingModes {
 public:
-    static constexpr INT kTextMode = 0;
-    static constexpr INT kMotionMode = 1;
-    static constexpr INT kTransitionsMode = 2;
-    static constexpr INT kAudioMode = 4;
-    static constexpr INT kCaptureMode = 6;
-    static constexpr INT kCuttingRoomMode = 7;
-    static constexpr INT kVideoOutputMode = 8;
     // The tool commands.
     static constexpr UINT kClose = 1006;
     static constexpr UINT kApply = 3229;
@@ -149,8 +139,8 @@ public:
 
     void SetDocument(CSBDoc* document) { m_pDoc = document; }
 
-    void SetMode(INT mode);
-    INT GetMode() const { return m_nMode; }
+    void SetMode(EditingMode mode);
+    EditingMode GetMode() const { return m_nMode; }
     // The open panel's mode-selector button id, 0 without a panel.
     UINT GetModePanelId() const;
     KLToolDialog* GetModePanel() const { return m_pModePanel.get(); }
@@ -173,13 +163,13 @@ public:
     BOOL m_bFollowSelection = TRUE;
 
 private:
-    BOOL OpenMode(INT mode);
-    BOOL OpenCommon(INT mode, BOOL needsScene, INT previewFlag);
+    BOOL OpenMode(EditingMode mode);
+    BOOL OpenCommon(EditingMode mode, BOOL needsScene, INT previewFlag);
     BOOL OpenCuttingRoom();
     BOOL OpenCapture();
     BOOL OpenTransitions();
     // Makes the panel of `mode`; null when the table has none or it failed.
-    std::unique_ptr<KLToolDialog> MakePanel(INT mode, BOOL variant);
+    std::unique_ptr<KLToolDialog> MakePanel(EditingMode mode, BOOL variant);
     CTransitionsPanelLink* TransitionsPanel() const;
     // The first transition slot at or after `slot` (a negative slot: the
     // strip's current one, or the last index).
@@ -192,7 +182,7 @@ private:
 
     CModeScreen& m_screen;
     CSBDoc* m_pDoc;
-    INT m_nMode = kNoMode;
+    EditingMode m_nMode = EditingMode::None;
     std::unique_ptr<KLToolDialog> m_pModePanel;
     std::unique_ptr<TransitionEffect> m_pEditTransition;
 };

@@ -12,11 +12,11 @@ class PreviewViewHost final : public CPreviewHost {
 public:
     explicit PreviewViewHost(CSBView& view) : m_view(view) {}
 
-    INT GetMode() override { return m_view.GetMode(); }
+    EditingMode GetMode() override { return m_view.GetMode(); }
     KLToolDialog* GetModePanel(INT mode) override { return m_view.GetModePanelOf(mode); }
     CPlayControl* GetAudioPlayer() override
     {
-        CAudioPanelLink* audio = AudioPanelLinkOf(m_view.GetModePanelOf(CEditingModes::kAudioMode));
+        CAudioPanelLink* audio = AudioPanelLinkOf(m_view.GetModePanelOf(EditingMode::Audio));
         return audio ? audio->GetPlayControl() : nullptr;
     }
     INT GetEditedTransitionSlot() override
@@ -43,7 +43,7 @@ public:
         m_view.KeepPreviewedScene(0);
         CPreviewHost::KeepPreviewedScene(preview, stop);
     }
-    void SetMode(INT mode) override { m_view.SetMode(mode); }
+    void SetMode(EditingMode mode) override { m_view.SetMode(mode); }
     void UpdateCommandButtons() override { m_view.UpdateCommandButtons(FALSE, FALSE); }
     void SetToolbarFileName(LPCSTR path) override { m_view.SetToolbarFileName(path); }
     void ClearToolbarFileName() override { m_view.ClearToolbarFileName(); }
@@ -53,7 +53,7 @@ public:
     // Only the cutting room's panel hears the preview's position reports.
     void NotifyCuttingRoomPanel(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (KLToolDialog* panel = m_view.GetModePanelOf(CEditingModes::kCuttingRoomMode))
+        if (KLToolDialog* panel = m_view.GetModePanelOf(EditingMode::CuttingRoom))
             if (panel->GetSafeHwnd())
                 panel->SendMessage(message, wParam, lParam);
     }
@@ -66,7 +66,7 @@ public:
 private:
     CTransitionsPanelLink* TransitionsPanel()
     {
-        return dynamic_cast<CTransitionsPanelLink*>(m_view.GetModePanelOf(CEditingModes::kTransitionsMode));
+        return dynamic_cast<CTransitionsPanelLink*>(m_view.GetModePanelOf(EditingMode::Transitions));
     }
 
     CSBView& m_view;

@@ -229,12 +229,12 @@ public:
         if (!path)
             return;
         KLToolDialog* panel = m_modes.GetModePanel();
-        if (CAudioPanelLink* audio = m_modes.GetMode() == CEditingModes::kAudioMode ? AudioPanelLinkOf(panel) : nullptr) {
+        if (CAudioPanelLink* audio = m_modes.GetMode() == EditingMode::Audio ? AudioPanelLinkOf(panel) : nullptr) {
             panel->ShowWindow(SW_SHOW);
             audio->AddAudioFile(path);
         }
     }
-    void SetMode(INT mode) override
+    void SetMode(EditingMode mode) override
     {
         UseDocument();
         m_modes.SetMode(mode);
@@ -285,7 +285,7 @@ public:
         case kStripSelectionChanged:
             return m_modes.OnSelectionChanged(wParam, lParam);
         case kSwitchMode:
-            m_modes.SetMode(static_cast<INT>(wParam));
+            m_modes.SetMode(ModeOfNumber(static_cast<INT>(wParam)));
             return 0;
         case WM_MOUSEMOVE:
             m_drag.OnMouseMove(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
@@ -335,7 +335,7 @@ public:
         BOOL firstRun = shell.TakeFirstRun();
         OpenLibraryFile(files, path, firstRun, shell.GetDefaultLibraryPath());
     }
-    INT GetMode() override { return m_modes.GetMode(); }
+    EditingMode GetMode() override { return m_modes.GetMode(); }
     UINT GetModePanelId() override { return m_modes.GetModePanelId(); }
     KLToolDialog* GetOpenModePanel() override { return m_modes.GetModePanel(); }
     // The View menu's mode items follow the mode column's buttons.
@@ -526,7 +526,6 @@ void CSBView::OnInitialUpdate()
     CView::OnInitialUpdate();
     if (m_pStrip)
         m_pStrip->AttachDocument();
-    m_nMode = -1;
 }
 
 BOOL CSBView::DestroyWindow()
@@ -705,7 +704,7 @@ void CSBView::OnDestroy()
     CView::OnDestroy();
 }
 
-void CSBView::OnModeSelectorClosed() { SetMode(-1); }
+void CSBView::OnModeSelectorClosed() { SetMode(EditingMode::None); }
 
 LRESULT CSBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -996,11 +995,11 @@ BOOL CSBView::KeepPreviewedScene(INT ask)
     return TRUE;
 }
 void CSBView::AudioCommand(UINT id) { m_pParts->AudioCommand(id); }
-void CSBView::SetMode(INT mode) { m_pParts->SetMode(mode); }
-INT CSBView::GetMode() { return m_pParts->GetMode(); }
+void CSBView::SetMode(EditingMode mode) { m_pParts->SetMode(mode); }
+EditingMode CSBView::GetMode() { return m_pParts->GetMode(); }
 UINT CSBView::GetModePanel() { return m_pParts->GetModePanelId(); }
 
-KLToolDialog* CSBView::GetModePanelOf(INT mode)
+KLToolDialog* CSBView::GetModePanelOf(EditingMode mode)
 {
     KLToolDialog* panel = m_pParts->GetOpenModePanel();
     return panel && panel->GetMode() == mode ? panel : nullptr;

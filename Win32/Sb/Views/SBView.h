@@ -24,6 +24,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Views/ViewLayout.h"
+#include "Win32/Toolkit/EditingMode.h"
 #include "Win32/Toolkit/FrameBitmap.h"
 #include "Win32/Toolkit/ToolDialogHost.h"
 
@@ -88,7 +89,7 @@ public:
     virtual void KeepPreviewedScene(INT /*ask*/) {}
     // The audio panel's command `id` (its clip properties).
     virtual void AudioCommand(UINT /*id*/) {}
-    virtual void SetMode(INT /*mode*/) {}
+    virtual void SetMode(EditingMode /*mode*/) {}
     // The audio mode's panel takes `path` as a new track.
     virtual void ShowAudioPanelClip(LPCSTR /*path*/) {}
     // The folder a production writes to, for the library.
@@ -100,9 +101,9 @@ public:
     virtual BOOL BeginDrag(INT /*kind*/, CWnd* /*source*/) { return FALSE; }
     virtual BOOL IsDragging() { return FALSE; }
 
-    // The editing mode (-1 none) and the command id of the open mode
-    // panel (0 none); the audio panel exists only in mode 4.
-    virtual INT GetMode() { return -1; }
+    // The editing mode and the command id of the open mode panel (0
+    // none); the audio panel exists only in the audio mode.
+    virtual EditingMode GetMode() { return EditingMode::None; }
     virtual UINT GetModePanelId() { return 0; }
     // The open mode panel itself; null without one.
     virtual KLToolDialog* GetOpenModePanel() { return nullptr; }
@@ -232,12 +233,12 @@ public:
     void RedrawPreviewControls();
 
     // Editing modes and drags.
-    void SetMode(INT mode);
-    INT GetMode();
+    void SetMode(EditingMode mode);
+    EditingMode GetMode();
     // The command id of the open mode panel, 0 without one.
     UINT GetModePanel();
     // The open mode panel when its mode is `mode`, else null.
-    KLToolDialog* GetModePanelOf(INT mode);
+    KLToolDialog* GetModePanelOf(EditingMode mode);
     BOOL BeginDrag(INT kind, CWnd* source);
     // With the audio mode open, its panel shows and takes an audio file as
     // a new track; nothing otherwise.
@@ -307,7 +308,6 @@ public:
     INT m_nPreviewLeft = 490;
     INT m_nPreviewRightInset = ViewLayout::kPreviewRightInset;
     BOOL m_bToolTips = TRUE;
-    INT m_nMode = -1;
     BOOL m_bFollowSelection = TRUE;
     INT m_nScreenWidth = 0;
     INT m_nScreenHeight = 0;

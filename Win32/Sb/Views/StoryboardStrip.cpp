@@ -669,7 +669,7 @@ void CStoryboardStrip::OnCellDoubleClick(CStoryboardCell* cell)
         m_pView->EditPreviewedScene();
         return;
     }
-    m_pView->SetMode(2);
+    m_pView->SetMode(EditingMode::Transitions);
     cell->Redraw();
     NotifySelectionChanged(0);
 }

@@ -199,10 +199,10 @@ void CViewModeScreen::InvalidateStrip()
         strip->Invalidate(TRUE);
 }
 
-void CViewModeScreen::SetLibraryModeTabs(INT mode)
+void CViewModeScreen::SetLibraryModeTabs(EditingMode mode)
 {
     if (CLibraryWnd* library = m_view.GetLibrary())
-        library->SetModeTabs(mode);
+        library->SetModeTabs(ModeNumber(mode));
 }
 
 void CViewModeScreen::StopLibraryAudio()

@@ -36,7 +36,7 @@ public:
     void SelectSlotAndScroll(INT slot) override;
     void SelectStripSlot(INT slot) override;
     void InvalidateStrip() override;
-    void SetLibraryModeTabs(INT mode) override;
+    void SetLibraryModeTabs(EditingMode mode) override;
     void StopLibraryAudio() override;
     CWnd* GetOwnerWindow() override;
     CPreviewArea* GetPreviewArea() override;

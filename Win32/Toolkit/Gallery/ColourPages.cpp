@@ -23,7 +23,7 @@ class CTransitionPanel : public KLToolDialog {
 public:
     static constexpr const char* kTitle = "Transition";
 
-    explicit CTransitionPanel(CWnd* owner) : KLToolDialog(IDD_GALLERY_TRANSITION, owner, 0, 0) {}
+    explicit CTransitionPanel(CWnd* owner) : KLToolDialog(IDD_GALLERY_TRANSITION, owner, 0, EditingMode::Text) {}
     BOOL OnInitDialog() override
     {
         const BOOL result = KLToolDialog::OnInitDialog();

@@ -79,7 +79,7 @@ class CGalleryToolPanel : public KLToolDialog {
 public:
     static constexpr const char* kTitle = "Tool Panel";
 
-    explicit CGalleryToolPanel(CWnd* owner) : KLToolDialog(IDD_TOOL, owner, kModeButton, 0)
+    explicit CGalleryToolPanel(CWnd* owner) : KLToolDialog(IDD_TOOL, owner, kModeButton, EditingMode::Text)
     {
         m_crSwatch = RGB(230, 150, 40);
     }

@@ -53,7 +53,7 @@ END_MESSAGE_MAP()
 // A panel that records the commands it gets and where the focus was then.
 class CFixturePanel : public KLToolDialog {
 public:
-    explicit CFixturePanel(CWnd* owner) : KLToolDialog(IDD_TOOL, owner, kModeButton, 0) {}
+    explicit CFixturePanel(CWnd* owner) : KLToolDialog(IDD_TOOL, owner, kModeButton, EditingMode::Text) {}
 
     struct Command {
         int id;

@@ -279,7 +279,7 @@ TEST_F(TransitionCtrlTest, TheCompressedRangeCarriesTheBreakMarkAtAThird)
 // A tool dialog with its own steps per unit.
 class CStepsPanel : public KLToolDialog {
 public:
-    explicit CStepsPanel(CWnd* owner) : KLToolDialog(IDD_TRANSITION_TOOL, owner, 0, 0) { m_nStepsPerUnit = 25; }
+    explicit CStepsPanel(CWnd* owner) : KLToolDialog(IDD_TRANSITION_TOOL, owner, 0, EditingMode::Text) { m_nStepsPerUnit = 25; }
 };
 
 TEST_F(TransitionCtrlTest, TheScaleComesFromAToolDialogParent)

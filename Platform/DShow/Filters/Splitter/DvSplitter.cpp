@@ -216,10 +216,10 @@ private:
 // the state changes on the application's thread under m_lock, the filter's
 // state lock (its pins share it); Pause starts each output's delivery thread
 // when both outputs are connected, and Stop ends them after letting go of
-// m_lock. m_receiveLock is the input's receive lock, held by Receive,
-// EndOfStream and EndFlush (so the end of a flush waits for the frame under
-// way); it guards the input's sound buffer (m_pcm), and EndFlush holds it
-// while CBaseInputPin::EndFlush takes m_lock.
+// m_lock. m_receiveLock is the input's receive lock, held by Receive and
+// EndOfStream; it guards the input's sound buffer (m_pcm). EndFlush takes it
+// only to wait for the frame under way, and lets it go before the flush's
+// end goes downstream and CBaseInputPin::EndFlush takes m_lock.
 class DvSplitter final : public CBaseFilter {
 public:
     DvSplitter() : CBaseFilter(NAME("DV Splitter"), nullptr, &m_lock, CLSID_DVSplitter)
@@ -405,7 +405,12 @@ HRESULT STDMETHODCALLTYPE DvInputPin::BeginFlush()
 
 HRESULT STDMETHODCALLTYPE DvInputPin::EndFlush()
 {
-    CAutoLock lock(&m_splitter->m_receiveLock);
+    {
+        // A Receive still under way ends first. The lock is let go before
+        // the calls below, which take state locks (this pin's and those
+        // downstream), so that no state lock is taken under a receive lock.
+        CAutoLock wait(&m_splitter->m_receiveLock);
+    }
     ForConnected({m_splitter->m_videoOut, m_splitter->m_audioOut}, [&](DvOutputPin* pin) { pin->DeliverEndFlush(); });
     return CBaseInputPin::EndFlush();
 }

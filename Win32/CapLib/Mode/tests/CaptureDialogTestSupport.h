@@ -151,7 +151,7 @@ public:
     void TearDown() override
     {
         if (view)
-            view->SetMode(-1);
+            view->SetMode(EditingMode::None);
         panel_test::Pump();
         CQORCaptureModeDlg::SetTickSource(nullptr);
         CQORCaptureModeDlg::SetFreeSpaceSource(nullptr);

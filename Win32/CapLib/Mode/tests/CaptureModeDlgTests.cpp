@@ -487,7 +487,7 @@ TEST_F(CaptureModeTest, ClosingTheModeDuringACaptureEndsItAndKeepsTheFile)
     Press(dialog, CQOR::IDC_SETTINGS);
     EXPECT_FALSE(sheet);
     EXPECT_TRUE(dialog->IsCapturing());
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     PumpFor(200);
     EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), nullptr);
     EXPECT_TRUE(fs::exists(path));

@@ -92,7 +92,7 @@ protected:
     // left channel of its sound.
     std::vector<int16_t> Produce()
     {
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
         CProductionSettings settings;
         ProductionParams& params = settings.GetParams();

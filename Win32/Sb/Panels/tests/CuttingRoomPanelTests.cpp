@@ -381,7 +381,7 @@ TEST_F(CuttingRoomTest, TheCuttingRoomsEditsReachTheProducedFilm)
     ::SendMessageA(Item(sound, CCuttingRoomPanel::kSoundOff), BM_SETCHECK, BST_CHECKED, 0);
     Click(sound, CCuttingRoomPanel::kSoundOff);
     Click(sound, KLToolDialog::kApply);
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     Pump();
     ASSERT_EQ(Stored(4)->HasAudio(), 0) << "the storyboard's clip has its sound off";
 

@@ -157,7 +157,7 @@ TEST_F(ModeTable, TheProgramsPanelsOpenInTheirModes)
         EXPECT_FALSE(::GetUpdateRect(host->GetSafeHwnd(), nullptr, FALSE)) << "mode " << c.mode;
         ExpectDockedWhole(panel, c.mode);
     }
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     Pump();
 }
 
@@ -211,7 +211,7 @@ TEST_F(ModeTable, AtOneHundredAndTwentyDotsPerInchThePanelsUseTheirLargeFontTemp
                 << inside.left << "," << inside.top << "-" << inside.right << "," << inside.bottom;
         }
     }
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     Pump();
 }
 

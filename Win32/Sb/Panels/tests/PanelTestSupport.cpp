@@ -300,7 +300,7 @@ void PanelTest::MakeView()
 void PanelTest::DestroyView()
 {
     if (view)
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
     if (host) {
         host->DestroyWindow();
         delete host;
@@ -344,7 +344,7 @@ void PanelTest::Build(const std::vector<Scene*>& scenes, int row)
 
 KLToolDialog* PanelTest::EnterMode(int slot, int mode)
 {
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     view->SetStripCurrentSlot(slot);
     Pump();
     view->SetMode(mode);

@@ -98,7 +98,7 @@ public:
 // program's host answers them.
 class PanelLibraryHost : public LibraryViewHost {
 public:
-    int GetEditingMode(CSBView* view) override { return view ? view->GetMode() : -1; }
+    EditingMode GetEditingMode(CSBView* view) override { return view ? view->GetMode() : EditingMode::None; }
 };
 
 class PanelTest : public testing::Test {

@@ -72,7 +72,7 @@ TEST_F(TransitionsPanelTest, AtTheStoryboardsEndsTheMissingSidesAreColours)
         if (!oneScene) {
             EXPECT_EQ(panel->GetAColor(), RGB(0, 0, 0));
         }
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         Pump();
     }
 }
@@ -262,7 +262,7 @@ TEST_F(TransitionsPanelTest, TheEditedTransitionSurvivesEveryReplacingStep)
     EXPECT_EQ(TransitionCatalog::FindRow(document->GetTransitionEffect(3)), 9);
     panel->SelectRow(2);
     panel->DrawAnimationFrame(0.5);
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     Pump();
     EXPECT_EQ(view->GetModePanelOf(CTransitionsPanel::kMode), nullptr);
 }

@@ -55,7 +55,7 @@ public:
 
     CPlayControl* GetActivePlayer() override { return m_player.get(); }
     void ToggleFullScreenPreview() override { SetFullScreen(!m_player->IsFullScreen()); }
-    INT GetEditingMode() override { return -1; }
+    EditingMode GetEditingMode() override { return EditingMode::None; }
     const SceneAudio* GetPreviewedSceneAudio() override { return nullptr; }
     HWND GetModePanelWindow() override { return nullptr; }
     void SetViewStatus(LPCSTR) override {}

@@ -110,11 +110,11 @@ private:
 // The view, as the preview sees it.
 class TestHost : public CPreviewHost {
 public:
-    INT GetMode() override { return mode; }
-    KLToolDialog* GetModePanel(INT wanted) override
+    EditingMode GetMode() override { return ModeOfNumber(mode); }
+    KLToolDialog* GetModePanel(EditingMode wanted) override
     {
-        const auto found = panels.find(wanted);
-        return wanted == mode && found != panels.end() ? found->second : nullptr;
+        const auto found = panels.find(ModeNumber(wanted));
+        return ModeNumber(wanted) == mode && found != panels.end() ? found->second : nullptr;
     }
     CPlayControl* GetAudioPlayer() override { return mode == 4 ? audio : nullptr; }
     INT GetEditedTransitionSlot() override { return editedSlot; }
@@ -131,10 +131,10 @@ public:
     }
     BOOL IsSelectionEmpty() override { return first < 0 || emptySelection; }
     void ClearStripSelection() override { first = last = -1; }
-    void SetMode(INT wanted) override
+    void SetMode(EditingMode wanted) override
     {
-        modesAsked.push_back(wanted);
-        mode = wanted;
+        modesAsked.push_back(ModeNumber(wanted));
+        mode = ModeNumber(wanted);
     }
     void SetToolbarStatus(LPCSTR text) override { status = text ? text : ""; }
     void SetToolbarFileName(LPCSTR path) override { fileName = path ? path : ""; }

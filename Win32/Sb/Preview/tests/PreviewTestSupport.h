@@ -42,7 +42,7 @@ public:
 
     CPlayControl* GetActivePlayer() override { return player; }
     void ToggleFullScreenPreview() override { ++toggles; }
-    INT GetEditingMode() override { return mode; }
+    EditingMode GetEditingMode() override { return ModeOfNumber(mode); }
     const SceneAudio* GetPreviewedSceneAudio() override { return audio; }
     HWND GetModePanelWindow() override { return nullptr; }
     void SetViewStatus(LPCSTR text) override { status = text; }

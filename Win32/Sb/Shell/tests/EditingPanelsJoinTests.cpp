@@ -55,12 +55,12 @@ TEST_F(EditingPanelsJoin, TheProgramsModeTableOpensThePanels)
     ASSERT_NE(frame, nullptr);
     CSBView* view = frame->GetSBView();
     ASSERT_NE(view, nullptr);
-    view->SetMode(2);
+    view->SetMode(EditingMode::Transitions);
     user_test::PumpUntilIdle();
-    KLToolDialog* panel = view->GetModePanelOf(2);
+    KLToolDialog* panel = view->GetModePanelOf(EditingMode::Transitions);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetModeCommandId(), 53323u);
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     user_test::PumpUntilIdle();
 }
 
@@ -75,10 +75,10 @@ TEST_F(EditingPanelsJoin, ADoubleClickOnALibraryToolGoesToTheOpenPanel)
     board->SetItem(new Scene(RGB(0, 0, 200)), 2);
     view->SetStripCurrentSlot(1);
     user_test::PumpUntilIdle();
-    view->SetMode(2);
+    view->SetMode(EditingMode::Transitions);
     user_test::PumpUntilIdle();
-    ASSERT_EQ(view->GetMode(), 2);
-    auto* panel = dynamic_cast<CTransitionsPanel*>(view->GetModePanelOf(2));
+    ASSERT_EQ(view->GetMode(), EditingMode::Transitions);
+    auto* panel = dynamic_cast<CTransitionsPanel*>(view->GetModePanelOf(EditingMode::Transitions));
     ASSERT_NE(panel, nullptr);
     // The transitions mode shows the catalogue; its third entry is the
     // first wipe.
@@ -89,7 +89,7 @@ TEST_F(EditingPanelsJoin, ADoubleClickOnALibraryToolGoesToTheOpenPanel)
     EXPECT_EQ(panel->GetRow(), 2);
     catalogue->GetAt(0)->Activate(view);
     EXPECT_EQ(panel->GetRow(), 0);
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     user_test::PumpUntilIdle();
 }
 

@@ -195,8 +195,8 @@ TEST_F(EditingScreenTest, AnAudioItemOfTheLibraryBecomesATrackOfTheAudioMode)
     library->AddSelectedToStoryboard();
     user_test::PumpUntilIdle();
 
-    ASSERT_EQ(view->GetMode(), 4);
-    KLToolDialog* panel = view->GetModePanelOf(4);
+    ASSERT_EQ(view->GetMode(), EditingMode::Audio);
+    KLToolDialog* panel = view->GetModePanelOf(EditingMode::Audio);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->IsWindowVisible());
     CAudioPanelLink* tracks = AudioPanelLinkOf(panel);

@@ -43,7 +43,7 @@ public:
     void RefreshAfterEdit() override { RecordStrip("RefreshAfterEdit", 0); }
     void SendKeyToStrip(UINT key) override { RecordStrip("SendKeyToStrip", static_cast<INT>(key)); }
     LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    INT GetMode() override { return mode; }
+    EditingMode GetMode() override { return ModeOfNumber(mode); }
     UINT GetModePanelId() override { return panel; }
     BOOL IsModeButtonEnabled(UINT) override { return modeButtons; }
     void PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -31,13 +31,13 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        InstallModePanelMaker(0, &MakePanel<0>);
-        InstallModePanelMaker(6, &MakePanel<6>);
+        InstallModePanelMaker(EditingMode::Text, &MakePanel<0>);
+        InstallModePanelMaker(EditingMode::Capture, &MakePanel<6>);
     }
     void TearDown() override
     {
-        InstallModePanelMaker(0, nullptr);
-        InstallModePanelMaker(6, nullptr);
+        InstallModePanelMaker(EditingMode::Text, nullptr);
+        InstallModePanelMaker(EditingMode::Capture, nullptr);
         AppTest::TearDown();
     }
 };
@@ -77,14 +77,14 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        view->SetMode(-1);
+        view->SetMode(EditingMode::None);
         document->ClearStoryboard();
         // The scene a case left previewed goes unasked.
         delete preview->DetachScene(TRUE, TRUE);
         Scene loose(RGB(200, 40, 40));
         preview->SetPreviewScene(&loose, 0);
-        view->SetMode(0);
-        ASSERT_EQ(view->GetMode(), 0);
+        view->SetMode(EditingMode::Text);
+        ASSERT_EQ(view->GetMode(), EditingMode::Text);
         auto* previewed = dynamic_cast<Scene*>(preview->GetCurrentItem());
         ASSERT_NE(previewed, nullptr);
         ASSERT_EQ(preview->GetCurrentSlotIndex(), -1);
@@ -95,7 +95,7 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
                       }};
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
         RunWith(steps, [&] {
-            view->SetMode(6);
+            view->SetMode(EditingMode::Capture);
             return 0;
         });
         EXPECT_TRUE(asked);
@@ -108,7 +108,7 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
         }
     }
     delete preview->DetachScene(TRUE, TRUE);
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
 }
 
 } // namespace

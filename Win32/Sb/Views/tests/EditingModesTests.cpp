@@ -78,7 +78,7 @@ TEST_F(EditingModes, OpenOrFailByWhatIsPreviewedAndSelected)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        modes->SetMode(-1);
+        modes->SetMode(EditingMode::None);
         document->ClearStoryboard();
         Fill(*document, c.layout);
         screen.previewed.reset();
@@ -105,7 +105,7 @@ TEST_F(EditingModes, APanelThatCannotBeMadeLeavesNoMode)
     for (INT mode : {0, 2, 6}) {
         g_failing = {mode};
         modes->SetMode(mode);
-        EXPECT_EQ(modes->GetMode(), -1) << mode;
+        EXPECT_EQ(modes->GetMode(), EditingMode::None) << mode;
         EXPECT_EQ(modes->GetModePanel(), nullptr) << mode;
     }
 }
@@ -114,17 +114,17 @@ TEST_F(EditingModes, SwitchingClosesThePreviousPanelFirstAndTheSameModeOnlyPress
 {
     Fill(*document, "S");
     screen.first = screen.last = 0;
-    modes->SetMode(0);
+    modes->SetMode(EditingMode::Text);
     log.clear();
-    modes->SetMode(3);
+    modes->SetMode(EditingMode::Spectrum);
     EXPECT_LT(Where("Panel:delete 0"), Where("Panel:make 3 0"));
     EXPECT_EQ(modes->GetModePanelId(), kButtons[3]);
     log.clear();
-    modes->SetMode(3);
+    modes->SetMode(EditingMode::Spectrum);
     EXPECT_EQ(log, (Log{"Preview:SelectPanelButton 53322 1"}));
     // The capture variant follows the Ctrl key.
     screen.control = TRUE;
-    modes->SetMode(6);
+    modes->SetMode(EditingMode::Capture);
     EXPECT_TRUE(Saw("Panel:make 6 0"));
 }
 
@@ -148,16 +148,16 @@ TEST_F(EditingModes, TheKeepSceneAnswersBeforeCapture)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.answer << (c.librarySaves ? "" : ", the save abandoned"));
         screen.librarySaves = c.librarySaves;
-        modes->SetMode(-1);
+        modes->SetMode(EditingMode::None);
         document->ClearStoryboard();
         Fill(*document, "S");
         screen.first = screen.last = 0;
-        modes->SetMode(0);
-        ASSERT_EQ(modes->GetMode(), 0);
+        modes->SetMode(EditingMode::Text);
+        ASSERT_EQ(modes->GetMode(), EditingMode::Text);
         PreviewChangedScene();
         screen.keepAnswer = c.answer;
         log.clear();
-        modes->SetMode(6);
+        modes->SetMode(EditingMode::Capture);
         EXPECT_TRUE(Saw("AskKeepScene"));
         EXPECT_EQ(modes->GetMode(), c.mode);
         EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
@@ -173,12 +173,12 @@ TEST_F(EditingModes, LeavingTheVideoOutputGivesThePanelItsLeavingStep)
 {
     Fill(*document, "S");
     screen.first = screen.last = 0;
-    modes->SetMode(CEditingModes::kVideoOutputMode);
-    ASSERT_EQ(modes->GetMode(), CEditingModes::kVideoOutputMode);
+    modes->SetMode(EditingMode::VideoOutput);
+    ASSERT_EQ(modes->GetMode(), EditingMode::VideoOutput);
     screen.previewed = std::make_unique<Scene>(RGB(1, 2, 3));
     screen.previewedSlot = 0;
     log.clear();
-    modes->SetMode(-1);
+    modes->SetMode(EditingMode::None);
     EXPECT_TRUE(Saw("Panel:store"));
     EXPECT_FALSE(Saw("Panel:scene")) << "the panel is not given the item as a new one";
 }
@@ -192,8 +192,8 @@ TEST_F(EditingModes, APreviewedWindowsMediaSceneIsNamedAndStaysOutOfTheStoryboar
     });
     Fill(*document, "S");
     screen.first = screen.last = 0;
-    modes->SetMode(0);
-    ASSERT_EQ(modes->GetMode(), 0);
+    modes->SetMode(EditingMode::Text);
+    ASSERT_EQ(modes->GetMode(), EditingMode::Text);
     screen.previewed = std::make_unique<Scene>("/media/party.wmv");
     screen.previewedSlot = -1;
     modes->OnOpenTool(CEditingModes::kApply);
@@ -203,7 +203,7 @@ TEST_F(EditingModes, APreviewedWindowsMediaSceneIsNamedAndStaysOutOfTheStoryboar
 
     screen.previewed->SetChanged(1);
     screen.keepAnswer = CEditingModes::kKeepAdd;
-    modes->SetMode(6);
+    modes->SetMode(EditingMode::Capture);
     EXPECT_TRUE(Saw("AskKeepScene"));
     EXPECT_EQ(document->GetLastIndex(), 0) << "the keep question's Add";
     ASSERT_EQ(messages.size(), 2u);
@@ -232,11 +232,11 @@ TEST_F(EditingModes, ToolMessagesReachThePreviewAreaThePanelAndTheStrip)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        modes->SetMode(-1);
+        modes->SetMode(EditingMode::None);
         document->ClearStoryboard();
         Fill(*document, "S");
         screen.first = screen.last = 0;
-        modes->SetMode(0);
+        modes->SetMode(EditingMode::Text);
         screen.previewedSlot = 0;
         log.clear();
         if (c.message == 0x410)
@@ -261,8 +261,8 @@ TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelecti
     Fill(*document, "STSTS");
     screen.current = 1;
     screen.first = screen.last = 1;
-    modes->SetMode(2);
-    ASSERT_EQ(modes->GetMode(), 2);
+    modes->SetMode(EditingMode::Transitions);
+    ASSERT_EQ(modes->GetMode(), EditingMode::Transitions);
     const TransitionEffect* viewCopy = modes->GetEditTransition();
     ASSERT_NE(viewCopy, nullptr);
     EXPECT_NE(viewCopy, document->GetTransitionEffect(1));
@@ -297,7 +297,7 @@ TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelecti
     EXPECT_TRUE(log.empty());
     screen.current = 2;
     modes->OnSelectionChanged(1, 0);
-    EXPECT_EQ(modes->GetMode(), -1);
+    EXPECT_EQ(modes->GetMode(), EditingMode::None);
     EXPECT_TRUE(Saw("Preview:SetEditMode 0 0"));
     EXPECT_TRUE(Saw("Preview:message 1031 1 0"));
 }

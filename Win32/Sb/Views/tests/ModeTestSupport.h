@@ -19,7 +19,7 @@
 namespace view_test {
 
 // The panels' button ids on the mode selector, by mode.
-inline constexpr UINT kButtons[kModeCount] = {53324, 53325, 53323, 53322, 53326, 53321, 53328, 53320, 53327, 53331};
+inline constexpr UINT kButtons[kEditingModeCount] = {53324, 53325, 53323, 53322, 53326, 53321, 53328, 53320, 53327, 53331};
 
 inline Log* g_log = nullptr;
 // Modes whose panel cannot be made.
@@ -31,11 +31,11 @@ inline BOOL g_largeFonts = FALSE;
 // operations and keeps its own clone of the effect it is given.
 class RecordingPanel : public KLToolDialog, public CTransitionsPanelLink {
 public:
-    RecordingPanel(INT mode, BOOL variant) : KLToolDialog(0, nullptr, kButtons[mode], mode)
+    RecordingPanel(INT mode, BOOL variant) : KLToolDialog(0, nullptr, kButtons[mode], ModeOfNumber(mode))
     {
         g_log->push_back("Panel:make " + std::to_string(mode) + " " + std::to_string(variant));
     }
-    ~RecordingPanel() override { g_log->push_back("Panel:delete " + std::to_string(GetMode())); }
+    ~RecordingPanel() override { g_log->push_back("Panel:delete " + std::to_string(ModeNumber(GetMode()))); }
 
     TransitionEffect* GetEditedTransition(TransitionEffect* fallback) override
     {
@@ -73,14 +73,14 @@ KLToolDialog* MakeRecordingPanel(CWnd*, CPreviewArea*, BOOL largeFonts, BOOL var
 template <size_t... Modes>
 void InstallRecordingPanels(std::index_sequence<Modes...>)
 {
-    (InstallModePanelMaker(static_cast<INT>(Modes), &MakeRecordingPanel<static_cast<INT>(Modes)>), ...);
+    (InstallModePanelMaker(ModeOfNumber(static_cast<INT>(Modes)), &MakeRecordingPanel<static_cast<INT>(Modes)>), ...);
 }
 
-inline void InstallRecordingPanels() { InstallRecordingPanels(std::make_index_sequence<kModeCount>{}); }
+inline void InstallRecordingPanels() { InstallRecordingPanels(std::make_index_sequence<kEditingModeCount>{}); }
 inline void RemoveModePanels()
 {
-    for (INT mode = 0; mode < kModeCount; ++mode)
-        InstallModePanelMaker(mode, nullptr);
+    for (INT mode = 0; mode < kEditingModeCount; ++mode)
+        InstallModePanelMaker(ModeOfNumber(mode), nullptr);
 }
 
 // The editing screen, answering from its fields and writing what it is
@@ -137,7 +137,7 @@ public:
     void SelectSlotAndScroll(INT slot) override { Record("Strip:SelectSlotAndScroll", slot); }
     void SelectStripSlot(INT slot) override { Record("Strip:Select", slot); }
     void InvalidateStrip() override { Record("Strip:Invalidate", 0); }
-    void SetLibraryModeTabs(INT mode) override { Record("Library:SetModeTabs", mode); }
+    void SetLibraryModeTabs(EditingMode mode) override { Record("Library:SetModeTabs", ModeNumber(mode)); }
     void StopLibraryAudio() override { Record("Library:StopAudio", 0); }
     CWnd* GetOwnerWindow() override { return nullptr; }
     CPreviewArea* GetPreviewArea() override { return nullptr; }

@@ -240,22 +240,22 @@ TEST_F(HandOvers, ForgetsAPreviewedVideoOrAnAudioFileOnATrack)
 
     Fill(*document, "S");
     screen.first = screen.last = 0;
-    modes->SetMode(0);
-    ASSERT_EQ(modes->GetMode(), 0);
+    modes->SetMode(EditingMode::Text);
+    ASSERT_EQ(modes->GetMode(), EditingMode::Text);
 
     // Another file: nothing happens.
     Scene video(clip.c_str());
     screen.PreviewItem(&video, 0);
     handOvers->ForgetPreviewedFile(Path("other.avi").c_str());
     EXPECT_NE(screen.previewed, nullptr);
-    EXPECT_EQ(modes->GetMode(), 0);
+    EXPECT_EQ(modes->GetMode(), EditingMode::Text);
 
     // The scene's own file, in another letter case where the name allows.
     std::string upper = clip;
     upper.replace(upper.size() - 9, 5, "SHOWN");
     handOvers->ForgetPreviewedFile(upper.c_str());
     EXPECT_EQ(screen.previewed, nullptr);
-    EXPECT_EQ(modes->GetMode(), -1) << "0x409 closed the mode";
+    EXPECT_EQ(modes->GetMode(), EditingMode::None) << "0x409 closed the mode";
 
     // An audio file on a track.
     Scene withSound(clip.c_str());

@@ -82,9 +82,9 @@ TEST_F(ViewModes, ThePanelsAreMadeWithTheShellsLargeFontsFlag)
     view->SetStripCurrentSlot(0);
     for (BOOL large : {TRUE, FALSE}) {
         shell.largeFonts = large;
-        view->SetMode(-1);
-        view->SetMode(0);
-        EXPECT_EQ(view->GetMode(), 0);
+        view->SetMode(EditingMode::None);
+        view->SetMode(EditingMode::Text);
+        EXPECT_EQ(view->GetMode(), EditingMode::Text);
         EXPECT_EQ(g_largeFonts, large);
     }
 }
@@ -98,8 +98,8 @@ TEST_F(ViewModes, AFailedOpenDisablesTheModeButtonsUntilTheSelectionChanges)
     Pump();
     const int before = EnabledModeButtons();
     ASSERT_GT(before, 0);
-    view->SetMode(0);
-    EXPECT_EQ(view->GetMode(), -1);
+    view->SetMode(EditingMode::Text);
+    EXPECT_EQ(view->GetMode(), EditingMode::None);
     EXPECT_EQ(EnabledModeButtons(), 0) << "the failed open disables the first twelve";
     // A click on another cell brings them back as the preview area enables
     // them for the new selection.
@@ -140,8 +140,8 @@ TEST_F(ViewModes, CapturedFilesReachTheLibraryAndTheStoryboard)
     fs::create_directories(folder);
     const std::string captured = (folder / "Capture01.avi").string();
     ASSERT_TRUE(playback_test::WriteDvAvi(captured, 2, 30, true));
-    view->SetMode(6);
-    ASSERT_EQ(view->GetMode(), 6);
+    view->SetMode(EditingMode::Capture);
+    ASSERT_EQ(view->GetMode(), EditingMode::Capture);
     // What the capture dialog does when a capture is complete.
     view->CallLibrary(captured.c_str(), 0, 0);
     view->AddMediaToStoryboard(captured.c_str(), TRUE);
@@ -150,7 +150,7 @@ TEST_F(ViewModes, CapturedFilesReachTheLibraryAndTheStoryboard)
     auto* scene = dynamic_cast<Scene*>(document->GetItem(0));
     ASSERT_NE(scene, nullptr);
     EXPECT_STREQ(scene->GetMediaPath(), captured.c_str());
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     fs::remove_all(folder);
 }
 
@@ -159,8 +159,8 @@ TEST_F(ViewModes, TheCuttingRoomWithNothingSelectedPreviewsANewEmptyScene)
     Show("STS");
     view->ClearStripSelection();
     ASSERT_EQ(view->GetPreviewedItem(), nullptr);
-    view->SetMode(7);
-    EXPECT_EQ(view->GetMode(), 7);
+    view->SetMode(EditingMode::CuttingRoom);
+    EXPECT_EQ(view->GetMode(), EditingMode::CuttingRoom);
     ASSERT_NE(view->GetPreviewedItem(), nullptr);
     EXPECT_EQ(view->GetPreviewArea()->GetCurrentSlotIndex(), -1) << "a new scene, not one of the storyboard";
     EXPECT_EQ(Layout(*document), "STS");

@@ -24,7 +24,7 @@ public:
     }
     void KeepPreviewedScene(INT ask) override { RecordViewOperation("KeepPreviewedScene", nullptr, ask); }
     void AudioCommand(UINT id) override { RecordViewOperation("AudioCommand", nullptr, static_cast<INT>(id)); }
-    void SetMode(INT mode) override { RecordViewOperation("SetMode", nullptr, mode); }
+    void SetMode(EditingMode mode) override { RecordViewOperation("SetMode", nullptr, ModeNumber(mode)); }
     void ShowAudioPanelClip(LPCSTR path) override { RecordViewOperation("ShowAudioPanelClip", path, 0); }
     void SetLibraryOutputPath(LPCSTR path) override { RecordViewOperation("SetLibraryOutputPath", path, 0); }
 
