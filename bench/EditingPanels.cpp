@@ -171,7 +171,7 @@ void BM_TextPanelOwnRefresh(benchmark::State& state)
         }
         state.SetItemsProcessed(state.iterations());
     }
-    view->SetMode(-1);
+    view->SetMode(EditingMode::None);
     host->DestroyWindow();
     delete host;
     Pump();

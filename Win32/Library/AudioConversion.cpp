@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "Platform/Com/Com.h"
 #include "Platform/Win/Kernel/CdDrives.h"
@@ -12,6 +13,7 @@
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Document/ShellServices.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/NumberedFileName.h"
 
@@ -143,8 +145,8 @@ void CLibraryWnd::CloseAudioConversions()
     // Results posted before the close and not yet taken are freed.
     MSG msg;
     while (::PeekMessageA(&msg, GetSafeHwnd(), kDrop, kDrop, PM_REMOVE)) {
-        if (msg.wParam == 4)
-            delete reinterpret_cast<CString*>(msg.lParam);
+        if (msg.wParam == DragKind::kAudioFile)
+            TakeDropped<CString>(msg.lParam);
     }
 }
 
@@ -198,9 +200,9 @@ UINT AudioConversionWorker(LPVOID parameter)
                 done = RipCdTrackJob(job.get()) != 0;
             }
             if (done && !job->outputPath.IsEmpty()) {
-                auto* path = new CString(job->outputPath);
-                if (!owner->Post(CLibraryWnd::kDrop, 4, reinterpret_cast<LPARAM>(path)))
-                    delete path;
+                const LPARAM path = GiveToDrop(std::make_unique<CString>(job->outputPath));
+                if (!owner->Post(CLibraryWnd::kDrop, DragKind::kAudioFile, path))
+                    TakeDropped<CString>(path);
             }
         } catch (...) {
         }

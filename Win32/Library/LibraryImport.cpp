@@ -21,6 +21,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Media/MediaFile.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/MessageDlg.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/FileUtils.h"
@@ -451,26 +452,24 @@ int CLibraryWnd::SaveStoryboardRange(int first, int last)
 
 // Drag and drop ---------------------------------------------------------------
 
-LRESULT CLibraryWnd::OnCanAcceptDrop(WPARAM kind, LPARAM) { return kind == 1 || kind == 3 || kind == 4 ? 1 : 0; }
+LRESULT CLibraryWnd::OnCanAcceptDrop(WPARAM kind, LPARAM)
+{
+    return kind == DragKind::kItem || kind == DragKind::kStripRange || kind == DragKind::kAudioFile ? 1 : 0;
+}
 
 LRESULT CLibraryWnd::OnDrop(WPARAM kind, LPARAM payload)
 {
     if (!payload)
         return 0;
-    if (kind == 1) {
-        auto* scene = reinterpret_cast<Scene*>(payload);
-        SaveSceneToFile(scene);
-        delete scene;
-    } else if (kind == 3) {
-        // The strip's range record begins with the first and last slot; it
-        // is a plain record, so its memory is freed without its type.
-        auto* range = reinterpret_cast<INT*>(payload);
-        SaveStoryboardRange(range[0], range[1]);
-        ::operator delete(range);
-    } else if (kind == 4) {
-        auto* path = reinterpret_cast<CString*>(payload);
+    if (kind == DragKind::kItem) {
+        std::unique_ptr<Scene> scene = TakeDropped<Scene>(payload);
+        SaveSceneToFile(scene.get());
+    } else if (kind == DragKind::kStripRange) {
+        std::unique_ptr<StripRange> range = TakeDropped<StripRange>(payload);
+        SaveStoryboardRange(range->first, range->last);
+    } else if (kind == DragKind::kAudioFile) {
+        std::unique_ptr<CString> path = TakeDropped<CString>(payload);
         AddMediaFile(CString(*path), 0, 0);
-        delete path;
     }
     return 0;
 }

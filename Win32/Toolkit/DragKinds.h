@@ -31,6 +31,8 @@ inline constexpr int kColorPreset = 10;
 inline constexpr int kTemplate = 11;
 // A storyboard file's path.
 inline constexpr int kStoryboardFile = 12;
+// A list of files' paths (a CStringList) dropped from the desktop.
+inline constexpr int kFileList = 13;
 // A media file's path the preview takes as it takes kMediaFile.
 inline constexpr int kPreviewedFile = 14;
 // A RealMedia or a Windows Media file's path, which cannot be a scene.
@@ -39,6 +41,14 @@ inline constexpr int kWindowsMediaFile = 16;
 // A library clip: a new scene.
 inline constexpr int kClip = 17;
 } // namespace DragKind
+
+// The object of a kStripRange drag: the selected slots and where in them
+// the press was.
+struct StripRange {
+    INT first = 0;
+    INT last = 0;
+    INT pressedOffset = 0;
+};
 
 // The object a drop carries, taken over by its target (null for none).
 template <class T>

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "Platform/Com/Com.h"
+
 namespace {
 
 // The process-wide choice lists; their texts come with the first dialog.

@@ -663,7 +663,7 @@ int CMotionPanel::AcceptDrop(int kind, LPARAM data)
     CWaitCursor wait;
     switch (kind) {
     case kPathKind: {
-        std::unique_ptr<CString> path(reinterpret_cast<CString*>(data));
+        std::unique_ptr<CString> path = TakeDropped<CString>(data);
         if (m_pScene && path)
             SetOverlayFromPath(*path);
         RedrawPreview();
@@ -676,16 +676,11 @@ int CMotionPanel::AcceptDrop(int kind, LPARAM data)
         ApplyTemplate(reinterpret_cast<void*>(data));
         break;
     case kSceneKind: {
-        auto* scene = reinterpret_cast<Scene*>(data);
-        if (!scene)
+        std::unique_ptr<Scene> scene = TakeDropped<Scene>(data);
+        if (!scene || !m_pScene)
             break;
-        if (!m_pScene) {
-            // Nobody takes it: the drop's scene is not leaked.
-            delete scene;
-            break;
-        }
         m_effect.SetOverlayPath(scene->GetMediaPath());
-        m_pScene->SetOverlayScene(scene);
+        m_pScene->SetOverlayScene(scene.release());
         SetOverlayTail();
         RedrawPreview();
         break;

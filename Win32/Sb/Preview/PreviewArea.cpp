@@ -1588,11 +1588,11 @@ LRESULT CPreviewArea::OnDrop(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case DragKind::kStripRange: {
-        std::unique_ptr<INT[]> pair(reinterpret_cast<INT*>(lParam));
-        if (pair[0] == pair[1] && Storyboard::IsSceneIndex(pair[0]) && m_pDoc)
-            SetPreviewScene(m_pDoc->GetItem(pair[0]), 0);
+        std::unique_ptr<StripRange> range = TakeDropped<StripRange>(lParam);
+        if (range->first == range->last && Storyboard::IsSceneIndex(range->first) && m_pDoc)
+            SetPreviewScene(m_pDoc->GetItem(range->first), 0);
         else
-            PlayStripRange(pair[0], pair[1]);
+            PlayStripRange(range->first, range->last);
         return 0;
     }
     case DragKind::kAudioFile:

@@ -13,7 +13,7 @@ public:
     explicit PreviewViewHost(CSBView& view) : m_view(view) {}
 
     EditingMode GetMode() override { return m_view.GetMode(); }
-    KLToolDialog* GetModePanel(INT mode) override { return m_view.GetModePanelOf(mode); }
+    KLToolDialog* GetModePanel(EditingMode mode) override { return m_view.GetModePanelOf(mode); }
     CPlayControl* GetAudioPlayer() override
     {
         CAudioPanelLink* audio = AudioPanelLinkOf(m_view.GetModePanelOf(EditingMode::Audio));

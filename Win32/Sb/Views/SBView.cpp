@@ -1,6 +1,7 @@
 #include "Win32/Sb/Views/SBView.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"

@@ -10,12 +10,13 @@
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/StripGeometry.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 namespace {
 
 constexpr UINT kSceneMenu = 129;
 constexpr UINT kEmptySceneMenu = 132;
-constexpr UINT kDesktopFiles = 13;
+constexpr UINT kDesktopFiles = DragKind::kFileList;
 constexpr UINT kSceneEndImage = 241;
 
 // The extension of a dropped name: the text from its last ".", empty when
@@ -164,7 +165,7 @@ LRESULT CSceneCell::OnDrop(WPARAM wParam, LPARAM lParam)
     CWaitCursor wait;
     if (TakeCommonDrop(static_cast<UINT>(wParam), lParam) || wParam != kDesktopFiles || lParam == 0)
         return 0;
-    std::unique_ptr<CStringList> paths(reinterpret_cast<CStringList*>(lParam));
+    std::unique_ptr<CStringList> paths = TakeDropped<CStringList>(lParam);
     CStoryboardStrip* strip = GetStrip();
     if (!strip || !strip->GetDocument())
         return 0;

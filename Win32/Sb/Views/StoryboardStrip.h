@@ -18,18 +18,12 @@
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 class CSBDoc;
 class CSBView;
 class CStoryboardCell;
 class StoryboardItem;
-
-// A prepared range drag: the selected slots and where in them the press was.
-struct StripRange {
-    INT first = 0;
-    INT last = 0;
-    INT pressedOffset = 0;
-};
 
 class CStoryboardStrip : public CWnd {
 public:

@@ -36,11 +36,11 @@ TEST(PanelTemplates, TheLargeFontTemplateIsTheNormalOnePlusTheModesOffset)
         UINT large;
     } cases[] = {{0, 552, 553}, {2, 246, 247}, {5, 4038, 4039}, {9, 389, 393}, {7, 158, 161}, {4, 21540, 21545}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ModePanelTemplateId(c.mode, FALSE), c.normal) << c.mode;
-        EXPECT_EQ(ModePanelTemplateId(c.mode, TRUE), c.large) << c.mode;
+        EXPECT_EQ(ModePanelTemplateId(ModeOfNumber(c.mode), FALSE), c.normal) << c.mode;
+        EXPECT_EQ(ModePanelTemplateId(ModeOfNumber(c.mode), TRUE), c.large) << c.mode;
     }
-    EXPECT_EQ(ModePanelTemplateId(8, FALSE), 0u);
-    EXPECT_EQ(ModePanelTemplateId(11, TRUE), 0u);
+    EXPECT_EQ(ModePanelTemplateId(EditingMode::VideoOutput, FALSE), 0u);
+    EXPECT_EQ(ModePanelTemplateId(ModeOfNumber(11), TRUE), 0u);
 }
 
 TEST(PanelTemplates, LargeFontsAreADesktopOf120PixelsPerInch)
@@ -146,7 +146,7 @@ TEST_F(ModeTable, TheProgramsPanelsOpenInTheirModes)
         UINT button;
     } cases[] = {{0, 53324}, {5, 53321}, {9, 53331}, {2, 53323}, {1, 53325}, {3, 53322}};
     for (const auto& c : cases) {
-        KLToolDialog* panel = EnterMode(0, c.mode);
+        KLToolDialog* panel = EnterMode(0, ModeOfNumber(c.mode));
         ASSERT_NE(panel, nullptr) << c.mode;
         EXPECT_TRUE(panel->GetSafeHwnd() && panel->IsWindowVisible()) << c.mode;
         EXPECT_EQ(panel->GetModeCommandId(), c.button);
@@ -186,10 +186,10 @@ TEST_F(ModeTable, AtOneHundredAndTwentyDotsPerInchThePanelsUseTheirLargeFontTemp
         UINT large;
     } cases[] = {{0, 553}, {5, 4039}, {9, 393}, {2, 247}};
     for (const auto& c : cases) {
-        KLToolDialog* panel = EnterMode(0, c.mode);
+        KLToolDialog* panel = EnterMode(0, ModeOfNumber(c.mode));
         ASSERT_NE(panel, nullptr) << c.mode;
         EXPECT_EQ(panel->m_lpszTemplateName, MAKEINTRESOURCEA(c.large)) << "mode " << c.mode;
-        EXPECT_EQ(ModePanelTemplateId(c.mode, TRUE), c.large);
+        EXPECT_EQ(ModePanelTemplateId(ModeOfNumber(c.mode), TRUE), c.large);
         Pump();
         ExpectDockedWhole(panel, c.mode);
         // Kept for a look: the panel as a large-font desktop shows it.
@@ -240,7 +240,7 @@ TEST_F(ModeTable, APanelWithoutAPreviewAreaRedrawsThroughItsOwner)
 TEST_F(ModeTable, APresetDraggedFromTheLibraryIsTheDoubleClicksPreset)
 {
     Build({StillScene("a", 3)});
-    auto* panel = dynamic_cast<CColorPanel*>(EnterMode(0, 5));
+    auto* panel = dynamic_cast<CColorPanel*>(EnterMode(0, EditingMode::Color));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 10, 0), 1);
     EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 8, 0), 0);

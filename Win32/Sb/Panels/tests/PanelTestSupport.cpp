@@ -342,7 +342,7 @@ void PanelTest::Build(const std::vector<Scene*>& scenes, int row)
     Pump();
 }
 
-KLToolDialog* PanelTest::EnterMode(int slot, int mode)
+KLToolDialog* PanelTest::EnterMode(int slot, EditingMode mode)
 {
     view->SetMode(EditingMode::None);
     view->SetStripCurrentSlot(slot);

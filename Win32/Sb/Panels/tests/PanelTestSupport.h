@@ -115,7 +115,7 @@ protected:
     // `row` between scenes when `row` >= 0) and shows them.
     void Build(const std::vector<Scene*>& scenes, int row = -1);
     // Previews slot `slot` and enters `mode`; the open panel or null.
-    KLToolDialog* EnterMode(int slot, int mode);
+    KLToolDialog* EnterMode(int slot, EditingMode mode);
 
     std::unique_ptr<ScopedRegistry> registry;
     testing_support::TempDir files;

@@ -77,7 +77,7 @@ public:
 // A mode panel that records what the preview hands it.
 class TestPanel : public KLToolDialog {
 public:
-    TestPanel(int mode, BOOL wantsStoryboardPlayer) : KLToolDialog(0, nullptr, 0, mode), m_bWants(wantsStoryboardPlayer)
+    TestPanel(int mode, BOOL wantsStoryboardPlayer) : KLToolDialog(0, nullptr, 0, ModeOfNumber(mode)), m_bWants(wantsStoryboardPlayer)
     {
     }
     BOOL WantsEffectPlayer() override { return m_bWants; }

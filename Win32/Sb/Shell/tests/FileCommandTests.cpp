@@ -433,7 +433,7 @@ TEST(HelpTopics, TimeWarpBeatsTheSceneDetectorAndModesHaveTheirPages)
         {FALSE, FALSE, -1, nullptr},                   {FALSE, FALSE, 10, nullptr},
     };
     for (const Case& c : cases) {
-        LPCSTR topic = HelpTopicFor(c.detector, c.warp, c.mode);
+        LPCSTR topic = HelpTopicFor(c.detector, c.warp, ModeOfNumber(c.mode));
         EXPECT_STREQ(topic ? topic : "(none)", c.topic ? c.topic : "(none)") << c.mode;
     }
 }

@@ -23,7 +23,7 @@ namespace {
 template <INT Mode>
 KLToolDialog* MakePanel(CWnd*, CPreviewArea*, BOOL, BOOL)
 {
-    return new KLToolDialog(0, nullptr, Mode == 0 ? 53324 : 53328, Mode);
+    return new KLToolDialog(0, nullptr, Mode == 0 ? 53324 : 53328, ModeOfNumber(Mode));
 }
 
 class KeepSceneQuestionTest : public AppTest {
@@ -99,7 +99,7 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
             return 0;
         });
         EXPECT_TRUE(asked);
-        EXPECT_EQ(view->GetMode(), c.mode);
+        EXPECT_EQ(ModeNumber(view->GetMode()), c.mode);
         EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
         EXPECT_EQ(preview->GetCurrentItem() != nullptr, c.stillPreviewed);
         if (std::string(c.name) == "save to the library") {

@@ -84,8 +84,8 @@ TEST_F(EditingModes, OpenOrFailByWhatIsPreviewedAndSelected)
         screen.previewed.reset();
         screen.first = c.first;
         screen.last = c.last;
-        modes->SetMode(c.mode);
-        EXPECT_EQ(modes->GetMode(), c.opened);
+        modes->SetMode(ModeOfNumber(c.mode));
+        EXPECT_EQ(ModeNumber(modes->GetMode()), c.opened);
         EXPECT_EQ(modes->GetModePanel() != nullptr, c.opened >= 0);
         if (c.opened >= 0) {
             EXPECT_TRUE(Saw("Preview:SelectPanelButton " + std::to_string(kButtons[c.opened]) + " 1"));
@@ -104,7 +104,7 @@ TEST_F(EditingModes, APanelThatCannotBeMadeLeavesNoMode)
     screen.first = screen.last = 0;
     for (INT mode : {0, 2, 6}) {
         g_failing = {mode};
-        modes->SetMode(mode);
+        modes->SetMode(ModeOfNumber(mode));
         EXPECT_EQ(modes->GetMode(), EditingMode::None) << mode;
         EXPECT_EQ(modes->GetModePanel(), nullptr) << mode;
     }
@@ -159,7 +159,7 @@ TEST_F(EditingModes, TheKeepSceneAnswersBeforeCapture)
         log.clear();
         modes->SetMode(EditingMode::Capture);
         EXPECT_TRUE(Saw("AskKeepScene"));
-        EXPECT_EQ(modes->GetMode(), c.mode);
+        EXPECT_EQ(ModeNumber(modes->GetMode()), c.mode);
         EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
         EXPECT_EQ(screen.previewed != nullptr, c.previewed);
         EXPECT_EQ(Saw("Library:save scene"), c.answer == CEditingModes::kKeepSave);
@@ -245,7 +245,7 @@ TEST_F(EditingModes, ToolMessagesReachThePreviewAreaThePanelAndTheStrip)
             modes->OnToolResult(c.command);
         else
             modes->OnCloseModePanel();
-        EXPECT_EQ(modes->GetMode(), c.mode);
+        EXPECT_EQ(ModeNumber(modes->GetMode()), c.mode);
         size_t at = 0;
         for (const std::string& entry : c.seen) {
             const size_t found = Where(entry);
