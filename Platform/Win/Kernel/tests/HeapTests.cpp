@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Kernel/System.h"
 #include "Platform/Win/Kernel/Heap.h"
 
@@ -112,7 +113,13 @@ TEST(Heap, TheProcessHeapGivesBackWhatAFinishedThreadFreed)
         resident += ResidentPages(frame, kFrame);
     }
     const size_t pages = kFrames * kFrame / static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#ifndef KESTRELON_ADDRESS_SANITIZER
+    // The address sanitizer's allocator keeps freed blocks in quarantine and
+    // never trims, so only the C library's allocator can show the pages go.
     EXPECT_LT(resident, pages / 16) << "the freed frames' pages went back to the system";
+#else
+    (void)pages;
+#endif
 
     EXPECT_EQ(HeapCompact(reinterpret_cast<HANDLE>(0x1234), 0), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
