@@ -27,14 +27,18 @@
 // the shown variant a line of this form:
 //   shown: wall W s, cpu C s, peak P MiB, user interface adds X %
 // and the last line always has this form, for scripts:
-//   produce: wall W s, cpu C s, peak P MiB, floor F s, ratio R, bound B s, to bound Q
-// W, C and P are the producer's alone (P the peak resident memory during
-// the production), F the floor's wall time and R = W / F, B the codec
-// pipeline's wall time and Q = W / B.
+//   produce: wall W s, cpu C s, threads T, peak P MiB, floor F s, ratio R, bound B s, to bound Q
+// W, C, T and P are the producer's alone (T the threads the process
+// created during the production, P the peak resident memory during it), F
+// the floor's wall time and R = W / F, B the codec pipeline's wall time and
+// Q = W / B.
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +62,25 @@
 #include "bench/BenchSupport.h"
 
 namespace {
+std::atomic<int> g_threadsCreated{0};
+} // namespace
+
+// Every thread the process starts, the codecs' and the scalers' pools
+// included, goes through this definition, which the dynamic linker finds
+// before the C library's; it counts the thread and starts it as the C
+// library would.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    const int result = real(thread, attributes, start, argument);
+    if (result == 0)
+        g_threadsCreated.fetch_add(1, std::memory_order_relaxed);
+    return result;
+}
+
+namespace {
 
 constexpr int kClipFrames = 150;
 // Frames of each dissolve: 1 s at 29.97.
@@ -70,6 +93,7 @@ struct Figures {
     bool done = false;
     double wall = 0;
     double cpu = 0;
+    int threads = 0;
     double peak = 0;
     double floor = 0;
     double bound = 0;
@@ -173,7 +197,9 @@ bool Produce(benchmark::State& state, const std::vector<std::string>& clips, con
     CProductionSettings settings;
     configure(settings.GetParams(), target);
     bench_support::ResetPeakMemory();
+    const int threadsBefore = g_threadsCreated.load();
     const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings);
+    figures.threads = g_threadsCreated.load() - threadsBefore;
     figures.peak = bench_support::PeakMebibytes();
     std::error_code ignored;
     if (run.ok && !keep.empty())
@@ -195,6 +221,7 @@ void Report(benchmark::State& state, const Figures& figures, int frames)
     state.counters["fps"] = frames / figures.wall;
     state.counters["wall_s"] = figures.wall;
     state.counters["cpu_s"] = figures.cpu;
+    state.counters["threads"] = figures.threads;
     state.counters["peak_MiB"] = figures.peak;
     state.counters["floor_s"] = figures.floor;
     state.counters["ratio"] = figures.wall / figures.floor;
@@ -356,8 +383,9 @@ int main(int argc, char** argv)
                     g_shownFigures.cpu, g_shownFigures.peak, 100.0 * (g_shownFigures.wall / g_figures.wall - 1.0));
     if (!g_figures.done)
         return g_dvFigures.done ? 0 : 1;
-    std::printf("produce: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f, bound %.2f s, to bound %.2f\n",
-                g_figures.wall, g_figures.cpu, g_figures.peak, g_figures.floor, g_figures.wall / g_figures.floor,
+    std::printf("produce: wall %.2f s, cpu %.2f s, threads %d, peak %.0f MiB, floor %.2f s, ratio %.2f, bound %.2f s, "
+                "to bound %.2f\n",
+                g_figures.wall, g_figures.cpu, g_figures.threads, g_figures.peak, g_figures.floor, g_figures.wall / g_figures.floor,
                 g_figures.bound, g_figures.wall / g_figures.bound);
     return 0;
 }
