@@ -31,7 +31,7 @@ inline constexpr int kColorPreset = 10;
 inline constexpr int kTemplate = 11;
 // A storyboard file's path.
 inline constexpr int kStoryboardFile = 12;
-// A list of files' paths (a CStringList) dropped from the desktop.
+// A list of files' paths (a CStringList).
 inline constexpr int kFileList = 13;
 // A media file's path the preview takes as it takes kMediaFile.
 inline constexpr int kPreviewedFile = 14;
