@@ -34,11 +34,8 @@
 // Q = W / B.
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <pthread.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +50,7 @@
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Testing/CodecWork.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Outside/Testing/ThreadCount.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Produce/tests/ProduceStoryboards.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
@@ -60,25 +58,6 @@
 #include "Win32/Sb/Shell/PreviewProductionDisplay.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 #include "bench/BenchSupport.h"
-
-namespace {
-std::atomic<int> g_threadsCreated{0};
-} // namespace
-
-// Every thread the process starts, the codecs' and the scalers' pools
-// included, goes through this definition, which the dynamic linker finds
-// before the C library's; it counts the thread and starts it as the C
-// library would.
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
-                              void* argument)
-{
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    const int result = real(thread, attributes, start, argument);
-    if (result == 0)
-        g_threadsCreated.fetch_add(1, std::memory_order_relaxed);
-    return result;
-}
 
 namespace {
 
@@ -197,9 +176,9 @@ bool Produce(benchmark::State& state, const std::vector<std::string>& clips, con
     CProductionSettings settings;
     configure(settings.GetParams(), target);
     bench_support::ResetPeakMemory();
-    const int threadsBefore = g_threadsCreated.load();
+    const int threadsBefore = media_fixtures::ThreadsCreated();
     const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings);
-    figures.threads = g_threadsCreated.load() - threadsBefore;
+    figures.threads = media_fixtures::ThreadsCreated() - threadsBefore;
     figures.peak = bench_support::PeakMebibytes();
     std::error_code ignored;
     if (run.ok && !keep.empty())
