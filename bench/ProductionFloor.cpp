@@ -27,11 +27,12 @@
 // the shown variant a line of this form:
 //   shown: wall W s, cpu C s, peak P MiB, user interface adds X %
 // and the last line always has this form, for scripts:
-//   produce: wall W s, cpu C s, threads T, peak P MiB, floor F s, ratio R, bound B s, to bound Q
+//   produce: wall W s, cpu C s, threads T, peak P MiB, floor F s, ratio R, bound B s, to bound Q,
+//            codec cpu K s, cpu to codec S
 // W, C, T and P are the producer's alone (T the threads the process
 // created during the production, P the peak resident memory during it), F
 // the floor's wall time and R = W / F, B the codec pipeline's wall time and
-// Q = W / B.
+// Q = W / B, K the processor time of the codec pipeline and S = C / K.
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,7 @@ struct Figures {
     double peak = 0;
     double floor = 0;
     double bound = 0;
+    double boundCpu = 0;
 };
 
 Figures g_figures;
@@ -225,7 +227,7 @@ void ProduceDvToMpeg2(benchmark::State& state)
         if (!media_fixtures::TranscodeToMpeg2Directly(clips, frames, kVideoRate, kAudioRate, decoded,
                                                       g_figures.floor) ||
             !media_fixtures::EncodeClipsAsPipeline(clips, frames, kVideoRate, kAudioRate, decoded,
-                                                   g_figures.bound)) {
+                                                   g_figures.bound, g_figures.boundCpu)) {
             state.SkipWithError("the direct encoding failed");
             return;
         }
@@ -234,6 +236,7 @@ void ProduceDvToMpeg2(benchmark::State& state)
     g_figures.done = true;
     Report(state, g_figures, frames);
     state.counters["bound_s"] = g_figures.bound;
+    state.counters["codec_cpu_s"] = g_figures.boundCpu;
     state.counters["to_bound"] = g_figures.wall / g_figures.bound;
 }
 BENCHMARK(ProduceDvToMpeg2)->Iterations(1)->Unit(benchmark::kSecond);
@@ -363,8 +366,8 @@ int main(int argc, char** argv)
     if (!g_figures.done)
         return g_dvFigures.done ? 0 : 1;
     std::printf("produce: wall %.2f s, cpu %.2f s, threads %d, peak %.0f MiB, floor %.2f s, ratio %.2f, bound %.2f s, "
-                "to bound %.2f\n",
+                "to bound %.2f, codec cpu %.2f s, cpu to codec %.2f\n",
                 g_figures.wall, g_figures.cpu, g_figures.threads, g_figures.peak, g_figures.floor, g_figures.wall / g_figures.floor,
-                g_figures.bound, g_figures.wall / g_figures.bound);
+                g_figures.bound, g_figures.wall / g_figures.bound, g_figures.boundCpu, g_figures.cpu / g_figures.boundCpu);
     return 0;
 }

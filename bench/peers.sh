@@ -7,14 +7,19 @@
 #
 #   bench/peers.sh <build folder> [clip count ...]      (default: 10 20 40)
 #
-# RUNS=R (default 1) runs the producer and the ffmpeg graphs R times each,
-# in turn, and prints the median of the pairwise ratios as well: a pair
-# shares the machine's speed of the moment, so the median holds when other
-# work on the machine comes and goes.
+# RUNS=R (default 1) runs the producer, melt and the ffmpeg graphs R times
+# each, in turn, and prints the median of the pairwise ratios as well: a
+# pair shares the machine's speed of the moment, so the median holds when
+# other work on the machine comes and goes.
 #
-# Prints one line per tool and count with wall seconds and peak resident
-# MiB, and the ratios the producer is judged by. Needs ffmpeg, and melt for
-# its line (skipped when missing).
+# CORES=LIST (taskset's list, "0,1") runs every measured command on those
+# cores only. BUSY=1 keeps every other core busy with a spinning process
+# while they run (every core, when CORES is not given).
+#
+# Prints one line per tool and count with wall seconds, processor seconds
+# (user and system, all threads) and peak resident MiB, and the ratios the
+# producer is judged by. Needs ffmpeg, and melt for its line (skipped when
+# missing).
 set -euo pipefail
 
 build=${1:?build folder}
@@ -25,16 +30,43 @@ bench=$build/bin/bench_ProductionFloor
 [ -x "$bench" ] || { echo "no $bench" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/kestrelon-peers.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+spinners=()
+cleanup() {
+    [ ${#spinners[@]} -gt 0 ] && kill "${spinners[@]}" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
-# Wall seconds and peak MiB of a command: "W P".
+pin=()
+[ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
+# Whether core $1 is in taskset's list $2 ("0,1", "0-3,6").
+in_list() {
+    local part
+    for part in ${2//,/ }; do
+        if [[ $part == *-* ]]; then
+            [ "$1" -ge "${part%-*}" ] && [ "$1" -le "${part#*-}" ] && return 0
+        elif [ "$1" -eq "$part" ]; then
+            return 0
+        fi
+    done
+    return 1
+}
+if [ "${BUSY:-0}" = 1 ]; then
+    for ((core = 0; core < $(nproc --all); ++core)); do
+        [ -n "${CORES:-}" ] && in_list "$core" "$CORES" && continue
+        taskset -c "$core" sh -c 'while :; do :; done' &
+        spinners+=($!)
+    done
+fi
+
+# Wall seconds, peak MiB and processor seconds of a command: "W P C".
 measure() {
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/out" 2>&1 || {
+    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "${pin[@]}" "$@" >"$work/out" 2>&1 || {
         echo "failed: $*" >&2
         tail -5 "$work/out" >&2
         return 1
     }
-    awk '{ printf "%.2f %.0f\n", $1, $2 / 1024 }' "$work/time"
+    awk '{ printf "%.2f %.0f %.2f\n", $1, $2 / 1024, $3 + $4 }' "$work/time"
 }
 
 # The median of its arguments.
@@ -71,12 +103,6 @@ for n in "${counts[@]}"; do
     for ((i = 1; i < n; ++i)); do
         args+=("${files[i]}" -mix 30 -mixer luma -mixer mix:-1)
     done
-    mw=- mp=-
-    if command -v melt >/dev/null; then
-        read -r mw mp < <(measure melt -quiet -profile "$work/profile" "${args[@]}" \
-            -consumer "avformat:$work/melt.vob" f=vob vcodec=mpeg2video vb=6000k acodec=mp2 ab=224k real_time=-1)
-    fi
-
     # ffmpeg: xfade and acrossfade at each join.
     inputs=() graph="" v="[0:v]" a="[0:a]"
     for ((i = 0; i < n; ++i)); do inputs+=(-i "${files[i]}"); done
@@ -87,36 +113,55 @@ for n in "${counts[@]}"; do
     done
     graph=${graph%;}
 
-    # The producer, MPEG-2 and DV, and the two ffmpeg graphs in turn. The
-    # benchmark also times its floor and bound, so the producer's wall and
-    # peak are taken from its own lines.
-    ratios=() boundRatios=() dvRatios=()
+    # The producer, melt, MPEG-2 and DV, and the two ffmpeg graphs in turn.
+    # The benchmark also times its floor and bound, so the producer's wall,
+    # processor time and peak are taken from its own lines.
+    ratios=() boundRatios=() dvRatios=() meltRatios=() meltCpuRatios=() codecCpuRatios=()
+    mw=- mp=- mc=-
     for ((run = 0; run < ${RUNS:-1}; ++run)); do
         measure "$bench" --benchmark_filter='^ProduceDvToMpeg2/' --keep "$work/ours.vob" "$clips" >/dev/null
         ours=$(grep '^produce:' "$work/out")
-        read -r pw pp < <(sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/' <<<"$ours")
-        read -r fw fp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
+        read -r pw pc pp < <(sed -E 's/.*wall ([0-9.]+) s, cpu ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2 \3/' <<<"$ours")
+        if command -v melt >/dev/null; then
+            read -r mw mp mc < <(measure melt -quiet -profile "$work/profile" "${args[@]}" \
+                -consumer "avformat:$work/melt.vob" f=vob vcodec=mpeg2video vb=6000k acodec=mp2 ab=224k real_time=-1)
+            meltRatios+=("$(awk -v p="$pw" -v m="$mw" 'BEGIN { printf "%.2f", p / m }')")
+            meltCpuRatios+=("$(awk -v p="$pc" -v m="$mc" 'BEGIN { printf "%.2f", p / m }')")
+        fi
+        read -r fw fp fc < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
             -c:v mpeg2video -b:v 6000k -c:a mp2 -b:a 224k -f vob "$work/ffmpeg.vob")
         measure "$bench" --benchmark_filter='^ProduceDvToDv/' --keep-dv "$work/ours.avi" "$clips" >/dev/null
         read -r dw dp < <(grep '^dv:' "$work/out" | sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/')
-        read -r gw gp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
+        read -r gw gp gc < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
             -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le "$work/ffmpeg.avi")
         ratios+=("$(awk -v p="$pw" -v f="$fw" 'BEGIN { printf "%.2f", p / f }')")
         boundRatios+=("$(sed -E 's/.*to bound ([0-9.]+).*/\1/' <<<"$ours")")
         dvRatios+=("$(awk -v d="$dw" -v g="$gw" 'BEGIN { printf "%.2f", d / g }')")
-        [ "${RUNS:-1}" -gt 1 ] && echo "clips $n run $((run + 1)): producer ${pw} s, ffmpeg xfade ${fw} s, ratio ${ratios[-1]}; to bound ${boundRatios[-1]}; DV ${dw} s against ${gw} s, ratio ${dvRatios[-1]}"
+        codecCpuRatios+=("$(sed -E 's/.*cpu to codec ([0-9.]+).*/\1/' <<<"$ours")")
+        if [ "${RUNS:-1}" -gt 1 ]; then
+            echo "clips $n run $((run + 1)): producer ${pw} s cpu ${pc} s, melt ${mw} s cpu ${mc} s," \
+                "ffmpeg xfade ${fw} s cpu ${fc} s; to bound ${boundRatios[-1]}, cpu to codec ${codecCpuRatios[-1]};" \
+                "DV ${dw} s against ${gw} s, ratio ${dvRatios[-1]}"
+        fi
     done
 
     rate=$(ffprobe -v error -select_streams v:0 -show_entries format=bit_rate,duration -of csv=p=0 "$work/ours.vob" || true)
-    echo "clips $n: producer ${pw} s ${pp} MiB; melt ${mw} s ${mp} MiB; ffmpeg xfade ${fw} s ${fp} MiB"
+    echo "clips $n: producer ${pw} s cpu ${pc} s ${pp} MiB; melt ${mw} s cpu ${mc} s ${mp} MiB;" \
+        "ffmpeg xfade ${fw} s cpu ${fc} s ${fp} MiB"
     echo "clips $n: $ours"
-    awk -v p="$pw" -v m="$mw" -v f="$fw" -v n="$n" 'BEGIN {
-        if (m != "-") printf "clips %d: producer/melt %.2f", n, p / m; else printf "clips %d: melt missing", n
+    awk -v p="$pw" -v pc="$pc" -v m="$mw" -v mc="$mc" -v f="$fw" -v n="$n" 'BEGIN {
+        if (m != "-") printf "clips %d: producer/melt %.2f, cpu %.2f", n, p / m, pc / mc
+        else printf "clips %d: melt missing", n
         printf ", producer/ffmpeg %.2f\n", p / f }'
     awk -v d="$dw" -v g="$gw" -v dp="$dp" -v gp="$gp" -v n="$n" 'BEGIN {
         printf "clips %d: DV producer %.2f s %d MiB, ffmpeg re-encoding %.2f s %d MiB, ratio %.2f\n", n, d, dp, g, gp, d / g }'
     if [ "${RUNS:-1}" -gt 1 ]; then
-        echo "clips $n: medians over ${RUNS} pairs: producer/ffmpeg $(median "${ratios[@]}"), to bound $(median "${boundRatios[@]}"), DV $(median "${dvRatios[@]}")"
+        meltMedians=missing
+        [ ${#meltRatios[@]} -gt 0 ] &&
+            meltMedians="$(median "${meltRatios[@]}"), cpu $(median "${meltCpuRatios[@]}")"
+        echo "clips $n: medians over ${RUNS} pairs: producer/melt $meltMedians," \
+            "producer/ffmpeg $(median "${ratios[@]}"), to bound $(median "${boundRatios[@]}")," \
+            "cpu to codec $(median "${codecCpuRatios[@]}"), DV $(median "${dvRatios[@]}")"
     fi
     echo "clips $n: producer's MPEG-2 (duration, bit rate): $rate"
     rm -rf "$clips" "$work"/*.vob "$work"/*.avi

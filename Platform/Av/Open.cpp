@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "Platform/Av/SlicePool.h"
+
 namespace av {
 
 namespace {
@@ -11,6 +13,15 @@ namespace {
 std::string FileUrl(const char* path)
 {
     return std::string("file:") + path;
+}
+
+// The DV codec hands every picture's segments to the context's `execute`,
+// threaded or not, and its segments share nothing: unthreaded, it splits
+// them over the process's one pool instead of starting a pool of its own
+// for every reader and writer that opens it.
+bool SplitsOnSlicePool(const AVCodec* codec)
+{
+    return codec->id == AV_CODEC_ID_DVVIDEO;
 }
 
 int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPtr& opened, const CodecSetup& setup)
@@ -23,15 +34,23 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
         if (copied < 0)
             return copied;
     }
-    // Slices of one picture spread over the cores; frame threading would
-    // hold pictures back, which the one-picture helpers want at once.
-    context->thread_type = FF_THREAD_SLICE;
-    context->thread_count = 0;
+    const bool pooled = SplitsOnSlicePool(codec);
+    if (pooled) {
+        context->thread_count = 1;
+    } else {
+        // Slices of one picture spread over the cores; frame threading
+        // would hold pictures back, which the one-picture helpers want at
+        // once.
+        context->thread_type = FF_THREAD_SLICE;
+        context->thread_count = 0;
+    }
     if (setup)
         setup(*context);
     const int result = avcodec_open2(context.get(), codec, nullptr);
     if (result < 0)
         return result;
+    if (pooled && context->active_thread_type == 0)
+        context->execute = ExecuteOnSlicePool;
     opened = std::move(context);
     return 0;
 }

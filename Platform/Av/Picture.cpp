@@ -135,7 +135,7 @@ bool WrapPlanes(AVFrame* frame, AVPixelFormat format, int width, int height, con
 
 } // namespace
 
-bool CacheThreadedScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source, int targetWidth,
+bool CacheScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source, int targetWidth,
                          int targetHeight, AVPixelFormat target, int flags)
 {
     if (scaler) {
@@ -158,14 +158,13 @@ bool CacheThreadedScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat
     av_opt_set_int(context, "dsth", targetHeight, 0);
     av_opt_set_int(context, "dst_format", target, 0);
     av_opt_set_int(context, "sws_flags", flags, 0);
-    av_opt_set_int(context, "threads", 0, 0);
     if (sws_init_context(context, nullptr, nullptr) < 0)
         return false;
     scaler = std::move(made);
     return true;
 }
 
-bool ScaleThreaded(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
+bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
                    const int toStrides[4])
 {
     const ScaleEnd source = EndOf(scaler, "srcw", "srch", "src_format");

@@ -30,17 +30,19 @@ bool ConvertPicture(const AVFrame* picture, AVPixelFormat target, uint8_t* const
 FramePtr ConvertPicture(const AVFrame* picture, AVPixelFormat target, int flags = kConvertFlags);
 
 // A scaler from `width` x `height` of `source` to `targetWidth` x
-// `targetHeight` of `target` that splits each picture's rows over the
-// cores, kept in `scaler` while the sizes, formats and flags stay; false
-// when it cannot be made.
-bool CacheThreadedScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source, int targetWidth,
+// `targetHeight` of `target`, kept in `scaler` while the sizes, formats
+// and flags stay; false when it cannot be made. It scales on the calling
+// thread: a scaler of its own threads would start a pool as large as the
+// machine for every reader and writer, and the work they split is small
+// beside the codecs' on the same pictures.
+bool CacheScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source, int targetWidth,
                          int targetHeight, AVPixelFormat target, int flags);
 
 // Scales the planes `from` (rows `fromStrides` apart) into the planes `to`
 // (rows `toStrides` apart; a negative stride starts at the last row's
-// address and goes up) with a scaler CacheThreadedScaler made. Neither
+// address and goes up) with a scaler CacheScaler made. Neither
 // side is copied on the way. False when not every row was written.
-bool ScaleThreaded(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
+bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
                    const int toStrides[4]);
 
 } // namespace av

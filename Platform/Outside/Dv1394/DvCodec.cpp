@@ -88,7 +88,7 @@ DWORD DvcDecode(DWORD handle, const BYTE* frame, BYTE* bits, const DWORD* parame
         return 0;
     }
     const AVFrame* picture = decoder->picture.get();
-    if (!av::CacheThreadedScaler(decoder->scaler, picture->width, picture->height,
+    if (!av::CacheScaler(decoder->scaler, picture->width, picture->height,
                                  static_cast<AVPixelFormat>(picture->format), width, height, AV_PIX_FMT_BGRA,
                                  SWS_BILINEAR)) {
         decoder->lastError = kDvcInvalidOptions;
@@ -99,7 +99,7 @@ DWORD DvcDecode(DWORD handle, const BYTE* frame, BYTE* bits, const DWORD* parame
     if (!decoder->scaled || decoder->scaled->width != width || decoder->scaled->height != height)
         decoder->scaled = av::AllocatePicture(AV_PIX_FMT_BGRA, width, height);
     if (!decoder->scaled ||
-        !av::ScaleThreaded(decoder->scaler.get(), picture->data, picture->linesize, decoder->scaled->data,
+        !av::ScalePlanes(decoder->scaler.get(), picture->data, picture->linesize, decoder->scaled->data,
                            decoder->scaled->linesize)) {
         decoder->lastError = kDvcInvalidOptions;
         return 0;

@@ -181,7 +181,7 @@ struct EncodedFile::State {
         AVCodecContext* encoder = video.get();
         // The encoder takes the picture as it is given: libswscale's fast
         // paths serve the encoders, its exact rounding the edits.
-        if (!av::CacheThreadedScaler(scaler, width, height, AV_PIX_FMT_BGR24, encoder->width, encoder->height,
+        if (!av::CacheScaler(scaler, width, height, AV_PIX_FMT_BGR24, encoder->width, encoder->height,
                                      encoder->pix_fmt, SWS_BILINEAR))
             return nullptr;
         AVFrame* picture = NextPicture();
@@ -189,7 +189,7 @@ struct EncodedFile::State {
             return nullptr;
         const uint8_t* source[4] = {bottomUp ? bits + static_cast<ptrdiff_t>(height - 1) * stride : bits};
         const int strides[4] = {bottomUp ? -stride : stride};
-        if (!av::ScaleThreaded(scaler.get(), source, strides, picture->data, picture->linesize))
+        if (!av::ScalePlanes(scaler.get(), source, strides, picture->data, picture->linesize))
             return nullptr;
         return av::FramePtr(av_frame_clone(picture));
     }

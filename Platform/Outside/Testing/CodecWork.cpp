@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -227,14 +228,16 @@ bool TranscodeToMpeg2Directly(const std::vector<std::string>& clips, int encodeF
 }
 
 bool EncodeClipsAsPipeline(const std::vector<std::string>& clips, int encodeFrames, std::int64_t bitRate,
-                           std::int64_t audioBitRate, int& decoded, double& seconds)
+                           std::int64_t audioBitRate, int& decoded, double& seconds, double& processorSeconds)
 {
     decoded = 0;
     seconds = 0;
+    processorSeconds = 0;
     Mpeg2Work work;
     if (!work.Open(bitRate, audioBitRate))
         return false;
     const auto begin = std::chrono::steady_clock::now();
+    const std::clock_t processorBegin = std::clock();
     PictureQueue queue;
     std::thread decoding([&] { decoded = DecodeInto(clips, queue); });
     bool ok = true;
@@ -245,6 +248,7 @@ bool EncodeClipsAsPipeline(const std::vector<std::string>& clips, int encodeFram
     decoding.join();
     ok = ok && work.Finish();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    processorSeconds = static_cast<double>(std::clock() - processorBegin) / CLOCKS_PER_SEC;
     return ok && work.Encoded() == encodeFrames;
 }
 

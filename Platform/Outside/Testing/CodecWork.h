@@ -18,9 +18,10 @@ bool TranscodeToMpeg2Directly(const std::vector<std::string>& clips, int encodeF
 
 // The same decoding (to YUV) on one thread while a second does the same
 // encoding: the two stages of the job as a pipeline, its real bound on a
-// machine of several cores.
+// machine of several cores. `processorSeconds` is the processor time the
+// process spent meanwhile (every thread's, the codecs' own among them).
 bool EncodeClipsAsPipeline(const std::vector<std::string>& clips, int encodeFrames, std::int64_t bitRate,
-                           std::int64_t audioBitRate, int& decoded, double& seconds);
+                           std::int64_t audioBitRate, int& decoded, double& seconds, double& processorSeconds);
 
 // The least a DV production of the DV `clips` joined by dissolves of
 // `overlapFrames` must do: copy the DV packets and sound of the frames no

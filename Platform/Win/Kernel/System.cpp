@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <iterator>
+#include <map>
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
@@ -54,10 +55,29 @@ int CopyLocaleText(const std::string& text, LPSTR out, int size)
     return needed;
 }
 
-// The user's locale for one category, as the environment names it.
-locale_t UserLocale(int mask)
+// The user's locale for one category (`variable` names its environment
+// variable), as the environment names it. Making a locale reads and maps
+// its files, and the progress line asks for the decimal separator on every
+// picture a production writes: each locale made is kept, for as long as
+// the process runs, under the name the environment gives it (LC_ALL, the
+// category's variable, LANG, the first that is set), so that a changed
+// environment is still honoured. Never freed by the caller.
+locale_t UserLocale(int mask, const char* variable)
 {
-    locale_t loc = newlocale(mask, "", static_cast<locale_t>(0));
+    std::string name;
+    for (const char* source : {"LC_ALL", variable, "LANG"}) {
+        const char* value = std::getenv(source);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    static std::mutex lock;
+    static std::map<std::pair<int, std::string>, locale_t> made;
+    std::lock_guard<std::mutex> hold(lock);
+    locale_t& loc = made[{mask, name}];
+    if (!loc)
+        loc = newlocale(mask, "", static_cast<locale_t>(0));
     if (!loc)
         loc = newlocale(mask, "C", static_cast<locale_t>(0));
     return loc;
@@ -74,22 +94,17 @@ std::string StrftimeLocal(const char* format, const SYSTEMTIME& st)
     tm.tm_sec = st.wSecond;
     tm.tm_wday = st.wDayOfWeek;
     tm.tm_isdst = -1;
-    locale_t loc = UserLocale(LC_TIME_MASK);
+    locale_t loc = UserLocale(LC_TIME_MASK, "LC_TIME");
     char out[256];
     size_t n = loc ? strftime_l(out, sizeof out, format, &tm, loc) : std::strftime(out, sizeof out, format, &tm);
-    if (loc)
-        freelocale(loc);
     return std::string(out, n);
 }
 
 // The user's strftime format for dates or times.
 std::string UserFormat(nl_item item)
 {
-    locale_t loc = UserLocale(LC_TIME_MASK);
-    std::string format = loc ? nl_langinfo_l(item, loc) : nl_langinfo(item);
-    if (loc)
-        freelocale(loc);
-    return format;
+    locale_t loc = UserLocale(LC_TIME_MASK, "LC_TIME");
+    return loc ? nl_langinfo_l(item, loc) : nl_langinfo(item);
 }
 
 // Drops the seconds from a strftime time format.
@@ -408,10 +423,9 @@ int GetLocaleInfoA(LCID, DWORD type, LPSTR data, int size)
     switch (type & 0xFFFF) {
     case LOCALE_SDECIMAL:
     case LOCALE_STHOUSAND: {
-        locale_t loc = UserLocale(LC_NUMERIC_MASK);
+        locale_t loc = UserLocale(LC_NUMERIC_MASK, "LC_NUMERIC");
         const char* value = nl_langinfo_l(type == LOCALE_SDECIMAL ? RADIXCHAR : THOUSEP, loc);
         text.assign(value, std::strlen(value));
-        freelocale(loc);
         if (type == LOCALE_SDECIMAL && text.empty())
             text = ".";
         break;

@@ -332,7 +332,7 @@ private:
             return S_OK; // before the segment start
         int width = bitmap->biWidth;
         int height = std::abs(bitmap->biHeight);
-        if (!av::CacheThreadedScaler(m_scaler, m_frame->width, m_frame->height,
+        if (!av::CacheScaler(m_scaler, m_frame->width, m_frame->height,
                                      static_cast<AVPixelFormat>(m_frame->format), width, height, output->pixels,
                                      SWS_BILINEAR))
             return E_FAIL;
@@ -353,7 +353,7 @@ private:
             planes[0] = data + static_cast<ptrdiff_t>(stride) * (height - 1);
             strides[0] = -stride;
         }
-        av::ScaleThreaded(m_scaler.get(), m_frame->data, m_frame->linesize, planes, strides);
+        av::ScalePlanes(m_scaler.get(), m_frame->data, m_frame->linesize, planes, strides);
         out->SetActualDataLength(stride * height);
         out->SetTime(&start, &stop);
         out->SetSyncPoint(TRUE);

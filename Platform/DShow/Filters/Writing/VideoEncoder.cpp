@@ -58,9 +58,9 @@ HRESULT VideoEncoder::Transform(IMediaSample* in, IMediaSample* out)
     // is: it costs more than the encoding itself.
     AVFrame* picture = m_picture.get();
     if (av_frame_make_writable(picture) < 0 ||
-        !av::CacheThreadedScaler(m_scaler, source.width, source.height, source.format, picture->width,
+        !av::CacheScaler(m_scaler, source.width, source.height, source.format, picture->width,
                                  picture->height, static_cast<AVPixelFormat>(picture->format), SWS_BILINEAR) ||
-        !av::ScaleThreaded(m_scaler.get(), source.planes, source.strides, picture->data, picture->linesize))
+        !av::ScalePlanes(m_scaler.get(), source.planes, source.strides, picture->data, picture->linesize))
         return E_FAIL;
     BYTE* target = nullptr;
     out->GetPointer(&target);
