@@ -176,11 +176,21 @@ void DibFormat::ReadRow(const BYTE* row, DWORD* out) const
         }
         break;
     }
-    case 24:
-        for (LONG x = 0; x < w; ++x)
+    case 24: {
+        // Blue, green and red, then the next pixel's blue: four bytes read
+        // as one little-endian word hold the pixel in its low three. The
+        // last pixel is read byte by byte, as the row may end with it.
+        LONG x = 0;
+        for (; x + 1 < w; ++x) {
+            DWORD v;
+            std::memcpy(&v, row + 3 * x, 4);
+            out[x] = v & 0x00FFFFFF;
+        }
+        for (; x < w; ++x)
             out[x] = (static_cast<DWORD>(row[3 * x + 2]) << 16) | (static_cast<DWORD>(row[3 * x + 1]) << 8) |
                      row[3 * x];
         break;
+    }
     default: {
         if (IsDefaultMasks(*this)) {
             std::memcpy(out, row, static_cast<size_t>(w) * 4);

@@ -292,21 +292,35 @@ int DibToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
              static_cast<LONG>(std::clamp<LONGLONG>(format.width - sx, -0x3FFFFFFF, 0x3FFFFFFF)),
              static_cast<LONG>(std::clamp<LONGLONG>(format.height - top, -0x3FFFFFFF, 0x3FFFFFFF))});
     const LONG hw = have.right - have.left, hh = have.bottom - have.top;
-    std::vector<DWORD> block(static_cast<size_t>(hw) * static_cast<size_t>(hh), 0);
+    // The block is kept from call to call: one made for every call would be
+    // zeroed and faulted in afresh for every picture a player draws.
+    thread_local std::vector<DWORD> block;
+    const size_t blockSize = static_cast<size_t>(hw) * static_cast<size_t>(hh);
+    if (block.size() < blockSize)
+        block.resize(blockSize);
     std::vector<DWORD> row(static_cast<size_t>(format.width));
     const auto* data = static_cast<const BYTE*>(bits);
+    // Whole rows of the DIB are read straight into the block.
+    const bool wholeRows = sx + have.left == 0 && hw == format.width;
     for (LONG j = 0; j < hh; ++j) {
+        DWORD* out = block.data() + static_cast<size_t>(j) * static_cast<size_t>(hw);
         LONG fromTop = static_cast<LONG>(top + have.top + j);
         LONG scan = format.topDown ? fromTop : format.height - 1 - fromTop;
-        if (scan < static_cast<LONG>(firstScan) || scan >= static_cast<LONG>(firstScan + scanCount))
+        if (scan < static_cast<LONG>(firstScan) || scan >= static_cast<LONG>(firstScan + scanCount)) {
+            std::fill_n(out, hw, 0);
             continue;
-        format.ReadRow(data + format.Stride() * static_cast<size_t>(scan - static_cast<LONG>(firstScan)), row.data());
-        std::copy_n(row.begin() + static_cast<LONG>(sx + have.left), hw,
-                    block.begin() + static_cast<size_t>(j) * static_cast<size_t>(hw));
+        }
+        const BYTE* from = data + format.Stride() * static_cast<size_t>(scan - static_cast<LONG>(firstScan));
+        if (wholeRows) {
+            format.ReadRow(from, out);
+        } else {
+            format.ReadRow(from, row.data());
+            std::copy_n(row.begin() + static_cast<LONG>(sx + have.left), hw, out);
+        }
     }
     if (context->IsMono())
-        for (DWORD& p : block)
-            p = DcPixel(*context, ColorFromPixel(p));
+        for (size_t i = 0; i < blockSize; ++i)
+            block[i] = DcPixel(*context, ColorFromPixel(block[i]));
     RECT dest = SurfaceRect(*context, x, y, width, height);
     LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
     SurfaceLock lock(*context, true, nullptr, &dest);
@@ -316,6 +330,15 @@ int DibToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
     if (detail::IsEmptyRect(visible))
         return static_cast<int>(scanCount);
     RECT want = detail::OffsetRectBy(visible, -dest.left, -dest.top);
+    // Drawn at its own size and the right way round, the block is the
+    // picture: it is combined as it is, with no scaled copy.
+    if (!flipX && !flipY && dw == sw && dh == sh && want.left >= have.left && want.top >= have.top &&
+        want.right <= have.right && want.bottom <= have.bottom) {
+        const DWORD* first = block.data() + static_cast<size_t>(want.top - have.top) * static_cast<size_t>(hw) +
+                             (want.left - have.left);
+        CombineBlock(*context, lock.Pixels(), visible, first, hw, RopIndex(rop));
+        return static_cast<int>(scanCount);
+    }
     std::vector<DWORD> scaled =
         ScaleBlock(SourceBlock{block, have, sw, sh}, dw, dh, want, flipX, flipY, context->m_state.stretchMode);
     CombineBlock(*context, lock.Pixels(), visible, scaled.data(), visible.right - visible.left, RopIndex(rop));
