@@ -170,9 +170,25 @@ void DibFormat::ReadRow(const BYTE* row, DWORD* out) const
     }
     case 16: {
         Channel r = ChannelOf(masks[0]), g = ChannelOf(masks[1]), b = ChannelOf(masks[2]);
+        if (r.bits > 8 || g.bits > 8 || b.bits > 8) {
+            for (LONG x = 0; x < w; ++x) {
+                DWORD v = static_cast<DWORD>(row[2 * x]) | (static_cast<DWORD>(row[2 * x + 1]) << 8);
+                out[x] = (Expand(v, r) << 16) | (Expand(v, g) << 8) | Expand(v, b);
+            }
+            break;
+        }
+        // Each channel's few values, expanded once for the row: a player
+        // draws its 16-bit pictures a whole row at a time.
+        DWORD red[256], green[256], blue[256];
+        for (DWORD v = 0; v < (1u << r.bits); ++v)
+            red[v] = Expand(v << r.shift, r) << 16;
+        for (DWORD v = 0; v < (1u << g.bits); ++v)
+            green[v] = Expand(v << g.shift, g) << 8;
+        for (DWORD v = 0; v < (1u << b.bits); ++v)
+            blue[v] = Expand(v << b.shift, b);
         for (LONG x = 0; x < w; ++x) {
             DWORD v = static_cast<DWORD>(row[2 * x]) | (static_cast<DWORD>(row[2 * x + 1]) << 8);
-            out[x] = (Expand(v, r) << 16) | (Expand(v, g) << 8) | Expand(v, b);
+            out[x] = red[(v & r.mask) >> r.shift] | green[(v & g.mask) >> g.shift] | blue[(v & b.mask) >> b.shift];
         }
         break;
     }
