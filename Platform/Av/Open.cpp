@@ -6,6 +6,10 @@
 
 #include "Platform/Av/SlicePool.h"
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 namespace av {
 
 namespace {
@@ -14,6 +18,12 @@ std::string FileUrl(const char* path)
 {
     return std::string("file:") + path;
 }
+
+// The threads a codec that threads by itself splits a picture over. Two
+// keep one standard-definition stream well ahead of real time; a pool as
+// large as the machine, which libavcodec starts by default, mostly adds
+// hand-overs between its threads, and one for every reader open at once.
+constexpr int kOwnSliceThreads = 2;
 
 // The DV codec hands every picture's segments to the context's `execute`,
 // threaded or not, and its segments share nothing: unthreaded, it splits
@@ -38,11 +48,11 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
     if (pooled) {
         context->thread_count = 1;
     } else {
-        // Slices of one picture spread over the cores; frame threading
-        // would hold pictures back, which the one-picture helpers want at
-        // once.
+        // Slices of one picture spread over a few threads of the codec's
+        // own; frame threading would hold pictures back, which the
+        // one-picture helpers want at once.
         context->thread_type = FF_THREAD_SLICE;
-        context->thread_count = 0;
+        context->thread_count = std::min(av_cpu_count(), kOwnSliceThreads);
     }
     if (setup)
         setup(*context);

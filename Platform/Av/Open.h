@@ -39,7 +39,7 @@ int FindStream(const AVFormatContext* input, AVMediaType type, int nth = 0);
 // Opens a decoder for a stream's parameters, or for a codec id alone.
 // Decoders and encoders split a picture's slices over the cores unless
 // `setup` says otherwise: the DV codec on the process's one slice pool
-// (SlicePool.h), every other with threads of its own; they never thread by
+// (SlicePool.h), every other over two threads of its own; they never thread by
 // frames: a frame-threaded decoder holds back its first pictures, which
 // the one-picture helpers want at once.
 int OpenDecoder(const AVCodecParameters* parameters, CodecPtr& decoder, const CodecSetup& setup = {});
