@@ -18,14 +18,13 @@
 // it shows and its span. A layer is opened (made, with its scene's reader
 // and its pictures' memory, and attached to the surface) only while the
 // position is near it: the current layer and the next one, and beside a
-// transition its two scenes. The layers left behind are closed: the
-// player's reference is released and, with the last one, the scene's
-// reader. The layers passed are closed and the next one opened on the
-// ticks after the current one became current, one a tick, so that the
-// tick that changes layers draws on time and the next layer is ready
-// before its first frame. Whatever the seeks and the ticks move to is
-// opened at once. An open layer is held by one
-// reference; every load releases them. UI thread only.
+// transition its two scenes. A layer left behind is closed: the player's
+// reference is released and, with the last one, the scene's reader. The
+// tick that changes layers opens only what it draws; the ticks after it
+// close the layers passed and open the next one, one a tick, so that no
+// tick is late by more than one of them and the next layer is ready before
+// its first frame. A seek opens what its position needs at once. An open
+// layer is held by one reference; every load releases them. UI thread only.
 
 #include <vector>
 
