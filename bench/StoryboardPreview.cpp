@@ -1,20 +1,30 @@
-// The storyboard player of the preview playing a storyboard through to its
-// end, as the preview area plays it: two 720 x 480 NTSC DV clips with 48 kHz
-// stereo sound, 5 s each, joined by a 1 s dissolve, at the default pacing
-// (real time), into a window on the headless desktop (the sound goes to the
-// null device where there is no sound card), at the preview sizes 720 x 480
-// and 320 x 240. Counters: pictures shown per second of wall time (ticks that
-// drew a picture other than the one before: for the clips, another frame of
-// one of them), processor time per shown picture,
-// the number shown, and how far the sound trails the picture: the media time
-// of the frame each playing clip drew at a tick less the media time its
-// sound device was playing then (mean and largest, in ms).
+// The storyboard player of the preview playing a storyboard as the preview
+// area plays it, from the load a user starts with Ctrl+A and Play: 720 x 480
+// NTSC DV clips with 48 kHz stereo sound at the default pacing (real time),
+// into a window on the headless desktop (the sound goes to the null device
+// where there is no sound card). The storyboards: two 5 s scenes joined by a
+// 1 s dissolve, played through at the preview sizes 720 x 480 and 320 x 240;
+// and runs of 40 and of 400 scenes of 1 s each (cuts, with a 0.5 s dissolve
+// after every fourth scene), of which the first 12 s are played. Counters:
+// the time from the load to the first picture of a clip handed to the
+// display; the peak live threads and resident memory of the process during
+// the case; pictures shown per second of wall time (ticks that drew a
+// picture other than the one before: for the clips, another frame of one of
+// them); frames of the timeline no tick showed; the longest tick;
+// processor time per shown
+// picture; the number shown; and how far the sound trails the picture: the
+// media time of the frame each playing clip drew at a tick less the media
+// time its sound device was playing then (mean and largest, in ms). Run a
+// case alone (--benchmark_filter) for a resident memory no earlier case
+// left its pages in.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -24,6 +34,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Outside/PreviewEngine/PreviewEngine.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Outside/Testing/ProcessUsage.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
@@ -39,6 +50,12 @@
 namespace {
 
 constexpr int kClipFrames = 150; // 5 s of NTSC
+// The scenes of the long runs: 1 s of a clip, from in points that step
+// through it; a dissolve after every fourth scene.
+constexpr LONGLONG kShortSceneMs = 1000;
+constexpr int kDissolveEvery = 4;
+// How much of a long run is played.
+constexpr INT kPlayedMs = 12000;
 
 const std::string& Clip(int which)
 {
@@ -90,10 +107,64 @@ struct TickTimes {
     }
 };
 
-// state.range(0), state.range(1): the preview size.
+// The peak live threads and resident memory of the process while it lives,
+// sampled on a thread of its own (which counts in every case alike).
+class UsagePeaks {
+public:
+    UsagePeaks() : m_sampler([this] { Sample(); }) {}
+    ~UsagePeaks()
+    {
+        m_done = true;
+        m_sampler.join();
+    }
+    int Threads() const { return m_threads.load(); }
+    double MiB() const { return static_cast<double>(m_bytes.load()) / (1024.0 * 1024.0); }
+
+private:
+    void Sample()
+    {
+        while (!m_done) {
+            m_threads = std::max(m_threads.load(), media_fixtures::LiveThreads());
+            m_bytes = std::max(m_bytes.load(), media_fixtures::ResidentBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_threads{0};
+    std::atomic<std::size_t> m_bytes{0};
+    std::thread m_sampler;
+};
+
+// Fills `document` with the storyboard of `scenes` scenes: two whole clips
+// and a dissolve for 2, short scenes otherwise.
+void FillStoryboard(CSBDoc& document, int scenes)
+{
+    Storyboard* storyboard = document.GetStoryboard();
+    for (int i = 0; i < scenes; ++i) {
+        auto* scene = new Scene(Clip(i % 2).c_str());
+        if (scenes > 2) {
+            // A clip's duration is set as its out point.
+            const LONGLONG in = (i % 4) * kShortSceneMs;
+            scene->SetInPoint(CMediaTime::FromMilliseconds(in));
+            scene->SetDuration(CMediaTime::FromMilliseconds(in + kShortSceneMs));
+        }
+        storyboard->SetItem(scene, 2 * i);
+        const bool dissolve = scenes == 2 || (i + 1) % kDissolveEvery == 0;
+        if (i + 1 < scenes && dissolve) {
+            TransitionEffect* effect = TransitionCatalog::Create(1);
+            effect->SetOverlapDuration(scenes == 2 ? 1.0f : 0.5f);
+            storyboard->SetItem(new Transition(effect), 2 * i + 1);
+        }
+    }
+}
+
+// state.range(0): the scenes; state.range(1), state.range(2): the preview
+// size.
 void BM_StoryboardPreview(benchmark::State& state)
 {
-    const INT width = static_cast<INT>(state.range(0)), height = static_cast<INT>(state.range(1));
+    const int scenes = static_cast<int>(state.range(0));
+    const INT width = static_cast<INT>(state.range(1)), height = static_cast<INT>(state.range(2));
     if (!bench_support::RegisterPlugins({"Grabwell", "Reverbix", "Switcher"})) {
         state.SkipWithError("the plug-in modules do not register");
         return;
@@ -103,35 +174,47 @@ void BM_StoryboardPreview(benchmark::State& state)
                                   nullptr, nullptr);
     {
         CSBDoc document;
-        document.GetStoryboard()->SetItem(new Scene(Clip(0).c_str()), 0);
-        TransitionEffect* dissolve = TransitionCatalog::Create(1);
-        dissolve->SetOverlapDuration(1.0f);
-        document.GetStoryboard()->SetItem(new Transition(dissolve), 1);
-        document.GetStoryboard()->SetItem(new Scene(Clip(1).c_str()), 2);
+        FillStoryboard(document, scenes);
+        const INT played = scenes == 2 ? 0x7FFFFFFF : kPlayedMs;
         RDXControl player(window, RECT{0, 0, width, height});
-        double shown = 0, wall = 0, processor = 0;
+        double shown = 0, wall = 0, processor = 0, firstPicture = 0, missed = 0, tickLongest = 0;
         double lagSum = 0, lagLargest = 0;
         int lagCount = 0;
+        UsagePeaks peaks;
         for (auto _ : state) {
-            player.SetStoryboardRange(&document, 0, 2);
+            const auto load = std::chrono::steady_clock::now();
+            player.SetStoryboardRange(&document, 0, 2 * scenes - 2);
             player.SeekFirst();
             const auto start = std::chrono::steady_clock::now();
             const std::clock_t cpu = std::clock();
             player.Play();
             std::vector<INT> last;
+            bool pictured = false;
+            long long lastFrame = 0;
             auto due = std::chrono::steady_clock::now();
-            while (player.IsPlaying()) {
+            while (player.IsPlaying() && player.GetPosition() < played) {
                 // The frame timer is periodic: a tick falls due one interval
                 // after the one before, and ticks missed while one ran late
                 // are not made up, as WM_TIMER does.
                 due = std::max(due + std::chrono::milliseconds(player.GetFrameInterval()),
                                std::chrono::steady_clock::now());
                 std::this_thread::sleep_until(due);
+                const auto tick = std::chrono::steady_clock::now();
                 player.OnTimer();
+                tickLongest = std::max(
+                    tickLongest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tick).count());
                 Pump();
                 if (!player.IsPlaying())
                     break;
                 TickTimes drawn(player.GetCurrentLayer());
+                if (!pictured && !drawn.frames.empty()) {
+                    pictured = true;
+                    firstPicture +=
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load).count();
+                }
+                const auto frame = static_cast<long long>(player.GetPosition() / player.GetSourceFrameTime());
+                missed += static_cast<double>(std::max(0LL, frame - lastFrame - 1));
+                lastFrame = frame;
                 if (drawn.frames.empty())
                     drawn.frames.push_back(-1 - player.GetPosition());
                 if (drawn.frames != last) {
@@ -146,10 +229,17 @@ void BM_StoryboardPreview(benchmark::State& state)
             }
             processor += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            player.Pause();
         }
+        const auto iterations = static_cast<double>(state.iterations());
+        state.counters["first_picture_ms"] = firstPicture / iterations;
+        state.counters["threads_peak"] = peaks.Threads();
+        state.counters["rss_peak_MiB"] = peaks.MiB();
         state.counters["shown_fps"] = shown / wall;
+        state.counters["missed_frames"] = missed / iterations;
+        state.counters["tick_max_ms"] = tickLongest;
         state.counters["cpu_ms_per_shown"] = shown > 0 ? processor * 1000.0 / shown : 0;
-        state.counters["shown"] = shown / static_cast<double>(state.iterations());
+        state.counters["shown"] = shown / iterations;
         state.counters["sound_lag_ms"] = lagCount > 0 ? lagSum / lagCount : 0;
         state.counters["sound_lag_max_ms"] = lagLargest;
         player.ClearAndHide();
@@ -158,8 +248,12 @@ void BM_StoryboardPreview(benchmark::State& state)
     display::Stop();
 }
 BENCHMARK(BM_StoryboardPreview)
-    ->Args({720, 480})
-    ->Args({320, 240})
+    ->ArgNames({"scenes", "width", "height"})
+    ->Args({2, 720, 480})
+    ->Args({2, 320, 240})
+    ->Args({40, 720, 480})
+    ->Args({400, 720, 480})
+    ->Args({40, 320, 240})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

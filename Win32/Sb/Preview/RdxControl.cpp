@@ -8,6 +8,8 @@
 #include "Platform/Outside/PreviewEngine/PreviewEngine.h"
 #include "Platform/Win/Kernel/Time.h"
 #include "Platform/Win/User/User.h"
+#include "Win32/Sb/Document/Material.h"
+#include "Win32/Sb/Document/RealMediaMaterial.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/ShellServices.h"
@@ -75,6 +77,15 @@ DWORD SceneMilliseconds(const Scene& scene)
 {
     const LONGLONG ms = scene.GetDuration().GetMilliseconds();
     return ms > 0 ? static_cast<DWORD>(ms) : 0;
+}
+
+// Whether the scene's layer plays a clip: a video file's, not a still's,
+// a colour's or a RealMedia file's, whose reader shows one picture.
+bool PlaysClip(const Scene& scene)
+{
+    const Material* material = scene.GetMaterial();
+    return material != nullptr && material->GetKind() == Material::kKindVideo &&
+           dynamic_cast<const RealMediaMaterial*>(material) == nullptr;
 }
 
 Scene* SceneAt(CSBDoc* document, INT index)
@@ -145,32 +156,182 @@ void RDXControl::Redraw()
     ShowCursor(TRUE);
 }
 
-CRenderLayer* RDXControl::GetLayer(INT index) const
+CRenderLayer* RDXControl::GetLayer(INT index)
 {
-    return index >= 0 && index < GetLayerCount() ? m_layers[static_cast<size_t>(index)] : nullptr;
+    if (index < 0 || index >= GetLayerCount() || !Open(index))
+        return nullptr;
+    return m_layers[static_cast<size_t>(index)].layer;
 }
 
-CRenderLayer* RDXControl::GetCurrentLayer() const { return GetLayer(m_nCurrent); }
+CRenderLayer* RDXControl::GetCurrentLayer() const
+{
+    return m_nCurrent >= 0 ? m_layers[static_cast<size_t>(m_nCurrent)].layer : nullptr;
+}
+
+INT RDXControl::GetOpenLayerCount() const
+{
+    return static_cast<INT>(
+        std::count_if(m_layers.begin(), m_layers.end(), [](const PlannedLayer& p) { return p.layer != nullptr; }));
+}
 
 void RDXControl::DropLayers()
 {
-    for (CRenderLayer* layer : m_layers)
-        layer->Release();
+    for (INT i = 0; i < GetLayerCount(); ++i)
+        Close(i);
     m_layers.clear();
     m_nCurrent = -1;
+    m_bPrepared = true;
 }
 
-bool RDXControl::AddLayer(CRenderLayer* layer)
+RDXControl::PlannedLayer& RDXControl::Plan(INT kind, DWORD start, DWORD end)
 {
-    if (layer == nullptr)
+    PlannedLayer& planned = m_layers.emplace_back();
+    planned.kind = kind;
+    planned.start = start;
+    planned.end = end;
+    return planned;
+}
+
+bool RDXControl::Open(INT index)
+{
+    PlannedLayer& planned = m_layers[static_cast<size_t>(index)];
+    if (planned.layer != nullptr)
+        return true;
+    if (planned.failed)
         return false;
-    if (!layer->IsValid()) {
-        layer->Release();
+    CRenderLayer* layer = nullptr;
+    if (planned.kind == 0) {
+        layer = planned.scene->GetRenderLayer(this, 0);
+    } else if (planned.kind == 1) {
+        layer = new CTransitionRenderLayer(planned.scene, planned.effect, planned.after, this);
+    } else {
+        layer = new CColorRenderLayer(planned.color, this);
+    }
+    if (layer == nullptr || !layer->IsValid()) {
+        if (layer != nullptr)
+            layer->Release();
+        planned.failed = true;
         return false;
     }
-    m_layers.push_back(layer);
-    layer->Attach(m_hSurface, NextDrawOrder());
+    if (planned.placed) {
+        layer->SetRange(planned.start, planned.end);
+        if (planned.kind == 0) {
+            auto* scene = static_cast<CSceneRenderLayer*>(layer);
+            scene->SetHeadOverlap(planned.headOverlap);
+            scene->SetTailOverlap(planned.tailOverlap);
+        }
+    }
+    // The draw orders follow the plan, as if every layer had been attached
+    // on load in its turn.
+    layer->Attach(m_hSurface, kFirstDrawOrder + 1 + index);
+    layer->SetVisible(planned.visible);
+    planned.layer = layer;
     return true;
+}
+
+bool RDXControl::OpenAlone(INT kind, Scene* scene, Scene* after, TransitionEffect* effect)
+{
+    PlannedLayer& planned = Plan(kind, 0, 0);
+    planned.scene = scene;
+    planned.after = after;
+    planned.effect = effect;
+    planned.placed = false;
+    m_nDrawOrder = kFirstDrawOrder + 1;
+    if (Open(0))
+        return true;
+    m_layers.clear();
+    return false;
+}
+
+void RDXControl::Close(INT index)
+{
+    PlannedLayer& planned = m_layers[static_cast<size_t>(index)];
+    if (planned.layer == nullptr)
+        return;
+    // A scene layer a transition still holds stays on the surface: it is
+    // hidden, as a layer that is not current is.
+    planned.visible = planned.layer->IsVisible();
+    planned.layer->SetVisible(0);
+    planned.layer->Release();
+    planned.layer = nullptr;
+}
+
+bool RDXControl::IsNear(INT index, bool ahead) const
+{
+    const INT last = ahead ? m_nCurrent + 1 : m_nCurrent;
+    for (INT i = std::max(m_nCurrent, index - 1); i <= std::min(last, index + 1); ++i) {
+        if (i == index)
+            return true;
+        const PlannedLayer& near = m_layers[static_cast<size_t>(i)];
+        const PlannedLayer& planned = m_layers[static_cast<size_t>(index)];
+        if (near.kind != 1 || planned.kind != 0)
+            continue;
+        if ((i == index + 1 && near.scene == planned.scene) || (i == index - 1 && near.after == planned.scene))
+            return true;
+    }
+    return false;
+}
+
+void RDXControl::Focus(bool ahead)
+{
+    if (m_nCurrent < 0)
+        return;
+    const INT from = std::max(0, m_nCurrent - 1);
+    const INT to = std::min(GetLayerCount() - 1, m_nCurrent + 2);
+    if (ahead) {
+        // Closed first, so that no more readers are open at once than the
+        // ones the position needs.
+        for (INT i = 0; i < GetLayerCount(); ++i)
+            if (m_layers[static_cast<size_t>(i)].layer != nullptr && !IsNear(i, true))
+                Close(i);
+    }
+    for (INT i = from; i <= to; ++i)
+        if (IsNear(i, ahead))
+            Open(i);
+    m_bPrepared = ahead;
+}
+
+bool RDXControl::PrepareStep()
+{
+    for (INT i = 0; i < GetLayerCount(); ++i) {
+        if (m_layers[static_cast<size_t>(i)].layer != nullptr && !IsNear(i, true)) {
+            Close(i);
+            return false;
+        }
+    }
+    const INT to = std::min(GetLayerCount() - 1, m_nCurrent + 2);
+    for (INT i = std::max(0, m_nCurrent - 1); i <= to; ++i) {
+        const PlannedLayer& planned = m_layers[static_cast<size_t>(i)];
+        if (planned.layer == nullptr && !planned.failed && IsNear(i, true)) {
+            Open(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+DWORD RDXControl::FirstTime(INT index) const
+{
+    const PlannedLayer& planned = m_layers[static_cast<size_t>(index)];
+    if (planned.layer != nullptr)
+        return planned.layer->GetFirstTime();
+    return planned.start + planned.headOverlap;
+}
+
+DWORD RDXControl::LastTime(INT index) const
+{
+    const PlannedLayer& planned = m_layers[static_cast<size_t>(index)];
+    if (planned.layer != nullptr)
+        return planned.layer->GetLastTime();
+    return planned.end > planned.start + planned.tailOverlap ? planned.end - planned.tailOverlap : planned.start;
+}
+
+void RDXControl::SetLayerVisible(INT index, BOOL visible)
+{
+    PlannedLayer& planned = m_layers[static_cast<size_t>(index)];
+    planned.visible = visible;
+    if (planned.layer != nullptr)
+        planned.layer->SetVisible(visible);
 }
 
 void RDXControl::SetEditorRate(BOOL flag)
@@ -220,18 +381,21 @@ void RDXControl::ClockStep()
         m_nPosition = m_nLength;
 }
 
-bool RDXControl::MoveToLayerHolding(DWORD position)
+bool RDXControl::MoveToLayerHolding(DWORD position, bool ahead)
 {
     const INT start = m_nCurrent;
-    while (m_nCurrent >= 0 && m_nCurrent + 1 < GetLayerCount() && position >= GetCurrentLayer()->GetLastTime()) {
-        GetCurrentLayer()->SetVisible(0);
+    while (m_nCurrent >= 0 && m_nCurrent + 1 < GetLayerCount() && position >= LastTime(m_nCurrent)) {
+        SetLayerVisible(m_nCurrent, 0);
         ++m_nCurrent;
     }
-    while (m_nCurrent > 0 && position < GetCurrentLayer()->GetFirstTime()) {
-        GetCurrentLayer()->SetVisible(0);
+    while (m_nCurrent > 0 && position < FirstTime(m_nCurrent)) {
+        SetLayerVisible(m_nCurrent, 0);
         --m_nCurrent;
     }
-    return m_nCurrent != start;
+    const bool moved = m_nCurrent != start;
+    if (moved || ahead)
+        Focus(ahead);
+    return moved;
 }
 
 void RDXControl::OnTimer()
@@ -248,16 +412,25 @@ void RDXControl::OnTimer()
         }
         return;
     }
-    if (CRenderLayer* layer = GetCurrentLayer()) {
-        if (MoveToLayerHolding(m_nPosition)) {
-            layer = GetCurrentLayer();
-            layer->SeekFirst();
-            layer->Resume();
-            layer->Draw(m_nPosition, 0);
-            layer->SetVisible(1);
-        } else {
+    if (m_nCurrent >= 0) {
+        // The tick that changes layers opens only what it draws; the ticks
+        // after close the layers passed and open the ones ahead, one a
+        // tick, so that no tick is late by more than one of them.
+        const bool prepare = !m_bPrepared;
+        if (MoveToLayerHolding(m_nPosition, false)) {
+            if (CRenderLayer* layer = GetCurrentLayer()) {
+                layer->SeekFirst();
+                layer->Resume();
+                layer->Draw(m_nPosition, 0);
+            }
+            SetLayerVisible(m_nCurrent, 1);
+        } else if (CRenderLayer* layer = GetCurrentLayer()) {
             layer->Draw(m_nPosition, 0);
         }
+        Redraw();
+        if (prepare)
+            m_bPrepared = PrepareStep();
+        return;
     }
     Redraw();
 }
@@ -317,11 +490,12 @@ void RDXControl::SeekTo(INT milliseconds)
     const INT start = GetStart();
     const DWORD rel = milliseconds <= start ? 0 : static_cast<DWORD>(milliseconds - start);
     m_nPosition = rel > m_nLength ? m_nLength : std::min(Snap(rel), m_nLength);
-    if (GetCurrentLayer() != nullptr) {
-        const bool moved = MoveToLayerHolding(m_nPosition);
-        GetCurrentLayer()->Seek(m_nPosition);
+    if (m_nCurrent >= 0) {
+        const bool moved = MoveToLayerHolding(m_nPosition, true);
+        if (CRenderLayer* layer = GetCurrentLayer())
+            layer->Seek(m_nPosition);
         if (moved)
-            GetCurrentLayer()->SetVisible(1);
+            SetLayerVisible(m_nCurrent, 1);
     }
     Redraw();
     m_nPlayState = kPaused;
@@ -329,21 +503,24 @@ void RDXControl::SeekTo(INT milliseconds)
 
 INT RDXControl::GetPosition() { return GetStart() + static_cast<INT>(m_nPosition); }
 
-BOOL RDXControl::CanEditPoints() { return m_bSingleScene && m_layers.size() == 1 && m_layers[0]->IsTimeBased(); }
+BOOL RDXControl::CanEditPoints()
+{
+    return m_bSingleScene && m_layers.size() == 1 && m_layers[0].layer != nullptr && m_layers[0].layer->IsTimeBased();
+}
 
-INT RDXControl::GetStart() { return CanEditPoints() ? static_cast<INT>(m_layers[0]->GetInPoint()) : 0; }
+INT RDXControl::GetStart() { return CanEditPoints() ? static_cast<INT>(m_layers[0].layer->GetInPoint()) : 0; }
 
 INT RDXControl::GetStop()
 {
-    return CanEditPoints() ? static_cast<INT>(m_layers[0]->GetOutPoint()) : static_cast<INT>(m_nLength);
+    return CanEditPoints() ? static_cast<INT>(m_layers[0].layer->GetOutPoint()) : static_cast<INT>(m_nLength);
 }
 
 INT RDXControl::SetStart(INT milliseconds)
 {
     if (!CanEditPoints() || milliseconds < 0 || static_cast<DWORD>(milliseconds) > m_nMediaLength)
         return 0;
-    m_layers[0]->SetInPoint(static_cast<DWORD>(milliseconds));
-    m_nPosition = m_layers[0]->GetPosition();
+    m_layers[0].layer->SetInPoint(static_cast<DWORD>(milliseconds));
+    m_nPosition = m_layers[0].layer->GetPosition();
     m_nLength = static_cast<DWORD>(GetStop() - GetStart());
     return 1;
 }
@@ -356,18 +533,19 @@ INT RDXControl::SetStop(INT milliseconds)
     if (CanEditPoints()) {
         if (ms > m_nMediaLength)
             return 0;
-        m_layers[0]->SetOutPoint(ms);
-        m_nPosition = m_layers[0]->GetPosition();
+        m_layers[0].layer->SetOutPoint(ms);
+        m_nPosition = m_layers[0].layer->GetPosition();
         m_nLength = static_cast<DWORD>(GetStop() - GetStart());
         return 1;
     }
     // A still's duration is its out point.
-    if (m_layers.size() != 1 || m_layers[0]->GetKind() != 0)
+    CRenderLayer* layer = m_layers.size() == 1 ? m_layers[0].layer : nullptr;
+    if (layer == nullptr || layer->GetKind() != 0)
         return 0;
-    const RDXViewer* viewer = static_cast<CSceneRenderLayer*>(m_layers[0])->GetRenderObject();
+    const RDXViewer* viewer = static_cast<CSceneRenderLayer*>(layer)->GetRenderObject();
     if (viewer == nullptr || viewer->GetKind() != 0)
         return 0;
-    m_layers[0]->SetOutPoint(ms);
+    layer->SetOutPoint(ms);
     m_nLength = ms;
     return 1;
 }
@@ -378,8 +556,10 @@ void RDXControl::ReleaseAudio()
 {
     m_bClipAudio = FALSE;
     Stop();
-    for (CRenderLayer* layer : m_layers)
-        layer->Rebuild();
+    // A closed layer's reader is made without sound when it opens.
+    for (PlannedLayer& planned : m_layers)
+        if (planned.layer != nullptr)
+            planned.layer->Rebuild();
 }
 
 void RDXControl::SetScene(Scene* scene)
@@ -396,9 +576,9 @@ void RDXControl::SetScene(Scene* scene)
     m_dFrameTime = rate > 0 ? 1000.0 / rate : kDefaultFrameTime;
     SelectPacing();
     ResetDrawOrder();
-    if (!AddLayer(scene->GetRenderLayer(this, 0)))
+    if (!OpenAlone(0, scene, nullptr, nullptr))
         return;
-    if (m_layers[0]->IsTimeBased()) {
+    if (m_layers[0].layer->IsTimeBased()) {
         const LONGLONG media = scene->GetMediaLength().GetMilliseconds();
         m_nMediaLength = media > 0 ? static_cast<DWORD>(media) : 0;
     }
@@ -422,7 +602,7 @@ void RDXControl::SetTransition(Scene* before, Scene* after, TransitionEffect* ef
     ResetDrawOrder();
     if (effect == nullptr || m_hSurface == 0)
         return;
-    if (AddLayer(new CTransitionRenderLayer(before, effect, after, this))) {
+    if (OpenAlone(1, before, after, effect)) {
         m_nCurrent = 0;
         m_nLength = Overlap(effect);
     }
@@ -446,13 +626,17 @@ void RDXControl::SetStoryboardRange(CSBDoc* document, INT first, INT last)
 
     // The run plays at the rate of its clips (the fastest, when they
     // differ), so that no source frame is skipped; stills and colours have
-    // no rate of their own and leave the default.
+    // no rate of their own and leave the default. Nothing is opened here
+    // but the layers near the start.
     double clipRate = 0;
     DWORD cursor = 0;
     DWORD leadIn = 0;
     Scene* previous = nullptr;
     TransitionEffect* transition = nullptr;
     DWORD nextOverlap = 0;
+    // The head overlap the transition last planned gives the scene after it.
+    Scene* headScene = nullptr;
+    DWORD headOverlap = 0;
     if (Storyboard::IsTransitionIndex(first)) {
         transition = TransitionAt(document, first);
         nextOverlap = Overlap(transition);
@@ -462,15 +646,17 @@ void RDXControl::SetStoryboardRange(CSBDoc* document, INT first, INT last)
             transition = i < last ? TransitionAt(document, i + 1) : nullptr;
             nextOverlap = Overlap(transition);
             previous = SceneAt(document, i);
-            if (previous != nullptr && AddLayer(previous->GetRenderLayer(this, 0))) {
-                CRenderLayer* layer = m_layers.back();
-                if (layer->IsTimeBased())
+            if (previous != nullptr && previous->GetMaterial() != nullptr) {
+                if (PlaysClip(*previous))
                     clipRate = std::max(clipRate, previous->GetFrameRate());
                 const DWORD start = Minus(cursor, leadIn);
                 const DWORD end = start + SceneMilliseconds(*previous);
-                layer->SetRange(start, end);
+                PlannedLayer& planned = Plan(0, start, end);
+                planned.scene = previous;
+                planned.visible = FALSE;
+                if (previous == headScene)
+                    planned.headOverlap = headOverlap;
                 cursor = std::max(cursor, Minus(end, nextOverlap));
-                layer->SetVisible(0);
             }
             leadIn = 0;
             continue;
@@ -482,41 +668,48 @@ void RDXControl::SetStoryboardRange(CSBDoc* document, INT first, INT last)
         if (previous == nullptr) {
             if (!transition->GetAUseColor())
                 transition->SetAUseColor(1);
-            if (AddLayer(new CColorRenderLayer(transition->GetAColor(), this))) {
-                const DWORD end = cursor + Minus(Milliseconds(transition->GetADuration()), nextOverlap);
-                m_layers.back()->SetRange(cursor, end);
-                cursor = end;
-            }
+            const DWORD end = cursor + Minus(Milliseconds(transition->GetADuration()), nextOverlap);
+            Plan(2, cursor, end).color = transition->GetAColor();
+            cursor = end;
         }
         leadIn = nextOverlap;
         Scene* after = SceneAt(document, i + 1);
-        if (!AddLayer(new CTransitionRenderLayer(previous, transition, after, this)))
-            continue;
-        CRenderLayer* layer = m_layers.back();
-        layer->SetRange(cursor, cursor + leadIn);
+        // The transition layer sets these overlaps on its scenes' layers.
+        const DWORD overlap = CTransitionRenderLayer::OverlapOf(transition);
+        if (!m_layers.empty() && m_layers.back().kind == 0 && m_layers.back().scene == previous &&
+            previous != nullptr)
+            m_layers.back().tailOverlap = overlap;
+        headScene = after;
+        headOverlap = overlap;
+        PlannedLayer& planned = Plan(1, cursor, cursor + leadIn);
+        planned.scene = previous;
+        planned.after = after;
+        planned.effect = transition;
         cursor += leadIn;
         if (after != nullptr) {
-            layer->SetVisible(0);
+            planned.visible = FALSE;
             continue;
         }
         if (!transition->GetBUseColor())
             transition->SetBUseColor(1);
-        if (AddLayer(new CColorRenderLayer(transition->GetBColor(), this))) {
-            const DWORD end = cursor + Minus(Milliseconds(transition->GetBDuration()), leadIn);
-            m_layers.back()->SetRange(cursor, end);
-            m_layers.back()->SetVisible(0);
-            cursor = end;
-        }
+        const DWORD end = cursor + Minus(Milliseconds(transition->GetBDuration()), leadIn);
+        PlannedLayer& pad = Plan(2, cursor, end);
+        pad.color = transition->GetBColor();
+        pad.visible = FALSE;
+        cursor = end;
     }
     m_nLength = cursor;
+    m_nDrawOrder = kFirstDrawOrder + GetLayerCount();
     if (clipRate > 0) {
         m_dFrameTime = 1000.0 / clipRate;
         SelectPacing();
     }
     if (!m_layers.empty()) {
         m_nCurrent = 0;
-        m_layers[0]->SetVisible(1);
-        m_layers[0]->SeekFirst();
+        m_layers[0].visible = TRUE;
+        Focus(true);
+        if (CRenderLayer* layer = GetCurrentLayer())
+            layer->SeekFirst();
         objSetVisibility(m_hSurface, 1);
         m_bSurfaceShown = TRUE;
     }

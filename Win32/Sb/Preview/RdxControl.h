@@ -13,8 +13,18 @@
 // by), snaps it to a whole source frame, makes the layer whose span holds
 // the position current and draws it. Times are unsigned milliseconds,
 // relative to the start of what is loaded; GetPosition adds GetStart back.
-// The layers are held by one reference each and released on every load.
-// UI thread only.
+//
+// A load plans the layers from the document alone: each one's kind, what
+// it shows and its span. A layer is opened (made, with its scene's reader
+// and its pictures' memory, and attached to the surface) only while the
+// position is near it: the current layer and the next one, and beside a
+// transition its two scenes. A layer left behind is closed: the player's
+// reference is released and, with the last one, the scene's reader. The
+// tick that changes layers opens only what it draws; the ticks after it
+// close the layers passed and open the next one, one a tick, so that no
+// tick is late by more than one of them and the next layer is ready before
+// its first frame. A seek opens what its position needs at once. An open
+// layer is held by one reference; every load releases them. UI thread only.
 
 #include <vector>
 
@@ -32,6 +42,8 @@ public:
     static constexpr INT kDefaultStoryboardRate = 4;
     static constexpr INT kDefaultEditorsRate = 0;
     static constexpr double kDefaultFrameTime = 1000.0 / 15.0;
+    // Every load restarts the draw-order counter here.
+    static constexpr INT kFirstDrawOrder = 1000;
 
     // Creates the window surface over `rect` of `window`. A player whose
     // surface cannot be made exists without one and draws nothing; when no
@@ -45,7 +57,7 @@ public:
     DWORD GetSurface() const { return m_hSurface; }
     // Pre-increments the draw-order counter and returns it.
     INT NextDrawOrder() { return ++m_nDrawOrder; }
-    void ResetDrawOrder() { m_nDrawOrder = 1000; }
+    void ResetDrawOrder() { m_nDrawOrder = kFirstDrawOrder; }
     BOOL IsPlaying() const { return m_nPlayState == kPlaying; }
     void SetPlayState(INT state) { m_nPlayState = state; }
     BOOL IsEditorRate() const { return m_bEditorRate; }
@@ -61,10 +73,16 @@ public:
     BOOL IsSingleScene() const { return m_bSingleScene; }
     double GetSourceFrameTime() const { return m_dFrameTime; }
     double GetPacingInterval() const { return m_dPacing; }
+    // The layers planned for what is loaded, open or not.
     INT GetLayerCount() const { return static_cast<INT>(m_layers.size()); }
-    CRenderLayer* GetLayer(INT index) const;
+    // The planned layer at `index`, opened when it is closed (the next move
+    // of the position closes it again when it is not near); null when it
+    // cannot be made.
+    CRenderLayer* GetLayer(INT index);
     // The layer that holds the position, null when nothing is loaded.
     CRenderLayer* GetCurrentLayer() const;
+    // How many of the planned layers are open now.
+    INT GetOpenLayerCount() const;
 
     // Loads one scene; a null scene only clears.
     void SetScene(Scene* scene);
@@ -105,11 +123,59 @@ public:
     void ReleaseAudio() override;
 
 private:
+    // One layer of what is loaded: what it shows and where it lies on the
+    // timeline, planned on load, and the layer itself while it is open.
+    struct PlannedLayer {
+        // As CRenderLayer::GetKind: 0 scene, 1 transition, 2 colour.
+        INT kind = 0;
+        // A scene layer's scene; a transition's scene before it (A).
+        Scene* scene = nullptr;
+        // A transition's scene after it (B).
+        Scene* after = nullptr;
+        TransitionEffect* effect = nullptr;
+        COLORREF color = 0;
+        // Whether the layer is placed at [start, end) with the overlaps of
+        // the transitions either side; a lone scene keeps its own range.
+        bool placed = true;
+        DWORD start = 0;
+        DWORD end = 0;
+        DWORD headOverlap = 0;
+        DWORD tailOverlap = 0;
+        // Its visibility, kept while it is closed and given on opening.
+        BOOL visible = TRUE;
+        // A layer that could not be made is not tried again.
+        bool failed = false;
+        // The open layer, with the player's reference; null while closed.
+        CRenderLayer* layer = nullptr;
+    };
+
     void CreateSurface(HWND window, const RECT& rect);
     void DropLayers();
-    // Appends a layer made for this player and attaches it to the surface;
-    // false (and nothing added) for a null or invalid one.
-    bool AddLayer(CRenderLayer* layer);
+    // Plans a layer placed at [start, end) at the end of the list.
+    PlannedLayer& Plan(INT kind, DWORD start, DWORD end);
+    // Opens the planned layer at `index`; false when it cannot be made.
+    bool Open(INT index);
+    void Close(INT index);
+    // Plans and opens the one layer of a lone scene or transition, which
+    // keeps the range it has; false (and nothing planned) when it cannot be
+    // made.
+    bool OpenAlone(INT kind, Scene* scene, Scene* after, TransitionEffect* effect);
+    // Opens the current layer (with a transition's two scenes) and closes
+    // every layer that is not near the position; `ahead`: the next layer
+    // is opened too.
+    void Focus(bool ahead);
+    // One step towards Focus (true): closes one layer that is not near, or
+    // else opens one that is; true when nothing was left to do.
+    bool PrepareStep();
+    // Whether the layer at `index` is near the current one: the current
+    // layer, the next one when `ahead`, and the scene layers either side
+    // of those that are transitions.
+    bool IsNear(INT index, bool ahead) const;
+    // The part of its span the layer at `index` holds, as its
+    // GetFirstTime and GetLastTime give it.
+    DWORD FirstTime(INT index) const;
+    DWORD LastTime(INT index) const;
+    void SetLayerVisible(INT index, BOOL visible);
     void SelectPacing();
     DWORD Snap(DWORD time) const;
     void ClockStep();
@@ -117,7 +183,10 @@ private:
     // left; true when the current layer changed. A span holds its first
     // time and not its last, which is where the next layer begins: a frame
     // on a cut shows the incoming scene, as the production does.
-    bool MoveToLayerHolding(DWORD position);
+    // The layers near the new current one are opened and the others
+    // closed; `ahead`: the next layer is opened too, otherwise it is left
+    // to the next tick.
+    bool MoveToLayerHolding(DWORD position, bool ahead);
 
     INT m_nWidth = 0;
     INT m_nHeight = 0;
@@ -126,9 +195,11 @@ private:
     BOOL m_bRealTime = FALSE;
     DWORD m_hSurface = 0;
     INT m_nPixelKind = 1;
-    std::vector<CRenderLayer*> m_layers;
+    std::vector<PlannedLayer> m_layers;
     // Index into m_layers, -1 when the list is empty.
     INT m_nCurrent = -1;
+    // Whether the layers near the current one are all open.
+    bool m_bPrepared = true;
     DWORD m_nLength = 0;
     DWORD m_nMediaLength = 0;
     DWORD m_nPosition = 0;

@@ -7,14 +7,10 @@
 #include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Sb/Render/SceneRenderLayer.h"
 
-namespace {
-
-DWORD OverlapOf(const TransitionEffect* effect)
+DWORD CTransitionRenderLayer::OverlapOf(const TransitionEffect* effect)
 {
     return static_cast<DWORD>(effect->GetOverlapDuration() * 1000.0f);
 }
-
-} // namespace
 
 CTransitionRenderLayer::CTransitionRenderLayer(Scene* sceneA, TransitionEffect* effect, Scene* sceneB,
                                                RDXControl* owner)

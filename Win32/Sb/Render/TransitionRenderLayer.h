@@ -27,6 +27,9 @@ public:
     void Seek(DWORD time) override;
     void Stop() override;
 
+    // The overlap of `effect` in whole milliseconds, as the layer takes it.
+    static DWORD OverlapOf(const TransitionEffect* effect);
+
     // Takes the edited parameters of the shown transition.
     void SetTransitionEffect(TransitionEffect* effect);
     // The effect the layer draws (borrowed; null for none).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "Win32/Sb/Media/RdxVideoViewer.h"
 #include "Win32/Sb/Render/RenderLayer.h"
 #include "Win32/Sb/Render/SceneRenderLayer.h"
+#include "Win32/Sb/Render/TransitionRenderLayer.h"
 #include "Win32/Sb/Preview/tests/PlayerTestSupport.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
 
@@ -392,6 +394,120 @@ TEST_F(RdxPlaybackTest, EachFrameAroundAClipsStartShowsTheStoryboardAtItsTime)
             EXPECT_EQ(ShownNumber(*m_control), expected) << "at " << n * 40 << " ms";
         }
         m_control->ClearAndHide();
+    }
+}
+
+// A run of twelve 400 ms scenes of one numbered clip, cut together but for
+// a 200 ms dissolve between the fifth and the sixth; scene i shows the clip
+// from 200 i ms on, so that the frame shown tells where the run is.
+class RdxLongRunTest : public RdxPlaybackTest {
+protected:
+    static constexpr int kScenes = 12;
+    static constexpr int kDissolveAfter = 4;
+
+    void SetUp() override
+    {
+        RdxPlaybackTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_settings.storyboardRate = 0;
+        const std::string path = Path("numbered.avi");
+        ASSERT_TRUE(playback_test::WriteClip(path, preview_test::NumberedClip(100, false)));
+        std::vector<StoryboardItem*> items;
+        for (int i = 0; i < kScenes; ++i) {
+            auto* scene = new Scene(path.c_str());
+            scene->SetInPoint(CMediaTime::FromMilliseconds(200 * i));
+            // A clip's duration is set as its out point.
+            scene->SetDuration(CMediaTime::FromMilliseconds(200 * i + 400));
+            m_scenes.push_back(scene);
+            items.push_back(scene);
+            if (i + 1 < kScenes)
+                items.push_back(i == kDissolveAfter ? Dissolve(0.2f) : nullptr);
+        }
+        m_control->SetStoryboardRange(Document(items), 0, 2 * kScenes - 2);
+    }
+
+    // The scenes whose render layer (and with it the clip's player) exists.
+    std::vector<int> OpenScenes() const
+    {
+        std::vector<int> open;
+        for (int i = 0; i < kScenes; ++i)
+            if (m_scenes[static_cast<size_t>(i)]->GetHeldRenderLayer() != nullptr)
+                open.push_back(i);
+        return open;
+    }
+    // The scene the current layer shows; for a transition, the one before.
+    int CurrentScene() const
+    {
+        CRenderLayer* layer = m_control->GetCurrentLayer();
+        if (layer == nullptr)
+            return -1;
+        CSceneRenderLayer* shown = layer->GetKind() == 1 ? static_cast<CTransitionRenderLayer*>(layer)->GetLayerA()
+                                                         : static_cast<CSceneRenderLayer*>(layer);
+        for (int i = 0; i < kScenes; ++i)
+            if (shown != nullptr && shown->GetScene() == m_scenes[static_cast<size_t>(i)])
+                return i;
+        return -1;
+    }
+    // Only the scene shown and those beside it are open: at most two of
+    // them, the one shown among them.
+    void ExpectOnlyNearScenesOpen() const
+    {
+        const int current = CurrentScene();
+        ASSERT_GE(current, 0);
+        const std::vector<int> open = OpenScenes();
+        EXPECT_LE(open.size(), 2u) << "at " << m_control->GetPosition();
+        EXPECT_NE(std::find(open.begin(), open.end(), current), open.end()) << "at " << m_control->GetPosition();
+        for (int scene : open)
+            EXPECT_LE(std::abs(scene - current), 1) << "scene " << scene << " at " << m_control->GetPosition();
+    }
+
+    std::vector<Scene*> m_scenes;
+};
+
+TEST_F(RdxLongRunTest, PlayingOpensTheScenesAheadAndClosesThosePassed)
+{
+    EXPECT_EQ(OpenScenes(), (std::vector<int>{0, 1})) << "the first scene and the next";
+    EXPECT_EQ(m_control->GetLayerCount(), kScenes + 1) << "every scene and the dissolve are planned";
+    std::vector<bool> opened(kScenes, false);
+    m_control->Play();
+    while (m_control->IsPlaying()) {
+        m_control->OnTimer();
+        ExpectOnlyNearScenesOpen();
+        if (HasFailure())
+            break;
+        for (int scene : OpenScenes())
+            opened[static_cast<size_t>(scene)] = true;
+    }
+    EXPECT_EQ(opened, std::vector<bool>(kScenes, true));
+    EXPECT_EQ(OpenScenes(), std::vector<int>{kScenes - 1}) << "paused on the last frame";
+}
+
+// The seeks go to whole 40 ms frames of the 25 fps clip. Scene i starts at
+// 400 i ms, less the dissolve's 200 ms after the fifth.
+TEST_F(RdxLongRunTest, ASeekOpensTheScenesAtThePositionAndShowsItsFrame)
+{
+    constexpr int kTransition = -2;
+    const struct {
+        INT to;
+        int scene;
+        int frame;
+    } seeks[] = {
+        {2320, 6, (1200 + 2320 - 2200) / 40},
+        {840, 2, (400 + 840 - 800) / 40},
+        {1880, 4, kTransition},
+        {4520, 11, (2200 + 4520 - 4200) / 40},
+        {0, 0, 0},
+    };
+    for (const auto& seek : seeks) {
+        SCOPED_TRACE(testing::Message() << "seek to " << seek.to);
+        m_control->SeekTo(seek.to);
+        EXPECT_EQ(CurrentScene(), seek.scene);
+        ExpectOnlyNearScenesOpen();
+        if (seek.frame != kTransition)
+            EXPECT_EQ(ShownNumber(*m_control), seek.frame);
+        else
+            EXPECT_EQ(m_control->GetCurrentLayer()->GetKind(), 1);
     }
 }
 
