@@ -3,8 +3,9 @@
 // NTSC DV clips with 48 kHz stereo sound at the default pacing (real time),
 // into a window on the headless desktop (the sound goes to the null device
 // where there is no sound card). The storyboards: two 5 s scenes joined by a
-// 1 s dissolve, played through at the preview sizes 720 x 480 and 320 x 240;
-// and runs of 40 and of 400 scenes of 1 s each (cuts, with a 0.5 s dissolve
+// 1 s dissolve, played through at the preview sizes 720 x 480 and 320 x 240,
+// and the same decorated (a wipe, a title over the first scene and a colour
+// effect over the second); and runs of 40 and of 400 scenes of 1 s each (cuts, with a 0.5 s dissolve
 // after every fourth scene), of which the first 12 s are played. Counters:
 // the time from the load to the first picture of a clip handed to the
 // display; the peak live threads and resident memory of the process during
@@ -29,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/Display/Display.h"
@@ -36,9 +38,11 @@
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Outside/Testing/ProcessUsage.h"
 #include "Platform/Win/Win32.h"
+#include "Win32/Sb/Document/ColorEffect.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Document/Transition.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Media/RdxVideoViewer.h"
@@ -56,6 +60,9 @@ constexpr LONGLONG kShortSceneMs = 1000;
 constexpr int kDissolveEvery = 4;
 // How much of a long run is played.
 constexpr INT kPlayedMs = 12000;
+// The transitions' rows in the catalogue.
+constexpr INT kDissolveRow = 1;
+constexpr INT kWipeRow = 2;
 
 const std::string& Clip(int which)
 {
@@ -126,7 +133,7 @@ private:
         while (!m_done) {
             m_threads = std::max(m_threads.load(), media_fixtures::LiveThreads());
             m_bytes = std::max(m_bytes.load(), media_fixtures::ResidentBytes());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
 
@@ -136,9 +143,28 @@ private:
     std::thread m_sampler;
 };
 
+// A title or colour effect over `scene`'s first `ms` milliseconds.
+template <typename Kind>
+void Decorate(Scene& scene, LONGLONG ms)
+{
+    Kind effect;
+    effect.SetKeyTime(CMediaTime(), 0);
+    effect.SetKeyTime(CMediaTime(), 1);
+    effect.SetKeyTime(CMediaTime::FromMilliseconds(ms), 2);
+    effect.SetKeyTime(CMediaTime::FromMilliseconds(ms), 3);
+    if constexpr (std::is_same_v<Kind, TextEffect>) {
+        effect.SetTextUtf8("Kestrelon");
+        scene.SetTextEffect(effect);
+    } else {
+        scene.SetColorEffect(effect);
+    }
+}
+
 // Fills `document` with the storyboard of `scenes` scenes: two whole clips
-// and a dissolve for 2, short scenes otherwise.
-void FillStoryboard(CSBDoc& document, int scenes)
+// and a dissolve for 2, short scenes otherwise. Decorated, the two clips
+// are joined by a wipe instead, the first carries a title and the second a
+// colour effect throughout.
+void FillStoryboard(CSBDoc& document, int scenes, bool decorated)
 {
     Storyboard* storyboard = document.GetStoryboard();
     for (int i = 0; i < scenes; ++i) {
@@ -149,10 +175,14 @@ void FillStoryboard(CSBDoc& document, int scenes)
             scene->SetInPoint(CMediaTime::FromMilliseconds(in));
             scene->SetDuration(CMediaTime::FromMilliseconds(in + kShortSceneMs));
         }
+        if (decorated && i == 0)
+            Decorate<TextEffect>(*scene, kClipFrames * 1001 / 30);
+        else if (decorated)
+            Decorate<ColorEffect>(*scene, kClipFrames * 1001 / 30);
         storyboard->SetItem(scene, 2 * i);
         const bool dissolve = scenes == 2 || (i + 1) % kDissolveEvery == 0;
         if (i + 1 < scenes && dissolve) {
-            TransitionEffect* effect = TransitionCatalog::Create(1);
+            TransitionEffect* effect = TransitionCatalog::Create(decorated ? kWipeRow : kDissolveRow);
             effect->SetOverlapDuration(scenes == 2 ? 1.0f : 0.5f);
             storyboard->SetItem(new Transition(effect), 2 * i + 1);
         }
@@ -160,10 +190,11 @@ void FillStoryboard(CSBDoc& document, int scenes)
 }
 
 // state.range(0): the scenes; state.range(1), state.range(2): the preview
-// size.
+// size; state.range(3): whether the two-scene storyboard is decorated.
 void BM_StoryboardPreview(benchmark::State& state)
 {
     const int scenes = static_cast<int>(state.range(0));
+    const bool decorated = state.range(3) != 0;
     const INT width = static_cast<INT>(state.range(1)), height = static_cast<INT>(state.range(2));
     if (!bench_support::RegisterPlugins({"Grabwell", "Reverbix", "Switcher"})) {
         state.SkipWithError("the plug-in modules do not register");
@@ -174,7 +205,7 @@ void BM_StoryboardPreview(benchmark::State& state)
                                   nullptr, nullptr);
     {
         CSBDoc document;
-        FillStoryboard(document, scenes);
+        FillStoryboard(document, scenes, decorated);
         const INT played = scenes == 2 ? 0x7FFFFFFF : kPlayedMs;
         RDXControl player(window, RECT{0, 0, width, height});
         double shown = 0, wall = 0, processor = 0, firstPicture = 0, missed = 0, tickLongest = 0;
@@ -248,12 +279,14 @@ void BM_StoryboardPreview(benchmark::State& state)
     display::Stop();
 }
 BENCHMARK(BM_StoryboardPreview)
-    ->ArgNames({"scenes", "width", "height"})
-    ->Args({2, 720, 480})
-    ->Args({2, 320, 240})
-    ->Args({40, 720, 480})
-    ->Args({400, 720, 480})
-    ->Args({40, 320, 240})
+    ->ArgNames({"scenes", "width", "height", "decorated"})
+    ->Args({2, 720, 480, 0})
+    ->Args({2, 320, 240, 0})
+    ->Args({2, 720, 480, 1})
+    ->Args({2, 320, 240, 1})
+    ->Args({40, 720, 480, 0})
+    ->Args({400, 720, 480, 0})
+    ->Args({40, 320, 240, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
