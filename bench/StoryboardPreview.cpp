@@ -15,7 +15,8 @@
 // processor time per shown
 // picture; the number shown; and how far the sound trails the picture: the
 // media time of the frame each playing clip drew at a tick less the media
-// time its sound device was playing then (mean and largest, in ms). Run a
+// time its sound device was playing then (mean and largest, in ms, and
+// the largest at the first tick of each second of the timeline). Run a
 // case alone (--benchmark_filter) for a resident memory no earlier case
 // left its pages in.
 
@@ -209,7 +210,7 @@ void BM_StoryboardPreview(benchmark::State& state)
         const INT played = scenes == 2 ? 0x7FFFFFFF : kPlayedMs;
         RDXControl player(window, RECT{0, 0, width, height});
         double shown = 0, wall = 0, processor = 0, firstPicture = 0, missed = 0, tickLongest = 0;
-        double lagSum = 0, lagLargest = 0;
+        double lagSum = 0, lagLargest = 0, secondLagLargest = 0;
         int lagCount = 0;
         UsagePeaks peaks;
         for (auto _ : state) {
@@ -221,6 +222,7 @@ void BM_StoryboardPreview(benchmark::State& state)
             player.Play();
             std::vector<INT> last;
             bool pictured = false;
+            INT lastSecond = -1;
             long long lastFrame = 0;
             auto due = std::chrono::steady_clock::now();
             while (player.IsPlaying() && player.GetPosition() < played) {
@@ -252,6 +254,13 @@ void BM_StoryboardPreview(benchmark::State& state)
                     last = drawn.frames;
                     ++shown;
                 }
+                // The first tick of each second of the timeline.
+                const INT second = player.GetPosition() / 1000;
+                if (second != lastSecond) {
+                    lastSecond = second;
+                    for (double lag : drawn.lags)
+                        secondLagLargest = std::abs(lag) > std::abs(secondLagLargest) ? lag : secondLagLargest;
+                }
                 for (double lag : drawn.lags) {
                     lagSum += lag;
                     lagLargest = std::abs(lag) > std::abs(lagLargest) ? lag : lagLargest;
@@ -273,6 +282,7 @@ void BM_StoryboardPreview(benchmark::State& state)
         state.counters["shown"] = shown / iterations;
         state.counters["sound_lag_ms"] = lagCount > 0 ? lagSum / lagCount : 0;
         state.counters["sound_lag_max_ms"] = lagLargest;
+        state.counters["sound_lag_seconds_max_ms"] = secondLagLargest;
         player.ClearAndHide();
     }
     DestroyWindow(window);
