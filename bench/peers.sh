@@ -13,7 +13,8 @@
 # work on the machine comes and goes.
 #
 # Prints one line per tool and count with wall seconds and peak resident
-# MiB, and the ratios the producer is judged by. Needs ffmpeg, and melt for
+# MiB, the ratios the producer is judged by, and the luma PSNR of the frames
+# no dissolve touches, the producer's against the codec alone. Needs ffmpeg, and melt for
 # its line (skipped when missing).
 set -euo pipefail
 
@@ -35,6 +36,15 @@ measure() {
         return 1
     }
     awk '{ printf "%.2f %.0f\n", $1, $2 / 1024 }' "$work/time"
+}
+
+# The luma PSNR (dB) of frames 32 to 117 of a production or an encoding
+# against the same frames of a clip: for a production of the clips, the
+# first clip's frames that no dissolve touches.
+untouched_psnr() {
+    ffmpeg -nostats -i "$1" -i "$2" -lavfi "[0:v]trim=start_frame=32:end_frame=118,setpts=PTS-STARTPTS,format=yuv420p[a];
+        [1:v]trim=start_frame=32:end_frame=118,setpts=PTS-STARTPTS,format=yuv420p[b];[a][b]psnr" -f null - 2>&1 |
+        sed -nE 's/.*PSNR y:([0-9.]+|inf).*/\1/p'
 }
 
 # The median of its arguments.
@@ -94,6 +104,7 @@ for n in "${counts[@]}"; do
     for ((run = 0; run < ${RUNS:-1}; ++run)); do
         measure "$bench" --benchmark_filter='^ProduceDvToMpeg2/' --keep "$work/ours.vob" "$clips" >/dev/null
         ours=$(grep '^produce:' "$work/out")
+        cp "$work/out" "$work/ours.out"
         read -r pw pp < <(sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/' <<<"$ours")
         read -r fw fp < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
             -c:v mpeg2video -b:v 6000k -c:a mp2 -b:a 224k -f vob "$work/ffmpeg.vob")
@@ -107,6 +118,14 @@ for n in "${counts[@]}"; do
         [ "${RUNS:-1}" -gt 1 ] && echo "clips $n run $((run + 1)): producer ${pw} s, ffmpeg xfade ${fw} s, ratio ${ratios[-1]}; to bound ${boundRatios[-1]}; DV ${dw} s against ${gw} s, ratio ${dvRatios[-1]}"
     done
 
+    # The untouched frames against the codec alone: ffmpeg decoding the
+    # first clip and encoding it to MPEG-2 at the production's rate, and to
+    # DV; the producer's figure over every clip is on its psnr line.
+    ffmpeg -v error -y -i "${files[0]}" -an -c:v mpeg2video -b:v 6000k "$work/alone.mpg"
+    ffmpeg -v error -y -i "${files[0]}" -an -c:v dvvideo -pix_fmt yuv411p "$work/alone.avi"
+    echo "clips $n: untouched luma PSNR (first clip, dB): MPEG-2 producer $(untouched_psnr "$work/ours.vob" "${files[0]}")," \
+        "ffmpeg $(untouched_psnr "$work/alone.mpg" "${files[0]}"); DV producer $(untouched_psnr "$work/ours.avi" "${files[0]}")," \
+        "ffmpeg $(untouched_psnr "$work/alone.avi" "${files[0]}"); $(grep '^psnr:' "$work/ours.out" || true) over all clips"
     rate=$(ffprobe -v error -select_streams v:0 -show_entries format=bit_rate,duration -of csv=p=0 "$work/ours.vob" || true)
     echo "clips $n: producer ${pw} s ${pp} MiB; melt ${mw} s ${mp} MiB; ffmpeg xfade ${fw} s ${fp} MiB"
     echo "clips $n: $ours"
@@ -119,5 +138,5 @@ for n in "${counts[@]}"; do
         echo "clips $n: medians over ${RUNS} pairs: producer/ffmpeg $(median "${ratios[@]}"), to bound $(median "${boundRatios[@]}"), DV $(median "${dvRatios[@]}")"
     fi
     echo "clips $n: producer's MPEG-2 (duration, bit rate): $rate"
-    rm -rf "$clips" "$work"/*.vob "$work"/*.avi
+    rm -rf "$clips" "$work"/*.vob "$work"/*.avi "$work"/*.mpg
 done
