@@ -40,10 +40,11 @@ measure() {
 
 # The luma PSNR (dB) of frames 32 to 117 of a production or an encoding
 # against the same frames of a clip: for a production of the clips, the
-# first clip's frames that no dissolve touches.
+# first clip's frames that no dissolve touches. The frames are paired by
+# their numbers, stamped anew at 29.97, whatever times the files give them.
 untouched_psnr() {
-    ffmpeg -nostats -i "$1" -i "$2" -lavfi "[0:v]trim=start_frame=32:end_frame=118,setpts=PTS-STARTPTS,format=yuv420p[a];
-        [1:v]trim=start_frame=32:end_frame=118,setpts=PTS-STARTPTS,format=yuv420p[b];[a][b]psnr" -f null - 2>&1 |
+    local frames="trim=start_frame=32:end_frame=118,settb=1/30000,setpts=N*1001,format=yuv420p"
+    ffmpeg -nostats -i "$1" -i "$2" -lavfi "[0:v]$frames[a];[1:v]$frames[b];[a][b]psnr" -f null - 2>&1 |
         sed -nE 's/.*PSNR y:([0-9.]+|inf).*/\1/p'
 }
 
