@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Platform/Av/Picture.h"
 
@@ -88,14 +89,20 @@ bool Rememberable(const RgbRows& rgb)
 void Chroma411To420(const uint8_t* from, int fromStride, int fromWidth, uint8_t* to, int toStride, int width,
                     int height)
 {
+    std::vector<int> pairs(static_cast<size_t>(fromWidth) + 1);
     for (int y = 0; y < height; ++y) {
         const uint8_t* upper = from + static_cast<ptrdiff_t>(2 * y) * fromStride;
         const uint8_t* lower = upper + fromStride;
         uint8_t* row = to + static_cast<ptrdiff_t>(y) * toStride;
-        for (int x = 0; x < width; ++x) {
-            const int left = x / 2;
-            const int right = std::min(left + (x & 1), fromWidth - 1);
-            row[x] = static_cast<uint8_t>((upper[left] + lower[left] + upper[right] + lower[right] + 2) / 4);
+        // Each column's two lines added, the last column standing in for
+        // the one past it.
+        for (int k = 0; k < fromWidth; ++k)
+            pairs[static_cast<size_t>(k)] = upper[k] + lower[k];
+        pairs[static_cast<size_t>(fromWidth)] = pairs[static_cast<size_t>(fromWidth) - 1];
+        for (int k = 0; 2 * k < width; ++k) {
+            row[2 * k] = static_cast<uint8_t>((pairs[k] + 1) / 2);
+            if (2 * k + 1 < width)
+                row[2 * k + 1] = static_cast<uint8_t>((pairs[k] + pairs[k + 1] + 2) / 4);
         }
     }
 }
