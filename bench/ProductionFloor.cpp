@@ -23,9 +23,13 @@
 // MPEG and the DV production, for outside tools to judge.
 //
 // The DV variant prints a line of this form:
-//   dv: wall W s, cpu C s, peak P MiB, floor F s, ratio R
+//   dv: wall W s, cpu C s, peak P MiB, floor F s, ratio R, psnr S dB
 // the shown variant a line of this form:
 //   shown: wall W s, cpu C s, peak P MiB, user interface adds X %
+// the MPEG-2 variant a line of this form:
+//   psnr: ours S dB
+// (S the luma PSNR of the frames between the dissolves against their
+// clips, a frame or two clear of the dissolves; 100 for identical frames)
 // and the last line always has this form, for scripts:
 //   produce: wall W s, cpu C s, threads T, peak P MiB, floor F s, ratio R, bound B s, to bound Q,
 //            codec cpu K s, cpu to codec S
@@ -50,6 +54,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Outside/Testing/CodecWork.h"
+#include "Platform/Outside/Testing/LumaPsnr.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Outside/Testing/ThreadCount.h"
 #include "Win32/Produce/Producer.h"
@@ -71,6 +76,8 @@ constexpr INT kAudioRate = 224000;
 
 struct Figures {
     bool done = false;
+    // The luma PSNR of the frames no dissolve touches against their clips.
+    double psnr = 0;
     double wall = 0;
     double cpu = 0;
     int threads = 0;
@@ -163,9 +170,23 @@ bool RegisterModules()
     return bench_support::RegisterPlugins({"Grabwell", "Reverbix", "Switcher", "Corvane", "Tessaly"});
 }
 
+// The stretches of the production of `clips` that show a clip unchanged:
+// each clip's frames between the dissolves, a frame or two clear of them.
+std::vector<media_fixtures::ShownStretch> UntouchedStretches(const std::vector<std::string>& clips)
+{
+    constexpr int kMargin = 2;
+    constexpr int kStep = kClipFrames - kDissolveFrames;
+    std::vector<media_fixtures::ShownStretch> stretches;
+    for (size_t i = 0; i < clips.size(); ++i)
+        stretches.push_back({clips[i], kDissolveFrames + kMargin, static_cast<int>(i) * kStep + kDissolveFrames + kMargin,
+                             kClipFrames - 2 * (kDissolveFrames + kMargin)});
+    return stretches;
+}
+
 // The storyboard of `clips` produced with `configure`'s settings into
 // `target`, which is kept as `keep` when that is given; false (the state
-// told why) when it failed.
+// told why) when it failed. The figures get the production's times and the
+// PSNR of its untouched frames.
 template <typename Configure>
 bool Produce(benchmark::State& state, const std::vector<std::string>& clips, const std::string& target,
              const std::string& keep, Configure configure, Figures& figures, int& frames)
@@ -182,6 +203,8 @@ bool Produce(benchmark::State& state, const std::vector<std::string>& clips, con
     const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings);
     figures.threads = media_fixtures::ThreadsCreated() - threadsBefore;
     figures.peak = bench_support::PeakMebibytes();
+    if (run.ok && !media_fixtures::UntouchedLumaPsnr(target, UntouchedStretches(clips), figures.psnr))
+        figures.psnr = 0;
     std::error_code ignored;
     if (run.ok && !keep.empty())
         std::filesystem::rename(target, keep, ignored);
@@ -206,6 +229,7 @@ void Report(benchmark::State& state, const Figures& figures, int frames)
     state.counters["peak_MiB"] = figures.peak;
     state.counters["floor_s"] = figures.floor;
     state.counters["ratio"] = figures.wall / figures.floor;
+    state.counters["psnr_dB"] = figures.psnr;
 }
 
 void ProduceDvToMpeg2(benchmark::State& state)
@@ -358,13 +382,15 @@ int main(int argc, char** argv)
     if (!g_tone.empty())
         std::filesystem::remove(g_tone, ignored);
     if (g_dvFigures.done)
-        std::printf("dv: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f\n", g_dvFigures.wall,
-                    g_dvFigures.cpu, g_dvFigures.peak, g_dvFigures.floor, g_dvFigures.wall / g_dvFigures.floor);
+        std::printf("dv: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f, psnr %.2f dB\n",
+                    g_dvFigures.wall, g_dvFigures.cpu, g_dvFigures.peak, g_dvFigures.floor,
+                    g_dvFigures.wall / g_dvFigures.floor, g_dvFigures.psnr);
     if (g_shownFigures.done && g_figures.done)
         std::printf("shown: wall %.2f s, cpu %.2f s, peak %.0f MiB, user interface adds %.1f %%\n", g_shownFigures.wall,
                     g_shownFigures.cpu, g_shownFigures.peak, 100.0 * (g_shownFigures.wall / g_figures.wall - 1.0));
     if (!g_figures.done)
         return g_dvFigures.done ? 0 : 1;
+    std::printf("psnr: ours %.2f dB\n", g_figures.psnr);
     std::printf("produce: wall %.2f s, cpu %.2f s, threads %d, peak %.0f MiB, floor %.2f s, ratio %.2f, bound %.2f s, "
                 "to bound %.2f, codec cpu %.2f s, cpu to codec %.2f\n",
                 g_figures.wall, g_figures.cpu, g_figures.threads, g_figures.peak, g_figures.floor, g_figures.wall / g_figures.floor,

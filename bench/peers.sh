@@ -17,9 +17,10 @@
 # while they run (every core, when CORES is not given).
 #
 # Prints one line per tool and count with wall seconds, processor seconds
-# (user and system, all threads) and peak resident MiB, and the ratios the
-# producer is judged by. Needs ffmpeg, and melt for its line (skipped when
-# missing).
+# (user and system, all threads) and peak resident MiB, the ratios the
+# producer is judged by, and the luma PSNR of the frames no dissolve
+# touches, the producer's against the codec alone. Needs ffmpeg, and melt
+# for its line (skipped when missing).
 set -euo pipefail
 
 build=${1:?build folder}
@@ -67,6 +68,16 @@ measure() {
         return 1
     }
     awk '{ printf "%.2f %.0f %.2f\n", $1, $2 / 1024, $3 + $4 }' "$work/time"
+}
+
+# The luma PSNR (dB) of frames 32 to 117 of a production or an encoding
+# against the same frames of a clip: for a production of the clips, the
+# first clip's frames that no dissolve touches. The frames are paired by
+# their numbers, stamped anew at 29.97, whatever times the files give them.
+untouched_psnr() {
+    local frames="trim=start_frame=32:end_frame=118,settb=1/30000,setpts=N*1001,format=yuv420p"
+    ffmpeg -nostats -i "$1" -i "$2" -lavfi "[0:v]$frames[a];[1:v]$frames[b];[a][b]psnr" -f null - 2>&1 |
+        sed -nE 's/.*PSNR y:([0-9.]+|inf).*/\1/p'
 }
 
 # The median of its arguments.
@@ -121,6 +132,7 @@ for n in "${counts[@]}"; do
     for ((run = 0; run < ${RUNS:-1}; ++run)); do
         measure "$bench" --benchmark_filter='^ProduceDvToMpeg2/' --keep "$work/ours.vob" "$clips" >/dev/null
         ours=$(grep '^produce:' "$work/out")
+        cp "$work/out" "$work/ours.out"
         read -r pw pc pp < <(sed -E 's/.*wall ([0-9.]+) s, cpu ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2 \3/' <<<"$ours")
         if command -v melt >/dev/null; then
             read -r mw mp mc < <(measure melt -quiet -profile "$work/profile" "${args[@]}" \
@@ -145,6 +157,14 @@ for n in "${counts[@]}"; do
         fi
     done
 
+    # The untouched frames against the codec alone: ffmpeg decoding the
+    # first clip and encoding it to MPEG-2 at the production's rate, and to
+    # DV; the producer's figure over every clip is on its psnr line.
+    ffmpeg -v error -y -i "${files[0]}" -an -c:v mpeg2video -b:v 6000k "$work/alone.mpg"
+    ffmpeg -v error -y -i "${files[0]}" -an -c:v dvvideo -pix_fmt yuv411p "$work/alone.avi"
+    echo "clips $n: untouched luma PSNR (first clip, dB): MPEG-2 producer $(untouched_psnr "$work/ours.vob" "${files[0]}")," \
+        "ffmpeg $(untouched_psnr "$work/alone.mpg" "${files[0]}"); DV producer $(untouched_psnr "$work/ours.avi" "${files[0]}")," \
+        "ffmpeg $(untouched_psnr "$work/alone.avi" "${files[0]}"); $(grep '^psnr:' "$work/ours.out" || true) over all clips"
     rate=$(ffprobe -v error -select_streams v:0 -show_entries format=bit_rate,duration -of csv=p=0 "$work/ours.vob" || true)
     echo "clips $n: producer ${pw} s cpu ${pc} s ${pp} MiB; melt ${mw} s cpu ${mc} s ${mp} MiB;" \
         "ffmpeg xfade ${fw} s cpu ${fc} s ${fp} MiB"
@@ -164,5 +184,5 @@ for n in "${counts[@]}"; do
             "cpu to codec $(median "${codecCpuRatios[@]}"), DV $(median "${dvRatios[@]}")"
     fi
     echo "clips $n: producer's MPEG-2 (duration, bit rate): $rate"
-    rm -rf "$clips" "$work"/*.vob "$work"/*.avi
+    rm -rf "$clips" "$work"/*.vob "$work"/*.avi "$work"/*.mpg
 done

@@ -136,7 +136,7 @@ bool WrapPlanes(AVFrame* frame, AVPixelFormat format, int width, int height, con
 } // namespace
 
 bool CacheScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source, int targetWidth,
-                         int targetHeight, AVPixelFormat target, int flags)
+                 int targetHeight, AVPixelFormat target, int flags)
 {
     if (scaler) {
         const ScaleEnd from = EndOf(scaler.get(), "srcw", "srch", "src_format");
@@ -165,7 +165,7 @@ bool CacheScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source,
 }
 
 bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
-                   const int toStrides[4])
+                 const int toStrides[4])
 {
     const ScaleEnd source = EndOf(scaler, "srcw", "srch", "src_format");
     const ScaleEnd target = EndOf(scaler, "dstw", "dsth", "dst_format");

@@ -36,13 +36,13 @@ FramePtr ConvertPicture(const AVFrame* picture, AVPixelFormat target, int flags 
 // machine for every reader and writer, and the work they split is small
 // beside the codecs' on the same pictures.
 bool CacheScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source, int targetWidth,
-                         int targetHeight, AVPixelFormat target, int flags);
+                 int targetHeight, AVPixelFormat target, int flags);
 
 // Scales the planes `from` (rows `fromStrides` apart) into the planes `to`
 // (rows `toStrides` apart; a negative stride starts at the last row's
 // address and goes up) with a scaler CacheScaler made. Neither
 // side is copied on the way. False when not every row was written.
 bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
-                   const int toStrides[4]);
+                 const int toStrides[4]);
 
 } // namespace av

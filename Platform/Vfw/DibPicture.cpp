@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/Av/DecodedPictures.h"
 #include "Platform/Av/Picture.h"
 
 namespace vfw {
@@ -60,7 +61,10 @@ av::FramePtr ConvertDib(const BITMAPINFOHEADER& header, const void* bits, AVPixe
         view->data[1] = reinterpret_cast<uint8_t*>(palette);
         view->linesize[1] = 0;
     }
-    av::FramePtr converted = av::ConvertPicture(view.get(), target);
+    // A picture as a decoder made it is converted from the decoder's YUV.
+    const av::FramePtr decoded =
+        av::FindDecoded({view->data[0], view->linesize[0], view->width, view->height, source});
+    av::FramePtr converted = av::ConvertPicture(decoded ? decoded.get() : view.get(), target);
     // The view owns no buffers; it only lent the DIB's.
     std::memset(view->data, 0, sizeof view->data);
     return converted;

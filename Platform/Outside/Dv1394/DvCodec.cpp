@@ -89,8 +89,8 @@ DWORD DvcDecode(DWORD handle, const BYTE* frame, BYTE* bits, const DWORD* parame
     }
     const AVFrame* picture = decoder->picture.get();
     if (!av::CacheScaler(decoder->scaler, picture->width, picture->height,
-                                 static_cast<AVPixelFormat>(picture->format), width, height, AV_PIX_FMT_BGRA,
-                                 SWS_BILINEAR)) {
+                         static_cast<AVPixelFormat>(picture->format), width, height, AV_PIX_FMT_BGRA,
+                         SWS_BILINEAR)) {
         decoder->lastError = kDvcInvalidOptions;
         return 0;
     }
@@ -100,7 +100,7 @@ DWORD DvcDecode(DWORD handle, const BYTE* frame, BYTE* bits, const DWORD* parame
         decoder->scaled = av::AllocatePicture(AV_PIX_FMT_BGRA, width, height);
     if (!decoder->scaled ||
         !av::ScalePlanes(decoder->scaler.get(), picture->data, picture->linesize, decoder->scaled->data,
-                           decoder->scaled->linesize)) {
+                         decoder->scaled->linesize)) {
         decoder->lastError = kDvcInvalidOptions;
         return 0;
     }

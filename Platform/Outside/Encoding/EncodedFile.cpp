@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Av/DecodedPictures.h"
 #include "Platform/Av/Encode.h"
 #include "Platform/Av/Picture.h"
 #include "Platform/Av/TempFile.h"
@@ -179,17 +180,18 @@ struct EncodedFile::State {
     av::FramePtr ConvertPicture(const uint8_t* bits, int width, int height, int stride, bool bottomUp)
     {
         AVCodecContext* encoder = video.get();
-        // The encoder takes the picture as it is given: libswscale's fast
-        // paths serve the encoders, its exact rounding the edits.
-        if (!av::CacheScaler(scaler, width, height, AV_PIX_FMT_BGR24, encoder->width, encoder->height,
-                                     encoder->pix_fmt, SWS_BILINEAR))
-            return nullptr;
         AVFrame* picture = NextPicture();
         if (picture == nullptr)
             return nullptr;
         const uint8_t* source[4] = {bottomUp ? bits + static_cast<ptrdiff_t>(height - 1) * stride : bits};
         const int strides[4] = {bottomUp ? -stride : stride};
-        if (!av::ScalePlanes(scaler.get(), source, strides, picture->data, picture->linesize))
+        // A picture as a decoder made it is encoded from the decoder's YUV;
+        // any other the encoder takes as it is given: libswscale's fast
+        // paths serve the encoders, its exact rounding the edits.
+        if (!av::ConvertFromDecoded({source[0], strides[0], width, height, AV_PIX_FMT_BGR24}, picture) &&
+            (!av::CacheScaler(scaler, width, height, AV_PIX_FMT_BGR24, encoder->width, encoder->height,
+                              encoder->pix_fmt, SWS_BILINEAR) ||
+             !av::ScalePlanes(scaler.get(), source, strides, picture->data, picture->linesize)))
             return nullptr;
         return av::FramePtr(av_frame_clone(picture));
     }

@@ -19,6 +19,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace media_fixtures {
@@ -727,15 +728,23 @@ namespace {
 constexpr int kDvWidth = 720;
 constexpr int kDvHeight = 480;
 
-void DrawTextured(AVFrame* frame, int n)
+// The benchmark's picture `n`: a fine texture, or with `smooth` diagonal
+// ramps up and down the luma's range, over ramps of strong colour.
+void DrawTextured(AVFrame* frame, int n, bool smooth = false)
 {
+    constexpr int kLumaSpan = 219;
     for (int y = 0; y < kDvHeight; ++y)
-        for (int x = 0; x < kDvWidth; ++x)
-            frame->data[0][y * frame->linesize[0] + x] =
-                static_cast<uint8_t>(16 + ((x * 3 + y * 5 + n * 7) ^ (x * y)) % 220);
+        for (int x = 0; x < kDvWidth; ++x) {
+            const int ramp = (x + y + n * 7) % (2 * kLumaSpan);
+            frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(
+                16 + (smooth ? std::min(ramp, 2 * kLumaSpan - ramp) : ((x * 3 + y * 5 + n * 7) ^ (x * y)) % 220));
+        }
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const int chromaWidth = AV_CEIL_RSHIFT(kDvWidth, layout->log2_chroma_w);
+    const int chromaHeight = AV_CEIL_RSHIFT(kDvHeight, layout->log2_chroma_h);
     for (int plane = 1; plane < 3; ++plane)
-        for (int y = 0; y < kDvHeight; ++y)
-            for (int x = 0; x < kDvWidth / 4; ++x)
+        for (int y = 0; y < chromaHeight; ++y)
+            for (int x = 0; x < chromaWidth; ++x)
                 frame->data[plane][y * frame->linesize[plane] + x] = static_cast<uint8_t>(64 + (x + y + n * plane) % 128);
 }
 
@@ -748,23 +757,28 @@ int64_t SamplesBefore(int64_t n, int rate = kBenchSampleRate)
 }
 
 bool WriteDvClip(const std::string& path, int frames, int first, bool sound, bool soundStoredLate = false,
-                 int rate = kBenchSampleRate)
+                 int rate = kBenchSampleRate, AVCodecID codec = AV_CODEC_ID_DVVIDEO, bool smooth = false)
 {
     av::OutputPtr output;
     CodecPtr encoder;
     if (av::CreateOutput(path, output, "avi") < 0 ||
-        av::OpenEncoder(AV_CODEC_ID_DVVIDEO, encoder, [](AVCodecContext& c) {
+        av::OpenEncoder(codec, encoder, [codec](AVCodecContext& c) {
             c.width = kDvWidth;
             c.height = kDvHeight;
-            c.pix_fmt = AV_PIX_FMT_YUV411P;
+            c.pix_fmt = codec == AV_CODEC_ID_DVVIDEO ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUVJ422P;
             c.time_base = {1001, 30000};
+            // Motion JPEG at its finest quantiser.
+            if (codec == AV_CODEC_ID_MJPEG) {
+                c.flags |= AV_CODEC_FLAG_QSCALE;
+                c.global_quality = FF_QP2LAMBDA;
+            }
         }) < 0)
         return false;
     AVStream* stream = avformat_new_stream(output.get(), nullptr);
     if (!stream)
         return false;
     avcodec_parameters_from_context(stream->codecpar, encoder.get());
-    stream->codecpar->codec_tag = MKTAG('d', 'v', 's', 'd');
+    stream->codecpar->codec_tag = codec == AV_CODEC_ID_DVVIDEO ? MKTAG('d', 'v', 's', 'd') : MKTAG('M', 'J', 'P', 'G');
     stream->time_base = encoder->time_base;
     AVStream* audio = sound ? avformat_new_stream(output.get(), nullptr) : nullptr;
     if (audio != nullptr) {
@@ -784,7 +798,7 @@ bool WriteDvClip(const std::string& path, int frames, int first, bool sound, boo
     }
     if (av::OpenOutputFile(output.get()) < 0 || avformat_write_header(output.get(), nullptr) < 0)
         return false;
-    FramePtr frame = av::AllocatePicture(AV_PIX_FMT_YUV411P, kDvWidth, kDvHeight);
+    FramePtr frame = av::AllocatePicture(encoder->pix_fmt, kDvWidth, kDvHeight);
     av::PacketPtr block(av_packet_alloc());
     if (!frame || !block)
         return false;
@@ -794,7 +808,7 @@ bool WriteDvClip(const std::string& path, int frames, int first, bool sound, boo
         return av_interleaved_write_frame(output.get(), packet);
     };
     for (int n = 0; n < frames; ++n) {
-        DrawTextured(frame.get(), n + first);
+        DrawTextured(frame.get(), n + first, smooth);
         frame->pts = n;
         if (av::Encode(encoder.get(), frame.get(), write) < 0)
             return false;
@@ -825,6 +839,12 @@ bool WriteDvBenchmarkClip(const std::string& path, int frames)
 bool WriteDvBenchmarkClipWithSound(const std::string& path, int frames, int first)
 {
     return WriteDvClip(path, frames, first, true);
+}
+
+bool WriteRampClip(const std::string& path, int frames, bool motionJpeg)
+{
+    return WriteDvClip(path, frames, 0, false, false, kBenchSampleRate,
+                       motionJpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_DVVIDEO, true);
 }
 
 bool WriteDvClipWithSoundStoredLate(const std::string& path, int frames)

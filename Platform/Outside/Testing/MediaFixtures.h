@@ -173,6 +173,11 @@ bool ForEachReferenceFrame(const std::string& path,
 // tone beside the pictures (a type-2 DV AVI), its pattern moved on by
 // `first` frames (its bounds are in CodecWork.h).
 bool WriteDvBenchmarkClipWithSound(const std::string& path, int frames, int first = 0);
+// A clip like it without sound, of smooth luma ramps where it has texture
+// (much of its colour outside RGB's cube still), which the codecs encode
+// well: DV, or Motion JPEG (4:2:2, its finest quantiser), a clip whose
+// frames a DV production encodes anew.
+bool WriteRampClip(const std::string& path, int frames, bool motionJpeg);
 // The same clip with its sound header declaring a quarter of the sound's
 // block rate, so that most of the sound is stored after the last picture:
 // a reader must read far ahead of the pictures to reach it.

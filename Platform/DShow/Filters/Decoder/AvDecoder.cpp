@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "Platform/Av/Av.h"
+#include "Platform/Av/DecodedPictures.h"
 #include "Platform/DShow/Filters/Av/AvMediaTypes.h"
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
 
 extern "C" {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace dshow {
@@ -333,8 +335,8 @@ private:
         int width = bitmap->biWidth;
         int height = std::abs(bitmap->biHeight);
         if (!av::CacheScaler(m_scaler, m_frame->width, m_frame->height,
-                                     static_cast<AVPixelFormat>(m_frame->format), width, height, output->pixels,
-                                     SWS_BILINEAR))
+                             static_cast<AVPixelFormat>(m_frame->format), width, height, output->pixels,
+                             SWS_BILINEAR))
             return E_FAIL;
         IMediaSample* out = nullptr;
         HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
@@ -354,6 +356,11 @@ private:
             strides[0] = -stride;
         }
         av::ScalePlanes(m_scaler.get(), m_frame->data, m_frame->linesize, planes, strides);
+        // A YUV picture is remembered by its RGB, for an encoder that gets
+        // the RGB back untouched to encode the YUV instead.
+        const AVPixFmtDescriptor* decoded = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_frame->format));
+        if (decoded != nullptr && (decoded->flags & AV_PIX_FMT_FLAG_RGB) == 0)
+            av::RememberDecoded(m_frame.get(), {planes[0], strides[0], width, height, output->pixels});
         out->SetActualDataLength(stride * height);
         out->SetTime(&start, &stop);
         out->SetSyncPoint(TRUE);

@@ -1,6 +1,7 @@
 #include "Platform/DShow/Filters/Writing/VideoEncoder.h"
 
 #include "Platform/Av/Av.h"
+#include "Platform/Av/DecodedPictures.h"
 #include "Platform/DShow/Filters/Writing/DibPicture.h"
 #include "Platform/DShow/Filters/Writing/Writing.h"
 
@@ -54,13 +55,16 @@ HRESULT VideoEncoder::Transform(IMediaSample* in, IMediaSample* out)
     DibPicture source;
     if (!DescribeDib(bits, in->GetActualDataLength(), m_pInput->CurrentMediaType(), source))
         return E_INVALIDARG;
-    // The conversion is split over the cores by rows, as the decoders'
-    // is: it costs more than the encoding itself.
     AVFrame* picture = m_picture.get();
-    if (av_frame_make_writable(picture) < 0 ||
-        !av::CacheScaler(m_scaler, source.width, source.height, source.format, picture->width,
-                                 picture->height, static_cast<AVPixelFormat>(picture->format), SWS_BILINEAR) ||
-        !av::ScalePlanes(m_scaler.get(), source.planes, source.strides, picture->data, picture->linesize))
+    if (av_frame_make_writable(picture) < 0)
+        return E_FAIL;
+    // A picture as a decoder made it is encoded from the decoder's YUV; any
+    // other is converted.
+    const av::RgbRows rows{source.planes[0], source.strides[0], source.width, source.height, source.format};
+    if (!av::ConvertFromDecoded(rows, picture) &&
+        (!av::CacheScaler(m_scaler, source.width, source.height, source.format, picture->width,
+                          picture->height, static_cast<AVPixelFormat>(picture->format), SWS_BILINEAR) ||
+         !av::ScalePlanes(m_scaler.get(), source.planes, source.strides, picture->data, picture->linesize)))
         return E_FAIL;
     BYTE* target = nullptr;
     out->GetPointer(&target);

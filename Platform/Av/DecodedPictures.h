@@ -1,0 +1,47 @@
+#pragma once
+// The decoders' YUV pictures, remembered by the RGB picture each was
+// converted to. A picture travels from a decoder to an encoder as 8-bit
+// RGB, where the effects and transitions draw; converting it there and back
+// clips every colour that lies outside RGB's cube and rounds the rest,
+// which costs a frame several dB against its source. An encoder given RGB
+// rows that nothing changed since a decoder made them encodes the decoder's
+// own YUV picture instead, as if the picture had never left YUV.
+//
+// The rows are kept with the picture and compared byte for byte: a
+// picture an effect drew on, however slightly, is not found and is
+// converted from its RGB as before. Only the last few pictures are
+// remembered, enough for the frames in flight between the readers and the
+// writers of a production.
+
+#include <cstdint>
+
+#include "Platform/Av/Pointers.h"
+
+namespace av {
+
+// Packed RGB rows: `first` is the top row, the next row `stride` bytes on
+// (negative for a bottom-up bitmap read from its last row).
+struct RgbRows {
+    const uint8_t* first = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+};
+
+// Remembers `decoded` (a new reference to it) as the source of `rgb`, the
+// picture a decoder converted it to at the same size. Only 24-bit BGR rows
+// are remembered: those are what the programs' readers take.
+void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb);
+
+// The decoded picture `rgb` was converted from, when its rows are still
+// exactly as converted; null otherwise.
+FramePtr FindDecoded(const RgbRows& rgb);
+
+// Converts the decoded picture FindDecoded has for `rgb` into `picture`, a
+// picture of the encoder's format at the same size: DV's 4:1:1 to 4:2:0 or
+// to itself by copying the luma; false when there is none (or `picture` is
+// of another size), and the caller converts `rgb` itself.
+bool ConvertFromDecoded(const RgbRows& rgb, AVFrame* picture);
+
+} // namespace av
