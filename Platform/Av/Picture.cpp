@@ -1,5 +1,7 @@
 #include "Platform/Av/Picture.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -178,6 +180,59 @@ bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fro
                     static_cast<int>(target.height), to, toStrides))
         return false;
     return sws_scale_frame(scaler, out.get(), in.get()) >= 0;
+}
+
+namespace {
+
+// One row of 4:1:1 chroma, `count` samples, into `width` samples of 4:2:2.
+void WidenRow(const uint8_t* from, int count, uint8_t* to, int width)
+{
+    const int pairs = std::min(count - 1, width / 2);
+    for (int i = 0; i < pairs; ++i) {
+        to[2 * i] = from[i];
+        to[2 * i + 1] = static_cast<uint8_t>((from[i] + from[i + 1] + 1) >> 1);
+    }
+    for (int x = 2 * pairs; x < width; ++x)
+        to[x] = from[std::min(x / 2, count - 1)];
+}
+
+} // namespace
+
+const AVFrame* WidenedChroma::Of(const AVFrame* picture)
+{
+    AVPixelFormat widened = AV_PIX_FMT_NONE;
+    if (picture->format == AV_PIX_FMT_YUV411P)
+        widened = AV_PIX_FMT_YUV422P;
+    else if (picture->format == AV_PIX_FMT_YUVJ411P)
+        widened = AV_PIX_FMT_YUVJ422P;
+    if (widened == AV_PIX_FMT_NONE || picture->width <= 0 || picture->height <= 0)
+        return picture;
+    if (!m_frame) {
+        m_frame.reset(av_frame_alloc());
+        if (!m_frame)
+            return picture;
+    }
+    const int count = (picture->width + 3) / 4;
+    const int width = (picture->width + 1) / 2;
+    const size_t plane = static_cast<size_t>(width) * picture->height;
+    if (m_chroma.size() != 2 * plane)
+        m_chroma.resize(2 * plane);
+    AVFrame* frame = m_frame.get();
+    frame->format = widened;
+    frame->width = picture->width;
+    frame->height = picture->height;
+    frame->color_range = picture->color_range;
+    frame->colorspace = picture->colorspace;
+    frame->data[0] = picture->data[0];
+    frame->linesize[0] = picture->linesize[0];
+    for (int p = 1; p <= 2; ++p) {
+        frame->data[p] = m_chroma.data() + (p - 1) * plane;
+        frame->linesize[p] = width;
+        for (int y = 0; y < picture->height; ++y)
+            WidenRow(picture->data[p] + static_cast<ptrdiff_t>(y) * picture->linesize[p], count,
+                     frame->data[p] + static_cast<ptrdiff_t>(y) * width, width);
+    }
+    return frame;
 }
 
 } // namespace av

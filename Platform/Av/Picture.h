@@ -3,6 +3,7 @@
 // through swscale, at the same size.
 
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Av/Pointers.h"
 
@@ -44,5 +45,23 @@ bool CacheScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source,
 // side is copied on the way. False when not every row was written.
 bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
                  const int toStrides[4]);
+
+// A 4:1:1 picture (DV's) as 4:2:2, for conversion to RGB: the scaler
+// converts 4:2:2 to RGB at the same size in a quarter of the time it takes
+// for 4:1:1, whose chroma it scales by four on the way. Each row's chroma
+// is doubled in width: DV's chroma stands on the first of every four
+// pixels, so every second new sample lies half way between two old ones,
+// and the last repeats. The luma stays the picture's own, and the chroma
+// planes are kept from one picture to the next.
+class WidenedChroma {
+public:
+    // `picture` as 4:2:2, valid until the next call and while `picture`
+    // lives; `picture` itself when it is not 4:1:1.
+    const AVFrame* Of(const AVFrame* picture);
+
+private:
+    FramePtr m_frame;
+    std::vector<uint8_t> m_chroma;
+};
 
 } // namespace av

@@ -16,6 +16,13 @@ namespace av {
 
 namespace {
 
+// The most workers one call wakes. A DV picture is split into dozens of
+// segments, but waking every worker for each picture costs a hand-over per
+// worker and picture (a futex wake and a reschedule) that the few
+// milliseconds of decoding do not repay beyond two helpers; the readers
+// and encoders working at once fill the other cores.
+constexpr int kHelpersPerCall = 2;
+
 // One call's pieces. It lives on the caller's stack: the caller takes it
 // off the queue once every piece is claimed and returns only when no
 // worker is inside it any more.
@@ -64,7 +71,7 @@ public:
                 StartWorkers();
                 m_queue.push_back(&batch);
             }
-            const int helpers = std::min(batch.count - 1, m_workers);
+            const int helpers = std::min({batch.count - 1, m_workers, kHelpersPerCall});
             for (int i = 0; i < helpers; ++i)
                 m_wake.notify_one();
         }

@@ -8,8 +8,8 @@
 // the same cores. This pool is started once, on first use, with one
 // thread fewer than the cores the process may run on (the calling thread
 // works too), and serves every codec at once: each call's pieces are
-// shared among the idle workers and the caller, and the call returns when
-// all of them are done.
+// shared among the caller and at most two idle workers it wakes, and the
+// call returns when all of them are done.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -129,6 +129,79 @@ TEST(AvPicture, ConversionBetweenRgbOrdersSwapsTheChannels)
     }
 }
 
+// DV's 4:1:1 chroma stands on the first of every four pixels: doubled in
+// width, every second sample lies half way between two, and the last
+// repeats, whatever the width.
+TEST(AvPicture, WidenedChromaDoublesEachRowAndSharesTheLuma)
+{
+    struct Case {
+        int width;
+        std::vector<uint8_t> chroma;
+        std::vector<uint8_t> widened;
+    };
+    const Case cases[] = {
+        {8, {10, 51}, {10, 31, 51, 51}},
+        {12, {0, 250, 100}, {0, 125, 250, 175, 100, 100}},
+        {6, {20, 40}, {20, 30, 40}},
+        {5, {20, 40}, {20, 30, 40}},
+        {4, {90}, {90, 90}},
+        {2, {7}, {7}},
+    };
+    av::WidenedChroma widen;
+    for (const Case& c : cases) {
+        av::FramePtr picture = av::AllocatePicture(AV_PIX_FMT_YUV411P, c.width, 3);
+        ASSERT_TRUE(picture);
+        for (int p = 1; p <= 2; ++p)
+            for (int y = 0; y < 3; ++y)
+                for (size_t x = 0; x < c.chroma.size(); ++x)
+                    picture->data[p][y * picture->linesize[p] + static_cast<int>(x)] =
+                        static_cast<uint8_t>(c.chroma[x] + (p == 2 ? y : 0));
+        const AVFrame* widened = widen.Of(picture.get());
+        ASSERT_EQ(widened->format, AV_PIX_FMT_YUV422P) << c.width;
+        EXPECT_EQ(widened->data[0], picture->data[0]);
+        EXPECT_EQ(widened->linesize[0], picture->linesize[0]);
+        for (int p = 1; p <= 2; ++p)
+            for (int y = 0; y < 3; ++y) {
+                const uint8_t* row = widened->data[p] + y * widened->linesize[p];
+                std::vector<uint8_t> expected = c.widened;
+                if (p == 2)
+                    for (uint8_t& value : expected)
+                        value = static_cast<uint8_t>(value + y);
+                EXPECT_EQ(std::vector<uint8_t>(row, row + expected.size()), expected) << c.width << " " << p;
+            }
+    }
+    av::FramePtr other = MakeFlatYuvPicture(100);
+    EXPECT_EQ(widen.Of(other.get()), other.get());
+}
+
+// Converted to RGB through the widened chroma, a DV picture whose colours
+// change smoothly comes out as the scaler's own accurate conversion does,
+// within a few levels.
+TEST(AvPicture, WidenedDvChromaConvertsToRgbAsTheScalerDoes)
+{
+    constexpr int kDvWidth = 64;
+    av::FramePtr picture = av::AllocatePicture(AV_PIX_FMT_YUV411P, kDvWidth, 16);
+    ASSERT_TRUE(picture);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < kDvWidth; ++x)
+            picture->data[0][y * picture->linesize[0] + x] = static_cast<uint8_t>(40 + 2 * x + y);
+        for (int x = 0; x < kDvWidth / 4; ++x) {
+            picture->data[1][y * picture->linesize[1] + x] = static_cast<uint8_t>(90 + 4 * x);
+            picture->data[2][y * picture->linesize[2] + x] = static_cast<uint8_t>(170 - 3 * x - y);
+        }
+    }
+    av::FramePtr accurate = av::ConvertPicture(picture.get(), AV_PIX_FMT_BGR24);
+    av::WidenedChroma widen;
+    av::FramePtr fast = av::ConvertPicture(widen.Of(picture.get()), AV_PIX_FMT_BGR24, SWS_BILINEAR);
+    ASSERT_TRUE(accurate && fast);
+    int largest = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < kDvWidth * 3; ++x)
+            largest = std::max(largest, std::abs(accurate->data[0][y * accurate->linesize[0] + x] -
+                                                 fast->data[0][y * fast->linesize[0] + x]));
+    EXPECT_LE(largest, 4);
+}
+
 // Mono pictures a few pixels wide and at least three rows tall are where
 // the scaler writes past the end of its destination.
 TEST(AvPicture, ConversionWritesNothingPastAnUnpaddedDestination)

@@ -334,9 +334,9 @@ private:
             return S_OK; // before the segment start
         int width = bitmap->biWidth;
         int height = std::abs(bitmap->biHeight);
-        if (!av::CacheScaler(m_scaler, m_frame->width, m_frame->height,
-                             static_cast<AVPixelFormat>(m_frame->format), width, height, output->pixels,
-                             SWS_BILINEAR))
+        const AVFrame* picture = m_widened.Of(m_frame.get());
+        if (!av::CacheScaler(m_scaler, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
+                             width, height, output->pixels, SWS_BILINEAR))
             return E_FAIL;
         IMediaSample* out = nullptr;
         HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
@@ -355,7 +355,7 @@ private:
             planes[0] = data + static_cast<ptrdiff_t>(stride) * (height - 1);
             strides[0] = -stride;
         }
-        av::ScalePlanes(m_scaler.get(), m_frame->data, m_frame->linesize, planes, strides);
+        av::ScalePlanes(m_scaler.get(), picture->data, picture->linesize, planes, strides);
         // A YUV picture is remembered by its RGB, for an encoder that gets
         // the RGB back untouched to encode the YUV instead.
         const AVPixFmtDescriptor* decoded = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_frame->format));
@@ -439,6 +439,7 @@ private:
     av::FramePtr m_frame;
     av::PacketPtr m_packet;
     av::ScalerPtr m_scaler;
+    av::WidenedChroma m_widened;
     av::ResamplerPtr m_resampler;
     int m_resamplerFormat = -1;
     int m_resamplerRate = 0;
