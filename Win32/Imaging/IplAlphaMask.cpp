@@ -106,13 +106,16 @@ void CIplAlphaMask::Reset()
     m_hOldBitmap = nullptr;
 }
 
-IplImage* CIplAlphaMask::CreateMaskImage(int width, int height)
+IplImage* CIplAlphaMask::CreateMaskImage(int width, int height, bool cleared)
 {
     IplImage* image = iplCreateImageHeader(1, 0, IPL_DEPTH_8U, "A", "A", IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_TL,
                                            IPL_ALIGN_QWORD, width, height, nullptr, nullptr, nullptr, nullptr);
     if (image == nullptr || iplGetErrStatus() < 0)
         return nullptr;
-    iplAllocateImage(image, 1, 0);
+    if (cleared)
+        iplAllocateImage(image, 1, 0);
+    else
+        iplAllocateImageForWriting(image);
     if (iplGetErrStatus() < 0) {
         iplDeallocateHeader(image);
         return nullptr;
@@ -272,8 +275,9 @@ void CIplAlphaMask::Mirror(int flag)
     if (m_pMask == nullptr)
         return;
     const IplROI* roi = m_pMask->roi;
+    // The mirror writes every pixel.
     IplImage* mirrored = CreateMaskImage(roi != nullptr ? roi->width : m_pMask->width,
-                                         roi != nullptr ? roi->height : m_pMask->height);
+                                         roi != nullptr ? roi->height : m_pMask->height, false);
     if (mirrored == nullptr)
         return;
     iplMirror(m_pMask, mirrored, flag != 0 ? 1 : 0);

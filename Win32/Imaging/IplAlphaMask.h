@@ -29,8 +29,9 @@ public:
     // Sets every field to zero without releasing anything.
     void Reset();
     // 1 channel, colour model and sequence "A", rows aligned to 8, filled
-    // with 0; null on an IPL error.
-    static IplImage* CreateMaskImage(int width, int height);
+    // with 0 unless `cleared` is false (for a caller that writes every
+    // pixel); null on an IPL error.
+    static IplImage* CreateMaskImage(int width, int height, bool cleared = true);
     // 3 channels "RGB", rows aligned to 4 (the rows of a 24-bit DIB),
     // filled with 0, with a whole-image ROI whose coi is 1; null on an IPL
     // error.

@@ -329,12 +329,27 @@ void CIplImage::CopyFrom(const CIplImage* other)
         iplCopy(other->m_pImage, m_pImage);
 }
 
+bool CIplImage::RefillFromDib(const BITMAPINFOHEADER* dib)
+{
+    const IplImage* image = m_pImage;
+    if (image == nullptr || dib == nullptr || dib->biHeight == std::numeric_limits<LONG>::min() ||
+        image->width != dib->biWidth || image->height != (dib->biHeight < 0 ? -dib->biHeight : dib->biHeight) ||
+        image->nChannels != 3 || image->depth != IPL_DEPTH_8U || std::strncmp(image->channelSeq, "BGR", 4) != 0 ||
+        image->dataOrder != IPL_DATA_ORDER_PIXEL || image->origin != IPL_ORIGIN_TL ||
+        image->align != IPL_ALIGN_QWORD || image->roi != nullptr || image->maskROI != nullptr ||
+        image->tileInfo != nullptr || image->imageData == nullptr)
+        return false;
+    iplConvertFromDIB(dib, m_pImage);
+    return iplGetErrStatus() >= 0;
+}
+
 void CIplImage::Mirror(int flag)
 {
     if (m_pImage == nullptr)
         return;
     const SIZE size = RegionSize(m_pImage);
-    IplImage* mirrored = CreateIplRgbImage(size.cx, size.cy);
+    // The mirror writes every pixel.
+    IplImage* mirrored = CreateIplRgbImage(size.cx, size.cy, false);
     if (mirrored == nullptr)
         return;
     iplMirror(m_pImage, mirrored, flag != 0 ? 1 : 0);

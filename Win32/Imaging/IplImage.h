@@ -90,6 +90,10 @@ public:
     static int SetChannelOfInterest(IplImage* image, int coi);
     // iplCopy from the other image into this one, within the ROIs set.
     void CopyFrom(const CIplImage* other);
+    // Refills the image with the DIB's picture, as the DIB constructor
+    // makes it, when the image has that constructor's form and the DIB's
+    // size (no ROI, no mask); false, and nothing changed, otherwise.
+    bool RefillFromDib(const BITMAPINFOHEADER* dib);
     // Replaces the image by its mirror (of the ROI size): left to right when
     // `flag` is non-zero, else upside down.
     void Mirror(int flag);

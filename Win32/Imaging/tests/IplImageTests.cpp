@@ -213,6 +213,37 @@ TEST(CIplImage, FromDibConvertsBottomUpRows)
     EXPECT_EQ(CIplImage(nullptr, true).GetImage(), nullptr);
 }
 
+// An image of a DIB's form and size takes a later picture of the DIB as a
+// new image of it would; any other is left as it was.
+TEST(CIplImage, RefillFromDibMatchesANewImageOfTheDib)
+{
+    for (int kind : {1, 2, 3, 4}) {
+        BITMAPINFOHEADER* dib = AllocDib(kind, 7, 3);
+        ASSERT_NE(dib, nullptr);
+        BYTE* bits = GetDibBits(dib);
+        for (DWORD i = 0; i < dib->biSizeImage; ++i)
+            bits[i] = static_cast<BYTE>(i * 37 + kind);
+        CIplImage kept(7, 3, RGB(9, 9, 9));
+        ASSERT_TRUE(kept.RefillFromDib(dib)) << kind;
+        const CIplImage fresh(dib, false);
+        EXPECT_EQ(Pixels(kept), Pixels(fresh)) << kind;
+        FreeDib(dib);
+    }
+
+    BITMAPINFOHEADER* dib = AllocDib(3, 7, 3);
+    ASSERT_NE(dib, nullptr);
+    CIplImage other(8, 3, RGB(9, 9, 9));
+    EXPECT_FALSE(other.RefillFromDib(dib)) << "another size";
+    CIplImage framed(7, 3, RGB(9, 9, 9));
+    const RECT part{1, 1, 3, 2};
+    framed.SetRoi(&part);
+    EXPECT_FALSE(framed.RefillFromDib(dib)) << "a region of interest";
+    framed.FreeRoi();
+    EXPECT_TRUE(AllPixelsAre(framed, Pixel{9, 9, 9})) << "left as it was";
+    EXPECT_FALSE(CIplImage().RefillFromDib(dib)) << "no image";
+    FreeDib(dib);
+}
+
 TEST(CIplImage, FreeIsRepeatableAndDeletionFreesTheImage)
 {
     auto* image = new CIplImage(8, 8, 0);

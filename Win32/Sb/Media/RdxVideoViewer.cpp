@@ -1,6 +1,7 @@
 #include "Win32/Sb/Media/RdxVideoViewer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Filters/Common/PluginClasses.h"
@@ -372,6 +373,18 @@ void RDXVideoViewer::Seek(DWORD ms)
         }
     }
     fgSeek(m_hPlayer, static_cast<INT>(ms));
+}
+
+BOOL RDXVideoViewer::IsRunningAt(DWORD ms)
+{
+    // Two frames at the slowest rate the preview plays: the frame last
+    // drawn trails the clock by up to one.
+    constexpr INT kNearMs = 80;
+    INT state = 1, frame = -1, sound = -1;
+    if (m_hPlayer == 0 || fgGetState(m_hPlayer, &state) != 0 || state != 3 ||
+        fgGetSyncTimes(m_hPlayer, &frame, &sound) != 0)
+        return FALSE;
+    return std::abs(frame - static_cast<INT>(ms)) <= kNearMs ? TRUE : FALSE;
 }
 
 void RDXVideoViewer::Stop()

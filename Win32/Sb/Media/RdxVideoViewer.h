@@ -30,6 +30,7 @@ public:
     void Pause() override;
     void Resume() override;
     void Seek(DWORD ms) override;
+    BOOL IsRunningAt(DWORD ms) override;
     void Stop() override;
     void Update(DWORD position, INT forceSeek) override;
     INT GetKind() const override { return 1; }

@@ -25,6 +25,10 @@ public:
     virtual void Pause() {}
     virtual void Resume() {}
     virtual void Seek(DWORD) {}
+    // Whether the viewer's clip is running and its last drawn frame lies
+    // within a frame or so of `ms` (clip time), so that a seek there would
+    // show the same picture.
+    virtual BOOL IsRunningAt(DWORD) { return FALSE; }
     virtual void Reserved1() {}
     virtual void Reserved2() {}
     virtual void Stop() {}

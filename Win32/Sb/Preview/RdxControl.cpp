@@ -419,7 +419,9 @@ void RDXControl::OnTimer()
         const bool prepare = !m_bPrepared;
         if (MoveToLayerHolding(m_nPosition, false)) {
             if (CRenderLayer* layer = GetCurrentLayer()) {
-                layer->SeekFirst();
+                // Positioned where SeekFirst puts it, without the picture
+                // SeekFirst would make: the Draw after makes the one shown.
+                layer->CueFirst();
                 layer->Resume();
                 layer->Draw(m_nPosition, 0);
             }

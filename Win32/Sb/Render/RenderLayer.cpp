@@ -81,6 +81,8 @@ void CRenderLayer::Attach(DWORD surface, INT drawOrder)
 
 void CRenderLayer::SeekFirst() { Seek(GetFirstTime() + kSeekInset); }
 
+void CRenderLayer::CueFirst() { Cue(GetFirstTime() + kSeekInset); }
+
 void CRenderLayer::SeekLast() { Seek(GetLastTime() - kSeekInset); }
 
 void CRenderLayer::Redraw()

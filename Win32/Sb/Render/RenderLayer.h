@@ -33,6 +33,12 @@ public:
     virtual void Pause() {}
     virtual void Resume() {}
     virtual void Seek(DWORD) {}
+    // Positions the layer, and its players while the owner plays, for a
+    // timeline time as Seek does, but draws nothing: for a caller that
+    // draws the layer at once after, so that the picture is made once.
+    virtual void Cue(DWORD time) { m_nPosition = ClampedPosition(time); }
+    // Cue for the time SeekFirst seeks to.
+    void CueFirst();
     virtual void SeekFirst();
     virtual void SeekLast();
     virtual void Stop() {}

@@ -69,10 +69,16 @@ CSceneRenderLayer::CSceneRenderLayer(Scene* scene, RDXControl* owner, INT overla
 CSceneRenderLayer::~CSceneRenderLayer()
 {
     delete m_pWorkImage;
+    delete m_pSpareImage;
 }
 
 CIplImage* CSceneRenderLayer::GetWorkImage()
 {
+    if (m_pWorkImage == nullptr && m_pSpareImage != nullptr && m_pDib != nullptr &&
+        m_pSpareImage->RefillFromDib(m_pDib)) {
+        m_pWorkImage = m_pSpareImage;
+        m_pSpareImage = nullptr;
+    }
     if (m_pWorkImage == nullptr && m_pDib != nullptr) {
         m_pWorkImage = new CIplImage(m_pDib, false);
         if (m_pWorkImage->GetImage() == nullptr) {
@@ -91,9 +97,13 @@ void CSceneRenderLayer::Draw(DWORD time, INT forceSeek)
     if (m_pViewer != nullptr)
         m_pViewer->Update(m_nPosition, forceSeek);
     srfDraw(m_hSurface);
-    // The work image of the last frame no longer matches the DIB.
-    delete m_pWorkImage;
-    m_pWorkImage = nullptr;
+    // The work image of the last frame no longer matches the DIB: it is
+    // kept to be refilled.
+    if (m_pWorkImage != nullptr) {
+        delete m_pSpareImage;
+        m_pSpareImage = m_pWorkImage;
+        m_pWorkImage = nullptr;
+    }
     if (CRenderOwner::Get().GetEditingMode() != kAudioEditingMode) {
         RunEffectPasses();
         if (m_pWorkImage != nullptr)
@@ -199,10 +209,21 @@ void CSceneRenderLayer::Seek(DWORD time)
 {
     if (!m_bValid)
         return;
-    m_nPosition = ClampedPosition(time);
-    if (CRenderOwner::Get().IsPlaying(m_pOwner) && m_pViewer != nullptr)
-        m_pViewer->Seek(m_nInPoint + m_nPosition);
+    Cue(time);
     Draw(m_nStart + m_nPosition, m_bForceSeek);
+}
+
+void CSceneRenderLayer::Cue(DWORD time)
+{
+    if (!m_bValid)
+        return;
+    m_nPosition = ClampedPosition(time);
+    // A player already running at the time goes on as it is: seeking it
+    // would stop it, flush what it has decoded ahead and break its sound
+    // for the same picture (the outgoing scene as a transition starts).
+    const DWORD at = m_nInPoint + m_nPosition;
+    if (CRenderOwner::Get().IsPlaying(m_pOwner) && m_pViewer != nullptr && !m_pViewer->IsRunningAt(at))
+        m_pViewer->Seek(at);
 }
 
 void CSceneRenderLayer::Stop()

@@ -32,6 +32,7 @@ public:
     void Pause() override;
     void Resume() override;
     void Seek(DWORD time) override;
+    void Cue(DWORD time) override;
     void Stop() override;
     void SetInPoint(DWORD ms) override;
     void SetOutPoint(DWORD ms) override;
@@ -65,4 +66,7 @@ private:
     DWORD m_nHeadOverlap = 0;
     DWORD m_nTailOverlap = 0;
     CIplImage* m_pWorkImage = nullptr;
+    // The last frame's work image, refilled for the next frame's when it
+    // still has the DIB's size and form.
+    CIplImage* m_pSpareImage = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "Win32/Sb/Render/TransitionRenderLayer.h"
 
+#include <utility>
+
 #include "Win32/Imaging/IplAlphaMask.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Document/Scene.h"
@@ -47,6 +49,9 @@ CTransitionRenderLayer::CTransitionRenderLayer(Scene* sceneA, TransitionEffect* 
     m_nEnd = m_nOverlap - m_nInPoint;
     m_pMask = new CIplAlphaMask(width, height);
     m_pOutput = new CIplImage(width, height, 0);
+    m_pTurnedA = new CIplImage(width, height, 0);
+    m_pTurnedB = new CIplImage(width, height, 0);
+    m_pSpare = new CIplImage(width, height, 0);
     m_bValid = m_pMask->GetImage() != nullptr && m_pOutput->GetImage() != nullptr ? 1 : 0;
 }
 
@@ -60,6 +65,23 @@ CTransitionRenderLayer::~CTransitionRenderLayer()
     delete m_pFlatA;
     delete m_pFlatB;
     delete m_pOutput;
+    delete m_pTurnedA;
+    delete m_pTurnedB;
+    delete m_pSpare;
+}
+
+void CTransitionRenderLayer::TurnInto(const CIplImage* from, CIplImage*& to)
+{
+    const IplImage* source = from != nullptr ? from->GetImage() : nullptr;
+    const IplImage* kept = to != nullptr ? to->GetImage() : nullptr;
+    if (source != nullptr && kept != nullptr && source->roi == nullptr && kept->roi == nullptr &&
+        source->width == kept->width && source->height == kept->height) {
+        iplMirror(source, to->GetImage(), 0);
+        return;
+    }
+    delete to;
+    to = new CIplImage(from);
+    to->Mirror(0);
 }
 
 void CTransitionRenderLayer::Draw(DWORD time, INT)
@@ -85,13 +107,12 @@ void CTransitionRenderLayer::Draw(DWORD time, INT)
     // other, and a flat picture stays flat for the frames after), and its
     // result is turned back; otherwise every wipe and slide would run
     // mirrored top to bottom against the produced movie.
-    CIplImage turnedA(pictureA);
-    CIplImage turnedB(pictureB);
-    turnedA.Mirror(0);
-    turnedB.Mirror(0);
-    m_pEffect->Blend(&turnedA, &turnedB, m_pOutput, m_pMask, m_rcFrame.left, m_rcFrame.top, m_rcFrame.right,
+    TurnInto(pictureA, m_pTurnedA);
+    TurnInto(pictureB, m_pTurnedB);
+    m_pEffect->Blend(m_pTurnedA, m_pTurnedB, m_pOutput, m_pMask, m_rcFrame.left, m_rcFrame.top, m_rcFrame.right,
                      m_rcFrame.bottom, progress, static_cast<INT>(m_nOverlap), m_rcFrame.right, m_rcFrame.bottom, 1);
-    m_pOutput->Mirror(0);
+    TurnInto(m_pOutput, m_pSpare);
+    std::swap(m_pOutput, m_pSpare);
     m_pOutput->ToDib(m_pDib);
     Publish();
 }
@@ -122,14 +143,21 @@ void CTransitionRenderLayer::Stop()
 
 void CTransitionRenderLayer::Seek(DWORD time)
 {
+    Cue(time);
+    Draw(m_nStart + m_nPosition, 0);
+}
+
+// The sides are only positioned: Draw draws each of them on the way to the
+// blend.
+void CTransitionRenderLayer::Cue(DWORD time)
+{
     m_nPosition = ClampedPosition(time);
     if (CRenderOwner::Get().IsPlaying(m_pOwner)) {
         if (m_pLayerA != nullptr)
-            m_pLayerA->Seek(m_pLayerA->GetLastTime() + m_nPosition);
+            m_pLayerA->Cue(m_pLayerA->GetLastTime() + m_nPosition);
         if (m_pLayerB != nullptr)
-            m_pLayerB->Seek(m_pLayerB->GetFirstTime() + m_nPosition - m_nOverlap);
+            m_pLayerB->Cue(m_pLayerB->GetFirstTime() + m_nPosition - m_nOverlap);
     }
-    Draw(m_nStart + m_nPosition, 0);
 }
 
 void CTransitionRenderLayer::UpdateFlatImage(CIplImage*& image, COLORREF& current, COLORREF wanted)

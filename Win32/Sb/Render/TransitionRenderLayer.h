@@ -25,6 +25,7 @@ public:
     void Pause() override;
     void Resume() override;
     void Seek(DWORD time) override;
+    void Cue(DWORD time) override;
     void Stop() override;
 
     // The overlap of `effect` in whole milliseconds, as the layer takes it.
@@ -43,6 +44,9 @@ public:
 private:
     // The flat picture of a missing scene, refilled when its colour changed.
     void UpdateFlatImage(CIplImage*& image, COLORREF& current, COLORREF wanted);
+    // `from` turned upside down into `to`, which is kept from one Draw to
+    // the next (and made anew only when it does not fit).
+    static void TurnInto(const CIplImage* from, CIplImage*& to);
 
     CSceneRenderLayer* m_pLayerA = nullptr;
     CSceneRenderLayer* m_pLayerB = nullptr;
@@ -50,6 +54,11 @@ private:
     CIplImage* m_pFlatA = nullptr;
     CIplImage* m_pFlatB = nullptr;
     CIplImage* m_pOutput = nullptr;
+    // The pictures the blend works on, and the output's other buffer: made
+    // with the layer, so that drawing a frame allocates nothing.
+    CIplImage* m_pTurnedA = nullptr;
+    CIplImage* m_pTurnedB = nullptr;
+    CIplImage* m_pSpare = nullptr;
     COLORREF m_crA = 0;
     COLORREF m_crB = 0;
     RECT m_rcFrame = {0, 0, 0, 0};

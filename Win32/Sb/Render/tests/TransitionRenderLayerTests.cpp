@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
@@ -14,8 +16,10 @@
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Document/VideoMaterial.h"
+#include "Win32/Sb/Media/RdxVideoViewer.h"
 #include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Sb/Render/ColorRenderLayer.h"
+#include "Win32/Sb/Render/SceneRenderLayer.h"
 #include "Win32/Sb/Render/TransitionRenderLayer.h"
 #include "Win32/Utils/MediaTime.h"
 #include "tests/support/TempDir.h"
@@ -38,7 +42,11 @@ public:
     INT GetWidth(RDXControl*) override { return kWidth; }
     INT GetHeight(RDXControl*) override { return kHeight; }
     INT GetPixelKind(RDXControl*) override { return 1; }
+    BOOL IsPlaying(RDXControl*) override { return m_bPlaying; }
+    BOOL GetClipAudio(RDXControl*) override { return FALSE; }
     RDXControl* Control() { return reinterpret_cast<RDXControl*>(this); }
+
+    BOOL m_bPlaying = FALSE;
 
 private:
     CRenderOwner* m_previous;
@@ -307,6 +315,59 @@ TEST(TransitionRenderLayer, ADissolveHalfWayBlendsTheFramesOfBothClipScenes)
         }
     EXPECT_LE(worst, 2) << "the blend of the reference frames";
     EXPECT_GT(worstFromEvenMix, 2) << "the pictures differ enough to tell the blend from an even mix";
+    layer->Release();
+}
+
+// The player state (1 stopped, 2 paused, 3 running) and the media time of
+// the frame last drawn of a clip scene's layer.
+struct PlayerNow {
+    INT state = 0;
+    INT frame = -1;
+};
+
+PlayerNow NowOf(CSceneRenderLayer& layer)
+{
+    PlayerNow now;
+    const DWORD player = static_cast<RDXVideoViewer*>(layer.GetRenderObject())->GetPlayer();
+    INT sound = -1;
+    fgGetState(player, &now.state);
+    fgGetSyncTimes(player, &now.frame, &sound);
+    return now;
+}
+
+// While the storyboard plays, a seek to about where a running clip already
+// is leaves it running (the outgoing scene as a transition starts goes on
+// without a break); a seek elsewhere stops it at the frame of that time.
+TEST(SceneRenderLayer, ARunningClipSeekedToItsOwnTimeRunsOn)
+{
+    media_fixtures::QuietMediaLogs();
+    TestOwner owner;
+    owner.m_bPlaying = TRUE;
+    testing_support::TempDir dir;
+    Scene scene(WholeClip(NumberedClip(dir, "running.avi", 0)));
+    CSceneRenderLayer* layer = scene.GetRenderLayer(owner.Control(), 0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->IsValid());
+    layer->Seek(400);
+    layer->Resume();
+    // Drawn until the clip has moved on from the frame of the seek.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    PlayerNow now;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        layer->Draw(layer->GetPosition(), 0);
+        now = NowOf(*layer);
+    } while (now.frame < 480 && now.state == 3 && std::chrono::steady_clock::now() < bound);
+    ASSERT_EQ(now.state, 3) << "the clip runs";
+    ASSERT_LT(now.frame, 1500) << "the clip has not run out";
+
+    layer->Seek(static_cast<DWORD>(now.frame) + 20);
+    EXPECT_EQ(NowOf(*layer).state, 3) << "sought to its own time, the clip runs on";
+
+    layer->Seek(1800);
+    now = NowOf(*layer);
+    EXPECT_EQ(now.state, 2) << "sought elsewhere, the clip stops there";
+    EXPECT_EQ(now.frame, 1800) << "the frame of the new time is drawn";
     layer->Release();
 }
 
