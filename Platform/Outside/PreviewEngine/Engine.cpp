@@ -190,9 +190,9 @@ template <typename T> INT Delete(DWORD handle)
 
 } // namespace
 
-PictureObject::PictureObject(ObjectType type, INT w, INT h, INT pixelKind)
+PictureObject::PictureObject(ObjectType type, INT w, INT h, INT pixelKind, bool allocate)
     : Object(type), width(w), height(h), kind(pixelKind), stride(StrideOf(w)),
-      pixels(static_cast<size_t>(StrideOf(w)) * h, 0)
+      pixels(allocate ? static_cast<size_t>(StrideOf(w)) * h : 0, 0)
 {
 }
 
@@ -254,6 +254,8 @@ INT srfDraw(DWORD surface)
     }
     if (found->window != nullptr && !found->visible)
         return PE_OK;
+    if (found->pixels.empty())
+        found->pixels.assign(static_cast<size_t>(found->stride) * found->height, 0);
     Compose(*found, {found->pixels.data(), found->stride, found->width, found->height});
     if (found->window != nullptr)
         Present(*found);

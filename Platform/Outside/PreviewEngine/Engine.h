@@ -35,9 +35,10 @@ struct Object {
     bool visible = true;
 };
 
-// An object with pixels of its own: rows of `stride` bytes, top row first.
+// An object with pixels of its own: rows of `stride` bytes, top row first;
+// black, or (without `allocate`) none until the owner makes them.
 struct PictureObject : Object {
-    PictureObject(ObjectType type, INT w, INT h, INT pixelKind);
+    PictureObject(ObjectType type, INT w, INT h, INT pixelKind, bool allocate = true);
     INT width;
     INT height;
     INT kind;
@@ -48,8 +49,10 @@ struct PictureObject : Object {
 struct Surface : PictureObject {
     static constexpr ObjectType kType = ObjectType::Surface;
     // A window surface composes in its pixels before it draws into the
-    // window; a surface in memory composes in the caller's bits.
-    Surface(INT w, INT h, INT pixelKind) : PictureObject(kType, w, h, pixelKind) { rect = {0, 0, w, h}; }
+    // window; a surface in memory composes in the caller's bits, so its own
+    // pixels are made only when it first composes in them (a render
+    // layer's surface never does).
+    Surface(INT w, INT h, INT pixelKind) : PictureObject(kType, w, h, pixelKind, false) { rect = {0, 0, w, h}; }
     WORD color = 0;
     BYTE* memory = nullptr;
     INT memoryStride = 0;

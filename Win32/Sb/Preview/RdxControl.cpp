@@ -299,12 +299,16 @@ bool RDXControl::PrepareStep()
             return false;
         }
     }
+    // Scenes before transitions: a transition opens the scenes either side
+    // with it, and one tick would then open two.
     const INT to = std::min(GetLayerCount() - 1, m_nCurrent + 2);
-    for (INT i = std::max(0, m_nCurrent - 1); i <= to; ++i) {
-        const PlannedLayer& planned = m_layers[static_cast<size_t>(i)];
-        if (planned.layer == nullptr && !planned.failed && IsNear(i, true)) {
-            Open(i);
-            return false;
+    for (INT kind : {0, 1, 2}) {
+        for (INT i = std::max(0, m_nCurrent - 1); i <= to; ++i) {
+            const PlannedLayer& planned = m_layers[static_cast<size_t>(i)];
+            if (planned.kind == kind && planned.layer == nullptr && !planned.failed && IsNear(i, true)) {
+                Open(i);
+                return false;
+            }
         }
     }
     return true;
