@@ -348,6 +348,16 @@ public:
         }
     }
 
+    // A row of packed blue, green and red into 16-bit words.
+    void PackBgrRow(const BYTE* bgr, int width, BYTE* out) const
+    {
+        for (int x = 0; x < width; ++x) {
+            const DWORD word = m_blue[bgr[3 * x]] | m_green[bgr[3 * x + 1]] | m_red[bgr[3 * x + 2]];
+            out[2 * x] = static_cast<BYTE>(word);
+            out[2 * x + 1] = static_cast<BYTE>(word >> 8);
+        }
+    }
+
     void PackRow(const BYTE* bgra, int width, BYTE* out) const
     {
         for (int x = 0; x < width; ++x) {
@@ -410,6 +420,32 @@ void DecodeRow(const BYTE* in, int width, const DibFormat& f, bool alphaByte, BY
         break;
     }
     }
+}
+
+// The blue, green and red of every 16-bit word under the format's masks,
+// three bytes a word: made once per thread for each set of masks (a preview
+// converts its 16-bit pictures on every frame, through one or two).
+const BYTE* WordColours(const DibFormat& f)
+{
+    struct Table {
+        DWORD masks[3];
+        std::vector<BYTE> bgr;
+    };
+    thread_local std::vector<Table> tables;
+    for (const Table& table : tables)
+        if (table.masks[0] == f.blue.mask && table.masks[1] == f.green.mask && table.masks[2] == f.red.mask)
+            return table.bgr.data();
+    Table& table = tables.emplace_back();
+    table.masks[0] = f.blue.mask;
+    table.masks[1] = f.green.mask;
+    table.masks[2] = f.red.mask;
+    table.bgr.resize(std::size_t{65536} * 3);
+    for (DWORD word = 0; word < 65536; ++word) {
+        table.bgr[3 * word] = f.blue.Unpack(word);
+        table.bgr[3 * word + 1] = f.green.Unpack(word);
+        table.bgr[3 * word + 2] = f.red.Unpack(word);
+    }
+    return table.bgr.data();
 }
 
 int DibRowOf(const IplImage* image, int regionRow, int dibHeight)
@@ -475,10 +511,16 @@ void iplConvertToDIB(const IplImage* image, BITMAPINFOHEADER* dib, int dither, i
         return;
     }
 
+    const FieldPacker packer(f);
+    if (f.bits == 16 && IsPackedBgr(map, view)) {
+        for (int y = 0; y < height; ++y)
+            packer.PackBgrRow(view.Row(y), width, f.Row(DibRowOf(image, y, f.height)));
+        return;
+    }
+
     std::vector<BYTE> bgra;
     if (!TryResize(bgra, static_cast<std::size_t>(width) * 4))
         return;
-    const FieldPacker packer(f);
     PaletteMapper mapper;
     if (f.bits == 8) {
         if (paletteConversion != IPL_PALCONV_NONE && !FillPopularTable(view, map, width, height, f))
@@ -537,6 +579,18 @@ void ConvertFromDib(const BITMAPINFOHEADER* dib, const char* rows, IplImage* ima
     if (f.bits == 24 && IsPackedBgr(map, view)) {
         for (int y = 0; y < height; ++y)
             std::memcpy(view.Row(y), f.Row(DibRowOf(image, y, f.height)), static_cast<std::size_t>(width) * 3);
+        return;
+    }
+    if (f.bits == 16 && IsPackedBgr(map, view)) {
+        const BYTE* colours = WordColours(f);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* in = f.Row(DibRowOf(image, y, f.height));
+            BYTE* out = view.Row(y);
+            for (int x = 0; x < width; ++x) {
+                const unsigned word = in[2 * x] | static_cast<unsigned>(in[2 * x + 1]) << 8;
+                std::memcpy(out + 3 * x, colours + 3 * word, 3);
+            }
+        }
         return;
     }
 
