@@ -70,15 +70,25 @@ CTransitionRenderLayer::~CTransitionRenderLayer()
     delete m_pSpare;
 }
 
-void CTransitionRenderLayer::TurnInto(const CIplImage* from, CIplImage*& to)
+bool CTransitionRenderLayer::TurnInto(const CIplImage* from, CIplImage* to)
 {
     const IplImage* source = from != nullptr ? from->GetImage() : nullptr;
-    const IplImage* kept = to != nullptr ? to->GetImage() : nullptr;
-    if (source != nullptr && kept != nullptr && source->roi == nullptr && kept->roi == nullptr &&
-        source->width == kept->width && source->height == kept->height) {
-        iplMirror(source, to->GetImage(), 0);
+    IplImage* kept = to != nullptr ? to->GetImage() : nullptr;
+    const auto plain = [](const IplImage* image) {
+        return image->roi == nullptr && image->maskROI == nullptr && image->origin == IPL_ORIGIN_TL &&
+               image->nChannels == 3 && image->depth == IPL_DEPTH_8U && image->dataOrder == IPL_DATA_ORDER_PIXEL;
+    };
+    if (source == nullptr || kept == nullptr || !plain(source) || !plain(kept) || source->width != kept->width ||
+        source->height != kept->height)
+        return false;
+    iplMirror(source, kept, 0);
+    return true;
+}
+
+void CTransitionRenderLayer::TurnedCopy(const CIplImage* from, CIplImage*& to)
+{
+    if (TurnInto(from, to))
         return;
-    }
     delete to;
     to = new CIplImage(from);
     to->Mirror(0);
@@ -107,12 +117,14 @@ void CTransitionRenderLayer::Draw(DWORD time, INT)
     // other, and a flat picture stays flat for the frames after), and its
     // result is turned back; otherwise every wipe and slide would run
     // mirrored top to bottom against the produced movie.
-    TurnInto(pictureA, m_pTurnedA);
-    TurnInto(pictureB, m_pTurnedB);
+    TurnedCopy(pictureA, m_pTurnedA);
+    TurnedCopy(pictureB, m_pTurnedB);
     m_pEffect->Blend(m_pTurnedA, m_pTurnedB, m_pOutput, m_pMask, m_rcFrame.left, m_rcFrame.top, m_rcFrame.right,
                      m_rcFrame.bottom, progress, static_cast<INT>(m_nOverlap), m_rcFrame.right, m_rcFrame.bottom, 1);
-    TurnInto(m_pOutput, m_pSpare);
-    std::swap(m_pOutput, m_pSpare);
+    if (TurnInto(m_pOutput, m_pSpare))
+        std::swap(m_pOutput, m_pSpare);
+    else
+        m_pOutput->Mirror(0);
     m_pOutput->ToDib(m_pDib);
     Publish();
 }

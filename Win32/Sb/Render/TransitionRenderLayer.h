@@ -44,9 +44,13 @@ public:
 private:
     // The flat picture of a missing scene, refilled when its colour changed.
     void UpdateFlatImage(CIplImage*& image, COLORREF& current, COLORREF wanted);
-    // `from` turned upside down into `to`, which is kept from one Draw to
-    // the next (and made anew only when it does not fit).
-    static void TurnInto(const CIplImage* from, CIplImage*& to);
+    // `from` turned upside down into `to`, a picture kept from one Draw to
+    // the next; false, and nothing done, unless both are whole plain
+    // pictures of one size.
+    static bool TurnInto(const CIplImage* from, CIplImage* to);
+    // `to` becomes `from` turned upside down: in place when TurnInto can,
+    // else as a new copy turned over.
+    static void TurnedCopy(const CIplImage* from, CIplImage*& to);
 
     CSceneRenderLayer* m_pLayerA = nullptr;
     CSceneRenderLayer* m_pLayerB = nullptr;
