@@ -19,6 +19,13 @@
 // the largest at the first tick of each second of the timeline). Run a
 // case alone (--benchmark_filter) for a resident memory no earlier case
 // left its pages in.
+//
+// With --x the window is a native window of the X display the environment
+// names (run under xvfb-run without one), and the pictures the window
+// itself holds after each tick are read back as well: `window_fps` counts
+// those that differ from the one before, per second of wall time, which is
+// what a person watching the window sees. The reading is left out of the
+// processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +34,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -64,6 +73,29 @@ constexpr INT kPlayedMs = 12000;
 // The transitions' rows in the catalogue.
 constexpr INT kDissolveRow = 1;
 constexpr INT kWipeRow = 2;
+
+// Whether the window is a native one of the X display (--x).
+bool g_onX = false;
+
+// The processor time of the calling thread, in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A 64-bit FNV-1a digest of the window's pixels now, 0 when it has none.
+std::uint64_t WindowDigest(HWND window, std::vector<DWORD>& pixels)
+{
+    LONG width = 0, height = 0;
+    if (!display::WindowPixels(window, pixels, width, height))
+        return 0;
+    std::uint64_t digest = 1469598103934665603ULL;
+    for (DWORD pixel : pixels)
+        digest = (digest ^ pixel) * 1099511628211ULL;
+    return digest;
+}
 
 const std::string& Clip(int which)
 {
@@ -201,7 +233,10 @@ void BM_StoryboardPreview(benchmark::State& state)
         state.SkipWithError("the plug-in modules do not register");
         return;
     }
-    display::Start(display::Backend::Headless);
+    if (!display::Start(g_onX ? display::Backend::Sdl : display::Backend::Headless)) {
+        state.SkipWithError("no X display");
+        return;
+    }
     HWND window = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
                                   nullptr, nullptr);
     {
@@ -210,7 +245,8 @@ void BM_StoryboardPreview(benchmark::State& state)
         const INT played = scenes == 2 ? 0x7FFFFFFF : kPlayedMs;
         RDXControl player(window, RECT{0, 0, width, height});
         double shown = 0, wall = 0, processor = 0, firstPicture = 0, missed = 0, tickLongest = 0;
-        double lagSum = 0, lagLargest = 0, secondLagLargest = 0;
+        double lagSum = 0, lagLargest = 0, secondLagLargest = 0, windowShown = 0, reading = 0;
+        std::vector<DWORD> windowPixels;
         int lagCount = 0;
         UsagePeaks peaks;
         for (auto _ : state) {
@@ -224,6 +260,7 @@ void BM_StoryboardPreview(benchmark::State& state)
             bool pictured = false;
             INT lastSecond = -1;
             long long lastFrame = 0;
+            std::uint64_t lastWindow = 0;
             auto due = std::chrono::steady_clock::now();
             while (player.IsPlaying() && player.GetPosition() < played) {
                 // The frame timer is periodic: a tick falls due one interval
@@ -239,6 +276,15 @@ void BM_StoryboardPreview(benchmark::State& state)
                 Pump();
                 if (!player.IsPlaying())
                     break;
+                if (g_onX) {
+                    const double before = ThreadSeconds();
+                    const std::uint64_t digest = WindowDigest(window, windowPixels);
+                    if (digest != lastWindow) {
+                        lastWindow = digest;
+                        ++windowShown;
+                    }
+                    reading += ThreadSeconds() - before;
+                }
                 TickTimes drawn(player.GetCurrentLayer());
                 if (!pictured && !drawn.frames.empty()) {
                     pictured = true;
@@ -267,7 +313,8 @@ void BM_StoryboardPreview(benchmark::State& state)
                     ++lagCount;
                 }
             }
-            processor += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+            processor += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC - reading;
+            reading = 0;
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             player.Pause();
         }
@@ -276,6 +323,8 @@ void BM_StoryboardPreview(benchmark::State& state)
         state.counters["threads_peak"] = peaks.Threads();
         state.counters["rss_peak_MiB"] = peaks.MiB();
         state.counters["shown_fps"] = shown / wall;
+        if (g_onX)
+            state.counters["window_fps"] = windowShown / wall;
         state.counters["missed_frames"] = missed / iterations;
         state.counters["tick_max_ms"] = tickLongest;
         state.counters["cpu_ms_per_shown"] = shown > 0 ? processor * 1000.0 / shown : 0;
@@ -303,4 +352,13 @@ BENCHMARK(BM_StoryboardPreview)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--x") == 0)
+            g_onX = true;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

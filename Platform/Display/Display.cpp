@@ -172,25 +172,30 @@ bool SaveDesktopPng(const std::string& path)
                     static_cast<size_t>(desktop.Width()));
 }
 
-bool SaveWindowPng(HWND window, const std::string& path)
+bool WindowPixels(HWND window, std::vector<DWORD>& pixels, LONG& width, LONG& height)
 {
     std::shared_ptr<win::Surface> surface;
     RECT rect{};
     if (!win::user::WindowSurface(window, &surface, &rect))
         return false;
+    pixels.clear();
+    std::lock_guard<std::mutex> guard(surface->Mutex());
+    RECT part = win::detail::IntersectRects(rect, RECT{0, 0, surface->Width(), surface->Height()});
+    width = part.right - part.left;
+    height = part.bottom - part.top;
+    pixels.reserve(static_cast<size_t>(std::max<LONG>(width, 0)) * static_cast<size_t>(std::max<LONG>(height, 0)));
+    for (LONG y = part.top; y < part.bottom; ++y)
+        pixels.insert(pixels.end(), surface->Row(y) + part.left, surface->Row(y) + part.right);
+    return true;
+}
+
+bool SaveWindowPng(HWND window, const std::string& path)
+{
     std::vector<DWORD> pixels;
     LONG width = 0;
     LONG height = 0;
-    {
-        std::lock_guard<std::mutex> guard(surface->Mutex());
-        RECT part = win::detail::IntersectRects(rect, RECT{0, 0, surface->Width(), surface->Height()});
-        width = part.right - part.left;
-        height = part.bottom - part.top;
-        pixels.reserve(static_cast<size_t>(std::max<LONG>(width, 0)) * static_cast<size_t>(std::max<LONG>(height, 0)));
-        for (LONG y = part.top; y < part.bottom; ++y)
-            pixels.insert(pixels.end(), surface->Row(y) + part.left, surface->Row(y) + part.right);
-    }
-    return WritePng(path, pixels.data(), width, height, static_cast<size_t>(width));
+    return WindowPixels(window, pixels, width, height) &&
+           WritePng(path, pixels.data(), width, height, static_cast<size_t>(width));
 }
 
 void MoveMouse(POINT at) { win::user::InjectMouseMove(at); }

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Win/Base/WinTypes.h"
 #include "Platform/Win/User/DesktopHost.h"
@@ -53,6 +54,10 @@ COLORREF DesktopPixel(LONG x, LONG y);
 // shows its own surface (frame included), whatever covers it on screen.
 bool SaveDesktopPng(const std::string& path);
 bool SaveWindowPng(HWND window, const std::string& path);
+// The pixels (COLORREF-ordered 0x00RRGGBB words, rows `width` apart) a
+// window's surface holds for it now, frame included; false for a window
+// without one.
+bool WindowPixels(HWND window, std::vector<DWORD>& pixels, LONG& width, LONG& height);
 
 // Input as the user would give it, in screen coordinates; the thread that
 // owns the target window receives it when it next looks at its queue.

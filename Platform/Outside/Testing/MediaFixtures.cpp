@@ -862,7 +862,7 @@ namespace {
 // Decodes the first video stream of a file with libavcodec, frame by frame
 // in presentation order, converting each to bottom-up BGR24 rows of
 // DWORD-aligned stride at the coded size the way the playback decoder does
-// (bilinear scaler), when asked. `each` gets the frame number and the rows
+// (4:1:1 chroma widened to 4:2:2, then the bilinear scaler), when asked. `each` gets the frame number and the rows
 // (empty when not converted) and answers whether to go on; `opened` is the
 // moment the file and its decoder were open, before the first read.
 template <typename Each>
@@ -884,18 +884,20 @@ bool DecodeVideoFrames(const std::string& path, bool toRgb24, int& width, int& h
     if (toRgb24)
         rgb.resize(static_cast<size_t>(stride) * height);
     av::ScalerPtr scaler;
+    av::WidenedChroma widen;
     if (opened)
         *opened = std::chrono::steady_clock::now();
     for (int n = 0; av::DecodeNextFrame(input.get(), stream, decoder.get(), frame.get()) == 0; ++n) {
         if (toRgb24) {
-            scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                              static_cast<AVPixelFormat>(frame->format), width, height,
+            const AVFrame* picture = widen.Of(frame.get());
+            scaler.reset(sws_getCachedContext(scaler.release(), picture->width, picture->height,
+                                              static_cast<AVPixelFormat>(picture->format), width, height,
                                               AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
             if (!scaler)
                 return false;
             uint8_t* planes[4] = {rgb.data() + static_cast<size_t>(stride) * (height - 1), nullptr, nullptr, nullptr};
             int strides[4] = {-stride, 0, 0, 0};
-            sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+            sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height, planes, strides);
         }
         av_frame_unref(frame.get());
         if (!each(n, rgb))
