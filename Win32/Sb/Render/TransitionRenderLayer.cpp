@@ -49,9 +49,12 @@ CTransitionRenderLayer::CTransitionRenderLayer(Scene* sceneA, TransitionEffect* 
     m_nEnd = m_nOverlap - m_nInPoint;
     m_pMask = new CIplAlphaMask(width, height);
     m_pOutput = new CIplImage(width, height, 0);
-    m_pTurnedA = new CIplImage(width, height, 0);
-    m_pTurnedB = new CIplImage(width, height, 0);
-    m_pSpare = new CIplImage(width, height, 0);
+    // Every Draw overwrites these whole before reading them: no need to
+    // clear them here.
+    for (CIplImage** picture : {&m_pTurnedA, &m_pTurnedB, &m_pSpare}) {
+        *picture = new CIplImage;
+        (*picture)->Attach(CreateIplRgbImage(width, height, false));
+    }
     m_bValid = m_pMask->GetImage() != nullptr && m_pOutput->GetImage() != nullptr ? 1 : 0;
 }
 
