@@ -54,9 +54,9 @@ COLORREF DesktopPixel(LONG x, LONG y);
 // shows its own surface (frame included), whatever covers it on screen.
 bool SaveDesktopPng(const std::string& path);
 bool SaveWindowPng(HWND window, const std::string& path);
-// The pixels (COLORREF-ordered 0x00RRGGBB words, rows `width` apart) a
-// window's surface holds for it now, frame included; false for a window
-// without one.
+// The pixels (0x00RRGGBB words, as the snapshots write them, rows `width`
+// apart) a window's surface holds for it now, frame included; false for a
+// window without one.
 bool WindowPixels(HWND window, std::vector<DWORD>& pixels, LONG& width, LONG& height);
 
 // Input as the user would give it, in screen coordinates; the thread that
