@@ -17,7 +17,9 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Document/SceneAudio.h"
+#include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PlayControl.h"
+#include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Sb/Preview/VideoPlayerParent.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
 
@@ -109,6 +111,29 @@ protected:
     void SetUp() override;
 
     HostWindow m_host;
+};
+
+// Answers the two pacing settings of the preview options while it lives.
+class PacingSettings : public CShellServices {
+public:
+    PacingSettings() : m_previous(CShellServices::Set(this)) {}
+    ~PacingSettings() override { CShellServices::Set(m_previous); }
+    PacingSettings(const PacingSettings&) = delete;
+    PacingSettings& operator=(const PacingSettings&) = delete;
+    INT GetProfileInt(LPCSTR section, LPCSTR entry, INT missing) override
+    {
+        if (std::string(section) == "Preview Options" && std::string(entry) == "StoryBoardRate")
+            return storyboardRate;
+        if (std::string(section) == "Preview Options" && std::string(entry) == "EditorsRate")
+            return editorsRate;
+        return m_previous->GetProfileInt(section, entry, missing);
+    }
+
+    INT storyboardRate = RDXControl::kDefaultStoryboardRate;
+    INT editorsRate = RDXControl::kDefaultEditorsRate;
+
+private:
+    CShellServices* m_previous;
 };
 
 } // namespace preview_test

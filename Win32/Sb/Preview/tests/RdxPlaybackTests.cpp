@@ -35,27 +35,6 @@ namespace {
 
 constexpr INT kDissolveRow = 1;
 
-// Answers the two pacing settings of the preview options.
-class PacingSettings : public CShellServices {
-public:
-    PacingSettings() : m_previous(CShellServices::Set(this)) {}
-    ~PacingSettings() override { CShellServices::Set(m_previous); }
-    INT GetProfileInt(LPCSTR section, LPCSTR entry, INT missing) override
-    {
-        if (std::string(section) == "Preview Options" && std::string(entry) == "StoryBoardRate")
-            return storyboardRate;
-        if (std::string(section) == "Preview Options" && std::string(entry) == "EditorsRate")
-            return editorsRate;
-        return m_previous->GetProfileInt(section, entry, missing);
-    }
-
-    INT storyboardRate = RDXControl::kDefaultStoryboardRate;
-    INT editorsRate = RDXControl::kDefaultEditorsRate;
-
-private:
-    CShellServices* m_previous;
-};
-
 class RdxPlaybackTest : public preview_test::PreviewTest {
 protected:
     void SetUp() override
@@ -137,7 +116,7 @@ protected:
         return spans;
     }
 
-    PacingSettings m_settings;
+    preview_test::PacingSettings m_settings;
     HWND m_window = nullptr;
     std::unique_ptr<RDXControl> m_control;
     std::unique_ptr<CSBDoc> m_document;
