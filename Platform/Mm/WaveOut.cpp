@@ -43,6 +43,14 @@ struct WaveDevice {
     std::deque<WAVEHDR*> queue;
     DWORD offset = 0;           // into the front buffer
     unsigned long long played = 0; // bytes since open or reset
+    // On the null device, the chunk now sounding and when it began: the
+    // position counts the part of it that has played by now.
+    DWORD sounding = 0;
+    Clock::time_point soundingSince;
+    // A restart that waits for its time holds the device until then; one
+    // that came late skips this many bytes of what is queued and to come.
+    Clock::time_point holdUntil{};
+    unsigned long long skip = 0;
     unsigned long long queuedToSdl = 0;
     unsigned generation = 0;    // changes on reset, pause and close
     bool paused = false;
@@ -133,6 +141,22 @@ void Tap(WaveDevice* device, const char* bytes, DWORD size)
         g_tap(device->handle, bytes, size);
 }
 
+// Counts `bytes` more of the front buffer `header` as played, and returns
+// the buffer as done once all of it is (notifying outside the lock).
+void MoveOn(WaveDevice* device, WAVEHDR* header, DWORD bytes, std::unique_lock<std::mutex>& lock)
+{
+    device->offset += bytes;
+    device->played += bytes;
+    if (device->offset < header->dwBufferLength)
+        return;
+    device->queue.pop_front();
+    device->offset = 0;
+    MarkDone(header);
+    lock.unlock();
+    Notify(*device, WOM_DONE, reinterpret_cast<DWORD_PTR>(header));
+    lock.lock();
+}
+
 // Plays the queued buffers in order, a chunk at a time: through SDL's
 // queue, kept a little ahead of the speaker, or on the null device at the
 // format's rate on the steady clock.
@@ -149,9 +173,29 @@ void PlayLoop(WaveDevice* device)
             due = Clock::now();
             continue;
         }
+        unsigned generation = device->generation;
+        if (device->holdUntil != Clock::time_point{}) {
+            const Clock::time_point until = device->holdUntil;
+            device->wake.wait_until(lock, until, [&] {
+                return device->closing || device->generation != generation || device->holdUntil != until;
+            });
+            if (device->closing || device->generation != generation || device->holdUntil != until)
+                continue;
+            device->holdUntil = {};
+            due = until;
+            if (device->sdl)
+                SDL_PauseAudioDevice(device->sdl, 0);
+        }
         WAVEHDR* header = device->queue.front();
         DWORD chunk = std::min(chunkBytes, header->dwBufferLength - device->offset);
-        unsigned generation = device->generation;
+        if (device->skip > 0) {
+            const auto skipped =
+                static_cast<DWORD>(std::min<unsigned long long>(device->skip, header->dwBufferLength - device->offset));
+            device->skip -= skipped;
+            MoveOn(device, header, skipped, lock);
+            due = Clock::now();
+            continue;
+        }
         if (device->sdl) {
             std::vector<char> bytes(header->lpData + device->offset, header->lpData + device->offset + chunk);
             ApplyVolume(*device, bytes);
@@ -164,23 +208,19 @@ void PlayLoop(WaveDevice* device)
             Clock::time_point now = Clock::now();
             if (due < now - std::chrono::milliseconds(100))
                 due = now; // after a stall, keep time from now on
-            due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(chunk / bytesPerSecond));
+            const auto length =
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(chunk / bytesPerSecond));
+            due += length;
+            device->sounding = chunk;
+            device->soundingSince = due - length;
             device->wake.wait_until(lock, due,
                                     [&] { return device->closing || device->generation != generation; });
+            device->sounding = 0;
         }
         if (device->closing || device->generation != generation)
             continue;
         Tap(device, header->lpData + device->offset, chunk);
-        device->offset += chunk;
-        device->played += chunk;
-        if (device->offset >= header->dwBufferLength) {
-            device->queue.pop_front();
-            device->offset = 0;
-            MarkDone(header);
-            lock.unlock();
-            Notify(*device, WOM_DONE, reinterpret_cast<DWORD_PTR>(header));
-            lock.lock();
-        }
+        MoveOn(device, header, chunk, lock);
     }
 }
 
@@ -252,6 +292,9 @@ MMRESULT waveOutClose(HWAVEOUT handle)
             return WAVERR_STILLPLAYING;
         device->closing = true;
         ++device->generation;
+        device->sounding = 0;
+        device->holdUntil = {};
+        device->skip = 0;
     }
     Devices().Remove(handle);
     device->wake.notify_all();
@@ -327,6 +370,9 @@ MMRESULT waveOutPause(HWAVEOUT handle)
     if (!device->paused) {
         device->paused = true;
         ++device->generation;
+        device->sounding = 0;
+        device->holdUntil = {};
+        device->skip = 0;
         if (device->sdl)
             SDL_PauseAudioDevice(device->sdl, 1);
     }
@@ -334,20 +380,31 @@ MMRESULT waveOutPause(HWAVEOUT handle)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutRestart(HWAVEOUT handle)
+namespace {
+
+// Plays on from the pause, at once or held until `until`, skipping `skip`
+// bytes first.
+MMRESULT Restart(HWAVEOUT handle, Clock::time_point until, unsigned long long skip)
 {
     const std::shared_ptr<WaveDevice> device = Find(handle);
     if (!device)
         return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> guard(device->lock);
-    if (device->paused) {
+    device->holdUntil = until;
+    device->skip = skip;
+    const bool held = until != Clock::time_point{};
+    if (device->paused || held) {
         device->paused = false;
         if (device->sdl)
-            SDL_PauseAudioDevice(device->sdl, 0);
+            SDL_PauseAudioDevice(device->sdl, held ? 1 : 0);
     }
     device->wake.notify_all();
     return MMSYSERR_NOERROR;
 }
+
+} // namespace
+
+MMRESULT waveOutRestart(HWAVEOUT handle) { return Restart(handle, {}, 0); }
 
 MMRESULT waveOutReset(HWAVEOUT handle)
 {
@@ -362,6 +419,9 @@ MMRESULT waveOutReset(HWAVEOUT handle)
         device->played = 0;
         device->queuedToSdl = 0;
         ++device->generation;
+        device->sounding = 0;
+        device->holdUntil = {};
+        device->skip = 0;
         if (device->sdl)
             SDL_ClearQueuedAudio(device->sdl);
         for (WAVEHDR* header : returned)
@@ -384,6 +444,12 @@ MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size)
     {
         std::lock_guard<std::mutex> guard(device->lock);
         bytes = device->played;
+        if (device->sounding > 0) {
+            const double seconds = std::chrono::duration<double>(Clock::now() - device->soundingSince).count();
+            const auto blocks = static_cast<unsigned long long>(
+                std::max(0.0, seconds * device->format.nSamplesPerSec));
+            bytes += std::min<unsigned long long>(blocks * device->format.nBlockAlign, device->sounding);
+        }
         if (device->sdl) {
             unsigned long long waiting = SDL_GetQueuedAudioSize(device->sdl);
             bytes = device->queuedToSdl > waiting ? device->queuedToSdl - waiting : 0;
@@ -429,6 +495,20 @@ MMRESULT waveOutGetVolume(HWAVEOUT handle, LPDWORD volume)
 
 namespace mm {
 bool WaveOutHasSoundCard() { return SoundCardAnswers(); }
+
+MMRESULT WaveOutRestartIn(HWAVEOUT handle, LONGLONG microseconds)
+{
+    if (microseconds > 0)
+        return Restart(handle, Clock::now() + std::chrono::microseconds(microseconds), 0);
+    if (microseconds == 0)
+        return Restart(handle, {}, 0);
+    const std::shared_ptr<WaveDevice> device = Find(handle);
+    if (!device)
+        return MMSYSERR_INVALHANDLE;
+    const auto late = static_cast<unsigned long long>(-microseconds);
+    const unsigned long long blocks = device->format.nSamplesPerSec * late / 1000000;
+    return Restart(handle, {}, blocks * device->format.nBlockAlign);
+}
 } // namespace mm
 
 namespace mm {

@@ -99,4 +99,9 @@ namespace mm {
 // Whether opened devices play through a sound card (false: the null
 // device).
 bool WaveOutHasSoundCard();
+// Restarts the device so that the next of its sound plays `microseconds`
+// from now: a player starts its sound on its clock's time for it. A
+// positive wait holds the device silent until then; a negative one skips
+// that much of the sound (it counts as played) and plays the rest at once.
+MMRESULT WaveOutRestartIn(HWAVEOUT device, LONGLONG microseconds);
 } // namespace mm

@@ -111,7 +111,18 @@ protected:
         return S_OK;
     }
 
-    void Preroll(IMediaSample* sample) override { Take(sample); }
+    // A frame is converted as it arrives and handed over at its time (or
+    // at once while paused, as the still picture); one handed over while
+    // paused is not handed over again as the run reaches it.
+    void Prepare(IMediaSample* sample) override { m_ready = Take(sample); }
+    void Preroll(IMediaSample*) override { Hand(); }
+    // Half a frame early: each tick of the display then draws the frame
+    // nearest to the sound playing at it, not the one before.
+    REFERENCE_TIME Lead(IMediaSample* sample) override
+    {
+        REFERENCE_TIME start = 0, stop = 0;
+        return SUCCEEDED(sample->GetTime(&start, &stop)) && stop > start ? (stop - start) / 2 : 0;
+    }
     void OnNewSegment(REFERENCE_TIME start) override
     {
         m_segmentStart = start;
@@ -123,19 +134,20 @@ protected:
         if (m_player != nullptr)
             m_player->EndReached(m_segments);
     }
-    HRESULT Render(IMediaSample* sample) override
+    HRESULT Render(IMediaSample*) override
     {
-        Take(sample);
+        Hand();
         return S_OK;
     }
 
 private:
-    void Take(IMediaSample* sample)
+    // The sample's frame converted into m_back; false for one too short.
+    bool Take(IMediaSample* sample)
     {
         BYTE* data = nullptr;
         const LONG stride = (m_width * m_bytesPerPixel + 3) & ~3;
         if (FAILED(sample->GetPointer(&data)) || sample->GetActualDataLength() < stride * m_height)
-            return;
+            return false;
         REFERENCE_TIME start = 0, stop = 0;
         m_back.width = m_width;
         m_back.height = m_height;
@@ -145,6 +157,14 @@ private:
             const BYTE* in = data + static_cast<size_t>(m_bottomUp ? m_height - 1 - row : row) * stride;
             ConvertBgrRow(m_kind, in, m_bytesPerPixel, &m_back.pixels[static_cast<size_t>(row) * m_width], m_width);
         }
+        return true;
+    }
+    // The converted frame to the player, once.
+    void Hand()
+    {
+        if (!m_ready)
+            return;
+        m_ready = false;
         CAutoLock lock(&m_frameLock);
         if (m_player != nullptr)
             m_player->Publish(m_back, m_segments);
@@ -158,6 +178,8 @@ private:
     int m_bytesPerPixel = 4;
     // Written by the streaming thread only; swapped with the player's.
     Frame m_back;
+    // Whether m_back holds a frame not handed over yet.
+    bool m_ready = false;
     std::atomic<int> m_segments{0};
     // Set on the streaming thread, as the samples after it come.
     REFERENCE_TIME m_segmentStart = 0;

@@ -172,7 +172,16 @@ public:
     {
         HRESULT hr = RendererBase::Run(start);
         std::lock_guard<std::mutex> guard(m_bufferLock);
-        if (m_device)
+        if (!m_device)
+            return hr;
+        // The sound waiting in the device starts when the clock reaches
+        // its time, as the pictures of the run do.
+        MMTIME played{};
+        played.wType = TIME_BYTES;
+        if (m_haveBase && m_format.nAvgBytesPerSec != 0 &&
+            waveOutGetPosition(m_device, &played, sizeof played) == MMSYSERR_NOERROR)
+            StartOnTime(m_baseTime + static_cast<REFERENCE_TIME>(played.u.cb) * 10000000 / m_format.nAvgBytesPerSec);
+        else
             waveOutRestart(m_device);
         return hr;
     }
@@ -228,6 +237,10 @@ protected:
             m_baseTime = m_segmentStart + start -
                          static_cast<REFERENCE_TIME>(m_writtenBytes) * 10000000 / m_format.nAvgBytesPerSec;
             m_haveBase = true;
+            // The first sound of a running device: on the clock's time
+            // for it, held when early, its late part skipped.
+            if (m_writtenBytes == 0 && m_State == State_Running)
+                StartOnTime(m_baseTime);
         }
         m_writtenBytes += static_cast<DWORD>(length);
         Buffer* buffer = TakeBuffer();
@@ -284,6 +297,20 @@ protected:
     }
 
 private:
+    // Lets the device play on so that its next sound, of media time
+    // `next`, plays when the clock reaches that time in the current run;
+    // at once without a clock. Under m_bufferLock.
+    void StartOnTime(REFERENCE_TIME next)
+    {
+        REFERENCE_TIME now = 0;
+        if (!m_pClock || FAILED(m_pClock->GetTime(&now))) {
+            waveOutRestart(m_device);
+            return;
+        }
+        const REFERENCE_TIME due = RunStartTime() + (next - m_segmentStart);
+        mm::WaveOutRestartIn(m_device, (due - now) / 10);
+    }
+
     // A reset device counts its position from 0 again.
     void ForgetPosition()
     {

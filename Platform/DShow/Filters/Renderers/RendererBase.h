@@ -60,6 +60,11 @@ protected:
     virtual HRESULT Render(IMediaSample* sample) = 0;
     // Whether samples wait for their time on the graph's clock.
     virtual bool Scheduled() { return true; }
+    // A scheduled sample as it arrives, before it waits: a renderer readies
+    // here what presenting it needs, so the presentation is quick.
+    virtual void Prepare(IMediaSample*) {}
+    // How long before its start a scheduled sample is presented.
+    virtual REFERENCE_TIME Lead(IMediaSample*) { return 0; }
     // A sample that arrived while paused, before it waits for the run: a
     // renderer that shows a still frame shows it here.
     virtual void Preroll(IMediaSample*) {}

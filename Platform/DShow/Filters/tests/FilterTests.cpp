@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <random>
 #include <thread>
 
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/DShow/Filters/tests/PlaybackSupport.h"
+#include "Platform/Mm/WaveOutTap.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
 #include "tests/support/TempDir.h"
@@ -461,6 +463,80 @@ TEST_F(SystemFilterFiles, AudioRendererPlaysInRealTimeAndOffersItsClockAndVolume
     EXPECT_EQ(events->WaitForCompletion(static_cast<LONG>(kLongWait), &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_EQ(control->Stop(), S_OK);
+}
+
+// The sound of a run starts when the clock reaches its time, as the run's
+// pictures do: a run set to start later holds the device silent until
+// then, and one whose start has passed skips the sound it missed.
+TEST_F(SystemFilterFiles, TheSoundOfARunStartsOnTheClocksTimeForIt)
+{
+    setenv("SDL_AUDIODRIVER", "kestrelon-none", 1); // the null device
+    if (mm::WaveOutHasSoundCard())
+        GTEST_SKIP() << "a sound card answers";
+    std::string path = m_dir.File("tone.wav");
+    ASSERT_TRUE(media_fixtures::WriteSound(path, {media_fixtures::SoundKind::Wav16, 22050, 2, 1.0}));
+    com::ComPtr<IGraphBuilder> graph;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ReceiveVoid());
+    ASSERT_EQ(graph->RenderFile(com::Utf8ToWide(path).c_str(), nullptr), S_OK);
+    com::ComPtr<IMediaControl> control;
+    graph->QueryInterface(IID_IMediaControl, control.ReceiveVoid());
+    com::ComPtr<IMediaEvent> events;
+    graph->QueryInterface(IID_IMediaEvent, events.ReceiveVoid());
+    com::ComPtr<IMediaSeeking> seeking;
+    graph->QueryInterface(IID_IMediaSeeking, seeking.ReceiveVoid());
+    com::ComPtr<IMediaFilter> filter;
+    graph->QueryInterface(IID_IMediaFilter, filter.ReceiveVoid());
+    // The graph picks its clock, the audio renderer's, as it first pauses.
+    ASSERT_TRUE(SUCCEEDED(control->Pause()));
+    com::ComPtr<IReferenceClock> clock;
+    ASSERT_EQ(filter->GetSyncSource(clock.Receive()), S_OK);
+    ASSERT_TRUE(clock);
+
+    std::mutex lock;
+    REFERENCE_TIME firstHeard = -1;
+    unsigned long long heard = 0;
+    mm::SetWaveOutTap([&](HWAVEOUT, const char*, DWORD size) {
+        REFERENCE_TIME now = 0;
+        clock->GetTime(&now);
+        std::lock_guard<std::mutex> guard(lock);
+        if (firstHeard < 0)
+            firstHeard = now;
+        heard += size;
+    });
+    // Paused at the start, then run from `offset` on the clock.
+    const auto play = [&](REFERENCE_TIME offset) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            firstHeard = -1;
+            heard = 0;
+        }
+        LONGLONG zero = 0;
+        seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+        ASSERT_TRUE(SUCCEEDED(control->Pause()));
+        OAFilterState state = State_Stopped;
+        ASSERT_EQ(control->GetState(5000, &state), S_OK);
+        REFERENCE_TIME now = 0;
+        clock->GetTime(&now);
+        ASSERT_EQ(filter->Run(now + offset), S_OK);
+        LONG code = 0;
+        EXPECT_EQ(events->WaitForCompletion(static_cast<LONG>(kLongWait), &code), S_OK);
+        EXPECT_EQ(control->Stop(), S_OK);
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_TRUE(firstHeard < 0 || firstHeard >= now + offset) << "nothing sounded before the run's start";
+    };
+    const unsigned long long bytesPerSecond = 22050 * 4;
+    play(300 * MILLISECONDS);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(heard, bytesPerSecond) << "all of the sound, after the wait";
+    }
+    play(-400 * MILLISECONDS);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_GT(heard, 0u);
+        EXPECT_LE(heard, bytesPerSecond * 6 / 10) << "the 400 ms the run missed are skipped";
+    }
+    mm::SetWaveOutTap({});
 }
 
 // Stopping a graph whose sound is in the middle of its last samples and
