@@ -364,11 +364,29 @@ DWORD RDXControl::Snap(DWORD time) const
     return static_cast<DWORD>(std::floor(time / m_dFrameTime + 0.5) * m_dFrameTime);
 }
 
+RDXControl::RealTimeStep RDXControl::StepRealTime(DWORD shown, DWORD behind, DWORD elapsed, double frameTime)
+{
+    // How late a tick may be and still show the next frame: the timer's
+    // period is a whole millisecond below an NTSC frame, so such a lag
+    // is made up within a few dozen ticks.
+    constexpr DWORD kLateMs = 8;
+    const DWORD clock = shown + behind + elapsed;
+    if (frameTime < 2.0)
+        return {clock, 0};
+    const double last = std::floor(shown / frameTime);
+    const auto afterNext = static_cast<DWORD>(std::ceil((last + 2) * frameTime));
+    if (clock < afterNext || clock - afterNext >= kLateMs)
+        return {clock, 0};
+    return {afterNext - 1, clock - (afterNext - 1)};
+}
+
 void RDXControl::ClockStep()
 {
     if (m_bRealTime) {
         const DWORD now = timeGetTime();
-        m_nPosition += now - m_nLastTick;
+        const RealTimeStep step = StepRealTime(m_nPosition, m_nBehind, now - m_nLastTick, m_dFrameTime);
+        m_nPosition = step.shown;
+        m_nBehind = step.behind;
         m_nLastTick = now;
     } else {
         const double before = std::floor(m_nPosition / m_dFrameTime + 0.5);
@@ -444,6 +462,7 @@ void RDXControl::OnTimer()
 void RDXControl::Play()
 {
     m_nLastTick = timeGetTime();
+    m_nBehind = 0;
     // Playing first: a clip's player runs on Resume only while its owner
     // plays, and one left paused here would show its first frame throughout.
     m_nPlayState = kPlaying;

@@ -72,6 +72,17 @@ public:
     BOOL IsSurfaceShown() const { return m_bSurfaceShown; }
     BOOL IsSingleScene() const { return m_bSingleScene; }
     double GetSourceFrameTime() const { return m_dFrameTime; }
+    // A real-time tick: the position shown after one shown at `shown` that
+    // trails the clock by `behind` ms, `elapsed` ms after the tick before,
+    // and how far it then trails. A tick a little late that would pass over
+    // a frame shows the frame after the one shown instead (the faster
+    // ticks make up the difference); one later than that moves with the
+    // clock.
+    struct RealTimeStep {
+        DWORD shown;
+        DWORD behind;
+    };
+    static RealTimeStep StepRealTime(DWORD shown, DWORD behind, DWORD elapsed, double frameTime);
     double GetPacingInterval() const { return m_dPacing; }
     // The layers planned for what is loaded, open or not.
     INT GetLayerCount() const { return static_cast<INT>(m_layers.size()); }
@@ -204,6 +215,9 @@ private:
     DWORD m_nMediaLength = 0;
     DWORD m_nPosition = 0;
     DWORD m_nLastTick = 0;
+    // How far the position shown while playing in real time trails the
+    // clock (StepRealTime).
+    DWORD m_nBehind = 0;
     double m_dFrameTime = kDefaultFrameTime;
     double m_dPacing = kDefaultFrameTime;
     INT m_nDrawOrder = 1;

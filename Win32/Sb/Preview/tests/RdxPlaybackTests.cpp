@@ -158,6 +158,41 @@ TEST_F(RdxPlaybackTest, EachPacingSettingStepsTheClockByWholeSourceFrames)
     }
 }
 
+// In real time the timer's period (33 ms) is just below an NTSC frame's
+// (33.37 ms): a tick a little late must not pass over a frame, and the
+// position shown catches up with the clock as the ticks go on.
+TEST(RdxRealTime, ATickALittleLateShowsTheNextFrameAndCatchesUpLater)
+{
+    constexpr double kNtsc = 1001.0 / 30.0;
+    const struct {
+        DWORD shown, behind, elapsed;
+        RDXControl::RealTimeStep step;
+    } cases[] = {
+        {0, 0, 33, {33, 0}},    // on time: frame 0 again, as the slower frames fall
+        {33, 0, 34, {66, 1}},   // 1 ms late, frame 2 would begin: frame 1 instead
+        {33, 0, 41, {66, 8}},   // within the allowance
+        {33, 0, 42, {75, 0}},   // later than that: the clock's frame 2
+        {66, 1, 33, {100, 0}},  // caught up
+        {66, 8, 33, {100, 7}},  // still behind, by less
+        {0, 0, 500, {500, 0}},  // a stall moves with the clock
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shown) + "+" + std::to_string(c.behind) + "+" + std::to_string(c.elapsed));
+        const RDXControl::RealTimeStep step = RDXControl::StepRealTime(c.shown, c.behind, c.elapsed, kNtsc);
+        EXPECT_EQ(step.shown, c.step.shown);
+        EXPECT_EQ(step.behind, c.step.behind);
+    }
+    // Ticks of 33 ms with one of them 5 ms late pass over no frame.
+    DWORD shown = 0, behind = 0;
+    for (int tick = 0; tick < 400; ++tick) {
+        const RDXControl::RealTimeStep step = RDXControl::StepRealTime(shown, behind, tick % 37 == 5 ? 38 : 33, kNtsc);
+        EXPECT_LE(static_cast<int>(step.shown / kNtsc) - static_cast<int>(shown / kNtsc), 1) << "tick " << tick;
+        shown = step.shown;
+        behind = step.behind;
+    }
+    EXPECT_LE(behind, 8u);
+}
+
 TEST_F(RdxPlaybackTest, AnyOtherSettingFollowsRealTimeAtTheSourceRate)
 {
     Scene scene(Clip(25, 1, 10).c_str());
