@@ -367,8 +367,9 @@ DWORD RDXControl::Snap(DWORD time) const
 RDXControl::RealTimeStep RDXControl::StepRealTime(DWORD shown, DWORD behind, DWORD elapsed, double frameTime)
 {
     // How late a tick may be and still show the next frame: the timer's
-    // period is a whole millisecond below an NTSC frame, so such a lag
-    // is made up within a few dozen ticks.
+    // period, in whole milliseconds, is a little below a frame's (33
+    // against 33.37 ms for NTSC), so such a lag is made up within a few
+    // dozen ticks.
     constexpr DWORD kLateMs = 8;
     const DWORD clock = shown + behind + elapsed;
     if (frameTime < 2.0)
