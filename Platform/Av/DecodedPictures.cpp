@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/Av/Picture.h"
 
@@ -16,10 +21,16 @@ namespace av {
 
 namespace {
 
-// Pictures remembered: a reader's grab pin holds one picture and its
-// decoder converts the next, two readers run during a transition and the
-// next scene's reader may start before the last one stops.
-constexpr size_t kRemembered = 6;
+// Pictures each decoder remembers: the one its reader holds, the one its
+// grab pin queues and the one it is delivering. Each decoder keeps its own,
+// so that other readers running at once (both sides of a transition, the
+// next scene's reader started ahead) never push out a picture still on its
+// way to the writer: a picture pushed out would be converted from its RGB
+// instead, and the production would depend on timing. Only the decoders
+// streaming hold pictures: one that stops lets them go but its newest,
+// kept until the next decoder stops, for a reader closed before the writer
+// had its last picture.
+constexpr size_t kRemembered = 3;
 constexpr int kBytesPerPixel = 3;
 
 // A remembered picture: the decoder's YUV and a copy of the RGB rows it
@@ -45,16 +56,34 @@ struct Remembered {
     }
 };
 
-struct Memory {
-    std::mutex lock;
+} // namespace
+
+// One decoder's remembered pictures, newest at next - 1.
+struct DecodedMemory::Ring {
     std::array<Remembered, kRemembered> entries;
     size_t next = 0;
 };
 
-Memory& TheMemory()
+namespace {
+
+// Every decoder's ring, the one of RememberDecoded's callers that have
+// none of their own, and the newest picture of the decoder that stopped
+// last; entries are written and read under the lock.
+struct Rings {
+    std::mutex lock;
+    std::vector<DecodedMemory::Ring*> live;
+    DecodedMemory::Ring shared;
+    Remembered retired;
+
+    Rings() { live.push_back(&shared); }
+};
+
+Rings& TheRings()
 {
-    static Memory memory;
-    return memory;
+    // Never destroyed: decoders may remember pictures while static
+    // objects are torn down.
+    static Rings* rings = new Rings;
+    return *rings;
 }
 
 bool Rememberable(const RgbRows& rgb)
@@ -64,24 +93,48 @@ bool Rememberable(const RgbRows& rgb)
 
 // DV's 4:1:1 chroma (a sample every four pixels, on every line) resampled
 // to 4:2:0 (every second pixel, between two lines): each pair of lines
-// averaged, and every second sample halfway between two of DV's.
+// averaged, and every second sample halfway between two of DV's, the last
+// column standing in for the one past it. Sixteen columns at a time where
+// the machine has SSE2, with the same rounding as one at a time.
 void Chroma411To420(const uint8_t* from, int fromStride, int fromWidth, uint8_t* to, int toStride, int width,
                     int height)
 {
-    std::vector<int> pairs(static_cast<size_t>(fromWidth) + 1);
+    // The columns whose next column is there to read.
+    const int inner = std::min(fromWidth - 1, width / 2);
     for (int y = 0; y < height; ++y) {
         const uint8_t* upper = from + static_cast<ptrdiff_t>(2 * y) * fromStride;
         const uint8_t* lower = upper + fromStride;
         uint8_t* row = to + static_cast<ptrdiff_t>(y) * toStride;
-        // Each column's two lines added, the last column standing in for
-        // the one past it.
-        for (int k = 0; k < fromWidth; ++k)
-            pairs[static_cast<size_t>(k)] = upper[k] + lower[k];
-        pairs[static_cast<size_t>(fromWidth)] = pairs[static_cast<size_t>(fromWidth) - 1];
-        for (int k = 0; 2 * k < width; ++k) {
-            row[2 * k] = static_cast<uint8_t>((pairs[k] + 1) / 2);
-            if (2 * k + 1 < width)
-                row[2 * k + 1] = static_cast<uint8_t>((pairs[k] + pairs[k + 1] + 2) / 4);
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i two = _mm_set1_epi16(2);
+        for (; k + 16 <= inner; k += 16) {
+            const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+            const __m128i upperHere = load(upper + k);
+            const __m128i lowerHere = load(lower + k);
+            const __m128i upperNext = load(upper + k + 1);
+            const __m128i lowerNext = load(lower + k + 1);
+            // (a + b + 1) / 2 is what pavgb gives.
+            const __m128i even = _mm_avg_epu8(upperHere, lowerHere);
+            const __m128i hereLow = _mm_add_epi16(_mm_unpacklo_epi8(upperHere, zero), _mm_unpacklo_epi8(lowerHere, zero));
+            const __m128i hereHigh = _mm_add_epi16(_mm_unpackhi_epi8(upperHere, zero), _mm_unpackhi_epi8(lowerHere, zero));
+            const __m128i nextLow = _mm_add_epi16(_mm_unpacklo_epi8(upperNext, zero), _mm_unpacklo_epi8(lowerNext, zero));
+            const __m128i nextHigh = _mm_add_epi16(_mm_unpackhi_epi8(upperNext, zero), _mm_unpackhi_epi8(lowerNext, zero));
+            const __m128i odd =
+                _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hereLow, nextLow), two), 2),
+                                 _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hereHigh, nextHigh), two), 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * k), _mm_unpacklo_epi8(even, odd));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * k + 16), _mm_unpackhi_epi8(even, odd));
+        }
+#endif
+        for (; 2 * k < width; ++k) {
+            const int here = upper[k] + lower[k];
+            row[2 * k] = static_cast<uint8_t>((here + 1) / 2);
+            if (2 * k + 1 < width) {
+                const int next = k + 1 < fromWidth ? upper[k + 1] + lower[k + 1] : here;
+                row[2 * k + 1] = static_cast<uint8_t>((here + next + 2) / 4);
+            }
         }
     }
 }
@@ -107,17 +160,19 @@ bool CopyDecoded(const AVFrame& decoded, AVFrame& picture)
 
 } // namespace
 
-void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb)
+namespace {
+
+void Remember(DecodedMemory::Ring& ring, const AVFrame* decoded, const RgbRows& rgb)
 {
     if (!Rememberable(rgb) || decoded == nullptr || decoded->width != rgb.width || decoded->height != rgb.height)
         return;
     FramePtr reference(av_frame_clone(decoded));
     if (!reference)
         return;
-    Memory& memory = TheMemory();
-    std::lock_guard<std::mutex> guard(memory.lock);
-    Remembered& entry = memory.entries[memory.next];
-    memory.next = (memory.next + 1) % kRemembered;
+    Rings& rings = TheRings();
+    std::lock_guard<std::mutex> guard(rings.lock);
+    Remembered& entry = ring.entries[ring.next];
+    ring.next = (ring.next + 1) % kRemembered;
     const size_t rowBytes = static_cast<size_t>(rgb.width) * kBytesPerPixel;
     entry.rows.resize(rowBytes * static_cast<size_t>(rgb.height));
     for (int y = 0; y < rgb.height; ++y)
@@ -128,19 +183,53 @@ void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb)
     entry.decoded = std::move(reference);
 }
 
+} // namespace
+
+DecodedMemory::DecodedMemory() : m_ring(std::make_unique<Ring>())
+{
+    Rings& rings = TheRings();
+    std::lock_guard<std::mutex> guard(rings.lock);
+    rings.live.push_back(m_ring.get());
+}
+
+DecodedMemory::~DecodedMemory()
+{
+    Retire();
+    Rings& rings = TheRings();
+    std::lock_guard<std::mutex> guard(rings.lock);
+    rings.live.erase(std::find(rings.live.begin(), rings.live.end(), m_ring.get()));
+}
+
+void DecodedMemory::Retire()
+{
+    Rings& rings = TheRings();
+    std::lock_guard<std::mutex> guard(rings.lock);
+    Remembered& newest = m_ring->entries[(m_ring->next + kRemembered - 1) % kRemembered];
+    if (newest.decoded)
+        rings.retired = std::move(newest);
+    for (Remembered& entry : m_ring->entries)
+        entry = Remembered{};
+}
+
+void DecodedMemory::Remember(const AVFrame* decoded, const RgbRows& rgb) { av::Remember(*m_ring, decoded, rgb); }
+
+void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb) { Remember(TheRings().shared, decoded, rgb); }
+
 FramePtr FindDecoded(const RgbRows& rgb)
 {
     if (!Rememberable(rgb))
         return nullptr;
-    Memory& memory = TheMemory();
-    std::lock_guard<std::mutex> guard(memory.lock);
-    // The newest first: the same rows decoded again are that picture.
-    for (size_t age = 1; age <= kRemembered; ++age) {
-        const Remembered& entry = memory.entries[(memory.next + kRemembered - age) % kRemembered];
-        if (entry.Holds(rgb))
-            return FramePtr(av_frame_clone(entry.decoded.get()));
-    }
-    return nullptr;
+    Rings& rings = TheRings();
+    std::lock_guard<std::mutex> guard(rings.lock);
+    // Each ring's newest first: the same rows decoded again are that
+    // picture.
+    for (const DecodedMemory::Ring* ring : rings.live)
+        for (size_t age = 1; age <= kRemembered; ++age) {
+            const Remembered& entry = ring->entries[(ring->next + kRemembered - age) % kRemembered];
+            if (entry.Holds(rgb))
+                return FramePtr(av_frame_clone(entry.decoded.get()));
+        }
+    return rings.retired.Holds(rgb) ? FramePtr(av_frame_clone(rings.retired.decoded.get())) : nullptr;
 }
 
 bool ConvertFromDecoded(const RgbRows& rgb, AVFrame* picture)

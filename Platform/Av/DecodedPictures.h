@@ -9,11 +9,12 @@
 //
 // The rows are kept with the picture and compared byte for byte: a
 // picture an effect drew on, however slightly, is not found and is
-// converted from its RGB as before. Only the last few pictures are
-// remembered, enough for the frames in flight between the readers and the
-// writers of a production.
+// converted from its RGB as before. Only each decoder's last few pictures
+// are remembered, enough for the frames in flight between its reader and
+// the writer of a production.
 
 #include <cstdint>
+#include <memory>
 
 #include "Platform/Av/Pointers.h"
 
@@ -29,9 +30,30 @@ struct RgbRows {
     AVPixelFormat format = AV_PIX_FMT_NONE;
 };
 
-// Remembers `decoded` (a new reference to it) as the source of `rgb`, the
-// picture a decoder converted it to at the same size. Only 24-bit BGR rows
-// are remembered: those are what the programs' readers take.
+// One decoder's remembered pictures, which FindDecoded searches while the
+// memory lives. Remember keeps `decoded` (a new reference to it) as the
+// source of `rgb`, the picture the decoder converted it to at the same
+// size, in place of the oldest of the decoder's few; only 24-bit BGR rows
+// are remembered, those being what the programs' readers take. Retire,
+// for a decoder that stops, and the end of the memory let its pictures
+// go, but for the newest, which stays findable until the next retires.
+class DecodedMemory {
+public:
+    DecodedMemory();
+    ~DecodedMemory();
+    DecodedMemory(const DecodedMemory&) = delete;
+    DecodedMemory& operator=(const DecodedMemory&) = delete;
+
+    void Remember(const AVFrame* decoded, const RgbRows& rgb);
+    void Retire();
+
+    struct Ring;
+
+private:
+    std::unique_ptr<Ring> m_ring;
+};
+
+// Remembers as a DecodedMemory does, in one memory shared by every caller.
 void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb);
 
 // The decoded picture `rgb` was converted from, when its rows are still

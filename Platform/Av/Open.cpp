@@ -6,10 +6,6 @@
 
 #include "Platform/Av/SlicePool.h"
 
-extern "C" {
-#include <libavutil/cpu.h>
-}
-
 namespace av {
 
 namespace {
@@ -23,6 +19,7 @@ std::string FileUrl(const char* path)
 // keep one standard-definition stream well ahead of real time; a pool as
 // large as the machine, which libavcodec starts by default, mostly adds
 // hand-overs between its threads, and one for every reader open at once.
+// None where pictures are not split at all (SplitsPictures).
 constexpr int kOwnSliceThreads = 2;
 
 // The DV codec hands every picture's segments to the context's `execute`,
@@ -52,7 +49,7 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
         // own; frame threading would hold pictures back, which the
         // one-picture helpers want at once.
         context->thread_type = FF_THREAD_SLICE;
-        context->thread_count = std::min(av_cpu_count(), kOwnSliceThreads);
+        context->thread_count = kOwnSliceThreads;
     }
     if (setup)
         setup(*context);

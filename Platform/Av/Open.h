@@ -37,8 +37,9 @@ int OpenCustomInput(const AVInputFormat* format, void* opaque, ReadCallback read
 int FindStream(const AVFormatContext* input, AVMediaType type, int nth = 0);
 
 // Opens a decoder for a stream's parameters, or for a codec id alone.
-// Decoders and encoders split a picture's slices over the cores unless
-// `setup` says otherwise: the DV codec on the process's one slice pool
+// Decoders and encoders split a picture's slices over the cores, on a
+// machine where pictures are split (SplitsPictures), unless `setup` says
+// otherwise: the DV codec on the process's one slice pool
 // (SlicePool.h), every other over two threads of its own; they never thread by
 // frames: a frame-threaded decoder holds back its first pictures, which
 // the one-picture helpers want at once.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -184,11 +188,22 @@ bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fro
 
 namespace {
 
-// One row of 4:1:1 chroma, `count` samples, into `width` samples of 4:2:2.
+// One row of 4:1:1 chroma, `count` samples, into `width` samples of 4:2:2:
+// each sample, then the mean of it and the next rounded up (what pavgb
+// gives, sixteen at a time where the machine has SSE2); the last repeats.
 void WidenRow(const uint8_t* from, int count, uint8_t* to, int width)
 {
     const int pairs = std::min(count - 1, width / 2);
-    for (int i = 0; i < pairs; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= pairs; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i mean = _mm_avg_epu8(here, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(here, mean));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), _mm_unpackhi_epi8(here, mean));
+    }
+#endif
+    for (; i < pairs; ++i) {
         to[2 * i] = from[i];
         to[2 * i + 1] = static_cast<uint8_t>((from[i] + from[i + 1] + 1) >> 1);
     }

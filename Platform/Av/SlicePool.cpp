@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    SlicePool() : m_workers(std::max(av_cpu_count() - 1, 0)) {}
+    SlicePool() : m_workers(SplitsPictures() ? av_cpu_count() - 1 : 0) {}
 
     void StartWorkers()
     {
@@ -147,5 +147,7 @@ int ExecuteOnSlicePool(AVCodecContext* context, int (*func)(AVCodecContext*, voi
 }
 
 int SlicePoolWorkers() { return SlicePool::Get().Workers(); }
+
+bool SplitsPictures() { return av_cpu_count() > 2; }
 
 } // namespace av

@@ -7,7 +7,7 @@
 // of threads, and the pools of the readers open at once would fight for
 // the same cores. This pool is started once, on first use, with one
 // thread fewer than the cores the process may run on (the calling thread
-// works too), and serves every codec at once: each call's pieces are
+// works too; no thread at all where SplitsPictures says no), and serves every codec at once: each call's pieces are
 // shared among the caller and at most two idle workers it wakes, and the
 // call returns when all of them are done.
 
@@ -25,5 +25,13 @@ int ExecuteOnSlicePool(AVCodecContext* context, int (*func)(AVCodecContext*, voi
 
 // The workers the pool has, or will have once started.
 int SlicePoolWorkers();
+
+// Whether codecs split a picture over threads at all: only on more than
+// two cores. On two, the threads a production runs at once (a reader, the
+// producer and the writer, two readers in a transition) already keep both
+// cores busy, and each split only adds hand-overs between threads (futex
+// wakes and reschedules) to the processor time, without shortening the
+// production.
+bool SplitsPictures();
 
 } // namespace av

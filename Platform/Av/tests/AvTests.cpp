@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,28 @@ TEST(AvPicture, WidenedChromaDoublesEachRowAndSharesTheLuma)
     }
     av::FramePtr other = MakeFlatYuvPicture(100);
     EXPECT_EQ(widen.Of(other.get()), other.get());
+    // Rows wide enough to be worked sixteen samples at a time widen by the
+    // same rule, sample by sample.
+    std::mt19937 random(11);
+    for (const int width : {720, 716, 130}) {
+        av::FramePtr wide = av::AllocatePicture(AV_PIX_FMT_YUV411P, width, 2);
+        ASSERT_TRUE(wide);
+        const int count = (width + 3) / 4;
+        for (int p = 1; p <= 2; ++p)
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < count; ++x)
+                    wide->data[p][y * wide->linesize[p] + x] = static_cast<uint8_t>(random());
+        const AVFrame* widened = widen.Of(wide.get());
+        for (int p = 1; p <= 2; ++p)
+            for (int y = 0; y < 2; ++y) {
+                const uint8_t* from = wide->data[p] + y * wide->linesize[p];
+                for (int x = 0; x < (width + 1) / 2; ++x) {
+                    const int i = std::min(x / 2, count - 1);
+                    const int expected = x % 2 == 0 || i + 1 >= count ? from[i] : (from[i] + from[i + 1] + 1) / 2;
+                    ASSERT_EQ(widened->data[p][y * widened->linesize[p] + x], expected) << width << " " << x;
+                }
+            }
+    }
 }
 
 // Converted to RGB through the widened chroma, a DV picture whose colours

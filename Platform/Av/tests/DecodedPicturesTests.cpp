@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "Platform/Av/Picture.h"
@@ -17,10 +20,10 @@ constexpr int kStride = 68;
 // them; every byte differs from its neighbours.
 struct Rows {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(kStride * kHeight);
-    Rows()
+    explicit Rows(int seed = 3)
     {
         for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+            bytes[i] = static_cast<uint8_t>(i * 7 + static_cast<size_t>(seed));
     }
     av::RgbRows View(int width = kWidth)
     {
@@ -89,6 +92,82 @@ TEST(DecodedPicturesConversion, CopiesTheLumaIntoTheEncodersPicture)
             ASSERT_EQ(picture->data[0][y * picture->linesize[0] + x], decoded->data[0][y * decoded->linesize[0] + x]);
     rows.bytes[5] ^= 1;
     EXPECT_FALSE(av::ConvertFromDecoded(rows.View(), picture.get()));
+}
+
+// DV's 4:1:1 chroma reaches a 4:2:0 encoder as each pair of lines
+// averaged, every second sample halfway between two of DV's and the last
+// column repeated: the same at every width, whether the columns are
+// worked sixteen at a time or one.
+TEST(DecodedPicturesConversion, ResamplesDvChromaColumnByColumnAtEveryWidth)
+{
+    constexpr int kRows = 6;
+    std::mt19937 random(7);
+    for (const int width : {720, 714, 700, 130, 22, 4}) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(width) * 3 * kRows);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        const av::RgbRows rows{bytes.data(), width * 3, width, kRows, AV_PIX_FMT_BGR24};
+        av::FramePtr decoded = av::AllocatePicture(AV_PIX_FMT_YUV411P, width, kRows);
+        ASSERT_TRUE(decoded);
+        const int columns = (width + 3) / 4;
+        for (int plane = 0; plane < 3; ++plane)
+            for (int y = 0; y < kRows; ++y)
+                for (int x = 0; x < (plane == 0 ? width : columns); ++x)
+                    decoded->data[plane][y * decoded->linesize[plane] + x] = static_cast<uint8_t>(random());
+        av::RememberDecoded(decoded.get(), rows);
+        av::FramePtr picture = av::AllocatePicture(AV_PIX_FMT_YUV420P, width, kRows);
+        ASSERT_TRUE(av::ConvertFromDecoded(rows, picture.get())) << width;
+        for (int plane = 1; plane < 3; ++plane) {
+            const auto at = [&](int x, int y) {
+                return int{decoded->data[plane][y * decoded->linesize[plane] + std::min(x, columns - 1)]};
+            };
+            for (int y = 0; y < kRows / 2; ++y)
+                for (int x = 0; x < (width + 1) / 2; ++x) {
+                    const int here = at(x / 2, 2 * y) + at(x / 2, 2 * y + 1);
+                    const int next = at(x / 2 + 1, 2 * y) + at(x / 2 + 1, 2 * y + 1);
+                    const int expected = x % 2 == 0 ? (here + 1) / 2 : (here + next + 2) / 4;
+                    ASSERT_EQ(picture->data[plane][y * picture->linesize[plane] + x], expected)
+                        << width << " plane " << plane << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+// Three decoders streaming at once, as at a transition with the next
+// scene's reader started ahead, each with the three pictures between its
+// reader and the writer: none pushes out another's. A decoder that stops
+// keeps only its newest picture, until the next one stops.
+TEST(DecodedPicturesConversion, EachDecoderKeepsItsPicturesInFlightWhateverTheOthersDo)
+{
+    constexpr int kDecoders = 3;
+    constexpr int kInFlight = 3;
+    std::vector<Rows> rows;
+    std::vector<av::FramePtr> decoded;
+    for (int i = 0; i < kDecoders * kInFlight; ++i) {
+        rows.emplace_back(10 + i);
+        decoded.push_back(Decoded(static_cast<uint8_t>(i)));
+    }
+    auto memories = std::vector<std::unique_ptr<av::DecodedMemory>>(kDecoders);
+    for (auto& memory : memories)
+        memory = std::make_unique<av::DecodedMemory>();
+    for (int picture = 0; picture < kInFlight; ++picture)
+        for (int d = 0; d < kDecoders; ++d)
+            memories[d]->Remember(decoded[d * kInFlight + picture].get(), rows[d * kInFlight + picture].View());
+    const auto found = [&](int i) {
+        const av::FramePtr frame = av::FindDecoded(rows[i].View());
+        return frame != nullptr && frame->data[0] == decoded[i]->data[0];
+    };
+    for (int i = 0; i < kDecoders * kInFlight; ++i)
+        EXPECT_TRUE(found(i)) << i;
+
+    memories[0]->Retire();
+    EXPECT_FALSE(found(0));
+    EXPECT_FALSE(found(1));
+    EXPECT_TRUE(found(2));
+    memories[1].reset();
+    EXPECT_FALSE(found(2));
+    EXPECT_TRUE(found(5));
+    EXPECT_TRUE(found(8));
 }
 
 } // namespace

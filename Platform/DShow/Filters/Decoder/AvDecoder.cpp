@@ -205,6 +205,7 @@ public:
     }
     HRESULT StopStreaming() override
     {
+        m_remembered.Retire();
         m_decoder.reset();
         m_scaler.reset();
         m_resampler.reset();
@@ -360,7 +361,7 @@ private:
         // the RGB back untouched to encode the YUV instead.
         const AVPixFmtDescriptor* decoded = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_frame->format));
         if (decoded != nullptr && (decoded->flags & AV_PIX_FMT_FLAG_RGB) == 0)
-            av::RememberDecoded(m_frame.get(), {planes[0], strides[0], width, height, output->pixels});
+            m_remembered.Remember(m_frame.get(), {planes[0], strides[0], width, height, output->pixels});
         out->SetActualDataLength(stride * height);
         out->SetTime(&start, &stop);
         out->SetSyncPoint(TRUE);
@@ -440,6 +441,7 @@ private:
     av::PacketPtr m_packet;
     av::ScalerPtr m_scaler;
     av::WidenedChroma m_widened;
+    av::DecodedMemory m_remembered;
     av::ResamplerPtr m_resampler;
     int m_resamplerFormat = -1;
     int m_resamplerRate = 0;
