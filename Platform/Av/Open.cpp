@@ -49,7 +49,7 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
         // own; frame threading would hold pictures back, which the
         // one-picture helpers want at once.
         context->thread_type = FF_THREAD_SLICE;
-        context->thread_count = kOwnSliceThreads;
+        context->thread_count = SplitsPictures() ? kOwnSliceThreads : 1;
     }
     if (setup)
         setup(*context);
