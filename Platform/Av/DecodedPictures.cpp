@@ -32,6 +32,8 @@ namespace {
 // had its last picture.
 constexpr size_t kRemembered = 3;
 constexpr int kBytesPerPixel = 3;
+// Rows kept for reuse at most: two decoders' worth.
+constexpr size_t kSpareRows = 2 * kRemembered;
 
 // A remembered picture: the decoder's YUV and a copy of the RGB rows it
 // was converted to, packed top row first. An encoder's rows are compared
@@ -74,8 +76,20 @@ struct Rings {
     std::vector<DecodedMemory::Ring*> live;
     DecodedMemory::Ring shared;
     Remembered retired;
+    // Rows let go by decoders that stopped, for the next decoder to fill:
+    // a production starts a decoder for every scene, and fresh rows each
+    // time would cost the pages' faults and clearing again.
+    std::vector<std::vector<uint8_t>> spare;
 
     Rings() { live.push_back(&shared); }
+
+    // Lets `entry` go, its rows kept for reuse while few are.
+    void Release(Remembered& entry)
+    {
+        if (!entry.rows.empty() && spare.size() < kSpareRows)
+            spare.push_back(std::move(entry.rows));
+        entry = Remembered{};
+    }
 };
 
 Rings& TheRings()
@@ -174,6 +188,10 @@ void Remember(DecodedMemory::Ring& ring, const AVFrame* decoded, const RgbRows& 
     Remembered& entry = ring.entries[ring.next];
     ring.next = (ring.next + 1) % kRemembered;
     const size_t rowBytes = static_cast<size_t>(rgb.width) * kBytesPerPixel;
+    if (entry.rows.empty() && !rings.spare.empty()) {
+        entry.rows = std::move(rings.spare.back());
+        rings.spare.pop_back();
+    }
     entry.rows.resize(rowBytes * static_cast<size_t>(rgb.height));
     for (int y = 0; y < rgb.height; ++y)
         std::memcpy(entry.rows.data() + static_cast<size_t>(y) * rowBytes,
@@ -205,10 +223,12 @@ void DecodedMemory::Retire()
     Rings& rings = TheRings();
     std::lock_guard<std::mutex> guard(rings.lock);
     Remembered& newest = m_ring->entries[(m_ring->next + kRemembered - 1) % kRemembered];
-    if (newest.decoded)
+    if (newest.decoded) {
+        rings.Release(rings.retired);
         rings.retired = std::move(newest);
+    }
     for (Remembered& entry : m_ring->entries)
-        entry = Remembered{};
+        rings.Release(entry);
 }
 
 void DecodedMemory::Remember(const AVFrame* decoded, const RgbRows& rgb) { av::Remember(*m_ring, decoded, rgb); }
