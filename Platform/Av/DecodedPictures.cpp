@@ -30,17 +30,21 @@ namespace {
 // streaming hold pictures: one that stops lets them go but its newest,
 // kept until the next decoder stops, for a reader closed before the writer
 // had its last picture.
-constexpr size_t kRemembered = 3;
+constexpr size_t kRemembered = DecodedMemory::kPictures;
 constexpr int kBytesPerPixel = 3;
 // Rows kept for reuse at most: two decoders' worth.
 constexpr size_t kSpareRows = 2 * kRemembered;
 
-// A remembered picture: the decoder's YUV and a copy of the RGB rows it
-// was converted to, packed top row first. An encoder's rows are compared
-// with the copy byte for byte, which costs no more than reading them once
-// and can never take one picture for another.
+// A remembered picture: the decoder's YUV and the RGB rows it was
+// converted to, top row first: where the decoder wrote them, kept unchanged
+// by their holder, or else a copy packed here. An encoder's rows are
+// compared with them byte for byte, which costs no more than reading them
+// once and can never take one picture for another.
 struct Remembered {
     std::vector<uint8_t> rows;
+    std::shared_ptr<const void> holder;
+    const uint8_t* first = nullptr;
+    ptrdiff_t stride = 0;
     int width = 0;
     int height = 0;
     FramePtr decoded;
@@ -51,13 +55,11 @@ struct Remembered {
             return false;
         const size_t rowBytes = static_cast<size_t>(rgb.width) * kBytesPerPixel;
         for (int y = 0; y < rgb.height; ++y)
-            if (std::memcmp(rows.data() + static_cast<size_t>(y) * rowBytes,
-                            rgb.first + static_cast<ptrdiff_t>(y) * rgb.stride, rowBytes) != 0)
+            if (std::memcmp(first + y * stride, rgb.first + static_cast<ptrdiff_t>(y) * rgb.stride, rowBytes) != 0)
                 return false;
         return true;
     }
 };
-
 } // namespace
 
 // One decoder's remembered pictures, newest at next - 1.
@@ -83,12 +85,30 @@ struct Rings {
 
     Rings() { live.push_back(&shared); }
 
-    // Lets `entry` go, its rows kept for reuse while few are.
-    void Release(Remembered& entry)
+    // Lets `entry` go, its rows kept for reuse while few are; its holder
+    // passes to `letGo`, for the caller to release outside the lock.
+    void Release(Remembered& entry, std::vector<std::shared_ptr<const void>>& letGo)
     {
         if (!entry.rows.empty() && spare.size() < kSpareRows)
             spare.push_back(std::move(entry.rows));
+        if (entry.holder)
+            letGo.push_back(std::move(entry.holder));
         entry = Remembered{};
+    }
+
+    // Copies `height` rows of `rowBytes` from `from` into `entry`'s own rows,
+    // reused or spare where there are some.
+    void CopyRows(Remembered& entry, const uint8_t* from, ptrdiff_t stride, size_t rowBytes, int height)
+    {
+        if (entry.rows.empty() && !spare.empty()) {
+            entry.rows = std::move(spare.back());
+            spare.pop_back();
+        }
+        entry.rows.resize(rowBytes * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(entry.rows.data() + static_cast<size_t>(y) * rowBytes, from + y * stride, rowBytes);
+        entry.first = entry.rows.data();
+        entry.stride = static_cast<ptrdiff_t>(rowBytes);
     }
 };
 
@@ -176,26 +196,32 @@ bool CopyDecoded(const AVFrame& decoded, AVFrame& picture)
 
 namespace {
 
-void Remember(DecodedMemory::Ring& ring, const AVFrame* decoded, const RgbRows& rgb)
+void Remember(DecodedMemory::Ring& ring, const AVFrame* decoded, const RgbRows& rgb,
+              std::shared_ptr<const void> holder)
 {
     if (!Rememberable(rgb) || decoded == nullptr || decoded->width != rgb.width || decoded->height != rgb.height)
         return;
     FramePtr reference(av_frame_clone(decoded));
     if (!reference)
         return;
+    std::vector<std::shared_ptr<const void>> letGo;
     Rings& rings = TheRings();
     std::lock_guard<std::mutex> guard(rings.lock);
     Remembered& entry = ring.entries[ring.next];
     ring.next = (ring.next + 1) % kRemembered;
+    if (entry.holder)
+        letGo.push_back(std::move(entry.holder));
     const size_t rowBytes = static_cast<size_t>(rgb.width) * kBytesPerPixel;
-    if (entry.rows.empty() && !rings.spare.empty()) {
-        entry.rows = std::move(rings.spare.back());
-        rings.spare.pop_back();
+    if (holder) {
+        if (!entry.rows.empty() && rings.spare.size() < kSpareRows)
+            rings.spare.push_back(std::move(entry.rows));
+        entry.rows = {};
+        entry.holder = std::move(holder);
+        entry.first = rgb.first;
+        entry.stride = rgb.stride;
+    } else {
+        rings.CopyRows(entry, rgb.first, rgb.stride, rowBytes, rgb.height);
     }
-    entry.rows.resize(rowBytes * static_cast<size_t>(rgb.height));
-    for (int y = 0; y < rgb.height; ++y)
-        std::memcpy(entry.rows.data() + static_cast<size_t>(y) * rowBytes,
-                    rgb.first + static_cast<ptrdiff_t>(y) * rgb.stride, rowBytes);
     entry.width = rgb.width;
     entry.height = rgb.height;
     entry.decoded = std::move(reference);
@@ -220,20 +246,31 @@ DecodedMemory::~DecodedMemory()
 
 void DecodedMemory::Retire()
 {
+    std::vector<std::shared_ptr<const void>> letGo;
     Rings& rings = TheRings();
     std::lock_guard<std::mutex> guard(rings.lock);
     Remembered& newest = m_ring->entries[(m_ring->next + kRemembered - 1) % kRemembered];
     if (newest.decoded) {
-        rings.Release(rings.retired);
+        rings.Release(rings.retired, letGo);
+        // The retired picture's rows become a copy of its own: their holder
+        // goes back to the decoder that stops.
+        if (newest.holder) {
+            rings.CopyRows(newest, newest.first, newest.stride,
+                           static_cast<size_t>(newest.width) * kBytesPerPixel, newest.height);
+            letGo.push_back(std::move(newest.holder));
+        }
         rings.retired = std::move(newest);
     }
     for (Remembered& entry : m_ring->entries)
-        rings.Release(entry);
+        rings.Release(entry, letGo);
 }
 
-void DecodedMemory::Remember(const AVFrame* decoded, const RgbRows& rgb) { av::Remember(*m_ring, decoded, rgb); }
+void DecodedMemory::Remember(const AVFrame* decoded, const RgbRows& rgb, std::shared_ptr<const void> holder)
+{
+    av::Remember(*m_ring, decoded, rgb, std::move(holder));
+}
 
-void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb) { Remember(TheRings().shared, decoded, rgb); }
+void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb) { Remember(TheRings().shared, decoded, rgb, nullptr); }
 
 FramePtr FindDecoded(const RgbRows& rgb)
 {

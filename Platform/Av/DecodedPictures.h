@@ -33,18 +33,25 @@ struct RgbRows {
 // One decoder's remembered pictures, which FindDecoded searches while the
 // memory lives. Remember keeps `decoded` (a new reference to it) as the
 // source of `rgb`, the picture the decoder converted it to at the same
-// size, in place of the oldest of the decoder's few; only 24-bit BGR rows
-// are remembered, those being what the programs' readers take. Retire,
-// for a decoder that stops, and the end of the memory let its pictures
-// go, but for the newest, which stays findable until the next retires.
+// size, in place of the oldest of the decoder's kPictures; only 24-bit BGR
+// rows are remembered, those being what the programs' readers take. With a
+// `holder`, the rows are not copied: the holder keeps them where they lie
+// until the picture is let go, and nothing may change them meanwhile.
+// Retire, for a decoder that stops, and the end of the memory let its
+// pictures (and their holders) go, but for the newest, copied, which stays
+// findable until the next retires.
 class DecodedMemory {
 public:
+    // The pictures a decoder's reader holds, its grab pin queues and the
+    // decoder delivers.
+    static constexpr int kPictures = 3;
+
     DecodedMemory();
     ~DecodedMemory();
     DecodedMemory(const DecodedMemory&) = delete;
     DecodedMemory& operator=(const DecodedMemory&) = delete;
 
-    void Remember(const AVFrame* decoded, const RgbRows& rgb);
+    void Remember(const AVFrame* decoded, const RgbRows& rgb, std::shared_ptr<const void> holder = nullptr);
     void Retire();
 
     struct Ring;

@@ -170,4 +170,38 @@ TEST(DecodedPicturesConversion, EachDecoderKeepsItsPicturesInFlightWhateverTheOt
     EXPECT_TRUE(found(8));
 }
 
+// Rows remembered with a holder are read where they lie, not copied: the
+// holder lives while its picture is remembered and goes when the picture
+// is pushed out or its decoder retires. The picture kept after the decoder
+// retires is a copy, found whatever then becomes of the rows it came from.
+TEST(DecodedPicturesConversion, HeldRowsAreReadWhereTheyLieUntilTheirPictureGoes)
+{
+    constexpr int kPictures = av::DecodedMemory::kPictures + 1;
+    std::vector<Rows> rows;
+    std::vector<av::FramePtr> decoded;
+    std::vector<int> released(kPictures, 0);
+    av::DecodedMemory memory;
+    for (int i = 0; i < kPictures; ++i) {
+        rows.emplace_back(50 + i);
+        decoded.push_back(Decoded(static_cast<uint8_t>(i)));
+    }
+    for (int i = 0; i < kPictures; ++i) {
+        int* flag = &released[static_cast<size_t>(i)];
+        memory.Remember(decoded[i].get(), rows[i].View(), std::shared_ptr<const void>(flag, [](int* f) { *f = 1; }));
+    }
+    EXPECT_EQ(released, (std::vector<int>{1, 0, 0, 0}));
+    // Not a copy: rows changed where they lie are what is found.
+    rows[1].bytes[0] ^= 1;
+    EXPECT_NE(av::FindDecoded(rows[1].View()), nullptr);
+
+    Rows newest(50 + kPictures - 1);
+    memory.Retire();
+    EXPECT_EQ(released, (std::vector<int>{1, 1, 1, 1}));
+    rows.back().bytes.assign(rows.back().bytes.size(), 0);
+    const av::FramePtr kept = av::FindDecoded(newest.View());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->data[0], decoded.back()->data[0]);
+    EXPECT_EQ(av::FindDecoded(rows[2].View()), nullptr);
+}
+
 } // namespace
