@@ -60,6 +60,7 @@ struct Remembered {
         return true;
     }
 };
+
 } // namespace
 
 // One decoder's remembered pictures, newest at next - 1.
