@@ -22,6 +22,8 @@ struct SampleSourceOptions {
     std::function<std::vector<BYTE>(int index)> make;
     // Whether sample `index` is a key frame; null: all are.
     std::function<bool(int index)> key;
+    // Told once sample `index` has been delivered downstream; may be null.
+    std::function<void(int index)> delivered;
 };
 
 class SampleSourceStream : public CSourceStream {
@@ -60,6 +62,14 @@ public:
         sample->SetSyncPoint(!m_options.key || m_options.key(m_next));
         ++m_next;
         return S_OK;
+    }
+
+    HRESULT Deliver(IMediaSample* sample) override
+    {
+        const HRESULT hr = CSourceStream::Deliver(sample);
+        if (m_options.delivered)
+            m_options.delivered(m_next - 1);
+        return hr;
     }
 
 private:
