@@ -71,20 +71,16 @@ struct DecodedMemory::Ring {
 
 namespace {
 
-// Every decoder's ring, the one of RememberDecoded's callers that have
-// none of their own, and the newest picture of the decoder that stopped
+// Every decoder's ring and the newest picture of the decoder that stopped
 // last; entries are written and read under the lock.
 struct Rings {
     std::mutex lock;
     std::vector<DecodedMemory::Ring*> live;
-    DecodedMemory::Ring shared;
     Remembered retired;
     // Rows let go by decoders that stopped, for the next decoder to fill:
     // a production starts a decoder for every scene, and fresh rows each
     // time would cost the pages' faults and clearing again.
     std::vector<std::vector<uint8_t>> spare;
-
-    Rings() { live.push_back(&shared); }
 
     // Lets `entry` go, its rows kept for reuse while few are; its holder
     // passes to `letGo`, for the caller to release outside the lock.
@@ -195,41 +191,6 @@ bool CopyDecoded(const AVFrame& decoded, AVFrame& picture)
 
 } // namespace
 
-namespace {
-
-void Remember(DecodedMemory::Ring& ring, const AVFrame* decoded, const RgbRows& rgb,
-              std::shared_ptr<const void> holder)
-{
-    if (!Rememberable(rgb) || decoded == nullptr || decoded->width != rgb.width || decoded->height != rgb.height)
-        return;
-    FramePtr reference(av_frame_clone(decoded));
-    if (!reference)
-        return;
-    std::vector<std::shared_ptr<const void>> letGo;
-    Rings& rings = TheRings();
-    std::lock_guard<std::mutex> guard(rings.lock);
-    Remembered& entry = ring.entries[ring.next];
-    ring.next = (ring.next + 1) % kRemembered;
-    if (entry.holder)
-        letGo.push_back(std::move(entry.holder));
-    const size_t rowBytes = static_cast<size_t>(rgb.width) * kBytesPerPixel;
-    if (holder) {
-        if (!entry.rows.empty() && rings.spare.size() < kSpareRows)
-            rings.spare.push_back(std::move(entry.rows));
-        entry.rows = {};
-        entry.holder = std::move(holder);
-        entry.first = rgb.first;
-        entry.stride = rgb.stride;
-    } else {
-        rings.CopyRows(entry, rgb.first, rgb.stride, rowBytes, rgb.height);
-    }
-    entry.width = rgb.width;
-    entry.height = rgb.height;
-    entry.decoded = std::move(reference);
-}
-
-} // namespace
-
 DecodedMemory::DecodedMemory() : m_ring(std::make_unique<Ring>())
 {
     Rings& rings = TheRings();
@@ -268,10 +229,28 @@ void DecodedMemory::Retire()
 
 void DecodedMemory::Remember(const AVFrame* decoded, const RgbRows& rgb, std::shared_ptr<const void> holder)
 {
-    av::Remember(*m_ring, decoded, rgb, std::move(holder));
+    if (!Rememberable(rgb) || decoded == nullptr || decoded->width != rgb.width || decoded->height != rgb.height)
+        return;
+    FramePtr reference(av_frame_clone(decoded));
+    if (!reference)
+        return;
+    std::vector<std::shared_ptr<const void>> letGo;
+    Rings& rings = TheRings();
+    std::lock_guard<std::mutex> guard(rings.lock);
+    Remembered& entry = m_ring->entries[m_ring->next];
+    m_ring->next = (m_ring->next + 1) % kRemembered;
+    rings.Release(entry, letGo);
+    if (holder) {
+        entry.holder = std::move(holder);
+        entry.first = rgb.first;
+        entry.stride = rgb.stride;
+    } else {
+        rings.CopyRows(entry, rgb.first, rgb.stride, static_cast<size_t>(rgb.width) * kBytesPerPixel, rgb.height);
+    }
+    entry.width = rgb.width;
+    entry.height = rgb.height;
+    entry.decoded = std::move(reference);
 }
-
-void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb) { Remember(TheRings().shared, decoded, rgb, nullptr); }
 
 FramePtr FindDecoded(const RgbRows& rgb)
 {

@@ -60,9 +60,6 @@ private:
     std::unique_ptr<Ring> m_ring;
 };
 
-// Remembers as a DecodedMemory does, in one memory shared by every caller.
-void RememberDecoded(const AVFrame* decoded, const RgbRows& rgb);
-
 // The decoded picture `rgb` was converted from, when its rows are still
 // exactly as converted; null otherwise.
 FramePtr FindDecoded(const RgbRows& rgb);

@@ -7,9 +7,10 @@
 // of threads, and the pools of the readers open at once would fight for
 // the same cores. This pool is started once, on first use, with one
 // thread fewer than the cores the process may run on (the calling thread
-// works too; no thread at all where SplitsPictures says no), and serves every codec at once: each call's pieces are
-// shared among the caller and at most two idle workers it wakes, and the
-// call returns when all of them are done.
+// works too; no thread at all where SplitsPictures says no), and serves
+// every codec at once: each call's pieces are shared among the caller and
+// at most two idle workers it wakes, and the call returns when all of them
+// are done.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -65,7 +65,8 @@ TEST_P(DecodedPictures, FoundOnlyForTheRowsAsDecoded)
     const FindCase& c = GetParam();
     Rows rows;
     const av::FramePtr decoded = Decoded(static_cast<uint8_t>(40 + c.changed));
-    av::RememberDecoded(decoded.get(), rows.View());
+    av::DecodedMemory memory;
+    memory.Remember(decoded.get(), rows.View());
     if (c.changed >= 0)
         rows.bytes[static_cast<size_t>(c.changed)] ^= 1;
     const av::FramePtr found = av::FindDecoded(rows.View(c.width));
@@ -84,7 +85,8 @@ TEST(DecodedPicturesConversion, CopiesTheLumaIntoTheEncodersPicture)
 {
     Rows rows;
     const av::FramePtr decoded = Decoded(90);
-    av::RememberDecoded(decoded.get(), rows.View());
+    av::DecodedMemory memory;
+    memory.Remember(decoded.get(), rows.View());
     av::FramePtr picture = av::AllocatePicture(AV_PIX_FMT_YUV420P, kWidth, kHeight);
     ASSERT_TRUE(av::ConvertFromDecoded(rows.View(), picture.get()));
     for (int y = 0; y < kHeight; ++y)
@@ -114,7 +116,8 @@ TEST(DecodedPicturesConversion, ResamplesDvChromaColumnByColumnAtEveryWidth)
             for (int y = 0; y < kRows; ++y)
                 for (int x = 0; x < (plane == 0 ? width : columns); ++x)
                     decoded->data[plane][y * decoded->linesize[plane] + x] = static_cast<uint8_t>(random());
-        av::RememberDecoded(decoded.get(), rows);
+        av::DecodedMemory memory;
+        memory.Remember(decoded.get(), rows);
         av::FramePtr picture = av::AllocatePicture(AV_PIX_FMT_YUV420P, width, kRows);
         ASSERT_TRUE(av::ConvertFromDecoded(rows, picture.get())) << width;
         for (int plane = 1; plane < 3; ++plane) {
