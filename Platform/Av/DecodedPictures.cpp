@@ -21,8 +21,8 @@ namespace av {
 
 namespace {
 
-// Pictures each decoder remembers: the one its reader holds, the one its
-// grab pin queues and the one it is delivering. Each decoder keeps its own,
+// Pictures each decoder remembers: those between it and the encoder that
+// looks them up (DecodedMemory::kPictures). Each decoder keeps its own,
 // so that other readers running at once (both sides of a transition, the
 // next scene's reader started ahead) never push out a picture still on its
 // way to the writer: a picture pushed out would be converted from its RGB
@@ -32,8 +32,8 @@ namespace {
 // had its last picture.
 constexpr size_t kRemembered = DecodedMemory::kPictures;
 constexpr int kBytesPerPixel = 3;
-// Rows kept for reuse at most: two decoders' worth.
-constexpr size_t kSpareRows = 2 * kRemembered;
+// Rows kept for reuse at most: a decoder's worth.
+constexpr size_t kSpareRows = kRemembered;
 
 // A remembered picture: the decoder's YUV and the RGB rows it was
 // converted to, top row first: where the decoder wrote them, kept unchanged

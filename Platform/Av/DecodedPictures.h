@@ -42,9 +42,11 @@ struct RgbRows {
 // findable until the next retires.
 class DecodedMemory {
 public:
-    // The pictures a decoder's reader holds, its grab pin queues and the
-    // decoder delivers.
-    static constexpr int kPictures = 3;
+    // The pictures between a decoder and the encoder that looks them up:
+    // the one its reader holds, the one its grab pin queues and the one the
+    // decoder delivers, and those a writer's graph queues before its
+    // encoder (the DV writer's).
+    static constexpr int kPictures = 6;
 
     DecodedMemory();
     ~DecodedMemory();

@@ -192,14 +192,16 @@ TEST(DecodedPicturesConversion, HeldRowsAreReadWhereTheyLieUntilTheirPictureGoes
         int* flag = &released[static_cast<size_t>(i)];
         memory.Remember(decoded[i].get(), rows[i].View(), std::shared_ptr<const void>(flag, [](int* f) { *f = 1; }));
     }
-    EXPECT_EQ(released, (std::vector<int>{1, 0, 0, 0}));
+    std::vector<int> onlyTheOldest(kPictures, 0);
+    onlyTheOldest[0] = 1;
+    EXPECT_EQ(released, onlyTheOldest);
     // Not a copy: rows changed where they lie are what is found.
     rows[1].bytes[0] ^= 1;
     EXPECT_NE(av::FindDecoded(rows[1].View()), nullptr);
 
     Rows newest(50 + kPictures - 1);
     memory.Retire();
-    EXPECT_EQ(released, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(released, std::vector<int>(kPictures, 1));
     rows.back().bytes.assign(rows.back().bytes.size(), 0);
     const av::FramePtr kept = av::FindDecoded(newest.View());
     ASSERT_NE(kept, nullptr);

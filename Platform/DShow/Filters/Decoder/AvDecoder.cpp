@@ -182,14 +182,7 @@ public:
         long size = type.GetSampleSize() > 0 ? static_cast<long>(type.GetSampleSize()) : kAudioBufferBytes;
         if (*type.Type() == MEDIATYPE_Audio)
             size = kAudioBufferBytes;
-        if (*type.Type() == MEDIATYPE_Audio)
-            return SetBuffers(allocator, request, 4, size);
-        // Two pictures in flight and those the remembered pictures hold.
-        const HRESULT hr = SetBuffers(allocator, request, 2 + av::DecodedMemory::kPictures, size);
-        ALLOCATOR_PROPERTIES actual{};
-        m_holdPictures = SUCCEEDED(hr) && SUCCEEDED(allocator->GetProperties(&actual)) &&
-                         actual.cBuffers >= 2 + av::DecodedMemory::kPictures;
-        return hr;
+        return SetBuffers(allocator, request, *type.Type() == MEDIATYPE_Audio ? 4 : 2, size);
     }
 
     HRESULT StartStreaming() override
@@ -368,7 +361,7 @@ private:
         // the RGB back untouched to encode the YUV instead.
         const AVPixFmtDescriptor* decoded = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_frame->format));
         if (decoded != nullptr && (decoded->flags & AV_PIX_FMT_FLAG_RGB) == 0)
-            m_remembered.Remember(m_frame.get(), {planes[0], strides[0], width, height, output->pixels}, Holder(out));
+            m_remembered.Remember(m_frame.get(), {planes[0], strides[0], width, height, output->pixels});
         out->SetActualDataLength(stride * height);
         out->SetTime(&start, &stop);
         out->SetSyncPoint(TRUE);
@@ -376,16 +369,6 @@ private:
         hr = m_pOutput->Deliver(out);
         out->Release();
         return hr;
-    }
-
-    // What keeps `sample`'s rows for the picture remembered from them, where
-    // the allocator has buffers enough; null (the rows copied) otherwise.
-    std::shared_ptr<const void> Holder(IMediaSample* sample) const
-    {
-        if (!m_holdPictures)
-            return nullptr;
-        sample->AddRef();
-        return std::shared_ptr<const void>(sample, [](IMediaSample* held) { held->Release(); });
     }
 
     HRESULT DeliverSound()
@@ -459,10 +442,6 @@ private:
     av::ScalerPtr m_scaler;
     av::WidenedChroma m_widened;
     av::DecodedMemory m_remembered;
-    // Whether the output's allocator has buffers enough for the remembered
-    // pictures to hold the samples they were converted into, sparing a
-    // copy of each picture.
-    bool m_holdPictures = false;
     av::ResamplerPtr m_resampler;
     int m_resamplerFormat = -1;
     int m_resamplerRate = 0;
