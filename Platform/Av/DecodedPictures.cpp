@@ -32,33 +32,192 @@ namespace {
 // had its last picture.
 constexpr size_t kRemembered = DecodedMemory::kPictures;
 constexpr int kBytesPerPixel = 3;
-// Rows kept for reuse at most: a decoder's worth.
-constexpr size_t kSpareRows = kRemembered;
 
-// A remembered picture: the decoder's YUV and the RGB rows it was
-// converted to, top row first: where the decoder wrote them, kept unchanged
-// by their holder, or else a copy packed here. An encoder's rows are
-// compared with them byte for byte, which costs no more than reading them
-// once and can never take one picture for another.
-struct Remembered {
-    std::vector<uint8_t> rows;
-    std::shared_ptr<const void> holder;
-    const uint8_t* first = nullptr;
-    ptrdiff_t stride = 0;
+// The digest of a picture's RGB pixels (its rows' padding left out): 128
+// bits, so that two pictures that differ anywhere, however slightly, never
+// share one in any production. It reads the rows once, where keeping a copy
+// of them to compare cost a megabyte written and kept for every picture a
+// decoder made.
+struct Digest {
+    uint64_t low = 0;
+    uint64_t high = 0;
     int width = 0;
     int height = 0;
+
+    bool operator==(const Digest&) const = default;
+};
+
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr uint64_t kPrime3 = 0x165667B19E3779F9ULL;
+constexpr uint32_t kScramblePrime = 0x9E3779B1U;
+// The digest reads 64 bytes (a stripe) at a time into eight 64-bit lanes;
+// every stripe of a block mixes in a key of its own, and each block of
+// stripes ends by scrambling the lanes, so that pixels moved to another
+// place never add up as before.
+constexpr int kStripeBytes = 64;
+constexpr int kStripesPerBlock = 16;
+constexpr int kLanes = kStripeBytes / 8;
+constexpr size_t kKeyBytes = 8 * kStripesPerBlock + kStripeBytes * 2;
+
+constexpr uint64_t SplitMix(uint64_t& state)
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// Fixed pseudo-random key bytes: stripe s of a block reads them from byte
+// 8 s, the scramble from the last 64.
+constexpr std::array<uint8_t, kKeyBytes> MakeKey()
+{
+    std::array<uint8_t, kKeyBytes> key{};
+    uint64_t state = 0x4B657374726C6F6EULL;
+    for (size_t i = 0; i < kKeyBytes; i += 8) {
+        const uint64_t word = SplitMix(state);
+        for (size_t b = 0; b < 8; ++b)
+            key[i + b] = static_cast<uint8_t>(word >> (8 * b));
+    }
+    return key;
+}
+constexpr std::array<uint8_t, kKeyBytes> kKey = MakeKey();
+
+uint64_t Load64(const uint8_t* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+uint64_t Rotate(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+
+uint64_t Round(uint64_t accumulator, uint64_t input)
+{
+    return Rotate(accumulator + input * kPrime2, 31) * kPrime1;
+}
+
+uint64_t Avalanche(uint64_t h)
+{
+    h = (h ^ (h >> 33)) * kPrime2;
+    h = (h ^ (h >> 29)) * kPrime3;
+    return h ^ (h >> 32);
+}
+
+// The lanes, fed stripe by stripe across the rows; the bytes of each row
+// past its last whole stripe go, with the row's number, through a scalar
+// round that depends on their order.
+class Digester {
+public:
+    void Stripe(const uint8_t* data)
+    {
+        const uint8_t* key = kKey.data() + 8 * m_stripe;
+#if defined(__SSE2__)
+        for (int i = 0; i < kLanes / 2; ++i) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i));
+            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16 * i));
+            const __m128i mixed = _mm_xor_si128(d, k);
+            // Each lane's low half times its high half, and the data with
+            // its lanes swapped.
+            const __m128i product = _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32));
+            const __m128i swapped = _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2));
+            m_lanes[i] = _mm_add_epi64(m_lanes[i], _mm_add_epi64(product, swapped));
+        }
+#else
+        for (int i = 0; i < kLanes; ++i) {
+            const uint64_t mixed = Load64(data + 8 * i) ^ Load64(key + 8 * i);
+            m_lanes[i] += (mixed & 0xFFFFFFFFU) * (mixed >> 32) + Load64(data + 8 * (i ^ 1));
+        }
+#endif
+        if (++m_stripe == kStripesPerBlock) {
+            m_stripe = 0;
+            Scramble();
+        }
+    }
+
+    void Tail(const uint8_t* data, size_t bytes, int row)
+    {
+        for (; bytes >= 8; data += 8, bytes -= 8)
+            m_tail = Round(m_tail, Load64(data));
+        uint64_t last = 0;
+        std::memcpy(&last, data, bytes);
+        m_tail = Round(m_tail, last ^ (static_cast<uint64_t>(bytes) << 56) ^ static_cast<uint64_t>(row));
+    }
+
+    Digest Finish(int width, int height)
+    {
+        Scramble();
+        uint64_t lanes[kLanes];
+#if defined(__SSE2__)
+        for (int i = 0; i < kLanes / 2; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2 * i), m_lanes[i]);
+#else
+        std::copy(std::begin(m_lanes), std::end(m_lanes), lanes);
+#endif
+        const uint64_t size = static_cast<uint64_t>(width) << 32 | static_cast<uint32_t>(height);
+        uint64_t low = Round(kPrime3, size), high = Round(kPrime1, ~size);
+        for (int i = 0; i < kLanes; ++i) {
+            low = Round(low, lanes[i]);
+            high = Round(high, Rotate(lanes[i], 17) ^ kPrime2);
+        }
+        return {Avalanche(Round(low, m_tail)), Avalanche(Round(high, Rotate(m_tail, 29))), width, height};
+    }
+
+private:
+    void Scramble()
+    {
+        const uint8_t* key = kKey.data() + kKeyBytes - kStripeBytes;
+#if defined(__SSE2__)
+        const __m128i prime = _mm_set1_epi32(static_cast<int>(kScramblePrime));
+        for (int i = 0; i < kLanes / 2; ++i) {
+            __m128i lane = m_lanes[i];
+            lane = _mm_xor_si128(lane, _mm_srli_epi64(lane, 47));
+            lane = _mm_xor_si128(lane, _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16 * i)));
+            // A 64 by 32-bit product, from its two 32 by 32-bit halves.
+            const __m128i low = _mm_mul_epu32(lane, prime);
+            const __m128i high = _mm_mul_epu32(_mm_srli_epi64(lane, 32), prime);
+            m_lanes[i] = _mm_add_epi64(low, _mm_slli_epi64(high, 32));
+        }
+#else
+        for (int i = 0; i < kLanes; ++i) {
+            uint64_t lane = m_lanes[i] ^ (m_lanes[i] >> 47);
+            m_lanes[i] = (lane ^ Load64(key + 8 * i)) * kScramblePrime;
+        }
+#endif
+    }
+
+#if defined(__SSE2__)
+    __m128i m_lanes[kLanes / 2] = {_mm_set_epi64x(kPrime2, kPrime1), _mm_set_epi64x(kPrime1, kPrime3),
+                                   _mm_set_epi64x(kPrime3, kPrime2), _mm_set_epi64x(kPrime2, kPrime1)};
+#else
+    uint64_t m_lanes[kLanes] = {kPrime1, kPrime2, kPrime3, kPrime1, kPrime2, kPrime3, kPrime1, kPrime2};
+#endif
+    uint64_t m_tail = kPrime1 ^ kPrime3;
+    int m_stripe = 0;
+};
+
+Digest DigestOf(const RgbRows& rgb)
+{
+    Digester digester;
+    const size_t rowBytes = static_cast<size_t>(rgb.width) * kBytesPerPixel;
+    const size_t stripes = rowBytes / kStripeBytes;
+    for (int y = 0; y < rgb.height; ++y) {
+        const uint8_t* row = rgb.first + static_cast<ptrdiff_t>(y) * rgb.stride;
+        for (size_t s = 0; s < stripes; ++s)
+            digester.Stripe(row + s * kStripeBytes);
+        digester.Tail(row + stripes * kStripeBytes, rowBytes - stripes * kStripeBytes, y);
+    }
+    return digester.Finish(rgb.width, rgb.height);
+}
+
+// A remembered picture: the decoder's YUV and the digest of the RGB rows
+// it was converted to. An encoder's rows are found by their digest, so
+// the decoder may reuse its rows at once.
+struct Remembered {
+    Digest digest;
     FramePtr decoded;
 
-    bool Holds(const RgbRows& rgb) const
-    {
-        if (!decoded || width != rgb.width || height != rgb.height)
-            return false;
-        const size_t rowBytes = static_cast<size_t>(rgb.width) * kBytesPerPixel;
-        for (int y = 0; y < rgb.height; ++y)
-            if (std::memcmp(first + y * stride, rgb.first + static_cast<ptrdiff_t>(y) * rgb.stride, rowBytes) != 0)
-                return false;
-        return true;
-    }
+    bool Holds(const Digest& rows) const { return decoded && digest == rows; }
 };
 
 } // namespace
@@ -77,36 +236,6 @@ struct Rings {
     std::mutex lock;
     std::vector<DecodedMemory::Ring*> live;
     Remembered retired;
-    // Rows let go by decoders that stopped, for the next decoder to fill:
-    // a production starts a decoder for every scene, and fresh rows each
-    // time would cost the pages' faults and clearing again.
-    std::vector<std::vector<uint8_t>> spare;
-
-    // Lets `entry` go, its rows kept for reuse while few are; its holder
-    // passes to `letGo`, for the caller to release outside the lock.
-    void Release(Remembered& entry, std::vector<std::shared_ptr<const void>>& letGo)
-    {
-        if (!entry.rows.empty() && spare.size() < kSpareRows)
-            spare.push_back(std::move(entry.rows));
-        if (entry.holder)
-            letGo.push_back(std::move(entry.holder));
-        entry = Remembered{};
-    }
-
-    // Copies `height` rows of `rowBytes` from `from` into `entry`'s own rows,
-    // reused or spare where there are some.
-    void CopyRows(Remembered& entry, const uint8_t* from, ptrdiff_t stride, size_t rowBytes, int height)
-    {
-        if (entry.rows.empty() && !spare.empty()) {
-            entry.rows = std::move(spare.back());
-            spare.pop_back();
-        }
-        entry.rows.resize(rowBytes * static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(entry.rows.data() + static_cast<size_t>(y) * rowBytes, from + y * stride, rowBytes);
-        entry.first = entry.rows.data();
-        entry.stride = static_cast<ptrdiff_t>(rowBytes);
-    }
 };
 
 Rings& TheRings()
@@ -208,54 +337,40 @@ DecodedMemory::~DecodedMemory()
 
 void DecodedMemory::Retire()
 {
-    std::vector<std::shared_ptr<const void>> letGo;
+    // The decoded pictures are let go outside the lock.
+    std::vector<FramePtr> letGo;
     Rings& rings = TheRings();
     std::lock_guard<std::mutex> guard(rings.lock);
     Remembered& newest = m_ring->entries[(m_ring->next + kRemembered - 1) % kRemembered];
     if (newest.decoded) {
-        rings.Release(rings.retired, letGo);
-        // The retired picture's rows become a copy of its own: their holder
-        // goes back to the decoder that stops.
-        if (newest.holder) {
-            rings.CopyRows(newest, newest.first, newest.stride,
-                           static_cast<size_t>(newest.width) * kBytesPerPixel, newest.height);
-            letGo.push_back(std::move(newest.holder));
-        }
+        letGo.push_back(std::move(rings.retired.decoded));
         rings.retired = std::move(newest);
     }
     for (Remembered& entry : m_ring->entries)
-        rings.Release(entry, letGo);
+        letGo.push_back(std::move(entry.decoded));
 }
 
-void DecodedMemory::Remember(const AVFrame* decoded, const RgbRows& rgb, std::shared_ptr<const void> holder)
+void DecodedMemory::Remember(const AVFrame* decoded, const RgbRows& rgb)
 {
     if (!Rememberable(rgb) || decoded == nullptr || decoded->width != rgb.width || decoded->height != rgb.height)
         return;
     FramePtr reference(av_frame_clone(decoded));
     if (!reference)
         return;
-    std::vector<std::shared_ptr<const void>> letGo;
+    const Digest digest = DigestOf(rgb);
     Rings& rings = TheRings();
     std::lock_guard<std::mutex> guard(rings.lock);
     Remembered& entry = m_ring->entries[m_ring->next];
     m_ring->next = (m_ring->next + 1) % kRemembered;
-    rings.Release(entry, letGo);
-    if (holder) {
-        entry.holder = std::move(holder);
-        entry.first = rgb.first;
-        entry.stride = rgb.stride;
-    } else {
-        rings.CopyRows(entry, rgb.first, rgb.stride, static_cast<size_t>(rgb.width) * kBytesPerPixel, rgb.height);
-    }
-    entry.width = rgb.width;
-    entry.height = rgb.height;
-    entry.decoded = std::move(reference);
+    entry.digest = digest;
+    std::swap(entry.decoded, reference);
 }
 
 FramePtr FindDecoded(const RgbRows& rgb)
 {
     if (!Rememberable(rgb))
         return nullptr;
+    const Digest digest = DigestOf(rgb);
     Rings& rings = TheRings();
     std::lock_guard<std::mutex> guard(rings.lock);
     // Each ring's newest first: the same rows decoded again are that
@@ -263,10 +378,10 @@ FramePtr FindDecoded(const RgbRows& rgb)
     for (const DecodedMemory::Ring* ring : rings.live)
         for (size_t age = 1; age <= kRemembered; ++age) {
             const Remembered& entry = ring->entries[(ring->next + kRemembered - age) % kRemembered];
-            if (entry.Holds(rgb))
+            if (entry.Holds(digest))
                 return FramePtr(av_frame_clone(entry.decoded.get()));
         }
-    return rings.retired.Holds(rgb) ? FramePtr(av_frame_clone(rings.retired.decoded.get())) : nullptr;
+    return rings.retired.Holds(digest) ? FramePtr(av_frame_clone(rings.retired.decoded.get())) : nullptr;
 }
 
 bool ConvertFromDecoded(const RgbRows& rgb, AVFrame* picture)

@@ -7,11 +7,10 @@
 // rows that nothing changed since a decoder made them encodes the decoder's
 // own YUV picture instead, as if the picture had never left YUV.
 //
-// The rows are kept with the picture and compared byte for byte: a
-// picture an effect drew on, however slightly, is not found and is
-// converted from its RGB as before. Only each decoder's last few pictures
-// are remembered, enough for the frames in flight between its reader and
-// the writer of a production.
+// A picture is known by a digest of its rows: a picture an effect drew on,
+// however slightly, is not found and is converted from its RGB as before.
+// Only each decoder's last few pictures are remembered, enough for the
+// frames in flight between its reader and the writer of a production.
 
 #include <cstdint>
 #include <memory>
@@ -34,12 +33,11 @@ struct RgbRows {
 // memory lives. Remember keeps `decoded` (a new reference to it) as the
 // source of `rgb`, the picture the decoder converted it to at the same
 // size, in place of the oldest of the decoder's kPictures; only 24-bit BGR
-// rows are remembered, those being what the programs' readers take. With a
-// `holder`, the rows are not copied: the holder keeps them where they lie
-// until the picture is let go, and nothing may change them meanwhile.
+// rows are remembered, those being what the programs' readers take. The
+// rows are read there and then, and are free to change afterwards.
 // Retire, for a decoder that stops, and the end of the memory let its
-// pictures (and their holders) go, but for the newest, copied, which stays
-// findable until the next retires.
+// pictures go, but for the newest, which stays findable until the next
+// decoder retires.
 class DecodedMemory {
 public:
     // The pictures between a decoder and the encoder that looks them up:
@@ -53,7 +51,7 @@ public:
     DecodedMemory(const DecodedMemory&) = delete;
     DecodedMemory& operator=(const DecodedMemory&) = delete;
 
-    void Remember(const AVFrame* decoded, const RgbRows& rgb, std::shared_ptr<const void> holder = nullptr);
+    void Remember(const AVFrame* decoded, const RgbRows& rgb);
     void Retire();
 
     struct Ring;

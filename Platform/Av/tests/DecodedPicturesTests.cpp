@@ -173,40 +173,62 @@ TEST(DecodedPicturesConversion, EachDecoderKeepsItsPicturesInFlightWhateverTheOt
     EXPECT_TRUE(found(8));
 }
 
-// Rows remembered with a holder are read where they lie, not copied: the
-// holder lives while its picture is remembered and goes when the picture
-// is pushed out or its decoder retires. The picture kept after the decoder
-// retires is a copy, found whatever then becomes of the rows it came from.
-TEST(DecodedPicturesConversion, HeldRowsAreReadWhereTheyLieUntilTheirPictureGoes)
+// A picture is found by its pixels wherever they lie, and the decoder may
+// reuse its rows once the picture is remembered; a change anywhere in a
+// row, in its whole stripes or in the bytes past them, or pixels moved to
+// another place, is another picture.
+TEST(DecodedPicturesConversion, RowsAreKnownByEveryPixelInItsPlace)
 {
-    constexpr int kPictures = av::DecodedMemory::kPictures + 1;
-    std::vector<Rows> rows;
-    std::vector<av::FramePtr> decoded;
-    std::vector<int> released(kPictures, 0);
+    constexpr int kWide = 723;
+    constexpr int kRows = 6;
+    constexpr int kRowBytes = kWide * 3;
+    constexpr int kPadded = kRowBytes + 5;
+    std::mt19937 random(7);
+    std::vector<uint8_t> decoderRows(static_cast<size_t>(kPadded) * kRows);
+    for (uint8_t& byte : decoderRows)
+        byte = static_cast<uint8_t>(random());
+    const av::RgbRows asDecoded{decoderRows.data(), kPadded, kWide, kRows, AV_PIX_FMT_BGR24};
+    const av::FramePtr decoded = av::AllocatePicture(AV_PIX_FMT_YUV420P, kWide, kRows);
     av::DecodedMemory memory;
-    for (int i = 0; i < kPictures; ++i) {
-        rows.emplace_back(50 + i);
-        decoded.push_back(Decoded(static_cast<uint8_t>(i)));
-    }
-    for (int i = 0; i < kPictures; ++i) {
-        int* flag = &released[static_cast<size_t>(i)];
-        memory.Remember(decoded[i].get(), rows[i].View(), std::shared_ptr<const void>(flag, [](int* f) { *f = 1; }));
-    }
-    std::vector<int> onlyTheOldest(kPictures, 0);
-    onlyTheOldest[0] = 1;
-    EXPECT_EQ(released, onlyTheOldest);
-    // Not a copy: rows changed where they lie are what is found.
-    rows[1].bytes[0] ^= 1;
-    EXPECT_NE(av::FindDecoded(rows[1].View()), nullptr);
+    memory.Remember(decoded.get(), asDecoded);
 
-    Rows newest(50 + kPictures - 1);
-    memory.Retire();
-    EXPECT_EQ(released, std::vector<int>(kPictures, 1));
-    rows.back().bytes.assign(rows.back().bytes.size(), 0);
-    const av::FramePtr kept = av::FindDecoded(newest.View());
-    ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->data[0], decoded.back()->data[0]);
-    EXPECT_EQ(av::FindDecoded(rows[2].View()), nullptr);
+    // The same pixels, top row first, as an encoder's picture holds them.
+    std::vector<uint8_t> picture;
+    for (int y = 0; y < kRows; ++y)
+        picture.insert(picture.end(), decoderRows.begin() + y * kPadded, decoderRows.begin() + y * kPadded + kRowBytes);
+    decoderRows.assign(decoderRows.size(), 0);
+    const auto found = [&](const std::vector<uint8_t>& rows) {
+        return av::FindDecoded({rows.data(), kRowBytes, kWide, kRows, AV_PIX_FMT_BGR24}) != nullptr;
+    };
+    ASSERT_TRUE(found(picture));
+    EXPECT_FALSE(av::FindDecoded(asDecoded));
+
+    const auto flipped = [&](size_t at, uint8_t bit) {
+        std::vector<uint8_t> changed = picture;
+        changed[at] ^= bit;
+        return changed;
+    };
+    // Whole stripes of 64 bytes end at 2112 of a row's 2169.
+    for (const size_t at : {size_t{0}, size_t{63}, size_t{64}, size_t{1000}, size_t{2111}, size_t{2112},
+                            size_t{2168}, size_t{2169}, picture.size() - 1})
+        for (const uint8_t bit : {uint8_t{1}, uint8_t{0x80}})
+            EXPECT_FALSE(found(flipped(at, bit))) << at << " bit " << int{bit};
+    for (int i = 0; i < 500; ++i) {
+        const size_t at = random() % picture.size();
+        EXPECT_FALSE(found(flipped(at, static_cast<uint8_t>(1 << (random() % 8))))) << at;
+    }
+
+    const auto swapped = [&](size_t first, size_t second, size_t bytes) {
+        std::vector<uint8_t> moved = picture;
+        std::swap_ranges(moved.begin() + static_cast<ptrdiff_t>(first),
+                         moved.begin() + static_cast<ptrdiff_t>(first + bytes),
+                         moved.begin() + static_cast<ptrdiff_t>(second));
+        return moved;
+    };
+    EXPECT_FALSE(found(swapped(0, kRowBytes, kRowBytes))) << "two rows";
+    EXPECT_FALSE(found(swapped(0, 64, 64))) << "two stripes of a row";
+    EXPECT_FALSE(found(swapped(64, 64 + 16 * 64, 64))) << "two stripes a block apart";
+    EXPECT_FALSE(found(swapped(2112, kRowBytes + 2112, 57))) << "two rows' last bytes";
 }
 
 } // namespace
