@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "Platform/Av/Picture.h"
@@ -104,110 +104,149 @@ uint64_t Avalanche(uint64_t h)
     return h ^ (h >> 32);
 }
 
-// The lanes, fed stripe by stripe across the rows; the bytes of each row
-// past its last whole stripe go, with the row's number, through a scalar
-// round that depends on their order.
-class Digester {
-public:
-    void Stripe(const uint8_t* data)
-    {
-        const uint8_t* key = kKey.data() + 8 * m_stripe;
-#if defined(__SSE2__)
-        for (int i = 0; i < kLanes / 2; ++i) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i));
-            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16 * i));
-            const __m128i mixed = _mm_xor_si128(d, k);
-            // Each lane's low half times its high half, and the data with
-            // its lanes swapped.
-            const __m128i product = _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32));
-            const __m128i swapped = _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2));
-            m_lanes[i] = _mm_add_epi64(m_lanes[i], _mm_add_epi64(product, swapped));
-        }
-#else
-        for (int i = 0; i < kLanes; ++i) {
-            const uint64_t mixed = Load64(data + 8 * i) ^ Load64(key + 8 * i);
-            m_lanes[i] += (mixed & 0xFFFFFFFFU) * (mixed >> 32) + Load64(data + 8 * (i ^ 1));
-        }
-#endif
-        if (++m_stripe == kStripesPerBlock) {
-            m_stripe = 0;
-            Scramble();
-        }
-    }
+// The eight lanes and the place in the block of the next stripe. A stripe
+// adds to each lane its low half times its high half, each mixed with the
+// stripe's key, and the data of the lane beside it; each block ends by
+// scrambling the lanes. The vector forms below compute the same, lane for
+// lane, as this one.
+struct Lanes {
+    alignas(32) uint64_t value[kLanes] = {kPrime1, kPrime2, kPrime3, kPrime1, kPrime2, kPrime3, kPrime1, kPrime2};
+    int stripe = 0;
 
-    void Tail(const uint8_t* data, size_t bytes, int row)
-    {
-        for (; bytes >= 8; data += 8, bytes -= 8)
-            m_tail = Round(m_tail, Load64(data));
-        uint64_t last = 0;
-        std::memcpy(&last, data, bytes);
-        m_tail = Round(m_tail, last ^ (static_cast<uint64_t>(bytes) << 56) ^ static_cast<uint64_t>(row));
-    }
-
-    Digest Finish(int width, int height)
-    {
-        Scramble();
-        uint64_t lanes[kLanes];
-#if defined(__SSE2__)
-        for (int i = 0; i < kLanes / 2; ++i)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2 * i), m_lanes[i]);
-#else
-        std::copy(std::begin(m_lanes), std::end(m_lanes), lanes);
-#endif
-        const uint64_t size = static_cast<uint64_t>(width) << 32 | static_cast<uint32_t>(height);
-        uint64_t low = Round(kPrime3, size), high = Round(kPrime1, ~size);
-        for (int i = 0; i < kLanes; ++i) {
-            low = Round(low, lanes[i]);
-            high = Round(high, Rotate(lanes[i], 17) ^ kPrime2);
-        }
-        return {Avalanche(Round(low, m_tail)), Avalanche(Round(high, Rotate(m_tail, 29))), width, height};
-    }
-
-private:
     void Scramble()
     {
         const uint8_t* key = kKey.data() + kKeyBytes - kStripeBytes;
-#if defined(__SSE2__)
-        const __m128i prime = _mm_set1_epi32(static_cast<int>(kScramblePrime));
-        for (int i = 0; i < kLanes / 2; ++i) {
-            __m128i lane = m_lanes[i];
-            lane = _mm_xor_si128(lane, _mm_srli_epi64(lane, 47));
-            lane = _mm_xor_si128(lane, _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16 * i)));
-            // A 64 by 32-bit product, from its two 32 by 32-bit halves.
-            const __m128i low = _mm_mul_epu32(lane, prime);
-            const __m128i high = _mm_mul_epu32(_mm_srli_epi64(lane, 32), prime);
-            m_lanes[i] = _mm_add_epi64(low, _mm_slli_epi64(high, 32));
-        }
-#else
         for (int i = 0; i < kLanes; ++i) {
-            uint64_t lane = m_lanes[i] ^ (m_lanes[i] >> 47);
-            m_lanes[i] = (lane ^ Load64(key + 8 * i)) * kScramblePrime;
+            const uint64_t lane = value[i] ^ (value[i] >> 47);
+            value[i] = (lane ^ Load64(key + 8 * i)) * kScramblePrime;
         }
-#endif
     }
 
-#if defined(__SSE2__)
-    __m128i m_lanes[kLanes / 2] = {_mm_set_epi64x(kPrime2, kPrime1), _mm_set_epi64x(kPrime1, kPrime3),
-                                   _mm_set_epi64x(kPrime3, kPrime2), _mm_set_epi64x(kPrime2, kPrime1)};
-#else
-    uint64_t m_lanes[kLanes] = {kPrime1, kPrime2, kPrime3, kPrime1, kPrime2, kPrime3, kPrime1, kPrime2};
-#endif
-    uint64_t m_tail = kPrime1 ^ kPrime3;
-    int m_stripe = 0;
+    // `stripes` whole stripes from `data` on.
+    void Stripes(const uint8_t* data, size_t stripes)
+    {
+        for (; stripes > 0; --stripes, data += kStripeBytes) {
+            const uint8_t* key = kKey.data() + 8 * stripe;
+            for (int i = 0; i < kLanes; ++i) {
+                const uint64_t mixed = Load64(data + 8 * i) ^ Load64(key + 8 * i);
+                value[i] += (mixed & 0xFFFFFFFFU) * (mixed >> 32) + Load64(data + 8 * (i ^ 1));
+            }
+            if (++stripe == kStripesPerBlock) {
+                stripe = 0;
+                Scramble();
+            }
+        }
+    }
 };
+
+#if defined(__SSE2__)
+void StripesSse2(Lanes& lanes, const uint8_t* data, size_t stripes)
+{
+    __m128i value[kLanes / 2];
+    for (int i = 0; i < kLanes / 2; ++i)
+        value[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.value) + i);
+    const uint8_t* scrambleKey = kKey.data() + kKeyBytes - kStripeBytes;
+    const __m128i prime = _mm_set1_epi32(static_cast<int>(kScramblePrime));
+    for (; stripes > 0; --stripes, data += kStripeBytes) {
+        const uint8_t* key = kKey.data() + 8 * lanes.stripe;
+        for (int i = 0; i < kLanes / 2; ++i) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data) + i);
+            const __m128i mixed = _mm_xor_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(key) + i));
+            const __m128i product = _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32));
+            const __m128i beside = _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2));
+            value[i] = _mm_add_epi64(value[i], _mm_add_epi64(product, beside));
+        }
+        if (++lanes.stripe == kStripesPerBlock) {
+            lanes.stripe = 0;
+            for (int i = 0; i < kLanes / 2; ++i) {
+                __m128i lane = _mm_xor_si128(value[i], _mm_srli_epi64(value[i], 47));
+                lane = _mm_xor_si128(lane, _mm_loadu_si128(reinterpret_cast<const __m128i*>(scrambleKey) + i));
+                // The 64 by 32-bit product from its two 32 by 32-bit halves.
+                const __m128i low = _mm_mul_epu32(lane, prime);
+                const __m128i high = _mm_mul_epu32(_mm_srli_epi64(lane, 32), prime);
+                value[i] = _mm_add_epi64(low, _mm_slli_epi64(high, 32));
+            }
+        }
+    }
+    for (int i = 0; i < kLanes / 2; ++i)
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.value) + i, value[i]);
+}
+
+__attribute__((target("avx2"))) void StripesAvx2(Lanes& lanes, const uint8_t* data, size_t stripes)
+{
+    __m256i value[kLanes / 4];
+    for (int i = 0; i < kLanes / 4; ++i)
+        value[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.value) + i);
+    const uint8_t* scrambleKey = kKey.data() + kKeyBytes - kStripeBytes;
+    const __m256i prime = _mm256_set1_epi32(static_cast<int>(kScramblePrime));
+    for (; stripes > 0; --stripes, data += kStripeBytes) {
+        const uint8_t* key = kKey.data() + 8 * lanes.stripe;
+        for (int i = 0; i < kLanes / 4; ++i) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data) + i);
+            const __m256i mixed =
+                _mm256_xor_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key) + i));
+            const __m256i product = _mm256_mul_epu32(mixed, _mm256_srli_epi64(mixed, 32));
+            const __m256i beside = _mm256_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2));
+            value[i] = _mm256_add_epi64(value[i], _mm256_add_epi64(product, beside));
+        }
+        if (++lanes.stripe == kStripesPerBlock) {
+            lanes.stripe = 0;
+            for (int i = 0; i < kLanes / 4; ++i) {
+                __m256i lane = _mm256_xor_si256(value[i], _mm256_srli_epi64(value[i], 47));
+                lane = _mm256_xor_si256(lane, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scrambleKey) + i));
+                const __m256i low = _mm256_mul_epu32(lane, prime);
+                const __m256i high = _mm256_mul_epu32(_mm256_srli_epi64(lane, 32), prime);
+                value[i] = _mm256_add_epi64(low, _mm256_slli_epi64(high, 32));
+            }
+        }
+    }
+    for (int i = 0; i < kLanes / 4; ++i)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.value) + i, value[i]);
+}
+#endif
+
+using StripesFunction = void (*)(Lanes&, const uint8_t*, size_t);
+
+StripesFunction TheStripes()
+{
+#if defined(__SSE2__)
+    return __builtin_cpu_supports("avx2") ? StripesAvx2 : StripesSse2;
+#else
+    return [](Lanes& lanes, const uint8_t* data, size_t stripes) { lanes.Stripes(data, stripes); };
+#endif
+}
+
+// The bytes of each row past its last whole stripe go, with the row's
+// number, through a scalar round that depends on their order.
+uint64_t Tail(uint64_t tail, const uint8_t* data, size_t bytes, int row)
+{
+    for (; bytes >= 8; data += 8, bytes -= 8)
+        tail = Round(tail, Load64(data));
+    uint64_t last = 0;
+    std::memcpy(&last, data, bytes);
+    return Round(tail, last ^ (static_cast<uint64_t>(bytes) << 56) ^ static_cast<uint64_t>(row));
+}
 
 Digest DigestOf(const RgbRows& rgb)
 {
-    Digester digester;
+    static const StripesFunction stripesOf = TheStripes();
+    Lanes lanes;
+    uint64_t tail = kPrime1 ^ kPrime3;
     const size_t rowBytes = static_cast<size_t>(rgb.width) * kBytesPerPixel;
     const size_t stripes = rowBytes / kStripeBytes;
     for (int y = 0; y < rgb.height; ++y) {
         const uint8_t* row = rgb.first + static_cast<ptrdiff_t>(y) * rgb.stride;
-        for (size_t s = 0; s < stripes; ++s)
-            digester.Stripe(row + s * kStripeBytes);
-        digester.Tail(row + stripes * kStripeBytes, rowBytes - stripes * kStripeBytes, y);
+        stripesOf(lanes, row, stripes);
+        tail = Tail(tail, row + stripes * kStripeBytes, rowBytes - stripes * kStripeBytes, y);
     }
-    return digester.Finish(rgb.width, rgb.height);
+    lanes.Scramble();
+    const uint64_t size = static_cast<uint64_t>(rgb.width) << 32 | static_cast<uint32_t>(rgb.height);
+    uint64_t low = Round(kPrime3, size), high = Round(kPrime1, ~size);
+    for (const uint64_t lane : lanes.value) {
+        low = Round(low, lane);
+        high = Round(high, Rotate(lane, 17) ^ kPrime2);
+    }
+    return {Avalanche(Round(low, tail)), Avalanche(Round(high, Rotate(tail, 29))), rgb.width, rgb.height};
 }
 
 // A remembered picture: the decoder's YUV and the digest of the RGB rows
