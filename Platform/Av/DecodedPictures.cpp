@@ -107,8 +107,8 @@ uint64_t Avalanche(uint64_t h)
 // The eight lanes and the place in the block of the next stripe. A stripe
 // adds to each lane its low half times its high half, each mixed with the
 // stripe's key, and the data of the lane beside it; each block ends by
-// scrambling the lanes. The vector forms below compute the same, lane for
-// lane, as this one.
+// scrambling the lanes. The AVX2 form below computes the same, lane for
+// lane, four at a time.
 struct Lanes {
     alignas(32) uint64_t value[kLanes] = {kPrime1, kPrime2, kPrime3, kPrime1, kPrime2, kPrime3, kPrime1, kPrime2};
     int stripe = 0;
@@ -139,39 +139,7 @@ struct Lanes {
     }
 };
 
-#if defined(__SSE2__)
-void StripesSse2(Lanes& lanes, const uint8_t* data, size_t stripes)
-{
-    __m128i value[kLanes / 2];
-    for (int i = 0; i < kLanes / 2; ++i)
-        value[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.value) + i);
-    const uint8_t* scrambleKey = kKey.data() + kKeyBytes - kStripeBytes;
-    const __m128i prime = _mm_set1_epi32(static_cast<int>(kScramblePrime));
-    for (; stripes > 0; --stripes, data += kStripeBytes) {
-        const uint8_t* key = kKey.data() + 8 * lanes.stripe;
-        for (int i = 0; i < kLanes / 2; ++i) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data) + i);
-            const __m128i mixed = _mm_xor_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(key) + i));
-            const __m128i product = _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32));
-            const __m128i beside = _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2));
-            value[i] = _mm_add_epi64(value[i], _mm_add_epi64(product, beside));
-        }
-        if (++lanes.stripe == kStripesPerBlock) {
-            lanes.stripe = 0;
-            for (int i = 0; i < kLanes / 2; ++i) {
-                __m128i lane = _mm_xor_si128(value[i], _mm_srli_epi64(value[i], 47));
-                lane = _mm_xor_si128(lane, _mm_loadu_si128(reinterpret_cast<const __m128i*>(scrambleKey) + i));
-                // The 64 by 32-bit product from its two 32 by 32-bit halves.
-                const __m128i low = _mm_mul_epu32(lane, prime);
-                const __m128i high = _mm_mul_epu32(_mm_srli_epi64(lane, 32), prime);
-                value[i] = _mm_add_epi64(low, _mm_slli_epi64(high, 32));
-            }
-        }
-    }
-    for (int i = 0; i < kLanes / 2; ++i)
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.value) + i, value[i]);
-}
-
+#if defined(__x86_64__)
 __attribute__((target("avx2"))) void StripesAvx2(Lanes& lanes, const uint8_t* data, size_t stripes)
 {
     __m256i value[kLanes / 4];
@@ -209,11 +177,14 @@ using StripesFunction = void (*)(Lanes&, const uint8_t*, size_t);
 
 StripesFunction TheStripes()
 {
-#if defined(__SSE2__)
-    return __builtin_cpu_supports("avx2") ? StripesAvx2 : StripesSse2;
-#else
-    return [](Lanes& lanes, const uint8_t* data, size_t stripes) { lanes.Stripes(data, stripes); };
+    const StripesFunction plain = [](Lanes& lanes, const uint8_t* data, size_t stripes) {
+        lanes.Stripes(data, stripes);
+    };
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        return StripesAvx2;
 #endif
+    return plain;
 }
 
 // The bytes of each row past its last whole stripe go, with the row's
