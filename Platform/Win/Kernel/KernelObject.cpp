@@ -51,8 +51,6 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle) { return Table().Remov
 
 std::mutex& WaitLock() { return Waits().lock; }
 
-void NotifyWaiters() { Waits().changed.notify_all(); }
-
 std::condition_variable& WaitCondition() { return Waits().changed; }
 
 DWORD CurrentThreadId()

@@ -47,11 +47,18 @@ template <typename T> std::shared_ptr<T> LookupHandleAs(HANDLE handle)
 // lock once the last use of it ends; null when the handle was not open.
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle);
 
-// One lock and condition guard the state of every waitable object: waits
-// are re-evaluated whenever any object's state changes. Simple and free of
-// lock-order problems; the program waits on few objects at a time.
+// One lock guards the state of every waitable object: simple and free of
+// lock-order problems. Each thread blocked in a wait for objects sleeps on
+// a condition of its own, so that an object's change wakes only the
+// threads that wait for that object: a production passes every picture
+// between threads through events and semaphores, and waking every blocked
+// thread of the process each time cost more than the hand-over itself.
+// Call both with WaitLock() held, after changing state: NotifyWaiters
+// wakes every waiter (WaitCondition's too), for changes no object stands
+// for; NotifyWaitersOf wakes those whose wait holds `object`.
 std::mutex& WaitLock();
-void NotifyWaiters(); // call with WaitLock() held, after changing state
+void NotifyWaiters();
+void NotifyWaitersOf(const KernelObject* object);
 std::condition_variable& WaitCondition();
 
 // The calling thread's id as GetCurrentThreadId reports it.

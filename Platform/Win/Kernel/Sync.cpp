@@ -303,6 +303,13 @@ struct Waiter {
     const Objects* objects;
     bool resolved = false;
     DWORD result = WAIT_FAILED;
+    // Notified, under WaitLock(), when one of the objects may have changed.
+    std::condition_variable changed;
+
+    bool WaitsFor(const KernelObject* object) const
+    {
+        return std::any_of(objects->begin(), objects->end(), [&](const auto& o) { return o.get() == object; });
+    }
 };
 
 std::vector<Waiter*>& BlockedWaiters()
@@ -366,14 +373,13 @@ DWORD WaitForObjects(const Objects& objects, bool waitAll, DWORD milliseconds)
     DWORD result = WAIT_TIMEOUT;
     if (TrySatisfy(objects, waitAll, threadId, nullptr, &result) || milliseconds == 0)
         return result;
-    Waiter self{threadId, waitAll, &objects};
+    Waiter self{threadId, waitAll, &objects, false, WAIT_FAILED, {}};
     WaiterRegistration registration(&self);
-    std::condition_variable& changed = win::detail::WaitCondition();
     for (;;) {
         if (milliseconds == INFINITE)
-            changed.wait(lock);
+            self.changed.wait(lock);
         else
-            changed.wait_until(lock, deadline);
+            self.changed.wait_until(lock, deadline);
         if (self.resolved)
             return self.result;
         if (TrySatisfy(objects, waitAll, threadId, nullptr, &result))
@@ -386,6 +392,20 @@ DWORD WaitForObjects(const Objects& objects, bool waitAll, DWORD milliseconds)
 } // namespace
 
 namespace win::detail {
+
+void NotifyWaiters()
+{
+    WaitCondition().notify_all();
+    for (Waiter* waiter : BlockedWaiters())
+        waiter->changed.notify_one();
+}
+
+void NotifyWaitersOf(const KernelObject* object)
+{
+    for (Waiter* waiter : BlockedWaiters())
+        if (waiter->WaitsFor(object))
+            waiter->changed.notify_one();
+}
 
 void AbandonMutexesOf(DWORD threadId)
 {
@@ -452,7 +472,7 @@ BOOL SetEvent(HANDLE event)
         return FALSE;
     std::lock_guard<std::mutex> guard(win::detail::WaitLock());
     object->m_signalled = true;
-    win::detail::NotifyWaiters();
+    win::detail::NotifyWaitersOf(object.get());
     return TRUE;
 }
 
@@ -475,17 +495,16 @@ BOOL PulseEvent(HANDLE event)
     for (Waiter* waiter : BlockedWaiters()) {
         if (waiter->resolved)
             continue;
-        const Objects& objects = *waiter->objects;
-        if (std::none_of(objects.begin(), objects.end(), [&](const auto& o) { return o.get() == object.get(); }))
+        if (!waiter->WaitsFor(object.get()))
             continue;
-        if (TrySatisfy(objects, waiter->waitAll, waiter->threadId, object.get(), &waiter->result)) {
+        if (TrySatisfy(*waiter->objects, waiter->waitAll, waiter->threadId, object.get(), &waiter->result)) {
             waiter->resolved = true;
             if (!object->m_manualReset)
                 break;
         }
     }
     object->m_signalled = false;
-    win::detail::NotifyWaiters();
+    win::detail::NotifyWaitersOf(object.get());
     return TRUE;
 }
 
@@ -524,7 +543,7 @@ BOOL ReleaseMutex(HANDLE mutex)
         return FALSE;
     }
     object->Release();
-    win::detail::NotifyWaiters();
+    win::detail::NotifyWaitersOf(object.get());
     return TRUE;
 }
 
@@ -557,7 +576,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     if (previousCount)
         *previousCount = object->m_count;
     object->m_count += releaseCount;
-    win::detail::NotifyWaiters();
+    win::detail::NotifyWaitersOf(object.get());
     return TRUE;
 }
 

@@ -338,6 +338,47 @@ TEST(SyncWait, WaitAllTakesNothingUntilEverythingIsSignalled)
     EXPECT_EQ(WaitForSingleObject(second.get(), 0), WAIT_TIMEOUT);
 }
 
+// The times a thread has slept and been woken, as the kernel counts them.
+long VoluntarySwitches(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+// A thread waiting for one object sleeps on while others are signalled
+// again and again, and wakes at once when its own is.
+TEST(SyncWait, ASignalWakesOnlyTheThreadsWaitingForItsObject)
+{
+    Handle mine = MakeEvent(false, false);
+    Handle others = MakeEvent(false, false);
+    Handle slots(CreateSemaphoreA(nullptr, 0, 1000, nullptr));
+    std::atomic<pid_t> tid{0};
+    std::atomic<DWORD> result{WAIT_FAILED};
+    std::thread waiter([&] {
+        tid = gettid();
+        result = WaitForSingleObject(mine.get(), kLongWait);
+    });
+    ASSERT_TRUE(Eventually([&] { return tid.load() != 0; }));
+    ASSERT_TRUE(AwaitSleeping(tid));
+    const long before = VoluntarySwitches(tid);
+    constexpr int kSignals = 200;
+    for (int i = 0; i < kSignals; ++i) {
+        SetEvent(others.get());
+        ReleaseSemaphore(slots.get(), 1, nullptr);
+        // Time for a woken waiter to run before the next signal.
+        std::this_thread::sleep_for(100us);
+    }
+    const long after = VoluntarySwitches(tid);
+    SetEvent(mine.get());
+    waiter.join();
+    EXPECT_EQ(result, WAIT_OBJECT_0);
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, kSignals / 10) << "woken by objects it does not wait for";
+}
+
 TEST(SyncWait, FiniteWaitTimesOutAfterItsTime)
 {
     Handle event = MakeEvent(true, false);
