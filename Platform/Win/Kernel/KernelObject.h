@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Platform/Win/Base/WinTypes.h"
 
@@ -53,12 +54,26 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle);
 // threads that wait for that object: a production passes every picture
 // between threads through events and semaphores, and waking every blocked
 // thread of the process each time cost more than the hand-over itself.
-// Call both with WaitLock() held, after changing state: NotifyWaiters
-// wakes every waiter (WaitCondition's too), for changes no object stands
-// for; NotifyWaitersOf wakes those whose wait holds `object`.
+// NotifyWaiters, called with WaitLock() held after a change no object
+// stands for, wakes every waiter (WaitCondition's too).
 std::mutex& WaitLock();
 void NotifyWaiters();
-void NotifyWaitersOf(const KernelObject* object);
+
+// The waiters for an object that changed, woken when this goes, after the
+// WaitLock() guard declared after it: a thread woken while the lock is
+// still held would only block on it again. Take them with the lock held.
+class WaitersToWake {
+public:
+    WaitersToWake() = default;
+    ~WaitersToWake();
+    WaitersToWake(const WaitersToWake&) = delete;
+    WaitersToWake& operator=(const WaitersToWake&) = delete;
+
+    void TakeWaitersOf(const KernelObject* object);
+
+private:
+    std::vector<std::shared_ptr<std::condition_variable>> m_conditions;
+};
 std::condition_variable& WaitCondition();
 
 // The calling thread's id as GetCurrentThreadId reports it.

@@ -297,14 +297,22 @@ template <typename T> std::shared_ptr<T> LookupObject(HANDLE handle)
 
 // A wait that is blocked, visible to PulseEvent, which can satisfy it on the
 // waiter's behalf while the event is momentarily signalled.
+const std::shared_ptr<std::condition_variable>& ThreadCondition()
+{
+    thread_local const auto condition = std::make_shared<std::condition_variable>();
+    return condition;
+}
+
 struct Waiter {
     DWORD threadId;
     bool waitAll;
     const Objects* objects;
     bool resolved = false;
     DWORD result = WAIT_FAILED;
-    // Notified, under WaitLock(), when one of the objects may have changed.
-    std::condition_variable changed;
+    // The thread's own condition, notified when one of the objects may have
+    // changed. It outlives the wait, for a notifier that lets the lock go
+    // first; a notification that comes late wakes a later wait for nothing.
+    std::shared_ptr<std::condition_variable> changed = ThreadCondition();
 
     bool WaitsFor(const KernelObject* object) const
     {
@@ -373,13 +381,13 @@ DWORD WaitForObjects(const Objects& objects, bool waitAll, DWORD milliseconds)
     DWORD result = WAIT_TIMEOUT;
     if (TrySatisfy(objects, waitAll, threadId, nullptr, &result) || milliseconds == 0)
         return result;
-    Waiter self{threadId, waitAll, &objects, false, WAIT_FAILED, {}};
+    Waiter self{threadId, waitAll, &objects, false, WAIT_FAILED, ThreadCondition()};
     WaiterRegistration registration(&self);
     for (;;) {
         if (milliseconds == INFINITE)
-            self.changed.wait(lock);
+            self.changed->wait(lock);
         else
-            self.changed.wait_until(lock, deadline);
+            self.changed->wait_until(lock, deadline);
         if (self.resolved)
             return self.result;
         if (TrySatisfy(objects, waitAll, threadId, nullptr, &result))
@@ -397,14 +405,20 @@ void NotifyWaiters()
 {
     WaitCondition().notify_all();
     for (Waiter* waiter : BlockedWaiters())
-        waiter->changed.notify_one();
+        waiter->changed->notify_one();
 }
 
-void NotifyWaitersOf(const KernelObject* object)
+WaitersToWake::~WaitersToWake()
+{
+    for (const auto& condition : m_conditions)
+        condition->notify_one();
+}
+
+void WaitersToWake::TakeWaitersOf(const KernelObject* object)
 {
     for (Waiter* waiter : BlockedWaiters())
         if (waiter->WaitsFor(object))
-            waiter->changed.notify_one();
+            m_conditions.push_back(waiter->changed);
 }
 
 void AbandonMutexesOf(DWORD threadId)
@@ -470,9 +484,10 @@ BOOL SetEvent(HANDLE event)
     auto object = LookupObject<EventObject>(event);
     if (!object)
         return FALSE;
+    win::detail::WaitersToWake wakes;
     std::lock_guard<std::mutex> guard(win::detail::WaitLock());
     object->m_signalled = true;
-    win::detail::NotifyWaitersOf(object.get());
+    wakes.TakeWaitersOf(object.get());
     return TRUE;
 }
 
@@ -491,6 +506,7 @@ BOOL PulseEvent(HANDLE event)
     auto object = LookupObject<EventObject>(event);
     if (!object)
         return FALSE;
+    win::detail::WaitersToWake wakes;
     std::lock_guard<std::mutex> guard(win::detail::WaitLock());
     for (Waiter* waiter : BlockedWaiters()) {
         if (waiter->resolved)
@@ -504,7 +520,7 @@ BOOL PulseEvent(HANDLE event)
         }
     }
     object->m_signalled = false;
-    win::detail::NotifyWaitersOf(object.get());
+    wakes.TakeWaitersOf(object.get());
     return TRUE;
 }
 
@@ -537,13 +553,14 @@ BOOL ReleaseMutex(HANDLE mutex)
     auto object = LookupObject<MutexObject>(mutex);
     if (!object)
         return FALSE;
+    win::detail::WaitersToWake wakes;
     std::lock_guard<std::mutex> guard(win::detail::WaitLock());
     if (object->m_owner == 0 || object->m_owner != win::detail::CurrentThreadId()) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
     object->Release();
-    win::detail::NotifyWaitersOf(object.get());
+    wakes.TakeWaitersOf(object.get());
     return TRUE;
 }
 
@@ -568,6 +585,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     auto object = LookupObject<SemaphoreObject>(semaphore);
     if (!object)
         return FALSE;
+    win::detail::WaitersToWake wakes;
     std::lock_guard<std::mutex> guard(win::detail::WaitLock());
     if (static_cast<LONGLONG>(object->m_count) + releaseCount > object->m_maximum) {
         SetLastError(ERROR_TOO_MANY_POSTS);
@@ -576,7 +594,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     if (previousCount)
         *previousCount = object->m_count;
     object->m_count += releaseCount;
-    win::detail::NotifyWaitersOf(object.get());
+    wakes.TakeWaitersOf(object.get());
     return TRUE;
 }
 
