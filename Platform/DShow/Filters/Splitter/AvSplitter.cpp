@@ -113,8 +113,13 @@ void FillSample(IMediaSample* sample, const AVPacket& packet, const SampleMarks&
 // stored far apart in a file (sound chunks long after the pictures they go
 // with) still reach every pin. All queues together hold at most this many
 // bytes, whatever the file.
-constexpr size_t kQueueEntries = 4;
+constexpr size_t kQueueEntries = 8;
 constexpr size_t kQueueBytes = 64u << 20;
+// Once a pin's queue is full, the reading thread waits until it has fallen
+// below these, and then reads several packets in a row: waking it for
+// every entry a pin takes cost a hand-over for each packet read.
+constexpr size_t kRefillEntries = kQueueEntries / 2;
+constexpr size_t kRefillBytes = kQueueBytes / 2;
 
 class AvSplitter;
 
@@ -381,7 +386,7 @@ private:
     void StopStreaming()
     {
         m_quit = true;
-        RoomMade();
+        RoomMade(true);
         if (m_thread.joinable())
             m_thread.join();
         for (SplitterOutputPin* pin : m_outputs)
@@ -396,10 +401,18 @@ private:
     int NextPacket(AVPacket* packet);
     // Waits until `pin`'s queue may take another entry; false when stopped.
     bool WaitForRoom(SplitterOutputPin* pin);
-    bool HasRoom(SplitterOutputPin* pin);
-    void RoomMade()
+    // Whether `pin`'s queue holds fewer than `entries` and all queues fewer
+    // than `bytes`, or another pin has nothing queued. Under m_roomLock.
+    bool HasRoom(SplitterOutputPin* pin, size_t entries, size_t bytes);
+    // Wakes the reading thread when the pin it waits for has room enough
+    // again, or, `always`, to see that it is to stop.
+    void RoomMade(bool always = false)
     {
-        std::lock_guard<std::mutex> guard(m_roomLock);
+        {
+            std::lock_guard<std::mutex> guard(m_roomLock);
+            if (!always && (m_roomWanted == nullptr || !HasRoom(m_roomWanted, kRefillEntries, kRefillBytes)))
+                return;
+        }
         m_room.notify_all();
     }
     SplitterOutputPin* Master()
@@ -433,6 +446,8 @@ private:
     std::atomic<bool> m_quit{false};
     std::mutex m_roomLock;
     std::condition_variable m_room;
+    // The pin whose room the reading thread waits for; null when it reads.
+    SplitterOutputPin* m_roomWanted = nullptr;
     bool m_queued = false; // deliveries go through the pins' queues
     LONGLONG m_duration = 0;
     LONGLONG m_start = 0;
@@ -731,15 +746,15 @@ void AvSplitter::StartStreaming()
     m_thread = std::thread([this] { Stream(); });
 }
 
-bool AvSplitter::HasRoom(SplitterOutputPin* pin)
+bool AvSplitter::HasRoom(SplitterOutputPin* pin, size_t entries, size_t bytes)
 {
-    size_t bytes = 0;
+    size_t queued = 0;
     for (SplitterOutputPin* one : m_outputs)
         if (one->IsConnected())
-            bytes += one->Queue().Bytes();
-    if (bytes >= kQueueBytes)
+            queued += one->Queue().Bytes();
+    if (queued >= bytes)
         return false;
-    if (pin->Queue().Count() < kQueueEntries)
+    if (pin->Queue().Count() < entries)
         return true;
     for (SplitterOutputPin* one : m_outputs)
         if (one != pin && one->IsConnected() && !one->m_ended && one->Queue().Count() == 0)
@@ -750,14 +765,16 @@ bool AvSplitter::HasRoom(SplitterOutputPin* pin)
 bool AvSplitter::WaitForRoom(SplitterOutputPin* pin)
 {
     std::unique_lock<std::mutex> lock(m_roomLock);
-    while (!m_quit) {
-        if (HasRoom(pin))
-            return true;
-        // The wake-up comes when any pin's thread takes an entry; the time
+    if (HasRoom(pin, kQueueEntries, kQueueBytes))
+        return true;
+    m_roomWanted = pin;
+    while (!m_quit && !HasRoom(pin, kRefillEntries, kRefillBytes)) {
+        // The wake-up comes when a pin's thread has taken enough; the time
         // limit only guards against a missed one.
         m_room.wait_for(lock, std::chrono::milliseconds(50));
     }
-    return false;
+    m_roomWanted = nullptr;
+    return !m_quit;
 }
 
 bool AvSplitter::SeekToTime(int index, int64_t target)
