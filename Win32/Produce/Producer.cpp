@@ -431,6 +431,7 @@ int CProducer::OpenSceneReader(Scene* scene)
     if (!scene->OpenReader(CGfxSize(m_nFrameWidth, m_nFrameHeight), 1000000.0 / m_nFrameTime))
         return kProduceOpenFailed;
     scene->GetReader()->SetSoundPeriod(m_SoundPeriod);
+    scene->GetReader()->SetReadsOnward();
     // The reader opens on the in point, the source at the scene's start.
     // The scene's first frame may begin up to half a frame after that
     // start, and every frame shows the source at its own time: the reader

@@ -40,6 +40,9 @@ public:
     void ReadVideo(INT frameIndex, INT heldIndex, MediaFrame* frame) override;
     INT IsOpenImpl() override;
     INT CanAllocateImage() override;
+    // At the source's own rate every frame index is a picture of its own,
+    // grabbed from the graph.
+    bool ReadsEachFrameAfresh() const override { return AtSourceRate(); }
 
     // CMediaSource.
     INT HasVideo() override;

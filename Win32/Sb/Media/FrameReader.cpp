@@ -283,6 +283,7 @@ void CFrameReader::ReadSourceImage(MediaFrame* result, bool takeSample)
 {
     if (m_tLength.GetSeconds() <= 0.0) {
         m_pSourceImage->FillColor(0);
+        m_bSourceGone = false;
     } else {
         // The work frame carries the image only: a reader that also reads
         // sound must not see the audio block here.
@@ -292,10 +293,17 @@ void CFrameReader::ReadSourceImage(MediaFrame* result, bool takeSample)
         if (work.m_pImage != m_pSourceImage && HasPixels(work.m_pImage)) {
             delete m_pSourceImage;
             m_pSourceImage = work.m_pImage;
+            m_bSourceGone = false;
         } else if (work.m_pImage != m_pSourceImage) {
             delete work.m_pImage;
         }
         work.m_pImage = nullptr;
+        // A stand-in that the read left as it was shows black, as the source
+        // image made for a reader that has read nothing yet does.
+        if (m_bSourceGone) {
+            m_pSourceImage->FillColor(0);
+            m_bSourceGone = false;
+        }
         if (takeSample) {
             result->m_pSample = work.m_pSample;
             result->m_bSample = work.m_bSample;
@@ -339,7 +347,7 @@ MediaFrame* CFrameReader::GetFrame(INT* failed, INT wantVideo, INT wantAudio, WA
         } else {
             ReadSourceImage(frame, true);
             if (!frame->m_bSample) {
-                frame->m_pImage = MakeOutputImage(m_pSourceImage);
+                frame->m_pImage = TakeOutputImage();
                 if (frame->m_pImage == nullptr) {
                     m_bFailed = 1;
                     *failed = 1;
@@ -412,6 +420,26 @@ MediaFrame* CFrameReader::GetNativeFrame(INT* failed, INT wantVideo, INT wantAud
     else
         m_bAtEnd = 1;
     return frame;
+}
+
+CIplImage* CFrameReader::TakeOutputImage()
+{
+    const bool halfWidth = GetHalfWidthOutput() && !m_bIgnoreHalfWidth;
+    const bool plainCopy = !halfWidth && !m_bFieldBased && HasPixels(m_pSourceImage) &&
+                           SizeOf(m_pSourceImage) == CGfxSize(m_nOutWidth, m_nOutHeight);
+    if (!plainCopy || !m_bReadsOnward || !ReadsEachFrameAfresh() || m_nCurFrame >= m_nLastFrame)
+        return MakeOutputImage(m_pSourceImage);
+    // The next read replaces the source image: a stand-in of its size, its
+    // pixels left unwritten, holds its place meanwhile, and holds no frame.
+    auto standIn = std::make_unique<CIplImage>();
+    standIn->Attach(CreateIplRgbImage(m_nOutWidth, m_nOutHeight, false));
+    if (!HasPixels(standIn.get()))
+        return MakeOutputImage(m_pSourceImage);
+    CIplImage* given = m_pSourceImage;
+    m_pSourceImage = standIn.release();
+    m_bSourceGone = true;
+    m_nDecodedFrame = -1;
+    return given;
 }
 
 CIplImage* CFrameReader::MakeOutputImage(const CIplImage* source) const

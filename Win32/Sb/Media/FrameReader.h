@@ -52,6 +52,10 @@ public:
     virtual INT IsOpenImpl() = 0;
     // 1 lets the base allocate the source image itself.
     virtual INT CanAllocateImage() = 0;
+    // Whether the next frame's picture is read afresh, whatever the source
+    // image holds, when the frame index moves on by one: then the source
+    // image can go to the frame itself instead of a copy. No by default.
+    virtual bool ReadsEachFrameAfresh() const { return false; }
 
     // `image` (of size `source`) on a black image of size `out`: centred
     // when it fits, else scaled into the middle with its aspect ratio kept.
@@ -68,6 +72,9 @@ public:
     INT m_nSampleRate = 0;
     INT m_nBitsPerSample = 0;
     CIplImage* m_pSourceImage = nullptr;
+    // The source image is a stand-in for one handed to a frame: its pixels
+    // are no picture, and black if the next read leaves them.
+    bool m_bSourceGone = false;
     CSharedPalette* m_pPalette = nullptr;
 
 protected:
@@ -82,6 +89,10 @@ protected:
 
 private:
     CIplImage* MakeOutputImage(const CIplImage* source) const;
+    // The frame's picture: the source image itself where the output would be
+    // a plain copy of it and nothing will show it again, else a new image
+    // from MakeOutputImage.
+    CIplImage* TakeOutputImage();
     CIplImage* ScaleToOutput(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const;
     CIplImage* LetterboxImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const;
     // `image` (of size `source`, square pixels) as large as it fits in an

@@ -120,6 +120,10 @@ public:
     // so that the sound read keeps pace with the frames however long it
     // runs. Without a period a block is one frame time rounded on its own.
     void SetSoundPeriod(const FramePeriod& period) { m_SoundPeriod = period; }
+    // For a caller that reads every frame once, in order, and never seeks
+    // back to a frame it has read (a production): a reader may then hand a
+    // picture it keeps to the frame itself instead of a copy of it.
+    void SetReadsOnward() { m_bReadsOnward = 1; }
     // A silent block, owned by the caller, for the next frame's sound in
     // `format`; null without a format or memory.
     CWaveBuffer* MakeSoundBlock(const WAVEFORMATEX* format);
@@ -152,6 +156,7 @@ public:
     // The sound's frame and the blocks made for it so far.
     FramePeriod m_SoundPeriod{};
     LONGLONG m_nSoundBlocks = 0;
+    INT m_bReadsOnward = 0;
     // Pictures are made as if the half-width output flag were clear.
     INT m_bIgnoreHalfWidth = 0;
     // Taller than 288 lines and taller than wide (320 x 480, say).

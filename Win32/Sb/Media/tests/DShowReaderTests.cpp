@@ -312,6 +312,36 @@ TEST_F(ReaderTest, FailedGrabGivesNoEarlierPicture)
     EXPECT_EQ(failed, 1);
 }
 
+// A reader read onward (as a production reads) hands each frame its own
+// picture, which later reads leave alone, and gives the same frames as a
+// reader read any other way, up to and past the clip's end.
+TEST_F(ReaderTest, ReadOnwardEachFrameKeepsItsOwnPicture)
+{
+    const playback_test::Clip clip = Mjpeg();
+    std::vector<int> greys[2];
+    for (const bool onward : {false, true}) {
+        SCOPED_TRACE(onward ? "read onward" : "read as the preview reads");
+        auto reader = Open(Clip(onward ? "onward.avi" : "plain.avi", clip));
+        ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
+        if (onward)
+            reader->SetReadsOnward();
+        std::vector<std::unique_ptr<MediaFrame>> frames;
+        for (int n = 0; n <= clip.frames; ++n) {
+            INT failed = 0;
+            frames.emplace_back(reader->GetFrame(&failed, 1, 0, nullptr));
+            ASSERT_TRUE(frames.back() && frames.back()->m_pImage) << n;
+            EXPECT_EQ(failed, 0) << n;
+            EXPECT_NE(frames.back()->m_pImage, reader->m_pSourceImage) << n;
+        }
+        for (int n = 0; n <= clip.frames; ++n) {
+            greys[onward].push_back(GreyOf(frames[n].get()));
+            if (n < clip.frames)
+                EXPECT_NEAR(greys[onward].back(), playback_test::LevelOf(n), 4) << n;
+        }
+    }
+    EXPECT_EQ(greys[true], greys[false]);
+}
+
 TEST_F(ReaderTest, FieldBasedOnlyWhenTallerThanWideAndThan288)
 {
     struct Case {
