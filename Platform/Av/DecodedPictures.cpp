@@ -34,10 +34,10 @@ constexpr size_t kRemembered = DecodedMemory::kPictures;
 constexpr int kBytesPerPixel = 3;
 
 // The digest of a picture's RGB pixels (its rows' padding left out): 128
-// bits, so that two pictures that differ anywhere, however slightly, never
-// share one in any production. It reads the rows once, where keeping a copy
-// of them to compare cost a megabyte written and kept for every picture a
-// decoder made.
+// bits, so that the chance of two pictures that differ anywhere, however
+// slightly, sharing one is far below that of a memory fault. It reads the
+// rows once, where keeping a copy of them to compare cost a megabyte
+// written and kept for every picture a decoder made.
 struct Digest {
     uint64_t low = 0;
     uint64_t high = 0;

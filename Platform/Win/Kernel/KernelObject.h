@@ -58,6 +58,7 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle);
 // stands for, wakes every waiter (WaitCondition's too).
 std::mutex& WaitLock();
 void NotifyWaiters();
+std::condition_variable& WaitCondition();
 
 // The waiters for an object that changed, woken when this goes, after the
 // WaitLock() guard declared after it: a thread woken while the lock is
@@ -74,7 +75,6 @@ public:
 private:
     std::vector<std::shared_ptr<std::condition_variable>> m_conditions;
 };
-std::condition_variable& WaitCondition();
 
 // The calling thread's id as GetCurrentThreadId reports it.
 DWORD CurrentThreadId();

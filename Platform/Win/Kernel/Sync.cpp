@@ -295,14 +295,15 @@ template <typename T> std::shared_ptr<T> LookupObject(HANDLE handle)
     return object;
 }
 
-// A wait that is blocked, visible to PulseEvent, which can satisfy it on the
-// waiter's behalf while the event is momentarily signalled.
+// The condition the calling thread sleeps on while it waits for objects.
 const std::shared_ptr<std::condition_variable>& ThreadCondition()
 {
     thread_local const auto condition = std::make_shared<std::condition_variable>();
     return condition;
 }
 
+// A wait that is blocked, visible to PulseEvent, which can satisfy it on the
+// waiter's behalf while the event is momentarily signalled.
 struct Waiter {
     DWORD threadId;
     bool waitAll;
