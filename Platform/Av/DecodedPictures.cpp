@@ -107,8 +107,8 @@ uint64_t Avalanche(uint64_t h)
 // The eight lanes and the place in the block of the next stripe. A stripe
 // adds to each lane its low half times its high half, each mixed with the
 // stripe's key, and the data of the lane beside it; each block ends by
-// scrambling the lanes. The AVX2 form below computes the same, lane for
-// lane, four at a time.
+// scrambling the lanes. StripesAvx2 computes the same as StripesPlain,
+// four lanes at a time.
 struct Lanes {
     alignas(32) uint64_t value[kLanes] = {kPrime1, kPrime2, kPrime3, kPrime1, kPrime2, kPrime3, kPrime1, kPrime2};
     int stripe = 0;
@@ -121,23 +121,23 @@ struct Lanes {
             value[i] = (lane ^ Load64(key + 8 * i)) * kScramblePrime;
         }
     }
+};
 
-    // `stripes` whole stripes from `data` on.
-    void Stripes(const uint8_t* data, size_t stripes)
-    {
-        for (; stripes > 0; --stripes, data += kStripeBytes) {
-            const uint8_t* key = kKey.data() + 8 * stripe;
-            for (int i = 0; i < kLanes; ++i) {
-                const uint64_t mixed = Load64(data + 8 * i) ^ Load64(key + 8 * i);
-                value[i] += (mixed & 0xFFFFFFFFU) * (mixed >> 32) + Load64(data + 8 * (i ^ 1));
-            }
-            if (++stripe == kStripesPerBlock) {
-                stripe = 0;
-                Scramble();
-            }
+// `stripes` whole stripes from `data` on, a lane at a time.
+void StripesPlain(Lanes& lanes, const uint8_t* data, size_t stripes)
+{
+    for (; stripes > 0; --stripes, data += kStripeBytes) {
+        const uint8_t* key = kKey.data() + 8 * lanes.stripe;
+        for (int i = 0; i < kLanes; ++i) {
+            const uint64_t mixed = Load64(data + 8 * i) ^ Load64(key + 8 * i);
+            lanes.value[i] += (mixed & 0xFFFFFFFFU) * (mixed >> 32) + Load64(data + 8 * (i ^ 1));
+        }
+        if (++lanes.stripe == kStripesPerBlock) {
+            lanes.stripe = 0;
+            lanes.Scramble();
         }
     }
-};
+}
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void StripesAvx2(Lanes& lanes, const uint8_t* data, size_t stripes)
@@ -177,14 +177,11 @@ using StripesFunction = void (*)(Lanes&, const uint8_t*, size_t);
 
 StripesFunction TheStripes()
 {
-    const StripesFunction plain = [](Lanes& lanes, const uint8_t* data, size_t stripes) {
-        lanes.Stripes(data, stripes);
-    };
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2"))
         return StripesAvx2;
 #endif
-    return plain;
+    return StripesPlain;
 }
 
 // The bytes of each row past its last whole stripe go, with the row's

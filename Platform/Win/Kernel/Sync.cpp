@@ -313,7 +313,7 @@ struct Waiter {
     // The thread's own condition, notified when one of the objects may have
     // changed. It outlives the wait, for a notifier that lets the lock go
     // first; a notification that comes late wakes a later wait for nothing.
-    std::shared_ptr<std::condition_variable> changed = ThreadCondition();
+    std::shared_ptr<std::condition_variable> changed;
 
     bool WaitsFor(const KernelObject* object) const
     {
