@@ -354,6 +354,12 @@ struct SdlBackend::Impl {
     // a release, a motion), when it was a pointer event.
     std::optional<POINT> eventPointer;
     POINT PointerOfEvent();
+    // Where the last button event happened, in which native window, and
+    // whether the pointer was reported moving since.
+    std::optional<POINT> lastButtonAt;
+    Uint32 lastButtonWindow = 0;
+    bool movedSinceButton = true;
+    POINT PointerOfButton(const SDL_MouseButtonEvent& button);
     // The windows that are to fill the screen (under requestLock).
     std::set<HWND> fullScreenWanted;
     // The display mode full-screen windows ask for (under requestLock).
@@ -981,6 +987,23 @@ POINT SdlBackend::Impl::PointerOfEvent()
     return at;
 }
 
+POINT SdlBackend::Impl::PointerOfButton(const SDL_MouseButtonEvent& button)
+{
+    // A button event the X server held back (a window manager's grab that
+    // freezes the pointer until it has looked at the press) may come with
+    // where the pointer went afterwards: a quick click, then a move, gives
+    // a release away from its press. The server reports every move in
+    // between, so a button event with no move since the last one in the
+    // same window happened where that one did.
+    POINT at = PointerOfEvent();
+    if (!movedSinceButton && lastButtonAt && lastButtonWindow == button.windowID)
+        at = *lastButtonAt;
+    lastButtonAt = at;
+    lastButtonWindow = button.windowID;
+    movedSinceButton = false;
+    return at;
+}
+
 void SdlBackend::Impl::Handle(const SDL_Event& event)
 {
     POINT at{};
@@ -994,11 +1017,12 @@ void SdlBackend::Impl::Handle(const SDL_Event& event)
         break;
     }
     case SDL_MOUSEMOTION:
+        movedSinceButton = true;
         win::user::InjectMouseMoveOver(WindowUnderPointer(event.motion.windowID), PointerOfEvent());
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        at = PointerOfEvent();
+        at = PointerOfButton(event.button);
         if (auto button = ButtonFor(event.button.button))
             win::user::InjectMouseButtonOver(WindowUnderPointer(event.button.windowID), *button,
                                              event.type == SDL_MOUSEBUTTONDOWN, at);

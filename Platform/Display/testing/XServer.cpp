@@ -3,8 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -343,6 +345,75 @@ bool XServer::PointerAt(long* x, long* y)
     *x = rootX;
     *y = rootY;
     return true;
+}
+
+void XServer::FakeMove(int x, int y)
+{
+    XTestFakeMotionEvent(m_x->display, -1, x, y, CurrentTime);
+    XSync(m_x->display, False);
+}
+
+void XServer::FakeButton(unsigned button, bool down)
+{
+    XTestFakeButtonEvent(m_x->display, button, down ? True : False, CurrentTime);
+    XSync(m_x->display, False);
+}
+
+namespace {
+
+class HeldPresses final : public XServer::PressHold {
+public:
+    HeldPresses(const std::string& name, XId window, std::chrono::milliseconds hold) : m_hold(hold)
+    {
+        m_display = XOpenDisplay(name.c_str());
+        if (!m_display)
+            return;
+        XGrabButton(m_display, AnyButton, AnyModifier, window, False, ButtonPressMask, GrabModeSync, GrabModeAsync,
+                    None, None);
+        XSync(m_display, False);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~HeldPresses() override
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    int Held() const override { return m_held; }
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            pollfd wait{ConnectionNumber(m_display), POLLIN, 0};
+            poll(&wait, 1, 20);
+            while (XPending(m_display)) {
+                XEvent event{};
+                XNextEvent(m_display, &event);
+                if (event.type != ButtonPress)
+                    continue;
+                std::this_thread::sleep_for(m_hold);
+                XAllowEvents(m_display, ReplayPointer, event.xbutton.time);
+                XFlush(m_display);
+                ++m_held;
+            }
+        }
+    }
+
+    std::chrono::milliseconds m_hold;
+    Display* m_display = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_held{0};
+};
+
+} // namespace
+
+std::unique_ptr<XServer::PressHold> XServer::HoldPresses(XId window, std::chrono::milliseconds hold)
+{
+    return std::make_unique<HeldPresses>(m_name, window, hold);
 }
 
 bool XServer::ClipboardOwned() { return XGetSelectionOwner(m_x->display, m_x->clipboard) != 0; }

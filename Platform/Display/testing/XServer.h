@@ -5,6 +5,7 @@
 // the clipboard's owner; and what such a client can do to them (move, size,
 // focus, ask to close). Xlib stays inside XServer.cpp.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,23 @@ public:
     // maximizes or minimizes a window ("_NET_WM_STATE_MAXIMIZED_VERT", ...).
     void SetWindowState(XId window, const std::vector<std::string>& states);
     bool PointerAt(long* x, long* y);
+    // The pointer moved and its buttons pressed as a real pointing device
+    // does (the XTEST extension): the server puts them through its grabs
+    // and reports them as it reports a hand's.
+    void FakeMove(int x, int y);
+    void FakeButton(unsigned button, bool down);
+
+    // A window manager's hold on the presses in a window, as a busy one
+    // holds them: each press freezes the pointer (a synchronous button grab
+    // of a connection of its own) for `hold`, then goes on to the window;
+    // what the pointer does meanwhile waits in the server. Until it goes.
+    class PressHold {
+    public:
+        virtual ~PressHold() = default;
+        // The presses it held so far.
+        virtual int Held() const = 0;
+    };
+    std::unique_ptr<PressHold> HoldPresses(XId window, std::chrono::milliseconds hold);
     // The work area a window manager announces on the root window
     // (_NET_WORKAREA of the first desktop: left, top, width, height); empty
     // while none is announced.

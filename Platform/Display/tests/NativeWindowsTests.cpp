@@ -38,6 +38,7 @@ struct Logged {
     HWND window;
     UINT message;
     WPARAM wParam;
+    LPARAM lParam;
 };
 
 std::mutex g_logLock;
@@ -71,12 +72,20 @@ LRESULT CALLBACK LoggingProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 {
     {
         std::lock_guard<std::mutex> guard(g_logLock);
-        g_log.push_back(Logged{window, message, wParam});
+        g_log.push_back(Logged{window, message, wParam, lParam});
     }
     if ((message == WM_NCPAINT || message == WM_NCACTIVATE) && GetPropA(window, "OwnFrame")) {
         LRESULT result = message == WM_NCPAINT ? 0 : DefWindowProcA(window, message, wParam, lParam);
         PaintOwnFrame(window);
         return result;
+    }
+    // A window that holds the mouse from its press to its release, as a
+    // button does.
+    if (GetPropA(window, "CapturesPress")) {
+        if (message == WM_LBUTTONDOWN)
+            SetCapture(window);
+        else if (message == WM_LBUTTONUP && GetCapture() == window)
+            ReleaseCapture();
     }
     if (message == WM_NCHITTEST && g_hitTest) {
         POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -371,6 +380,74 @@ TEST_F(NativeWindows, ACaptionedWindowDrawingItsOwnFrameIsBorderlessAndMovesByIt
         EXPECT_TRUE(WindowRectBecomes(dialog, moved)) << c.title << ": its caption moves it";
         EXPECT_TRUE(Native(c.title, [&](const XWindowInfo& w) { return w.x == moved.left && w.y == moved.top; }))
             << c.title << ": and its native window";
+    }
+}
+
+// The client points of the window's messages of one kind, in order.
+std::vector<POINT> PointsOf(HWND window, UINT message)
+{
+    std::lock_guard<std::mutex> guard(g_logLock);
+    std::vector<POINT> out;
+    for (const Logged& entry : g_log)
+        if (entry.window == window && entry.message == message)
+            out.push_back(POINT{GET_X_LPARAM(entry.lParam), GET_Y_LPARAM(entry.lParam)});
+    return out;
+}
+
+TEST_F(NativeWindows, AClickAWindowManagerHeldComesWhereTheHandMadeIt)
+{
+    // A busy window manager holds each press before the window sees it;
+    // meanwhile the button comes up and the hand moves on, within the
+    // window or out of it, or drags first. The window holds the mouse from
+    // its press to its release.
+    struct Case {
+        const char* name;
+        std::vector<POINT> drag; // moves between the press and the release
+        POINT movedOn;
+    };
+    const Case cases[] = {
+        {"a click, then on within the window", {}, POINT{450, 350}},
+        {"a click, then out of the window", {}, POINT{900, 800}},
+        {"a drag, then on", {POINT{260, 190}, POINT{320, 230}}, POINT{900, 800}},
+    };
+    HWND window = Make("Native Held", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 400});
+    SetPropA(window, "CapturesPress", reinterpret_cast<HANDLE>(1));
+    auto native = Native("Native Held");
+    ASSERT_TRUE(native);
+    auto hold = m_x->HoldPresses(native->id, std::chrono::milliseconds(300));
+    const POINT press{200, 150};
+    int held = 0;
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> guard(g_logLock);
+            g_log.clear();
+        }
+        m_x->FakeMove(press.x, press.y);
+        ASSERT_TRUE(PumpUntil([&] {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            return cursor.x == press.x && cursor.y == press.y;
+        })) << c.name;
+        m_x->FakeButton(1, true);
+        for (POINT p : c.drag)
+            m_x->FakeMove(p.x, p.y);
+        m_x->FakeButton(1, false);
+        m_x->FakeMove(c.movedOn.x, c.movedOn.y);
+        ASSERT_TRUE(PumpUntil([&] { return !PointsOf(window, WM_LBUTTONUP).empty(); })) << c.name;
+        EXPECT_EQ(hold->Held(), ++held) << c.name << ": the window manager held the press";
+        const std::vector<POINT> downs = PointsOf(window, WM_LBUTTONDOWN);
+        const std::vector<POINT> ups = PointsOf(window, WM_LBUTTONUP);
+        ASSERT_EQ(downs.size(), 1u) << c.name;
+        EXPECT_EQ(downs[0].x, press.x - 100) << c.name;
+        EXPECT_EQ(downs[0].y, press.y - 100) << c.name;
+        ASSERT_EQ(ups.size(), 1u) << c.name << ": the release reaches the window that holds the mouse";
+        EXPECT_EQ(GetCapture(), nullptr) << c.name;
+        // The server reports moves made while it held the pointer only as
+        // where the pointer ended, so a drag ends where the hand moved on.
+        if (c.drag.empty()) {
+            EXPECT_EQ(ups[0].x, press.x - 100) << c.name << ": the release comes where the button came up";
+            EXPECT_EQ(ups[0].y, press.y - 100) << c.name;
+        }
     }
 }
 

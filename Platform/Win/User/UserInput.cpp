@@ -410,10 +410,23 @@ void InjectMouse(InputKind kind, MouseButton button, bool down, POINT screen, in
         target = FindLocked(state.capture);
         event.byCapture = target != nullptr;
     }
+    // While a button is down the pointer belongs to the window the press
+    // went to, though no message has been made of the press yet: its window
+    // may take the capture when it reads it. The moves and the release are
+    // queued behind the press, and placed when they are read.
+    if (!target && kind != InputKind::MouseWheel) {
+        target = FindLocked(state.pressTarget);
+        event.byCapture = target != nullptr;
+    }
     if (!target)
         target = under;
     event.under = under ? under->handle : nullptr;
     CheckMouseLeaveLocked(target);
+    if (kind == InputKind::MouseButton) {
+        const BYTE* keys = state.asyncKeys;
+        const bool anyDown = (keys[VK_LBUTTON] | keys[VK_RBUTTON] | keys[VK_MBUTTON]) & 0x80;
+        state.pressTarget = !anyDown ? nullptr : down && target ? target->handle : state.pressTarget;
+    }
     if (!target) {
         Wake();
         return;

@@ -80,6 +80,8 @@ void FreeLocked(Window& window)
         state.focus = nullptr;
     if (state.capture == handle)
         state.capture = nullptr;
+    if (state.pressTarget == handle)
+        state.pressTarget = nullptr;
     if (state.mainWindow == handle)
         state.mainWindow = nullptr;
     if (state.activeBeforeFocusLoss == handle)

@@ -551,11 +551,19 @@ void CSBWindow::DoPopupMenuById(UINT id, int x, int y, UINT mask)
     MSG pending;
     PeekMessageA(&pending, m_hWnd, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE);
     TrackPopup(&owned, x, y);
-    POINT cursor{};
-    GetCursorPos(&cursor);
+    // Where the click that closed the menu landed, which the tool bar looks
+    // at to open the tab clicked. The pointer may have moved on since: the
+    // click's own position is taken, not where the cursor is now. A menu
+    // closed by a key, or by choosing an item, closed at no place, and no
+    // other menu opens.
+    POINT closedAt{-1, -1};
+    if (GetKeyState(VK_LBUTTON) < 0) {
+        const DWORD at = GetMessagePos();
+        closedAt = POINT{GET_X_LPARAM(static_cast<LPARAM>(at)), GET_Y_LPARAM(static_cast<LPARAM>(at))};
+    }
     owned.DestroyMenu();
     if (CSBView* view = GetSBView())
-        view->OnMenuClosed(cursor.x, cursor.y);
+        view->OnMenuClosed(closedAt.x, closedAt.y);
 }
 
 void CSBWindow::TrackPopup(CMenu* menu, int x, int y)

@@ -197,6 +197,8 @@ struct UserState {
     HWND active = nullptr;
     HWND focus = nullptr;
     HWND capture = nullptr;
+    // The window the last press went to, while a button is still down.
+    HWND pressTarget = nullptr;
     HWND activeBeforeFocusLoss = nullptr;
     HWND mainWindow = nullptr;
     unsigned activations = 0; // counts changes of the active window

@@ -106,6 +106,38 @@ TEST_F(UserInput, AClickAfterTheCaptureWasLetGoOnTheMoveBeforeItGoesUnderThePoin
     EXPECT_TRUE(MessagesOf(w.left, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_NCLBUTTONDOWN}).empty());
 }
 
+TEST_F(UserInput, TheMovesAndReleaseAfterAPressNotYetReadGoWhereThePressWent)
+{
+    // A control that takes the capture on its press, as a button does; the
+    // pointer leaves every window and the button comes up there before the
+    // thread reads the press.
+    TwoChildren w = MakeTwoChildren();
+    React(w.left, [](HWND window, UINT m, WPARAM, LPARAM, LRESULT* result) {
+        if (m != WM_LBUTTONDOWN)
+            return false;
+        SetCapture(window);
+        *result = 0;
+        return true;
+    });
+    const POINT nowhere{700, 600};
+    InjectMouseButton(MouseButton::Left, true, POINT{100 + 10 + 5, 100 + 10 + 5});
+    InjectMouseMove(nowhere);
+    InjectMouseButton(MouseButton::Left, false, nowhere);
+    PumpUntilIdle();
+    EXPECT_EQ(MessagesOf(w.left, {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}));
+    auto ups = ReceivedOf(WM_LBUTTONUP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].lParam, MAKELPARAM(700 - 110, 600 - 110)) << "where it came up, in the control's coordinates";
+    ReleaseCapture();
+    // With every button up again, the pointer belongs to no window: a move
+    // over nothing goes nowhere.
+    ClearLog();
+    InjectMouseMove(POINT{710, 610});
+    PumpUntilIdle();
+    EXPECT_TRUE(MessagesOf(w.left, {WM_MOUSEMOVE}).empty());
+}
+
 TEST_F(UserInput, DoubleClicksNeedTimeDistanceAndTheClassStyle)
 {
     struct Case {

@@ -6,6 +6,7 @@
 
 #include "Platform/Win/Kernel/tests/VersionRecord.h"
 #include "Platform/Win/User/DesktopHost.h"
+#include "Platform/Display/testing/ScriptedSteps.h"
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
@@ -193,9 +194,8 @@ TEST_F(MainFrame, PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
     ASSERT_EQ(frame->shown.size(), 1u);
     EXPECT_EQ(frame->shown[0].ids, (std::vector<UINT>{101, 102}));
     EXPECT_EQ(frame->m_pPopupMenu, nullptr);
-    POINT at{};
-    GetCursorPos(&at);
-    EXPECT_EQ(log.back(), "MenuClosed:" + std::to_string(at.x) + "," + std::to_string(at.y));
+    // Closed by a key: at no place, so the tool bar opens no other tab.
+    EXPECT_EQ(log.back(), "MenuClosed:-1,-1");
 
     frame->shown.clear();
     CloseMenuWhenShown([&] { frame->DoPopupMenuById(402, 300, 300, 0xFFFF); });
@@ -206,6 +206,34 @@ TEST_F(MainFrame, PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
     EXPECT_FALSE(shown.enabled[2]);
     EXPECT_TRUE(shown.enabled[10]);
     EXPECT_EQ(shown.ids[8], 57616u);
+}
+
+TEST_F(MainFrame, AMenuClosedByAClickReportsWhereTheClickLandedThoughThePointerMovedOn)
+{
+    EnableFrame();
+    // The press away from the menu closes it; the pointer has moved on and
+    // let go before the menu looks at the press.
+    const POINT press{150, 30};
+    display_test::RunScript({{[&] {
+                                  win::user::InjectMouseMove(press);
+                                  win::user::InjectMouseButton(win::user::MouseButton::Left, true, press);
+                                  win::user::InjectMouseButton(win::user::MouseButton::Left, false, press);
+                                  win::user::InjectMouseMove(POINT{700, 500});
+                              },
+                              [] { return display_test::ShownPopupMenu() != nullptr; }, "the menu shown, then a click"}},
+                            [&] { frame->DoPopupMenuById(402, 300, 300, 0xFFFF); });
+    EXPECT_EQ(log.back(), "MenuClosed:150,30");
+    // A command chosen in the menu closes it at no place either.
+    display_test::RunScript({display_test::OnPopupMenu([](HWND popup) {
+                                RECT r{};
+                                GetWindowRect(popup, &r);
+                                const POINT item{(r.left + r.right) / 2, r.top + 12};
+                                win::user::InjectMouseMove(item);
+                                win::user::InjectMouseButton(win::user::MouseButton::Left, true, item);
+                                win::user::InjectMouseButton(win::user::MouseButton::Left, false, item);
+                            })},
+                            [&] { frame->DoPopupMenuById(402, 300, 300, 0x0003); });
+    EXPECT_EQ(log.back(), "MenuClosed:-1,-1");
 }
 
 TEST_F(MainFrame, AnUnknownMenuShowsNothing)
