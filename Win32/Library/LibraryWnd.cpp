@@ -534,11 +534,16 @@ void CLibraryWnd::OpenDropdown()
 void CLibraryWnd::OnMouseMove(UINT nFlags, CPoint point)
 {
     // The window follows the pointer over its frame, tabs and buttons and
-    // lets it go over the item view or outside; a pointer that is already
-    // there when the move arrives is never captured at all.
+    // lets it go over the item view or outside, or where another window
+    // covers it (a dialog, a menu): the pointer is then over that window,
+    // whose clicks are its own. A pointer that is already there when the
+    // move arrives is never captured at all.
     CRect client;
     GetClientRect(&client);
-    const bool followed = client.PtInRect(point) && !m_rcItemView.PtInRect(point);
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    const bool followed =
+        client.PtInRect(point) && !m_rcItemView.PtInRect(point) && ::WindowFromPoint(screen) == GetSafeHwnd();
     if (!CWnd::GetCapture()) {
         if (followed)
             SetCapture();

@@ -176,6 +176,17 @@ WPARAM MouseKeysLocked()
 
 LPARAM PointParam(POINT p) { return MAKELPARAM(static_cast<DWORD>(p.x), static_cast<DWORD>(p.y)); }
 
+// Whether the mouse reaches a window: not when it or a window it lies in is
+// disabled (a frame under its modal dialog), though the pointer was over it
+// when the event came.
+bool TakesMouseLocked(const Window& window)
+{
+    for (const Window* w = &window; w && !IsRoot(w); w = w->IsChildStyle() ? w->parent : nullptr)
+        if (w->style & WS_DISABLED)
+            return false;
+    return true;
+}
+
 void SetKey(BYTE* keys, UINT vk, bool down)
 {
     BYTE& key = keys[vk & 0xFF];
@@ -286,7 +297,7 @@ std::optional<MSG> CookMouse(Guard& lock, MessageQueue& queue, InputEvent event)
             target = WindowAtLocked(event.pt);
         std::vector<HWND> excluded;
         for (int tries = 0;; ++tries) {
-            if (!target || (target->style & WS_DISABLED))
+            if (!target || !TakesMouseLocked(*target))
                 return std::nullopt;
             if (target->thread != queue.m_thread) {
                 Reroute(event, *target);

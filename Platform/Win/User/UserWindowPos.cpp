@@ -283,7 +283,7 @@ BOOL EnableWindow(HWND window, BOOL enable)
 {
     bool wasDisabled = false;
     bool losesFocus = false;
-    bool hadCapture = false;
+    HWND capture = nullptr;
     {
         Guard lock(Lock());
         Window* w = FindLocked(window);
@@ -301,12 +301,18 @@ BOOL EnableWindow(HWND window, BOOL enable)
             w->style |= WS_DISABLED;
             Window* focus = FindLocked(state.focus);
             losesFocus = focus && IsDescendant(w, focus);
-            hadCapture = state.capture == window;
+            // A disabled window takes no input, nor do its children: the
+            // capture of either ends, or the mouse would stay with a window
+            // that cannot answer it (a modal dialog over its owner would
+            // never get a click).
+            Window* holder = FindLocked(state.capture);
+            if (holder && (holder == w || IsDescendant(w, holder)))
+                capture = holder->handle;
         }
     }
     if (!enable) {
-        if (hadCapture)
-            SendMessageA(window, WM_CANCELMODE, 0, 0);
+        if (capture)
+            SendMessageA(capture, WM_CANCELMODE, 0, 0);
         if (losesFocus)
             ChangeFocus(nullptr);
     }

@@ -96,6 +96,21 @@ TEST_F(LibraryWindow, TheWindowHoldsTheMouseOverItsFrameAndLetsGoOverTheItemView
     EXPECT_EQ(::GetCapture(), library.GetSafeHwnd());
     library.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
     EXPECT_EQ(::GetCapture(), nullptr);
+
+    // A window over the frame (a dialog, a menu) takes the pointer there:
+    // its clicks are its own.
+    CPoint corner(0, 0);
+    library.ClientToScreen(&corner);
+    HWND cover = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, corner.x, corner.y, 40, 40, nullptr,
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(cover, nullptr);
+    library.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(::GetCapture(), nullptr) << "not under another window";
+    library.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(60, 5));
+    EXPECT_EQ(::GetCapture(), library.GetSafeHwnd()) << "beside it";
+    library.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(::GetCapture(), nullptr) << "let go when the pointer goes under it";
+    ::DestroyWindow(cover);
 }
 
 TEST_F(LibraryWindow, AButtonActsOnlyWhenReleasedOverIt)

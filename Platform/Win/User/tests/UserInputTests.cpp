@@ -271,6 +271,31 @@ TEST_F(UserInput, ClicksPassDisabledAndTransparentChildrenToWhatIsBelow)
     EXPECT_EQ(downs[1].lParam, MAKELPARAM(160, 20));
 }
 
+TEST_F(UserInput, AWindowDisabledAsAModalDialogOpensLetsItsChildrenHaveNoMouse)
+{
+    // A child holds the capture, and a move is on its way to the other one,
+    // when their window is disabled (as a modal dialog disables its owner):
+    // the capture ends with WM_CANCELMODE, and the move reaches nobody.
+    TwoChildren w = MakeTwoChildren();
+    SetCapture(w.left);
+    InjectMouseMove(POINT{100 + 150 + 5, 100 + 10 + 7});
+    ClearLog();
+    EnableWindow(w.top, FALSE);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(MessagesOf(w.left, {WM_CANCELMODE, WM_CAPTURECHANGED}),
+              (std::vector<UINT>{WM_CANCELMODE, WM_CAPTURECHANGED}));
+    PumpUntilIdle();
+    Click(POINT{100 + 20, 100 + 20});
+    PumpUntilIdle();
+    EXPECT_TRUE(MessagesOf(w.right, {WM_MOUSEMOVE}).empty());
+    EXPECT_TRUE(MessagesOf(w.left, {WM_MOUSEMOVE, WM_LBUTTONDOWN}).empty());
+    EXPECT_TRUE(ReceivedOf(WM_LBUTTONDOWN).empty());
+    EnableWindow(w.top, TRUE);
+    Click(POINT{100 + 20, 100 + 20});
+    PumpUntilIdle();
+    EXPECT_EQ(MessagesOf(w.left, {WM_LBUTTONDOWN}).size(), 1u) << "enabled again, it takes clicks";
+}
+
 TEST_F(UserInput, ClickOnAnInactiveWindowActivatesItFirst)
 {
     HWND back = MakeTopLevel(RECT{0, 0, 100, 100});
