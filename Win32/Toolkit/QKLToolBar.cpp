@@ -38,8 +38,8 @@ constexpr WindowCommand kWindowCommands[] = {
 };
 
 // The tabs' hit band and menu points, from the bar's top-left corner on the
-// screen: tab c lies between x 74 (c + 1) and 74 (c + 2), y 25 to 44, and
-// its menu drops at (74 (c + 1), 46).
+// screen: tab c lies across its row of the layout (x 10 + 74 c to 84 + 74 c,
+// strictly inside), y 25 to 44, and its menu drops at (74 (c + 1), 46).
 constexpr LONG kTabPitch = 74;
 constexpr LONG kTabTop = 25;
 constexpr LONG kTabBottom = 44;
@@ -322,8 +322,13 @@ void QKLToolBar::OpenTab(LONG column)
     m_nOpenTab = kNoTab;
     SetButtonState(static_cast<INT>(tab.id), 1);
     m_nOpenTab = tab.bit;
+    CPopupMenuService::Get().DoPopupMenuById(tab.menu, TabMenuPoint(column), kTabMenuFlags);
+}
+
+POINT QKLToolBar::TabMenuPoint(LONG column)
+{
     const CGfxPoint at = ClientToScreen(CGfxPoint(kTabPitch * (column + 1), kMenuTop));
-    CPopupMenuService::Get().DoPopupMenuById(tab.menu, POINT{at.x, at.y}, kTabMenuFlags);
+    return POINT{at.x, at.y};
 }
 
 void QKLToolBar::OnMenuClosed(INT x, INT y)
@@ -334,11 +339,16 @@ void QKLToolBar::OnMenuClosed(INT x, INT y)
         return;
     const CGfxPoint origin = ClientToScreen(CGfxPoint(0, 0));
     const LONG bx = x - origin.x, by = y - origin.y;
+    // The tab under the point is the one drawn there: its row's place in
+    // the bar, which the layout does not shift.
     const Tab* hit = nullptr;
     if (by >= kTabTop && by <= kTabBottom)
-        for (LONG c = 0; c < 4; ++c)
-            if (kTabPitch * (c + 1) < bx && bx < kTabPitch * (c + 2))
-                hit = &kTabs[c];
+        for (const Tab& tab : kTabs)
+            for (INT i = 0; i < m_nRowCount; ++i) {
+                const ToolBarRow& row = m_pRows[i];
+                if (row.id == static_cast<INT>(tab.id) && row.x < bx && bx < row.x + row.width)
+                    hit = &tab;
+            }
     if (!hit || m_nOpenTab == hit->bit) {
         m_nOpenTab = kNoTab;
         return;

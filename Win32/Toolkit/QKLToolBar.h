@@ -11,9 +11,10 @@
 // main window.
 //
 // Tab menus: the menus drop down at fixed offsets from the bar's top-left
-// corner on the screen, and OnMenuClosed hit-tests the tabs at offsets from
-// the same corner, so the menus follow the bar wherever the window manager
-// puts the main window.
+// corner on the screen, and OnMenuClosed hit-tests the tabs where they are
+// drawn in the bar, so the menus follow the bar wherever the window manager
+// puts the main window; the main frame's tab commands drop a menu at the
+// same point (TabMenuPoint) however it is opened.
 //
 // Threads: the bar lives on the UI thread, but the library's conversion
 // worker sets the status labels. The three labels are guarded by
@@ -106,6 +107,8 @@ public:
     void DrawLabels(CDrawContext* context);
 
     INT GetOpenTab() const { return m_nOpenTab; }
+    // Where the menu of tab `column` (0 to 3) drops down, on the screen.
+    POINT TabMenuPoint(LONG column);
     // Opens the menu tab whose caption's mnemonic (the letter after its
     // '&', else its first letter) is `key`, as a click on the tab opens it;
     // false when no tab has it.

@@ -37,7 +37,6 @@ import screen  # noqa: E402
 import xdnd  # noqa: E402
 
 SKIPPED = 77
-SCREEN = layout.SCREEN
 # The whole drive at most (seconds): about six minutes with every core of
 # the machine busy, within the test's ten.
 DRIVE_LIMIT = 540
@@ -91,7 +90,7 @@ class Session:
     def start_x(self):
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % layout.SCREEN, "-nolisten", "tcp",
              "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""

@@ -28,7 +28,15 @@ The edits ("edits") drop the library's photo on the strip by a drag of two
 quick moves, place a catalogue wipe by one click on the transitions panel's
 Apply, and press Ctrl+S on each mode's panel.
 
-usage: input.py <program> <output folder> <now kind | keys | edits>
+The first clicks ("firsts") are clicks in the moments a user once saw one
+lost: a tab's first click in a fresh session; Escape on a tab's menu, then
+another tab (Escape opens nothing, the click opens that tab's menu under
+it); a click on another tab while a menu is open; a scene clicked after a
+mode button's tooltip showed, and after Edit > Select All; the produce
+wizard's Template list on its first click; the main window's close box
+right after a dialog was closed by its own.
+
+usage: input.py <program> <output folder> <now kind | keys | edits | firsts>
 Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when a
 tool it needs is missing. Screenshots of a failed case land in the output
 folder as ui-input-<kind>-*.png, with the program's output.
@@ -398,6 +406,135 @@ def run_edits(session):
     return "; ".join(notes)
 
 
+# The produce wizard's Template list's drop button, from the wizard's corner.
+WIZARD_TEMPLATE_DROP = (500, 85)
+# How far right of a tab's middle its menu is centred.
+TAB_MENU_OFFSET = 24
+# The Edit tab's menu: the middle of an item below the menu's top edge.
+EDIT_MENU_ITEM = {"select all": 121, "contents": 151}
+# The mode column's colour button (screen coordinates), whose tooltip shows.
+COLOUR_MODE = (33, 200)
+
+
+def open_tab(session, screen, index, what):
+    """One click on tab `index`: exactly one menu opens, under that tab (a
+    tab's menu is centred a little right of the tab's middle, or kept on the
+    screen), nearer to it than to a neighbour's."""
+    click(session, to_screen(State.view.tab(index)))
+    menus = screen.wait_new(what)
+    if len(menus) != 1:
+        raise StepFailed("one click on %s opened %d windows" % (what, len(menus)))
+    x, _, width, _ = session.geometry(menus[0][0])
+    tab_x = to_screen(State.view.tab(index))[0]
+    expected = max(tab_x + TAB_MENU_OFFSET, width // 2)
+    if abs(x + width // 2 - expected) >= layout.TAB_PITCH // 2:
+        raise StepFailed("%s opened a menu centred at x %d, not under the tab (%d)" %
+                         (what, x + width // 2, expected))
+    return menus[0][0]
+
+
+def escape_closes(session, screen, menu, what):
+    """Escape closes the menu and opens nothing else."""
+    session.key("Escape")
+    session.wait("Escape to close %s" % what, lambda: menu not in {wid for wid, _ in session.windows()}, ANSWER)
+    # A menu the closing would open comes at once: it would be there by the
+    # time the main window has drawn its tabs up again.
+    steps.wait_still(session, (0, 0, layout.SCREEN[0], layout.TOOL_BAR), "the tool bar to hold still")
+    if screen.new_windows():
+        raise StepFailed("Escape on %s opened %s" % (what, screen.new_windows()))
+
+
+def choose_edit_item(session, screen, item):
+    menu = open_tab(session, screen, 1, "the Edit tab's menu")
+    x, y, _, _ = session.geometry(menu)
+    click(session, (x + 60, y + EDIT_MENU_ITEM[item]))
+    session.wait("the Edit menu to close", lambda: menu not in {wid for wid, _ in session.windows()}, ANSWER)
+
+
+def scene_click_selects(session, what, alone=False):
+    """One click on the other scene than the last clicked selects it: its
+    cell takes the selection's frame; or, with every scene selected
+    (`alone`), the cell of the scene not clicked loses it."""
+    State.cell = 2 - getattr(State, "cell", 0)
+    watched = 2 - State.cell if alone else State.cell
+    before = session.shot_quiet()
+    click(session, to_screen(State.view.slot_centre(State.cell)))
+    steps.wait_for_change(session, before, steps.cell(watched), "scene %d selected by one click %s" %
+                          (State.cell // 2 + 1, what), least=20, limit=ANSWER)
+
+
+def run_firsts(session):
+    screen = Screen(session)
+    notes = []
+    # A fresh session: the first click of all, on the File tab.
+    menu = open_tab(session, screen, 0, "the File tab's menu by the session's first click")
+    escape_closes(session, screen, menu, "the File menu")
+    notes.append("the session's first click opens the File menu")
+    # Escape on View's menu, then Edit: Edit's menu under Edit, nothing else.
+    menu = open_tab(session, screen, 2, "the View tab's menu")
+    escape_closes(session, screen, menu, "the View menu")
+    menu = open_tab(session, screen, 1, "the Edit tab's menu after Escape on View's")
+    notes.append("Escape closes a tab's menu and opens nothing; the next tab's click opens its menu under it")
+    # Another tab clicked while Edit's menu is open: Edit's closes, View's opens.
+    menu_view = open_tab(session, screen, 2, "the View tab's menu by a click while Edit's is open")
+    if menu in {wid for wid, _ in session.windows()}:
+        raise StepFailed("the Edit menu stayed open under the View menu")
+    escape_closes(session, screen, menu_view, "the View menu")
+    notes.append("a click on another tab with a menu open opens that tab's menu")
+
+    prepare(session)
+    screen.known = {wid for wid, _ in session.windows()}
+    # A scene clicked after a mode button's tooltip showed.
+    session.pointer.move(*COLOUR_MODE)
+    tip = screen.wait_new("the colour mode's tooltip")[0][0]
+    scene_click_selects(session, "after a tooltip showed")
+    session.wait("the tooltip to go", lambda: tip not in {wid for wid, _ in session.windows()}, ANSWER)
+    notes.append("a scene clicked after a tooltip showed is selected")
+    # A scene clicked after Edit > Select All.
+    choose_edit_item(session, screen, "select all")
+    steps.wait_still(session, steps.cell(2 - State.cell), "the strip to show every scene selected")
+    scene_click_selects(session, "after Select All", alone=True)
+    notes.append("a scene clicked after Select All is selected alone")
+    # The produce wizard's Template list on the first click. The hand goes
+    # from the tab to the menu's item and stays there, over the library's
+    # frame, while the wizard opens.
+    before = {wid for wid, _ in session.windows()}
+    session.click(*to_screen(State.view.tab(0)))
+    menu = screen.wait_new("the File tab's menu")[0][0]
+    x, y, _, _ = session.geometry(menu)
+    session.click(x + 60, y + layout.FILE_MENU_ITEM["produce"])
+    wizard = session.wait("the produce wizard", lambda: next(
+        (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None), ANSWER)
+    session.wait_focus(wizard, "the produce wizard")
+    x, y, _, _ = steps.wait_placed(session, wizard, "the produce wizard")
+    screen.known = {wid for wid, _ in session.windows()}
+    click(session, (x + WIZARD_TEMPLATE_DROP[0], y + WIZARD_TEMPLATE_DROP[1]))
+    screen.wait_new("the wizard's Template list to drop down on the first click")
+    session.key("Escape")
+    screen.wait_gone("the Template list to close")
+    session.key("Escape")
+    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()}, ANSWER)
+    notes.append("the wizard's Template list drops down on the first click")
+    # The main window's close box right after a dialog closed by its own.
+    choose_edit_item(session, screen, "contents")
+    dialog = session.wait("the Storyboard Contents dialog", lambda: session.window_titled(
+        lambda name: name == "Storyboard Contents"), ANSWER)[0]
+    session.wait_focus(dialog, "the Storyboard Contents dialog")
+    x, y, width, _ = steps.wait_placed(session, dialog, "the Storyboard Contents dialog")
+    click(session, (x + width + DIALOG_CLOSE_BOX[0], y + DIALOG_CLOSE_BOX[1]))
+    session.wait("the dialog to close by its close box", lambda: dialog not in {wid for wid, _ in session.windows()},
+                 ANSWER)
+    screen.known = {wid for wid, _ in session.windows()}
+    mx, my, mwidth, _ = session.geometry(State.main)
+    click(session, (mx + mwidth - layout.CAPTION_CLOSE[0], my + layout.CAPTION_CLOSE[1]))
+    question = screen.wait_new("the save question from the main window's close box")[0][0]
+    session.wait_focus(question, "the save question")
+    session.key("Escape")
+    screen.wait_gone("the save question to close by Escape")
+    notes.append("the main window's close box asks to save right after a dialog closed")
+    return "; ".join(notes)
+
+
 def prepare(session):
     """Two clips on the strip, the first shown in the preview."""
     view = State.view
@@ -429,12 +566,21 @@ def run_clicks(session, now):
     return "%d pairs acted on the first click: %s" % (len(results), ", ".join(results))
 
 
+# The screen of the runs that begin fresh: a new user's laptop, on which the
+# produce wizard opens over the library's frame.
+FRESH_SCREEN = (1366, 768)
+
+
 def run(session, kind):
+    if kind in FRESH_RUNS:
+        layout.SCREEN = FRESH_SCREEN
     drive.write_settings(session, SETTINGS)
     session.start_x()
     media.make(session.media)
     session.start_program()
     steps.find_main(session)
+    if kind in FRESH_RUNS:
+        return FRESH_RUNS[kind](session)
     prepare(session)
     if kind in OTHER_RUNS:
         return OTHER_RUNS[kind](session)
@@ -442,10 +588,12 @@ def run(session, kind):
 
 
 OTHER_RUNS = {"keys": run_keys, "edits": run_edits}
+# The runs that begin in the fresh session, before the clips are put on.
+FRESH_RUNS = {"firsts": run_firsts}
 
 
 def main():
-    if len(sys.argv) < 4 or (sys.argv[3] not in KINDS and sys.argv[3] not in OTHER_RUNS):
+    if len(sys.argv) < 4 or sys.argv[3] not in {**KINDS, **OTHER_RUNS, **FRESH_RUNS}:
         sys.exit(__doc__)
     drive.require_tools()
     program, out_dir, kind = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]

@@ -344,10 +344,16 @@ void CSBWindow::EditCurrentItem(UINT)
 
 void CSBWindow::ShowTabMenu(UINT command)
 {
+    // Under the tab, as a click on the tab drops it: the tool bar knows where
+    // that is wherever the view puts it. Without a bar, at the frame's point.
+    CSBView* view = GetSBView();
+    QKLToolBar* bar = view ? view->GetToolBar() : nullptr;
     for (const TabMenu& tab : kTabMenus)
         if (tab.command == command) {
             CPoint at(tab.at);
             ClientToScreen(&at);
+            if (bar)
+                at = bar->TabMenuPoint(static_cast<LONG>(&tab - kTabMenus));
             DoPopupMenuById(tab.menu, at.x, at.y, 0xFFFF);
         }
 }

@@ -116,10 +116,14 @@ TEST_F(ToolBarTest, TabMenusOpenAndCloseByWhereTheCursorWasWhereverTheBarIs)
         INT checked;    // the tab left checked, 0 for none
         WPARAM posted;  // the command posted to the main window, 0 for none
     } const cases[] = {
+        // The tabs lie where they are drawn: 10 + 74 c to 84 + 74 c.
         {"the open tab clicked again closes it", 60451, {150, 30}, 0, 0, 0},
-        {"another tab opens its menu in turn", 60450, {160, 35}, 2, 60451, 40004},
+        {"another tab opens its menu in turn", 60450, {120, 35}, 2, 60451, 40004},
+        {"the last tab from the first", 60450, {300, 30}, 8, 60453, 40006},
+        {"the first tab from the last", 60453, {15, 40}, 1, 60450, 40010},
         {"away from the tabs nothing stays open", 60450, {100, 50}, 0, 0, 0},
-        {"left of the first tab's band", 60453, {70, 30}, 0, 0, 0},
+        {"left of the first tab's band", 60453, {5, 30}, 0, 0, 0},
+        {"right of the last tab's band", 60450, {310, 30}, 0, 0, 0},
     };
     struct Place {
         const char* name;
