@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <condition_variable>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -391,21 +392,48 @@ TEST_F(SystemFilterFiles, SmartTeeFeedsCaptureAndAnUntimedPreview)
     EXPECT_LE(previewed.size(), 10u);
 }
 
-// A preview sink that takes its time over each picture.
+// A preview sink whose first picture stays inside it until the test is
+// stopping the tee, and a while longer: a stop that does not wait for the
+// delivery returns while it is still inside.
 class SlowPreview : public RecordingSink {
 public:
     SlowPreview() : RecordingSink(MEDIATYPE_Video) {}
     std::atomic<bool> inside{false};
+    // Whether a picture came in, bounded by `limit`.
+    bool WaitEntered(std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, limit, [&] { return m_entered; });
+    }
+    // The test is about to stop the tee: the picture inside may finish.
+    void Stopping()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopping = true;
+        m_changed.notify_all();
+    }
 
 protected:
     HRESULT Render(IMediaSample* sample) override
     {
         inside = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_entered = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_stopping; });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         HRESULT hr = RecordingSink::Render(sample);
         inside = false;
         return hr;
     }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_stopping = false;
 };
 
 TEST_F(SystemFilterFiles, ASmartTeeStopsOnlyOnceItsPreviewDeliveryIsOver)
@@ -422,10 +450,8 @@ TEST_F(SystemFilterFiles, ASmartTeeStopsOnlyOnceItsPreviewDeliveryIsOver)
     com::ComPtr<IMediaControl> control;
     playback.Graph()->QueryInterface(IID_IMediaControl, control.ReceiveVoid());
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!preview->inside && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(preview->inside) << "a preview picture was delivered";
+    ASSERT_TRUE(preview->WaitEntered(std::chrono::seconds(30))) << "a preview picture was delivered";
+    preview->Stopping();
     EXPECT_EQ(tee->Stop(), S_OK);
     EXPECT_FALSE(preview->inside) << "the tee's stop waited for the delivery under way";
     control->Stop();
