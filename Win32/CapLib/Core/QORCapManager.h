@@ -81,6 +81,8 @@ public:
     HRESULT SetupVideoWindow();
     HRESULT PositionVideoWindow(IVideoWindow* window);
     HRESULT SetPreviewRect(const RECT* rect);
+    // Where the live picture is placed, in its window's coordinates.
+    const RECT& GetPreviewRect() const { return m_rcPreview; }
     HRESULT RebuildPreview();
 
     // Formats.

@@ -16,6 +16,8 @@
 #include "Win32/Sb/Views/ViewHandOvers.h"
 #include "Win32/Sb/Views/ViewModeScreen.h"
 #include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/SplashPump.h"
@@ -376,6 +378,73 @@ public:
         CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel());
         pCmdUI->Enable(audio && audio->IsCommandEnabled(pCmdUI->m_nID));
     }
+    // The preview area: its player's frame and progress, its scene taken
+    // away or stopped, its two panels enabled, messages to it and its
+    // panels, the audio mode's player paused and resumed with the program.
+    INT GetPreviewFrame() override
+    {
+        CPreviewArea* preview = Preview();
+        return preview ? preview->GetCurrentFrame() : -1;
+    }
+    BOOL HasActivePlayer() override
+    {
+        CPreviewArea* preview = Preview();
+        return preview && preview->GetActivePlayerKind() != 0;
+    }
+    BOOL HasProgressCaption() override
+    {
+        CPreviewArea* preview = Preview();
+        return preview && !preview->GetStatusCaption().IsEmpty();
+    }
+    INT GetProgress() override
+    {
+        CPreviewArea* preview = Preview();
+        return preview ? static_cast<INT>(preview->GetProgressValue()) : 0;
+    }
+    // The scene the preview gave up is the caller's to delete: it is
+    // deleted here.
+    void DetachPreviewScene(BOOL stop, BOOL forget) override { delete m_screen.DetachPreviewScene(stop, forget); }
+    void EnableModeSelectorRows(BOOL enable, INT rows) override
+    {
+        CPreviewArea* preview = Preview();
+        if (preview && preview->GetModePanel())
+            preview->GetModePanel()->EnableButtons(enable ? 0xFFFF : 0, rows);
+    }
+    void EnablePreviewTransport(DWORD buttons) override { m_screen.EnableTransport(buttons); }
+    void SendToPreview(UINT message, WPARAM wParam) override { m_screen.SendToPreview(message, wParam, 0); }
+    void StopAndClearPreview() override { m_screen.StopAndClearPreview(); }
+    void ResumeAudioPanel() override
+    {
+        if (CPreviewArea* preview = Preview())
+            preview->OnApplicationActivate(TRUE);
+    }
+    void PauseAudioPanel() override
+    {
+        if (CPreviewArea* preview = Preview())
+            preview->OnApplicationActivate(FALSE);
+    }
+    void PostToTransportPanel(UINT message, WPARAM wParam) override
+    {
+        CPreviewArea* preview = Preview();
+        QKLCtrlPanel* panel = preview ? preview->GetTransportPanel() : nullptr;
+        if (HWND window = panel ? panel->GetHwnd() : nullptr)
+            ::PostMessageA(window, message, wParam, 0);
+    }
+    void PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        KLToolDialog* panel = m_modes.GetModePanel();
+        if (panel && panel->GetSafeHwnd())
+            panel->PostMessage(message, wParam, lParam);
+    }
+    // The library remembers the folder a production wrote to as the last
+    // folder media came from.
+    void SetLibraryOutputPath(LPCSTR path) override
+    {
+        if (!m_view.m_pLibrary || !path || !*path)
+            return;
+        const char* slash = std::strrchr(path, '/');
+        m_view.m_pLibrary->SetLastMediaPath(slash ? CString(path, static_cast<int>(slash - path + 1)) : CString());
+    }
     void RedrawToolBar() override
     {
         if (m_view.m_pToolBar)
@@ -388,6 +457,12 @@ public:
     }
 
 private:
+    // The preview area, when its window exists.
+    CPreviewArea* Preview() const
+    {
+        CPreviewArea* preview = m_view.m_pPreviewArea.get();
+        return preview && preview->GetSafeHwnd() ? preview : nullptr;
+    }
     // The strip, when its window exists.
     CStoryboardStrip* Strip() const
     {

@@ -4,9 +4,9 @@
 // file (null when it takes none) and its value (0 when it takes none; the
 // command buttons' flags as 1 for a selection change and 2 for busy).
 
-#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/tests/ViewPartsStandIn.h"
 
-class ViewOperationsRecorder : public CSBViewParts {
+class ViewOperationsRecorder : public ViewPartsStandIn {
 public:
     void EditCut() override { RecordViewOperation("EditCut", nullptr, 0); }
     void EditCopy() override { RecordViewOperation("EditCopy", nullptr, 0); }

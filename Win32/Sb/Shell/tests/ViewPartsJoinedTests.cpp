@@ -1,0 +1,267 @@
+// The view's own parts as the program runs them: the application started
+// with its real main frame, storyboard view, preview area and mode panels;
+// each operation the frame asks of the view's parts shows its effect on the
+// windows themselves (the audio mode's player, the CD panel's rescan, the
+// mode panel's place, the capture picture's place, the frame's title, the
+// preview's panels), not on a recorder.
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Win/User/DeviceBroadcast.h"
+#include "Win32/CapLib/Core/QORCapture.h"
+#include "Win32/CapLib/Mode/CaptureModeDlg.h"
+#include "Win32/Library/LibraryCategory.h"
+#include "Win32/Library/LibraryItem.h"
+#include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/SBDocHost.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Panels/AudioPanel.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Preview/PreviewSizes.h"
+#include "Win32/Sb/Shell/FrameCommands.h"
+#include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Shell/tests/AppTestSupport.h"
+#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
+#include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Toolkit/QKLModeCtrlPanel.h"
+#include "Win32/Toolkit/ToolDialog.h"
+
+namespace app_test {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// Pumps the program until `done` holds, within kPatience.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        user_test::PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Whether every button row of the panel is enabled (`enabled`) or every one
+// of its first `rows` rows is disabled.
+bool ButtonsEnabled(QKLCtrlPanel* panel, INT rows)
+{
+    HWND window = panel ? panel->GetHwnd() : nullptr;
+    if (!window)
+        return false;
+    bool any = false;
+    for (INT i = 0; i < panel->GetRowCount() && (rows < 0 || i < rows); ++i)
+        if (HWND button = ::GetDlgItem(window, panel->GetRows()[i].id))
+            any = any || ::IsWindowEnabled(button);
+    return any;
+}
+
+class ViewPartsJoined : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_frame = StartMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        m_view = m_frame->GetSBView();
+        m_document = m_frame->GetSBDocument();
+        ASSERT_TRUE(m_view && m_document && m_view->GetPreviewArea() && m_view->GetLibrary());
+    }
+    // A colour scene at slot 0, shown in the preview.
+    void PreviewAScene()
+    {
+        ASSERT_EQ(m_document->GetStoryboard()->SetItem(new Scene(RGB(40, 60, 200)), 0), 0);
+        m_view->RedrawStrip();
+        m_view->SelectSlotAndScroll(0);
+        m_view->PreviewStripSelection();
+        user_test::PumpUntilIdle();
+    }
+    CPreviewArea* Preview() { return m_view->GetPreviewArea(); }
+
+    CSBWindow* m_frame = nullptr;
+    CSBView* m_view = nullptr;
+    CSBDoc* m_document = nullptr;
+};
+
+// The user switching to another program pauses the audio mode's player;
+// coming back, it plays on.
+TEST_F(ViewPartsJoined, AnotherProgramActivatedPausesTheAudioModeAndComingBackResumesIt)
+{
+    PreviewAScene();
+    const std::string song = (m_root / "song.wav").string();
+    ASSERT_TRUE(media_fixtures::WriteSound(song, media_fixtures::SoundClip{}));
+    m_view->SetMode(EditingMode::Audio);
+    user_test::PumpUntilIdle();
+    m_view->ShowAudioPanelClip(song.c_str());
+    auto* audio = dynamic_cast<CAudioPanel*>(m_view->GetModePanelOf(EditingMode::Audio));
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return audio->GetPlayer() != nullptr; })) << "the track has its player";
+    ASSERT_NE(Preview()->GetActivePlayerKind(), 0);
+
+    // The other window is null: it belongs to no window of this program.
+    m_frame->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(audio->GetPlayer(), nullptr) << "the player is given up while another program is active";
+    m_frame->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(PumpUntil([&] { return audio->GetPlayer() != nullptr; })) << "and made again on coming back";
+}
+
+// A drive or disc arriving reaches the CD panel, which looks at the drives
+// within its arrival ticks instead of at its next rescan.
+TEST_F(ViewPartsJoined, ADriveArrivingReachesTheCdPanel)
+{
+    Preview()->SelectControlPanel(CPreviewArea::kCdPanelKind, m_view);
+    user_test::PumpUntilIdle();
+    ASSERT_NE(Preview()->GetCDPanel(), nullptr);
+    // Far from its next look of its own.
+    QKLCDCtrlPanel::SetRescanCountdown(1000);
+    m_frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+    EXPECT_TRUE(
+        PumpUntil([] { return QKLCDCtrlPanel::GetRescanCountdown() <= QKLCDCtrlPanel::kArrivalTicks; }));
+    Preview()->SelectControlPanel(0, m_view);
+}
+
+// The open mode panel docks again where the view's layout puts it.
+TEST_F(ViewPartsJoined, TheOpenModePanelDocksAgainWhenTheLayoutChanges)
+{
+    PreviewAScene();
+    m_view->SetMode(EditingMode::Color);
+    user_test::PumpUntilIdle();
+    KLToolDialog* panel = m_view->GetModePanelOf(EditingMode::Color);
+    ASSERT_NE(panel, nullptr);
+    CRect before;
+    panel->GetWindowRect(&before);
+    // The view narrower and shorter: its mode panel area moves.
+    CRect view;
+    m_view->GetWindowRect(&view);
+    m_frame->ScreenToClient(&view);
+    m_view->MoveWindow(view.left, view.top, view.Width() - 120, view.Height() - 60, TRUE);
+    CRect area = m_view->GetModePanelRect();
+    m_view->ClientToScreen(&area);
+    ASSERT_NE(area.bottom, before.bottom) << "the area moved";
+    EXPECT_TRUE(PumpUntil([&] {
+        CRect now;
+        panel->GetWindowRect(&now);
+        return now.top == area.top && now.bottom == area.bottom && now.right == area.right;
+    })) << "the panel docks in the area's new place";
+}
+
+// A preview size chosen while capturing places the live picture in the
+// new video rectangle.
+TEST_F(ViewPartsJoined, ANewPreviewSizePlacesTheCapturePictureAgain)
+{
+    m_environment.Set("KESTRELON_CAPTURE_DEVICES", "simulated");
+    m_view->SetMode(EditingMode::Capture);
+    user_test::PumpUntilIdle();
+    auto* capture = dynamic_cast<CQORCaptureModeDlg*>(m_view->GetModePanelOf(EditingMode::Capture));
+    ASSERT_NE(capture, nullptr);
+    ASSERT_NE(capture->GetCapture(), nullptr);
+    const INT other = CSBViewShell::Get().GetPreviewSize() == 2 ? 4 : 2;
+    CSBViewShell::Get().SetPreviewSize(other);
+    m_view->OnPreviewSizeChanged();
+    const CRect wanted = Preview()->GetVideoRect();
+    EXPECT_TRUE(PumpUntil([&] { return CRect(capture->GetCapture()->GetPreviewRect()) == wanted; }))
+        << "the live picture goes where the new preview shows it";
+    m_view->SetMode(EditingMode::None);
+    user_test::PumpUntilIdle();
+}
+
+// The minimised window's title carries the production's progress.
+TEST_F(ViewPartsJoined, TheMinimisedTitleShowsTheProgress)
+{
+    Preview()->SetProgressText("Producing");
+    Preview()->SetProgress(5000);
+    m_frame->ShowWindow(SW_MINIMIZE);
+    m_frame->UpdateFrameTitle();
+    CString title;
+    m_frame->GetWindowText(title);
+    EXPECT_NE(std::string(title).find(" 50.00% "), std::string::npos) << title;
+    m_frame->ShowWindow(SW_RESTORE);
+    Preview()->SetProgressText("");
+    m_frame->UpdateFrameTitle();
+    m_frame->GetWindowText(title);
+    EXPECT_EQ(std::string(title).find('%'), std::string::npos) << title;
+}
+
+// The wizard answered, and a producer that looks at the preview's panels
+// while it produces.
+class ProduceAnswered : public CFrameDialogs {
+public:
+    INT RunProduceWizard(CSBWindow*) override { return IDOK; }
+};
+
+class WatchingProduction : public CDocProduction {
+public:
+    explicit WatchingProduction(CPreviewArea* preview) : m_preview(preview) {}
+    CDocProducer* CreateProducer(Storyboard&, CProductionSettings&) override
+    {
+        class Producer : public CDocProducer {
+        public:
+            explicit Producer(WatchingProduction& owner) : m_owner(owner) {}
+            INT Prepare(INT, INT, INT, INT) override { return 0; }
+            INT Produce(CString&) override
+            {
+                m_owner.modesWhileProducing = ButtonsEnabled(m_owner.m_preview->GetModePanel(), 12);
+                m_owner.transportWhileProducing = ButtonsEnabled(m_owner.m_preview->GetTransportPanel(), -1);
+                m_owner.produced = true;
+                return 0;
+            }
+
+        private:
+            WatchingProduction& m_owner;
+        };
+        return new Producer(*this);
+    }
+    INT EstimateProduction(Storyboard&, CProductionSettings&, INT, INT, double*, INT*, DWORD*,
+                           WAVEFORMATEX*) override
+    {
+        return 1;
+    }
+    bool produced = false;
+    bool modesWhileProducing = true;
+    bool transportWhileProducing = true;
+
+private:
+    CPreviewArea* m_preview;
+};
+
+// While a production runs, the mode column's rows and the transport take no
+// clicks; afterwards the transport does again.
+TEST_F(ViewPartsJoined, AProductionDisablesTheModesAndTheTransportAndGivesTheTransportBack)
+{
+    PreviewAScene();
+    ASSERT_TRUE(ButtonsEnabled(Preview()->GetTransportPanel(), -1));
+    ProduceAnswered answered;
+    CFrameDialogs* previousDialogs = CFrameDialogs::Install(&answered);
+    WatchingProduction production(Preview());
+    CDocProduction* previousProduction = CDocProduction::Set(&production);
+    m_frame->SetProductionFolder((m_root.string() + "/").c_str());
+    m_frame->SendMessage(WM_COMMAND, 107, 0);
+    CDocProduction::Set(previousProduction);
+    CFrameDialogs::Install(previousDialogs);
+    ASSERT_TRUE(production.produced);
+    EXPECT_FALSE(production.modesWhileProducing) << "the mode column's rows are disabled";
+    EXPECT_FALSE(production.transportWhileProducing) << "and the transport";
+    EXPECT_TRUE(ButtonsEnabled(Preview()->GetTransportPanel(), -1)) << "the transport works again after";
+}
+
+// The stop command takes the scene out of the preview.
+TEST_F(ViewPartsJoined, StopTakesTheSceneOutOfThePreview)
+{
+    PreviewAScene();
+    ASSERT_NE(m_view->GetPreviewedItem(), nullptr);
+    m_frame->SendMessage(WM_COMMAND, 40027, 0);
+    user_test::PumpUntilIdle();
+    EXPECT_EQ(m_view->GetPreviewedItem(), nullptr);
+}
+
+} // namespace
+} // namespace app_test
