@@ -381,6 +381,30 @@ void CLibraryWnd::RenameMediaItem(CLibraryItem* item)
     Refresh();
 }
 
+void CLibraryWnd::FollowRenamedFile(const CString& oldPath, const CString& newPath)
+{
+    if (oldPath.IsEmpty() || newPath.IsEmpty() || oldPath == newPath)
+        return;
+    bool changed = false;
+    for (CLibraryCategory* category : m_categories) {
+        for (int i = 0; category && i < category->GetCount(); ++i) {
+            CLibraryItem* item = category->GetAt(i);
+            if (!item || item->GetPath() != oldPath)
+                continue;
+            try {
+                item->SetPath(newPath);
+            } catch (CException* error) {
+                error->Delete();
+                continue;
+            }
+            category->SetModified(true);
+            changed = true;
+        }
+    }
+    if (changed)
+        Refresh();
+}
+
 // Menu states -----------------------------------------------------------------
 
 bool CLibraryWnd::CanCopySelection()

@@ -3,38 +3,38 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Document/Scene.h"
 
-void LibraryViewHost::PreviewMediaFile(CSBView*, const CString&, int) {}
-void LibraryViewHost::PreviewScene(CSBView*, Scene*) {}
-void LibraryViewHost::SelectTool(CSBView*, int) {}
-void LibraryViewHost::ApplyTemplate(CSBView*, const WCHAR*) {}
-EditingMode LibraryViewHost::GetEditingMode(CSBView*) { return EditingMode::None; }
-void LibraryViewHost::SetToolbarStatus(CSBView*, const CString&) {}
-void LibraryViewHost::SetToolbarMessage(CSBView*, const CString&) {}
-void LibraryViewHost::ClearToolbarMessage(CSBView*) {}
-BOOL LibraryViewHost::BeginDrag(CSBView*, int, CWnd*) { return FALSE; }
-void LibraryViewHost::UpdateCommandButtons(CSBView*) {}
-void LibraryViewHost::ShowPopupMenu(UINT, int, int, UINT) {}
-void LibraryViewHost::ShowAudioMenu(int, int, bool, bool) {}
-void LibraryViewHost::LibraryFocused() {}
-CString LibraryViewHost::GetLibraryFolder() { return "./"; }
-CString LibraryViewHost::GetMediaFolder() { return "./"; }
-void LibraryViewHost::GetStoryboardMediaPaths(CSBView*, CStringList&) {}
-CString LibraryViewHost::GetPreviewedMediaPath(CSBView*) { return CString(); }
-void LibraryViewHost::RenameMediaPath(CSBView*, const CString&, const CString&) {}
-void LibraryViewHost::PasteIntoStrip(CSBView*) {}
-void LibraryViewHost::InsertScene(CSBView*, Scene* scene, bool) { delete scene; }
-void LibraryViewHost::AddMediaToStoryboard(CSBView*, const CString&, int) {}
-void LibraryViewHost::OpenAudioFile(CSBView*, const CString&) {}
-int LibraryViewHost::GetStripCurrentSlot(CSBView*) { return -1; }
-void LibraryViewHost::SetStripCurrentSlot(CSBView*, int) {}
-void LibraryViewHost::UpdateFrameTitle() {}
-CString LibraryViewHost::GetProductionFolder() { return CString(); }
-void LibraryViewHost::SetProductionFolder(const CString&) {}
-INT_PTR LibraryViewHost::RunNameEffectDialog(CWnd*, int, CString&) { return IDCANCEL; }
+void StandaloneLibraryViewHost::PreviewMediaFile(CSBView*, const CString&, int) {}
+void StandaloneLibraryViewHost::PreviewScene(CSBView*, Scene*) {}
+void StandaloneLibraryViewHost::SelectTool(CSBView*, int) {}
+void StandaloneLibraryViewHost::ApplyTemplate(CSBView*, const WCHAR*) {}
+EditingMode StandaloneLibraryViewHost::GetEditingMode(CSBView*) { return EditingMode::None; }
+void StandaloneLibraryViewHost::SetToolbarStatus(CSBView*, const CString&) {}
+void StandaloneLibraryViewHost::SetToolbarMessage(CSBView*, const CString&) {}
+void StandaloneLibraryViewHost::ClearToolbarMessage(CSBView*) {}
+BOOL StandaloneLibraryViewHost::BeginDrag(CSBView*, int, CWnd*) { return FALSE; }
+void StandaloneLibraryViewHost::UpdateCommandButtons(CSBView*) {}
+void StandaloneLibraryViewHost::ShowPopupMenu(UINT, int, int, UINT) {}
+void StandaloneLibraryViewHost::ShowAudioMenu(int, int, bool, bool) {}
+void StandaloneLibraryViewHost::LibraryFocused() {}
+CString StandaloneLibraryViewHost::GetLibraryFolder() { return "./"; }
+CString StandaloneLibraryViewHost::GetMediaFolder() { return "./"; }
+void StandaloneLibraryViewHost::GetStoryboardMediaPaths(CSBView*, CStringList&) {}
+CString StandaloneLibraryViewHost::GetPreviewedMediaPath(CSBView*) { return CString(); }
+void StandaloneLibraryViewHost::RenameMediaPath(CSBView*, const CString&, const CString&) {}
+void StandaloneLibraryViewHost::PasteIntoStrip(CSBView*) {}
+void StandaloneLibraryViewHost::InsertScene(CSBView*, Scene* scene, bool) { delete scene; }
+void StandaloneLibraryViewHost::AddMediaToStoryboard(CSBView*, const CString&, int) {}
+void StandaloneLibraryViewHost::OpenAudioFile(CSBView*, const CString&) {}
+int StandaloneLibraryViewHost::GetStripCurrentSlot(CSBView*) { return -1; }
+void StandaloneLibraryViewHost::SetStripCurrentSlot(CSBView*, int) {}
+void StandaloneLibraryViewHost::UpdateFrameTitle() {}
+CString StandaloneLibraryViewHost::GetProductionFolder() { return CString(); }
+void StandaloneLibraryViewHost::SetProductionFolder(const CString&) {}
+INT_PTR StandaloneLibraryViewHost::RunNameEffectDialog(CWnd*, int, CString&) { return IDCANCEL; }
 
 namespace {
 
-LibraryViewHost g_standardHost;
+StandaloneLibraryViewHost g_standardHost;
 LibraryViewHost* g_host = &g_standardHost;
 LibraryRelinkMissingMedia g_relink = nullptr;
 

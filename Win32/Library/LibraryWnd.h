@@ -165,6 +165,9 @@ public:
     bool IsTemplateInLibrary(const WCHAR*) const { return false; }
     CString GetMediaFolder();
     void SetLastMediaPath(const CString& path);
+    // A media file renamed elsewhere: every item of `oldPath` takes
+    // `newPath`, and the categories that changed are saved with the library.
+    void FollowRenamedFile(const CString& oldPath, const CString& newPath);
 
     // The audio preview of the selected audio item.
     virtual bool IsAudioPreviewPlaying();

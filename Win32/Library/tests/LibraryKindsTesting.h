@@ -60,7 +60,7 @@ public:
     int m_nDecoded = 0;
 };
 
-class RecordingViewHost : public LibraryViewHost {
+class RecordingViewHost : public StandaloneLibraryViewHost {
 public:
     void PreviewMediaFile(CSBView*, const CString& path, int mediaType) override
     {

@@ -33,7 +33,7 @@ constexpr UINT kImportTitle = 62;
 constexpr UINT kFilterParts[] = {65, 66, 67};
 constexpr double kLastSlotLimit = 0x7FFF;
 
-CSBDocHost g_standardHost;
+StandaloneDocHost g_standardHost;
 CSBDocHost* g_host = &g_standardHost;
 CDocProduction* g_production = nullptr;
 

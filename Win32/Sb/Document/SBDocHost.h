@@ -60,68 +60,64 @@ public:
     virtual ~CSBDocHost() = default;
 
     // The main window opens a storyboard file; FALSE without a main window.
-    virtual BOOL OpenStoryboardFile(LPCSTR /*path*/) { return FALSE; }
+    virtual BOOL OpenStoryboardFile(LPCSTR path) = 0;
 
     // The strip: its window (owner of messages and the clipboard; null
     // without a strip), cell widths and height, current slot (-1: none),
     // selection, and the slot it shows as selected.
-    virtual HWND GetStripWindow() { return nullptr; }
-    virtual BOOL HasStrip() { return FALSE; }
-    virtual INT GetCellWidth(INT slot) { return (slot & 1) != 0 ? 76 : 36; }
-    virtual INT GetStripHeight() { return 76; }
-    virtual INT GetStripCurrentSlot() { return -1; }
+    virtual HWND GetStripWindow() = 0;
+    virtual BOOL HasStrip() = 0;
+    virtual INT GetCellWidth(INT slot) = 0;
+    // The cells and strip of a document without a strip.
+    static INT DefaultCellWidth(INT slot) { return (slot & 1) != 0 ? 76 : 36; }
+    static constexpr INT kDefaultStripHeight = 76;
+    virtual INT GetStripHeight() = 0;
+    virtual INT GetStripCurrentSlot() = 0;
     // TRUE with the selected slots when the strip has a selection.
-    virtual BOOL GetStripSelection(INT* /*first*/, INT* /*last*/) { return FALSE; }
-    virtual void SelectSlot(INT /*slot*/) {}
+    virtual BOOL GetStripSelection(INT* first, INT* last) = 0;
+    virtual void SelectSlot(INT slot) = 0;
     // Repaints the strip's parent window before slow work.
-    virtual void UpdateStripParent() {}
+    virtual void UpdateStripParent() = 0;
     // Hands a dropped file list to the strip's cell of `slot`; FALSE when
     // the slot has no cell window.
-    virtual BOOL DropFilesOnCell(INT /*slot*/, HANDLE /*files*/) { return FALSE; }
+    virtual BOOL DropFilesOnCell(INT slot, HANDLE files) = 0;
 
     // The wait cursor around slow work.
-    virtual void BeginWaitCursor() {}
-    virtual void EndWaitCursor() {}
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
 
     // Messages. A null caption is a message of the application's own message
-    // dialog (AfxMessageBox).
+    // dialog (AfxMessageBox). The default shows it through the shell's
+    // services, which every host may keep.
     virtual int ShowMessage(HWND owner, LPCSTR text, LPCSTR caption, UINT flags);
 
     // File dialogs: TRUE with the chosen path on OK.
-    virtual BOOL ChooseFileToOpen(LPCSTR /*defaultExt*/, LPCSTR /*filter*/, LPCSTR /*title*/, CString& /*path*/)
-    {
-        return FALSE;
-    }
-    virtual BOOL ChooseFileToSave(LPCSTR /*defaultExt*/, LPCSTR /*initialName*/, LPCSTR /*filter*/, CString& /*path*/)
-    {
-        return FALSE;
-    }
+    virtual BOOL ChooseFileToOpen(LPCSTR defaultExt, LPCSTR filter, LPCSTR title, CString& path) = 0;
+    virtual BOOL ChooseFileToSave(LPCSTR defaultExt, LPCSTR initialName, LPCSTR filter, CString& path) = 0;
 
     // The view and the library window.
-    virtual void CallLibrary(LPCSTR /*path*/, INT /*a*/, INT /*b*/) {}
-    virtual CString GetLibraryName() { return CString(); }
-    virtual CString GetLibraryPath() { return CString(); }
-    virtual void OpenLibrary(LPCSTR /*path*/, LPCSTR /*name*/) {}
+    virtual void CallLibrary(LPCSTR path, INT a, INT b) = 0;
+    virtual CString GetLibraryName() = 0;
+    virtual CString GetLibraryPath() = 0;
+    virtual void OpenLibrary(LPCSTR path, LPCSTR name) = 0;
     // A media file got a new name: the library's items follow it.
-    virtual void MediaRenamed(LPCSTR /*oldPath*/, LPCSTR /*newPath*/) {}
-    virtual INT SaveStoryboardRange(CSBDoc& /*document*/, INT /*first*/, INT /*last*/) { return 0; }
-    virtual void ReleasePreviewedMedia(LPCSTR /*path*/) {}
-    virtual void UpdateCommandButtons(INT /*producing*/, INT /*flag*/) {}
-    virtual void EnablePreviewSlider(INT /*enable*/) {}
+    virtual void MediaRenamed(LPCSTR oldPath, LPCSTR newPath) = 0;
+    virtual INT SaveStoryboardRange(CSBDoc& document, INT first, INT last) = 0;
+    virtual void ReleasePreviewedMedia(LPCSTR path) = 0;
+    virtual void UpdateCommandButtons(INT producing, INT flag) = 0;
+    virtual void EnablePreviewSlider(INT enable) = 0;
     // The application's missing-media search forgets its remembered answer.
-    virtual void ResetMissingMediaSearch() {}
+    virtual void ResetMissingMediaSearch() = 0;
 
     // The item-properties sheet: TRUE when it closed with OK.
-    virtual BOOL RunItemProperties(LPCSTR /*caption*/, LPCSTR /*title*/, Scene* /*scene*/, Transition* /*transition*/)
-    {
-        return FALSE;
-    }
+    virtual BOOL RunItemProperties(LPCSTR caption, LPCSTR title, Scene* scene, Transition* transition) = 0;
     // The item-properties sheet of the audio mode: a scene's or an audio
     // clip's, owned by `parent`; TRUE when it closed with OK.
-    virtual BOOL RunAudioProperties(CWnd* /*parent*/, Scene* /*scene*/, AudioClip* /*clip*/) { return FALSE; }
+    virtual BOOL RunAudioProperties(CWnd* parent, Scene* scene, AudioClip* clip) = 0;
 
     // Production: a new producer (the caller's), or null when none can be
-    // made; the estimate of a range. Both go to the installed production.
+    // made; the estimate of a range. Both go to the installed production,
+    // which is what every host does.
     virtual CDocProducer* CreateProducer(Storyboard& storyboard, CProductionSettings& settings);
     virtual INT EstimateProduction(Storyboard& storyboard, CProductionSettings& settings, INT first, INT last,
                                    double* seconds, INT* frames, DWORD* audioBytesPerSecond,
@@ -131,4 +127,37 @@ public:
     // returns the one installed before.
     static CSBDocHost& Get();
     static CSBDocHost* Set(CSBDocHost* host);
+};
+
+// The host of a document with no program around it (the document alone,
+// and tests): no main window, strip, dialogs, library or view; every
+// question is answered "none" and every hand-over does nothing.
+class StandaloneDocHost : public CSBDocHost {
+public:
+    BOOL OpenStoryboardFile(LPCSTR /*path*/) override { return FALSE; }
+    HWND GetStripWindow() override { return nullptr; }
+    BOOL HasStrip() override { return FALSE; }
+    INT GetCellWidth(INT slot) override { return DefaultCellWidth(slot); }
+    INT GetStripHeight() override { return kDefaultStripHeight; }
+    INT GetStripCurrentSlot() override { return -1; }
+    BOOL GetStripSelection(INT* /*first*/, INT* /*last*/) override { return FALSE; }
+    void SelectSlot(INT /*slot*/) override {}
+    void UpdateStripParent() override {}
+    BOOL DropFilesOnCell(INT /*slot*/, HANDLE /*files*/) override { return FALSE; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    BOOL ChooseFileToOpen(LPCSTR /*defaultExt*/, LPCSTR /*filter*/, LPCSTR /*title*/, CString& /*path*/) override { return FALSE; }
+    BOOL ChooseFileToSave(LPCSTR /*defaultExt*/, LPCSTR /*initialName*/, LPCSTR /*filter*/, CString& /*path*/) override { return FALSE; }
+    void CallLibrary(LPCSTR /*path*/, INT /*a*/, INT /*b*/) override {}
+    CString GetLibraryName() override { return CString(); }
+    CString GetLibraryPath() override { return CString(); }
+    void OpenLibrary(LPCSTR /*path*/, LPCSTR /*name*/) override {}
+    void MediaRenamed(LPCSTR /*oldPath*/, LPCSTR /*newPath*/) override {}
+    INT SaveStoryboardRange(CSBDoc& /*document*/, INT /*first*/, INT /*last*/) override { return 0; }
+    void ReleasePreviewedMedia(LPCSTR /*path*/) override {}
+    void UpdateCommandButtons(INT /*producing*/, INT /*flag*/) override {}
+    void EnablePreviewSlider(INT /*enable*/) override {}
+    void ResetMissingMediaSearch() override {}
+    BOOL RunItemProperties(LPCSTR /*caption*/, LPCSTR /*title*/, Scene* /*scene*/, Transition* /*transition*/) override { return FALSE; }
+    BOOL RunAudioProperties(CWnd* /*parent*/, Scene* /*scene*/, AudioClip* /*clip*/) override { return FALSE; }
 };

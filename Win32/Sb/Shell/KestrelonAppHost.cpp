@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Shell/ItemPropertiesSheet.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
@@ -10,6 +11,7 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/SceneCell.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
+#include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -161,13 +163,13 @@ BOOL CKestrelonDocHost::HasStrip() { return MainStrip(m_app) != nullptr; }
 INT CKestrelonDocHost::GetCellWidth(INT slot)
 {
     CStoryboardStrip* strip = MainStrip(m_app);
-    return strip ? strip->GetCellWidth(slot) : CSBDocHost::GetCellWidth(slot);
+    return strip ? strip->GetCellWidth(slot) : CSBDocHost::DefaultCellWidth(slot);
 }
 
 INT CKestrelonDocHost::GetStripHeight()
 {
     CStoryboardStrip* strip = MainStrip(m_app);
-    return strip ? strip->GetHeight() : CSBDocHost::GetStripHeight();
+    return strip ? strip->GetHeight() : CSBDocHost::kDefaultStripHeight;
 }
 
 INT CKestrelonDocHost::GetStripCurrentSlot()
@@ -192,6 +194,23 @@ void CKestrelonDocHost::ReleasePreviewedMedia(LPCSTR path)
 {
     if (CSBView* view = MainView(m_app))
         view->ForgetPreviewedFile(path);
+}
+
+// Around a production (1, 1 before it, 0, 0 after it) the view's command
+// buttons follow; after it the transport's slider takes the user's hand
+// again.
+void CKestrelonDocHost::UpdateCommandButtons(INT producing, INT flag)
+{
+    if (CSBView* view = MainView(m_app))
+        view->UpdateCommandButtons(producing, flag);
+}
+
+void CKestrelonDocHost::EnablePreviewSlider(INT enable)
+{
+    CSBView* view = MainView(m_app);
+    CPreviewArea* preview = view ? view->GetPreviewArea() : nullptr;
+    if (QKLCtrlPanel* transport = preview ? preview->GetTransportPanel() : nullptr)
+        transport->EnableShuttle(enable != 0);
 }
 
 void CKestrelonDocHost::UpdateStripParent()

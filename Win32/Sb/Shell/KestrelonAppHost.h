@@ -60,6 +60,9 @@ public:
     BOOL RunAudioProperties(CWnd* parent, Scene* scene, AudioClip* clip) override;
     // The previewed scene of the main frame's view.
     void ReleasePreviewedMedia(LPCSTR path) override;
+    void MediaRenamed(LPCSTR oldPath, LPCSTR newPath) override;
+    void UpdateCommandButtons(INT producing, INT flag) override;
+    void EnablePreviewSlider(INT enable) override;
     // The library window of the main frame's view (LibraryHostJoin.cpp).
     void CallLibrary(LPCSTR path, INT a, INT detectScenes) override;
     CString GetLibraryName() override;

@@ -5,6 +5,7 @@
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Panels/NameEffectDlg.h"
 #include "Win32/Sb/Panels/SceneDialogsForLibrary.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
@@ -127,14 +128,14 @@ public:
         CString folder;
         if (auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp()))
             app->GetStandardDirectory(folder, "LIBRARY");
-        return folder.IsEmpty() ? LibraryViewHost::GetLibraryFolder() : WithSeparator(folder);
+        return folder.IsEmpty() ? CString("./") : WithSeparator(folder);
     }
     CString GetMediaFolder() override
     {
         CString folder;
         if (auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp()))
             app->GetStandardDirectory(folder, "MEDIA");
-        return folder.IsEmpty() ? LibraryViewHost::GetMediaFolder() : WithSeparator(folder);
+        return folder.IsEmpty() ? CString("./") : WithSeparator(folder);
     }
     void GetStoryboardMediaPaths(CSBView* view, CStringList& paths) override
     {
@@ -145,6 +146,28 @@ public:
     {
         const auto* scene = dynamic_cast<const Scene*>(view ? view->GetPreviewedItem() : nullptr);
         return scene && scene->GetMediaPath() ? CString(scene->GetMediaPath()) : CString();
+    }
+    // A scene of the library (a clip of a detected video) shown in the
+    // preview; an open panel other than the motion mode's closes first, so
+    // that closing it leaves the new scene in the preview. The caller
+    // deletes the scene: the preview shows a copy.
+    void PreviewScene(CSBView* view, Scene* scene) override
+    {
+        CPreviewArea* preview = view ? view->GetPreviewArea() : nullptr;
+        if (!preview || !scene)
+            return;
+        if (view->GetMode() != EditingMode::Motion)
+            view->SendMessage(CSBView::kCloseModePanel, 0, 0);
+        preview->SetPreviewScene(scene, 0);
+    }
+    // A file of the library renamed: the storyboard's scenes and tracks
+    // that use it take the new name.
+    void RenameMediaPath(CSBView* view, const CString& oldPath, const CString& newPath) override
+    {
+        if (!view)
+            return;
+        view->RepathMedia(oldPath, newPath);
+        view->RedrawStrip();
     }
     void PasteIntoStrip(CSBView* view) override
     {
@@ -251,6 +274,13 @@ void JoinLibraryHost()
     SetLibrarySceneDialogs(&sceneDialogs);
     // The CD panels of the preview area play through the library's player.
     CCDAudioPlayer::InstallFactory();
+}
+
+// A media file the storyboard renamed: the library's items of it follow.
+void CKestrelonDocHost::MediaRenamed(LPCSTR oldPath, LPCSTR newPath)
+{
+    if (CLibraryWnd* library = MainLibrary(); library && oldPath && newPath)
+        library->FollowRenamedFile(oldPath, newPath);
 }
 
 // The document's way to the library window.

@@ -34,7 +34,7 @@ inline std::string Layout(const CSBDoc& doc)
     return layout;
 }
 
-class RecordingDocHost : public CSBDocHost {
+class RecordingDocHost : public StandaloneDocHost {
 public:
     int ShowMessage(HWND, LPCSTR text, LPCSTR caption, UINT flags) override
     {

@@ -531,7 +531,7 @@ TEST_F(AudioPanelTest, WithoutAFreeTrackDropsAreRefusedAndBrowsingIsOff)
 }
 
 // The item-properties sheets the panel asks for.
-class RecordingHost : public CSBDocHost {
+class RecordingHost : public StandaloneDocHost {
 public:
     BOOL RunAudioProperties(CWnd*, Scene* scene, AudioClip* clip) override
     {

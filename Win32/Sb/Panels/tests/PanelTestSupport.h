@@ -96,7 +96,7 @@ public:
 
 // The library's questions to the view answered from the view, as the
 // program's host answers them.
-class PanelLibraryHost : public LibraryViewHost {
+class PanelLibraryHost : public StandaloneLibraryViewHost {
 public:
     EditingMode GetEditingMode(CSBView* view) override { return view ? view->GetMode() : EditingMode::None; }
 };

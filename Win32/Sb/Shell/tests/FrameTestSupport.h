@@ -106,7 +106,7 @@ private:
     Log& m_log;
 };
 
-class RecordingHost : public CSBDocHost {
+class RecordingHost : public StandaloneDocHost {
 public:
     explicit RecordingHost(Log& log) : m_log(log) {}
     INT GetCellWidth(INT slot) override { return (slot & 1) != 0 ? 35 : 88; }

@@ -1,9 +1,12 @@
-// The view's own parts as the program runs them: the application started
-// with its real main frame, storyboard view, preview area and mode panels;
-// each operation the frame asks of the view's parts shows its effect on the
-// windows themselves (the audio mode's player, the CD panel's rescan, the
+// The program's own sides of its seams as the program runs them: the
+// application started with its real main frame, storyboard view, preview
+// area, library and mode panels, and the hosts it installs. Each operation
+// the frame asks of the view's parts, the library asks of its host and the
+// document asks of its host shows its effect on the windows and the
+// document themselves (the audio mode's player, the CD panel's rescan, the
 // mode panel's place, the capture picture's place, the frame's title, the
-// preview's panels), not on a recorder.
+// preview's panels, the previewed scene, the paths of scenes and library
+// items), not on a recorder.
 
 #include <chrono>
 #include <string>
@@ -14,7 +17,9 @@
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Mode/CaptureModeDlg.h"
 #include "Win32/Library/LibraryCategory.h"
+#include "Win32/Library/LibraryClipItem.h"
 #include "Win32/Library/LibraryItem.h"
+#include "Win32/Library/LibraryViewHost.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/SBDocHost.h"
@@ -31,6 +36,7 @@
 #include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
+#include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/ToolDialog.h"
 
 namespace app_test {
@@ -65,7 +71,7 @@ bool ButtonsEnabled(QKLCtrlPanel* panel, INT rows)
     return any;
 }
 
-class ViewPartsJoined : public AppTest {
+class SeamsJoined : public AppTest {
 protected:
     void SetUp() override
     {
@@ -94,7 +100,7 @@ protected:
 
 // The user switching to another program pauses the audio mode's player;
 // coming back, it plays on.
-TEST_F(ViewPartsJoined, AnotherProgramActivatedPausesTheAudioModeAndComingBackResumesIt)
+TEST_F(SeamsJoined, AnotherProgramActivatedPausesTheAudioModeAndComingBackResumesIt)
 {
     PreviewAScene();
     const std::string song = (m_root / "song.wav").string();
@@ -116,7 +122,7 @@ TEST_F(ViewPartsJoined, AnotherProgramActivatedPausesTheAudioModeAndComingBackRe
 
 // A drive or disc arriving reaches the CD panel, which looks at the drives
 // within its arrival ticks instead of at its next rescan.
-TEST_F(ViewPartsJoined, ADriveArrivingReachesTheCdPanel)
+TEST_F(SeamsJoined, ADriveArrivingReachesTheCdPanel)
 {
     Preview()->SelectControlPanel(CPreviewArea::kCdPanelKind, m_view);
     user_test::PumpUntilIdle();
@@ -130,7 +136,7 @@ TEST_F(ViewPartsJoined, ADriveArrivingReachesTheCdPanel)
 }
 
 // The open mode panel docks again where the view's layout puts it.
-TEST_F(ViewPartsJoined, TheOpenModePanelDocksAgainWhenTheLayoutChanges)
+TEST_F(SeamsJoined, TheOpenModePanelDocksAgainWhenTheLayoutChanges)
 {
     PreviewAScene();
     m_view->SetMode(EditingMode::Color);
@@ -156,7 +162,7 @@ TEST_F(ViewPartsJoined, TheOpenModePanelDocksAgainWhenTheLayoutChanges)
 
 // A preview size chosen while capturing places the live picture in the
 // new video rectangle.
-TEST_F(ViewPartsJoined, ANewPreviewSizePlacesTheCapturePictureAgain)
+TEST_F(SeamsJoined, ANewPreviewSizePlacesTheCapturePictureAgain)
 {
     m_environment.Set("KESTRELON_CAPTURE_DEVICES", "simulated");
     m_view->SetMode(EditingMode::Capture);
@@ -175,7 +181,7 @@ TEST_F(ViewPartsJoined, ANewPreviewSizePlacesTheCapturePictureAgain)
 }
 
 // The minimised window's title carries the production's progress.
-TEST_F(ViewPartsJoined, TheMinimisedTitleShowsTheProgress)
+TEST_F(SeamsJoined, TheMinimisedTitleShowsTheProgress)
 {
     Preview()->SetProgressText("Producing");
     Preview()->SetProgress(5000);
@@ -189,6 +195,14 @@ TEST_F(ViewPartsJoined, TheMinimisedTitleShowsTheProgress)
     m_frame->UpdateFrameTitle();
     m_frame->GetWindowText(title);
     EXPECT_EQ(std::string(title).find('%'), std::string::npos) << title;
+}
+
+// The mode column's Produce button.
+bool ProduceButtonEnabled(CPreviewArea* preview)
+{
+    QKLCtrlPanel* modes = preview->GetModePanel();
+    HWND button = modes && modes->GetHwnd() ? ::GetDlgItem(modes->GetHwnd(), 107) : nullptr;
+    return button && ::IsWindowEnabled(button);
 }
 
 // The wizard answered, and a producer that looks at the preview's panels
@@ -210,6 +224,7 @@ public:
             INT Produce(CString&) override
             {
                 m_owner.modesWhileProducing = ButtonsEnabled(m_owner.m_preview->GetModePanel(), 12);
+                m_owner.produceWhileProducing = ProduceButtonEnabled(m_owner.m_preview);
                 m_owner.transportWhileProducing = ButtonsEnabled(m_owner.m_preview->GetTransportPanel(), -1);
                 m_owner.produced = true;
                 return 0;
@@ -227,6 +242,7 @@ public:
     }
     bool produced = false;
     bool modesWhileProducing = true;
+    bool produceWhileProducing = true;
     bool transportWhileProducing = true;
 
 private:
@@ -235,7 +251,7 @@ private:
 
 // While a production runs, the mode column's rows and the transport take no
 // clicks; afterwards the transport does again.
-TEST_F(ViewPartsJoined, AProductionDisablesTheModesAndTheTransportAndGivesTheTransportBack)
+TEST_F(SeamsJoined, AProductionDisablesTheModesAndTheTransportAndGivesTheTransportBack)
 {
     PreviewAScene();
     ASSERT_TRUE(ButtonsEnabled(Preview()->GetTransportPanel(), -1));
@@ -250,17 +266,63 @@ TEST_F(ViewPartsJoined, AProductionDisablesTheModesAndTheTransportAndGivesTheTra
     ASSERT_TRUE(production.produced);
     EXPECT_FALSE(production.modesWhileProducing) << "the mode column's rows are disabled";
     EXPECT_FALSE(production.transportWhileProducing) << "and the transport";
+    EXPECT_FALSE(production.produceWhileProducing) << "the command buttons follow the production";
     EXPECT_TRUE(ButtonsEnabled(Preview()->GetTransportPanel(), -1)) << "the transport works again after";
+    EXPECT_TRUE(ProduceButtonEnabled(Preview())) << "and the command buttons";
+    SliderElement* shuttle = Preview()->GetTransportPanel()->GetShuttle();
+    ASSERT_NE(shuttle, nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(shuttle->GetHwnd())) << "and the transport's slider";
 }
 
 // The stop command takes the scene out of the preview.
-TEST_F(ViewPartsJoined, StopTakesTheSceneOutOfThePreview)
+TEST_F(SeamsJoined, StopTakesTheSceneOutOfThePreview)
 {
     PreviewAScene();
     ASSERT_NE(m_view->GetPreviewedItem(), nullptr);
     m_frame->SendMessage(WM_COMMAND, 40027, 0);
     user_test::PumpUntilIdle();
     EXPECT_EQ(m_view->GetPreviewedItem(), nullptr);
+}
+
+// A clip of a detected video, activated in the library (its double click,
+// or the preview command), shows in the preview from its in point.
+TEST_F(SeamsJoined, ALibraryClipShowsInThePreview)
+{
+    const std::string video = (m_root / "holiday.avi").string();
+    ASSERT_TRUE(media_fixtures::WriteMjpegAvi(video, 30));
+    CLibraryClipItem clip(nullptr, 2, 0.5, 0.4, 0, "Scene 2", video.c_str(), nullptr);
+    clip.Activate(m_view);
+    user_test::PumpUntilIdle();
+    const auto* shown = dynamic_cast<const Scene*>(m_view->GetPreviewedItem());
+    ASSERT_NE(shown, nullptr) << "the clip is previewed";
+    EXPECT_STREQ(shown->GetMediaPath(), video.c_str());
+    EXPECT_EQ(shown->GetInPoint().GetMilliseconds(), 500);
+}
+
+// A file renamed in the library is the storyboard's new name for it; a file
+// renamed from the storyboard is the library's.
+TEST_F(SeamsJoined, ARenameReachesTheStoryboardAndTheLibrary)
+{
+    const std::string still = (m_root / "still.avi").string();
+    ASSERT_TRUE(media_fixtures::WriteMjpegAvi(still, 10));
+    ASSERT_EQ(m_document->GetStoryboard()->SetItem(new Scene(still.c_str()), 0), 0);
+    CLibraryWnd* library = m_view->GetLibrary();
+    ASSERT_EQ(library->AddMediaFile(still.c_str()), 1);
+
+    const std::string renamed = (m_root / "renamed.avi").string();
+    ASSERT_EQ(std::rename(still.c_str(), renamed.c_str()), 0);
+    GetLibraryViewHost().RenameMediaPath(m_view, still.c_str(), renamed.c_str());
+    CLibraryCategory* videos = library->GetCategory("Video");
+    ASSERT_TRUE(videos && videos->GetCount() == 1);
+    videos->GetAt(0)->SetPath(renamed.c_str()); // as the library's rename does after asking the host
+    const auto* scene = dynamic_cast<const Scene*>(m_document->GetItem(0));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_STREQ(scene->GetMediaPath(), renamed.c_str()) << "the storyboard's scene follows the library";
+
+    const std::string again = (m_root / "again.avi").string();
+    ASSERT_EQ(std::rename(renamed.c_str(), again.c_str()), 0);
+    CSBDocHost::Get().MediaRenamed(renamed.c_str(), again.c_str());
+    EXPECT_STREQ(videos->GetAt(0)->GetPath(), again.c_str()) << "the library's item follows the storyboard";
 }
 
 } // namespace
