@@ -100,7 +100,7 @@ CString ProgressText(const CString& caption, UINT progress)
     return text;
 }
 
-CPreviewHost g_noHost;
+StandalonePreviewHost g_noHost;
 
 } // namespace
 

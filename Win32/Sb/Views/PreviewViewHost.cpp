@@ -1,5 +1,6 @@
 #include "Win32/Sb/Views/PreviewViewHost.h"
 
+#include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/AudioPanelLink.h"
 #include "Win32/Sb/Views/EditingModes.h"
@@ -42,6 +43,27 @@ public:
     {
         m_view.KeepPreviewedScene(0);
         CPreviewHost::KeepPreviewedScene(preview, stop);
+    }
+    // The same, but a user who cancels the keep-scene question keeps the
+    // scene in the preview, and the preview leaves it there.
+    void QueryKeepPreviewedScene(CPreviewArea* preview, BOOL* cancelled, INT stop) override
+    {
+        *cancelled = m_view.KeepPreviewedScene(0) ? FALSE : TRUE;
+        if (!*cancelled)
+            CPreviewHost::KeepPreviewedScene(preview, stop);
+    }
+    // The main frame rebuilds its title on its registered "Update!" message.
+    void UpdateFrameTitle() override
+    {
+        static const UINT update = ::RegisterWindowMessageA("Update!");
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
+            main->SendMessage(update, 0, 0);
+    }
+    void WriteDebugLog(LPCSTR text) override
+    {
+        CShellServices& services = CShellServices::Get();
+        if (services.GetDebugLevel() > 3)
+            services.WriteDebugLog(text);
     }
     void SetMode(EditingMode mode) override { m_view.SetMode(mode); }
     void UpdateCommandButtons() override { m_view.UpdateCommandButtons(FALSE, FALSE); }

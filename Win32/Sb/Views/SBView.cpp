@@ -242,10 +242,10 @@ public:
         UseDocument();
         m_modes.SetMode(mode);
     }
-    void KeepPreviewedScene(INT ask) override
+    BOOL KeepPreviewedScene(INT ask) override
     {
         UseDocument();
-        m_modes.KeepPreviewedScene(ask != 0);
+        return m_modes.KeepPreviewedScene(ask != 0);
     }
     void EditPreviewedScene() override
     {
@@ -1065,11 +1065,7 @@ void CSBView::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
 {
     m_pParts->UpdateCommandButtons(selectionChanged, busy);
 }
-BOOL CSBView::KeepPreviewedScene(INT ask)
-{
-    m_pParts->KeepPreviewedScene(ask);
-    return TRUE;
-}
+BOOL CSBView::KeepPreviewedScene(INT ask) { return m_pParts->KeepPreviewedScene(ask); }
 void CSBView::AudioCommand(UINT id) { m_pParts->AudioCommand(id); }
 void CSBView::SetMode(EditingMode mode) { m_pParts->SetMode(mode); }
 EditingMode CSBView::GetMode() { return m_pParts->GetMode(); }

@@ -86,8 +86,9 @@ public:
     // The storyboard's media checked for missing files again.
     virtual void RecheckMedia() = 0;
     virtual void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) = 0;
-    // The previewed scene given back (asking first when `ask` is nonzero).
-    virtual void KeepPreviewedScene(INT ask) = 0;
+    // The previewed scene given back (asking first when `ask` is nonzero);
+    // FALSE when the user cancelled and the scene stays previewed.
+    virtual BOOL KeepPreviewedScene(INT ask) = 0;
     // The audio panel's command `id` (its clip properties).
     virtual void AudioCommand(UINT id) = 0;
     virtual void SetMode(EditingMode mode) = 0;

@@ -108,7 +108,7 @@ private:
 };
 
 // The view, as the preview sees it.
-class TestHost : public CPreviewHost {
+class TestHost : public StandalonePreviewHost {
 public:
     EditingMode GetMode() override { return ModeOfNumber(mode); }
     KLToolDialog* GetModePanel(EditingMode wanted) override

@@ -183,18 +183,18 @@ TEST_F(SeamsJoined, ANewPreviewSizePlacesTheCapturePictureAgain)
 // The minimised window's title carries the production's progress.
 TEST_F(SeamsJoined, TheMinimisedTitleShowsTheProgress)
 {
-    Preview()->SetProgressText("Producing");
-    Preview()->SetProgress(5000);
     m_frame->ShowWindow(SW_MINIMIZE);
-    m_frame->UpdateFrameTitle();
+    Preview()->SetProgressText("Producing");
+    Preview()->BeginProgress();
+    Preview()->SetProgress(5000);
     CString title;
     m_frame->GetWindowText(title);
-    EXPECT_NE(std::string(title).find(" 50.00% "), std::string::npos) << title;
-    m_frame->ShowWindow(SW_RESTORE);
-    Preview()->SetProgressText("");
-    m_frame->UpdateFrameTitle();
+    EXPECT_NE(std::string(title).find(" 50.00% "), std::string::npos) << "the preview's progress: " << title;
+    Preview()->EndProgress();
+    Preview()->ResetProgress();
     m_frame->GetWindowText(title);
-    EXPECT_EQ(std::string(title).find('%'), std::string::npos) << title;
+    EXPECT_EQ(std::string(title).find('%'), std::string::npos) << "and its end: " << title;
+    m_frame->ShowWindow(SW_RESTORE);
 }
 
 // The mode column's Produce button.
@@ -272,6 +272,30 @@ TEST_F(SeamsJoined, AProductionDisablesTheModesAndTheTransportAndGivesTheTranspo
     SliderElement* shuttle = Preview()->GetTransportPanel()->GetShuttle();
     ASSERT_NE(shuttle, nullptr);
     EXPECT_TRUE(::IsWindowEnabled(shuttle->GetHwnd())) << "and the transport's slider";
+}
+
+// A changed scene that is not on the storyboard, asked about as another
+// file comes into the preview: the user's cancel keeps it there.
+TEST_F(SeamsJoined, CancellingTheKeepSceneQuestionKeepsTheSceneInThePreview)
+{
+    const std::string video = (m_root / "other.avi").string();
+    ASSERT_TRUE(media_fixtures::WriteMjpegAvi(video, 10));
+    Scene loose(RGB(200, 40, 40));
+    Preview()->SetPreviewScene(&loose, 0);
+    m_view->SetMode(EditingMode::Text);
+    ASSERT_EQ(m_view->GetMode(), EditingMode::Text);
+    auto* previewed = dynamic_cast<Scene*>(Preview()->GetCurrentItem());
+    ASSERT_NE(previewed, nullptr);
+    previewed->SetChanged(1);
+    RunWith({[] { PressKey(VK_ESCAPE); }}, [&] {
+        Preview()->PreviewFile(video.c_str(), 0, 0);
+        return 0;
+    });
+    const auto* shown = dynamic_cast<const Scene*>(Preview()->GetCurrentItem());
+    ASSERT_NE(shown, nullptr) << "a scene is still previewed";
+    EXPECT_STREQ(shown->GetMediaPath(), loose.GetMediaPath()) << "the loose colour scene, not the file";
+    delete Preview()->DetachScene(TRUE, TRUE);
+    m_view->SetMode(EditingMode::None);
 }
 
 // The stop command takes the scene out of the preview.

@@ -22,7 +22,11 @@ public:
     {
         RecordViewOperation("UpdateCommandButtons", nullptr, (selectionChanged ? 1 : 0) | (busy ? 2 : 0));
     }
-    void KeepPreviewedScene(INT ask) override { RecordViewOperation("KeepPreviewedScene", nullptr, ask); }
+    BOOL KeepPreviewedScene(INT ask) override
+    {
+        RecordViewOperation("KeepPreviewedScene", nullptr, ask);
+        return TRUE;
+    }
     void AudioCommand(UINT id) override { RecordViewOperation("AudioCommand", nullptr, static_cast<INT>(id)); }
     void SetMode(EditingMode mode) override { RecordViewOperation("SetMode", nullptr, ModeNumber(mode)); }
     void ShowAudioPanelClip(LPCSTR path) override { RecordViewOperation("ShowAudioPanelClip", path, 0); }

@@ -34,7 +34,7 @@ public:
     void ForgetPreviewedFile(LPCSTR /*path*/) override {}
     void RecheckMedia() override {}
     void UpdateCommandButtons(BOOL /*selectionChanged*/, BOOL /*busy*/) override {}
-    void KeepPreviewedScene(INT /*ask*/) override {}
+    BOOL KeepPreviewedScene(INT /*ask*/) override { return TRUE; }
     void AudioCommand(UINT /*id*/) override {}
     void SetMode(EditingMode /*mode*/) override {}
     void ShowAudioPanelClip(LPCSTR /*path*/) override {}
