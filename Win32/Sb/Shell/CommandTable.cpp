@@ -12,6 +12,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Shell/AboutDlg.h"
+#include "Win32/Sb/Shell/FrameCommands.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/StoryboardListDlg.h"
 #include "Win32/Sb/Views/SBView.h"
@@ -302,14 +303,14 @@ void CSBWindow::OpenSupportPage(UINT)
         SayHelpNotShown();
 }
 
-void CSBWindow::ShowOptions(UINT firstPage) { CSBWindowPending::Get().Run("COptionsSheet", static_cast<INT>(firstPage)); }
+void CSBWindow::ShowOptions(UINT firstPage) { CFrameDialogs::Get().ShowOptions(this, firstPage); }
 
 void CSBWindow::ShowDurationDialog(UINT)
 {
     CSBDoc* document = GetSBDocument();
     CSBView* view = GetSBView();
     const BOOL still = document && view && view->HasStripSelection() && document->RangeHasStillScenes(TRUE);
-    CSBWindowPending::Get().Run("CDurationDlg", still);
+    CFrameDialogs::Get().ShowDurationDialog(this, still);
 }
 
 void CSBWindow::ShowStoryboardList(UINT)

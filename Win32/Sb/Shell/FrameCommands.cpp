@@ -16,6 +16,7 @@
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/ProduceWizHost.h"
 #include "Win32/Sb/Shell/SBWindow.h"
+#include "Win32/Sb/Shell/ShellDialogs.h"
 #include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
@@ -181,7 +182,14 @@ BOOL CFrameDialogs::ChooseFile(CWnd* owner, BOOL open, LPCSTR defaultExt, LPCSTR
     return TRUE;
 }
 
-void CFrameDialogs::ShowHelpLink(CWnd*, INT kind) { CSBWindowPending::Get().Run("CHelpUrlDlg", kind); }
+void CFrameDialogs::ShowHelpLink(CWnd* owner, INT kind) { RunHelpUrlDialog(owner, kind); }
+
+void CFrameDialogs::ShowOptions(CWnd* owner, UINT firstPage) { RunOptionsSheet(owner, firstPage); }
+
+void CFrameDialogs::ShowDurationDialog(CWnd* owner, BOOL selectionAllowed)
+{
+    RunDurationDialog(owner, selectionAllowed);
+}
 
 INT CFrameDialogs::RunProduceWizard(CSBWindow* frame) { return RunProduceWizardSheet(frame); }
 

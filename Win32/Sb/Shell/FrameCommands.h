@@ -3,8 +3,9 @@
 // user, and the tables they read.
 //
 // CFrameDialogs puts the questions (the skinned message box, the skinned
-// file dialogs, the help-link dialog, the produce wizard) behind one seam so that tests answer
-// them; the program uses the defaults, which show the real dialogs under the
+// file dialogs, the help-link dialog, the options sheet, the duration
+// dialog, the produce wizard) behind one seam so that tests answer them;
+// the program uses the defaults, which show the real dialogs under the
 // language module. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
@@ -25,6 +26,10 @@ public:
                             DWORD flags, LPCSTR filter, CString& path);
     // The help-link dialog (0 the help, 1 the support pages), modal.
     virtual void ShowHelpLink(CWnd* owner, INT kind);
+    // The options sheet opened at `firstPage`, and the duration dialog,
+    // told whether the strip selection may be chosen; modal.
+    virtual void ShowOptions(CWnd* owner, UINT firstPage);
+    virtual void ShowDurationDialog(CWnd* owner, BOOL selectionAllowed);
     // The produce wizard over the frame, modal; IDCANCEL when the user
     // cancelled it.
     virtual INT RunProduceWizard(CSBWindow* frame);

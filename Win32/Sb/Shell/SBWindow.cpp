@@ -6,9 +6,12 @@
 
 #include "Platform/Win/Kernel/VersionInfo.h"
 #include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Media/DShowReader.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/StoryboardListDlg.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/StoryboardCell.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Toolkit/PopupMenu.h"
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Utils/FileUtils.h"
@@ -381,9 +384,10 @@ BOOL CSBWindow::OnQueryNewPalette()
     return static_cast<BOOL>(Default());
 }
 
-void CSBWindow::OnKeyDown(UINT nChar, UINT, UINT)
+void CSBWindow::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    CSBWindowPending::Get().Run("StoryboardKey", static_cast<INT>(nChar));
+    CSBView* view = GetSBView();
+    CStoryboardCell::PassKeyToStrip(view ? view->GetStrip() : nullptr, nChar, nRepCnt, nFlags);
 }
 
 void CSBWindow::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT item)
@@ -443,9 +447,11 @@ LRESULT CSBWindow::OnHideStoryboardList(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CSBWindow::OnGraphEvent(WPARAM wParam, LPARAM)
+// The media readers' graphs name the reader in lParam; a reader gone since
+// the event was posted is not asked.
+LRESULT CSBWindow::OnGraphEvent(WPARAM, LPARAM lParam)
 {
-    CSBWindowPending::Get().Run("ProcessGraphEvents", static_cast<INT>(wParam));
+    CDShowReader::OnReaderGraphEvent(lParam);
     return 0;
 }
 

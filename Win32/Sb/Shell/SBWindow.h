@@ -10,10 +10,10 @@
 // operation the command runs and the update that enables it; the message
 // map is built from the rows. Nearly every command is forwarded to the
 // view (strip, preview area, library, audio panel, mode panel), the
-// document or a dialog. The dialogs that other parts of the shell build are
-// reached through CSBWindowPending until they exist: its defaults do
-// nothing. The file, production and help commands are in FrameCommands.cpp;
-// the produce wizard is run by RunProduceWizard.
+// document or a dialog; the dialogs are shown through CFrameDialogs
+// (FrameCommands.h), which tests answer. The file, production and help
+// commands are in FrameCommands.cpp; the produce wizard is run by
+// RunProduceWizard.
 //
 // DoPopupMenu / DoPopupMenuById are the context-menu service of the cells,
 // the library, the audio list, the tool bar and the video player; the frame
@@ -33,15 +33,6 @@ class CSBDoc;
 class CSBView;
 class CStoryboardListDlg;
 class KLMenu;
-
-// The frame's operations that other parts of the shell build later (the
-// dialogs). Each call names the operation as the frame knows it; the
-// default does nothing and answers 0.
-class CSBWindowPending : public ToolkitSeam<CSBWindowPending> {
-public:
-    virtual ~CSBWindowPending() = default;
-    virtual INT Run(const char* /*operation*/, INT /*value*/) { return 0; }
-};
 
 // The palette file's records: at most 256 entries, only those the data
 // holds; FALSE (no palette) for a file that is not a version 0x300 RIFF

@@ -7,7 +7,6 @@
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
 #include "Win32/Sb/Shell/LibraryHostJoin.h"
 #include "Win32/Sb/Shell/SBWindow.h"
-#include "Win32/Sb/Shell/ShellDialogs.h"
 #include "Win32/Sb/Shell/SplashWnd.h"
 #include "Win32/Sb/Views/SBView.h"
 
@@ -33,7 +32,6 @@ void JoinShellWindows()
     seams.enableSplash = [](BOOL enable) { CSplashWnd::EnableSplashScreen(enable); };
     seams.showSplash = [](CWnd* mainWindow) { CSplashWnd::ShowSplashScreen(mainWindow); };
     seams.pumpSplashUntilDone = &CSplashWnd::PumpUntilDone;
-    JoinShellDialogs();
     JoinEditingPanels();
     JoinCaptureMode();
     // The DV transport panels the preview area shows by kind.

@@ -158,12 +158,13 @@ void CStoryboardCell::OnRButtonDown(UINT, CPoint point)
     CSBViewShell::Get().DoPopupMenu(menu.get(), point.x, point.y, 0xFFFF);
 }
 
-void CStoryboardCell::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+void CStoryboardCell::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) { PassKeyToStrip(GetParent(), nChar, nRepCnt, nFlags); }
+
+void CStoryboardCell::PassKeyToStrip(CWnd* strip, UINT key, UINT repeat, UINT flags)
 {
-    if (!IsStripKey(nChar))
+    if (!IsStripKey(key) || !strip || !strip->GetSafeHwnd())
         return;
-    if (CWnd* strip = GetParent())
-        strip->SendMessage(WM_KEYDOWN, nChar, static_cast<LPARAM>((static_cast<DWORD>(nFlags) << 16) | nRepCnt));
+    strip->SendMessage(WM_KEYDOWN, key, static_cast<LPARAM>((static_cast<DWORD>(flags) << 16) | repeat));
 }
 
 void CStoryboardCell::OnSetFocus(CWnd* pOldWnd)

@@ -51,6 +51,15 @@ protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+
+public:
+    // The storyboard windows' shared key handling (the cells', the main
+    // frame's): the strip's keys (page up and down, home, end, left, right,
+    // delete) go on to `strip` with the key message's flags and count;
+    // every other key is swallowed.
+    static void PassKeyToStrip(CWnd* strip, UINT key, UINT repeat, UINT flags);
+
+protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT item);

@@ -34,9 +34,9 @@ struct CommandCase {
 const CommandCase kCommands[] = {
     {131, {"Host:ChooseFileToOpen"}},
     {32791, {}},
-    {52821, {"Run:COptionsSheet 0"}},
-    {40061, {"Run:COptionsSheet 1"}},
-    {40066, {"Run:CDurationDlg 0"}},
+    {52821, {"Dialog:Options 0"}},
+    {40061, {"Dialog:Options 1"}},
+    {40066, {"Dialog:Duration 0"}},
     // The contents list takes the activation, and the frame refreshes its
     // title (and so the tool bar) when it loses it.
     {40051, {"RedrawToolBar"}},

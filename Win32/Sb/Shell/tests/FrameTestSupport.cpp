@@ -60,12 +60,6 @@ void RecordingParts::OnMenuClosed(INT x, INT y)
     m_log.push_back("MenuClosed:" + std::to_string(x) + "," + std::to_string(y));
 }
 
-INT RecordingPending::Run(const char* operation, INT value)
-{
-    m_log.push_back("Run:" + std::string(operation) + " " + std::to_string(value));
-    return 0;
-}
-
 BOOL RecordingHost::ChooseFileToOpen(LPCSTR, LPCSTR, LPCSTR, CString&)
 {
     m_log.push_back("Host:ChooseFileToOpen");
@@ -130,9 +124,9 @@ void CloseMenuWhenShown(const std::function<void()>& body)
 void FrameTest::SetUp()
 {
     TestApp();
-    m_pending = std::make_unique<RecordingPending>(log);
+    m_dialogs = std::make_unique<RecordingDialogs>(log);
     m_host = std::make_unique<RecordingHost>(log);
-    m_previousPending = CSBWindowPending::Install(m_pending.get());
+    m_previousDialogs = CFrameDialogs::Install(m_dialogs.get());
     m_previousHost = CSBDocHost::Set(m_host.get());
     MakeFrame();
 }
@@ -177,7 +171,7 @@ void FrameTest::TearDown()
 {
     DestroyFrame();
     CSBDocHost::Set(m_previousHost);
-    CSBWindowPending::Install(m_previousPending);
+    CFrameDialogs::Install(m_previousDialogs);
 }
 
 void FrameTest::EnableFrame()

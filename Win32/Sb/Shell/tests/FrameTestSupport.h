@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Shell/FrameCommands.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
@@ -97,10 +98,17 @@ private:
 };
 
 // The frame's pending operations and the document's host, recorded.
-class RecordingPending : public CSBWindowPending {
+// The frame's dialogs that the command table opens, recorded instead of
+// shown.
+class RecordingDialogs : public CFrameDialogs {
 public:
-    explicit RecordingPending(Log& log) : m_log(log) {}
-    INT Run(const char* operation, INT value) override;
+    explicit RecordingDialogs(Log& log) : m_log(log) {}
+    void ShowOptions(CWnd*, UINT firstPage) override { m_log.push_back("Dialog:Options " + std::to_string(firstPage)); }
+    void ShowDurationDialog(CWnd*, BOOL selectionAllowed) override
+    {
+        m_log.push_back("Dialog:Duration " + std::to_string(selectionAllowed));
+    }
+    void ShowHelpLink(CWnd*, INT kind) override { m_log.push_back("Dialog:HelpLink " + std::to_string(kind)); }
 
 private:
     Log& m_log;
@@ -166,9 +174,9 @@ protected:
     CSBDoc* document = nullptr;
 
 private:
-    std::unique_ptr<RecordingPending> m_pending;
+    std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<RecordingHost> m_host;
-    CSBWindowPending* m_previousPending = nullptr;
+    CFrameDialogs* m_previousDialogs = nullptr;
     CSBDocHost* m_previousHost = nullptr;
 };
 

@@ -25,6 +25,7 @@
 #include "Win32/Sb/Document/SBDocHost.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Media/DShowReader.h"
 #include "Win32/Sb/Panels/AudioPanel.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
@@ -32,6 +33,7 @@
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/CtrlPanel.h"
@@ -296,6 +298,50 @@ TEST_F(SeamsJoined, CancellingTheKeepSceneQuestionKeepsTheSceneInThePreview)
     EXPECT_STREQ(shown->GetMediaPath(), loose.GetMediaPath()) << "the loose colour scene, not the file";
     delete Preview()->DetachScene(TRUE, TRUE);
     m_view->SetMode(EditingMode::None);
+}
+
+// The strip's keys pressed on the main window move the strip as they do on
+// a cell.
+TEST_F(SeamsJoined, TheStripsKeysOnTheMainWindowMoveTheStrip)
+{
+    for (INT slot : {0, 2, 4})
+        ASSERT_EQ(m_document->GetStoryboard()->SetItem(new Scene(RGB(40, 60, 200)), slot), 0);
+    m_view->RedrawStrip();
+    m_view->SetStripCurrentSlot(0);
+    user_test::PumpUntilIdle();
+    m_frame->SendMessage(WM_KEYDOWN, VK_END, 1);
+    user_test::PumpUntilIdle();
+    EXPECT_GE(m_view->GetStripCurrentSlot(), 4) << "End goes to the strip's end";
+    m_frame->SendMessage(WM_KEYDOWN, VK_HOME, 1);
+    user_test::PumpUntilIdle();
+    EXPECT_EQ(m_view->GetStripCurrentSlot(), 0) << "Home to the first";
+}
+
+// A media reader's graph reports to the main window, which hands the events
+// to the reader while it lives.
+class CountingReader : public CDShowReader {
+public:
+    explicit CountingReader(LPCSTR path) : CDShowReader(path, 0, -1) {}
+    HRESULT OnGraphEvent(LONG code, LONG_PTR, LONG_PTR) override
+    {
+        if (code == kCode)
+            ++events;
+        return S_OK;
+    }
+    static constexpr LONG kCode = EC_USER + 7;
+    int events = 0;
+};
+
+TEST_F(SeamsJoined, AReadersGraphEventsReachTheReaderThroughTheMainWindow)
+{
+    const std::string video = (m_root / "read.avi").string();
+    ASSERT_TRUE(media_fixtures::WriteMjpegAvi(video, 10));
+    CountingReader reader(video.c_str());
+    ASSERT_EQ(reader.m_nStatus, CDShowReader::kOpen);
+    com::ComPtr<IMediaEventSink> sink;
+    ASSERT_TRUE(SUCCEEDED(sink.QueryFrom(reader.m_pGraph.Get(), IID_IMediaEventSink)));
+    ASSERT_TRUE(SUCCEEDED(sink->Notify(CountingReader::kCode, 0, 0)));
+    EXPECT_TRUE(PumpUntil([&] { return reader.events == 1; }));
 }
 
 // The stop command takes the scene out of the preview.
