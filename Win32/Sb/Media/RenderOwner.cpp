@@ -17,7 +17,7 @@ BOOL CRenderOwner::IsPlaying(RDXControl*) { return FALSE; }
 BOOL CRenderOwner::IsEditorRate(RDXControl*) { return FALSE; }
 BOOL CRenderOwner::GetClipAudio(RDXControl*) { return TRUE; }
 void CRenderOwner::Redraw(RDXControl*) {}
-INT CRenderOwner::GetEditingMode() { return 0; }
+INT CRenderOwner::GetEditingMode(RDXControl*) { return -1; }
 
 BOOL CRenderOwner::GetPreviewOption(LPCSTR name)
 {

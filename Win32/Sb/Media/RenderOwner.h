@@ -5,8 +5,8 @@
 // counter, whether it plays, its editor-rate and clip-audio flags, and its
 // redraw. The preview installs the one that answers for RDXControl; until
 // it does, and for a null owner, the standard one answers as for no owner
-// (size 0, kind 1, draw order 100, not playing, clip audio on), the
-// editing mode reads 0 and the preview options come from the settings.
+// (size 0, kind 1, draw order 100, not playing, clip audio on, no editing
+// mode) and the preview options come from the settings.
 // UI thread only.
 
 #include "Platform/Win/Base/WinTypes.h"
@@ -26,8 +26,9 @@ public:
     virtual BOOL IsEditorRate(RDXControl* owner);
     virtual BOOL GetClipAudio(RDXControl* owner);
     virtual void Redraw(RDXControl* owner);
-    // The storyboard view's editing mode (4: audio), 0 until the view says.
-    virtual INT GetEditingMode();
+    // The storyboard view's editing mode (4: audio; -1 none) as the owner's
+    // preview area knows it.
+    virtual INT GetEditingMode(RDXControl* owner);
     // One of the application's "Preview Options" switches ("ShowEffects",
     // "ShowAnimations", "ShowImageBlending"), on unless set off.
     virtual BOOL GetPreviewOption(LPCSTR name);

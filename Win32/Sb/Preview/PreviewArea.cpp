@@ -355,6 +355,7 @@ void CPreviewArea::CreateRdxControl()
 {
     m_pRdxControl = std::make_unique<RDXControl>(m_pVideoPlayer->GetSafeHwnd(), m_pVideoPlayer->GetVideoRect());
     m_pRdxControl->SetLoop(m_bLoop);
+    m_pRdxControl->SetEditingModeSource([this] { return ModeNumber(Mode()); });
 }
 
 void CPreviewArea::CreateAmPlayer()

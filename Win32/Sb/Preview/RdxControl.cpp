@@ -58,6 +58,10 @@ public:
         if (owner)
             owner->Redraw();
     }
+    INT GetEditingMode(RDXControl* owner) override
+    {
+        return owner ? owner->GetEditingMode() : CRenderOwner::GetEditingMode(owner);
+    }
 };
 
 ControlOwner g_owner;

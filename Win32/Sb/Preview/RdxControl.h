@@ -26,6 +26,7 @@
 // its first frame. A seek opens what its position needs at once. An open
 // layer is held by one reference; every load releases them. UI thread only.
 
+#include <functional>
 #include <vector>
 
 #include "Platform/Win/Base/WinTypes.h"
@@ -64,6 +65,10 @@ public:
     // Re-reads the pacing setting the flag chooses at once.
     void SetEditorRate(BOOL flag);
     BOOL GetClipAudio() const { return m_bClipAudio; }
+    // The editing mode of the view whose preview shows this player (-1
+    // none), asked of the source its preview area gives it.
+    void SetEditingModeSource(std::function<INT()> source) { m_modeSource = std::move(source); }
+    INT GetEditingMode() const { return m_modeSource ? m_modeSource() : -1; }
     void SetClipAudio(BOOL flag) { m_bClipAudio = flag; }
     // The next load or SetEditorRate derives it from the settings again.
     void SetRealTimePacing(BOOL flag) { m_bRealTime = flag; }
@@ -134,6 +139,7 @@ public:
     void ReleaseAudio() override;
 
 private:
+    std::function<INT()> m_modeSource;
     // One layer of what is loaded: what it shows and where it lies on the
     // timeline, planned on load, and the layer itself while it is open.
     struct PlannedLayer {

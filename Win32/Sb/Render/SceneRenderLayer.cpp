@@ -104,7 +104,7 @@ void CSceneRenderLayer::Draw(DWORD time, INT forceSeek)
         m_pSpareImage = m_pWorkImage;
         m_pWorkImage = nullptr;
     }
-    if (CRenderOwner::Get().GetEditingMode() != kAudioEditingMode) {
+    if (CRenderOwner::Get().GetEditingMode(m_pOwner) != kAudioEditingMode) {
         RunEffectPasses();
         if (m_pWorkImage != nullptr)
             m_pWorkImage->ToDib(m_pDib);

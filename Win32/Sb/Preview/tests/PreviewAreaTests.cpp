@@ -29,6 +29,7 @@
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Document/VideoMaterial.h"
 #include "Win32/Sb/Preview/AMPlayControl.h"
+#include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewHost.h"
 #include "Win32/Sb/Preview/RdxControl.h"
@@ -327,6 +328,19 @@ TEST_F(PreviewAreaTest, ThePanelsAreMadeInTheViewsRectangles)
         EXPECT_EQ(m_preview->GetPanelKind(), 0) << "a panel that cannot be made keeps the old one";
         EXPECT_NE(Window(m_preview->GetTransportPanel()), nullptr);
     }
+}
+
+// The storyboard player's render layers ask it for the view's mode: the
+// preview area's.
+TEST_F(PreviewAreaTest, TheStoryboardPlayerKnowsTheViewsMode)
+{
+    RDXControl* player = m_preview->GetRdxControl();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetEditingMode(), -1);
+    m_host.mode = 4;
+    EXPECT_EQ(player->GetEditingMode(), 4);
+    EXPECT_EQ(CRenderOwner::Get().GetEditingMode(player), 4) << "as its layers ask it";
+    m_host.mode = -1;
 }
 
 // A DV kind's stand-in: a panel of one table-less window.

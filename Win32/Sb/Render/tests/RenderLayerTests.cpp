@@ -35,7 +35,7 @@ public:
     INT GetHeight(RDXControl*) override { return m_nHeight; }
     INT GetPixelKind(RDXControl*) override { return m_nKind; }
     BOOL IsEditorRate(RDXControl*) override { return TRUE; }
-    INT GetEditingMode() override { return m_nMode; }
+    INT GetEditingMode(RDXControl*) override { return m_nMode; }
     RDXControl* Control() { return reinterpret_cast<RDXControl*>(this); }
 
     INT m_nKind;
