@@ -1,7 +1,7 @@
 #include "Win32/CapLib/Core/CaptureDialogLink.h"
 
 #include "Win32/CapLib/Core/QORCapture.h"
-#include "Win32/Produce/Wizard/ProduceWizHost.h"
+#include "Win32/Sb/Document/ShellServices.h"
 
 QORCaptureSettings* CaptureSettingsOf(CCaptureDialogLink* dialog)
 {
@@ -12,7 +12,7 @@ QORCaptureSettings* CaptureSettingsOf(CCaptureDialogLink* dialog)
 CString DefaultCaptureFolder()
 {
     CString folder;
-    if (CProduceWizHost::Get().QueryRegistryString("Media Directory", folder) && !folder.IsEmpty())
+    if (CShellServices::Get().QueryRegistryString("Media Directory", folder) && !folder.IsEmpty())
         return folder;
     char temp[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, temp);

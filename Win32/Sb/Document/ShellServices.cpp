@@ -91,6 +91,8 @@ void CShellServices::Beep(UINT type)
 
 CString CShellServices::GetStandardDirectory(LPCSTR) { return CString(); }
 
+BOOL CShellServices::QueryRegistryString(LPCSTR, CString&) { return FALSE; }
+
 namespace {
 
 // A plain folder value of the "Directories" key under `root`, ending in a

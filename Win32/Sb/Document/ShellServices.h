@@ -50,6 +50,10 @@ public:
     // with its folder templates expanded; the standard services know none
     // and answer empty.
     virtual CString GetStandardDirectory(LPCSTR kind);
+    // A text value of the application's own registry key ("Media
+    // Directory"); FALSE when it has none. The standard services have no
+    // application key.
+    virtual BOOL QueryRegistryString(LPCSTR valueName, CString& out);
 
     // The services installed now.
     static CShellServices& Get();

@@ -71,6 +71,11 @@ CString CKestrelonShellServices::GetStandardDirectory(LPCSTR kind)
     return folder;
 }
 
+BOOL CKestrelonShellServices::QueryRegistryString(LPCSTR valueName, CString& out)
+{
+    return m_app.QueryRegistryString(valueName, out);
+}
+
 BOOL CKestrelonDocHost::OpenStoryboardFile(LPCSTR path)
 {
     auto* frame = dynamic_cast<CFrameWnd*>(m_app.m_pMainWnd);

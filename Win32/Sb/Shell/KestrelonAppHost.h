@@ -29,6 +29,7 @@ public:
     CString ResolveDirectoryValue(LPCSTR valueName) override;
     CString ResolveUserDirectoryValue(LPCSTR valueName) override;
     CString GetStandardDirectory(LPCSTR kind) override;
+    BOOL QueryRegistryString(LPCSTR valueName, CString& out) override;
 
 private:
     CKestrelonApp& m_app;

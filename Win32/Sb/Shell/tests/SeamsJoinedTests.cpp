@@ -14,6 +14,7 @@
 
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
+#include "Win32/CapLib/Core/CaptureDialogLink.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Mode/CaptureModeDlg.h"
 #include "Win32/Library/LibraryCategory.h"
@@ -342,6 +343,16 @@ TEST_F(SeamsJoined, AReadersGraphEventsReachTheReaderThroughTheMainWindow)
     ASSERT_TRUE(SUCCEEDED(sink.QueryFrom(reader.m_pGraph.Get(), IID_IMediaEventSink)));
     ASSERT_TRUE(SUCCEEDED(sink->Notify(CountingReader::kCode, 0, 0)));
     EXPECT_TRUE(PumpUntil([&] { return reader.events == 1; }));
+}
+
+// A capture with no folder of its own goes to the application's media
+// folder, not to the temporary one.
+TEST_F(SeamsJoined, ACaptureWithoutAFolderGoesToTheApplicationsMediaFolder)
+{
+    CString media;
+    ASSERT_TRUE(m_app->QueryRegistryString("Media Directory", media));
+    ASSERT_FALSE(media.IsEmpty());
+    EXPECT_STREQ(DefaultCaptureFolder(), media);
 }
 
 // The stop command takes the scene out of the preview.
