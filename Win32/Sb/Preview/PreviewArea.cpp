@@ -203,6 +203,10 @@ CRect CPreviewArea::TransportRect() const
 
 BOOL CPreviewArea::Create(CWnd* parent, const RECT& rect, UINT id)
 {
+    // The toolkit's panels ask the preview area about scenes and its
+    // progress display from now on.
+    static const bool linked = (InstallPreviewToolkitLinks(), true);
+    (void)linked;
     m_nBaseId = id + kTransportIdOffset;
     if (!CWnd::Create(nullptr, "Preview", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
         return FALSE;

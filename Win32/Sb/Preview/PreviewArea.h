@@ -41,6 +41,10 @@ class StoryboardItem;
 class TransitionEffect;
 class c_VideoPlayer;
 
+// Installs the preview area's answers to the toolkit's scene-effect query and
+// preview-area link (PreviewToolkitLinks.cpp); Create does it once.
+void InstallPreviewToolkitLinks();
+
 class CPreviewArea : public CWnd, public CVideoPlayerParent {
 public:
     // Messages the area answers.

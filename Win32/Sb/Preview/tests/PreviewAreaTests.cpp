@@ -31,6 +31,8 @@
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Toolkit/PreviewAreaLink.h"
+#include "Win32/Sb/Document/ColorEffect.h"
 #include "Win32/Sb/Preview/PreviewHost.h"
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Sb/Preview/TransportPanelKinds.h"
@@ -341,6 +343,31 @@ TEST_F(PreviewAreaTest, TheStoryboardPlayerKnowsTheViewsMode)
     EXPECT_EQ(player->GetEditingMode(), 4);
     EXPECT_EQ(CRenderOwner::Get().GetEditingMode(player), 4) << "as its layers ask it";
     m_host.mode = -1;
+}
+
+// The mode column marks the modes whose effects the previewed scene
+// carries; the transport panels know the preview area as theirs.
+TEST_F(PreviewAreaTest, TheModeColumnMarksTheEffectsOfThePreviewedScene)
+{
+    Scene scene(RGB(20, 200, 40));
+    scene.SetTextEffect(TextEffect());
+    scene.SetColorEffect(ColorEffect());
+    m_preview->SetPreviewScene(&scene, 0);
+    QKLModeCtrlPanel* modes = m_preview->GetModePanel();
+    ASSERT_NE(modes, nullptr);
+    // The flag of a mode button's row: 0 marks the mode as carried.
+    const auto flagOf = [modes](INT id) {
+        for (INT i = 0; i < modes->GetRowCount(); ++i)
+            if (modes->GetRows()[i].id == id)
+                return modes->GetModeFlag(modes->GetRows()[i].user);
+        return -1;
+    };
+    EXPECT_EQ(flagOf(53324), 0) << "text";
+    EXPECT_EQ(flagOf(53321), 0) << "colour";
+    EXPECT_EQ(flagOf(53325), 1) << "no motion";
+    EXPECT_EQ(flagOf(53322), 1) << "no spectrum";
+    EXPECT_TRUE(CPreviewAreaLink::Get().IsPreviewArea(m_preview.get()));
+    delete m_preview->DetachScene(TRUE, TRUE);
 }
 
 // A DV kind's stand-in: a panel of one table-less window.
