@@ -3,12 +3,41 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
-AboutVideoPlayerFactory g_playerFactory = nullptr;
+// The program's player: the preview's DirectShow play control over the
+// rectangle, reporting its end and its graph events to the window.
+class PlayControlPlayer final : public CAboutVideoPlayer {
+public:
+    PlayControlPlayer(CWnd* window, const RECT& rect) : m_control(window, rect) {}
+    BOOL Open(LPCSTR path, HWND notify) override
+    {
+        if (!m_control.SetupPlayer(path, 0, 0, 0, FALSE, FALSE, FALSE, TRUE, FALSE))
+            return FALSE;
+        m_control.SetNotifyWindow(notify, WM_ABOUT_GRAPHEVENT, 0);
+        m_control.SetEndTarget(notify, WM_ABOUT_VIDEOENDED, 0);
+        m_control.SetVideoVisible(TRUE);
+        return TRUE;
+    }
+    BOOL Run() override
+    {
+        m_control.Play();
+        return TRUE;
+    }
+    void Stop() override { m_control.Stop(); }
+    void OnGraphEvent() override { m_control.ProcessEvents(); }
+
+private:
+    CAMPlayControl m_control;
+};
+
+CAboutVideoPlayer* MakePlayControlPlayer(CWnd* window, const RECT& rect) { return new PlayControlPlayer(window, rect); }
+
+AboutVideoPlayerFactory g_playerFactory = &MakePlayControlPlayer;
 
 constexpr const char* kVersionKey = "Software\\QOR\\Kestrelon\\VersionID";
 constexpr DWORD kMmxBit = 1u << 23;
@@ -44,7 +73,7 @@ CString ReadPartNumber()
 AboutVideoPlayerFactory SetAboutVideoPlayerFactory(AboutVideoPlayerFactory factory)
 {
     AboutVideoPlayerFactory previous = g_playerFactory;
-    g_playerFactory = factory;
+    g_playerFactory = factory ? factory : &MakePlayControlPlayer;
     return previous;
 }
 

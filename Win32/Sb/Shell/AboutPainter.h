@@ -4,11 +4,12 @@
 // version text, the MMX flag read from the CPU information library, white
 // text blocks drawn over their pictures, and the one video they may play.
 //
-// The video player is reached through CAboutVideoPlayer, made by an
-// installable factory: the preview players install one that wraps their
-// play control. Until one is installed PlayVideo answers 0 ("the player
-// cannot be set up"), so the splash falls back to its timer and the about
-// box to its still texts. UI thread only.
+// The video player is reached through CAboutVideoPlayer, made by a factory:
+// the program's plays the file through the preview's DirectShow play
+// control; tests install their own. A factory that makes none, or a file
+// that cannot be played, makes PlayVideo answer 0 ("the player cannot be
+// set up"): the splash falls back to its timer and the about box to its
+// still texts. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Kernel/VersionInfo.h"
@@ -33,7 +34,8 @@ public:
 
 // Makes a player in `window` over `rect` (client coordinates), or null.
 using AboutVideoPlayerFactory = CAboutVideoPlayer* (*)(CWnd* window, const RECT& rect);
-// Installs `factory` (null: none) and returns the one it replaces.
+// Installs `factory` (null: the program's own again) and returns the one it
+// replaces.
 AboutVideoPlayerFactory SetAboutVideoPlayerFactory(AboutVideoPlayerFactory factory);
 
 // The version text: "<prefix> <major>.<minor>  <part number>" from the

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Display/testing/ScopedEnvironment.h"
 #include "Platform/Outside/CpuInfo/CpuInfo.h"
+#include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Vfw/CompressorTable.h"
 #include "Platform/Win/Kernel/ModuleImage.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
@@ -118,6 +120,9 @@ TEST_F(SplashAbout, SplashSwitchedOffShowsNothingAndTheWaitReturnsAtOnce)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
+// A factory that makes no player: the file cannot be played.
+CAboutVideoPlayer* MakeNoPlayer(CWnd*, const RECT&) { return nullptr; }
+
 TEST_F(SplashAbout, TheStillSplashClosesOnItsTimerOrAtTheEndOfStartUp)
 {
     static const vfw::CompressorRow kNoCompressors[1] = {};
@@ -141,7 +146,7 @@ TEST_F(SplashAbout, TheStillSplashClosesOnItsTimerOrAtTheEndOfStartUp)
             Touch("Splash.AVI");
         if (!c.cinepak)
             vfw::OverrideCompressors(std::span<const vfw::CompressorRow>(kNoCompressors, 0));
-        SetAboutVideoPlayerFactory(c.player ? MakeFakePlayer : nullptr);
+        SetAboutVideoPlayerFactory(c.player ? MakeFakePlayer : MakeNoPlayer);
         ASSERT_TRUE(ShowSplash());
         CSplashWnd* splash = CSplashWnd::GetSplashWnd();
         const HWND window = splash->GetSafeHwnd();
@@ -373,7 +378,7 @@ TEST_F(AboutBox, TheCreditsButtonNeedsBothVideos)
             Touch("Splash.avi");
         if (c.credits)
             Touch("Credits.avi");
-        SetAboutVideoPlayerFactory(c.player ? MakeFakePlayer : nullptr);
+        SetAboutVideoPlayerFactory(c.player ? MakeFakePlayer : MakeNoPlayer);
         g_playerLog.clear();
         Open();
         EXPECT_EQ(IsWindowEnabled(Button()), c.enabled);
@@ -418,6 +423,29 @@ TEST_F(AboutBox, CreditsStatesFollowThePressesAndTheVideosEnds)
         EXPECT_EQ(ButtonText(), s.button);
         EXPECT_EQ(g_playerLog, s.log);
     }
+}
+
+// The program's own player plays the real videos in the about box: the
+// opening one, then the credits, each until it ends.
+TEST_F(AboutBox, TheProgramsPlayerPlaysTheVideosToTheirEnd)
+{
+    ASSERT_TRUE(media_fixtures::WriteMjpegAvi(m_folder.File("Splash.avi"), 5));
+    ASSERT_TRUE(media_fixtures::WriteMjpegAvi(m_folder.File("Credits.avi"), 5));
+    SetAboutVideoPlayerFactory(nullptr);
+    const auto playsToItsEnd = [&](const char* what) {
+        EXPECT_EQ(m_dialog->GetShowState(), 2) << what << " plays";
+        EXPECT_EQ(ButtonText(), "Stop") << what;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_dialog->GetShowState() == 2 && std::chrono::steady_clock::now() < deadline) {
+            user_test::PumpUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(m_dialog->GetShowState(), 1) << "the end of " << what << " comes back to the about box";
+    };
+    Open();
+    playsToItsEnd("the opening video");
+    Press();
+    playsToItsEnd("the credits");
 }
 
 // A seed whose first rand() % 5 is (or is not) 3.
