@@ -17,16 +17,28 @@
 #include "Win32/Sb/Shell/Installation.h"
 #include "Win32/Sb/Shell/KestrelonAppHost.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
+#include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SplashPump.h"
 #include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/ModalPump.h"
 
 HANDLE g_hRsxEvent = nullptr;
 BOOL g_bRsxTrayWasOn = FALSE;
 BOOL g_bFirstRun = FALSE;
 
 namespace {
+
+// The pump of long work asks the main frame whether a close is pending.
+MainWindowCloseState MainFrameCloseState()
+{
+    CWinApp* app = AfxGetApp();
+    auto* frame = app ? dynamic_cast<CSBWindow*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !frame->GetSafeHwnd())
+        return {nullptr, FALSE};
+    return {frame->GetSafeHwnd(), frame->m_bClosePending || frame->m_bPowerFlag ? TRUE : FALSE};
+}
 
 constexpr char kRsxEventName[] = "RSXRegChange";
 constexpr char kRsxKey[] = "SOFTWARE\\Intel\\Realistic Sound Experience\\2.0";
@@ -135,6 +147,7 @@ void CKestrelonApp::InstallServices()
         SetSplashPump(GetKestrelonAppSeams().pumpSplashUntilDone);
     CStoryboardProduction::Install();
     CStoryboardProduction::SetProgramDisplay(&CPreviewProductionDisplay::Program());
+    SetMainWindowCloseQuery(&MainFrameCloseState);
     m_bServicesInstalled = TRUE;
 }
 
@@ -148,6 +161,7 @@ void CKestrelonApp::RemoveServices()
     CSBDocHost::Set(m_pPreviousDocHost);
     CShellServices::Set(m_pPreviousShellServices);
     SetSkinState(m_pPreviousSkinState);
+    SetMainWindowCloseQuery(nullptr);
     m_bServicesInstalled = FALSE;
 }
 

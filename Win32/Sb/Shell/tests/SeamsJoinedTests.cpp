@@ -41,6 +41,7 @@
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Utils/ModalPump.h"
 
 namespace app_test {
 namespace {
@@ -353,6 +354,16 @@ TEST_F(SeamsJoined, ACaptureWithoutAFolderGoesToTheApplicationsMediaFolder)
     ASSERT_TRUE(m_app->QueryRegistryString("Media Directory", media));
     ASSERT_FALSE(media.IsEmpty());
     EXPECT_STREQ(DefaultCaptureFolder(), media);
+}
+
+// A close asked for while long work runs makes the work's message pump
+// stop it.
+TEST_F(SeamsJoined, AClosePendingOnTheMainWindowStopsLongWork)
+{
+    EXPECT_EQ(PumpModalMessages(m_frame->GetSafeHwnd(), TRUE), kPumpIdle);
+    m_frame->m_bClosePending = TRUE;
+    EXPECT_EQ(PumpModalMessages(m_frame->GetSafeHwnd(), TRUE), kPumpAbort);
+    m_frame->m_bClosePending = FALSE;
 }
 
 // The stop command takes the scene out of the preview.
