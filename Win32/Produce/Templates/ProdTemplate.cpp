@@ -324,7 +324,9 @@ void CProdTemplate::BuildWindowsMediaProfiles()
         DWORD streams = 0;
         if (FAILED(profile->GetStreamCount(&streams)))
             return;
-        // Every profile starts from the default block and an empty name.
+        // Every profile starts from the default block and an empty name, not
+        // from what the profile before it left: a profile without sound
+        // would otherwise keep another profile's sound format.
         ProductionParams params;
         WCHAR name[CProduceProfileEntry::kDisplayNameLength] = {};
         std::vector<BYTE> audio;
@@ -438,7 +440,8 @@ int CProdTemplate::CreateProfile(const WCHAR* displayName, const WCHAR* descript
     if (description)
         entry->SetDescription(description);
     entry->SetProfileName(m_szProfileName);
-    // A template that could not be stored is in no list: nothing chooses it.
+    // A template that could not be stored is in no list: nothing chooses
+    // it, and the caller hears that it was not stored.
     if (!SaveProfile(entry, options)) {
         delete entry;
         return 0;
@@ -560,6 +563,9 @@ int CProdTemplate::UpdateSelectedProfile(const WCHAR* displayName, const WCHAR* 
     return 1;
 }
 
+// The default file is installed with the program and shared by its users:
+// it is only ever read, and the Windows Media templates it may hold are
+// never restored from it (they are rebuilt from the system profiles).
 HRESULT CProdTemplate::OpenDefaultDocfile(IStorage** root)
 {
     *root = nullptr;

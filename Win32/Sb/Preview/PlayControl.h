@@ -27,6 +27,7 @@ public:
     virtual void OnTimer() {}
     virtual void Play() = 0;
     virtual void Pause() = 0;
+    // Nothing by default: the storyboard player stops by pausing.
     virtual void Stop() {}
     virtual void SeekFirst() {}
     virtual void SeekLast() {}
@@ -45,7 +46,8 @@ public:
     // Set the in (out) point and go there.
     virtual INT SetStart(INT milliseconds) = 0;
     virtual INT SetStop(INT milliseconds) = 0;
-    // The in and out commands of the audio editing mode.
+    // The in and out commands of the audio editing mode; no player marks
+    // anything with them (the audio panel sets its points itself).
     virtual void MarkIn(INT /*milliseconds*/) {}
     virtual void MarkOut(INT /*milliseconds*/) {}
     virtual BOOL CanEditPoints() { return TRUE; }
