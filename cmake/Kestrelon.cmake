@@ -100,7 +100,7 @@ endfunction()
 # One executable of every .cpp in DIR (default tests/), each test suite
 # registered with CTest under LABEL as one test; with ELSEWHERE, the suites
 # the filter names (whole suites) go under that other label instead (a test
-# that needs the rooms that join two subsystems while it checks one of them).
+# that needs a neighbouring room built while it checks one of them).
 function(kestrelon_tests target)
   cmake_parse_arguments(ARG "" "LABEL;DIR" "DEPS;ELSEWHERE" ${ARGN})
   if(NOT ARG_DIR)

@@ -4,7 +4,7 @@
 # module <Name> (Module.cpp holds its class-factory table and entry
 # points) with the resource module of its resources/ folder when it has
 # one, registered into the build tree's registry, and the tests of its
-# tests/ folder (label subsystem-5), which load the modules they NEED from
+# tests/ folder (label filters), which load the modules they NEED from
 # the build tree.
 function(kestrelon_filter_library name)
   cmake_parse_arguments(ARG "" "" "NEEDS" ${ARGN})
@@ -24,7 +24,7 @@ function(kestrelon_filter_library name)
   kestrelon_plugin(${name} ${resources} ${CMAKE_CURRENT_SOURCE_DIR}/Module.cpp)
   target_link_libraries(${name} PRIVATE kestrelon_${lower}_code kestrelon_filters_common)
 
-  kestrelon_tests(kestrelon_${lower}_tests LABEL subsystem-5
+  kestrelon_tests(kestrelon_${lower}_tests LABEL filters
     DEPS kestrelon_${lower}_code kestrelon_filters_testing kestrelon_platform)
   if(TARGET kestrelon_${lower}_tests)
     add_dependencies(kestrelon_${lower}_tests ${name} ${ARG_NEEDS})
