@@ -111,8 +111,14 @@ int AviWriter::SetFrameSize(int width, int height)
 int AviWriter::SetFrameTime(DWORD microseconds)
 {
     const int result = MediaWriter::SetFrameTime(microseconds);
-    if (result == kWriterOk)
-        m_videoInfo.dwScale = microseconds;
+    if (result == kWriterOk) {
+        // The stream's rate is the frame's exact period: 30000/1001 for
+        // 29.97 frames a second, so that the file's clock is the
+        // production's.
+        const FramePeriod period = GetFramePeriod();
+        m_videoInfo.dwScale = static_cast<DWORD>(period.units);
+        m_videoInfo.dwRate = static_cast<DWORD>(period.perSecond);
+    }
     return result;
 }
 

@@ -602,12 +602,9 @@ int DVWriter::SetAudioFormat(PCMWAVEFORMAT format)
 
 FramePeriod DVWriter::GetFramePeriod() const
 {
-    constexpr double kNtscMicroseconds = 1e6 * 1001 / 30000;
     if (std::abs(m_bih.biHeight) == 576)
         return FramePeriod{1, 25};
-    if (std::abs(static_cast<double>(m_videoInfo.dwScale) - kNtscMicroseconds) < 1.0)
-        return FramePeriod{1001, 30000};
-    return FramePeriod::Microseconds(m_videoInfo.dwScale);
+    return FramePeriod::OfMicroseconds(m_videoInfo.dwScale);
 }
 
 const CWaveBuffer* DVWriter::Silence()

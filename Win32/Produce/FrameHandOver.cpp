@@ -99,7 +99,7 @@ int CProducer::PassToWriter(MediaFrame* frame)
 
     const LONGLONG start = WrittenTime();
     const FramePlacement placement =
-        PlaceFrame(m_pWriter->m_smartRanges, start, start + m_tFrame.GetReferenceTime(), frame->m_bSample != 0);
+        PlaceFrame(m_pWriter->m_smartRanges, start, FrameStart(m_nFramesWritten + 1), frame->m_bSample != 0);
     switch (placement.kind) {
     case FramePlacement::kInPlace:
         break;
@@ -187,8 +187,10 @@ int CProducer::UpdateClipSources()
 {
     if (!m_pMixer)
         return 0;
+    // A source still waiting for its start is neither at its end nor due
+    // to fade: its fades count from when it sounds.
     for (int slot = 0; slot <= m_pMixer->GetLastUsedSlot(); ++slot)
-        if (CMediaSource* source = m_pMixer->GetSource(slot))
+        if (CMediaSource* source = m_pMixer->GetSource(slot); source != nullptr && !m_pMixer->IsWaiting(slot))
             if (const int updated = UpdateClipSource(source, slot); updated != 0)
                 return updated;
     if (m_nFramesWritten < m_nFadeInFrames && !m_bFadeInDone) {
@@ -298,12 +300,18 @@ int CProducer::WriteFrame(MediaFrame& frame)
     return MapWriterCode(written);
 }
 
-LONGLONG CProducer::WrittenTime() const { return (m_tFrame * m_nFramesWritten).GetReferenceTime(); }
+LONGLONG CProducer::WrittenTime() const { return FrameStart(m_nFramesWritten); }
+
+LONGLONG CProducer::FrameMiddle(LONGLONG n) const
+{
+    // Half periods counted exactly: frame n's middle is 2n + 1 of them.
+    return FramePeriod{m_SoundPeriod.units, m_SoundPeriod.perSecond * 2}.UnitsAt(2 * n + 1);
+}
 
 void CProducer::CountWrittenFrame()
 {
     ++m_nFramesWritten;
-    m_tCurrent += m_tFrame;
+    m_tCurrent = m_tFrame * m_nFramesWritten;
 }
 
 // The copied frames of a range are the output frames it touches (a range
@@ -369,8 +377,8 @@ int CProducer::BuildSmartRanges(CSmartRangeList& list, int slot)
         if (const StoryboardItem* following = sceneAt(slot + 2))
             blocked.push_back({following->GetStart().GetSeconds() - base, f});
     // The scene's reader draws its effects on its own time, which is 0 at
-    // the scene's start, or at its first frame when that begins earlier.
-    const double origin = SceneOrigin(scene).GetSeconds() - SceneLead(scene).GetSeconds();
+    // the scene's start.
+    const double origin = SceneOrigin(scene).GetSeconds() - static_cast<double>(SceneLead(scene)) / 1e7;
     using EffectTimes = INT (Scene::*)(CMediaTime&, CMediaTime&) const;
     for (EffectTimes times : {&Scene::GetTextEffectTimes, &Scene::GetSpectrumEffectTimes,
                               &Scene::GetColorEffectTimes, &Scene::GetMotionEffectTimes}) {
@@ -405,24 +413,31 @@ int CProducer::BuildSmartRanges(CSmartRangeList& list, int slot)
     return !list.empty();
 }
 
+LONGLONG CProducer::FirstFrameAfter(LONGLONG time) const
+{
+    if (!m_SoundPeriod.IsSet() || time < FrameMiddle(0))
+        return 0;
+    // An estimate from the rate, then the writing loops' own test decides.
+    auto n = static_cast<LONGLONG>(static_cast<double>(time) / 1e7 * m_SoundPeriod.Rate() - 0.5);
+    n = std::max<LONGLONG>(n, 0);
+    while (n > 0 && FrameMiddle(n - 1) > time)
+        --n;
+    while (FrameMiddle(n) <= time)
+        ++n;
+    return n;
+}
+
 CMediaTime CProducer::SceneOrigin(const StoryboardItem* scene) const
 {
     // The frames whose middle lies at or before the scene's start go to
-    // the item ahead of it (the writing loops' own test), so the scene's
-    // first frame is the first whose middle lies past its start.
-    const LONGLONG start = ProductionTime(scene->GetStart()).GetReferenceTime();
-    const LONGLONG frame = m_tFrame.GetReferenceTime();
-    const LONGLONG half = (m_tFrame / 2.0).GetReferenceTime();
-    if (frame <= 0 || start < half)
-        return CMediaTime(0, 0, 0, 0.0, m_tFrame.m_nUnitsPerSecond);
-    return m_tFrame * static_cast<LONG>((start - half) / frame + 1);
+    // the item ahead of it, so the scene's first frame is the first whose
+    // middle lies past its start.
+    const LONGLONG first = FirstFrameAfter(ProductionTime(scene->GetStart()).GetReferenceTime());
+    return m_tFrame * static_cast<LONG>(first);
 }
 
-CMediaTime CProducer::SceneLead(const StoryboardItem* scene) const
+LONGLONG CProducer::SceneLead(const StoryboardItem* scene) const
 {
-    const double lead = SceneOrigin(scene).GetSeconds() - ProductionTime(scene->GetStart()).GetSeconds();
-    CMediaTime time(0, 0, 0, 0.0, m_tFrame.m_nUnitsPerSecond);
-    if (lead > 0.0)
-        time.SetSeconds(lead);
-    return time;
+    const LONGLONG start = ProductionTime(scene->GetStart()).GetReferenceTime();
+    return FrameStart(FirstFrameAfter(start)) - start;
 }

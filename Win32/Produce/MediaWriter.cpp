@@ -134,6 +134,8 @@ int MediaWriter::GetOutputName(CString& name) const
 
 FramePeriod MediaWriter::GetFramePeriod() const
 {
+    if (m_nTimeScale == 1000000)
+        return FramePeriod::OfMicroseconds(m_nFrameTime);
     return FramePeriod{m_nFrameTime, m_nTimeScale};
 }
 

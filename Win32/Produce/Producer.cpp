@@ -357,8 +357,12 @@ int CProducer::Prepare(int first, int last)
         return kProduceOpenFailed;
     m_pWriter->GetFrameSize(&m_nFrameWidth, &m_nFrameHeight);
     m_pWriter->GetFrameTime(&m_nFrameTime);
-    m_tFrame = CMediaTime(0, 0, 0, m_nFrameTime);
     m_SoundPeriod = m_pWriter->GetFramePeriod();
+    if (!m_SoundPeriod.IsSet() || m_SoundPeriod.perSecond > std::numeric_limits<DWORD>::max())
+        m_SoundPeriod = FramePeriod::OfMicroseconds(m_nFrameTime);
+    m_tFrame = CMediaTime(0, 0, 0, static_cast<double>(m_SoundPeriod.units),
+                          static_cast<DWORD>(m_SoundPeriod.perSecond));
+    m_tCurrent = CMediaTime(0, 0, 0, 0.0, m_tFrame.m_nUnitsPerSecond);
     m_AudioFormat = WriterAudioFormat();
     WORD bits = 0;
     m_pWriter->GetBitDepth(&bits);
@@ -428,18 +432,28 @@ int CProducer::Prepare(int first, int last)
 
 int CProducer::OpenSceneReader(Scene* scene)
 {
-    if (!scene->OpenReader(CGfxSize(m_nFrameWidth, m_nFrameHeight), 1000000.0 / m_nFrameTime))
+    if (!scene->OpenReader(CGfxSize(m_nFrameWidth, m_nFrameHeight), m_SoundPeriod.Rate()))
         return kProduceOpenFailed;
-    scene->GetReader()->SetSoundPeriod(m_SoundPeriod);
-    scene->GetReader()->SetReadsOnward();
+    CMediaSource* reader = scene->GetReader();
+    reader->SetSoundPeriod(m_SoundPeriod);
+    reader->SetReadsOnward();
     // The reader opens on the in point, the source at the scene's start.
-    // The scene's first frame may begin up to half a frame after that
-    // start, and every frame shows the source at its own time: the reader
-    // starts there, so that pictures, sound and effects all run from the
-    // exact times rather than from the frame grid of the start alone.
-    const CMediaTime lead = SceneLead(scene);
-    if (lead > CMediaTime())
-        scene->SeekReader(scene->GetInPoint() + lead);
+    // The scene's first frame may begin up to half a frame after or before
+    // that start, and every frame shows the source at its own time: after
+    // the start, the reader starts that much into the scene; before it,
+    // the first frame shows the in point (there is nothing of the scene
+    // before it) with that much silence ahead of its sound, and the reader
+    // comes to the second frame's time that much sooner. So pictures,
+    // sound and effects all run from the exact times rather than from the
+    // frame grid of the start.
+    const LONGLONG lead = SceneLead(scene);
+    CMediaTime span;
+    span.SetSeconds(static_cast<double>(lead < 0 ? -lead : lead) / 1e7);
+    // The seek comes after SetReadsOnward, so that the reader counts its
+    // frames from the first as it will count the rest.
+    scene->SeekReader(lead > 0 ? scene->GetInPoint() + span : scene->GetInPoint());
+    if (lead < 0)
+        reader->SetLeadIn(span);
     return 0;
 }
 
@@ -456,7 +470,9 @@ int CProducer::OpenFirstSlot()
         }
     } else if (item != nullptr) {
         m_Window.scene = static_cast<Scene*>(item);
-        if (const int attached = AttachSceneAudioClips(m_Window.scene); attached != 0)
+        if (const int attached =
+                AttachSceneAudioClips(m_Window.scene, ProductionTime(m_Window.scene->GetStart()).GetReferenceTime());
+            attached != 0)
             return attached;
         if (const int opened = OpenSceneReader(m_Window.scene); opened != 0)
             return opened;
@@ -482,9 +498,15 @@ int CProducer::AdvanceSlot(int i)
     m_Window.sceneA = m_Window.scene;
     m_Window.scene = m_Window.sceneB;
     m_Window.sceneB = nullptr;
-    if (m_Window.scene != nullptr)
-        if (const int attached = AttachSceneAudioClips(m_Window.scene); attached != 0)
+    if (m_Window.scene != nullptr) {
+        // The scene's slot begins where the item before it ends: the
+        // transition into it, or the scene before at a cut.
+        const StoryboardItem* before = m_Window.previousTransition;
+        const CMediaTime begins = before != nullptr ? before->GetEnd() : m_Window.scene->GetStart();
+        if (const int attached = AttachSceneAudioClips(m_Window.scene, ProductionTime(begins).GetReferenceTime());
+            attached != 0)
             return attached;
+    }
 
     if (i + 2 > m_nLastSlot) {
         m_Window.nextTransition = nullptr;
@@ -607,7 +629,6 @@ int CProducer::WriteSceneVideo()
     const CMediaTime end = ProductionTime(m_Window.nextTransition != nullptr ? m_Window.nextTransition->GetStart()
                                                                              : scene->GetEnd());
     const LONGLONG endTime = end.GetReferenceTime();
-    const CMediaTime half = m_tFrame / 2.0;
     // Frames reduced to their sound do not move production time on; a
     // reader that keeps giving them (its copy ranges do not match the
     // writer's) would never let the scene end. More of them than the scene
@@ -618,7 +639,7 @@ int CProducer::WriteSceneVideo()
     // The last item's end may fall on the middle of a frame, where rounding
     // decides whether that frame counts: the production's total does, so
     // it never gets a frame more than it announced to the writer.
-    while (r == 0 && m_nFramesWritten < m_nTotalFrames && endTime >= (m_tCurrent + half).GetReferenceTime()) {
+    while (r == 0 && m_nFramesWritten < m_nTotalFrames && endTime >= FrameMiddle(m_nFramesWritten)) {
         if (stalled > stallLimit) {
             r = kProduceFailed;
             Log("WSV:Frames out of step with the copy ranges\r\n", 0);
@@ -675,11 +696,10 @@ int CProducer::WriteTransition()
                     effect != nullptr ? effect->GetParams()->m_fBDuration : 0.0f);
         CShellServices::Get().WriteDebugLog(text);
     }
-    const CMediaTime half = m_tFrame / 2.0;
     int k = 0;
     int remaining = n;
     int r = 0;
-    while (r == 0 && m_nFramesWritten < m_nTotalFrames && endTime >= (m_tCurrent + half).GetReferenceTime()) {
+    while (r == 0 && m_nFramesWritten < m_nTotalFrames && endTime >= FrameMiddle(m_nFramesWritten)) {
         --remaining;
         if ((r = CheckCancel()) != 0)
             break;
@@ -729,7 +749,7 @@ int CProducer::WriteTransition()
     return r;
 }
 
-int CProducer::AttachSceneAudioClips(Scene* scene)
+int CProducer::AttachSceneAudioClips(Scene* scene, LONGLONG slotStart)
 {
     if (!m_bAudioOn || !m_pMixer || scene->GetAudio()->GetTrackCount() == 0)
         return 0;
@@ -745,12 +765,18 @@ int CProducer::AttachSceneAudioClips(Scene* scene)
         if (reader == nullptr)
             continue;
         if (reader->HasAudio()) {
-            reader->SetStartTime(CMediaTime(0, 0, 0, clip->GetStartOffset() * 1000.0) + m_tFrame);
+            // The clip starts its offset after the scene's slot begins, to
+            // the sample: the mixer places it against the slot's first
+            // frame, which may begin up to half a frame either side of it.
+            reader->SetStartTime(m_tFrame);
             SetClipTimes(reader, m_tFrame, static_cast<LONGLONG>(clip->GetInPoint()) * 1000,
                          static_cast<LONGLONG>(clip->GetOutPoint()) * 1000);
             reader->SetSoundPeriod(m_SoundPeriod);
             reader->InitFromAudioClip(clip);
-            if (m_pMixer->AddSource(reader))
+            const LONGLONG start = slotStart + static_cast<LONGLONG>(clip->GetStartOffset()) * 10000 - WrittenTime();
+            const LONGLONG samples =
+                std::llround(static_cast<double>(start) * m_pMixer->m_SourceFormat.nSamplesPerSec / 1e7);
+            if (m_pMixer->AddSource(reader, samples))
                 continue;
         }
         delete reader;

@@ -157,7 +157,9 @@ private:
     int WriteSceneVideo();
     int WriteTransition();
     MediaFrame* GetSceneFrame(Scene* scene, int level);
-    int AttachSceneAudioClips(Scene* scene);
+    // The scene's audio clips join the mixer, each starting its offset
+    // after `slotStart` (100 ns), where the scene's slot begins.
+    int AttachSceneAudioClips(Scene* scene, LONGLONG slotStart);
     int UpdateClipSource(CMediaSource* source, int slot);
     int CheckCancel();
     void UpdateProgress();
@@ -186,10 +188,18 @@ private:
     void HandSmartRanges(Scene* scene, int slot);
     // The production time of the first frame read from the scene item.
     CMediaTime SceneOrigin(const StoryboardItem* scene) const;
-    // How long after the scene's start its first frame begins: up to half
-    // a frame when the start falls between two frames of the output, 0
-    // when the first frame begins on the start or before it.
-    CMediaTime SceneLead(const StoryboardItem* scene) const;
+    // How long after the scene's start its first frame begins, in 100 ns:
+    // up to half a frame either way when the start falls between two
+    // frames of the output (negative when the frame begins first), 0 on a
+    // frame's start.
+    LONGLONG SceneLead(const StoryboardItem* scene) const;
+    // The first output frame whose middle lies past `time` (100 ns): the
+    // writing loops give the frames whose middle lies at or before an
+    // item's end to that item.
+    LONGLONG FirstFrameAfter(LONGLONG time) const;
+    // Frame n's start and middle in 100 ns, from the exact period.
+    LONGLONG FrameStart(LONGLONG n) const { return m_SoundPeriod.UnitsAt(n); }
+    LONGLONG FrameMiddle(LONGLONG n) const;
     StoryboardItem* ItemAt(int slot) const;
     CMediaTime ProductionTime(const CMediaTime& itemTime) const;
     void Log(LPCSTR text, int above) const;
@@ -210,10 +220,13 @@ private:
     bool m_bAudioOn = false;
     WAVEFORMATEX m_AudioFormat{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
     int m_nLevelScale = 1024;
+    // One output frame: the writer's period exactly (1001/30000 s at 29.97
+    // frames a second, not a rounded count of microseconds).
     CMediaTime m_tFrame;
-    // The writer's frame exactly, which the sound keeps pace with: frame n
-    // carries its share of sound (FramePeriod), from the readers through
-    // the mixer to the writer.
+    // The writer's frame exactly, the production's clock: frame n starts
+    // at n periods rounded once (FrameStart), and carries its share of
+    // sound (FramePeriod), from the readers through the mixer to the
+    // writer.
     FramePeriod m_SoundPeriod{};
     CMediaTime m_tCurrent;
     CMediaTime m_tTotal;

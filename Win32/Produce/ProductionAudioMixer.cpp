@@ -34,7 +34,7 @@ CProductionAudioMixer::CProductionAudioMixer(const CMediaTime& span, const WAVEF
     if (m_bUseOutputFormat && outputFormat != nullptr)
         m_OutputFormat = *outputFormat;
     m_SourceFormat = sourceFormat != nullptr ? *sourceFormat : m_OutputFormat;
-    m_nBlockDuration = static_cast<INT>(span.GetTotalUnits());
+    m_nBlockDuration = static_cast<INT>(span.GetTotalMicroseconds());
     m_pSilence = new (std::nothrow) CWaveBuffer(span, &m_OutputFormat);
     const INT initialised = m_Processor.Init(kBlockFrames, static_cast<INT>(m_SourceFormat.nSamplesPerSec),
                                              m_SourceFormat.wBitsPerSample,
@@ -68,17 +68,24 @@ void CProductionAudioMixer::FadeIn(INT slot, float rampSeconds)
     SetInputGain(slot + 1, volume, rampSeconds);
 }
 
-bool CProductionAudioMixer::AddSource(CMediaSource* source)
+bool CProductionAudioMixer::AddSource(CMediaSource* source, LONGLONG startSamples)
 {
     for (INT slot = 0; slot < kCapacity; ++slot) {
         if (m_pSources[slot] != nullptr)
             continue;
         m_pSources[slot] = source;
         DropQueued(slot + 1);
+        m_nWait[slot] = m_Period.IsSet() ? std::max<LONGLONG>(startSamples, 0) : 0;
+        m_nDrop[slot] = m_Period.IsSet() ? std::max<LONGLONG>(-startSamples, 0) : 0;
         FadeIn(slot, kFadeInSeconds);
         return true;
     }
     return false;
+}
+
+bool CProductionAudioMixer::IsWaiting(INT slot) const
+{
+    return slot >= 0 && slot < kCapacity && m_pSources[slot] != nullptr && m_nWait[slot] > 0;
 }
 
 bool CProductionAudioMixer::HasFreeSlot() const
@@ -136,8 +143,16 @@ const BYTE* CProductionAudioMixer::TakeShare(INT input, const CWaveBuffer* block
 {
     const std::size_t align = m_SourceFormat.nBlockAlign;
     std::vector<BYTE>& queued = m_Queued[input];
-    if (block != nullptr && block->m_pData != nullptr)
-        queued.insert(queued.end(), block->m_pData, block->m_pData + block->m_nLength / align * align);
+    if (block != nullptr && block->m_pData != nullptr) {
+        std::size_t length = block->m_nLength / align * align;
+        std::size_t from = 0;
+        if (input > 0 && m_nDrop[input - 1] > 0) {
+            // The start of a source whose sound begins before its frame.
+            from = std::min(length, static_cast<std::size_t>(m_nDrop[input - 1]) * align);
+            m_nDrop[input - 1] -= static_cast<LONGLONG>(from / align);
+        }
+        queued.insert(queued.end(), block->m_pData + from, block->m_pData + length);
+    }
     std::vector<BYTE>& share = m_Share[input];
     share.assign(bytes, m_SourceFormat.wBitsPerSample == 8 ? 0x80 : 0x00);
     const std::size_t taken = std::min(bytes, queued.size());
@@ -171,6 +186,22 @@ void CProductionAudioMixer::Mix(const CWaveBuffer* primary, CWaveBuffer* output)
         inputs[slot + 1] = nullptr;
         if (m_pSources[slot] == nullptr)
             continue;
+        if (paced && m_nWait[slot] > 0) {
+            used = slot + 1;
+            const auto silent = std::min<LONGLONG>(m_nWait[slot], frames);
+            m_nWait[slot] -= silent;
+            if (m_nWait[slot] > 0) {
+                // A whole frame of silence: the source is not read yet.
+                inputs[slot + 1] = TakeShare(slot + 1, nullptr, bytes);
+                continue;
+            }
+            // The source starts inside this frame, after the silence left.
+            // Its fade-in starts with its sound.
+            std::vector<BYTE>& queued = m_Queued[slot + 1];
+            queued.insert(queued.begin(), static_cast<std::size_t>(silent) * m_SourceFormat.nBlockAlign,
+                          m_SourceFormat.wBitsPerSample == 8 ? 0x80 : 0x00);
+            FadeIn(slot, kFadeInSeconds);
+        }
         INT failed = 0;
         std::unique_ptr<MediaFrame> frame(m_pSources[slot]->GetAudio(&failed, &m_SourceFormat, 1));
         const CWaveBuffer* block = frame != nullptr ? frame->m_pAudio : nullptr;

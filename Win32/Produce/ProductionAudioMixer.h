@@ -35,8 +35,15 @@ public:
     ~CProductionAudioMixer() override;
 
     // Takes the source into the first free slot; it fades in from 0 to its
-    // volume over a second. False (the caller keeps it) when all are taken.
-    bool AddSource(CMediaSource* source);
+    // volume over a second from when it starts. False (the caller keeps it)
+    // when all are taken. With a frame period, `startSamples` (at the
+    // source rate) places the source's sound against the next frame's
+    // start to the sample: that many samples of silence come first (the
+    // source is not read while a whole frame of them remains), or, when
+    // negative, that many of its first samples are left out.
+    bool AddSource(CMediaSource* source, LONGLONG startSamples = 0);
+    // Whether the source in `slot` still waits for its start.
+    bool IsWaiting(INT slot) const;
     bool HasFreeSlot() const;
     // Frees the source's slot without deleting the source.
     bool RemoveSource(CMediaSource* source);
@@ -109,6 +116,10 @@ private:
     LONGLONG m_nFrames = 0;
     std::vector<BYTE> m_Queued[kCapacity + 1];
     std::vector<BYTE> m_Share[kCapacity + 1];
+    // Per slot: samples of silence still ahead of the source's sound, and
+    // samples of its sound still to leave out.
+    LONGLONG m_nWait[kCapacity] = {};
+    LONGLONG m_nDrop[kCapacity] = {};
     // Source frames mixed and output frames handed out, from the start.
     LONGLONG m_nFramesIn = 0;
     LONGLONG m_nFramesOut = 0;

@@ -1,9 +1,11 @@
 // Productions of a clip whose in point and whose start on the storyboard
-// may each fall between two frames: every produced frame of the clip shows
-// the source frame whose interval holds the frame's time on the clip. A
-// frame's time is its start; a frame that begins before the clip's start
-// (the clip's start lies in its first half) shows the in point. The clips
-// tell their frame numbers in bars.
+// may each fall between two frames, at the clip's rate and at others:
+// every produced frame of the clip shows the source frame whose interval
+// holds the frame's time on the clip, the in point plus the time from the
+// clip's start to the frame's. A frame's time is its start, frame n's
+// n exact periods (1001/30000 s at 29.97 frames a second); a frame that
+// begins before the clip's start (the start lies in its first half) shows
+// the in point. The clips tell their frame numbers in bars.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include "Win32/Produce/tests/ProduceStoryboards.h"
 #include "Win32/Produce/tests/ProducerFakes.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Sb/Media/FramePeriod.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Media/tests/MediaTestSupport.h"
 
@@ -93,28 +96,41 @@ std::ostream& operator<<(std::ostream& out, const Placement& p)
 // Times in whole 100 ns units, as the producer compares them.
 long long Units(double seconds) { return std::llround(seconds * 1e7); }
 
+// The output's exact frame in seconds: 33,367 us stands for 1001/30000 s.
+double ExactFrame(int frameTime)
+{
+    const FramePeriod period = FramePeriod::OfMicroseconds(static_cast<DWORD>(frameTime));
+    return static_cast<double>(period.units) / static_cast<double>(period.perSecond);
+}
+
 // The first output frame whose middle lies past `seconds`: the writing
 // loops give the frames whose middle lies at or before an item's end to
 // that item.
 int FirstFrameAfter(double seconds, int frameTime)
 {
-    const long long frame = frameTime * 10LL;
-    const long long half = Units(frameTime / 2e6);
+    const double frame = ExactFrame(frameTime);
     const long long at = Units(seconds);
-    return at < half ? 0 : static_cast<int>((at - half) / frame + 1);
+    int n = 0;
+    while (Units((n + 0.5) * frame) <= at)
+        ++n;
+    return n;
 }
 
-// The source frame output frame n of the clip scene shows: the one whose
-// interval holds the frame's time on the clip, counted from the clip's
-// start, or from the clip's first frame when that begins before the start.
-// A time on a frame's boundary (up to rounding to 100 ns) is that frame's.
-int IndexAtTime(const Placement& p, int n)
+// The clip's time output frame n shows: the in point plus the time from
+// the clip's start to the frame's start, and the in point for a frame that
+// begins before the clip's start.
+double ClipTimeOf(const Placement& p, int n)
 {
-    const double frame = p.frameTime / 1e6;
     const double start = p.before - p.overlap;
-    const double origin = std::min(FirstFrameAfter(start, p.frameTime) * frame, start);
-    const double source = p.in + n * frame - origin;
-    return static_cast<int>(std::floor(source / kSourceFrame + 5e-8 / kSourceFrame));
+    return p.in + std::max(0.0, n * ExactFrame(p.frameTime) - start);
+}
+
+// The source frame (of `sourceFrame` seconds) output frame n of the clip
+// scene shows: the one whose interval holds the frame's time on the clip.
+// A time on a frame's boundary (up to rounding to 100 ns) is that frame's.
+int IndexAtTime(const Placement& p, int n, double sourceFrame = kSourceFrame)
+{
+    return static_cast<int>(std::floor(ClipTimeOf(p, n) / sourceFrame + 5e-8 / sourceFrame));
 }
 
 // The clip at `path` placed on a storyboard as `p` says.
@@ -140,14 +156,14 @@ std::unique_ptr<Storyboard> PlacedClip(const Placement& p, const std::string& pa
 // cut to the last a source frame before the out point) that do not show
 // the source frame at their time, as "frame:shown/expected"; `right` and
 // `checked` count on.
-std::string WrongFrames(const Placement& p, const std::vector<int>& numbers, int& right, int& checked)
+std::string WrongFrames(const Placement& p, const std::vector<int>& numbers, int& right, int& checked,
+                        double sourceFrame = kSourceFrame)
 {
-    const double frame = p.frameTime / 1e6;
     std::string wrong;
     for (int n = FirstFrameAfter(p.before, p.frameTime); n < static_cast<int>(numbers.size()); ++n) {
-        if (p.in + n * frame - (p.before - p.overlap) >= p.out - kSourceFrame)
+        if (ClipTimeOf(p, n) >= p.out - sourceFrame)
             break;
-        const int expected = IndexAtTime(p, n);
+        const int expected = IndexAtTime(p, n, sourceFrame);
         ++checked;
         if (numbers[static_cast<size_t>(n)] == expected)
             ++right;
@@ -156,6 +172,44 @@ std::string WrongFrames(const Placement& p, const std::vector<int>& numbers, int
                      std::to_string(expected);
     }
     return wrong;
+}
+
+// The frame numbers the file produced from `clip` placed as `p` says shows,
+// in order; empty when the production failed. `stem` names the output
+// without its extension.
+std::vector<int> ProduceNumbers(const Placement& p, const std::string& clip, const std::string& stem)
+{
+    std::unique_ptr<Storyboard> storyboard = PlacedClip(p, clip);
+    CProductionSettings settings;
+    ProductionParams& params = settings.GetParams();
+    const std::string target = stem + (p.output == Output::Avi ? ".avi" : ".mpg");
+    if (p.output == Output::Avi) {
+        SetAviOutput(params, target, mmioFOURCC('D', 'I', 'B', ' '), 176, 144, p.frameTime);
+        params.m_nPcmFormatIndex = 13; // 44.1 kHz stereo 16-bit
+    } else {
+        std::strncpy(params.m_szOutputPath, target.c_str(), sizeof params.m_szOutputPath - 1);
+        params.m_nOutputType = 2;
+        params.m_wBitsPerPixel = 24;
+        params.m_nFrameMicroseconds = p.frameTime;
+        MpegDefaults(params);
+        params.m_nMpegWidth = 176;
+        params.m_nMpegHeight = 144;
+        // 25, 29.97 or 30 frames a second.
+        params.m_nMpegRateCode = p.frameTime == 40000 ? 3 : p.frameTime == 33333 ? 5 : 4;
+        params.m_nMpegBitRate = 6000000;
+    }
+
+    std::vector<int> numbers;
+    CProducer producer(storyboard.get(), &settings, nullptr);
+    CString name;
+    if (producer.Prepare(0, 0x7FFF) != 0 || producer.Produce(name) != 0)
+        return numbers;
+    media_fixtures::ForEachReferenceFrame(target, [&](int, const ReferencePicture& picture) {
+        numbers.push_back(NumberOf(picture));
+        return true;
+    });
+    std::remove(target.c_str());
+    return numbers;
 }
 
 class ClipFramesAtTheirTime : public DvProductionTest, public testing::WithParamInterface<SourceKind> {
@@ -174,46 +228,10 @@ protected:
         ASSERT_EQ(frames, kClipFrames);
     }
 
-    // The frame numbers the produced file shows, in order; empty when the
-    // production failed.
-    std::vector<int> Produce(const Placement& p);
+    std::vector<int> Produce(const Placement& p) { return ProduceNumbers(p, m_clip, m_dir.File("movie")); }
 
     std::string m_clip;
 };
-
-std::vector<int> ClipFramesAtTheirTime::Produce(const Placement& p)
-{
-    std::unique_ptr<Storyboard> storyboard = PlacedClip(p, m_clip);
-    CProductionSettings settings;
-    ProductionParams& params = settings.GetParams();
-    const std::string target = m_dir.File(p.output == Output::Avi ? "movie.avi" : "movie.mpg");
-    if (p.output == Output::Avi) {
-        SetAviOutput(params, target, mmioFOURCC('D', 'I', 'B', ' '), 176, 144, p.frameTime);
-        params.m_nPcmFormatIndex = 13; // 44.1 kHz stereo 16-bit
-    } else {
-        std::strncpy(params.m_szOutputPath, target.c_str(), sizeof params.m_szOutputPath - 1);
-        params.m_nOutputType = 2;
-        params.m_wBitsPerPixel = 24;
-        params.m_nFrameMicroseconds = p.frameTime;
-        MpegDefaults(params);
-        params.m_nMpegWidth = 176;
-        params.m_nMpegHeight = 144;
-        params.m_nMpegRateCode = 3; // 25 frames a second
-        params.m_nMpegBitRate = 6000000;
-    }
-
-    std::vector<int> numbers;
-    CProducer producer(storyboard.get(), &settings, nullptr);
-    CString name;
-    if (producer.Prepare(0, 0x7FFF) != 0 || producer.Produce(name) != 0)
-        return numbers;
-    media_fixtures::ForEachReferenceFrame(target, [&](int, const ReferencePicture& picture) {
-        numbers.push_back(NumberOf(picture));
-        return true;
-    });
-    std::remove(target.c_str());
-    return numbers;
-}
 
 const Placement kPlacements[] = {
     // The clip's start and its in point both half a frame off, and each
@@ -255,6 +273,57 @@ TEST_P(ClipFramesAtTheirTime, EveryFrameShowsTheSourceFrameAtItsTime)
 
 INSTANTIATE_TEST_SUITE_P(Sources, ClipFramesAtTheirTime, testing::ValuesIn(kSources),
                          [](const testing::TestParamInfo<SourceKind>& info) { return std::string(info.param.name); });
+
+// Sources at the film and NTSC rates and at 30 a second, produced at 25
+// and at 29.97 frames a second into Motion-JPEG AVI and MPEG-2: the clip
+// starts on a third, a half or two thirds of an output frame, its in point
+// on a whole, a half or a third of a source frame. A start less than half
+// a frame after a frame's start makes a first frame that begins before
+// the clip: every frame after it still shows the source at its own time.
+class SourceRatesAtTheirTime : public DvProductionTest {};
+
+TEST_F(SourceRatesAtTheirTime, EveryFrameShowsTheSourceFrameAtItsTime)
+{
+    struct Source {
+        const char* name;
+        int rateNum;
+        int rateDen;
+    };
+    const Source sources[] = {{"23.976", 24000, 1001}, {"29.97", 30000, 1001}, {"30", 30, 1}};
+    // Output frames before the clip, and source frames to its in point.
+    struct Case {
+        double startFrames;
+        double inFrames;
+        int frameTime;
+        Output output;
+    };
+    const Case cases[] = {
+        {71.0 + kThird, 49.0, 40000, Output::Avi},   {40.5, 49.5, 33367, Output::Avi},
+        {33.0 + kThird, 20.0 + kThird, 40000, Output::Mpeg2}, {47.0 + 2 * kThird, 49.0, 33366, Output::Mpeg2},
+        {30.0 + kThird, 12.5, 33367, Output::Avi},
+    };
+    int right = 0, checked = 0;
+    for (const Source& source : sources) {
+        playback_test::Clip made = SmallNumberedClip("avi", "mjpeg", "yuvj420p", nullptr, 110);
+        made.rateNum = source.rateNum;
+        made.rateDen = source.rateDen;
+        const std::string clip = m_dir.File(std::string("clip-") + source.name + ".avi");
+        ASSERT_TRUE(playback_test::WriteClip(clip, made));
+        const double sourceFrame = static_cast<double>(source.rateDen) / source.rateNum;
+        for (const Case& c : cases) {
+            const double frame = ExactFrame(c.frameTime);
+            const Placement p{c.startFrames * frame, 0, c.inFrames * sourceFrame, c.inFrames * sourceFrame + 2.0,
+                              c.frameTime, c.output};
+            SCOPED_TRACE(testing::Message() << source.name << " fps source, " << p);
+            const std::vector<int> numbers = ProduceNumbers(p, clip, m_dir.File("rates"));
+            ASSERT_FALSE(numbers.empty()) << m_log.Take();
+            const std::string wrong = WrongFrames(p, numbers, right, checked, sourceFrame);
+            EXPECT_TRUE(wrong.empty()) << "frame:shown/expected" << wrong;
+        }
+    }
+    RecordProperty("FramesAtTheirTime", std::to_string(right) + " of " + std::to_string(checked));
+    std::printf("[ source rates ] %d of %d frames show the source at their time\n", right, checked);
+}
 
 // A reader that keeps the position (its media time) of every frame it is
 // asked for, whatever the source frame it decodes there.
@@ -321,13 +390,10 @@ TEST(ClipReadAtItsTime, EveryFrameIsReadAtItsTimeOnTheClip)
         ASSERT_EQ(producer.Produce(name), 0);
         // The clip's frames follow the black scene's, the first of them in
         // the dissolve.
-        const double frame = p.frameTime / 1e6;
-        const double start = p.before - p.overlap;
-        const int first = FirstFrameAfter(start, p.frameTime);
-        const double origin = std::min(first * frame, start);
+        const int first = FirstFrameAfter(p.before - p.overlap, p.frameTime);
         ASSERT_GT(readers.m_positions.size(), 10u);
         for (size_t k = 0; k < readers.m_positions.size(); ++k) {
-            const double expected = p.in + (first + static_cast<double>(k)) * frame - origin;
+            const double expected = ClipTimeOf(p, first + static_cast<int>(k));
             if (expected >= p.out)
                 break;
             EXPECT_NEAR(readers.m_positions[k], expected, 1e-6) << "frame " << first + static_cast<int>(k);

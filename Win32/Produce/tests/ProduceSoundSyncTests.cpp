@@ -110,24 +110,22 @@ std::vector<int> FirstChannel(const media_fixtures::ReadBackFile& file, int chan
 // The offset (in samples, the largest over the production) of every
 // click from its place: the production is `scenes` scenes of
 // `sceneSeconds` each, overlapping by `overlap` seconds, each playing the
-// clicks from its first frame (the first frame whose middle lies past the
-// scene's start); each click is the loudest sample within half a second of
-// its place. A scene's first second and its overlaps with its neighbours
+// clicks from its start, to the sample, wherever the frames begin; each
+// click is the loudest sample within half a second of its place. A scene's first second and its overlaps with its neighbours
 // (where sounds fade and mix) are left out, and so is the production's
 // last second.
 long long ClickOffset(const std::vector<int>& samples, int rate, int scenes, int sceneSeconds, int overlap,
                       int frameTime, int bits, const char* name)
 {
-    const double frame = frameTime / 1e6;
+    (void)frameTime;
     long long worst = 0;
     long long first = 0;
     long long last = 0;
     int lastSecond = 0;
     for (int scene = 0; scene < scenes; ++scene) {
         const int sceneStart = scene * (sceneSeconds - overlap);
-        const double firstFrame = std::floor(sceneStart / frame - 0.5) + 1;
         for (int i = overlap + 1; i < sceneSeconds - std::max(overlap, 1); ++i) {
-            const long long expected = std::llround(firstFrame * frame * rate) + static_cast<long long>(i) * rate;
+            const long long expected = static_cast<long long>(sceneStart + i) * rate;
             long long found = -1;
             int peak = 0;
             for (long long at = expected - rate / 2; at < expected + rate / 2; ++at) {
@@ -476,7 +474,7 @@ TEST_P(ProduceNtscSoundSync, ClicksStayOnTheirSecondsOverManyShortScenes)
     ASSERT_TRUE(media_fixtures::DecodeFirstSoundChannel(target, samples, rate));
     ASSERT_EQ(rate, c.rate);
     const double length = kScenes * kSceneSeconds - (kScenes - 1) * kOverlap;
-    const long long frames = std::llround(length * 1e6 / 33366);
+    const long long frames = std::llround(length * 30000 / 1001);
     EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(FileSamplesBefore(c, frames)),
                 c.encoded ? 2.0 * c.rate * 33366 / 1e6 : 1.0)
         << "the sound lasts as long as the pictures";
@@ -488,25 +486,31 @@ TEST_P(ProduceNtscSoundSync, ClicksStayOnTheirSecondsOverManyShortScenes)
     std::vector<long long> seconds;
     for (int second = 2; second < static_cast<int>(length) - 1; ++second)
         seconds.push_back(static_cast<long long>(second) * c.rate + codec);
-    // Each scene's own track from the scene's first frame after the
-    // dissolve into it: the first frame whose middle lies past the
-    // dissolve's end.
-    std::vector<long long> scenes;
+    // Each scene's own track from the dissolve's end into it, to the
+    // sample, where the scene's first frame begins before that end (the
+    // track waits that much into the frame). Where the frame begins after
+    // it, the track still starts on that frame (up to half a frame late).
+    std::vector<long long> exact;
+    std::vector<long long> late;
     for (int scene = 1; scene < kScenes; ++scene) {
         const double start = scene * (kSceneSeconds - kOverlap) + kOverlap;
-        const long long first = static_cast<long long>(std::floor(start * 1e6 / 33366 - 0.5)) + 1;
-        scenes.push_back(FileSamplesBefore(c, first) + std::llround(kMarker * c.rate) + codec);
+        const double frame = 1001.0 / 30000.0;
+        const double first = (std::floor(start / frame - 0.5) + 1) * frame;
+        (first <= start ? exact : late).push_back(std::llround((start + kMarker) * c.rate) + codec);
     }
     const long long tolerance = 1 + c.rate / 1000;
     EXPECT_LE(std::llabs(WorstClick(samples, seconds, c.rate, c.name, "long track")), tolerance);
-    EXPECT_LE(std::llabs(WorstClick(samples, scenes, c.rate, c.name, "scenes' tracks")), tolerance);
+    ASSERT_FALSE(exact.empty());
+    EXPECT_LE(std::llabs(WorstClick(samples, exact, c.rate, c.name, "scenes' tracks")), tolerance);
+    EXPECT_LE(std::llabs(WorstClick(samples, late, c.rate, c.name, "tracks of scenes begun late")),
+              tolerance + c.rate * 1001 / 60000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ProduceNtscSoundSync,
     testing::Values(NtscOutput{"DvType1", DvNtsc, "avi", 48000, 1, 1001, 30000, false},
                     NtscOutput{"DvType2", DvNtsc, "avi", 48000, 2, 1001, 30000, false},
-                    NtscOutput{"Avi44100", AviNtsc, "avi", 44100, 0, 33366, 1000000, false},
+                    NtscOutput{"Avi44100", AviNtsc, "avi", 44100, 0, 1001, 30000, false},
                     NtscOutput{"Mpeg2At48000", Mpeg2Ntsc, "mpg", 48000, 0, 1001, 30000, true}),
     [](const testing::TestParamInfo<NtscOutput>& info) { return std::string(info.param.name); });
 
@@ -542,15 +546,14 @@ TEST(ProduceLongSound, EveryFrameCarriesItsShareForHalfAnHour)
     CString name;
     ASSERT_EQ(production.producer.Produce(name), 0);
 
-    const auto exact = [](long long frames) {
-        return (2 * frames * kRate * static_cast<long long>(kFrameTime) + 1000000) / 2000000;
-    };
+    // 33,366 us stands for the exact NTSC frame, 1001/30000 s.
+    const auto exact = [](long long frames) { return (2 * frames * kRate * 1001LL + 30000) / 60000; };
     PCMWAVEFORMAT format{};
     production.writer->GetAudioFormat(&format);
     ASSERT_EQ(format.wf.nSamplesPerSec, static_cast<DWORD>(kRate));
     ASSERT_EQ(format.wf.nBlockAlign, 2);
     const std::vector<WrittenFrame>& writes = production.writer->m_writes;
-    ASSERT_EQ(static_cast<long long>(writes.size()), std::llround(kSeconds * 1e6 / kFrameTime));
+    ASSERT_EQ(static_cast<long long>(writes.size()), std::llround(kSeconds * 30000.0 / 1001.0));
     long long written = 0;
     long long worst = 0;
     for (size_t frame = 0; frame < writes.size(); ++frame) {

@@ -156,7 +156,7 @@ void EffectList::SetMotionEffect(const MotionEffect& effect)
 CIplImage* EffectList::RenderFrame(CIplImage* image, CWaveBuffer* audio, const CMediaTime& time,
                                    const CMediaTime& frameTime)
 {
-    const double units = frameTime.GetTotalUnits();
+    const double units = frameTime.GetTotalMicroseconds();
     const double rate = units > 0.0 ? 1000000.0 / units : 1.0;
     CMediaTime at = time;
     CIplImage* const given = image;

@@ -830,7 +830,7 @@ void CDShowReader::PlaceSound(REFERENCE_TIME start)
     // At most the cache's three seconds either way: more is a gap or a
     // damaged stamp, not a chunk's offset.
     if (bytes >= 0)
-        m_nSilenceOwed = std::min<LONGLONG>(bytes, m_nCacheSize);
+        m_nSilenceOwed += std::min<LONGLONG>(bytes, m_nCacheSize);
     else
         m_nSoundToCut = std::min<LONGLONG>(-bytes, m_nCacheSize);
     m_bSoundPlaced = 1;
@@ -843,6 +843,12 @@ void CDShowReader::GrabAudio(REFERENCE_TIME time, MediaFrame* frame)
         return;
     const auto* format = reinterpret_cast<const WAVEFORMATEX*>(m_pAudioFormat.data());
     const BYTE silence = format->wBitsPerSample == 8 ? 0x80 : 0;
+    if (m_tLeadIn.GetSeconds() > 0.0) {
+        // The frame begins before the position: its sound starts that much
+        // later in the block.
+        const LONGLONG align = std::max<WORD>(format->nBlockAlign, 1);
+        m_nSilenceOwed += std::llround(m_tLeadIn.GetSeconds() * format->nSamplesPerSec) * align;
+    }
     DWORD filled = 0;
     const DWORD wanted = block->m_nCapacity;
     while (filled < wanted) {

@@ -1,5 +1,32 @@
 #include "Win32/Sb/Media/FramePeriod.h"
 
+#include <cstdlib>
+#include <initializer_list>
+
+FramePeriod FramePeriod::OfMicroseconds(DWORD microseconds)
+{
+    for (const LONGLONG perSecond : {24000LL, 30000LL, 60000LL}) {
+        const LONGLONG sixfold = 1001LL * 1000000LL * 6 / perSecond; // six times the exact microseconds
+        if (std::llabs(static_cast<LONGLONG>(microseconds) * 6 - sixfold) < 6)
+            return FramePeriod{1001, perSecond};
+    }
+    return Microseconds(microseconds);
+}
+
+LONGLONG FramePeriod::UnitsAt(LONGLONG index) const
+{
+    if (!IsSet())
+        return 0;
+    const __int128 twice = static_cast<__int128>(index) * units * 10000000 * 2;
+    const __int128 denominator = static_cast<__int128>(perSecond) * 2;
+    // Halves upward for negative indexes too: floor((2x + d) / 2d).
+    const __int128 numerator = twice + perSecond;
+    __int128 quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0)
+        --quotient;
+    return static_cast<LONGLONG>(quotient);
+}
+
 LONGLONG FramePeriod::SamplesBefore(DWORD rate, LONGLONG frames) const
 {
     if (!IsSet() || frames <= 0)

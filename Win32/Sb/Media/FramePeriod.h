@@ -25,6 +25,20 @@ struct FramePeriod {
     LONGLONG perSecond = 1000000;
 
     static FramePeriod Microseconds(DWORD microseconds) { return FramePeriod{microseconds, 1000000}; }
+    // The period a frame time in whole microseconds stands for: within a
+    // microsecond of an NTSC rate's frame (1001/24000, 1001/30000 or
+    // 1001/60000 s) that exact fraction, else the microseconds themselves.
+    // Settings and templates keep 29.97 frames a second as 33,367 or 33,366
+    // microseconds; counted as such, a production's clock drifts from the
+    // file's by 12 ms every 20 minutes.
+    static FramePeriod OfMicroseconds(DWORD microseconds);
+
+    // The start of frame `index` in 100 ns units: index x period rounded
+    // once to the nearest unit (halves upward), never a rounded period
+    // added up.
+    LONGLONG UnitsAt(LONGLONG index) const;
+    // Frames a second, as exact as a double holds it; 0 without a period.
+    double Rate() const { return IsSet() ? static_cast<double>(perSecond) / static_cast<double>(units) : 0.0; }
 
     bool IsSet() const { return units > 0 && perSecond > 0; }
     // Sample frames at `rate` in the first `frames` frames, rounded to the

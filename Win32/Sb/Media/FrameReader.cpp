@@ -208,11 +208,15 @@ CMediaTime CFrameReader::Seek(CMediaTime time)
     if (t > 0.0) {
         const double end = (m_tLength + m_tIn).GetSeconds();
         const double frame = m_tSourceFrame2.GetSeconds();
+        // A production reads each frame at its start: the source frame
+        // whose interval holds the time, up to rounding. Elsewhere a time
+        // goes to the frame it mostly falls in.
+        const double bias = m_bReadsOnward ? kOnwardSlack : kSeekBias;
         if (t < end) {
-            index = frame > 0.0 ? std::floor((t + frame * kSeekBias) / frame) : 0.0;
+            index = frame > 0.0 ? std::floor((t + frame * bias) / frame) : 0.0;
             position = time;
         } else {
-            index = frame > 0.0 ? std::floor((end + frame * kSeekBias) / frame) : 0.0;
+            index = frame > 0.0 ? std::floor((end + frame * bias) / frame) : 0.0;
             position = FromSeconds(frame * index);
         }
     }
@@ -365,7 +369,12 @@ MediaFrame* CFrameReader::GetFrame(INT* failed, INT wantVideo, INT wantAudio, WA
         }
     }
 
-    Seek(m_tPosition + m_tFrame);
+    if (m_tLeadIn.GetSeconds() > 0.0) {
+        Seek(m_tPosition + m_tFrame - m_tLeadIn);
+        m_tLeadIn = CMediaTime();
+    } else {
+        Seek(m_tPosition + m_tFrame);
+    }
     return frame;
 }
 
@@ -427,7 +436,10 @@ CIplImage* CFrameReader::TakeOutputImage()
     const bool halfWidth = GetHalfWidthOutput() && !m_bIgnoreHalfWidth;
     const bool plainCopy = !halfWidth && !m_bFieldBased && HasPixels(m_pSourceImage) &&
                            SizeOf(m_pSourceImage) == CGfxSize(m_nOutWidth, m_nOutHeight);
-    if (!plainCopy || !m_bReadsOnward || !ReadsEachFrameAfresh() || m_nCurFrame >= m_nLastFrame)
+    // A frame that begins before the reader's position is followed by one
+    // that may show the same picture again: that one keeps it.
+    if (!plainCopy || !m_bReadsOnward || !ReadsEachFrameAfresh() || m_nCurFrame >= m_nLastFrame
+        || m_tLeadIn.GetSeconds() > 0.0)
         return MakeOutputImage(m_pSourceImage);
     // The next read replaces the source image: a stand-in of its size, its
     // pixels left unwritten, holds its place meanwhile, and holds no frame.

@@ -31,6 +31,9 @@ class CFrameReader : public CMediaSource {
 public:
     // The bias that rounds a seek time to the frame it mostly falls in.
     static constexpr double kSeekBias = 0.4347826086956522;
+    // For a reader that reads onward: a time within a millionth of a frame
+    // of a frame's start is that frame's.
+    static constexpr double kOnwardSlack = 1e-6;
 
     CFrameReader();
     ~CFrameReader() override;

@@ -124,6 +124,11 @@ public:
     // back to a frame it has read (a production): a reader may then hand a
     // picture it keeps to the frame itself instead of a copy of it.
     void SetReadsOnward() { m_bReadsOnward = 1; }
+    // The next frame begins `early` before the reader's position (a scene
+    // whose first frame begins before its start): a frame reader shows the
+    // position's picture for it with `early` of silence ahead of its sound,
+    // and comes to the frame after `early` sooner than a frame time on.
+    void SetLeadIn(const CMediaTime& early) { m_tLeadIn = early; }
     // A silent block, owned by the caller, for the next frame's sound in
     // `format`; null without a format or memory.
     CWaveBuffer* MakeSoundBlock(const WAVEFORMATEX* format);
@@ -139,6 +144,7 @@ public:
     CMediaTime m_tLength;
     CMediaTime m_tDelay;
     CMediaTime m_tDelayTotal;
+    CMediaTime m_tLeadIn;
     CMediaTime m_tSourceFrame;
     // 16-bit values.
     INT m_nSourceWidth = 0;

@@ -67,7 +67,7 @@ CWaveBuffer::CWaveBuffer(const CMediaTime& span, const WAVEFORMATEX* format)
 {
     if (format == nullptr)
         return;
-    const double units = span.GetTotalUnits();
+    const double units = span.GetTotalMicroseconds();
     const DWORD microseconds = units > 0.0 ? static_cast<DWORD>(std::min(units, 4294967295.0)) : 0;
     const DWORD frameBytes = DWORD{format->wBitsPerSample} / 8 * format->nChannels;
     DWORD bytes = BytesFor(frameBytes, format->nSamplesPerSec, microseconds);

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -349,10 +350,26 @@ private:
 
     static void RateOf(REFERENCE_TIME frameTime, av::AviStreamFormat& format)
     {
-        // NTSC's 29.97 frames per second as its exact ratio.
+        // The NTSC rates (29.97, 23.976, 59.94) as their exact ratios, and a
+        // whole count of frames a second whose frame does not come to whole
+        // units (30 frames a second: 333,333 units) as that count: a stamp
+        // rounded to the unit does not make a rate of its own.
         if (std::llabs(frameTime - kNtscFrame) <= 1) {
             format.scale = 1001;
             format.rate = 30000;
+            return;
+        }
+        for (const int64_t ntsc : {24000, 60000}) {
+            if (std::llabs(frameTime - std::llround(1001.0 * UNITS / static_cast<double>(ntsc))) <= 1) {
+                format.scale = 1001;
+                format.rate = static_cast<uint32_t>(ntsc);
+                return;
+            }
+        }
+        const int64_t whole = frameTime > 0 ? std::llround(static_cast<double>(UNITS) / frameTime) : 0;
+        if (whole > 0 && UNITS % whole != 0 && std::llabs(frameTime - std::llround(static_cast<double>(UNITS) / whole)) <= 1) {
+            format.scale = 1;
+            format.rate = static_cast<uint32_t>(whole);
             return;
         }
         const int64_t divisor = std::gcd<int64_t, int64_t>(frameTime, UNITS);

@@ -6,6 +6,7 @@
 // 1 drops them. Until a warp is set, frames pass at their own rate.
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "Platform/DShow/Filters/Writing/DibTransform.h"
@@ -117,8 +118,7 @@ public:
 protected:
     REFERENCE_TIME OutputFrameTime() override
     {
-        return m_rate > 0 ? static_cast<REFERENCE_TIME>(std::llround(UNITS / static_cast<double>(m_rate)))
-                          : InputFrameTime();
+        return m_rate > 0 ? static_cast<REFERENCE_TIME>(std::llround(UNITS / ExactRate())) : InputFrameTime();
     }
 
 private:
@@ -129,19 +129,40 @@ private:
         m_next = 0;
     }
 
+    // The output rate as exactly as it is meant: a float holds 29.97 as
+    // 29.9699993, which is the NTSC rate 30000/1001 (and likewise 23.976
+    // and 59.94); other rates as they are.
+    double ExactRate() const
+    {
+        const double rate = m_rate;
+        for (const double ntsc : {24000.0 / 1001.0, 30000.0 / 1001.0, 60000.0 / 1001.0})
+            if (std::abs(rate - ntsc) < 0.005)
+                return ntsc;
+        return rate;
+    }
+
+    // Output frame n's start: n periods, rounded once.
+    REFERENCE_TIME OutputStart(int64_t n)
+    {
+        return m_rate > 0 ? std::llround(static_cast<double>(n) * UNITS / ExactRate()) : n * InputFrameTime();
+    }
+
     // Sends the held frame as every output frame whose input time lies
-    // before `until` (relative to the first input frame).
+    // before `until` (relative to the first input frame). The input's
+    // stamps are rounded to the unit, so an input time within half a unit
+    // of `until` has reached it.
     HRESULT EmitBefore(REFERENCE_TIME until)
     {
         if (m_held.empty())
             return S_OK;
-        const REFERENCE_TIME frame = OutputFrameTime();
         for (;;) {
-            const double source = static_cast<double>(m_next) * frame / m_speed;
-            if (source >= static_cast<double>(until))
+            const double exact = m_rate > 0 ? static_cast<double>(m_next) * UNITS / ExactRate()
+                                            : static_cast<double>(OutputStart(m_next));
+            const double source = exact / m_speed;
+            if (source >= static_cast<double>(until) - 0.5)
                 return S_OK;
             IMediaSample* out = nullptr;
-            REFERENCE_TIME start = m_next * frame, stop = start + frame;
+            REFERENCE_TIME start = OutputStart(m_next), stop = OutputStart(m_next + 1);
             HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, &start, &stop, 0);
             if (FAILED(hr))
                 return hr;
