@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,60 @@ TEST(TimeWarp, RetimesByTheFactorAtTheFrameRate)
         ASSERT_EQ(av::OpenInput(path, input, "avi"), 0);
         EXPECT_NEAR(av_q2d(input->streams[0]->avg_frame_rate), c.rate, 0.01);
         EXPECT_EQ(ReadBack(path)[0].packets, c.frames);
+    }
+}
+
+// A source of 30 or 29.97 frames a second, its stamps its frames' exact
+// times rounded to the unit, at half speed: every output frame shows the
+// source frame at its time (output frame n the source frame n / 2), the
+// file has twice the frames and declares the rate exactly.
+TEST(TimeWarp, EveryFrameShowsTheSourceAtItsTimeAtTheNtscAndThirtyRates)
+{
+    struct Rate {
+        int num;
+        int den;
+    };
+    for (const Rate rate : {Rate{30, 1}, Rate{30000, 1001}}) {
+        SCOPED_TRACE(std::to_string(rate.num) + "/" + std::to_string(rate.den));
+        constexpr int kFrames = 120;
+        testing_support::TempDir folder;
+        const std::string path = folder.File("warped.avi");
+        WriterGraph graph(path);
+        const auto stamp = [rate](int k) {
+            return static_cast<REFERENCE_TIME>(std::llround(static_cast<double>(k) * UNITS * rate.den / rate.num));
+        };
+        SampleSourceOptions frames = RgbFrames(64, 48, stamp(1), kFrames);
+        frames.start = stamp;
+        const auto paint = frames.make;
+        frames.make = [paint](int index) {
+            std::vector<BYTE> bytes = paint(index);
+            bytes[0] = static_cast<BYTE>(index);
+            return bytes;
+        };
+        com::ComPtr<IBaseFilter> source = graph.Add(MakeSource(frames), u"Source");
+        com::ComPtr<IBaseFilter> warp = graph.Add(MakeFilter(CLSID_TimeWarp), u"Time Warp");
+        com::ComPtr<ITimeWarp> settings;
+        ASSERT_EQ(settings.QueryFrom(warp.Get(), IID_ITimeWarp), S_OK);
+        ASSERT_EQ(settings->SetWarp(3, 2.0f, static_cast<float>(static_cast<double>(rate.num) / rate.den)), S_OK);
+        ASSERT_EQ(ConnectFilters(graph.graph.Get(), source.Get(), warp.Get()), S_OK);
+        ASSERT_EQ(ConnectFilters(graph.graph.Get(), warp.Get(), graph.mux.Get()), S_OK);
+        ASSERT_EQ(RunToEnd(graph.graph.Get()), EC_COMPLETE);
+
+        av::InputPtr input;
+        ASSERT_EQ(av::OpenInput(path, input, "avi"), 0);
+        EXPECT_EQ(input->streams[0]->avg_frame_rate.num * rate.den, input->streams[0]->avg_frame_rate.den * rate.num);
+        av::PacketPtr packet(av_packet_alloc());
+        std::vector<int> shown;
+        while (av_read_frame(input.get(), packet.get()) >= 0) {
+            if (packet->size > 0)
+                shown.push_back(packet->data[0]);
+            av_packet_unref(packet.get());
+        }
+        EXPECT_EQ(shown.size(), 2u * kFrames);
+        int wrong = 0;
+        for (size_t n = 0; n < shown.size(); ++n)
+            wrong += shown[n] != static_cast<int>(n / 2);
+        EXPECT_EQ(wrong, 0) << "of " << shown.size() << " frames";
     }
 }
 

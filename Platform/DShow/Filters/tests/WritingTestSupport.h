@@ -24,6 +24,9 @@ struct SampleSourceOptions {
     std::function<bool(int index)> key;
     // Told once sample `index` has been delivered downstream; may be null.
     std::function<void(int index)> delivered;
+    // Where sample `index` starts; null: index x duration. A source file's
+    // stamps are its frames' exact times rounded to the unit.
+    std::function<REFERENCE_TIME(int index)> start;
 };
 
 class SampleSourceStream : public CSourceStream {
@@ -56,8 +59,8 @@ public:
             return E_FAIL;
         std::copy(bytes.begin(), bytes.end(), data);
         sample->SetActualDataLength(static_cast<LONG>(bytes.size()));
-        REFERENCE_TIME start = m_next * m_options.duration;
-        REFERENCE_TIME stop = start + m_options.duration;
+        REFERENCE_TIME start = m_options.start ? m_options.start(m_next) : m_next * m_options.duration;
+        REFERENCE_TIME stop = m_options.start ? m_options.start(m_next + 1) : start + m_options.duration;
         sample->SetTime(&start, &stop);
         sample->SetSyncPoint(!m_options.key || m_options.key(m_next));
         ++m_next;
