@@ -19,6 +19,9 @@ constexpr float kFadeInSeconds = 1.0f;
 // oldest of it is let go: a source that rounds its blocks its own way
 // gives a sample or two more at times, never seconds.
 constexpr std::size_t kMostQueuedSeconds = 1;
+// The most blocks read ahead to fill the first share of a source cut at
+// its start (the cut is at most half a frame).
+constexpr int kTopUpBlocks = 4;
 
 bool SamePcmFormat(const WAVEFORMATEX* a, const WAVEFORMATEX& b)
 {
@@ -70,7 +73,12 @@ void CProductionAudioMixer::FadeIn(INT slot, float rampSeconds)
 
 bool CProductionAudioMixer::AddSource(CMediaSource* source, LONGLONG startSamples)
 {
-    for (INT slot = 0; slot < kCapacity; ++slot) {
+    // A free slot whose last source's sound has played out, else any.
+    INT free = -1;
+    for (INT slot = 0; slot < kCapacity && free < 0; ++slot)
+        if (m_pSources[slot] == nullptr && m_Queued[slot + 1].empty())
+            free = slot;
+    for (INT slot = free >= 0 ? free : 0; slot < kCapacity; ++slot) {
         if (m_pSources[slot] != nullptr)
             continue;
         m_pSources[slot] = source;
@@ -95,10 +103,11 @@ bool CProductionAudioMixer::HasFreeSlot() const
 
 bool CProductionAudioMixer::RemoveSource(CMediaSource* source)
 {
+    // What the source has handed over and not yet played stays queued and
+    // plays out (a source that began before its first frame reads ahead).
     for (INT slot = 0; slot < kCapacity; ++slot) {
         if (m_pSources[slot] != nullptr && m_pSources[slot] == source) {
             m_pSources[slot] = nullptr;
-            DropQueued(slot + 1);
             return true;
         }
     }
@@ -184,8 +193,15 @@ void CProductionAudioMixer::Mix(const CWaveBuffer* primary, CWaveBuffer* output)
     INT used = 0;
     for (INT slot = 0; slot < kCapacity; ++slot) {
         inputs[slot + 1] = nullptr;
-        if (m_pSources[slot] == nullptr)
+        if (m_pSources[slot] == nullptr) {
+            // A source taken out at its end may have read ahead: its sound
+            // still queued plays out.
+            if (paced && !m_Queued[slot + 1].empty()) {
+                used = slot + 1;
+                inputs[slot + 1] = TakeShare(slot + 1, nullptr, bytes);
+            }
             continue;
+        }
         if (paced && m_nWait[slot] > 0) {
             used = slot + 1;
             const auto silent = std::min<LONGLONG>(m_nWait[slot], frames);
@@ -208,6 +224,25 @@ void CProductionAudioMixer::Mix(const CWaveBuffer* primary, CWaveBuffer* output)
         used = slot + 1;
         const bool usable =
             block != nullptr && block->m_pData != nullptr && SamePcmFormat(block->GetFormat(), m_SourceFormat);
+        if (paced && usable && m_nDrop[slot] > 0) {
+            // A source whose sound began before this frame: what is left
+            // of its block after the cut falls short of the frame's share,
+            // and the next blocks make it up, so that its sound runs on
+            // without a gap.
+            TakeShare(slot + 1, block, 0);
+            for (int more = 0; more < kTopUpBlocks && m_Queued[slot + 1].size() < bytes; ++more) {
+                std::unique_ptr<MediaFrame> next(m_pSources[slot]->GetAudio(&failed, &m_SourceFormat, 1));
+                const CWaveBuffer* extra = next != nullptr ? next->m_pAudio : nullptr;
+                if (extra == nullptr || extra->m_pData == nullptr || !SamePcmFormat(extra->GetFormat(), m_SourceFormat))
+                    break;
+                TakeShare(slot + 1, extra, 0);
+                if (m_pSources[slot]->IsAtEnd())
+                    break;
+            }
+            inputs[slot + 1] = TakeShare(slot + 1, nullptr, bytes);
+            kept.push_back(std::move(frame));
+            continue;
+        }
         if (paced) {
             inputs[slot + 1] = TakeShare(slot + 1, usable ? block : nullptr, bytes);
             kept.push_back(std::move(frame));

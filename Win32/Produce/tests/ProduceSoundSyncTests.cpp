@@ -487,23 +487,17 @@ TEST_P(ProduceNtscSoundSync, ClicksStayOnTheirSecondsOverManyShortScenes)
     for (int second = 2; second < static_cast<int>(length) - 1; ++second)
         seconds.push_back(static_cast<long long>(second) * c.rate + codec);
     // Each scene's own track from the dissolve's end into it, to the
-    // sample, where the scene's first frame begins before that end (the
-    // track waits that much into the frame). Where the frame begins after
-    // it, the track still starts on that frame (up to half a frame late).
-    std::vector<long long> exact;
-    std::vector<long long> late;
+    // sample, however the frames fall about it: where the scene's first
+    // frame begins before that end the track waits into the frame, where it
+    // begins after, the track's first samples are left out.
+    std::vector<long long> scenes;
     for (int scene = 1; scene < kScenes; ++scene) {
         const double start = scene * (kSceneSeconds - kOverlap) + kOverlap;
-        const double frame = 1001.0 / 30000.0;
-        const double first = (std::floor(start / frame - 0.5) + 1) * frame;
-        (first <= start ? exact : late).push_back(std::llround((start + kMarker) * c.rate) + codec);
+        scenes.push_back(std::llround((start + kMarker) * c.rate) + codec);
     }
     const long long tolerance = 1 + c.rate / 1000;
     EXPECT_LE(std::llabs(WorstClick(samples, seconds, c.rate, c.name, "long track")), tolerance);
-    ASSERT_FALSE(exact.empty());
-    EXPECT_LE(std::llabs(WorstClick(samples, exact, c.rate, c.name, "scenes' tracks")), tolerance);
-    EXPECT_LE(std::llabs(WorstClick(samples, late, c.rate, c.name, "tracks of scenes begun late")),
-              tolerance + c.rate * 1001 / 60000);
+    EXPECT_LE(std::llabs(WorstClick(samples, scenes, c.rate, c.name, "scenes' tracks")), tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
