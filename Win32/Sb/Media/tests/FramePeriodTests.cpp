@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,47 @@ TEST(FramePeriod, SharesCarryTheFractionForHalfAnHour)
 // blocks of the frames' shares, one after the other: the colour scene's
 // silence, and a WAV file's sound copied as it is or converted to another
 // rate.
+// A frame time in whole microseconds stands for the NTSC rate's exact
+// frame within a microsecond of it, and for itself otherwise.
+TEST(FramePeriod, MicrosecondsStandForTheExactNtscFrame)
+{
+    struct Case {
+        DWORD microseconds;
+        LONGLONG units;
+        LONGLONG perSecond;
+    };
+    const Case cases[] = {{33367, 1001, 30000}, {33366, 1001, 30000}, {41708, 1001, 24000}, {41709, 1001, 24000},
+                          {16683, 1001, 60000}, {33333, 33333, 1000000}, {40000, 40000, 1000000},
+                          {33368, 33368, 1000000}, {41667, 41667, 1000000}};
+    for (const Case& c : cases) {
+        const FramePeriod period = FramePeriod::OfMicroseconds(c.microseconds);
+        EXPECT_EQ(period.units, c.units) << c.microseconds;
+        EXPECT_EQ(period.perSecond, c.perSecond) << c.microseconds;
+    }
+}
+
+// An hour and more of NTSC frames: frame n starts at n x 1001/30000 s
+// rounded once to 100 ns, never more than half a unit from the exact time,
+// so the clock of a long production never drifts from the file's (a
+// rounded period of 33,367 us added up is 12 ms late after 20 minutes).
+TEST(FramePeriod, FrameStartsStayOnTheExactClockForAnHour)
+{
+    const FramePeriod periods[] = {kNtsc, FramePeriod{1001, 24000}, FramePeriod{1, 25}, FramePeriod{40000, 1000000}};
+    for (const FramePeriod& period : periods) {
+        long long worst = 0;
+        for (LONGLONG n = 0; n <= 130000; ++n) {
+            const long double exact = static_cast<long double>(n) * period.units * 10000000 / period.perSecond;
+            const long long off = std::llabs(static_cast<long long>(2 * (period.UnitsAt(n) - exact)));
+            worst = std::max(worst, off);
+        }
+        EXPECT_LE(worst, 1) << period.units << "/" << period.perSecond;
+    }
+    EXPECT_EQ(kNtsc.UnitsAt(36000), 12012000000LL);
+    EXPECT_EQ(kNtsc.UnitsAt(1), 333667);
+    EXPECT_EQ(kNtsc.UnitsAt(3), 1001000);
+    EXPECT_DOUBLE_EQ(kNtsc.Rate(), 30000.0 / 1001.0);
+}
+
 TEST(FramePeriod, ReadersHandOutTheFramesShares)
 {
     media_fixtures::QuietMediaLogs();
