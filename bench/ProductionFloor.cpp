@@ -13,8 +13,12 @@
 // shows a production, and gives what the user interface adds to the wall
 // time (run it under a display server for the desktop's drawing path).
 //
-//   bench_ProductionFloor [benchmark flags] [--tone-track] [--clips N]
+//   bench_ProductionFloor [benchmark flags] [--tone-track] [--clips N] [--cuts]
 //                         [--keep FILE] [--keep-dv FILE] [folder of .avi clips]
+//
+// With --cuts the clips are one second long (300 of them unless --clips
+// says otherwise) and joined by cuts: the cost of a scene, where opening
+// each clip's reader weighs against its few frames.
 //
 // The clips made here carry 48 kHz stereo PCM of their own, interleaved
 // with their pictures. With --tone-track they carry no sound and a 48 kHz
@@ -67,9 +71,11 @@
 
 namespace {
 
-constexpr int kClipFrames = 150;
+// Frames of each clip: 5 s, or 1 s with --cuts.
+int g_clipFrames = 150;
 // Frames of each dissolve: 1 s at 29.97.
-constexpr int kDissolveFrames = 30;
+// None with --cuts.
+int g_dissolveFrames = 30;
 // The rates SetMpeg2Output gives the production, for the direct encoding.
 constexpr INT kVideoRate = 6000000;
 constexpr INT kAudioRate = 224000;
@@ -126,8 +132,8 @@ std::vector<std::string> Clips()
         std::snprintf(name, sizeof name, "/clip%03d.avi", i);
         const std::string clip = folder + name;
         const bool made = g_clipSound
-                              ? media_fixtures::WriteDvBenchmarkClipWithSound(clip, kClipFrames, i * kClipFrames)
-                              : media_fixtures::WriteDvBenchmarkClip(clip, kClipFrames);
+                              ? media_fixtures::WriteDvBenchmarkClipWithSound(clip, g_clipFrames, i * g_clipFrames)
+                              : media_fixtures::WriteDvBenchmarkClip(clip, g_clipFrames);
         if (!made)
             return {};
         clips.push_back(clip);
@@ -154,7 +160,7 @@ std::unique_ptr<Storyboard> MakeStoryboard(const std::vector<std::string>& clips
 {
     auto storyboard = std::make_unique<Storyboard>();
     for (size_t i = 0; i < clips.size(); ++i) {
-        if (i > 0)
+        if (i > 0 && g_dissolveFrames > 0)
             storyboard->SetItem(MakeTransition(1, 1.0), static_cast<INT>(2 * i - 1));
         storyboard->SetItem(new Scene(clips[i].c_str()), static_cast<INT>(2 * i));
     }
@@ -175,11 +181,12 @@ bool RegisterModules()
 std::vector<media_fixtures::ShownStretch> UntouchedStretches(const std::vector<std::string>& clips)
 {
     constexpr int kMargin = 2;
-    constexpr int kStep = kClipFrames - kDissolveFrames;
+    const int kStep = g_clipFrames - g_dissolveFrames;
     std::vector<media_fixtures::ShownStretch> stretches;
     for (size_t i = 0; i < clips.size(); ++i)
-        stretches.push_back({clips[i], kDissolveFrames + kMargin, static_cast<int>(i) * kStep + kDissolveFrames + kMargin,
-                             kClipFrames - 2 * (kDissolveFrames + kMargin)});
+        stretches.push_back({clips[i], g_dissolveFrames + kMargin,
+                             static_cast<int>(i) * kStep + g_dissolveFrames + kMargin,
+                             g_clipFrames - 2 * (g_dissolveFrames + kMargin)});
     return stretches;
 }
 
@@ -340,7 +347,7 @@ void ProduceDvToDv(benchmark::State& state)
         int copied = 0;
         int encoded = 0;
         const std::string floorTarget = bench_support::Scratch("_floor.avi");
-        const bool floored = media_fixtures::CopyAndEncodeDvDirectly(clips, kDissolveFrames, floorTarget, copied,
+        const bool floored = media_fixtures::CopyAndEncodeDvDirectly(clips, g_dissolveFrames, floorTarget, copied,
                                                                      encoded, g_dvFigures.floor);
         std::error_code ignored;
         std::filesystem::remove(floorTarget, ignored);
@@ -361,18 +368,30 @@ BENCHMARK(ProduceDvToDv)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    bool cuts = false;
+    const int clipCount = g_clipCount;
     for (int i = 1; i < argc; ++i) {
         const bool valued = i + 1 < argc;
         if (std::strcmp(argv[i], "--tone-track") == 0)
             g_clipSound = false;
         else if (std::strcmp(argv[i], "--clips") == 0 && valued)
             g_clipCount = std::max(2, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--cuts") == 0)
+            cuts = true;
         else if (std::strcmp(argv[i], "--keep") == 0 && valued)
             g_keep = argv[++i];
         else if (std::strcmp(argv[i], "--keep-dv") == 0 && valued)
             g_keepDv = argv[++i];
         else
             g_folder = argv[i];
+    }
+    if (cuts) {
+        // The cost of a scene: one-second clips joined by cuts, three
+        // hundred unless --clips says otherwise.
+        g_clipFrames = 30;
+        g_dissolveFrames = 0;
+        if (g_clipCount == clipCount)
+            g_clipCount = 300;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -387,8 +387,8 @@ private:
     {
         m_quit = true;
         RoomMade(true);
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_thread.Joinable())
+            m_thread.Join();
         for (SplitterOutputPin* pin : m_outputs)
             pin->Queue().Stop();
         m_quit = false;
@@ -442,7 +442,7 @@ private:
     int64_t m_length = 0;
     int64_t m_startTime = 0; // the file's first time, in AV_TIME_BASE
 
-    std::thread m_thread;
+    PooledThread m_thread;
     std::atomic<bool> m_quit{false};
     std::mutex m_roomLock;
     std::condition_variable m_room;
@@ -743,7 +743,7 @@ void AvSplitter::StartStreaming()
             pin->Queue().OnTaken([this] { RoomMade(); });
             pin->Queue().Start();
         }
-    m_thread = std::thread([this] { Stream(); });
+    m_thread.Start([this] { Stream(); });
 }
 
 bool AvSplitter::HasRoom(SplitterOutputPin* pin, size_t entries, size_t bytes)
@@ -1012,7 +1012,7 @@ HRESULT AvSplitter::Seek(SplitterOutputPin* pin, LONGLONG* current, DWORD curren
         m_stop = newStop; // a new stop alone takes effect at the next start
         return S_OK;
     }
-    bool streaming = m_thread.joinable();
+    bool streaming = m_thread.Joinable();
     if (streaming) {
         for (SplitterOutputPin* one : m_outputs) {
             if (one->IsConnected())

@@ -8,7 +8,7 @@ void DeliveryQueue::Start()
     std::lock_guard<std::mutex> guard(m_lock);
     m_quit = false;
     m_refused = false;
-    m_thread = std::thread([this] { Run(); });
+    m_thread.Start([this] { Run(); });
 }
 
 void DeliveryQueue::Stop()
@@ -18,8 +18,8 @@ void DeliveryQueue::Stop()
         m_quit = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.Joinable())
+        m_thread.Join();
     Drop();
 }
 

@@ -10,9 +10,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
+#include "Platform/DShow/Filters/Splitter/PooledThread.h"
 
 namespace dshow {
 
@@ -76,7 +76,7 @@ private:
     bool m_refused = false;
     size_t m_bytes = 0;
     std::function<void()> m_taken;
-    std::thread m_thread;
+    PooledThread m_thread;
 };
 
 } // namespace dshow

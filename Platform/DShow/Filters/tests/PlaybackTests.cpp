@@ -5,9 +5,11 @@
 
 #include <functional>
 
+#include "Platform/DShow/Filters/Splitter/PooledThread.h"
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/DShow/Filters/tests/PlaybackSupport.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Platform/Outside/Testing/ThreadCount.h"
 #include "tests/support/TempDir.h"
 
 namespace playback_test {
@@ -134,6 +136,33 @@ TEST_P(RenderFileCase, RunsToTheEndWithEveryFrameAndSample)
 
 INSTANTIATE_TEST_SUITE_P(Files, RenderFileCase, testing::ValuesIn(kFiles),
                          [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+// A production opens and runs a reader for every scene: the streaming
+// threads of one graph after another come from the same few, however many
+// graphs run in turn, and each graph still delivers every frame.
+TEST(StreamingThreads, GraphsRunInTurnReuseTheirThreads)
+{
+    media_fixtures::QuietMediaLogs();
+    testing_support::TempDir dir;
+    const std::string path = dir.File("dv.avi");
+    ASSERT_TRUE(WriteDvAvi(path, 2, 10));
+    int afterFirst = 0;
+    int createdAfterFirst = 0;
+    for (int graph = 0; graph < 20; ++graph) {
+        Playback playback;
+        ASSERT_EQ(playback.Render(path), S_OK);
+        ASSERT_EQ(playback.RunToEnd(), EC_COMPLETE);
+        EXPECT_EQ(playback.Video().Records().size(), 10u) << "graph " << graph;
+        EXPECT_EQ(playback.Stop(), S_OK);
+        if (graph == 0) {
+            afterFirst = dshow::PooledThread::PoolSize();
+            createdAfterFirst = media_fixtures::ThreadsCreated();
+        }
+    }
+    EXPECT_GT(afterFirst, 0);
+    EXPECT_EQ(dshow::PooledThread::PoolSize(), afterFirst);
+    EXPECT_EQ(media_fixtures::ThreadsCreated() - createdAfterFirst, 0) << "threads started by 19 graphs";
+}
 
 // A ten-frame type-2 DV AVI rendered into the recording sinks, and the
 // graph's seeking.
