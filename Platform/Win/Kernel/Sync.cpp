@@ -1,4 +1,5 @@
 #include "Platform/Win/Kernel/Sync.h"
+#include "Platform/Win/Kernel/NameLocks.h"
 
 #include <algorithm>
 #include <cerrno>

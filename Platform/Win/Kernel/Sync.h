@@ -142,12 +142,3 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exc
     return comparand;
 }
 
-#include <string>
-
-namespace win {
-// The lock file that stands for an object name across the user's processes.
-std::string NameLockPath(const char* name);
-// Removes the lock files no process holds (left by a process that was
-// killed); those held stay.
-void SweepStaleNameLocks();
-} // namespace win

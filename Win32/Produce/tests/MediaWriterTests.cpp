@@ -1,5 +1,6 @@
 #include "Platform/Win/Kernel/Files.h"
 #include "Platform/Win/Kernel/Sync.h"
+#include "Platform/Win/Kernel/NameLocks.h"
 #include "Win32/Produce/MediaWriter.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Win/Kernel/Sync.h"
+#include "Platform/Win/Kernel/NameLocks.h"
 
 namespace {
 
