@@ -180,11 +180,10 @@ void CProduceOutputPage::FillSummary()
     };
     for (const Line& line : lines)
         SetDlgItemTextSkinned(line.id, line.text);
-    CString text;
     // The time format shows the unit itself; the stored form's "ms" would
-    // name the wrong one.
-    duration.Format(text, FALSE);
-    text.TrimRight();
+    // name the wrong one, and its cut-off digits a time short of the movie's.
+    CString text(duration.FormatShown().c_str());
+    LocalizeDecimalPointStr(text);
     SetDlgItemTextSkinned(IDC_DURATION, text);
     text.Format("%llu", static_cast<unsigned long long>(frames < 0 ? 0 : frames));
     SetDlgItemTextSkinned(IDC_FRAMES, text);
