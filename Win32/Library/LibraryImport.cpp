@@ -40,6 +40,9 @@ constexpr UINT kRefusedFileString = 4096;
 constexpr UINT kRelinkTitleString = 2103;
 constexpr UINT kDeleteOneString = 61449;
 constexpr UINT kDeleteSeveralString = 61451;
+// Yes to the delete questions destroys the user's files: No is the default
+// button, so that Enter keeps them, under the warning icon.
+constexpr UINT kDeleteQuestionStyle = MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
 constexpr UINT kPreviewedString = 61450;
 constexpr UINT kOnStoryboardString = 35072;
 constexpr UINT kSceneFilterString = 68;
@@ -272,7 +275,7 @@ void CLibraryWnd::DeleteSelectedItems(bool confirm)
             }
             bool withFile = false;
             if (confirm) {
-                const int answer = AfxMessageBox(Formatted(kDeleteOneString, path), MB_YESNOCANCEL);
+                const int answer = AfxMessageBox(Formatted(kDeleteOneString, path), kDeleteQuestionStyle);
                 if (answer == IDCANCEL)
                     return;
                 withFile = answer == IDYES;
@@ -287,7 +290,7 @@ void CLibraryWnd::DeleteSelectedItems(bool confirm)
 
     bool withFiles = false;
     if (media && confirm) {
-        const int answer = AfxMessageBox(CLibraryItem::LoadLanguageString(kDeleteSeveralString), MB_YESNOCANCEL);
+        const int answer = AfxMessageBox(CLibraryItem::LoadLanguageString(kDeleteSeveralString), kDeleteQuestionStyle);
         if (answer == IDCANCEL)
             return;
         withFiles = answer == IDYES;
