@@ -435,12 +435,12 @@ void CSBWindow::OnClose()
     StopPreview(0);
     if (CKestrelonApp* app = App(); app && app->IsEnding()) {
         // Asked to end from outside (a signal, the session): nothing is
-        // asked and nothing is saved; the storyboard and the library stay
-        // on disk as they were last saved.
+        // asked. What a close saves without asking (the library, the
+        // settings) is saved as on every close; only the storyboard, whose
+        // changes are saved by the user's answer alone, stays on disk as it
+        // was last saved.
         if (CSBDoc* document = GetSBDocument())
             ForgetChanges(*document);
-        if (CSBView* view = GetSBView(); view && view->GetLibrary())
-            view->GetLibrary()->SetSaveOnClose(false);
     } else if (!SaveModifiedStoryboard()) {
         return;
     }
