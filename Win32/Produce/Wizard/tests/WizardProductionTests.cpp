@@ -155,6 +155,33 @@ double SecondsIn(const std::string& text)
     return seconds;
 }
 
+// The output page shows the storyboard's length rounded to the
+// millisecond: a length a hair under 54.2 seconds, as floating-point sums
+// of scene times make it, reads 00:54.200, as the storyboard, the preview
+// and the files say.
+TEST_F(WizardProduction, TheOutputPageShowsTheLengthToTheNearestMillisecond)
+{
+    auto holiday = std::make_unique<Storyboard>();
+    Scene* scene = MakeColourScene(1.0);
+    scene->SetDuration(CMediaTime(0, 0, 54, 199999.6));
+    holiday->SetItem(scene, 0);
+    holiday->RecomputeTimes();
+    m_host.storyboard = holiday.get();
+    std::string shown;
+    RunSheet({
+        [](CProduceWizSheet& s) {
+            ChooseRow(s, CProduceTemplatePage::IDC_CATEGORY, 0);
+            EXPECT_TRUE(ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, "DV (PAL)"));
+        },
+        [](CProduceWizSheet& s) { Press(s, ID_WIZNEXT); },
+        [&shown](CProduceWizSheet& s) {
+            shown = std::string(TextOf(s, CProduceOutputPage::IDC_DURATION));
+            Press(s, IDCANCEL);
+        },
+    });
+    EXPECT_EQ(shown, "00:54.200");
+}
+
 TEST_F(WizardProduction, TheFactoryMpeg2TemplateMakesAProgramStream)
 {
     const std::string target = Folder("productions/mpeg2");
