@@ -3,7 +3,8 @@
 // --version answer without starting. SIGINT, SIGTERM and SIGHUP, and the
 // KESTRELON_EXIT_AFTER_MS timer of unattended runs, ask the application to
 // end (CKestrelonApp::RequestEnd: whatever is open is cancelled, nothing is
-// asked or saved) and the status is 0. A display server that goes away
+// asked; the library and the settings are saved as every close saves them,
+// the storyboard's unsaved changes are not) and the status is 0. A display server that goes away
 // ends the program the same way, with the reason on stderr and status 1;
 // exit status 2 means the environment was unusable.
 
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     const int code = AfxWinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     display::Stop();
     if (g_displayLost) {
-        std::fprintf(stderr, "Kestrelon: the display went away (%s); the program ended without saving.\n",
+        std::fprintf(stderr, "Kestrelon: the display went away (%s); the program ended without saving the storyboard.\n",
                      g_displayLostReason);
         return 1;
     }

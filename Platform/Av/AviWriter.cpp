@@ -128,16 +128,11 @@ bool IsTelevisionSize(uint32_t width, uint32_t height)
     return false;
 }
 
-// The display aspect as a reduced ratio of two 16-bit numbers.
-std::pair<uint32_t, uint32_t> DisplayAspect(const AviStreamFormat& format)
+// A reduced ratio of two 16-bit numbers.
+std::pair<uint32_t, uint32_t> Reduced(uint32_t x, uint32_t y)
 {
-    const uint32_t width = static_cast<uint32_t>(format.width);
-    const uint32_t height = static_cast<uint32_t>(std::abs(format.height));
-    uint32_t x = format.aspectX, y = format.aspectY;
-    if (x == 0 || y == 0) {
-        x = IsTelevisionSize(width, height) ? 4 : width;
-        y = IsTelevisionSize(width, height) ? 3 : height;
-    }
+    if (x == 0 || y == 0)
+        return {1, 1};
     const uint32_t divisor = std::gcd(x, y);
     x /= divisor;
     y /= divisor;
@@ -148,11 +143,20 @@ std::pair<uint32_t, uint32_t> DisplayAspect(const AviStreamFormat& format)
     return {std::max(x, 1u), std::max(y, 1u)};
 }
 
+// The display aspect the stream names, or the one its size is shown at.
+std::pair<uint32_t, uint32_t> DeclaredAspect(const AviStreamFormat& format)
+{
+    if (format.aspectX != 0 && format.aspectY != 0)
+        return Reduced(format.aspectX, format.aspectY);
+    const av::DisplayAspect shown = DisplayAspectOf(format.width, format.height);
+    return {shown.x, shown.y};
+}
+
 void PutVideoProperties(Bytes& bytes, const AviStreamFormat& format)
 {
     const uint32_t width = static_cast<uint32_t>(format.width);
     const uint32_t height = static_cast<uint32_t>(std::abs(format.height));
-    const auto [x, y] = DisplayAspect(format);
+    const auto [x, y] = DeclaredAspect(format);
     bytes.Chunk(MakeFourCC('v', 'p', 'r', 'p'), kVideoPropertiesSize);
     bytes.U32(0); // format token: unknown
     bytes.U32(0); // video standard: unknown
@@ -171,6 +175,14 @@ void PutVideoProperties(Bytes& bytes, const AviStreamFormat& format)
 }
 
 } // namespace
+
+DisplayAspect DisplayAspectOf(int32_t width, int32_t height)
+{
+    const uint32_t w = static_cast<uint32_t>(std::abs(width));
+    const uint32_t h = static_cast<uint32_t>(std::abs(height));
+    const auto [x, y] = IsTelevisionSize(w, h) ? Reduced(4, 3) : Reduced(w, h);
+    return {x, y};
+}
 
 AviWriter::~AviWriter()
 {

@@ -54,6 +54,17 @@ constexpr uint32_t kAviKeyFrame = 0x10;
 
 // The DVINFO record that follows an 'iavs' stream header as its format:
 // the audio and video auxiliary source and control packs of the DV frames.
+// The display aspect, width to height and reduced, at which the writer
+// declares a picture of `width` x `height` pixels when the stream names none:
+// 4:3 for the television sizes (720 or 704 by 480 or 576; 352 by 240, 288,
+// 480 or 576), the frame's own shape for every other size. The other
+// writers declare the same, so that a movie shows alike in every format.
+struct DisplayAspect {
+    uint32_t x = 1;
+    uint32_t y = 1;
+};
+DisplayAspect DisplayAspectOf(int32_t width, int32_t height);
+
 struct AviDvInfo {
     uint32_t audioAuxSource = 0;
     uint32_t audioAuxControl = 0;
@@ -88,9 +99,7 @@ struct AviStreamFormat {
     int32_t width = 0;
     int32_t height = 0;
     // The picture's display aspect, width to height ('vprp' of a video
-    // stream). 0 and 0: the frame's own shape, except that a frame of a
-    // television size (720 or 704 by 480 or 576, 352 by 240, 288, 480 or
-    // 576) is shown at 4:3, as those sizes are.
+    // stream). 0 and 0: DisplayAspectOf the frame's size.
     uint32_t aspectX = 0;
     uint32_t aspectY = 0;
     // Video chunks are '##dc' (compressed) or '##db' (uncompressed DIB);

@@ -203,7 +203,7 @@ void CLibraryWnd::NewLibraryCommand()
 
 void CLibraryWnd::OpenLibraryCommand()
 {
-    const CString initial = GetLibraryViewHost().GetLibraryFolder() + CLibraryItem::FileNameOf(m_strLibraryPath);
+    const CString initial = JoinPath(GetLibraryViewHost().GetLibraryFolder(), CLibraryItem::FileNameOf(m_strLibraryPath));
     KLFileDialog dialog(TRUE, "*.kll", initial, kOpenLibraryFlags, CLibraryItem::LoadLanguageString(kLibraryFilterString),
                         this);
     if (RunFileDialog(dialog) != IDOK)

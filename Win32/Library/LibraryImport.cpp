@@ -40,6 +40,9 @@ constexpr UINT kRefusedFileString = 4096;
 constexpr UINT kRelinkTitleString = 2103;
 constexpr UINT kDeleteOneString = 61449;
 constexpr UINT kDeleteSeveralString = 61451;
+// Yes to the delete questions destroys the user's files: No is the default
+// button, so that Enter keeps them, under the warning icon.
+constexpr UINT kDeleteQuestionStyle = MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
 constexpr UINT kPreviewedString = 61450;
 constexpr UINT kOnStoryboardString = 35072;
 constexpr UINT kSceneFilterString = 68;
@@ -99,13 +102,6 @@ void AppendFilter(CString& filter, const CString& piece)
         filter += trimmed + "|";
 }
 
-CString FolderOf(const CString& path)
-{
-    CString folder = path;
-    StripToDirectory(folder);
-    return folder;
-}
-
 } // namespace
 
 INT_PTR CLibraryWnd::RunFileDialog(CFileDialog& dialog) { return dialog.DoModal(); }
@@ -157,7 +153,7 @@ void CLibraryWnd::ImportMediaFiles()
         AddMediaFile(path, 0, 0);
     }
     if (!chosen.empty())
-        WriteDirectoriesValue(kLastMediaPath, FolderOf(chosen.front()));
+        WriteDirectoriesValue(kLastMediaPath, FolderOfPath(chosen.front()));
 }
 
 void CLibraryWnd::AddDroppedFiles(HDROP drop)
@@ -279,7 +275,7 @@ void CLibraryWnd::DeleteSelectedItems(bool confirm)
             }
             bool withFile = false;
             if (confirm) {
-                const int answer = AfxMessageBox(Formatted(kDeleteOneString, path), MB_YESNOCANCEL);
+                const int answer = AfxMessageBox(Formatted(kDeleteOneString, path), kDeleteQuestionStyle);
                 if (answer == IDCANCEL)
                     return;
                 withFile = answer == IDYES;
@@ -294,7 +290,7 @@ void CLibraryWnd::DeleteSelectedItems(bool confirm)
 
     bool withFiles = false;
     if (media && confirm) {
-        const int answer = AfxMessageBox(CLibraryItem::LoadLanguageString(kDeleteSeveralString), MB_YESNOCANCEL);
+        const int answer = AfxMessageBox(CLibraryItem::LoadLanguageString(kDeleteSeveralString), kDeleteQuestionStyle);
         if (answer == IDCANCEL)
             return;
         withFiles = answer == IDYES;
@@ -416,7 +412,7 @@ bool CLibraryWnd::SaveSceneToFile(Scene* scene)
     profile.SetSection(texts[1]);
     profile.SetValue(texts[1], texts[2], texts[3]);
     profile.SetValue(texts[1], texts[4], texts[5]);
-    scene->Save(FolderOf(path), &profile, texts[6]);
+    scene->Save(FolderOfPath(path), &profile, texts[6]);
     if (profile.Save(path) != 0)
         return false;
     AddMediaFile(path, 0, 0);
@@ -442,11 +438,11 @@ int CLibraryWnd::SaveStoryboardRange(int first, int last)
     if (RunFileDialog(dialog) != IDOK)
         return 0;
     const CString path = dialog.GetPathName();
-    std::unique_ptr<CProfile> profile(m_pDocument->BuildStoryboardProfile(FolderOf(path), first, last));
+    std::unique_ptr<CProfile> profile(m_pDocument->BuildStoryboardProfile(FolderOfPath(path), first, last));
     if (!profile || profile->Save(path) != 0)
         return 0;
     AddMediaFile(path, 0, 0);
-    host.SetProductionFolder(FolderOf(path));
+    host.SetProductionFolder(FolderOfPath(path));
     return 1;
 }
 
@@ -490,8 +486,8 @@ int CLibraryWnd::RelinkMissingMedia(CString& path)
     } else if (m_nRelinkAnswer == kRelinkLocate) {
         CString name = path;
         StripToFileName(name);
-        if (m_bRelinkForAll && !m_strRelinkFolder.IsEmpty() && FileExistsStr(m_strRelinkFolder + name)) {
-            path = m_strRelinkFolder + name;
+        if (m_bRelinkForAll && !m_strRelinkFolder.IsEmpty() && FileExistsStr(JoinPath(m_strRelinkFolder, name))) {
+            path = JoinPath(m_strRelinkFolder, name);
             m_bRelinked = true;
             return m_nRelinkAnswer;
         }
@@ -502,7 +498,7 @@ int CLibraryWnd::RelinkMissingMedia(CString& path)
         if (RunFileDialog(dialog) == IDOK) {
             path = dialog.GetPathName();
             if (m_bRelinkForAll)
-                m_strRelinkFolder = FolderOf(path);
+                m_strRelinkFolder = FolderOfPath(path);
             // Every replaced path marks the library changed, so that the
             // next save writes it even when nothing else changed.
             m_bRelinked = true;

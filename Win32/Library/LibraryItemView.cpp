@@ -1225,9 +1225,12 @@ void CLibraryItemView::ShowContextMenu(int index, int x, int y)
         if (!(item->GetFlags() & 1))
             m_pCategory->ClearSelection();
         item->ModifyFlags(1, 0);
-        Invalidate(TRUE);
+        // The view, the buttons and the status bar show the selection the
+        // menu's commands act on, before the menu opens over them.
+        SelectionChanged();
     }
     SetFocus();
+    UpdateWindow();
     CPoint screen(x, y);
     ClientToScreen(&screen);
     LibraryViewHost& host = GetLibraryViewHost();

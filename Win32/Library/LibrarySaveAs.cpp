@@ -61,7 +61,7 @@ bool CLibraryWnd::SaveLibraryAs()
     // program's end no dialog may hold the exit up.
     if (m_bClosing)
         return false;
-    const CString initial = GetLibraryViewHost().GetLibraryFolder() + CLibraryItem::FileNameOf(m_strLibraryPath);
+    const CString initial = JoinPath(GetLibraryViewHost().GetLibraryFolder(), CLibraryItem::FileNameOf(m_strLibraryPath));
     CWnd* owner = GetSafeHwnd() ? static_cast<CWnd*>(this) : AfxGetMainWnd();
     KLFileDialog dialog(FALSE, "*.kll", initial, kSaveFlags, CLibraryItem::LoadLanguageString(kLibraryFilterString),
                         owner);

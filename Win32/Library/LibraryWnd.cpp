@@ -135,7 +135,8 @@ CLibraryWnd::~CLibraryWnd()
     m_pAudioPlayer = nullptr;
     delete m_pItemView;
     m_pItemView = nullptr;
-    if (m_bSaveOnClose && !m_strLibraryPath.IsEmpty())
+    // Every close writes the library, a program ended by a signal too.
+    if (!m_strLibraryPath.IsEmpty())
         SaveLibraryFile(m_strLibraryPath);
     DeleteCategories();
     if (m_hConversionSemaphore)

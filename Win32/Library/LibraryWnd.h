@@ -108,10 +108,6 @@ public:
     bool LoadLibraryFile(const CString& path, bool remember = true);
     bool SaveLibraryFile(const CString& path);
     CString GetLibraryFileName() const { return m_strLibraryPath; }
-    // The library is written to its file as the window goes, unless told
-    // not to: a program asked to end from outside (a signal, the session)
-    // leaves the file as it was last saved.
-    void SetSaveOnClose(bool save) { m_bSaveOnClose = save; }
     // Empties the window and names a new library file in the library folder.
     void NewLibrary(bool fillTools);
     // Adds one media file: 1 handled, 0 not added.
@@ -297,7 +293,6 @@ private:
     CLibraryItemView* m_pItemView = nullptr;
     std::vector<CLibraryCategory*> m_categories;
     CString m_strLibraryPath;
-    bool m_bSaveOnClose = true;
     LibraryImageFactory::Handle m_imageFactory;
     LibraryPicture m_pBackground;
     LibraryPicture m_pBackBuffer;

@@ -16,6 +16,7 @@
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/MediaSource.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
+#include "Win32/Utils/FileUtils.h"
 
 namespace {
 
@@ -46,13 +47,11 @@ CString DriveOf(const CString& folder)
     return backslash >= 0 ? folder.Left(backslash) : folder;
 }
 
+// The folder the movie is written to; the current one for a bare name.
 CString FolderOf(const CString& path)
 {
-    int cut = -1;
-    for (int i = 0; i < path.GetLength(); ++i)
-        if (path[i] == '\\' || path[i] == '/')
-            cut = i;
-    return cut >= 0 ? path.Left(cut) : CString(".");
+    const CString folder = FolderOfPath(path);
+    return folder.IsEmpty() ? CString(".") : folder;
 }
 
 } // namespace

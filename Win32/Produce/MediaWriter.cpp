@@ -32,17 +32,6 @@ void LogError(LPCSTR text)
         CShellServices::Get().WriteDebugLog(text);
 }
 
-// Drive and folder of a path with its separator: everything up to the last
-// '/' or '\'; empty for a bare file name.
-CString FolderOf(const CString& path)
-{
-    int cut = -1;
-    for (int i = 0; i < path.GetLength(); ++i)
-        if (path[i] == '/' || path[i] == '\\' || (i == 1 && path[i] == ':'))
-            cut = i;
-    return path.Left(cut + 1);
-}
-
 // Puts the finished temporary file in the target's place in one step, so
 // that a kill at any moment leaves the old movie or the new one under the
 // target's name, never neither. A read-only target is made writable for its
@@ -183,10 +172,11 @@ int MediaWriter::MakeTempFileName()
     LogTrace(m_strOutputName + "\r\n");
     ReleaseTempClaim();
     m_strTempName.Empty();
-    const CString folder = FolderOf(m_strOutputName);
+    const CString folder = FolderOfPath(m_strOutputName);
     for (int n = 0; n < kTempNameCount; ++n) {
-        CString candidate;
-        candidate.Format("%sMMERGE%d%s", static_cast<LPCSTR>(folder), n, static_cast<LPCSTR>(m_strExtension));
+        CString name;
+        name.Format("MMERGE%d%s", n, static_cast<LPCSTR>(m_strExtension));
+        const CString candidate = JoinPath(folder, name);
         HANDLE claim = ClaimTempName(candidate);
         if (claim == nullptr)
             continue;

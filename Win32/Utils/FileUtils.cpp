@@ -92,6 +92,25 @@ void StripToDirectory(CString& path)
         path = path.Left(separator + 1);
 }
 
+CString FolderOfPath(const CString& path)
+{
+    const int separator = path.ReverseFind('/');
+    return separator < 0 ? CString() : path.Left(separator + 1);
+}
+
+CString JoinPath(const CString& folder, const CString& name)
+{
+    if (folder.IsEmpty())
+        return name;
+    const bool folderEnds = folder[folder.GetLength() - 1] == '/';
+    const bool nameStarts = !name.IsEmpty() && name[0] == '/';
+    if (folderEnds && nameStarts)
+        return folder + name.Mid(1);
+    if (folderEnds || nameStarts)
+        return folder + name;
+    return folder + "/" + name;
+}
+
 void MakeRelativePath(LPCSTR base, CString& path)
 {
     if (!base)

@@ -25,6 +25,13 @@ int StripToFileName(CString& path);
 // Keeps everything up to and including the last '/'; unchanged when there
 // is none or it is the first character.
 void StripToDirectory(CString& path);
+// The folder part of `path`, with its separator: everything up to and
+// including the last '/' ("/" for a file at the root); empty when the path
+// has none.
+CString FolderOfPath(const CString& path);
+// `name` inside `folder`: exactly one '/' between them, whether or not the
+// folder ends in one; an empty folder gives the name alone.
+CString JoinPath(const CString& folder, const CString& name);
 
 // Rewrites `path` relative to the folder `base` ("/Clips/Stories/" makes
 // "/Clips/a.avi" into "$\..\a.avi"). The base may lack its trailing '/' and

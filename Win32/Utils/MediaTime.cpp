@@ -1,5 +1,6 @@
 #include "Win32/Utils/MediaTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -386,6 +387,21 @@ std::string CMediaTime::Format(BOOL withSuffix) const
     std::string text;
     Format(text, withSuffix);
     return text;
+}
+
+std::string CMediaTime::FormatShown() const
+{
+    const LONGLONG total = std::max<LONGLONG>(GetMilliseconds(), 0);
+    const long long milliseconds = total % 1000;
+    const long long seconds = total / 1000 % 60;
+    const long long minutes = total / 60000 % 60;
+    const long long hours = total / 3600000;
+    char buffer[64];
+    if (hours != 0)
+        std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%03lld", hours, minutes, seconds, milliseconds);
+    else
+        std::snprintf(buffer, sizeof buffer, "%02lld:%02lld.%03lld", minutes, seconds, milliseconds);
+    return buffer;
 }
 
 bool CMediaTime::IsWellFormed(const char* text)

@@ -78,6 +78,12 @@ public:
     // is 0); returns the length of the whole text, as snprintf does.
     size_t Format(char* buffer, size_t size, BOOL withSuffix) const;
 
+    // The text shown to the user: "[HH:]MM:SS.mmm", rounded to the nearest
+    // millisecond (a value a hair under 54.2 s shows 00:54.200, never
+    // 00:54.199). The separators name the units, so no suffix follows; the
+    // stored form above keeps its own rule.
+    std::string FormatShown() const;
+
     // Reads the text form back without normalising. Never fails: fields the
     // text does not reach keep their values; when no fraction count is read
     // the units become 0. A null text changes nothing; a divisor text of 0

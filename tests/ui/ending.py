@@ -8,15 +8,19 @@ imports a photo into the library, saves the storyboard, and lays the
 photo on the strip after it (unsaved); then puts the program into one state
 by clicks and keys and waits to see it there; then the program is ended:
 
-  sigterm, sigint  the session or a terminal asks the program to end. It
+  sigterm, sigint, sighup
+                   the session or a terminal asks the program to end. It
                    ends with status 0 and no crash report, without asking
-                   about the unsaved change: the storyboard and the library
-                   stay byte for byte as their last save wrote them, with no
-                   other file beside them; a movie or a capture that was
-                   being made is gone or whole, never a broken file.
+                   about the unsaved change: the storyboard stays byte for
+                   byte as its last save wrote it, while the library is
+                   saved as every close saves it (it holds the photo that
+                   no save had written yet), with no other file beside
+                   them; a movie or a capture that was being made is gone
+                   or whole, never a broken file.
   xkill            the X server dies. The program ends with a status other
                    than 0, says on stderr that the display went away, and
-                   leaves no crash report; nothing is saved either.
+                   leaves no crash report; the files are left as a signal
+                   leaves them.
 
 usage: ending.py <program> <output folder> <state> <ending>
 Ends with 0 when the run passes, 1 when it fails, 77 (skipped) when a
@@ -85,11 +89,18 @@ class EndingSession(drive.Session):
 
 
 class Files:
-    """The files the user saved and the folders they lie in, as they are."""
+    """The files the user saved and the folders they lie in, as they are:
+    `kept` must stay as they are, `saved` (path: bytes it must come to
+    hold) must be written again by the end."""
 
-    def __init__(self, paths):
-        self.contents = {path: open(path, "rb").read() for path in paths}
+    def __init__(self, kept, saved):
+        self.contents = {path: open(path, "rb").read() for path in kept}
+        self.saved = saved
+        paths = list(kept) + list(saved)
         self.folders = {os.path.dirname(path): sorted(os.listdir(os.path.dirname(path))) for path in paths}
+        # A saved library keeps its items' thumbnails in a folder of its own
+        # name beside it.
+        self.allowed = {os.path.splitext(os.path.basename(path))[0] for path in saved}
 
     def changes(self):
         found = []
@@ -98,8 +109,13 @@ class Files:
                 found.append("%s is gone" % os.path.basename(path))
             elif open(path, "rb").read() != before:
                 found.append("%s was written" % os.path.basename(path))
+        for path, mark in self.saved.items():
+            if not os.path.exists(path):
+                found.append("%s is gone" % os.path.basename(path))
+            elif mark not in open(path, "rb").read():
+                found.append("%s was not saved: it lacks %r" % (os.path.basename(path), mark))
         for folder, before in self.folders.items():
-            now = sorted(os.listdir(folder))
+            now = sorted(name for name in os.listdir(folder) if name in before or name not in self.allowed)
             if now != before:
                 found.append("%s now holds %s (was %s)" % (folder, now, before))
         return found
@@ -143,7 +159,11 @@ def prepare(session):
     library = glob.glob(os.path.join(session.home, "**", "*.kll"), recursive=True)
     if len(library) != 1:
         raise StepFailed("expected one library file, found %s" % library)
-    return Files([storyboard, library[0]])
+    # The photo joined the library after its last save: the end must save it.
+    mark = PHOTO[0].encode()
+    if mark in open(library[0], "rb").read():
+        raise StepFailed("the library file already holds %s before the end" % PHOTO[0])
+    return Files([storyboard], {library[0]: mark})
 
 
 # States: each gets the program there as a user does and waits to see it ---------------------------
@@ -283,7 +303,8 @@ def kill_x(session):
     session.xvfb.wait(30)
 
 
-ENDINGS = {"sigterm": end_by(signal.SIGTERM), "sigint": end_by(signal.SIGINT), "xkill": kill_x}
+ENDINGS = {"sigterm": end_by(signal.SIGTERM), "sigint": end_by(signal.SIGINT), "sighup": end_by(signal.SIGHUP),
+           "xkill": kill_x}
 
 
 def program_output(session):

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Av/AviWriter.h"
 #include "Platform/Av/DecodedPictures.h"
 #include "Platform/Av/Encode.h"
 #include "Platform/Av/Picture.h"
@@ -352,6 +353,12 @@ int EncodedFile::Open(const std::string& target, const char* format, const Video
         if (codec == nullptr || video->width <= 0 || video->height <= 0 || video->frameRate.num <= 0 ||
             video->frameRate.den <= 0)
             return AVERROR(EINVAL);
+        AVRational sampleAspect = video->sampleAspect;
+        if (sampleAspect.num <= 0 || sampleAspect.den <= 0) {
+            const av::DisplayAspect shown = av::DisplayAspectOf(video->width, video->height);
+            av_reduce(&sampleAspect.num, &sampleAspect.den, int64_t{shown.x} * video->height,
+                      int64_t{shown.y} * video->width, 0xFFFF);
+        }
         result = av::OpenEncoder(video->codec, state->video, [&](AVCodecContext& context) {
             context.width = video->width;
             context.height = video->height;
@@ -361,7 +368,7 @@ int EncodedFile::Open(const std::string& target, const char* format, const Video
             context.bit_rate = video->bitRate;
             context.gop_size = video->gopSize;
             context.max_b_frames = video->maxBFrames;
-            context.sample_aspect_ratio = video->sampleAspect;
+            context.sample_aspect_ratio = sampleAspect;
             if (globalHeader)
                 context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             if (video->extra)
@@ -386,7 +393,7 @@ int EncodedFile::Open(const std::string& target, const char* format, const Video
         }
         state->videoStream->time_base = state->video->time_base;
         state->videoStream->avg_frame_rate = video->frameRate;
-        state->videoStream->sample_aspect_ratio = video->sampleAspect;
+        state->videoStream->sample_aspect_ratio = sampleAspect;
     }
 
     if (audio != nullptr) {

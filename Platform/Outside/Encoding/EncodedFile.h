@@ -36,7 +36,10 @@ struct VideoSettings {
     int64_t bitRate = 0;
     int gopSize = 12;
     int maxBFrames = 0;
-    AVRational sampleAspect{1, 1};
+    // The shape of one sample; 0/1: the one that shows the picture at the
+    // display aspect the AVI writer declares for its size (4:3 for the
+    // television sizes), so that every format shows a movie alike.
+    AVRational sampleAspect{0, 1};
     // Sets what a layer needs beyond the above (rate control, private options).
     av::CodecSetup extra;
 };

@@ -28,8 +28,8 @@ struct Context {
 };
 
 // Video CD: fixed rates, fixed sizes.
-constexpr int64_t kVcdVideoRate = 1150000;
-constexpr int64_t kVcdAudioRate = 224000;
+constexpr int64_t kVcdVideoRate = GOMOTION_VCD_VIDEO_BIT_RATE;
+constexpr int64_t kVcdAudioRate = GOMOTION_VCD_AUDIO_BIT_RATE;
 constexpr int kVcdSampleRate = 44100;
 // DVD players' limits for the video rate control.
 constexpr int64_t kDvdMaxRate = 9000000;

@@ -41,6 +41,9 @@ constexpr int GOMOTION_PARAM_SPACING = 1;
 // system stream, 2 Video CD (fixed rates: 1150 kb/s video, 224 kb/s MP2 at
 // 44.1 kHz stereo; 352 x 240 or 352 x 288 only).
 constexpr int GOMOTION_PARAM_VARIANT = 2;
+// A Video CD's fixed rates, bits per second.
+constexpr int GOMOTION_VCD_VIDEO_BIT_RATE = 1150000;
+constexpr int GOMOTION_VCD_AUDIO_BIT_RATE = 224000;
 // MPEG frame_rate_code 1..5: 23.976, 24, 25, 29.97, 30.
 constexpr int GOMOTION_PARAM_RATE_CODE = 3;
 // Video bits per second.

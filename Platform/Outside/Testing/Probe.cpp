@@ -27,6 +27,23 @@ void Decode(const std::string& path, int index, ProbedStream& probed)
     }
 }
 
+// The bytes of stream `index`'s packets in a fresh reading of the file.
+int64_t PacketBytes(const std::string& path, int index)
+{
+    av::InputPtr input;
+    if (av::OpenInput(path, input) < 0)
+        return 0;
+    int64_t bytes = 0;
+    AVPacket* packet = av_packet_alloc();
+    while (packet != nullptr && av_read_frame(input.get(), packet) >= 0) {
+        if (packet->stream_index == index)
+            bytes += packet->size;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return bytes;
+}
+
 } // namespace
 
 const ProbedStream* ProbedFile::Video() const
@@ -76,7 +93,17 @@ ProbedFile ProbeFile(const std::string& path)
         out.sampleRate = parameters->sample_rate;
         out.channels = parameters->ch_layout.nb_channels;
         out.bitRate = parameters->bit_rate;
+        if (out.video && out.width > 0 && out.height > 0) {
+            AVRational sample = av_guess_sample_aspect_ratio(input.get(), const_cast<AVStream*>(stream), nullptr);
+            if (sample.num <= 0 || sample.den <= 0)
+                sample = AVRational{1, 1};
+            AVRational display{};
+            av_reduce(&display.num, &display.den, int64_t{out.width} * sample.num, int64_t{out.height} * sample.den,
+                      1 << 20);
+            out.displayAspect = std::to_string(display.num) + ":" + std::to_string(display.den);
+        }
         Decode(path, static_cast<int>(i), out);
+        out.packetBytes = PacketBytes(path, static_cast<int>(i));
         probed.streams.push_back(out);
     }
     return probed;

@@ -22,6 +22,12 @@ struct ProbedStream {
     int sampleRate = 0;
     int channels = 0;
     int64_t bitRate = 0;
+    // The picture's display aspect, reduced ("4:3"), from the sample aspect
+    // the container or the stream declares; square samples when neither
+    // declares one.
+    std::string displayAspect;
+    // The bytes of all the stream's packets.
+    int64_t packetBytes = 0;
     // Pictures, or samples per channel, that decode.
     int64_t decoded = 0;
     // Start time of the first picture or sample that decodes, seconds.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -266,6 +267,36 @@ TEST_F(LibraryImport, DeleteRemovesItemsAndFilesAsAnsweredAndProtectsUsedMedia)
                 kept.push_back(n);
         EXPECT_EQ(kept, each.files);
         EXPECT_EQ(static_cast<int>(m_messages.size()), each.messages);
+    }
+}
+
+// Enter at the delete question keeps the files: the question's default
+// button is No (the box answers Enter with its default), under the warning
+// icon, for one item and for several.
+TEST_F(LibraryImport, EnterAtTheDeleteQuestionKeepsTheFiles)
+{
+    std::vector<UINT> styles;
+    AfxSetMessageBoxHandler([&styles](LPCSTR, UINT type, UINT) {
+        styles.push_back(type);
+        static constexpr int kYesNoCancel[] = {IDYES, IDNO, IDCANCEL};
+        return kYesNoCancel[std::min<UINT>((type & MB_DEFMASK) >> 8, 2)];
+    });
+    for (const int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        DestroyLibrary();
+        styles.clear();
+        std::vector<std::string> files;
+        for (int i = 0; i < count; ++i)
+            files.push_back(PutStill("kept" + std::to_string(count) + "-" + std::to_string(i) + ".bmp", true)
+                                ->GetPath()
+                                .operator LPCSTR());
+        Library().OnLibraryCommand(52841);
+        ASSERT_EQ(styles.size(), 1u) << "one question";
+        EXPECT_EQ(styles[0] & MB_TYPEMASK, static_cast<UINT>(MB_YESNOCANCEL));
+        EXPECT_EQ(styles[0] & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+        EXPECT_EQ(Shown()->GetCount(), 0) << "the items leave the library";
+        for (const std::string& file : files)
+            EXPECT_TRUE(fs::exists(file)) << file << " stays on the disk";
     }
 }
 

@@ -5,6 +5,7 @@
 // kept in the build's test folder.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -133,6 +134,95 @@ TEST_F(LibraryUnderX, TheLibraryShowsItsMediaAndTheRecentList)
     const CRect target = dropdown.GetTargetRect();
     KeepSnapshot(dropdown.GetSafeHwnd(), "library-dropdown-x.png", target.Width(), target.Height());
     dropdown.SendMessage(WM_CLOSE);
+}
+
+// The storyboard view's side of the library, which also notes what the
+// library looks like as it asks for an item's menu.
+class MenuWatchingHost : public library_test::RecordingViewHost {
+public:
+    void ShowPopupMenu(UINT menuId, int x, int y, UINT mask) override
+    {
+        RecordingViewHost::ShowPopupMenu(menuId, x, y, mask);
+        if (onMenu)
+            onMenu();
+    }
+    std::function<void()> onMenu;
+};
+
+// What a view's pixels of an item's rectangle are now.
+std::vector<DWORD> ItemPixels(CLibraryItemView& view, int index)
+{
+    std::vector<DWORD> pixels;
+    LONG width = 0, height = 0;
+    EXPECT_TRUE(display::WindowPixels(view.GetSafeHwnd(), pixels, width, height));
+    CRect item;
+    view.GetItemRect(index, item, false);
+    std::vector<DWORD> inside;
+    for (LONG y = std::max<LONG>(item.top, 0); y < std::min<LONG>(item.bottom, height); ++y)
+        for (LONG x = std::max<LONG>(item.left, 0); x < std::min<LONG>(item.right, width); ++x)
+            inside.push_back(pixels[static_cast<size_t>(y * width + x)]);
+    return inside;
+}
+
+// A right-click on an item that is not selected, by the X server's own
+// input: as its menu is asked for, the item alone is selected (the one
+// selected before is let go), the view has the focus and shows the new
+// selection, and the storyboard view's buttons and status bar have heard
+// of it, so that the menu offers what the item allows.
+TEST_F(LibraryUnderX, ARightClickSelectsTheItemBeforeItsMenuShows)
+{
+    library_test::RecordingLibraryWnd& library = MakeLibrary(420, 600);
+    CLibraryCategory* video = library.GetCategory("Video");
+    for (int i = 0; i < 4; ++i)
+        video->InsertItem(new CLibrarySceneItem(Still("right" + std::to_string(i) + ".bmp").c_str(), nullptr), -1,
+                          false);
+    library.ShowCategory("Video");
+    CLibraryItemView& view = *library.GetItemView();
+    view.SetViewMode(1);
+    view.UpdateLayout(true);
+    video->GetAt(0)->ModifyFlags(1, 0);
+    view.Invalidate(TRUE);
+    m_parent.SetFocus();
+    Settle();
+    const std::vector<DWORD> before[] = {ItemPixels(view, 0), ItemPixels(view, 2)};
+
+    MenuWatchingHost host;
+    SetLibraryViewHost(&host);
+    bool asked = false;
+    std::vector<int> selected;
+    bool focused = false;
+    bool drawn[2] = {};
+    int updates = 0;
+    host.onMenu = [&] {
+        asked = true;
+        for (int i = 0; i < video->GetCount(); ++i)
+            if (video->GetAt(i)->GetFlags() & 1)
+                selected.push_back(i);
+        focused = ::GetFocus() == view.GetSafeHwnd();
+        drawn[0] = ItemPixels(view, 0) != before[0];
+        drawn[1] = ItemPixels(view, 2) != before[1];
+        updates = host.m_nButtonUpdates;
+    };
+    CRect item;
+    view.GetItemRect(2, item, true);
+    CPoint at = item.CenterPoint();
+    view.ClientToScreen(&at);
+    m_x->FakeMove(at.x, at.y);
+    Settle();
+    m_x->FakeButton(3, true);
+    m_x->FakeButton(3, false);
+    const DWORD start = GetTickCount();
+    while (!asked && GetTickCount() - start < 30000)
+        Settle();
+    SetLibraryViewHost(&m_host);
+    ASSERT_TRUE(asked) << "the right-click asks for the item's menu";
+    EXPECT_EQ(host.m_calls.back().rfind("menu 140 ", 0), 0u) << host.m_calls.back();
+    EXPECT_EQ(selected, std::vector<int>{2});
+    EXPECT_TRUE(focused) << "the view takes the focus";
+    EXPECT_TRUE(drawn[0]) << "the item let go is drawn unselected before the menu";
+    EXPECT_TRUE(drawn[1]) << "the item is drawn selected before the menu";
+    EXPECT_GT(updates, 0) << "the buttons and the status bar follow the selection";
+    EXPECT_EQ(library.GetSingleSelection(), 2) << "the menu's commands act on the item";
 }
 
 TEST_F(LibraryUnderX, TheCdPanelShowsTheDiscsTracksWhilePlaying)

@@ -73,6 +73,13 @@ int WriteFactoryTemplates(CProdTemplate& store)
             params.m_nMpegFormat = row.mpegFormat;
             params.m_nMpegRateCode = row.mpegRateCode;
             params.m_nMpegBitRate = row.mpegBitRate;
+            // The television standard of the size, with its video format and
+            // aspect code, as the MPEG page stores them: a picture of 288 or
+            // 576 lines is PAL, any other NTSC. The encoder shows the picture
+            // at 4:3 by them.
+            const bool pal = row.height == 288 || row.height == 576;
+            settings.SetMpegMode(pal ? 1 : 2);
+            settings.SetMpegPresetValue(pal ? 8 : 12);
         }
         if (row.outputType == CProductionSettings::kRealVideo) {
             params.m_nMpegWidth = row.width;

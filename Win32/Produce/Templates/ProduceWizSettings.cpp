@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "Platform/DShow/DShow.h"
 #include "Platform/Mfc/AfxMessageBox.h"
 #include "Platform/Mfc/Mfc.h"
+#include "Platform/Outside/GoMotion/GoMotion.h"
+#include "Platform/Outside/WindowsMedia/WindowsMedia.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Produce/CodecProbe.h"
 #include "Win32/Produce/Templates/ProdTemplate.h"
+#include "Win32/Produce/Templates/WindowsMediaProfiles.h"
 #include "Win32/Sb/Media/FrameReader.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -63,6 +68,51 @@ double StandardRateNear(double fps)
 
 // The MPEG audio bit rates in kilobits per second, by the settings' index.
 constexpr int kMpegAudioBitRates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192};
+// The MPEG variant of a Video CD, whose rates are fixed.
+constexpr int kVideoCdVariant = 2;
+
+// The bytes a second of the picture and the sound that the Windows Media
+// system profile of the settings encodes; 0 for what it lacks.
+struct WindowsMediaRates {
+    DWORD video = 0;
+    DWORD audio = 0;
+};
+
+WindowsMediaRates WindowsMediaRatesOf(const ProductionParams& params)
+{
+    WindowsMediaRates rates;
+    wmf::Profile* profile = nullptr;
+    if (params.m_nWriterParam1 < 0 ||
+        FAILED(WindowsMediaProfiles::Current().Load(static_cast<DWORD>(params.m_nWriterParam1), &profile)) ||
+        profile == nullptr)
+        return rates;
+    DWORD streams = 0;
+    profile->GetStreamCount(&streams);
+    for (DWORD i = 0; i < streams; ++i) {
+        wmf::StreamConfig* stream = nullptr;
+        if (FAILED(profile->GetStream(i, &stream)) || stream == nullptr)
+            continue;
+        DWORD size = 0;
+        if (SUCCEEDED(stream->GetMediaType(nullptr, &size)) && size >= sizeof(wmf::WM_MEDIA_TYPE)) {
+            std::vector<BYTE> buffer(size);
+            auto* type = reinterpret_cast<wmf::WM_MEDIA_TYPE*>(buffer.data());
+            if (SUCCEEDED(stream->GetMediaType(type, &size)) && type->pbFormat != nullptr) {
+                if (type->majortype == MEDIATYPE_Video && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+                    VIDEOINFOHEADER info;
+                    std::memcpy(&info, type->pbFormat, sizeof info);
+                    rates.video = info.dwBitRate / 8;
+                } else if (type->majortype == MEDIATYPE_Audio && type->cbFormat >= sizeof(WAVEFORMATEX)) {
+                    WAVEFORMATEX wave;
+                    std::memcpy(&wave, type->pbFormat, sizeof wave);
+                    rates.audio = wave.nAvgBytesPerSec;
+                }
+            }
+        }
+        stream->Release();
+    }
+    profile->Release();
+    return rates;
+}
 
 struct TypeSuffix {
     int outputType;
@@ -625,7 +675,15 @@ CString CProduceWizSettings::GetDataRateText() const
     const ProductionParams& params = Params();
     CString text;
     if (m_nOutputType == CProductionSettings::kMpeg) {
-        text = FormatNumber(kKilobytesPerSecond, m_pSettings->GetMpegBitRate() / 8192.0);
+        // Kilobytes of 1000 bytes, as the sound's figure and the file count
+        // them; a Video CD's picture has its fixed rate whatever the
+        // settings say.
+        const double bits = m_pSettings->GetMpegFormat() == kVideoCdVariant ? GOMOTION_VCD_VIDEO_BIT_RATE
+                                                                            : m_pSettings->GetMpegBitRate();
+        text = FormatNumber(kKilobytesPerSecond, bits / 8000.0);
+    } else if (m_nOutputType == CProductionSettings::kWindowsMedia) {
+        const WindowsMediaRates rates = WindowsMediaRatesOf(params);
+        text = rates.video ? FormatNumber(kKilobytesPerSecond, rates.video * 0.001) : Text(kVariable);
     } else if (m_nOutputType == 0) {
         const double frameBytes = params.m_wBitsPerPixel * static_cast<double>(params.m_nHeight) * params.m_nWidth / 8.0;
         const double perSecond = params.m_nFrameMicroseconds ? frameBytes * 1000000.0 / params.m_nFrameMicroseconds : 0.0;
@@ -657,6 +715,14 @@ CString CProduceWizSettings::GetAudioRateText(const WAVEFORMATEX& format) const
 
 CString CProduceWizSettings::GetAudioBitRateText(DWORD averageBytesPerSecond) const
 {
+    if (m_nOutputType == CProductionSettings::kMpeg && m_pSettings->GetMpegFormat() == kVideoCdVariant)
+        return FormatNumber(kKilobytesPerSecond, GOMOTION_VCD_AUDIO_BIT_RATE / 8000.0);
+    if (m_nOutputType == CProductionSettings::kWindowsMedia) {
+        // The profile's encoded sound, not the mix it is made from.
+        const WindowsMediaRates rates = WindowsMediaRatesOf(Params());
+        if (rates.audio)
+            averageBytesPerSecond = rates.audio;
+    }
     if (m_nOutputType == CProductionSettings::kMpeg) {
         const int index = std::clamp(m_pSettings->GetMpegAudioRateIndex(), 0,
                                      static_cast<int>(std::size(kMpegAudioBitRates)) - 1);

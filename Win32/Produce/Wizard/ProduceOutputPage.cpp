@@ -10,6 +10,7 @@
 #include "Win32/Sb/Document/ProductionSettings.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
+#include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/MessageBoxes.h"
 
 namespace {
@@ -42,8 +43,6 @@ constexpr char kDirectoriesKey[] = "SOFTWARE\\QOR\\Kestrelon\\Directories";
 constexpr char kLastProductionPath[] = "Last Production Path";
 constexpr char kDefaultName[] = "nameIt";
 
-bool FileExists(const CString& path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
 // Whether the file can be written: opened exclusively when it exists,
 // else created exclusively and deleted again.
 bool CanWrite(const CString& path)
@@ -60,13 +59,6 @@ bool CanWrite(const CString& path)
     if (!exists)
         ::DeleteFileA(path);
     return true;
-}
-
-// The folder part of a path, with its separator; empty without one.
-CString FolderOf(const CString& path)
-{
-    const int slash = path.ReverseFind('/');
-    return slash < 0 ? CString() : path.Left(slash + 1);
 }
 
 void CopyPath(char* field, const CString& path)
@@ -138,7 +130,7 @@ BOOL CProduceOutputPage::OnInitDialog()
     CString name = m_pProduction->GetParams().m_szOutputPath;
     if (name.IsEmpty()) {
         name.LoadString(4376);
-        name = CProduceWizHost::Get().GetStandardDirectory("PRODUCE") + name;
+        name = JoinPath(CProduceWizHost::Get().GetStandardDirectory("PRODUCE"), name);
     }
     TakeOutputName(name);
     SetDlgItemText(IDC_NAME, m_pProduction->GetParams().m_szOutputPath);
@@ -188,11 +180,10 @@ void CProduceOutputPage::FillSummary()
     };
     for (const Line& line : lines)
         SetDlgItemTextSkinned(line.id, line.text);
-    CString text;
     // The time format shows the unit itself; the stored form's "ms" would
-    // name the wrong one.
-    duration.Format(text, FALSE);
-    text.TrimRight();
+    // name the wrong one, and its cut-off digits a time short of the movie's.
+    CString text(duration.FormatShown().c_str());
+    LocalizeDecimalPointStr(text);
     SetDlgItemTextSkinned(IDC_DURATION, text);
     text.Format("%llu", static_cast<unsigned long long>(frames < 0 ? 0 : frames));
     SetDlgItemTextSkinned(IDC_FRAMES, text);
@@ -245,7 +236,7 @@ BOOL CProduceOutputPage::OnWizardFinish()
     // A bare name goes into the productions folder before it is tried, so
     // that the name tried is the file written.
     if (!name.IsEmpty() && name.Find('/') < 0)
-        name = ProductionFolder() + name;
+        name = JoinPath(ProductionFolder(), name);
     if (!CheckOutputName(name)) {
         ShowFormattedMessage(61480, name, MB_OK | MB_ICONSTOP);
         if (CWnd* edit = GetDlgItem(IDC_NAME))
@@ -254,7 +245,7 @@ BOOL CProduceOutputPage::OnWizardFinish()
     }
     SetDlgItemText(IDC_NAME, name);
     SetOutputPath(name);
-    if (FileExists(name)) {
+    if (FileExistsStr(name)) {
         CString question;
         FormatResourceMessage(61464, FilePartOf(name), question);
         CString caption;
@@ -269,7 +260,7 @@ BOOL CProduceOutputPage::OnWizardFinish()
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, kDirectoriesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
         ERROR_SUCCESS) {
         char folder[ProductionParams::kPathLength] = {};
-        CopyPath(folder, FolderOf(path));
+        CopyPath(folder, FolderOfPath(path));
         ::RegSetValueExA(key, kLastProductionPath, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder), sizeof folder);
         ::RegCloseKey(key);
     }
@@ -287,9 +278,8 @@ CString CProduceOutputPage::ProductionFolder() const
         folder = folder.Left(slash + 1);
     else if (!CProduceWizHost::Get().QueryRegistryString("Productions Directory", folder) || folder.IsEmpty())
         folder = CProduceWizHost::Get().GetStandardDirectory("PRODUCE");
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
-        folder += '/';
-    return FolderOf(folder);
+    // The folder with its separator.
+    return JoinPath(folder, CString());
 }
 
 void CProduceOutputPage::OnBrowse()

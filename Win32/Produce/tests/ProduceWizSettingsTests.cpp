@@ -213,8 +213,12 @@ TEST_F(WizSettingsTest, SummaryTexts)
     }
     m_settings.SetMpegStereo(1);
     m_settings.SetMpegAudioRateIndex(7);
+    m_settings.SetMpegFormat(1);
     const CString text = model.GetAudioBitRateText(0);
     EXPECT_EQ(std::string(text).substr(0, 3), "32 ") << text;
+    // A Video CD's sound has its fixed 224 kb/s whatever the settings say.
+    m_settings.SetMpegFormat(2);
+    EXPECT_EQ(std::string(model.GetAudioBitRateText(0)).substr(0, 3), "28 ");
     // The rate the file declares, rounded to the three decimals shown: an
     // AVI's is a million over the frame time, an MPEG stream's that of its
     // rate code, a Windows Media or RealMedia stream's the standard rate its

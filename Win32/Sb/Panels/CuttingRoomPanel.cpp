@@ -138,7 +138,23 @@ void CCuttingRoomPanel::ShowClipLength()
     std::snprintf(text, sizeof text, "%.2f", std::max(0.0, m_pScene->GetDuration().GetSeconds()));
     CString shown(text);
     LocalizeDecimalPointStr(shown);
-    SetDlgItemText(kDurationEdit, shown);
+    CWnd* box = GetDlgItem(kDurationEdit);
+    if (!box)
+        return;
+    // The box is greyed for a clip and draws its text over what lies
+    // beneath it: the panel draws its face there again first, or the new
+    // length lands on the old one.
+    const bool visible = (box->GetStyle() & WS_VISIBLE) != 0;
+    if (visible) {
+        CRect place;
+        box->GetWindowRect(&place);
+        ScreenToClient(&place);
+        box->ShowWindow(SW_HIDE);
+        RedrawWindow(&place, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    box->SetWindowText(shown);
+    if (visible)
+        box->ShowWindow(SW_SHOW);
 }
 
 void CCuttingRoomPanel::AttachScene(Scene* scene)
@@ -169,12 +185,14 @@ void CCuttingRoomPanel::AttachScene(Scene* scene)
             }
             ShowTrimStrip(false);
         } else {
-            ShowClipLength();
-            ShowTrimStrip(true);
+            // Greyed first, so that the length is drawn as a greyed box
+            // draws it.
             if (m_pSpin)
                 m_pSpin->Enable(FALSE);
             else
                 EnableDlgItem(kDurationEdit, FALSE);
+            ShowClipLength();
+            ShowTrimStrip(true);
         }
         const CString path = scene->GetMediaPath();
         GUID subtype{};

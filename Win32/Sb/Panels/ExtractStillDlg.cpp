@@ -137,12 +137,12 @@ BOOL CExtractStillDlg::OnInitDialog()
     CString name = m_pClip ? m_pClip->GetMediaPath() : "";
     StripToFileName(name);
     if (m_pClip && m_pClip->GetMediaKind() == Scene::kMediaColor)
-        m_strBase = m_strFolder + m_strBase;
+        m_strBase = JoinPath(m_strFolder, m_strBase);
     const int dot = name.ReverseFind('.');
     if (dot > 0)
-        m_strBase = m_strFolder + name.Left(dot);
+        m_strBase = JoinPath(m_strFolder, name.Left(dot));
     if (m_strBase.IsEmpty())
-        m_strBase = m_strFolder + LoadFrom(kResourceLanguage, kDefaultBase);
+        m_strBase = JoinPath(m_strFolder, LoadFrom(kResourceLanguage, kDefaultBase));
     SetDlgItemText(kName, m_strBase + m_strExtension);
     GetDlgItem(kSave)->EnableWindow(TRUE);
     FocusName(true);

@@ -131,10 +131,9 @@ void CRetimerDlg::SetScene(Scene* scene)
     m_rtOut = scene->GetOutPoint().GetReferenceTime();
     m_dFrameRate = scene->GetFrameRate();
     m_rtFrame = static_cast<LONGLONG>(kUnitsPerSecond / (m_dFrameRate > 0 ? m_dFrameRate : 15.0) + 1.0);
-    CString folder = m_strMediaFolder.IsEmpty() ? CSBViewShell::Get().GetStandardFolder("MEDIA") : m_strMediaFolder;
-    if (!folder.IsEmpty() && folder.Right(1) != "/" && folder.Right(1) != "\\")
-        folder += "/";
-    m_strOutputPath = folder + FileNameOf(m_strMediaPath);
+    const CString folder =
+        m_strMediaFolder.IsEmpty() ? CSBViewShell::Get().GetStandardFolder("MEDIA") : m_strMediaFolder;
+    m_strOutputPath = JoinPath(folder, FileNameOf(m_strMediaPath));
     GUID subtype{};
     m_bDvSubtype = scene->GetVideoFormatInfo(&subtype) && IsDvSubtype(subtype);
     m_bNtscSize = scene->GetMediaWidth() == 720 && scene->GetMediaHeight() == 480;

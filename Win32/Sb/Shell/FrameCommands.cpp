@@ -22,6 +22,7 @@
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Sb/Preview/KeepAwake.h"
+#include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -226,14 +227,6 @@ EstimateMessage EstimateMessageFor(INT kind, INT slot, BOOL selection)
     }
 }
 
-CString FolderOf(const CString& path)
-{
-    const int slash = path.ReverseFind('/');
-    const int backslash = path.ReverseFind('\\');
-    const int last = slash > backslash ? slash : backslash;
-    return last >= 0 ? path.Left(last) : CString();
-}
-
 // --- storyboards --------------------------------------------------------
 
 INT CSBWindow::AskSaveChanges(const CString& caption)
@@ -352,7 +345,7 @@ BOOL CSBWindow::OpenStoryboardFile(LPCSTR path)
 
 void CSBWindow::RememberStoryboardFolder(const CString& path)
 {
-    m_strProductionFolder = FolderOf(path);
+    m_strProductionFolder = FolderOfPath(path);
     WriteLastStoryboardPath(m_strProductionFolder);
 }
 
@@ -370,7 +363,7 @@ BOOL CSBWindow::SaveStoryboardAs()
     CString untitled = LanguageString(kOutputNameString);
     if (const int dot = untitled.ReverseFind('.'); dot > 0)
         untitled = untitled.Left(dot);
-    const CString initialName = folder + untitled;
+    const CString initialName = JoinPath(folder, untitled);
     CString path;
     if (!CFrameDialogs::Get().ChooseFile(this, FALSE, kStoryboardExtension, initialName, nullptr, kSaveFlags,
                                          LanguageString(kSaveFilterString), path))
@@ -416,7 +409,7 @@ void CSBWindow::OpenFile(UINT)
         CWaitCursor wait;
         OpenStoryboardFile(path);
     }
-    m_strProductionFolder = FolderOf(path);
+    m_strProductionFolder = FolderOfPath(path);
     if (CSBView* view = GetSBView())
         view->UpdateCommandButtons(FALSE, FALSE);
     WriteLastStoryboardPath(m_strProductionFolder);
@@ -442,12 +435,12 @@ void CSBWindow::OnClose()
     StopPreview(0);
     if (CKestrelonApp* app = App(); app && app->IsEnding()) {
         // Asked to end from outside (a signal, the session): nothing is
-        // asked and nothing is saved; the storyboard and the library stay
-        // on disk as they were last saved.
+        // asked. What a close saves without asking (the library, the
+        // settings) is saved as on every close; only the storyboard, whose
+        // changes are saved by the user's answer alone, stays on disk as it
+        // was last saved.
         if (CSBDoc* document = GetSBDocument())
             ForgetChanges(*document);
-        if (CSBView* view = GetSBView(); view && view->GetLibrary())
-            view->GetLibrary()->SetSaveOnClose(false);
     } else if (!SaveModifiedStoryboard()) {
         return;
     }
@@ -481,7 +474,7 @@ void CSBWindow::SetDefaultOutputFile()
         const int extension = name.ReverseFind('.');
         name = title + (extension > 0 ? name.Mid(extension) : CString());
     }
-    m_strOutputFile = m_strProductionFolder + name;
+    m_strOutputFile = JoinPath(m_strProductionFolder, name);
 }
 
 BOOL CSBWindow::EstimateProduction(CString& message, INT& slot, BOOL& selectionOnly, CProductionSettings& settings)
@@ -618,8 +611,8 @@ void CSBWindow::ShowSupport(UINT)
     CResourceSwitch language(kLanguageModule);
     const BOOL downloads = ReadEnableDownloads() != 0;
     const CString folder = ProgramFolder();
-    const CString help = folder + kSupportHelp;
-    const CString pages = folder + kSupportPages;
+    const CString help = JoinPath(folder, kSupportHelp);
+    const CString pages = JoinPath(folder, kSupportPages);
     const bool hasHelp = FileExists(help);
     const bool hasPages = FileExists(pages);
     if (downloads && !hasHelp && !hasPages)

@@ -49,7 +49,3 @@ struct EstimateMessage {
     BOOL withScene;
 };
 EstimateMessage EstimateMessageFor(INT kind, INT slot, BOOL selection);
-
-// The folder part of `path`, up to its last separator ('/' or '\\'),
-// without it; empty without a separator.
-CString FolderOf(const CString& path);

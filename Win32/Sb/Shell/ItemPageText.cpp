@@ -18,8 +18,7 @@ void LocalizeNumberText(CString& text) { LocalizeDecimalPointStr(text); }
 
 CString TimeText(const CMediaTime& time)
 {
-    CString text;
-    time.Format(text, TRUE);
+    CString text(time.FormatShown().c_str());
     LocalizeDecimalPointStr(text);
     return text;
 }

@@ -15,6 +15,7 @@
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/FileUtils.h"
 
 INT CKestrelonShellServices::FindMissingMedia(CString* path, INT optionA, INT optionB)
 {
@@ -262,7 +263,7 @@ CString CKestrelonViewShell::GetDefaultLibraryPath()
     if (!ReadRegistryString(HKEY_LOCAL_MACHINE, kDirectoriesKey, "Default Library", defaultLibrary))
         return CString();
     const int last = std::max(defaultLibrary.ReverseFind('\\'), defaultLibrary.ReverseFind('/'));
-    return folder + defaultLibrary.Mid(last + 1);
+    return JoinPath(folder, defaultLibrary.Mid(last + 1));
 }
 
 CString CKestrelonViewShell::GetStandardFolder(LPCSTR kind)

@@ -128,7 +128,7 @@ CSBWindow::CSBWindow()
     }
     LoadPalette();
     BuildTitle();
-    m_strOutputFile = m_strProductionFolder + LanguageString(kOutputNameString);
+    m_strOutputFile = JoinPath(m_strProductionFolder, LanguageString(kOutputNameString));
 }
 
 CSBWindow::~CSBWindow()
@@ -143,7 +143,7 @@ void CSBWindow::LoadPalette()
     if (CKestrelonApp* app = App())
         app->GetProgramFolder(folder);
     CFile file;
-    if (!file.Open(folder + kPaletteFile, CFile::modeRead | CFile::shareDenyNone))
+    if (!file.Open(JoinPath(folder, kPaletteFile), CFile::modeRead | CFile::shareDenyNone))
         return;
     // A palette file is small: anything past the largest one is not read.
     std::vector<BYTE> data(kPaletteEntriesAt + kMaxPaletteEntries * sizeof(PALETTEENTRY));

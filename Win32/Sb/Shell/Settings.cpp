@@ -252,7 +252,7 @@ BOOL CKestrelonApp::FindMissingMedia(CString& path, int flags, int value)
     if (!m_strMediaSearchFolder.IsEmpty()) {
         CString name = path;
         StripToFileName(name);
-        const CString candidate = m_strMediaSearchFolder + name;
+        const CString candidate = JoinPath(m_strMediaSearchFolder, name);
         if (FileExistsStr(candidate)) {
             path = candidate;
             return TRUE;
@@ -266,7 +266,7 @@ BOOL CKestrelonApp::FindMissingMedia(CString& path, int flags, int value)
         CString initial = path;
         if (!m_strMediaSearchFolder.IsEmpty()) {
             StripToFileName(initial);
-            initial = m_strMediaSearchFolder + initial;
+            initial = JoinPath(m_strMediaSearchFolder, initial);
         }
         KLFileDialog dialog(TRUE, extension, initial, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, m_pMainWnd);
         if (dialog.DoModal() == IDOK) {

@@ -15,6 +15,7 @@
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -44,12 +45,6 @@ void WriteLastMediaPath(const CString& folder)
 }
 
 // The folder part of a path, up to and including its last separator.
-CString FolderOf(const CString& path)
-{
-    const int last = std::max(path.ReverseFind('/'), path.ReverseFind('\\'));
-    return last >= 0 ? path.Left(last + 1) : CString();
-}
-
 // Empties every audio track of `scene` that holds a clip of `path`;
 // TRUE when one did.
 BOOL EmptyTracksOf(Scene& scene, LPCSTR path)
@@ -145,7 +140,7 @@ void CViewHandOvers::SaveClipAs()
     CString target;
     if (!shell.ChooseClipTarget(m_screen.GetOwnerWindow(), initial, target))
         return;
-    WriteLastMediaPath(FolderOf(target));
+    WriteLastMediaPath(FolderOfPath(target));
     if (target.IsEmpty())
         return;
     m_screen.RepaintNow();

@@ -313,6 +313,32 @@ TEST(FileUtilsPaths, StripToDirectoryKeepsTheFolderWithItsSeparator)
     }
 }
 
+TEST(FileUtilsPaths, AFolderAndANameJoinWithExactlyOneSeparator)
+{
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* joined;
+    } cases[] = {
+        {"/Videos/Storyboards", "Trip.avi", "/Videos/Storyboards/Trip.avi"},
+        {"/Videos/Storyboards/", "Trip.avi", "/Videos/Storyboards/Trip.avi"},
+        {"/Videos/Storyboards/", "/Trip.avi", "/Videos/Storyboards/Trip.avi"},
+        {"/", "Trip.avi", "/Trip.avi"},
+        {"", "Trip.avi", "Trip.avi"},
+        {"/Videos", "", "/Videos/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(JoinPath(c.folder, c.name)), c.joined) << c.folder << " + " << c.name;
+    const std::pair<const char*, const char*> folders[] = {
+        {"/Videos/Storyboards/Trip.sbd", "/Videos/Storyboards/"},
+        {"/Trip.sbd", "/"},
+        {"Trip.sbd", ""},
+        {"/Videos/", "/Videos/"},
+    };
+    for (const auto& [path, folder] : folders)
+        EXPECT_EQ(std::string(FolderOfPath(path)), folder) << path;
+}
+
 TEST(FileUtilsFiles, FileSizeByNameReportsSizesPastFourGigabytes)
 {
     TempDir dir;

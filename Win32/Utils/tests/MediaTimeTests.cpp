@@ -350,6 +350,23 @@ TEST(MediaTime, FormatWritesTheStoredTextForm)
         EXPECT_EQ(c.time.Format(c.withSuffix), c.text);
 }
 
+// What the user is shown: rounded to the millisecond, no unit suffix.
+TEST(MediaTime, TheShownTextRoundsToTheMillisecond)
+{
+    const std::pair<CMediaTime, const char*> cases[] = {
+        {SecondsTime(54.2), "00:54.200"},
+        {MicrosecondTime(0, 0, 54, 199999.6), "00:54.200"},
+        {MicrosecondTime(0, 0, 54, 199400.0), "00:54.199"},
+        {MicrosecondTime(0, 0, 59, 999600.0), "01:00.000"},
+        {MicrosecondTime(1, 2, 3, 4500.0), "01:02:03.005"},
+        {CMediaTime(0, 0, 12, 0.0, 30), "00:12.000"},
+        {CMediaTime(0, 0, 5, 15.0, 30), "00:05.500"},
+        {CMediaTime(), "00:00.000"},
+    };
+    for (const auto& [time, text] : cases)
+        EXPECT_EQ(time.FormatShown(), text);
+}
+
 TEST(MediaTime, FormatIntoCallerStringReplacesItsText)
 {
     std::string text = "old contents that are longer";

@@ -3,12 +3,15 @@
 // storyboard produced with the settings the wizard left, and the file read
 // back by libavformat.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Filters/Common/testing/PluginTesting.h"
+#include "Platform/Av/AviWriter.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Outside/Testing/Probe.h"
 #include "Win32/Produce/Producer.h"
@@ -123,9 +126,22 @@ struct Summary {
     std::string frameRate;
     std::string sound;
     std::string sampling;
+    std::string videoRate;
+    std::string audioRate;
+    std::string totalRate;
 };
 
 double NumberIn(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// Whether a summary text states a figure ("Variable" and "No sound" do not).
+bool IsFigure(const std::string& text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+
+// A display aspect "x:y" as a number.
+double AspectOf(const std::string& text)
+{
+    const std::string::size_type colon = text.find(':');
+    return colon == std::string::npos ? 0.0 : NumberIn(text) / NumberIn(text.substr(colon + 1));
+}
 
 // "[HH:]MM:SS.mmm" in seconds.
 double SecondsIn(const std::string& text)
@@ -137,6 +153,33 @@ double SecondsIn(const std::string& text)
         at = colon == std::string::npos ? colon : colon + 1;
     }
     return seconds;
+}
+
+// The output page shows the storyboard's length rounded to the
+// millisecond: a length a hair under 54.2 seconds, as floating-point sums
+// of scene times make it, reads 00:54.200, as the storyboard, the preview
+// and the files say.
+TEST_F(WizardProduction, TheOutputPageShowsTheLengthToTheNearestMillisecond)
+{
+    auto holiday = std::make_unique<Storyboard>();
+    Scene* scene = MakeColourScene(1.0);
+    scene->SetDuration(CMediaTime(0, 0, 54, 199999.6));
+    holiday->SetItem(scene, 0);
+    holiday->RecomputeTimes();
+    m_host.storyboard = holiday.get();
+    std::string shown;
+    RunSheet({
+        [](CProduceWizSheet& s) {
+            ChooseRow(s, CProduceTemplatePage::IDC_CATEGORY, 0);
+            EXPECT_TRUE(ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, "DV (PAL)"));
+        },
+        [](CProduceWizSheet& s) { Press(s, ID_WIZNEXT); },
+        [&shown](CProduceWizSheet& s) {
+            shown = std::string(TextOf(s, CProduceOutputPage::IDC_DURATION));
+            Press(s, IDCANCEL);
+        },
+    });
+    EXPECT_EQ(shown, "00:54.200");
 }
 
 TEST_F(WizardProduction, TheFactoryMpeg2TemplateMakesAProgramStream)
@@ -185,13 +228,18 @@ namespace {
 
 // Every template the wizard offers, produced: what the output page said
 // before Finish is what libavformat reads from the file, to the digits the
-// page shows.
+// page shows; its data rates (kilobytes of 1000 bytes a second) are the
+// rates the file's streams declare, and the picture is shown at the
+// aspect the AVI writer declares for its size, in every format whose file
+// can say it.
 TEST_F(WizardProduction, TheSummaryStatesWhatEveryTemplateWrites)
 {
     m_host.storyboard = m_storyboard.get();
     const std::vector<std::string> names = TemplateNames();
     ASSERT_GE(names.size(), 9u);
     int produced = 0;
+    std::printf("%-34s | %-9s %-9s | %-22s | %-22s | %-22s | %s\n", "template", "duration", "file",
+                "video KB/s shown/file", "audio KB/s shown/file", "total KB/s shown/file", "aspect file/declared");
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         Summary shown;
@@ -200,7 +248,9 @@ TEST_F(WizardProduction, TheSummaryStatesWhatEveryTemplateWrites)
                                        [&shown](CProduceWizSheet& s) {
                                            shown = {std::string(TextOf(s, CProduceOutputPage::IDC_DURATION)),
                                                     std::string(TextOf(s, 1291)), std::string(TextOf(s, 1292)),
-                                                    std::string(TextOf(s, 1296)), std::string(TextOf(s, 1297))};
+                                                    std::string(TextOf(s, 1296)), std::string(TextOf(s, 1297)),
+                                                    std::string(TextOf(s, 1295)), std::string(TextOf(s, 1298)),
+                                                    std::string(TextOf(s, 1301))};
                                        })),
                   ID_WIZFINISH);
         const media_fixtures::ProbedFile file = Produce();
@@ -208,9 +258,47 @@ TEST_F(WizardProduction, TheSummaryStatesWhatEveryTemplateWrites)
         ASSERT_NE(file.Video(), nullptr);
         ASSERT_NE(file.Audio(), nullptr);
         const double fps = file.Video()->frameRate;
-        // The time format shows its own unit.
+        // The rates the file states, in kilobytes (1000 bytes) a second: an
+        // AVI stream's is what its chunks hold over its length (the header
+        // holds none); the others' what their stream headers declare, none
+        // for a picture coded at a variable rate (MPEG-2, Windows Media).
+        const double videoRate =
+            file.format == "avi" ? file.Video()->packetBytes * fps / std::max<int64_t>(file.Video()->decoded, 1) / 1000.0
+                                 : file.Video()->bitRate / 8000.0;
+        const double audioRate =
+            file.format == "avi" ? file.Audio()->packetBytes * static_cast<double>(file.Audio()->sampleRate) /
+                                       std::max<int64_t>(file.Audio()->decoded, 1) / 1000.0
+                                 : file.Audio()->bitRate / 8000.0;
+        const av::DisplayAspect declared = av::DisplayAspectOf(file.Video()->width, file.Video()->height);
+        std::printf("%-34s | %-9s %-9.3f | %9s / %-10.4g | %9s / %-10.4g | %9s / %-10.4g | %s / %u:%u\n",
+                    name.c_str(), shown.duration.c_str(), file.duration, shown.videoRate.substr(0, 9).c_str(),
+                    videoRate, shown.audioRate.substr(0, 9).c_str(), audioRate, shown.totalRate.substr(0, 9).c_str(),
+                    videoRate + audioRate, file.Video()->displayAspect.c_str(), declared.x, declared.y);
+        // The time format shows its own unit, and the storyboard's time to
+        // the millisecond, rounded.
         EXPECT_EQ(shown.duration.find("ms"), std::string::npos) << shown.duration;
+        EXPECT_EQ(shown.duration, "00:02.000");
         EXPECT_NEAR(SecondsIn(shown.duration), file.duration, 1.0 / fps + 0.1) << shown.duration;
+        // Every rate the page states is the one the file's stream declares.
+        // RealVideo's sound figure is the mix's: the encoder's rate for the
+        // template's audiences is not known to the wizard.
+        const bool soundStated = IsFigure(shown.audioRate) && audioRate > 0 && file.format != "rm";
+        const bool pictureStated = IsFigure(shown.videoRate) && videoRate > 0;
+        if (soundStated) {
+            EXPECT_NEAR(NumberIn(shown.audioRate), audioRate, audioRate * 0.01) << shown.audioRate;
+        }
+        if (pictureStated) {
+            EXPECT_NEAR(NumberIn(shown.videoRate), videoRate, videoRate * 0.01) << shown.videoRate;
+        }
+        if (IsFigure(shown.totalRate) && soundStated && pictureStated) {
+            EXPECT_NEAR(NumberIn(shown.totalRate), audioRate + videoRate, (audioRate + videoRate) * 0.01)
+                << shown.totalRate;
+        }
+        // RealMedia files have no place for an aspect.
+        if (file.format != "rm") {
+            EXPECT_NEAR(AspectOf(file.Video()->displayAspect), static_cast<double>(declared.x) / declared.y, 0.01)
+                << file.Video()->displayAspect;
+        }
         EXPECT_EQ(shown.size, std::to_string(file.Video()->width) + " x " + std::to_string(file.Video()->height));
         EXPECT_NEAR(NumberIn(shown.frameRate), fps, 0.0005 + 1e-9) << shown.frameRate;
         EXPECT_NEAR(NumberIn(shown.sampling) * 1000.0, file.Audio()->sampleRate, 50.0) << shown.sampling;

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numeric>
 #include <filesystem>
 #include <fstream>
 
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
+#include "Platform/Display/Display.h"
+#include "Platform/Display/testing/XDesktop.h"
 #include "Platform/Vfw/Vfw.h"
 #include "Win32/Produce/Producer.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
@@ -600,6 +603,92 @@ TEST_F(CuttingRoomTest, ASoundWhoseFormatChunkIsLongerIsSavedAsWritten)
     EXPECT_EQ(info.dataBytes, 4800u * 4);
     EXPECT_TRUE(view->GetLibrary()->IsInLibrary(target.c_str()));
     panel->AttachScene(nullptr);
+}
+
+// The cutting room on a real desktop, its buttons clicked by the X
+// server's own input.
+class CuttingRoomUnderX : public CuttingRoomTest {
+protected:
+    void SetUp() override
+    {
+        if (!m_x.Open())
+            return;
+        CuttingRoomTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!m_x)
+            return;
+        CuttingRoomTest::TearDown();
+        m_x.Close();
+    }
+    void ClickByX(HWND control)
+    {
+        RECT place{};
+        ::GetWindowRect(control, &place);
+        m_x->FakeMove((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+        m_x->FakeButton(1, true);
+        m_x->FakeButton(1, false);
+    }
+    // Pumps until `done` holds, 30 seconds at the most.
+    bool WaitFor(const std::function<bool()>& done)
+    {
+        const DWORD start = ::GetTickCount();
+        while (!done()) {
+            if (::GetTickCount() - start > 30000)
+                return false;
+            Pump();
+            ::Sleep(5);
+        }
+        return true;
+    }
+    std::vector<DWORD> Pixels(HWND window)
+    {
+        std::vector<DWORD> pixels;
+        LONG width = 0, height = 0;
+        EXPECT_TRUE(display::WindowPixels(window, pixels, width, height));
+        return pixels;
+    }
+
+    display_test::XDesktop m_x;
+};
+
+// After a split the greyed Length box shows the first part's length alone,
+// as it shows once it is drawn afresh (hidden, then shown over the panel's
+// newly drawn face): never the new length over the clip's whole one.
+TEST_F(CuttingRoomUnderX, AfterASplitTheGreyedLengthShowsTheNewLengthAlone)
+{
+    const std::string clip = files.File("split.avi");
+    ASSERT_TRUE(playback_test::WriteDvAvi(clip, 2, 50, true));
+    CCuttingRoomPanel* panel = Open(new Scene(clip.c_str()));
+    ASSERT_NE(panel, nullptr);
+    const HWND length = Item(panel, CCuttingRoomPanel::kDurationEdit);
+    ASSERT_FALSE(Enabled(panel, CCuttingRoomPanel::kDurationEdit)) << "a clip's length is only shown";
+    ASSERT_EQ(Text(panel, CCuttingRoomPanel::kDurationEdit), "2.00");
+    Seek(1000);
+    ASSERT_TRUE(Enabled(panel, CCuttingRoomPanel::kSplit));
+    Pump();
+    ClickByX(Item(panel, CCuttingRoomPanel::kSplit));
+    ASSERT_TRUE(WaitFor([&] { return Stored(2) != nullptr; })) << "the click splits the clip";
+    Pump();
+    ASSERT_EQ(Text(panel, CCuttingRoomPanel::kDurationEdit), "1.00");
+    const std::vector<DWORD> shown = Pixels(length);
+    display::SaveWindowPng(length, std::string(KESTRELON_TESTS_OUTPUT) + "/cutting-room-length-after-split-x.png");
+
+    ::ShowWindow(length, SW_HIDE);
+    Pump();
+    ::ShowWindow(length, SW_SHOW);
+    Pump();
+    const std::vector<DWORD> afresh = Pixels(length);
+    display::SaveWindowPng(length, std::string(KESTRELON_TESTS_OUTPUT) + "/cutting-room-length-afresh-x.png");
+    ASSERT_EQ(shown.size(), afresh.size());
+    const auto differing = std::inner_product(shown.begin(), shown.end(), afresh.begin(), size_t{0}, std::plus<>(),
+                                              [](DWORD a, DWORD b) { return a != b ? size_t{1} : size_t{0}; });
+    std::string first;
+    for (size_t i = 0; i < shown.size() && first.size() < 200; ++i)
+        if (shown[i] != afresh[i])
+            first += std::to_string(i) + ":" + std::to_string(shown[i]) + "/" + std::to_string(afresh[i]) + " ";
+    EXPECT_EQ(differing, 0u) << "pixels of the box left from the length before the split " << first;
 }
 
 } // namespace

@@ -174,10 +174,11 @@ TEST_F(FileCommands, SaveAsWritesAFileThatOpensAgainAndRemembersItsFolder)
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(Modified());
     EXPECT_STREQ(document->GetStoryboardPath(), path.c_str());
-    EXPECT_STREQ(frame->m_strProductionFolder, dir.Path().c_str());
+    // The folder is kept with its separator.
+    EXPECT_EQ(std::string(frame->m_strProductionFolder), dir.Path() + "/");
     CString remembered;
     EXPECT_TRUE(ReadRegistryString(HKEY_CURRENT_USER, kDirectoriesKey, "Last Storyboard Path", remembered));
-    EXPECT_STREQ(remembered, dir.Path().c_str());
+    EXPECT_EQ(std::string(remembered), dir.Path() + "/");
     CString title;
     frame->GetWindowText(title);
     EXPECT_STREQ(title, "Kestrelon - story.sbd");
@@ -365,6 +366,41 @@ TEST_F(FileCommands, TheProposedOutputFileIsNamedAfterTheStoryboard)
         EXPECT_STREQ(params.m_szOutputPath, dir.File(c.proposed).c_str()) << c.storyboard;
         EXPECT_STREQ(params.m_szSecondPath, dir.File(c.proposed).c_str()) << c.storyboard;
     }
+    CDocProduction::Set(nullptr);
+}
+
+// The movie proposed for a storyboard lies in the storyboard's folder, or
+// in the productions folder for an unsaved one, under the storyboard's name
+// with exactly one separator between folder and name: for a storyboard
+// saved with Save As, an unsaved one whose productions folder was kept
+// without its separator, and one opened at the root.
+TEST_F(FileCommands, TheProposedMovieLiesInsideTheStoryboardsFolder)
+{
+    CStoryboardProduction::Install();
+    FillStoryboard(2);
+    dialogs.wizardAnswer = IDCANCEL;
+    const ProductionParams& params = document->GetProductionSettings()->GetParams();
+    const auto proposed = [&] {
+        frame->m_strOutputFile.Empty();
+        Command(107);
+        return std::string(params.m_szOutputPath);
+    };
+
+    std::filesystem::create_directories(dir.File("Storyboards"));
+    dialogs.files = {dir.File("Storyboards/Vacances \xc3\xa9t\xc3\xa9 2026.sbd")};
+    Command(105);
+    ASSERT_TRUE(std::filesystem::exists(dir.File("Storyboards/Vacances \xc3\xa9t\xc3\xa9 2026.sbd")));
+    EXPECT_EQ(proposed(), dir.File("Storyboards/Vacances \xc3\xa9t\xc3\xa9 2026.avi")) << "saved";
+
+    document->SetStoryboardPath("");
+    frame->SetProductionFolder(dir.File("Productions").c_str());
+    EXPECT_EQ(proposed(), dir.File("Productions/Untitled.avi")) << "unsaved";
+
+    // A storyboard at the root: its folder is the root itself.
+    dialogs.files = {"/Vacances \xc3\xa9t\xc3\xa9 2026.sbd"};
+    Command(102);
+    document->SetStoryboardPath("/Vacances \xc3\xa9t\xc3\xa9 2026.sbd");
+    EXPECT_EQ(proposed(), "/Vacances \xc3\xa9t\xc3\xa9 2026.avi") << "at the root";
     CDocProduction::Set(nullptr);
 }
 

@@ -199,8 +199,9 @@ TEST_F(FileCommandsUnderX, ANewUserSavesStartsAgainAndReopensFromTheRecentFiles)
     EXPECT_STREQ(title, "Kestrelon - First.sbd");
     ASSERT_NE(m_app->m_pRecentFileList, nullptr);
     EXPECT_STREQ((*m_app->m_pRecentFileList)[0], saved.c_str());
+    // The folder is kept with its separator.
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "SOFTWARE\\QOR\\Kestrelon\\Directories", "Last Storyboard Path"),
-              Documents().substr(0, Documents().size() - 1));
+              Documents());
 
     // New: nothing changed since the save, so no question.
     m_boxes.clear();

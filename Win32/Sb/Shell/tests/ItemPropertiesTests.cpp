@@ -339,7 +339,8 @@ TEST_F(PropertiesTest, TheStillColourAndRealMediaPagesDescribeTheirMedia)
     texts = ReadPage(colourSheet, 0, {1387, 1389, 1002});
     EXPECT_EQ(texts[1387], LanguageText(530));
     EXPECT_EQ(texts[1389], "R007:G080:B255");
-    EXPECT_EQ(texts[1002], colour->GetDuration().Format(TRUE));
+    // Shown times name their units by their form alone: never "ms" after them.
+    EXPECT_EQ(texts[1002], "00:03.000");
 
     std::unique_ptr<Scene> real(new Scene(RealMedia().c_str()));
     CItemPropertiesSheet realSheet(CItemPropertiesSheet::kCaption, nullptr, "", real.get(), nullptr, nullptr, FALSE);
@@ -421,7 +422,7 @@ TEST_F(PropertiesTest, TheSceneTimesPageListsOverlaysAndClipsAndOpensTheirSheets
     twelveAndAHalf.SetSeconds(12.5);
     EXPECT_EQ(second->GetStoryboardStart(), twelve);
     EXPECT_EQ(second->GetStoryboardEnd(), twelveAndAHalf);
-    EXPECT_EQ(innerStart, twelve.Format(TRUE));
+    EXPECT_EQ(innerStart, "00:12.000");
 }
 
 TEST_F(PropertiesTest, TheClipPagesDescribeTheSoundAndItsTimes)
@@ -435,9 +436,10 @@ TEST_F(PropertiesTest, TheClipPagesDescribeTheSoundAndItsTimes)
     EXPECT_EQ(texts[1048], "88200 bytes/sec");
     CItemPropertiesSheet times(CItemPropertiesSheet::kCaption, nullptr, "", nullptr, clip.get(), nullptr, FALSE);
     texts = ReadPage(times, 1, {3024, 2223, 3008});
-    EXPECT_EQ(texts[3024], CMediaTime::FromMilliseconds(clip->GetInPoint()).Format(TRUE));
-    EXPECT_EQ(texts[3008],
-              CMediaTime::FromMilliseconds(clip->GetOutPoint() - clip->GetInPoint()).Format(TRUE));
+    EXPECT_EQ(texts[3024], CMediaTime::FromMilliseconds(clip->GetInPoint()).FormatShown());
+    EXPECT_EQ(texts[3008], CMediaTime::FromMilliseconds(clip->GetOutPoint() - clip->GetInPoint()).FormatShown());
+    for (UINT id : {3024u, 2223u, 3008u})
+        EXPECT_EQ(texts[id].find("ms"), std::string::npos) << texts[id];
 }
 
 TEST_F(PropertiesTest, ATransitionShowsItsSoftnessOnlyWhereItHasOne)
