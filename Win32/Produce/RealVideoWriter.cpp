@@ -9,6 +9,7 @@
 #include "Platform/Outside/RealBuild/RealBuild.h"
 #include "Platform/Win/Kernel/Modules.h"
 #include "Win32/Imaging/IplImage.h"
+#include "Win32/Produce/WriterSettings.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
@@ -376,4 +377,25 @@ int MRealVideoWriter::Close(int finish)
         return kWriterOpenFailed;
     }
     return FinishFile(finish);
+}
+
+RealVideoRates RealVideoRatesOf(const ProductionParams& params)
+{
+    const WriterRecord record = WriterRecordOf(params);
+    // The engine encodes for the fastest audience set, the first when none
+    // is (as the encoder's set-up does).
+    int fastest = 0;
+    for (int i = 0; i < rmbe::RMBE_AUDIENCES; ++i)
+        if (record[kFirstAudienceWord + i] == 1)
+            fastest = i;
+    const int content =
+        record[kAudioContentWord] >= 0 && record[kAudioContentWord] <= 3 ? record[kAudioContentWord] : 0;
+    int videoKbps = 0;
+    int audioKbps = 0;
+    RealVideoRates rates;
+    if (FAILED(rmbe::GetAudienceBitRates(fastest, content, &videoKbps, &audioKbps)))
+        return rates;
+    rates.video = record[kVideoOnWord] ? static_cast<DWORD>(videoKbps) * 1000 / 8 : 0;
+    rates.audio = record[kAudioOnWord] ? static_cast<DWORD>(audioKbps) * 1000 / 8 : 0;
+    return rates;
 }

@@ -22,6 +22,16 @@
 
 class CRealEncoder;
 struct BITMAPINFOHEADER;
+struct ProductionParams;
+
+// The bytes a second the RealMedia engine encodes a production's picture
+// and sound at: its profile's fastest target audience and its sound's
+// content decide (0 for a stream the profile leaves out).
+struct RealVideoRates {
+    DWORD video = 0;
+    DWORD audio = 0;
+};
+RealVideoRates RealVideoRatesOf(const ProductionParams& params);
 
 class MRealVideoWriter : public ProfiledWriter {
 public:

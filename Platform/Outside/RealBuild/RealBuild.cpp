@@ -41,6 +41,14 @@ constexpr Audience kAudiences[RMBE_AUDIENCES] = {
     {16, 32, 64}, {24, 32, 64}, {32, 32, 64}, {64, 48, 96}, {180, 64, 128}, {300, 96, 192},
 };
 
+// Stereo music is coded in stereo, every other content in mono.
+int ChannelsFor(int content) { return content == 3 ? 2 : 1; }
+
+int AudioKbps(const Audience& audience, int content)
+{
+    return ChannelsFor(content) == 2 ? audience.stereoKbps : audience.monoKbps;
+}
+
 // The audio pin asks for 50 ms of sound per sample.
 constexpr int kSuggestedMs = 50;
 
@@ -229,8 +237,8 @@ public:
         if (m_audioOn) {
             audio.codec = AV_CODEC_ID_AC3;
             audio.sampleRate = 44100;
-            audio.channels = m_targets.m_content == 3 ? 2 : 1;
-            audio.bitRate = int64_t{audio.channels == 2 ? audience.stereoKbps : audience.monoKbps} * 1000;
+            audio.channels = ChannelsFor(m_targets.m_content);
+            audio.bitRate = int64_t{AudioKbps(audience, m_targets.m_content)} * 1000;
         }
         std::map<std::string, std::string> metadata{
             {"title", m_clip.m_title}, {"author", m_clip.m_author}, {"copyright", m_clip.m_copyright}};
@@ -368,6 +376,17 @@ HRESULT SetDLLAccessPath(const char* block)
     for (const char* entry = block; *entry != '\0'; entry += std::strlen(entry) + 1)
         if (std::strchr(entry, '=') == nullptr)
             return E_INVALIDARG;
+    return S_OK;
+}
+
+HRESULT GetAudienceBitRates(int audience, int content, int* videoKbps, int* audioKbps)
+{
+    if (videoKbps == nullptr || audioKbps == nullptr)
+        return E_POINTER;
+    if (audience < 0 || audience >= RMBE_AUDIENCES || content < 0 || content > 3)
+        return E_INVALIDARG;
+    *videoKbps = kAudiences[audience].videoKbps;
+    *audioKbps = AudioKbps(kAudiences[audience], content);
     return S_OK;
 }
 

@@ -114,4 +114,9 @@ public:
 
 HRESULT CreateBuildEngine(Engine** engine);
 
+// The bit rates, in Kb/s, the engine encodes for target audience
+// `audience` (of several, the fastest one's) with sound of `content`
+// (as SetAudioContent): the picture's and the sound's.
+HRESULT GetAudienceBitRates(int audience, int content, int* videoKbps, int* audioKbps);
+
 } // namespace rmbe

@@ -1,6 +1,7 @@
 #include "Platform/Outside/Testing/Probe.h"
 
 #include "Platform/Av/Av.h"
+#include "Platform/Av/AviWriter.h"
 
 #include <cmath>
 #include <filesystem>
@@ -143,6 +144,12 @@ std::vector<std::string> FilesIn(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     return names;
+}
+
+DeclaredAspect DeclaredAspectOf(int width, int height)
+{
+    const av::DisplayAspect aspect = av::DisplayAspectOf(width, height);
+    return {static_cast<unsigned>(aspect.x), static_cast<unsigned>(aspect.y)};
 }
 
 } // namespace media_fixtures

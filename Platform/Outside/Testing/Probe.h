@@ -58,4 +58,13 @@ std::vector<uint8_t> Tone(int samples, int channels, int sampleRate, int64_t fir
 // The names of the files in `folder`.
 std::vector<std::string> FilesIn(const std::string& folder);
 
+// The display aspect the program's AVI writer declares for a picture of
+// `width` x `height` (4:3 for the television sizes, else the size's own),
+// which every output that can carry an aspect must carry too.
+struct DeclaredAspect {
+    unsigned x = 1;
+    unsigned y = 1;
+};
+DeclaredAspect DeclaredAspectOf(int width, int height);
+
 } // namespace media_fixtures

@@ -13,6 +13,7 @@
 #include "Platform/Outside/WindowsMedia/WindowsMedia.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Produce/CodecProbe.h"
+#include "Win32/Produce/RealVideoWriter.h"
 #include "Win32/Produce/Templates/ProdTemplate.h"
 #include "Win32/Produce/Templates/WindowsMediaProfiles.h"
 #include "Win32/Sb/Media/FrameReader.h"
@@ -684,6 +685,9 @@ CString CProduceWizSettings::GetDataRateText() const
     } else if (m_nOutputType == CProductionSettings::kWindowsMedia) {
         const WindowsMediaRates rates = WindowsMediaRatesOf(params);
         text = rates.video ? FormatNumber(kKilobytesPerSecond, rates.video * 0.001) : Text(kVariable);
+    } else if (m_nOutputType == CProductionSettings::kRealVideo) {
+        const RealVideoRates rates = RealVideoRatesOf(params);
+        text = rates.video ? FormatNumber(kKilobytesPerSecond, rates.video * 0.001) : Text(kVariable);
     } else if (m_nOutputType == 0) {
         const double frameBytes = params.m_wBitsPerPixel * static_cast<double>(params.m_nHeight) * params.m_nWidth / 8.0;
         const double perSecond = params.m_nFrameMicroseconds ? frameBytes * 1000000.0 / params.m_nFrameMicroseconds : 0.0;
@@ -720,6 +724,12 @@ CString CProduceWizSettings::GetAudioBitRateText(DWORD averageBytesPerSecond) co
     if (m_nOutputType == CProductionSettings::kWindowsMedia) {
         // The profile's encoded sound, not the mix it is made from.
         const WindowsMediaRates rates = WindowsMediaRatesOf(Params());
+        if (rates.audio)
+            averageBytesPerSecond = rates.audio;
+    }
+    if (m_nOutputType == CProductionSettings::kRealVideo) {
+        // The engine's coded sound for the profile's audiences.
+        const RealVideoRates rates = RealVideoRatesOf(Params());
         if (rates.audio)
             averageBytesPerSecond = rates.audio;
     }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Filters/Common/testing/PluginTesting.h"
-#include "Platform/Av/AviWriter.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Outside/Testing/Probe.h"
 #include "Win32/Produce/Producer.h"
@@ -269,7 +268,8 @@ TEST_F(WizardProduction, TheSummaryStatesWhatEveryTemplateWrites)
             file.format == "avi" ? file.Audio()->packetBytes * static_cast<double>(file.Audio()->sampleRate) /
                                        std::max<int64_t>(file.Audio()->decoded, 1) / 1000.0
                                  : file.Audio()->bitRate / 8000.0;
-        const av::DisplayAspect declared = av::DisplayAspectOf(file.Video()->width, file.Video()->height);
+        const media_fixtures::DeclaredAspect declared =
+            media_fixtures::DeclaredAspectOf(file.Video()->width, file.Video()->height);
         std::printf("%-34s | %-9s %-9.3f | %9s / %-10.4g | %9s / %-10.4g | %9s / %-10.4g | %s / %u:%u\n",
                     name.c_str(), shown.duration.c_str(), file.duration, shown.videoRate.substr(0, 9).c_str(),
                     videoRate, shown.audioRate.substr(0, 9).c_str(), audioRate, shown.totalRate.substr(0, 9).c_str(),
@@ -280,9 +280,7 @@ TEST_F(WizardProduction, TheSummaryStatesWhatEveryTemplateWrites)
         EXPECT_EQ(shown.duration, "00:02.000");
         EXPECT_NEAR(SecondsIn(shown.duration), file.duration, 1.0 / fps + 0.1) << shown.duration;
         // Every rate the page states is the one the file's stream declares.
-        // RealVideo's sound figure is the mix's: the encoder's rate for the
-        // template's audiences is not known to the wizard.
-        const bool soundStated = IsFigure(shown.audioRate) && audioRate > 0 && file.format != "rm";
+        const bool soundStated = IsFigure(shown.audioRate) && audioRate > 0;
         const bool pictureStated = IsFigure(shown.videoRate) && videoRate > 0;
         if (soundStated) {
             EXPECT_NEAR(NumberIn(shown.audioRate), audioRate, audioRate * 0.01) << shown.audioRate;
