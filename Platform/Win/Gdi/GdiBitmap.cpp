@@ -2,6 +2,7 @@
 // bits, the DIB row conversions, and the DIB transfer calls.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,9 @@ namespace win::gdi {
 
 namespace {
 
+// A colour mask as the span from its lowest to its highest set bit: a
+// masked value shifted down by `shift` is always below 1 << bits, whatever
+// the mask's shape (a mask with gaps reads its gaps as zero bits).
 struct Channel {
     DWORD mask = 0;
     int shift = 0;
@@ -22,10 +26,8 @@ Channel ChannelOf(DWORD mask)
     Channel c{mask, 0, 0};
     if (!mask)
         return c;
-    while (!((mask >> c.shift) & 1))
-        ++c.shift;
-    while (c.shift + c.bits < 32 && ((mask >> (c.shift + c.bits)) & 1))
-        ++c.bits;
+    c.shift = std::countr_zero(mask);
+    c.bits = 32 - std::countl_zero(mask) - c.shift;
     return c;
 }
 

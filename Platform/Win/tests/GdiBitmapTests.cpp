@@ -333,6 +333,42 @@ TEST(GdiBitmap, CreateDIBitmapFillsAColourBitmapFromTheBits)
     EXPECT_GRID(canvas.dc(), (std::vector<std::string>{"rg"}));
 }
 
+TEST(GdiBitmap, SixteenBitSectionsReadEveryMaskShapeWithinTheirOwnBits)
+{
+    struct Case {
+        const char* name;
+        DWORD masks[3];
+        WORD pixel;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        // A mask reads as the span of its lowest to its highest bit, the gaps as zeros.
+        {"gaps wider than a byte", {0x8001, 0x0F00, 0x00F0}, 0xFFFF, RGB(0x80, 0xFF, 0xFF)},
+        {"gaps within a byte", {0xA000, 0x0F00, 0x00F0}, 0xFFFF, RGB(0xB6, 0xFF, 0xFF)},
+        {"wider than a byte", {0x0FFF, 0xF000, 0xF000}, 0x0ABC, RGB(0xAB, 0, 0)},
+        {"overlapping", {0x00FF, 0x00FF, 0x00FF}, 0x0042, RGB(0x42, 0x42, 0x42)},
+        {"above the pixel's bits", {0xFF0000, 0xF800, 0x001F}, 0xFFFF, RGB(0, 0xFF, 0xFF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DibInfo info = DibInfoOf(2, -1, 16, BI_BITFIELDS);
+        std::memcpy(info.colors, c.masks, sizeof c.masks);
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, AsInfo(info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_TRUE(section);
+        const WORD pixels[2] = {c.pixel, c.pixel};
+        std::memcpy(bits, pixels, sizeof pixels);
+        gdi_test::Canvas canvas(section);
+        EXPECT_EQ(GetPixel(canvas.dc(), 1, 0), c.expected);
+    }
+    // A zero mask has no channel to read: such a header is refused.
+    DibInfo info = DibInfoOf(2, -1, 16, BI_BITFIELDS);
+    const DWORD zero[3] = {0xF800, 0, 0x001F};
+    std::memcpy(info.colors, zero, sizeof zero);
+    void* bits = nullptr;
+    EXPECT_EQ(CreateDIBSection(nullptr, AsInfo(info), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}
+
 TEST(GdiBitmap, MalformedBitmapHeadersAreRefused)
 {
     struct Case {
