@@ -61,7 +61,24 @@ int CopyLocaleText(const std::string& text, LPSTR out, int size)
 // picture a production writes: each locale made is kept, for as long as
 // the process runs, under the name the environment gives it (LC_ALL, the
 // category's variable, LANG, the first that is set), so that a changed
-// environment is still honoured. Never freed by the caller.
+// environment is still honoured. Never freed by the caller: the cache frees
+// them when the process ends.
+class LocaleCache {
+public:
+    LocaleCache() = default;
+    LocaleCache(const LocaleCache&) = delete;
+    LocaleCache& operator=(const LocaleCache&) = delete;
+    ~LocaleCache()
+    {
+        for (auto& [key, loc] : made)
+            if (loc)
+                freelocale(loc);
+    }
+
+    std::mutex lock;
+    std::map<std::pair<int, std::string>, locale_t> made;
+};
+
 locale_t UserLocale(int mask, const char* variable)
 {
     std::string name;
@@ -72,10 +89,9 @@ locale_t UserLocale(int mask, const char* variable)
             break;
         }
     }
-    static std::mutex lock;
-    static std::map<std::pair<int, std::string>, locale_t> made;
-    std::lock_guard<std::mutex> hold(lock);
-    locale_t& loc = made[{mask, name}];
+    static LocaleCache cache;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    locale_t& loc = cache.made[{mask, name}];
     if (!loc)
         loc = newlocale(mask, "", static_cast<locale_t>(0));
     if (!loc)
