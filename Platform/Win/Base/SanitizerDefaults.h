@@ -23,17 +23,26 @@
 #define KESTRELON_THREAD_SANITIZER 1
 #endif
 
-// ThreadSanitizer ignores what these third-party libraries, built without
-// it, do through the interceptors (their own locks and threads). FFmpeg's
-// codecs and scaler split a picture over threads of their own and join
-// them through atomics the sanitizer cannot see, so their threads' writes
-// would look unordered with the caller's reads after the join. libX11
-// destroys the lock of a display it closes while holding it (its own
-// locking scheme for a display opened for threads): that report on its
-// locks alone is left out.
+// What ThreadSanitizer leaves out, each line narrowed to a library's own
+// frames: "called_from_lib" ignores only the memory accesses the library
+// itself makes through the sanitizer's interceptors (its memcpy and memset
+// of its own buffers); a race with our code on either side, our code run
+// on a library's thread (SDL's audio callback, a decoder's callbacks)
+// included, is still reported. SDL2, ALSA and libavformat need no line:
+// their threads meet ours only through locks the sanitizer sees.
 #define KESTRELON_THREAD_SANITIZER_SUPPRESSIONS                                                                        \
-    "called_from_lib:libSDL2-2.0.so.0\ncalled_from_lib:libasound.so.2\ncalled_from_lib:libavcodec.so.59\n"          \
-    "called_from_lib:libavutil.so.57\ncalled_from_lib:libswscale.so.6\ncalled_from_lib:libavformat.so.59\n"        \
+    /* libavcodec's slice and frame threads hand a picture over through  */                                        \
+    /* atomics inside the library, which the sanitizer cannot see.        */                                        \
+    "called_from_lib:libavcodec.so.59\n"                                                                          \
+    /* libavutil's thread pool (the codecs' and scaler's workers) waits    */                                        \
+    /* and wakes its workers through the same unseen atomics.             */                                        \
+    "called_from_lib:libavutil.so.57\n"                                                                           \
+    /* libswscale's slice threads write rows of the caller's picture that */                                        \
+    /* the caller reads after the join through those atomics.            */                                        \
+    "called_from_lib:libswscale.so.6\n"                                                                           \
+    /* libX11 destroys the lock of a display it closes while holding it  */                                        \
+    /* (its own locking scheme for a display opened for threads): the    */                                        \
+    /* report on its own locks alone.                                     */                                        \
     "mutex:libX11.so.6\n"
 
 #if defined(KESTRELON_ADDRESS_SANITIZER)
