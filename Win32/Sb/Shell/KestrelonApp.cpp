@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "Platform/Com/Com.h"
 #include "Platform/DShow/BaseClasses/DbgLog.h"
 #include "Platform/Vfw/Vfw.h"
 #include "Platform/Win/Kernel/SingleInstance.h"
+#include "Platform/Win/Registry/Registry.h"
 #include "Platform/Win/User/ModalLoop.h"
 #include "Win32/Produce/Document/StoryboardProduction.h"
 #include "Win32/Sb/Shell/PreviewProductionDisplay.h"
@@ -48,6 +50,7 @@ constexpr char kGeneral[] = "General Options";
 constexpr char kPreview[] = "Preview Options";
 constexpr char kLogSeparator[] = "\r\n\r\n\r\n============================================================\r\n";
 constexpr SIZE_T kRequiredMemory = 0x1900000;
+constexpr UINT kSettingsFolderNotWritable = 20007;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
 constexpr int kMinimumBitsPerPixel = 16;
@@ -229,6 +232,19 @@ BOOL CKestrelonApp::LoadResourcesAndInstallation()
     }
     if (!IsInstalled())
         RunInstallation();
+    // The installation lives in the settings' folder: when it could not be
+    // written there (a read-only or full home) no plug-in is registered
+    // either, and that folder, not a damaged installation, is the cause.
+    if (!IsInstalled()) {
+        CResourceSwitch language(kResourceLanguage);
+        std::string folder = win::RegistryFolder();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        CString text;
+        text.Format(ResourceString(kSettingsFolderNotWritable), folder.c_str());
+        PlainMessage(text, "");
+        return FALSE;
+    }
 
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;

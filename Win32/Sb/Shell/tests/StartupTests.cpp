@@ -67,6 +67,24 @@ TEST_F(StartupTest, EachFailedCheckStopsTheStartWithItsMessageAndStillShutsDown)
     }
 }
 
+TEST_F(StartupTest, ASettingsFolderThatCannotBeWrittenIsNamedAsTheCause)
+{
+    // The settings' folder lies below a file, so that nobody (root neither)
+    // can make it: the same as a read-only or full home for the start.
+    std::ofstream(Path("blocked")) << "a file";
+    Set("KESTRELON_REGISTRY_DIR", "blocked/registry");
+    win::RegistryReset();
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const std::string& text = m_boxes[0].text;
+    EXPECT_NE(text.find("The folder " + Path("blocked/registry") + " cannot be written."), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Grabwell"), std::string::npos) << text;
+    EXPECT_TRUE(m_boxes[0].plain);
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    EXPECT_NE(Stop(), 0);
+}
+
 TEST_F(StartupTest, ARequestToEndAnswersAnOpenStartUpBoxWithCancel)
 {
     ShowPlainBoxes();
