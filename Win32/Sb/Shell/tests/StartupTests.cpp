@@ -1,8 +1,11 @@
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "Platform/Win/Kernel/SingleInstance.h"
 #include "Win32/Sb/Shell/StandInWindows.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace app_test {
 namespace {
@@ -69,20 +72,34 @@ TEST_F(StartupTest, EachFailedCheckStopsTheStartWithItsMessageAndStillShutsDown)
 
 TEST_F(StartupTest, ASettingsFolderThatCannotBeWrittenIsNamedAsTheCause)
 {
-    // The settings' folder lies below a file, so that nobody (root neither)
-    // can make it: the same as a read-only or full home for the start.
+    // A folder below a file, which nobody (root neither) can make, stands
+    // for a read-only home; a file-size limit of a few bytes for a full one.
     std::ofstream(Path("blocked")) << "a file";
-    Set("KESTRELON_REGISTRY_DIR", "blocked/registry");
-    win::RegistryReset();
-    EXPECT_FALSE(Start());
-    ASSERT_EQ(m_boxes.size(), 1u);
-    const std::string& text = m_boxes[0].text;
-    EXPECT_NE(text.find("The folder " + Path("blocked/registry") + " cannot be written."), std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("Grabwell"), std::string::npos) << text;
-    EXPECT_TRUE(m_boxes[0].plain);
-    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
-    EXPECT_NE(Stop(), 0);
+    const struct Case {
+        const char* name;
+        const char* folder;
+        std::uint64_t sizeLimit; // 0: none
+    } cases[] = {{"read-only", "blocked/registry", 0}, {"full", "registry", 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set("KESTRELON_REGISTRY_DIR", c.folder);
+        win::RegistryReset();
+        BOOL started = TRUE;
+        {
+            std::optional<testing_support::FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(c.sizeLimit);
+            started = Start();
+        }
+        EXPECT_FALSE(started);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        const std::string& text = m_boxes[0].text;
+        EXPECT_NE(text.find("The folder " + Path(c.folder) + " cannot be written."), std::string::npos) << text;
+        EXPECT_EQ(text.find("Grabwell"), std::string::npos) << text;
+        EXPECT_TRUE(m_boxes[0].plain);
+        EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+        EXPECT_NE(Stop(), 0);
+    }
 }
 
 TEST_F(StartupTest, ARequestToEndAnswersAnOpenStartUpBoxWithCancel)
