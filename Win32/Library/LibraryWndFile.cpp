@@ -28,6 +28,8 @@ constexpr LPCSTR kLastLibraryPath = "Last Library Path";
 constexpr LPCSTR kDirectoriesKey = "SOFTWARE\\QOR\\Kestrelon\\Directories";
 constexpr LPCSTR kVideo = "Video";
 constexpr LPCSTR kAudio = "Audio";
+// The message for a path that is a folder, pipe or device.
+constexpr UINT kNotAFileString = 3028;
 
 CString ProfileString(LPCSTR section, LPCSTR entry)
 {
@@ -165,6 +167,15 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
     if (path.CompareNoCase(m_strLibraryPath) == 0) {
         ClearToolbarStatus();
         return true;
+    }
+    // A folder, pipe or device is never read (a pipe's open waits for a
+    // writer) nor made the library's file; the library stays as it is.
+    if (FileExistsStr(path) && !IsOrdinaryFile(path)) {
+        CString text;
+        text.Format(CLibraryItem::LoadLanguageString(kNotAFileString), static_cast<LPCSTR>(path));
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        ClearToolbarStatus();
+        return false;
     }
     NewLibrary(false);
     m_strLibraryPath = path;

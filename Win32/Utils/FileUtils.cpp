@@ -256,6 +256,12 @@ BOOL FileExists(LPCSTR name)
 
 BOOL FileExistsStr(const CString& name) { return FileExists(name); }
 
+BOOL IsOrdinaryFile(LPCSTR name)
+{
+    const DWORD attributes = name != nullptr && *name != '\0' ? ::GetFileAttributesA(name) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 BOOL IsPathWritable(LPCSTR name)
 {
     if (!name || !*name)

@@ -60,6 +60,9 @@ BOOL GetDiskFreeBytes(LPCSTR path, ULONGLONG* freeBytes);
 ULONGLONG GetFileSizeByName(LPCSTR name);
 BOOL FileExists(LPCSTR name);
 BOOL FileExistsStr(const CString& name);
+// Whether the name is a file the program can open and read without waiting:
+// 0 for a missing name, a folder, a pipe, a socket or a device.
+BOOL IsOrdinaryFile(LPCSTR name);
 // Whether the file can be written: an existing file that is read-only, is a
 // folder or cannot be opened for writing gives 0; a missing file gives 1
 // when it can be created (it is created and deleted again to find out).

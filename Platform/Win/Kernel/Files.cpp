@@ -156,6 +156,9 @@ DWORD AttributesOf(const char* path, const struct stat& st)
     DWORD attributes = 0;
     if (S_ISDIR(st.st_mode))
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    // Pipes, sockets and device nodes: opening one may wait for a peer.
+    else if (!S_ISREG(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_DEVICE;
     if (IsReadOnly(path, st))
         attributes |= FILE_ATTRIBUTE_READONLY;
     std::string name = LastComponent(path);
@@ -600,10 +603,23 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
         flagsForOpen |= O_DSYNC;
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
+    // Opening a pipe waits for its other end, a device node may wait for
+    // the device: the open itself never waits; transfers on the handle wait
+    // as they do on Windows.
+    flagsForOpen |= O_NONBLOCK;
+
     bool created = false;
     int fd = OpenForDisposition(name, flagsForOpen, mode, creation, created);
     if (fd < 0 && errno == EACCES && creation == OPEN_EXISTING && dataAccess == 0)
         fd = open(name, O_PATH | O_CLOEXEC); // attribute-only handles need no read permission
+    if (fd >= 0) {
+        const int status = fcntl(fd, F_GETFL);
+        if (status >= 0 && (status & O_NONBLOCK) && !(status & O_PATH) && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            int error = errno;
+            close(fd);
+            return FailHandle(win::ErrorFromErrno(error));
+        }
+    }
     if (fd < 0) {
         int error = errno;
         bool mayCreate = creation != OPEN_EXISTING && creation != TRUNCATE_EXISTING;

@@ -11,6 +11,7 @@
 #include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 #include "Win32/Utils/Profile.h"
+#include "tests/support/Fifo.h"
 
 namespace {
 
@@ -96,6 +97,25 @@ TEST_F(LibraryLoading, ALibraryIsWrittenAndReadBackAndTheRememberedOneLoadsWitho
     EXPECT_TRUE(fs::exists(Path("Mine/Lib0.klt"))) << "the thumbnail is named after the library";
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), fs::directory_iterator()), 3)
         << "the library, its thumbnail folder and the still; no temporary file";
+}
+
+TEST_F(LibraryLoading, APipeOrFolderIsRefusedByNameAndTheLibraryStaysAsItWas)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    RecordingLibraryWnd& library = MakeWindowless();
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    testing_support::Fifo pipe(Path("pipe.kll"));
+    fs::create_directory(Path("folder.kll"));
+    for (const std::string& refused : {pipe.Path(), Path("folder.kll")}) {
+        SCOPED_TRACE(refused);
+        m_messages.clear();
+        EXPECT_FALSE(library.LoadLibraryFile(refused.c_str(), true));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0], refused + " cannot be opened: it is a folder, a pipe or a device, not a file.");
+        EXPECT_EQ(library.GetLibraryFileName(), path);
+        EXPECT_EQ(Count(library, "Video"), 1);
+    }
+    EXPECT_FALSE(pipe.Released()) << "the pipe was opened";
 }
 
 TEST_F(LibraryLoading, TheCurrentLibraryInAnotherCaseIsNotReloaded)

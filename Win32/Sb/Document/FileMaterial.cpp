@@ -23,7 +23,7 @@ struct OpenFailureMessage {
 };
 
 constexpr OpenFailureMessage kOpenFailureMessages[] = {
-    {257, 3021}, {258, 3021}, {259, 3022}, {260, 3023}, {261, 3024}, {262, 3025}, {263, 3026},
+    {257, 3021}, {258, 3021}, {259, 3022}, {260, 3023}, {261, 3024}, {262, 3025}, {263, 3026}, {265, 3028},
 };
 constexpr UINT kOtherOpenFailureMessage = 3027;
 

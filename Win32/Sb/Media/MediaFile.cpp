@@ -286,7 +286,7 @@ INT CMediaFile::DetectType(INT* type)
         }
     }
     if (upper == "MP2")
-        return ProbeMp2(type);
+        return IsOrdinaryFile(m_strPath) ? ProbeMp2(type) : kNotAFile;
     return kUnknownExtension;
 }
 
@@ -311,6 +311,8 @@ INT CMediaFile::CreateReader(CMediaSource** reader)
     *reader = nullptr;
     if (CheckExists(nullptr) != kOk)
         return kMissing;
+    if (!IsOrdinaryFile(m_strPath))
+        return kNotAFile;
     CFileStatus status;
     if (GetFileStatus(status) == kOk && status.m_size == 0)
         return kCannotOpen;

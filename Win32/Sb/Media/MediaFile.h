@@ -43,6 +43,8 @@ public:
     static constexpr INT kCannotOpen = 259;
     static constexpr INT kMissing = 262;
     static constexpr INT kNoStatus = 264;
+    // A folder, pipe or device: never opened, as opening it may wait.
+    static constexpr INT kNotAFile = 265;
 
     explicit CMediaFile(LPCSTR path);
     virtual ~CMediaFile();

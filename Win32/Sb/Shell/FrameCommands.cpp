@@ -18,6 +18,7 @@
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Shell/ShellDialogs.h"
 #include "Win32/Sb/Shell/Settings.h"
+#include "Win32/Utils/FileUtils.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
@@ -36,6 +37,7 @@ constexpr UINT kAskSaveUntitledString = 2004;
 constexpr UINT kAskSaveNamedString = 2005;
 constexpr UINT kLoadErrorCaptionString = 2010;
 constexpr UINT kMissingFileString = 2018;
+constexpr UINT kNotAFileString = 3028;
 constexpr UINT kOutputNameString = 4376;
 constexpr UINT kQuestionCaptionString = 61468;
 constexpr UINT kHelpNotShownString = 41478;
@@ -318,6 +320,12 @@ BOOL CSBWindow::OpenStoryboardFile(LPCSTR path)
         return FALSE;
     if (!FileExists(path)) {
         CFrameDialogs::Get().Ask(this, FormatLanguageString(kMissingFileString, path), nullptr, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // A pipe or device would hold the program in its open until something
+    // writes to it; the storyboard is left as it is.
+    if (!IsOrdinaryFile(path)) {
+        CFrameDialogs::Get().Ask(this, FormatLanguageString(kNotAFileString, path), nullptr, MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (NewStoryboard() == IDCANCEL)

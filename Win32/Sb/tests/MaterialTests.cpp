@@ -20,6 +20,7 @@
 #include "Win32/Sb/Media/RdxViewer.h"
 #include "Win32/Utils/MessageBoxes.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "tests/support/Fifo.h"
 
 namespace {
 
@@ -239,6 +240,10 @@ TEST_F(MaterialTest, OpenEndedMaterialMovesItsStartOnly)
 TEST_F(MaterialTest, OpenMediaReaderTellsWhyAFileCannotBeUsed)
 {
     const std::string video = ScriptedVideo("clip.avi", TenSecondVideo());
+    // Never opened: the open of a pipe waits for its writer.
+    testing_support::Fifo pipe(m_folder.File("pipe.avi"));
+    testing_support::Fifo soundPipe(m_folder.File("pipe.mp2"));
+    std::filesystem::create_directory(m_folder.File("folder.avi"));
     struct Case {
         const char* what;
         std::string path;
@@ -249,6 +254,9 @@ TEST_F(MaterialTest, OpenMediaReaderTellsWhyAFileCannotBeUsed)
         {"an empty file", Touch("empty.avi", ""), 3022},
         {"a missing file", m_folder.File("gone.avi"), 3025},
         {"a storyboard file", Touch("board.sbd"), 3021},
+        {"a pipe", pipe.Path(), 3028},
+        {"a pipe of sound probed for pictures", soundPipe.Path(), 3028},
+        {"a folder", m_folder.File("folder.avi"), 3028},
     };
     for (const Case& c : cases) {
         m_shell.m_events.clear();
@@ -268,6 +276,7 @@ TEST_F(MaterialTest, OpenMediaReaderTellsWhyAFileCannotBeUsed)
         EXPECT_EQ(m_shell.Events("message"), std::vector<std::string>{expected[1]}) << c.what;
         EXPECT_LT(m_shell.m_events.size(), 3u) << c.what;
     }
+    EXPECT_FALSE(pipe.Released() || soundPipe.Released()) << "a pipe was opened";
     m_shell.m_events.clear();
     CMediaSource* reader = nullptr;
     EXPECT_EQ(OpenMediaReader(video.c_str(), &reader, "", "Caption", nullptr, 0), 1);

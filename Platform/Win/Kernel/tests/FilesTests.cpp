@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Platform/Win/Kernel/Files.h"
 #include "Platform/Win/Kernel/ShortPath.h"
 #include "Platform/Win/Kernel/Time.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -225,6 +227,37 @@ TEST(Files, CreateFileErrors)
     }
     EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Files, APipeOpensWithoutWaitingAndShowsAsADevice)
+{
+    TempDir dir;
+    testing_support::Fifo pipe(dir.File("pipe"));
+    const std::string file = dir.Write("file", "x");
+    // Nobody writes to the pipe: the open does not wait for a writer, and a
+    // read finds its end at once.
+    const auto started = std::chrono::steady_clock::now();
+    Handle reading(CreateFileA(pipe.Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reading.valid());
+    EXPECT_FALSE(pipe.Released()) << "the open waited for a writer";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(GetFileType(reading.get()), FILE_TYPE_PIPE);
+    char byte = 0;
+    DWORD read = 1;
+    EXPECT_TRUE(ReadFile(reading.get(), &byte, 1, &read, nullptr));
+    EXPECT_EQ(read, 0u);
+
+    struct Case {
+        std::string path;
+        DWORD attribute;
+    } const cases[] = {{pipe.Path(), FILE_ATTRIBUTE_DEVICE}, {"/dev/null", FILE_ATTRIBUTE_DEVICE},
+                       {dir.Path(), FILE_ATTRIBUTE_DIRECTORY}, {file, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DWORD attributes = GetFileAttributesA(c.path.c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY), c.attribute);
+    }
 }
 
 TEST(Files, ReadsStopAtEndOfFile)

@@ -18,6 +18,7 @@
 #include "Win32/Sb/Shell/FrameCommands.h"
 #include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 
 namespace frame_test {
@@ -279,6 +280,26 @@ TEST_F(FileCommands, BadStoryboardFilesLeaveACleanStoryboardAndAMessage)
         EXPECT_EQ(document->IsStoryboardEmpty(), c.cleared);
         EXPECT_TRUE(document->GetPathName().IsEmpty());
     }
+}
+
+TEST_F(FileCommands, APipeOrFolderGivenAsTheStoryboardIsRefusedByNameAndNeverOpened)
+{
+    testing_support::Fifo pipe(dir.File("pipe.sbd"));
+    const std::string folder = dir.File("folder.sbd");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {pipe.Path(), folder}) {
+        SCOPED_TRACE(path);
+        document->ClearStoryboard();
+        FillStoryboard(1);
+        document->GetStoryboard()->SetModified(FALSE);
+        dialogs.asked.clear();
+        EXPECT_FALSE(frame->OpenStoryboardFile(path.c_str()));
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].text, path + " cannot be opened: it is a folder, a pipe or a device, not a file.");
+        EXPECT_FALSE(document->IsStoryboardEmpty()) << "the storyboard stays as it was";
+        EXPECT_TRUE(document->GetPathName().IsEmpty());
+    }
+    EXPECT_FALSE(pipe.Released()) << "the pipe was opened";
 }
 
 TEST_F(FileCommands, ACloseDuringAProductionWaitsAndACancelRestoresTheTransport)
