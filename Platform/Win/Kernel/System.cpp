@@ -322,6 +322,19 @@ DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR dest, DWORD size)
     return static_cast<DWORD>(out.size() + 1);
 }
 
+std::string win::HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    char scratch[4096];
+    if (getpwuid_r(geteuid(), &entry, scratch, sizeof scratch, &found) == 0 && found && found->pw_dir
+        && *found->pw_dir != '\0')
+        return found->pw_dir;
+    return std::string();
+}
+
 BOOL GetUserNameA(LPSTR buffer, LPDWORD size)
 {
     if (!size) {

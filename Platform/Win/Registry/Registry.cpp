@@ -5,10 +5,10 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "Platform/Win/Kernel/HandleTable.h"
+#include "Platform/Win/Kernel/System.h"
 #include "Platform/Win/Registry/Private/RegistryHive.h"
 #include "Platform/Win/Registry/Private/RegistryHiveFile.h"
 
@@ -83,12 +83,8 @@ std::string FolderFromEnvironment()
         return WithSlash(dir);
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
         return WithSlash(config) + "Kestrelon/";
-    std::string home;
-    if (const char* value = std::getenv("HOME"); value && *value)
-        home = value;
-    else if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir)
-        home = entry->pw_dir;
-    else
+    std::string home = win::HomeFolder();
+    if (home.empty())
         home = "/tmp";
     return WithSlash(home) + ".config/Kestrelon/";
 }

@@ -169,9 +169,11 @@ std::string Env(const char* name)
     return value && *value ? value : "";
 }
 
+// The same home the settings' store takes (Registry), so that the data
+// folders and the settings sit under one home even without HOME.
 std::string Home()
 {
-    std::string home = Env("HOME");
+    std::string home = win::HomeFolder();
     return home.empty() ? "/" : home;
 }
 

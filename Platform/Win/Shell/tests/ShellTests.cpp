@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,6 +149,19 @@ TEST_F(ShellFolders, FoldersFollowTheXdgVariables)
     EXPECT_EQ(Folder(CSIDL_COMMON_APPDATA), Path("data"));
     EXPECT_EQ(Folder(0x77), "(failed)");
     EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, nullptr), E_INVALIDARG);
+}
+
+TEST_F(ShellFolders, WithoutHomeTheAccountsHomeFromThePasswordDatabase)
+{
+    // HOME is unset here: the folders follow the account's home, where the
+    // settings' store also lives, never the root of the file system.
+    const passwd* entry = getpwuid(geteuid());
+    ASSERT_TRUE(entry && entry->pw_dir && *entry->pw_dir);
+    const std::string home = entry->pw_dir;
+    EXPECT_EQ(Folder(CSIDL_APPDATA), home + "/.config");
+    EXPECT_EQ(Folder(CSIDL_LOCAL_APPDATA), home + "/.local/share");
+    const std::string documents = Folder(CSIDL_PERSONAL);
+    EXPECT_EQ(documents.compare(0, home.size(), home), 0) << documents;
 }
 
 TEST(ShellExecute, HandsTheLauncherOneArgumentUnchanged)
