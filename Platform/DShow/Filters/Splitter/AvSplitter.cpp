@@ -46,6 +46,74 @@ const char* DemuxerFor(const GUID& subtype)
     return nullptr;
 }
 
+// The length of what an AVI stream's index really holds, in 100 ns units:
+// its sound bytes at the sound's sample rate for PCM, the span of its
+// entries and one frame more for pictures; -1 when that is not known (no
+// index, compressed sound, another container, whose indexes are only what
+// was read so far).
+LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream)
+{
+    if (std::strcmp(context.iformat->name, "avi") != 0)
+        return -1;
+    const int count = avformat_index_get_entries_count(&stream);
+    if (count <= 0)
+        return -1;
+    const AVCodecParameters& codec = *stream.codecpar;
+    if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
+        const int64_t frameBytes = int64_t{av_get_bits_per_sample(codec.codec_id)} / 8 * codec.ch_layout.nb_channels;
+        if (frameBytes <= 0 || codec.sample_rate <= 0)
+            return -1;
+        int64_t bytes = 0;
+        for (int i = 0; i < count; ++i)
+            bytes += avformat_index_get_entry(&stream, i)->size;
+        return av_rescale(bytes / frameBytes, UNITS, codec.sample_rate);
+    }
+    if (codec.codec_type != AVMEDIA_TYPE_VIDEO || stream.time_base.num <= 0 || stream.time_base.den <= 0)
+        return -1;
+    const AVRational rate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ? stream.avg_frame_rate
+                                                                                          : stream.r_frame_rate;
+    int64_t frame = 1;
+    if (rate.num > 0 && rate.den > 0)
+        frame = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream.time_base));
+    const int64_t span = avformat_index_get_entry(&stream, count - 1)->timestamp -
+                         avformat_index_get_entry(&stream, 0)->timestamp + frame;
+    return span > 0 ? av_rescale_q(span, stream.time_base, {1, UNITS}) : -1;
+}
+
+// How long a file's material lasts, in 100 ns units, at most `declared`
+// (the container's own figure). Each stream counts for what it declares,
+// but never more than its index holds (a damaged AVI sound header may
+// declare a minute of sound beside three seconds of pictures); where the
+// streams then disagree by more than a frame, the shorter one holds, so
+// that no clip lasts longer than its material.
+LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>& pinOfStream, LONGLONG declared)
+{
+    LONGLONG shortest = -1, longest = -1;
+    REFERENCE_TIME frame = 400000; // 1/25 s without pictures
+    for (size_t i = 0; i < pinOfStream.size(); ++i) {
+        AVStream& stream = *context.streams[i];
+        if (pinOfStream[i] < 0)
+            continue;
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream.avg_frame_rate.num > 0 &&
+            stream.avg_frame_rate.den > 0)
+            frame = av_rescale(stream.avg_frame_rate.den, UNITS, stream.avg_frame_rate.num);
+        LONGLONG length = stream.duration != AV_NOPTS_VALUE && stream.duration > 0
+                              ? av_rescale_q(stream.duration, stream.time_base, {1, UNITS})
+                              : declared;
+        const LONGLONG indexed = IndexedLength(context, stream);
+        if (indexed >= 0 && (length <= 0 || indexed < length))
+            length = indexed;
+        if (length <= 0)
+            continue;
+        shortest = shortest < 0 ? length : std::min(shortest, length);
+        longest = std::max(longest, length);
+    }
+    if (longest < 0)
+        return declared;
+    const LONGLONG material = longest - shortest > frame ? shortest : longest;
+    return declared > 0 ? std::min(declared, material) : material;
+}
+
 // The DVINFO of a type-1 DV AVI: found when a stream header of type
 // 'iavs' leads the file, from the stream format that follows it.
 bool FindInterleavedDv(const std::vector<uint8_t>& head, DVINFO& info)
@@ -698,6 +766,7 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
         }
         break;
     }
+    m_duration = MaterialDuration(*context, m_pinOfStream, m_duration);
     m_start = 0;
     m_stop = m_duration;
     m_stopSet = false;

@@ -232,6 +232,40 @@ TEST_F(ReaderTest, NtscDvSoundStoredBehindThePicturesKeepsPace)
     }
 }
 
+// A DV AVI whose sound stream header is damaged: no sample size (so the
+// header's length counts) and a length twenty times the sound stored. The
+// clip lasts as long as its pictures and sound really do, never the
+// minute the header declares.
+TEST_F(ReaderTest, ADamagedSoundHeaderDoesNotStretchTheClip)
+{
+    const std::string path = Path("damaged_sound.avi");
+    constexpr int kFrames = 30;
+    ASSERT_TRUE(media_fixtures::WriteDvBenchmarkClipWithSound(path, kFrames));
+    std::vector<unsigned char> bytes = media_fixtures::ReadBytes(path);
+    bool damaged = false;
+    for (size_t at = 0; at + 56 <= bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "strh", 4) != 0 || std::memcmp(&bytes[at + 8], "auds", 4) != 0)
+            continue;
+        // strh: fccType, fccHandler, dwFlags, wPriority, wLanguage,
+        // dwInitialFrames, dwScale, dwRate, dwStart, dwLength (at 32),
+        // dwSuggestedBufferSize, dwQuality, dwSampleSize (at 44).
+        unsigned char* header = &bytes[at + 8];
+        uint32_t length = 0;
+        std::memcpy(&length, header + 32, 4);
+        length *= 20;
+        std::memcpy(header + 32, &length, 4);
+        std::memset(header + 44, 0, 4);
+        damaged = true;
+    }
+    ASSERT_TRUE(damaged);
+    ASSERT_TRUE(media_fixtures::WriteBytes(path, bytes));
+
+    auto reader = Open(path);
+    ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
+    const double seconds = kFrames * 1001.0 / 30000.0;
+    EXPECT_NEAR(reader->m_tLength.GetSeconds(), seconds, 1001.0 / 30000.0);
+}
+
 TEST_F(ReaderTest, AsfFileGoesThroughTheStreamHandlers)
 {
     playback_test::Clip clip;
