@@ -46,14 +46,37 @@ const char* DemuxerFor(const GUID& subtype)
     return nullptr;
 }
 
+// Whether an AVI file carries an index of all its chunks: an 'idx1' chunk
+// among the file's top-level chunks, or the OpenDML 'indx' of its stream
+// headers. Without one, the demuxer's index holds only what it has read so
+// far. `read` reads `size` bytes at `offset`, false when it cannot.
+template <class Read>
+bool HasWholeIndex(const std::vector<uint8_t>& head, int64_t total, Read read)
+{
+    static const uint8_t kIndx[4] = {'i', 'n', 'd', 'x'};
+    if (std::search(head.begin(), head.end(), std::begin(kIndx), std::end(kIndx)) != head.end())
+        return true;
+    int64_t at = 12; // past "RIFF", its size and "AVI "
+    for (int chunk = 0; chunk < 64 && at + 8 <= total; ++chunk) {
+        uint8_t header[8];
+        if (!read(at, header, 8))
+            return false;
+        if (std::memcmp(header, "idx1", 4) == 0)
+            return true;
+        const uint32_t size = header[4] | header[5] << 8 | header[6] << 16 | uint32_t{header[7]} << 24;
+        at += 8 + int64_t{size} + (size & 1);
+    }
+    return false;
+}
+
 // The length of what an AVI stream's index really holds, in 100 ns units:
 // its sound bytes at the sound's sample rate for PCM, the span of its
 // entries and one frame more for pictures; -1 when that is not known (no
 // index, compressed sound, another container, whose indexes are only what
 // was read so far).
-LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream)
+LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream, bool wholeIndex)
 {
-    if (std::strcmp(context.iformat->name, "avi") != 0)
+    if (!wholeIndex || std::strcmp(context.iformat->name, "avi") != 0)
         return -1;
     const int count = avformat_index_get_entries_count(&stream);
     if (count <= 0)
@@ -86,7 +109,8 @@ LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream)
 // declare a minute of sound beside three seconds of pictures); where the
 // streams then disagree by more than a frame, the shorter one holds, so
 // that no clip lasts longer than its material.
-LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>& pinOfStream, LONGLONG declared)
+LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>& pinOfStream, bool wholeIndex,
+                          LONGLONG declared)
 {
     LONGLONG shortest = -1, longest = -1;
     REFERENCE_TIME frame = 400000; // 1/25 s without pictures
@@ -100,7 +124,7 @@ LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>
         LONGLONG length = stream.duration != AV_NOPTS_VALUE && stream.duration > 0
                               ? av_rescale_q(stream.duration, stream.time_base, {1, UNITS})
                               : declared;
-        const LONGLONG indexed = IndexedLength(context, stream);
+        const LONGLONG indexed = IndexedLength(context, stream, wholeIndex);
         if (indexed >= 0 && (length <= 0 || indexed < length))
             length = indexed;
         if (length <= 0)
@@ -399,6 +423,14 @@ public:
         std::vector<uint8_t> head(kHeadBytes);
         probe.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
         head.resize(static_cast<size_t>(probe.gcount()));
+        probe.clear();
+        probe.seekg(0, std::ios::end);
+        m_wholeIndex = HasWholeIndex(head, static_cast<int64_t>(probe.tellg()), [&probe](int64_t offset, uint8_t* bytes,
+                                                                                     LONG size) {
+            probe.clear();
+            probe.seekg(offset);
+            return static_cast<bool>(probe.read(reinterpret_cast<char*>(bytes), size));
+        });
         av::InputPtr input;
         if (av::OpenInput(path, input) < 0 || !Accepts(input->iformat->name))
             return VFW_E_INVALID_FILE_FORMAT;
@@ -508,6 +540,7 @@ private:
     IAsyncReader* m_reader = nullptr;
     int64_t m_readPosition = 0;
     int64_t m_length = 0;
+    bool m_wholeIndex = false; // an AVI file's index of every chunk is there
     int64_t m_startTime = 0; // the file's first time, in AV_TIME_BASE
 
     PooledThread m_thread;
@@ -684,6 +717,10 @@ HRESULT AvSplitter::OpenReader(IAsyncReader* reader, const GUID& subtype)
     std::vector<uint8_t> head(static_cast<size_t>(std::min<LONGLONG>(total, kHeadBytes)));
     if (FAILED(reader->SyncRead(0, static_cast<LONG>(head.size()), head.data())))
         head.clear();
+    m_wholeIndex = std::strcmp(demuxerName, "avi") == 0 &&
+                   HasWholeIndex(head, total, [reader](int64_t offset, uint8_t* bytes, LONG size) {
+                       return reader->SyncRead(offset, size, bytes) == S_OK;
+                   });
 
     // The input owns its reader's I/O from here on, on every path.
     av::InputPtr input;
@@ -766,7 +803,7 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
         }
         break;
     }
-    m_duration = MaterialDuration(*context, m_pinOfStream, m_duration);
+    m_duration = MaterialDuration(*context, m_pinOfStream, m_wholeIndex, m_duration);
     m_start = 0;
     m_stop = m_duration;
     m_stopSet = false;

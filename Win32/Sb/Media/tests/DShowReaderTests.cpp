@@ -606,12 +606,14 @@ bool ZeroSoundChunks(const std::string& path)
     return zeroed > 0 && media_fixtures::WriteBytes(path, bytes);
 }
 
-// A picture stream header whose length or scale reads 0xFFFFFFFF declares
-// a clip of centuries: the clip is damaged and does not open.
+// A picture stream header whose scale reads 0xFFFFFFFF declares frames of
+// centuries: the clip is damaged and does not open. A length of 0xFFFFFFFF
+// beside the file's index of its real frames counts for those frames.
 TEST_F(ReaderTest, AStreamLengthOfCenturiesIsADamagedClip)
 {
     for (const size_t field : {size_t{20}, size_t{32}}) { // dwScale, dwLength
         SCOPED_TRACE(field);
+        const bool opens = field == 32;
         const std::string path = Clip("centuries.avi", Mjpeg(160, 120));
         std::vector<unsigned char> bytes = media_fixtures::ReadBytes(path);
         size_t at = 0;
@@ -621,8 +623,10 @@ TEST_F(ReaderTest, AStreamLengthOfCenturiesIsADamagedClip)
         std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(at + 8 + field), 4, 0xFF);
         ASSERT_TRUE(media_fixtures::WriteBytes(path, bytes));
         auto reader = Open(path);
-        EXPECT_NE(reader->m_nStatus, CDShowReader::kOpen);
-        EXPECT_EQ(reader->IsOpen(), 0);
+        EXPECT_EQ(reader->m_nStatus == CDShowReader::kOpen, opens);
+        EXPECT_EQ(reader->IsOpen(), opens ? 1 : 0);
+        if (opens)
+            EXPECT_LT(reader->m_tLength.GetSeconds(), 60.0);
     }
 }
 
