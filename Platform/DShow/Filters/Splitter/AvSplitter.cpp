@@ -25,6 +25,9 @@ constexpr int kIoBufferSize = 64 * 1024;
 constexpr size_t kHeadBytes = 64 * 1024;
 constexpr int64_t kProbeBytes = 5 * 1024 * 1024;
 constexpr REFERENCE_TIME kTimeSlack = 100;
+// The most channels and the highest rate a sound format may name.
+constexpr int kMostChannels = 8;
+constexpr int kHighestRate = 192000;
 
 const char* DemuxerFor(const GUID& subtype)
 {
@@ -117,6 +120,13 @@ LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>
     for (size_t i = 0; i < pinOfStream.size(); ++i) {
         AVStream& stream = *context.streams[i];
         if (pinOfStream[i] < 0)
+            continue;
+        // A sound format no sound can have (thousands of channels, no rate)
+        // gives no length to hold to: its readers leave such sound out.
+        const AVCodecParameters& codec = *stream.codecpar;
+        if (codec.codec_type == AVMEDIA_TYPE_AUDIO &&
+            (codec.ch_layout.nb_channels < 1 || codec.ch_layout.nb_channels > kMostChannels || codec.sample_rate < 1 ||
+             codec.sample_rate > kHighestRate))
             continue;
         if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream.avg_frame_rate.num > 0 &&
             stream.avg_frame_rate.den > 0)
