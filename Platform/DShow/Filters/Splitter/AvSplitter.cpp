@@ -107,16 +107,16 @@ LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream, bool wh
 }
 
 // How long a file's material lasts, in 100 ns units, at most `declared`
-// (the container's own figure). Each stream counts for what it declares,
-// but never more than its index holds (a damaged AVI sound header may
-// declare a minute of sound beside three seconds of pictures); where the
-// streams then disagree by more than a frame, the shorter one holds, so
-// that no clip lasts longer than its material.
+// (the container's own figure): the longest of its streams, each counting
+// for what it declares but never more than its index holds, so that a
+// damaged AVI sound header declaring a minute of sound beside three seconds
+// of pictures gives a clip of three seconds. Streams that merely end a few
+// frames apart keep the longer: the length of a stream the container only
+// estimates (a program stream's sound) is no reason to cut real pictures.
 LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>& pinOfStream, bool wholeIndex,
                           LONGLONG declared)
 {
-    LONGLONG shortest = -1, longest = -1;
-    REFERENCE_TIME frame = 400000; // 1/25 s without pictures
+    LONGLONG longest = -1;
     for (size_t i = 0; i < pinOfStream.size(); ++i) {
         AVStream& stream = *context.streams[i];
         if (pinOfStream[i] < 0)
@@ -128,24 +128,17 @@ LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>
             (codec.ch_layout.nb_channels < 1 || codec.ch_layout.nb_channels > kMostChannels || codec.sample_rate < 1 ||
              codec.sample_rate > kHighestRate))
             continue;
-        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream.avg_frame_rate.num > 0 &&
-            stream.avg_frame_rate.den > 0)
-            frame = av_rescale(stream.avg_frame_rate.den, UNITS, stream.avg_frame_rate.num);
         LONGLONG length = stream.duration != AV_NOPTS_VALUE && stream.duration > 0
                               ? av_rescale_q(stream.duration, stream.time_base, {1, UNITS})
                               : declared;
         const LONGLONG indexed = IndexedLength(context, stream, wholeIndex);
         if (indexed >= 0 && (length <= 0 || indexed < length))
             length = indexed;
-        if (length <= 0)
-            continue;
-        shortest = shortest < 0 ? length : std::min(shortest, length);
         longest = std::max(longest, length);
     }
-    if (longest < 0)
+    if (longest <= 0)
         return declared;
-    const LONGLONG material = longest - shortest > frame ? shortest : longest;
-    return declared > 0 ? std::min(declared, material) : material;
+    return declared > 0 ? std::min(declared, longest) : longest;
 }
 
 // The DVINFO of a type-1 DV AVI: found when a stream header of type
