@@ -5,6 +5,7 @@
 
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/AudioPanelLink.h"
