@@ -97,6 +97,11 @@ endfunction()
 
 # kestrelon_tests(<target> LABEL <label> DEPS <targets...> [DIR <dir>]
 #                 [ELSEWHERE <label> <gtest filter>])
+# A test command run as a new user of its own (home, registry, temporary
+# and runtime folders made afresh and removed after it), so that two runs
+# of one build never share a lock or a file: put before the COMMAND.
+set(KESTRELON_OWN_USER bash ${PROJECT_SOURCE_DIR}/tests/support/OwnUser.sh)
+
 # One executable of every .cpp in DIR (default tests/), each test suite
 # registered with CTest under LABEL as one test; with ELSEWHERE, the suites
 # the filter names (whole suites) go under that other label instead (a test

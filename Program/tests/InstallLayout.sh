@@ -4,12 +4,18 @@
 # and the storyboard file type), and the installed program, started from
 # there on a fresh home, registers its plug-ins from lib/kestrelon, loads
 # its resource modules from share/kestrelon and ends in order.
-# usage: InstallLayout.sh <build dir> <scratch dir>
+# usage: InstallLayout.sh <build dir> [scratch dir]
+# Without a scratch folder it uses a fresh one of its own, removed at the end.
 set -u
 build=$1
-scratch=$2
-rm -rf "$scratch"
-mkdir -p "$scratch"
+if [ $# -ge 2 ]; then
+  scratch=$2
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+else
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrelon-install-XXXXXX") || exit 1
+  trap 'rm -rf "$scratch"' EXIT
+fi
 prefix=$scratch/prefix
 fail() { echo "FAIL: $*"; exit 1; }
 

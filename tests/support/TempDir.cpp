@@ -41,4 +41,22 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+const std::string& OutputFolder()
+{
+    static const std::string folder = [] {
+        const char* chosen = std::getenv("KESTRELON_TESTS_OUTPUT");
+        if (chosen && *chosen) {
+            std::filesystem::create_directories(chosen);
+            return std::string(chosen);
+        }
+        // Made once and left for the process's end: a test program's main
+        // removes its temporary folder with it.
+        static TempDir own;
+        const std::string path = own.File("output");
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
 } // namespace testing_support

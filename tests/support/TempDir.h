@@ -27,4 +27,10 @@ private:
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// The folder where this test program keeps what it writes for a person to
+// look at (pictures of windows, files produced): $KESTRELON_TESTS_OUTPUT
+// when set, else a folder of this process's own under its temporary folder,
+// so that two runs of one build never write over each other's files.
+const std::string& OutputFolder();
+
 } // namespace testing_support

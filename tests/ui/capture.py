@@ -6,7 +6,7 @@ presses Capture, lets it record about three seconds, presses it again, and
 finds the new clip in the library and at the end of the storyboard. The
 clip is judged by ffprobe. Screenshots land in build/tests/ui-NN-capture-*.png.
 
-usage: capture.py <program> <output folder>
+usage: capture.py <program> <output folder or ->
 Ends with 0 when the capture passes, 1 when it fails, 77 (skipped) when a
 tool it needs is missing.
 """
@@ -169,7 +169,7 @@ def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     drive.require_tools()
-    program, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    program, out_dir = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2])
     os.makedirs(out_dir, exist_ok=True)
     for old in glob.glob(os.path.join(out_dir, "ui-*capture-*")):
         os.remove(old)

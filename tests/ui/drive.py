@@ -10,10 +10,10 @@ changing, a file existing), each wait within WAIT_LIMIT; what legitimately
 takes longer (a production, a rip, a capture) is waited on while it shows
 progress, each stretch without progress within STALL_LIMIT. A wait that
 fails names the step and the window on top. Each step leaves a
-screenshot, build/tests/ui-<step>.png. Steps that wait on parts of the
+screenshot, ui-<step>.png in the output folder (see output_folder). Steps that wait on parts of the
 program not built yet stay in the table, marked pending with the reason.
 
-usage: drive.py <program> <output folder> [step ...]
+usage: drive.py <program> <output folder or -> [step ...]
 Ends with 0 when every step that is not pending passes, 1 when one fails,
 77 (skipped) when a tool it needs is missing.
 """
@@ -62,8 +62,18 @@ def require_tools():
               "xprop": "x11-utils", "ffmpeg": "ffmpeg", "ffprobe": "ffmpeg"}
     missing = ["%s (package %s)" % (tool, package) for tool, package in needed.items() if not shutil.which(tool)]
     if missing:
+        # On the project's CI the tools are installed: one missing there is
+        # a broken machine, and the run fails rather than pass unseen.
+        if on_ci():
+            print("FAIL: CI is set and the drive needs " + ", ".join(missing) + "; scripts/setup installs them")
+            sys.exit(1)
         print("SKIPPED: the drive needs " + ", ".join(missing) + "; scripts/setup installs them")
         sys.exit(SKIPPED)
+
+
+def on_ci():
+    """Whether this runs on continuous integration (CI set, not 0 or false)."""
+    return os.environ.get("CI", "").lower() not in ("", "0", "false", "no")
 
 
 class Session:
@@ -336,11 +346,38 @@ class Session:
                     process.wait()
 
 
+# Whether the run's own output folder stays after it: only when it failed.
+_KEEP_OWN_OUTPUT = [False]
+
+
+def output_folder(chosen):
+    """Where a run keeps its screenshots and the program's log: the folder
+    given, else $KESTRELON_TESTS_OUTPUT when set, else ("-") a fresh folder
+    of the run's own under the temporary folder, removed at the end unless
+    the run failed; so that two runs of one build never write over (or
+    remove) each other's files."""
+    if chosen != "-":
+        return os.path.abspath(chosen)
+    if os.environ.get("KESTRELON_TESTS_OUTPUT"):
+        return os.path.abspath(os.environ["KESTRELON_TESTS_OUTPUT"])
+    own = tempfile.mkdtemp(prefix="kestrelon-ui-")
+
+    def remove_unless_failed():
+        if _KEEP_OWN_OUTPUT[0]:
+            print("the run's screenshots and log are kept in " + own)
+        else:
+            shutil.rmtree(own, ignore_errors=True)
+
+    import atexit
+    atexit.register(remove_unless_failed)
+    return own
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     require_tools()
-    program, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    program, out_dir = os.path.abspath(sys.argv[1]), output_folder(sys.argv[2])
     chosen = sys.argv[3:]
     os.makedirs(out_dir, exist_ok=True)
     for old in os.listdir(out_dir):
@@ -382,6 +419,7 @@ def main():
         print("%-8s %-22s %s" % (verdict, name, note))
     failed = any(verdict == "FAIL" for _, verdict, _ in results)
     if failed:
+        _KEEP_OWN_OUTPUT[0] = True
         print_program_output(os.path.join(out_dir, "ui-program.log"))
     return 1 if failed else 0
 
@@ -444,6 +482,7 @@ def run_one(session, out_dir, tag, action):
             shutil.copy(log, os.path.join(out_dir, "ui-%s-program.log" % tag))
         shutil.rmtree(session.root, ignore_errors=True)
     if verdict:
+        _KEEP_OWN_OUTPUT[0] = True
         print_program_output(os.path.join(out_dir, "ui-%s-program.log" % tag))
     return verdict
 

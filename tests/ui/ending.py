@@ -22,7 +22,7 @@ by clicks and keys and waits to see it there; then the program is ended:
                    leaves no crash report; the files are left as a signal
                    leaves them.
 
-usage: ending.py <program> <output folder> <state> <ending>
+usage: ending.py <program> <output folder or -> <state> <ending>
 Ends with 0 when the run passes, 1 when it fails, 77 (skipped) when a
 tool it needs is missing. Screenshots of a failed run land in the output
 folder as ui-ending-<state>-<ending>-*.png, with the program's output.
@@ -368,7 +368,7 @@ def main():
     if len(sys.argv) < 5 or sys.argv[3] not in STATES or sys.argv[4] not in ENDINGS:
         sys.exit(__doc__)
     drive.require_tools()
-    program, out_dir, state, ending = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), *sys.argv[3:5]
+    program, out_dir, state, ending = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), *sys.argv[3:5]
     tag = "ending-%s-%s" % (state, ending)
     session = drive.tagged_session(EndingSession, program, out_dir, tag, LIMIT)
     return drive.run_one(session, out_dir, tag, lambda: run(session, state, ending))

@@ -36,7 +36,7 @@ mode button's tooltip showed, and after Edit > Select All; the produce
 wizard's Template list on its first click; the main window's close box
 right after a dialog was closed by its own.
 
-usage: input.py <program> <output folder> <now kind | keys | edits | firsts>
+usage: input.py <program> <output folder or -> <now kind | keys | edits | firsts>
 Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when a
 tool it needs is missing. Screenshots of a failed case land in the output
 folder as ui-input-<kind>-*.png, with the program's output.
@@ -596,7 +596,7 @@ def main():
     if len(sys.argv) < 4 or sys.argv[3] not in {**KINDS, **OTHER_RUNS, **FRESH_RUNS}:
         sys.exit(__doc__)
     drive.require_tools()
-    program, out_dir, kind = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
     tag = "input-%s" % kind
     session = drive.tagged_session(InputSession, program, out_dir, tag, LIMIT)
     return drive.run_one(session, out_dir, tag, lambda: run(session, kind))

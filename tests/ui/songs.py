@@ -22,7 +22,7 @@ from the library's "Audio" tab onto the panel's track list, and one click
 on Apply keeps it. Ctrl+S saves the storyboard: the saved file holds the
 song on that scene's track, and as many scenes as the strip shows.
 
-usage: songs.py <program> <output folder> <road>
+usage: songs.py <program> <output folder or -> <road>
 Ends with 0 when every scene passes, 1 when one fails, 77 (skipped) when a
 tool it needs is missing.
 """
@@ -259,7 +259,7 @@ def main():
     if len(sys.argv) < 4 or sys.argv[3] not in ROADS:
         sys.exit(__doc__)
     drive.require_tools()
-    program, out_dir, road = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    program, out_dir, road = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
     tag = "songs-%s" % road
     session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
     return drive.run_one(session, out_dir, tag, lambda: Songs(session, road).run())

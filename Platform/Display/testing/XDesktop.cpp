@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -16,8 +17,27 @@ namespace display_test {
 
 namespace {
 
+// Whether this runs on continuous integration (CI set, not 0 or false),
+// where the X server and the window manager are installed: a test that
+// cannot start them there fails rather than pass unseen as skipped.
+bool OnCi()
+{
+    const char* ci = std::getenv("CI");
+    if (!ci)
+        return false;
+    const std::string value = ci;
+    return !value.empty() && value != "0" && value != "false" && value != "no";
+}
+
 // GTEST_SKIP returns from the function it stands in: one of its own.
-void Skip(const std::string& why) { GTEST_SKIP() << why; }
+void Skip(const std::string& why)
+{
+    if (OnCi()) {
+        ADD_FAILURE() << "CI is set and " << why;
+        return;
+    }
+    GTEST_SKIP() << why;
+}
 
 } // namespace
 
@@ -38,7 +58,7 @@ bool XDesktop::Start(XDesktopOptions options)
     }
     if (m_options.windowManagerPanel > 0) {
         StartWindowManager();
-        if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure())
+        if (testing::Test::IsSkipped() || testing::Test::HasFailure())
             return false;
     }
     return true;
@@ -79,7 +99,7 @@ void XDesktop::StartWindowManager()
 {
     const std::string program = "/usr/bin/openbox";
     if (!std::filesystem::exists(program))
-        GTEST_SKIP() << "no window manager (openbox) on this machine";
+        return Skip("no window manager (openbox) on this machine");
     const std::filesystem::path folder = m_options.windowManagerFolder;
     const std::string config = (folder / "openbox.xml").string();
     std::ofstream(config) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

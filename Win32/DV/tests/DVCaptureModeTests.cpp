@@ -35,6 +35,7 @@
 #include "Win32/DV/TiDVControlPanel.h"
 #include "Win32/DV/tests/DVPanelTestSupport.h"
 #include "Win32/Sb/Preview/TransportPanelKinds.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ protected:
             if (std::string(name) == "VideoRenderer" && IsWindowVisible(child))
                 renderer = child;
         }
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-capture-mode-preview.png";
+        const std::string shot = testing_support::OutputFolder() + "/dv-capture-mode-preview.png";
         std::vector<DWORD> pixels;
         LONG width = 0, height = 0;
         if (!renderer || !display::SaveWindowPng(renderer, shot) || !display::ReadPng(shot, &pixels, &width, &height) ||
@@ -389,7 +390,7 @@ TEST_P(DVCaptureModeUnderX, TheViewInCaptureModeShowsThePanelWithTheTimecode)
     HWND panel = Panel()->GetWnd()->GetSafeHwnd();
     ::RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpFor(200);
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + GetParam().picture + "-panel.png";
+    const std::string shot = testing_support::OutputFolder() + "/" + GetParam().picture + "-panel.png";
     ASSERT_TRUE(display::SaveWindowPng(panel, shot)) << shot;
     std::vector<DWORD> pixels;
     LONG width = 0;

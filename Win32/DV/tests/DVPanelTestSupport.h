@@ -18,6 +18,7 @@
 #include "Win32/DV/tests/DVTestSupport.h"
 #include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ inline void ExpectPanelAsItsGolden(QKLCtrlPanel& panel, const std::string& name)
     HWND window = panel.GetWnd()->GetSafeHwnd();
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpAll();
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
+    const std::string shot = testing_support::OutputFolder() + "/" + name + ".png";
     ASSERT_TRUE(display::SaveWindowPng(window, shot));
     EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot));
     EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, name));

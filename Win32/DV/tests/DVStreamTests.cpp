@@ -534,7 +534,7 @@ TEST_F(DVReceivingThreads, TheLiveFeedDrawsTheCamerasPictureIntoTheVideoPlayer)
     feed.SetPreviewRect(0, 0, 360, 240);
     Run(DVLiveFeedThreadProc, feed, [&] { return feed.m_nFramesShown >= 3; }, 2);
     ASSERT_GE(feed.m_nFramesShown, 3) << feed.m_nFramesComplete << " complete, failed " << feed.m_bFailed;
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/dv-live-feed.png";
+    const std::string shot = testing_support::OutputFolder() + "/dv-live-feed.png";
     ASSERT_TRUE(display::SaveWindowPng(video.GetSafeHwnd(), shot));
     std::vector<DWORD> pixels;
     LONG width = 0, height = 0;

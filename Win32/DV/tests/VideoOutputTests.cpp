@@ -47,6 +47,7 @@
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
+#include "tests/support/TempDir.h"
 
 namespace panel_test {
 namespace {
@@ -635,7 +636,7 @@ TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
         panel->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Pump();
         const std::string name = large ? "video-output-panel-large" : "video-output-panel";
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
+        const std::string shot = testing_support::OutputFolder() + "/" + name + ".png";
         ASSERT_TRUE(display::SaveWindowPng(panel->GetSafeHwnd(), shot));
         EXPECT_TRUE(display_test::IsDrawnSnapshotOf(panel->GetSafeHwnd(), shot));
         EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, name));
@@ -1667,7 +1668,7 @@ TEST_F(VideoOutputUnderX, TheModeWithTheTapesTransportAndTheFullScreenOutputOnTh
         Pump();
         Sleep(10);
     }
-    const std::string mode = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-mode-x.png";
+    const std::string mode = testing_support::OutputFolder() + "/video-output-mode-x.png";
     ASSERT_TRUE(display::SaveWindowPng(host->GetSafeHwnd(), mode));
     EXPECT_TRUE(display_test::IsDrawnSnapshotOf(host->GetSafeHwnd(), mode, 64));
     ExpectShownAsSaved(host->GetSafeHwnd(), "View Host", mode, view->GetPreviewArea()->GetVideoPlayerHwnd(),
@@ -1686,7 +1687,7 @@ TEST_F(VideoOutputUnderX, TheModeWithTheTapesTransportAndTheFullScreenOutputOnTh
         std::vector<uint32_t> shown;
         int width = 0, height = 0;
         ASSERT_TRUE(m_x->Grab(native->id, &shown, &width, &height));
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-panel-x.png";
+        const std::string shot = testing_support::OutputFolder() + "/video-output-panel-x.png";
         std::vector<DWORD> argb(shown.begin(), shown.end());
         ASSERT_TRUE(display::WritePng(shot, argb.data(), width, height, static_cast<size_t>(width)));
         EXPECT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 16u) << "the panel is drawn";
@@ -1726,7 +1727,7 @@ TEST_F(VideoOutputUnderX, TheModeWithTheTapesTransportAndTheFullScreenOutputOnTh
         if (std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 16u)
             break;
     }
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/video-output-full-screen-x.png";
+    const std::string shot = testing_support::OutputFolder() + "/video-output-full-screen-x.png";
     std::vector<DWORD> argb(pixels.begin(), pixels.end());
     ASSERT_TRUE(display::WritePng(shot, argb.data(), width, height, static_cast<size_t>(width)));
     EXPECT_EQ(width, 1024);
@@ -1810,7 +1811,7 @@ TEST_F(VideoOutputUnderX, TheDriverStacksTransportPanelsInThePreview)
             Sleep(10);
         }
         const std::string shot =
-            std::string(KESTRELON_TESTS_OUTPUT) + (ti ? "/video-output-ti-panel-x.png" : "/video-output-msdv-panel-x.png");
+            testing_support::OutputFolder() + (ti ? "/video-output-ti-panel-x.png" : "/video-output-msdv-panel-x.png");
         ASSERT_TRUE(display::SaveWindowPng(host->GetSafeHwnd(), shot));
         std::vector<DWORD> pixels;
         LONG width = 0, height = 0;

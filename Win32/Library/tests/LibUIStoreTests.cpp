@@ -9,6 +9,7 @@
 #include "Platform/Display/PngFile.h"
 #include "Win32/Library/LibraryProgramFolder.h"
 #include "Win32/Library/tests/PictureTesting.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST(LibUIStore, EveryPictureOfTheProgramStoreLoadsInItsBands)
 
     LONG height = 0;
     const Pixels contact = sheet.Render(height);
-    const std::string path = std::string(KESTRELON_TESTS_OUTPUT) + "/libui-contact-sheet.png";
+    const std::string path = testing_support::OutputFolder() + "/libui-contact-sheet.png";
     ASSERT_TRUE(display::WritePng(path, contact.data(), ContactSheet::kWidth, height, ContactSheet::kWidth));
     EXPECT_GT(height, 100);
 }

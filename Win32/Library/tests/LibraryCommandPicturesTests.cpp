@@ -11,6 +11,7 @@
 #include "Platform/Display/testing/ScriptedSteps.h"
 #include "Win32/Library/LibraryTemplateItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
     // flat colour.
     static void Keep(HWND window, const std::string& name)
     {
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name;
+        const std::string shot = testing_support::OutputFolder() + "/" + name;
         ASSERT_TRUE(display::SaveWindowPng(window, shot));
         std::vector<DWORD> pixels;
         LONG width = 0, height = 0;

@@ -22,6 +22,7 @@
 #include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ protected:
     // one flat colour.
     void KeepSnapshot(HWND window, const std::string& name, LONG width, LONG height)
     {
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name;
+        const std::string shot = testing_support::OutputFolder() + "/" + name;
         ASSERT_TRUE(display::SaveWindowPng(window, shot));
         std::vector<DWORD> pixels;
         LONG shotWidth = 0, shotHeight = 0;
@@ -249,7 +250,7 @@ TEST_F(LibraryUnderX, TheCdPanelShowsTheDiscsTracksWhilePlaying)
         EXPECT_TRUE(player.IsPlaying());
         Host().RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         Settle();
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/library-cd-panel-x.png";
+        const std::string shot = testing_support::OutputFolder() + "/library-cd-panel-x.png";
         ASSERT_TRUE(display::SaveWindowPng(Host().GetSafeHwnd(), shot));
         std::vector<DWORD> pixels;
         LONG width = 0, height = 0;

@@ -16,6 +16,7 @@
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Library/LibraryTemplateItem.h"
 #include "Win32/Library/tests/TemplateBrowserTesting.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(TemplateBrowserUnderX, CopiesATemplateChosenByTheUserIntoTheCustomTab)
             [&] { Press(VK_DOWN); },
             [&] {
                 previewed = dialog.GetPreview() != nullptr;
-                shot = std::string(KESTRELON_TESTS_OUTPUT) + "/template-browser-x.png";
+                shot = testing_support::OutputFolder() + "/template-browser-x.png";
                 if (display::SaveWindowPng(dialog.GetSafeHwnd(), shot))
                     display::ReadPng(shot, &pixels, &shotWidth, &shotHeight);
             },

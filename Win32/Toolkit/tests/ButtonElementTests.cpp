@@ -15,6 +15,7 @@
 #include "Win32/Toolkit/AnimateButtonElement.h"
 #include "Win32/Toolkit/BitmapButtonElement.h"
 #include "Win32/Toolkit/tests/ElementFixtures.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ TEST(ButtonShadow, SkinnedFaceWithBlurredShadowOverADarkBackground)
     const COLORREF shadow = screen.At(8 + 30, 8 + 24);
     EXPECT_NE(shadow, dark) << "the shadow lies below and right of the face";
     EXPECT_NE(shadow, RGB(70, 130, 200));
-    const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/imaging-button-shadow.png";
+    const std::string file = testing_support::OutputFolder() + "/imaging-button-shadow.png";
     ASSERT_TRUE(display::WritePng(file, pixels.data(), kW + 16, kH + 16, kW + 16));
     EXPECT_TRUE(std::filesystem::exists(file));
 }

@@ -85,7 +85,7 @@ TEST_F(GalleryGolden, TheColourTransitionAndCDPagesLeaveTheirPictures)
         {"cdpanel", 0xD6D8DE, 345, 90},   // the light panes
     };
     for (const Case& c : cases) {
-        const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/toolkit-gallery-" + c.page + ".png";
+        const std::string file = testing_support::OutputFolder() + "/toolkit-gallery-" + c.page + ".png";
         RECT r{};
         ASSERT_TRUE(Snapshot(c.page, *m_modules, file, [&](HWND window) { GetWindowRect(window, &r); })) << c.page;
         std::vector<DWORD> pixels;
@@ -176,7 +176,7 @@ TEST_F(GalleryUnderX, EveryPageIsABorderlessNativeWindowThatTheSkinDraws)
                           Case{"wizard", active}, Case{"tooldialog", 0}, Case{"panels", 0},
                           Case{"trimmer", 0}, Case{"menu", 0}, Case{"controls", active}, Case{"colour", active},
                           Case{"transition", 0}, Case{"cdpanel", 0}}) {
-        const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/toolkit-gallery-x-" + c.page + ".png";
+        const std::string file = testing_support::OutputFolder() + "/toolkit-gallery-x-" + c.page + ".png";
         RECT r{};
         std::optional<display_test::XWindowInfo> native;
         ASSERT_TRUE(Snapshot(c.page, *m_modules, file, [&](HWND window) {

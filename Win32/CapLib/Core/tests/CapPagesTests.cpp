@@ -18,6 +18,7 @@
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ protected:
             }
             Sleep(10);
         }
-        return display::SaveWindowPng(window, std::string(KESTRELON_TESTS_OUTPUT) + "/" + name);
+        return display::SaveWindowPng(window, testing_support::OutputFolder() + "/" + name);
     }
 
     display_test::XDesktop m_x;

@@ -21,6 +21,7 @@
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(CapPreviewUnderX, TheLivePictureFillsThePreviewRectangle)
 
     // The window is taken until the live picture shows (a device that is
     // not the simulated one: after a second and a half).
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/capture-preview-x.png";
+    const std::string shot = testing_support::OutputFolder() + "/capture-preview-x.png";
     std::vector<DWORD> pixels;
     LONG width = 0, height = 0;
     int colours = 0;

@@ -22,6 +22,7 @@
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/RecordingMixerDlg.h"
 #include "Win32/CapLib/Core/tests/CaptureSettingsTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using namespace settings_test;
 
 std::string ShotPath(const std::string& name)
 {
-    return std::string(KESTRELON_TESTS_OUTPUT) + "/capture-settings-" + name + ".png";
+    return testing_support::OutputFolder() + "/capture-settings-" + name + ".png";
 }
 
 // The window redrawn and kept; whether the snapshot shows it drawn.

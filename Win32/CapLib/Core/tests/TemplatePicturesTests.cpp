@@ -16,6 +16,7 @@
 #include "Win32/CapLib/Core/MpegTemplatePage.h"
 #include "Win32/CapLib/Core/TemplateNamePage.h"
 #include "Win32/CapLib/Core/tests/TemplatePagesSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using namespace pages_test;
 std::string Shoot(HWND window, const std::string& name)
 {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/captemplate-" + name + ".png";
+    const std::string shot = testing_support::OutputFolder() + "/captemplate-" + name + ".png";
     EXPECT_TRUE(display::SaveWindowPng(window, shot)) << name;
     return shot;
 }
@@ -122,7 +123,7 @@ TEST_F(TemplatePicturesUnderX, TheWizardPagesAndTheDialogsAreDrawnAsNativeWindow
         },
     });
     for (const char* name : {"name-page", "avi-page", "compression-dialog", "mpeg-page", "audio-template-dialog"})
-        EXPECT_TRUE(fs::exists(std::string(KESTRELON_TESTS_OUTPUT) + "/captemplate-" + name + ".png")) << name;
+        EXPECT_TRUE(fs::exists(testing_support::OutputFolder() + "/captemplate-" + name + ".png")) << name;
 }
 
 } // namespace

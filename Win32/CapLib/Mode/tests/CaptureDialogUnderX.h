@@ -13,6 +13,7 @@
 #include "Platform/Display/Display.h"
 #include "Platform/Display/testing/GoldenPng.h"
 #include "Platform/Display/testing/XDesktop.h"
+#include "tests/support/TempDir.h"
 
 namespace capture_dialog_test {
 
@@ -44,7 +45,7 @@ protected:
     {
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         this->PumpFor(200);
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
+        const std::string shot = testing_support::OutputFolder() + "/" + name + ".png";
         ASSERT_TRUE(display::SaveWindowPng(window, shot)) << shot;
         EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot)) << shot;
     }
@@ -54,7 +55,7 @@ protected:
         ::RedrawWindow(this->host->GetSafeHwnd(), nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         this->PumpFor(300);
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png";
+        const std::string shot = testing_support::OutputFolder() + "/" + name + ".png";
         ASSERT_TRUE(display::SaveDesktopPng(shot)) << shot;
     }
 

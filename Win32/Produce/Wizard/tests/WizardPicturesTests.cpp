@@ -14,6 +14,7 @@
 #include "Platform/Display/testing/XDesktop.h"
 #include "Win32/Produce/Wizard/ProductionInfoDlg.h"
 #include "Win32/Produce/Wizard/tests/WizardTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using namespace wizard_test;
 
@@ -23,7 +24,7 @@ namespace {
 std::string Shoot(HWND window, const std::string& name)
 {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/wizard-" + name + ".png";
+    const std::string shot = testing_support::OutputFolder() + "/wizard-" + name + ".png";
     EXPECT_TRUE(display::SaveWindowPng(window, shot)) << name;
     return shot;
 }
@@ -144,7 +145,7 @@ TEST_F(WizardUnderX, EveryPageAndTheInfoDialogAreDrawnAsNativeWindows)
     EXPECT_EQ(RunSheet(steps), IDCANCEL);
     for (const char* name : {"template-page-x", "name-page-x", "video-page-x", "mpeg-page-x", "dv-page-x",
                              "realvideo-page-x", "output-page-x", "production-info-x"})
-        EXPECT_TRUE(fs::exists(std::string(KESTRELON_TESTS_OUTPUT) + "/wizard-" + name + ".png")) << name;
+        EXPECT_TRUE(fs::exists(testing_support::OutputFolder() + "/wizard-" + name + ".png")) << name;
 }
 
 } // namespace

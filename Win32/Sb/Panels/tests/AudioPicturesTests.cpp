@@ -29,6 +29,7 @@
 #include "Win32/Sb/Panels/tests/AudioPanelDriving.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "tests/support/TempDir.h"
 
 namespace panel_test {
 namespace {
@@ -37,7 +38,7 @@ using outside_testing::Tone;
 using outside_testing::WavLayout;
 using outside_testing::WriteWav;
 
-std::string Output(const std::string& name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/" + name + ".png"; }
+std::string Output(const std::string& name) { return testing_support::OutputFolder() + "/" + name + ".png"; }
 
 struct Picture {
     std::vector<DWORD> pixels;

@@ -23,6 +23,7 @@
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Toolkit/SkinState.h"
+#include "tests/support/TempDir.h"
 
 namespace panel_test {
 namespace {
@@ -206,7 +207,7 @@ protected:
     // Keeps the window's PNG under the build's test folder; its picture.
     Shot Keep(HWND window, const std::string& name)
     {
-        const std::string path = std::string(KESTRELON_TESTS_OUTPUT) + "/" + name;
+        const std::string path = testing_support::OutputFolder() + "/" + name;
         Shot shot;
         EXPECT_TRUE(display::SaveWindowPng(window, path)) << name;
         EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, path)) << name;

@@ -31,6 +31,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Toolkit/FloatSpin.h"
 #include "Win32/Toolkit/SpectrumDialog.h"
+#include "tests/support/TempDir.h"
 
 namespace panel_test {
 namespace {
@@ -673,14 +674,14 @@ TEST_F(CuttingRoomUnderX, AfterASplitTheGreyedLengthShowsTheNewLengthAlone)
     Pump();
     ASSERT_EQ(Text(panel, CCuttingRoomPanel::kDurationEdit), "1.00");
     const std::vector<DWORD> shown = Pixels(length);
-    display::SaveWindowPng(length, std::string(KESTRELON_TESTS_OUTPUT) + "/cutting-room-length-after-split-x.png");
+    display::SaveWindowPng(length, testing_support::OutputFolder() + "/cutting-room-length-after-split-x.png");
 
     ::ShowWindow(length, SW_HIDE);
     Pump();
     ::ShowWindow(length, SW_SHOW);
     Pump();
     const std::vector<DWORD> afresh = Pixels(length);
-    display::SaveWindowPng(length, std::string(KESTRELON_TESTS_OUTPUT) + "/cutting-room-length-afresh-x.png");
+    display::SaveWindowPng(length, testing_support::OutputFolder() + "/cutting-room-length-afresh-x.png");
     ASSERT_EQ(shown.size(), afresh.size());
     const auto differing = std::inner_product(shown.begin(), shown.end(), afresh.begin(), size_t{0}, std::plus<>(),
                                               [](DWORD a, DWORD b) { return a != b ? size_t{1} : size_t{0}; });

@@ -16,6 +16,7 @@
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "tests/support/TempDir.h"
 
 namespace panel_test {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(ModeTable, AtOneHundredAndTwentyDotsPerInchThePanelsUseTheirLargeFontTemp
         Pump();
         ExpectDockedWhole(panel, c.mode);
         // Kept for a look: the panel as a large-font desktop shows it.
-        display::SaveWindowPng(panel->GetSafeHwnd(), std::string(KESTRELON_TESTS_OUTPUT) + "/panel-large-fonts-" +
+        display::SaveWindowPng(panel->GetSafeHwnd(), testing_support::OutputFolder() + "/panel-large-fonts-" +
                                                          std::to_string(c.mode) + ".png");
         if (auto* text = dynamic_cast<CTextPanel*>(panel)) {
             ASSERT_NE(text->GetFaceDialog(), nullptr);
@@ -242,9 +243,9 @@ TEST_F(ModeTable, APresetDraggedFromTheLibraryIsTheDoubleClicksPreset)
     Build({StillScene("a", 3)});
     auto* panel = dynamic_cast<CColorPanel*>(EnterMode(0, EditingMode::Color));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 10, 0), 1);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 8, 0), 0);
-    panel->SendMessage(CModePanel::kDropItem, 10, 4 + 1);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 10, 0), 1);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 8, 0), 0);
+    panel->SendMessage(DragMessage::kDrop, 10, 4 + 1);
     const auto dropped = panel->GetValues();
     panel->ApplyPreset(0);
     panel->ApplyPreset(4);

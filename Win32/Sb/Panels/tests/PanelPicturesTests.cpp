@@ -36,6 +36,7 @@
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
+#include "tests/support/TempDir.h"
 
 namespace panel_test {
 namespace {
@@ -103,7 +104,7 @@ protected:
                        RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
         Draw();
         const std::string shot =
-            std::string(KESTRELON_TESTS_OUTPUT) + "/panel-" + name + (Headless() ? ".png" : "-x.png");
+            testing_support::OutputFolder() + "/panel-" + name + (Headless() ? ".png" : "-x.png");
         ASSERT_TRUE(display::SaveWindowPng(window, shot)) << name;
         EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot, 24)) << name;
         if (Headless()) {
@@ -219,7 +220,7 @@ protected:
         ASSERT_NE(panel, nullptr);
         // The library's clip drag: a scene of the clip.
         auto* clip = new Scene(Clip().c_str());
-        panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
+        panel->SendMessage(DragMessage::kDrop, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
         ASSERT_TRUE(panel->CanPreviewOverlay());
         panel->CheckRadioButton(CMotionPanel::kOpacityRadio, CMotionPanel::kShadowRadio, CMotionPanel::kColorKeyRadio);
         panel->SendMessage(WM_COMMAND, CMotionPanel::kColorKeyRadio, 0);
@@ -257,7 +258,7 @@ protected:
         auto* panel = dynamic_cast<CSpectrumPanel*>(EnterMode(0, CSpectrumPanel::kMode));
         ASSERT_NE(panel, nullptr);
         // A colour wash, chosen from the library.
-        panel->SendMessage(CModePanel::kDropItem, CSpectrumPanel::kStyleKind, 17 + 2);
+        panel->SendMessage(DragMessage::kDrop, CSpectrumPanel::kStyleKind, 17 + 2);
         ASSERT_NE(panel->GetThumbnail(), nullptr);
         Settle(panel);
         Check(panel->GetSafeHwnd(), "special-effects");

@@ -26,6 +26,7 @@
 #include "Win32/Sb/Render/RenderLayer.h"
 #include "Win32/Sb/Preview/tests/PlayerTestSupport.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using namespace preview_test;
 
@@ -74,7 +75,7 @@ TEST_F(PanelUnderX, TheLargePanelShowsTheSkinAndThePausedFrame)
         Sleep(10);
     }
 
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-video-panel-x.png";
+    const std::string shot = testing_support::OutputFolder() + "/preview-video-panel-x.png";
     ASSERT_TRUE(display::SaveWindowPng(panel.GetSafeHwnd(), shot));
     std::vector<DWORD> pixels;
     LONG width = 0, height = 0;

@@ -45,6 +45,7 @@
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Toolkit/WindowRef.h"
 #include "Win32/Utils/MessageBoxes.h"
+#include "tests/support/TempDir.h"
 
 using namespace preview_test;
 
@@ -698,32 +699,32 @@ TEST_F(PreviewAreaTest, ThePointCommandsToggleThePointsOrOnlyMarkInTheAudioMode)
 TEST_F(PreviewAreaTest, DropsPreviewTheirMaterialAndTheSceneCanBeTakenBack)
 {
     const std::string clip = ClipFile("drop.avi");
-    m_preview->SendMessage(CPreviewArea::kDrop, 2, reinterpret_cast<LPARAM>(new CString(clip.c_str())));
+    m_preview->SendMessage(DragMessage::kDrop, 2, reinterpret_cast<LPARAM>(new CString(clip.c_str())));
     Pump();
     ASSERT_NE(m_preview->GetCurrentItem(), nullptr);
     EXPECT_EQ(std::string(static_cast<Scene*>(m_preview->GetCurrentItem())->GetMediaPath()), clip);
-    EXPECT_EQ(m_preview->SendMessage(CPreviewArea::kDrop, 99, 1), 0) << "unknown kinds are ignored";
-    EXPECT_EQ(m_preview->SendMessage(CPreviewArea::kDrop, 1, 0), 0) << "null data is ignored";
+    EXPECT_EQ(m_preview->SendMessage(DragMessage::kDrop, 99, 1), 0) << "unknown kinds are ignored";
+    EXPECT_EQ(m_preview->SendMessage(DragMessage::kDrop, 1, 0), 0) << "null data is ignored";
 
     BarePlayer audioPlayer;
     TestPanel audio(4, TRUE);
     m_host.panels[4] = &audio;
     m_host.audio = &audioPlayer;
-    m_preview->SendMessage(CPreviewArea::kDrop, 4, 1);
+    m_preview->SendMessage(DragMessage::kDrop, 4, 1);
     EXPECT_EQ(m_host.modesAsked, std::vector<INT>{4}) << "kind 4 opens the audio mode first";
 
     m_host.mode = -1;
     m_view.Clear();
-    auto* back = reinterpret_cast<Scene*>(m_preview->SendMessage(CPreviewArea::kTakeBack, 1, 0));
+    auto* back = reinterpret_cast<Scene*>(m_preview->SendMessage(DragMessage::kTake, 1, 0));
     ASSERT_NE(back, nullptr);
     delete back;
     EXPECT_EQ(m_preview->GetCurrentItem(), nullptr);
     EXPECT_EQ(m_view.Of(CPreviewArea::kCloseModePanel).size(), 1u);
 
     std::unique_ptr<Scene> scene(new Scene(RGB(1, 2, 3)));
-    m_preview->SendMessage(CPreviewArea::kDrop, 17, reinterpret_cast<LPARAM>(scene.release()));
+    m_preview->SendMessage(DragMessage::kDrop, 17, reinterpret_cast<LPARAM>(scene.release()));
     EXPECT_NE(m_preview->GetCurrentItem(), nullptr);
-    m_preview->SendMessage(CPreviewArea::kStartDrag, 0, 0);
+    m_preview->SendMessage(DragMessage::kStart, 0, 0);
     EXPECT_EQ(m_host.drags, std::vector<INT>{1});
 
     const POINT inside{kVideo.left + 100, kVideo.top + 100};
@@ -846,7 +847,7 @@ TEST_F(PreviewAreaTest, UnderXARunPausedAtTheDissolvesMidpointShowsItsMix)
         m_preview->RedrawActivePlayer();
         Pump();
         const INT position = m_preview->GetPosition();
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-area-dissolve-x.png";
+        const std::string shot = testing_support::OutputFolder() + "/preview-area-dissolve-x.png";
         ASSERT_TRUE(display::SaveWindowPng(m_preview->GetSafeHwnd(), shot));
         std::vector<DWORD> pixels;
         LONG width = 0, height = 0;

@@ -262,8 +262,8 @@ TEST_F(RdxControlTest, UnderXTheVideoPanelShowsTheStillAndTheWipe)
     display_test::XDesktop x;
     if (!x.Open(display_test::XDesktopOptions().KeepDisplayOnClose()))
         return;
-    const std::string stillShot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-still-x.png";
-    const std::string wipeShot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-wipe-x.png";
+    const std::string stillShot = testing_support::OutputFolder() + "/preview-still-x.png";
+    const std::string wipeShot = testing_support::OutputFolder() + "/preview-wipe-x.png";
     VideoPlace place;
     {
         PanelHost host;

@@ -13,6 +13,7 @@
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
 #include "Win32/Toolkit/FourButton.h"
 #include "Win32/Toolkit/PopupMenuService.h"
+#include "tests/support/TempDir.h"
 
 using namespace preview_test;
 
@@ -194,7 +195,7 @@ TEST_F(VideoPanelTest, DragsAreAcceptedByKindAndEditingMode)
     for (const Case& c : cases) {
         m_host.mode = c.mode;
         m_host.audio = c.audio;
-        EXPECT_EQ(panel->SendMessage(c_VideoPlayer::kCanAccept, c.kind, 0), c.accepted)
+        EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, c.kind, 0), c.accepted)
             << "kind " << c.kind << " in mode " << c.mode;
     }
 
@@ -202,10 +203,10 @@ TEST_F(VideoPanelTest, DragsAreAcceptedByKindAndEditingMode)
     m_host.mode = 1;
     m_host.answer = 5;
     m_host.Clear();
-    EXPECT_EQ(panel->SendMessage(c_VideoPlayer::kDrop, 15, 99), 5) << "the first row does not hold for drops";
-    EXPECT_EQ(panel->SendMessage(c_VideoPlayer::kDrop, 8, 99), 0);
-    EXPECT_EQ(m_host.Of(c_VideoPlayer::kDrop), (std::vector<Received>{{c_VideoPlayer::kDrop, 15, 99}}));
-    EXPECT_EQ(panel->SendMessage(c_VideoPlayer::kTakeBack, 3, 0), 5);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kDrop, 15, 99), 5) << "the first row does not hold for drops";
+    EXPECT_EQ(panel->SendMessage(DragMessage::kDrop, 8, 99), 0);
+    EXPECT_EQ(m_host.Of(DragMessage::kDrop), (std::vector<Received>{{DragMessage::kDrop, 15, 99}}));
+    EXPECT_EQ(panel->SendMessage(DragMessage::kTake, 3, 0), 5);
 }
 
 TEST_F(VideoPanelTest, TheMenuButtonOpensThePreviewMenuAboveTheCursor)
@@ -244,7 +245,7 @@ TEST_F(VideoPanelTest, FullScreenTakesNoMenuAndEscapeOrSpaceLeavesIt)
     m_host.Clear();
     panel->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
     panel->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    EXPECT_EQ(m_host.Of(c_VideoPlayer::kStartDrag).size(), 1u) << "only a press on the picture starts a drag";
+    EXPECT_EQ(m_host.Of(DragMessage::kStart).size(), 1u) << "only a press on the picture starts a drag";
 }
 
 TEST_F(VideoPanelTest, ThePanelLooksAsKeptAtTwoSizes)
@@ -256,7 +257,7 @@ TEST_F(VideoPanelTest, ThePanelLooksAsKeptAtTwoSizes)
         Pump();
         EXPECT_GT(m_player.redraws, 0) << "the erase asks the player to repaint";
         const std::string name = "video-panel-" + std::to_string(index);
-        const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/preview-" + name + ".png";
+        const std::string shot = testing_support::OutputFolder() + "/preview-" + name + ".png";
         ASSERT_TRUE(display::SaveWindowPng(panel->GetSafeHwnd(), shot));
         EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_PREVIEW_GOLDEN, name));
     }

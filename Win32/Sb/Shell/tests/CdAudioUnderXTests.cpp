@@ -33,6 +33,7 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
+#include "tests/support/TempDir.h"
 
 namespace app_test {
 namespace {
@@ -41,7 +42,7 @@ using win::user::InjectMouseButton;
 using win::user::InjectMouseMove;
 using win::user::MouseButton;
 
-std::string Output(const char* name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/cd-" + name + "-x.png"; }
+std::string Output(const char* name) { return testing_support::OutputFolder() + "/cd-" + name + "-x.png"; }
 
 // Tracks of 2, 10 and 1 seconds.
 const std::vector<cd_fixtures::CdTrackLayout> kTracks = {{150}, {750}, {75}};

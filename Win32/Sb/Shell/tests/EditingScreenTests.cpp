@@ -34,11 +34,12 @@
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Sb/Views/StoryboardCell.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
+#include "tests/support/TempDir.h"
 
 namespace app_test {
 namespace {
 
-std::string Output(const char* name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/editing-screen-" + name + ".png"; }
+std::string Output(const char* name) { return testing_support::OutputFolder() + "/editing-screen-" + name + ".png"; }
 
 // The picture's size and its distinct colours.
 struct Picture {

@@ -24,11 +24,12 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/StoryboardCell.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
+#include "tests/support/TempDir.h"
 
 namespace app_test {
 namespace {
 
-std::string Output(const char* name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/file-commands-" + name + ".png"; }
+std::string Output(const char* name) { return testing_support::OutputFolder() + "/file-commands-" + name + ".png"; }
 
 struct Picture {
     LONG width = 0;

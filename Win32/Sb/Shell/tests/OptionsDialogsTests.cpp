@@ -567,7 +567,7 @@ TEST_F(OptionsDialogs, TheHelpLinkEndsWithoutItsKeyAndOpensThePageInTheBrowser)
 TEST_F(OptionsDialogs, EachDialogShowsInTheSkinAndIsKeptAsAPicture)
 {
     ShowEachDialog([this](const std::string& name, const Show& show) {
-        ExpectKeptAsPicture(std::string(KESTRELON_TESTS_OUTPUT) + "/options-" + name + ".png", show, VK_ESCAPE);
+        ExpectKeptAsPicture(testing_support::OutputFolder() + "/options-" + name + ".png", show, VK_ESCAPE);
     });
 }
 
@@ -576,7 +576,7 @@ using OptionsDialogsUnderX = UnderX<OptionsDialogs>;
 TEST_F(OptionsDialogsUnderX, EachDialogIsKeptAsTheXServerShowsIt)
 {
     ShowEachDialog([this](const std::string& name, const Show& show) {
-        const std::string file = std::string(KESTRELON_TESTS_OUTPUT) + "/options-" + name + "-x.png";
+        const std::string file = testing_support::OutputFolder() + "/options-" + name + "-x.png";
         RunWith({[] {}, [&] { KeepWhatXShows(GetActiveWindow(), file); }, [] { PressKey(VK_ESCAPE); }}, show);
         EXPECT_TRUE(fs::exists(file));
     });

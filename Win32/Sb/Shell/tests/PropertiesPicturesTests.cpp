@@ -15,6 +15,7 @@
 #include "Win32/Sb/Shell/StoryboardListDlg.h"
 #include "Win32/Sb/Shell/tests/PropertiesTestSupport.h"
 #include "Win32/Sb/Shell/tests/UnderXSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace properties_test {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 void ShootAndCheck(HWND window, const std::string& name)
 {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    const std::string shot = std::string(KESTRELON_TESTS_OUTPUT) + "/properties-" + name + ".png";
+    const std::string shot = testing_support::OutputFolder() + "/properties-" + name + ".png";
     ASSERT_TRUE(display::SaveWindowPng(window, shot)) << name;
     EXPECT_TRUE(display_test::IsDrawnSnapshotOf(window, shot, 8));
 }
@@ -109,7 +110,7 @@ class PropertiesPicturesUnderX : public app_test::UnderX<PropertiesPictures> {
 protected:
     void Keep(HWND window, const std::string& name) override
     {
-        KeepWhatXShows(window, std::string(KESTRELON_TESTS_OUTPUT) + "/properties-" + name + "-x.png");
+        KeepWhatXShows(window, testing_support::OutputFolder() + "/properties-" + name + "-x.png");
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Win32/Toolkit/KeepSceneDlg.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/MessageDlg.h"
+#include "tests/support/TempDir.h"
 
 namespace app_test {
 namespace {
@@ -130,7 +131,7 @@ TEST_F(QuestionDialogTest, EachQuestionShowsInTheSkinAndIsKeptAsAPicture)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        ExpectKeptAsPicture(std::string(KESTRELON_TESTS_OUTPUT) + "/shell-" + each.name + ".png", each.show);
+        ExpectKeptAsPicture(testing_support::OutputFolder() + "/shell-" + each.name + ".png", each.show);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewLayout.h"
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "tests/support/TempDir.h"
 
 namespace app_test {
 namespace {
@@ -256,7 +257,7 @@ TEST_P(ScreenSizesUnderX, EveryRegionLiesInsideTheScreenApartFromTheOthersAndEve
     PumpUntil([&] { return m_x->Grab(m_x->Root(), &shown, &shownWidth, &shownHeight) && edgeShows(); });
     ASSERT_FALSE(shown.empty()) << name << ": the screen does not read";
     const std::vector<DWORD> kept(shown.begin(), shown.end());
-    display::WritePng(std::string(KESTRELON_TESTS_OUTPUT) + "/screen-" + name + ".png", kept.data(), shownWidth,
+    display::WritePng(testing_support::OutputFolder() + "/screen-" + name + ".png", kept.data(), shownWidth,
                       shownHeight, static_cast<size_t>(shownWidth));
     EXPECT_TRUE(edgeShows()) << name << ": the video panel " << Describe(panelRect)
                              << " shows no edge at the screen's right";

@@ -19,6 +19,7 @@
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "tests/support/TempDir.h"
 
 namespace app_test {
 namespace {
@@ -34,7 +35,7 @@ size_t ColoursOf(const std::string& file)
     return std::set<DWORD>(pixels.begin(), pixels.end()).size();
 }
 
-std::string Output(const char* name) { return std::string(KESTRELON_TESTS_OUTPUT) + "/shell-" + name + ".png"; }
+std::string Output(const char* name) { return testing_support::OutputFolder() + "/shell-" + name + ".png"; }
 
 using ShellWindowsTest = AppTest;
 

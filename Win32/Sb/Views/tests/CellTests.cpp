@@ -10,6 +10,7 @@
 #include "Win32/Sb/Views/TransitionCell.h"
 #include "Win32/Sb/Views/tests/ViewTestSupport.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "tests/support/TempDir.h"
 
 using namespace view_test;
 
@@ -130,14 +131,14 @@ TEST_F(CellTest, TransitionIconsShowTheFrameThroughTheirKey)
 TEST_F(CellTest, TheInsertionMarkIsDrawnOnceAndGoesOnLeave)
 {
     Show("STSTS");
-    Send(3, CStoryboardStrip::kHoverEnter, 1);
-    Send(3, CStoryboardStrip::kHoverEnter, 1);
+    Send(3, DragMessage::kHoverEnter, 1);
+    Send(3, DragMessage::kHoverEnter, 1);
     EXPECT_TRUE(Transition(3)->IsMarked());
     {
         CClientDC dc(Cell(3));
         EXPECT_EQ(dc.GetPixel(17, 50), RGB(0, 0, 0));
     }
-    Send(3, CStoryboardStrip::kHoverLeave, 1);
+    Send(3, DragMessage::kHoverLeave, 1);
     EXPECT_FALSE(Transition(3)->IsMarked());
 }
 
@@ -162,10 +163,10 @@ TEST_F(CellTest, HoversAreRedirectedToTheMarkedTransition)
         } else {
             strip->ClearSelection();
         }
-        Send(c.over, CStoryboardStrip::kHoverEnter, c.kind);
+        Send(c.over, DragMessage::kHoverEnter, c.kind);
         for (INT slot = 1; slot < 8; slot += 2)
             EXPECT_EQ(Transition(slot)->IsMarked(), slot == c.marked) << c.what << " slot " << slot;
-        Send(c.over, CStoryboardStrip::kHoverLeave, c.kind);
+        Send(c.over, DragMessage::kHoverLeave, c.kind);
         for (INT slot = 1; slot < 8; slot += 2)
             EXPECT_FALSE(Transition(slot)->IsMarked()) << c.what;
     }
@@ -175,10 +176,10 @@ TEST_F(CellTest, WhatEachCellAccepts)
 {
     for (UINT kind = 0; kind <= 18; ++kind) {
         const bool common = kind == 1 || kind == 2 || kind == 3 || kind == 12 || kind == 15 || kind == 16 || kind == 17;
-        EXPECT_EQ(Send(0, CStoryboardStrip::kCanAccept, kind), common || kind == 13) << kind;
-        EXPECT_EQ(Send(1, CStoryboardStrip::kCanAccept, kind), common) << kind;
+        EXPECT_EQ(Send(0, DragMessage::kCanAccept, kind), common || kind == 13) << kind;
+        EXPECT_EQ(Send(1, DragMessage::kCanAccept, kind), common) << kind;
     }
-    EXPECT_EQ(strip->SendMessage(CStoryboardStrip::kCanAccept, 1, 0), 0) << "the strip itself takes no drop";
+    EXPECT_EQ(strip->SendMessage(DragMessage::kCanAccept, 1, 0), 0) << "the strip itself takes no drop";
 }
 
 TEST_F(CellTest, RefusedDropsLeaveTheirObjects)
@@ -186,10 +187,10 @@ TEST_F(CellTest, RefusedDropsLeaveTheirObjects)
     Show("STS");
     auto list = std::make_unique<CStringList>();
     list->AddTail("/nowhere/a.bmp");
-    EXPECT_EQ(Send(1, CStoryboardStrip::kDrop, 13, reinterpret_cast<LPARAM>(list.get())), 0);
+    EXPECT_EQ(Send(1, DragMessage::kDrop, 13, reinterpret_cast<LPARAM>(list.get())), 0);
     EXPECT_EQ(list->GetCount(), 1) << "a transition cell takes no desktop file list";
     for (UINT kind : {1u, 2u, 3u, 12u, 13u, 17u})
-        EXPECT_EQ(Send(0, CStoryboardStrip::kDrop, kind, 0), 0) << kind;
+        EXPECT_EQ(Send(0, DragMessage::kDrop, kind, 0), 0) << kind;
     EXPECT_EQ(Layout(*document), "STS");
 }
 
@@ -197,7 +198,7 @@ TEST_F(CellTest, DesktopDropsRefuseStreamingFilesOnce)
 {
     Show("STS");
     ShownMessages().clear();
-    const std::string folder = KESTRELON_TESTS_OUTPUT;
+    const std::string folder = testing_support::OutputFolder();
     // A still picture stands for a media file that makes a scene.
     const std::string picture = folder + "/strip-drop.bmp";
     FILE* out = std::fopen(picture.c_str(), "wb");
@@ -236,9 +237,9 @@ TEST_F(CellTest, WindowsMediaAndRealMediaAreNamedOnEveryWayOntoTheStripAndNeverB
         const LPARAM payload = c.kind == 1 ? reinterpret_cast<LPARAM>(new Scene(c.path))
                                            : reinterpret_cast<LPARAM>(new CString(c.path));
         for (INT slot : {2, 1}) {
-            EXPECT_NE(Send(slot, CStoryboardStrip::kCanAccept, c.kind), 0) << slot;
+            EXPECT_NE(Send(slot, DragMessage::kCanAccept, c.kind), 0) << slot;
         }
-        Send(2, CStoryboardStrip::kDrop, c.kind, payload);
+        Send(2, DragMessage::kDrop, c.kind, payload);
         ASSERT_EQ(ShownMessages().size(), 1u);
         CString expected;
         expected.Format(CSBDoc::LoadLanguageString(3375), c.path);

@@ -5,6 +5,7 @@
 #include "Win32/Sb/Views/StoryboardCell.h"
 #include "Win32/Sb/Views/StripGeometry.h"
 #include "Win32/Sb/Views/tests/ViewTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using namespace view_test;
 
@@ -347,9 +348,9 @@ TEST_F(StripTest, ARangeDragStartsPastTheThresholdAndHandsItsRecordOver)
     strip->PrepareDrag(cell, press);
     strip->OnDragMove(CPoint(screen.x + 20, screen.y));
     ASSERT_NE(strip->GetDragRange(), nullptr);
-    EXPECT_EQ(strip->SendMessage(CStoryboardStrip::kTakeObject, 1, 0), 0) << "only kind 3 is the strip's";
+    EXPECT_EQ(strip->SendMessage(DragMessage::kTake, 1, 0), 0) << "only kind 3 is the strip's";
     std::unique_ptr<StripRange> record(
-        reinterpret_cast<StripRange*>(strip->SendMessage(CStoryboardStrip::kTakeObject, 3, 0)));
+        reinterpret_cast<StripRange*>(strip->SendMessage(DragMessage::kTake, 3, 0)));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->first, 2);
     EXPECT_EQ(record->last, 4);
@@ -357,7 +358,7 @@ TEST_F(StripTest, ARangeDragStartsPastTheThresholdAndHandsItsRecordOver)
     EXPECT_EQ(strip->GetDragRange(), nullptr);
 
     strip->PrepareDrag(cell, press);
-    strip->SendMessage(CStoryboardStrip::kDragEnded, 3, 0);
+    strip->SendMessage(DragMessage::kNotDropped, 3, 0);
     EXPECT_EQ(strip->GetDragRange(), nullptr);
 }
 
@@ -368,8 +369,8 @@ TEST_F(StripTest, ASceneRangeDroppedOnATransitionLandsOnTheNextScene)
     strip->Select(2);
     strip->MoveCurrent(1, TRUE, FALSE);
     auto record = new StripRange{2, 3, 0};
-    EXPECT_EQ(strip->GetCellForSlot(5)->SendMessage(CStoryboardStrip::kCanAccept, 3, 0), 1);
-    strip->GetCellForSlot(5)->SendMessage(CStoryboardStrip::kDrop, 3, reinterpret_cast<LPARAM>(record));
+    EXPECT_EQ(strip->GetCellForSlot(5)->SendMessage(DragMessage::kCanAccept, 3, 0), 1);
+    strip->GetCellForSlot(5)->SendMessage(DragMessage::kDrop, 3, reinterpret_cast<LPARAM>(record));
     EXPECT_EQ(Selection().second - Selection().first, 1);
     EXPECT_EQ(document->GetItem(Selection().first), moved);
 }
@@ -390,14 +391,14 @@ TEST_F(StripTest, InsertedItemsAndStoryboardFilesArriveThroughDrops)
     Show("STS");
     strip->Select(2);
     auto* scene = new Scene(RGB(1, 2, 3));
-    strip->GetCellForSlot(3)->SendMessage(CStoryboardStrip::kDrop, 1, reinterpret_cast<LPARAM>(scene));
+    strip->GetCellForSlot(3)->SendMessage(DragMessage::kDrop, 1, reinterpret_cast<LPARAM>(scene));
     EXPECT_EQ(document->GetItem(4), scene) << Layout(*document);
     EXPECT_EQ(Selection(), std::make_pair(4, 4));
 
-    const std::string path = std::string(KESTRELON_TESTS_OUTPUT) + "/strip-drop.sbd";
+    const std::string path = testing_support::OutputFolder() + "/strip-drop.sbd";
     ASSERT_TRUE(document->SaveStoryboard(path.c_str()));
     const std::string before = Layout(*document);
-    strip->GetCellForSlot(0)->SendMessage(CStoryboardStrip::kDrop, 12, reinterpret_cast<LPARAM>(new CString(path.c_str())));
+    strip->GetCellForSlot(0)->SendMessage(DragMessage::kDrop, 12, reinterpret_cast<LPARAM>(new CString(path.c_str())));
     EXPECT_EQ(Layout(*document).size(), 2 * before.size() + 1) << Layout(*document);
     EXPECT_EQ(Selection(), std::make_pair(0, 0));
 }
