@@ -144,9 +144,9 @@ void CLibraryWnd::CloseAudioConversions()
         m_pConversionOwner->Close();
     // Results posted before the close and not yet taken are freed.
     MSG msg;
-    while (::PeekMessageA(&msg, GetSafeHwnd(), kDrop, kDrop, PM_REMOVE)) {
+    while (::PeekMessageA(&msg, GetSafeHwnd(), DragMessage::kDrop, DragMessage::kDrop, PM_REMOVE)) {
         if (msg.wParam == DragKind::kAudioFile)
-            TakeDropped<CString>(msg.lParam);
+            TakeDropped<DragKind::kAudioFile>(msg.lParam);
     }
 }
 
@@ -200,9 +200,9 @@ UINT AudioConversionWorker(LPVOID parameter)
                 done = RipCdTrackJob(job.get()) != 0;
             }
             if (done && !job->outputPath.IsEmpty()) {
-                const LPARAM path = GiveToDrop(std::make_unique<CString>(job->outputPath));
-                if (!owner->Post(CLibraryWnd::kDrop, DragKind::kAudioFile, path))
-                    TakeDropped<CString>(path);
+                const LPARAM path = GiveToDrop<DragKind::kAudioFile>(std::make_unique<CString>(job->outputPath));
+                if (!owner->Post(DragMessage::kDrop, DragKind::kAudioFile, path))
+                    TakeDropped<DragKind::kAudioFile>(path);
             }
         } catch (...) {
         }

@@ -58,7 +58,7 @@ struct AudioConversionJob {
 
 // Messages the worker posts to the library window: the tool bar's count
 // (wParam the count, 0 clears; lParam the format's string id), and the
-// finished file as drop kind 4 (CLibraryWnd::kDrop).
+// finished file as drop kind 4 (DragMessage::kDrop).
 constexpr UINT kConversionStatusMessage = 0x6C1;
 
 // Exit codes: 0 done, 1 no semaphore "AudioConversion", 2 the wait failed,

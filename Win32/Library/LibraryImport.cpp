@@ -458,13 +458,13 @@ LRESULT CLibraryWnd::OnDrop(WPARAM kind, LPARAM payload)
     if (!payload)
         return 0;
     if (kind == DragKind::kItem) {
-        std::unique_ptr<Scene> scene = TakeDropped<Scene>(payload);
+        std::unique_ptr<Scene> scene = TakeDropped<DragKind::kItem>(payload);
         SaveSceneToFile(scene.get());
     } else if (kind == DragKind::kStripRange) {
-        std::unique_ptr<StripRange> range = TakeDropped<StripRange>(payload);
+        std::unique_ptr<StripRange> range = TakeDropped<DragKind::kStripRange>(payload);
         SaveStoryboardRange(range->first, range->last);
     } else if (kind == DragKind::kAudioFile) {
-        std::unique_ptr<CString> path = TakeDropped<CString>(payload);
+        std::unique_ptr<CString> path = TakeDropped<DragKind::kAudioFile>(payload);
         AddMediaFile(CString(*path), 0, 0);
     }
     return 0;

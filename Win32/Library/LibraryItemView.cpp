@@ -103,10 +103,10 @@ BEGIN_MESSAGE_MAP(CLibraryItemView, CWnd)
     ON_WM_KEYUP()
     ON_WM_KILLFOCUS()
     ON_WM_SETFOCUS()
-    ON_MESSAGE(CLibraryItemView::kCanAcceptDrop, OnCanAcceptDrop)
-    ON_MESSAGE(CLibraryItemView::kDrop, OnDrop)
-    ON_MESSAGE(CLibraryItemView::kTakeDragData, OnTakeDragData)
-    ON_MESSAGE(CLibraryItemView::kDragEnded, OnDragEnded)
+    ON_MESSAGE(DragMessage::kCanAccept, OnCanAcceptDrop)
+    ON_MESSAGE(DragMessage::kDrop, OnDrop)
+    ON_MESSAGE(DragMessage::kTake, OnTakeDragData)
+    ON_MESSAGE(DragMessage::kNotDropped, OnDragEnded)
 END_MESSAGE_MAP()
 
 CLibraryItemView::CLibraryItemView() = default;
@@ -1267,13 +1267,13 @@ CLibraryItem* CLibraryItemView::DraggedItem()
 LRESULT CLibraryItemView::OnCanAcceptDrop(WPARAM wParam, LPARAM lParam)
 {
     CWnd* parent = GetParent();
-    return parent ? parent->SendMessage(kCanAcceptDrop, wParam, lParam) : 0;
+    return parent ? parent->SendMessage(DragMessage::kCanAccept, wParam, lParam) : 0;
 }
 
 LRESULT CLibraryItemView::OnDrop(WPARAM wParam, LPARAM lParam)
 {
     CWnd* parent = GetParent();
-    return parent ? parent->SendMessage(kDrop, wParam, lParam) : 0;
+    return parent ? parent->SendMessage(DragMessage::kDrop, wParam, lParam) : 0;
 }
 
 LRESULT CLibraryItemView::OnTakeDragData(WPARAM, LPARAM)

@@ -21,6 +21,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Library/LibraryButton.h"
 #include "Win32/Library/LibraryImageFactory.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 class CLibraryCategory;
 class CLibraryItem;
@@ -81,12 +82,8 @@ public:
     // The report columns' left edges and the last column's right edge.
     std::vector<int> GetColumnEdges();
 
-    // Drag messages: 0x601 and 0x602 go to the library window; 0x603 asks
-    // the source for its payload and 0x604 ends a drag without a drop.
-    static constexpr UINT kCanAcceptDrop = 0x601;
-    static constexpr UINT kDrop = 0x602;
-    static constexpr UINT kTakeDragData = 0x603;
-    static constexpr UINT kDragEnded = 0x604;
+    // Drag messages: kCanAccept and kDrop go to the library window; kTake asks
+    // the source for its payload and kNotDropped ends a drag without a drop.
     static constexpr UINT kResizeCursor = 971;
 
 protected:

@@ -37,6 +37,7 @@
 #include "Win32/Library/LibraryButton.h"
 #include "Win32/Library/LibraryDropdown.h"
 #include "Win32/Library/LibraryImageFactory.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 class CIplImage;
 class AudioConversionOwner;
@@ -59,8 +60,6 @@ public:
     static constexpr UINT kStaleSceneListString = 60426;
     static constexpr UINT kLibraryMenu = 403;
     // The drag messages the library answers (kinds 1, 3 and 4 are its own).
-    static constexpr UINT kCanAcceptDrop = 0x601;
-    static constexpr UINT kDrop = 0x602;
     static constexpr UINT kAudioGraphEvent = 0x412;
     // The library command that runs scene detection on the selected video.
     static constexpr UINT kDetectScenesCommand = 32786;

@@ -1,14 +1,19 @@
 #pragma once
-// The kinds of what a drag carries, by name. The drag loop sends the kind
-// as a drop's WPARAM and the carried object as its LPARAM, so the numbers
-// are kept as they are; the drag sources (the library's items, the strip,
-// the preview's video, the audio tracks) and the drop targets (the strip's
-// cells, the preview area, the mode panels) all name them from here. A drop
-// target that takes the object owns it from then on (TakeDropped).
+// The kinds of what a drag carries, by name, each with the type of its
+// object. The drag loop sends the kind as a drop's WPARAM and the carried
+// object as its LPARAM (DragMessages.h), so the numbers are kept as they
+// are; the drag sources (the library's items, the strip, the preview's
+// video, the audio tracks) and the drop targets (the strip's cells, the
+// preview area, the mode panels) all name them from here. A drop target
+// that takes the object owns it from then on (TakeDropped<kind>).
 
 #include <memory>
+#include <type_traits>
 
+#include "Platform/Mfc/Forward.h"
 #include "Platform/Win/Base/WinTypes.h"
+
+class Scene;
 
 namespace DragKind {
 // A storyboard item: the preview's video, a storyboard scene.
@@ -50,16 +55,66 @@ struct StripRange {
     INT pressedOffset = 0;
 };
 
-// The object a drop carries, taken over by its target (null for none).
-template <class T>
-std::unique_ptr<T> TakeDropped(LPARAM object)
+// The type of the object each kind carries; void for the kinds whose
+// object is a number (the effect entries) or a key the source keeps (a
+// template), which nobody frees.
+template <int Kind>
+struct DragObject {
+    using Type = void;
+};
+template <>
+struct DragObject<DragKind::kItem> {
+    using Type = Scene;
+};
+template <>
+struct DragObject<DragKind::kMediaFile> {
+    using Type = CString;
+};
+template <>
+struct DragObject<DragKind::kStripRange> {
+    using Type = StripRange;
+};
+template <>
+struct DragObject<DragKind::kAudioFile> {
+    using Type = CString;
+};
+template <>
+struct DragObject<DragKind::kStoryboardFile> {
+    using Type = CString;
+};
+template <>
+struct DragObject<DragKind::kFileList> {
+    using Type = CStringList;
+};
+template <>
+struct DragObject<DragKind::kPreviewedFile> {
+    using Type = CString;
+};
+template <>
+struct DragObject<DragKind::kRealMediaFile> {
+    using Type = CString;
+};
+template <>
+struct DragObject<DragKind::kWindowsMediaFile> {
+    using Type = CString;
+};
+template <>
+struct DragObject<DragKind::kClip> {
+    using Type = Scene;
+};
+
+// The object a drop of `Kind` carries, taken over by its target (null for
+// none).
+template <int Kind>
+std::unique_ptr<typename DragObject<Kind>::Type> TakeDropped(LPARAM object)
 {
-    return std::unique_ptr<T>(reinterpret_cast<T*>(object));
+    static_assert(!std::is_void_v<typename DragObject<Kind>::Type>, "this kind carries no object to take");
+    return std::unique_ptr<typename DragObject<Kind>::Type>(reinterpret_cast<typename DragObject<Kind>::Type*>(object));
 }
 
-// An object given up to travel with a drop.
-template <class T>
-LPARAM GiveToDrop(std::unique_ptr<T> object)
+// An object given up to travel with a drop of `Kind`.
+template <int Kind>
+LPARAM GiveToDrop(std::unique_ptr<typename DragObject<Kind>::Type> object)
 {
     return reinterpret_cast<LPARAM>(object.release());
 }

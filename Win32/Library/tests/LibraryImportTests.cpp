@@ -363,15 +363,15 @@ TEST_F(LibraryImport, DropsOfScenesRangesAndConvertedSoundsBecomeFiles)
     Library().SetDocument(&document);
     ASSERT_GE(document.AddSceneFromFile(0, Still("first.bmp").c_str()), 0);
     ASSERT_GE(document.AddSceneFromFile(2, Still("second.bmp").c_str()), 0);
-    EXPECT_EQ(Library().SendMessage(CLibraryWnd::kCanAcceptDrop, 2, 0), 0);
+    EXPECT_EQ(Library().SendMessage(DragMessage::kCanAccept, 2, 0), 0);
     for (WPARAM kind : {1, 3, 4})
-        EXPECT_EQ(Library().SendMessage(CLibraryWnd::kCanAcceptDrop, kind, 0), 1);
-    EXPECT_EQ(Library().SendMessage(CLibraryWnd::kDrop, 1, 0), 0) << "no payload";
+        EXPECT_EQ(Library().SendMessage(DragMessage::kCanAccept, kind, 0), 1);
+    EXPECT_EQ(Library().SendMessage(DragMessage::kDrop, 1, 0), 0) << "no payload";
 
     // A range of one scene slot writes a scene file.
     Library().m_fileAnswers.push_back({IDOK, {Path("one.scn")}});
     auto* range = new StoryboardRangeForTest{0, 0};
-    Library().SendMessage(CLibraryWnd::kDrop, 3, reinterpret_cast<LPARAM>(range));
+    Library().SendMessage(DragMessage::kDrop, 3, reinterpret_cast<LPARAM>(range));
     ASSERT_TRUE(fs::exists(Path("one.scn")));
     EXPECT_EQ(Library().m_fileDialogs.back().flags, 0xC806u);
     EXPECT_TRUE(Library().IsInLibrary(Path("one.scn").c_str()));
@@ -390,7 +390,7 @@ TEST_F(LibraryImport, DropsOfScenesRangesAndConvertedSoundsBecomeFiles)
 
     // A converted sound.
     const std::string sound = Sound("converted.wav", 1);
-    Library().SendMessage(CLibraryWnd::kDrop, 4, reinterpret_cast<LPARAM>(new CString(sound.c_str())));
+    Library().SendMessage(DragMessage::kDrop, 4, reinterpret_cast<LPARAM>(new CString(sound.c_str())));
     EXPECT_EQ(Paths("Audio"), std::vector<std::string>{sound});
     Library().SetDocument(nullptr);
 }

@@ -462,16 +462,16 @@ TEST_F(ItemViewInput, AnItemIsDraggedAndItsPayloadTakenOrFreed)
     DragFirstItem(view);
     ASSERT_EQ(m_host.m_calls, std::vector<std::string>{"drag 2"});
 
-    const LRESULT payload = view.SendMessage(CLibraryItemView::kTakeDragData, 2, 0);
+    const LRESULT payload = view.SendMessage(DragMessage::kTake, 2, 0);
     ASSERT_NE(payload, 0);
     EXPECT_EQ(*reinterpret_cast<int*>(payload), 7);
     delete reinterpret_cast<int*>(payload);
-    view.SendMessage(CLibraryItemView::kDragEnded, 2, 0);
-    EXPECT_EQ(view.SendMessage(CLibraryItemView::kTakeDragData, 2, 0), 0) << "the drag has ended";
+    view.SendMessage(DragMessage::kNotDropped, 2, 0);
+    EXPECT_EQ(view.SendMessage(DragMessage::kTake, 2, 0), 0) << "the drag has ended";
     // The view forwards drops to the window, which takes kinds 1, 3 and 4.
-    EXPECT_EQ(view.SendMessage(CLibraryItemView::kCanAcceptDrop, 2, 0), 0) << "the window's answer";
-    EXPECT_EQ(view.SendMessage(CLibraryItemView::kCanAcceptDrop, 4, 0), 1) << "the window's answer";
-    EXPECT_EQ(view.SendMessage(CLibraryItemView::kDrop, 2, 5), 0);
+    EXPECT_EQ(view.SendMessage(DragMessage::kCanAccept, 2, 0), 0) << "the window's answer";
+    EXPECT_EQ(view.SendMessage(DragMessage::kCanAccept, 4, 0), 1) << "the window's answer";
+    EXPECT_EQ(view.SendMessage(DragMessage::kDrop, 2, 5), 0);
 }
 
 TEST_F(ItemViewInput, ADragWhoseCategoryChangedGivesNothing)
@@ -484,9 +484,9 @@ TEST_F(ItemViewInput, ADragWhoseCategoryChangedGivesNothing)
     ASSERT_EQ(m_host.m_calls, std::vector<std::string>{"drag 2"});
     library.ShowCategory("Audio");
     const int made = DraggedItem::m_nMade;
-    EXPECT_EQ(view.SendMessage(CLibraryItemView::kTakeDragData, 2, 0), 0);
+    EXPECT_EQ(view.SendMessage(DragMessage::kTake, 2, 0), 0);
     EXPECT_EQ(DraggedItem::m_nMade, made);
-    view.SendMessage(CLibraryItemView::kDragEnded, 2, 0);
+    view.SendMessage(DragMessage::kNotDropped, 2, 0);
 }
 
 } // namespace

@@ -974,12 +974,12 @@ int CAudioPanel::AcceptDrop(int kind, LPARAM data)
 {
     if (!m_pTable->HasFreeTrack()) {
         if (kind == DragKind::kAudioFile)
-            TakeDropped<CString>(data).reset();
+            TakeDropped<DragKind::kAudioFile>(data).reset();
         return 0;
     }
     INT result = 0;
     if (kind == DragKind::kAudioFile && data) {
-        std::unique_ptr<CString> path = TakeDropped<CString>(data);
+        std::unique_ptr<CString> path = TakeDropped<DragKind::kAudioFile>(data);
         result = AddFile(*path);
         if (!result)
             return 0;

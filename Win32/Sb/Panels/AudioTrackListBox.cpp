@@ -187,7 +187,7 @@ LRESULT AudioTrackListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         if (wParam == VK_DELETE && m_pOwnerPanel)
             m_pOwnerPanel->CutTrack();
         break;
-    case kGetDragPath: {
+    case DragMessage::kTake: {
         const int row = GetCurSel();
         if (row < 0 || wParam != kAudioFileKind)
             return 0;

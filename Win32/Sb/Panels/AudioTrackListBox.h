@@ -3,7 +3,7 @@
 // 24 pixels per shown record of the AudioTrackTable (item data: the
 // record; text: the clip's source path). Rows are coloured by record kind
 // and show the record's file name, shortened past 22 characters. The
-// Delete key asks the owner to cut the selected track; 0x603 of the
+// Delete key asks the owner to cut the selected track; kTake of the
 // drag-and-drop protocol hands out the selected clip's path. The two
 // brushes of the carried and own-sound colours are made once and kept for
 // the life of the program. UI thread.
@@ -12,6 +12,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/DragKinds.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 class AudioClip;
 class AudioTrackRecord;
@@ -32,7 +33,6 @@ class AudioTrackListBox : public CListBox {
 public:
     static constexpr int kRowHeight = 24;
     static constexpr int kTextLeft = 28;
-    static constexpr UINT kGetDragPath = 0x603;
     static constexpr WPARAM kAudioFileKind = DragKind::kAudioFile;
     static constexpr COLORREF kBackground = RGB(167, 186, 180);
     static constexpr COLORREF kSelected = RGB(255, 192, 192);

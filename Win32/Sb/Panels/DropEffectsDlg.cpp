@@ -36,8 +36,8 @@ BEGIN_MESSAGE_MAP(CDropEffectsDlg, KLDialog)
     ON_WM_DRAWITEM()
     ON_WM_SHOWWINDOW()
     ON_MESSAGE(CModePanel::kEffectChanged, OnPresetMessage)
-    ON_MESSAGE(CModePanel::kCanAcceptDrop, OnCanAcceptDrop)
-    ON_MESSAGE(CModePanel::kDropItem, OnDropItem)
+    ON_MESSAGE(DragMessage::kCanAccept, OnCanAcceptDrop)
+    ON_MESSAGE(DragMessage::kDrop, OnDropItem)
     ON_COMMAND(CDropEffectsDlg::kColourButton, OnColour)
     ON_COMMAND(CDropEffectsDlg::kEnabledCheck, OnEnabledCheck)
     ON_COMMAND(CDropEffectsDlg::kAllKeysCheck, OnAllKeysCheck)
@@ -393,7 +393,7 @@ LRESULT CDropEffectsDlg::OnCanAcceptDrop(WPARAM kind, LPARAM) { return kind == k
 LRESULT CDropEffectsDlg::OnDropItem(WPARAM kind, LPARAM data)
 {
     if (kind == kTemplateKind && m_pPanel && m_pPanel->GetSafeHwnd())
-        m_pPanel->SendMessage(CModePanel::kDropItem, kind, data);
+        m_pPanel->SendMessage(DragMessage::kDrop, kind, data);
     return 0;
 }
 

@@ -6,7 +6,7 @@
 // fourteen presets. A value goes to all four keys with "all keys" on,
 // else to the current key, and from the hold (key 1 or 2) to both hold
 // keys. Every change at once tells the panel (0x40A), which applies the
-// effect. Template drops (0x601/0x602, kind 11) go on to the panel. UI
+// effect. Template drops (kCanAccept/kDrop, kind 11) go on to the panel. UI
 // thread only.
 
 #include <array>

@@ -42,8 +42,8 @@ CString NarrowName(const std::u16string& name)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CModePanel, KLToolDialog)
-    ON_MESSAGE(CModePanel::kCanAcceptDrop, OnCanAcceptDrop)
-    ON_MESSAGE(CModePanel::kDropItem, OnDropItem)
+    ON_MESSAGE(DragMessage::kCanAccept, OnCanAcceptDrop)
+    ON_MESSAGE(DragMessage::kDrop, OnDropItem)
 END_MESSAGE_MAP()
 
 CModePanel::CModePanel(EditingMode mode, CWnd* owner, CPreviewArea* preview, BOOL largeFonts)

@@ -3,7 +3,7 @@
 // dialog. A panel is made for (owner view, preview area, large-fonts flag),
 // creates itself at once from its mode's normal or large-font template and
 // shows itself; a panel whose dialog could not be made stays hidden. It
-// answers the library's drags (0x601 asks CanAcceptDrop, 0x602 runs
+// answers the library's drags (kCanAccept asks CanAcceptDrop, kDrop runs
 // AcceptDrop), reaches the preview area (seek, mode indicators, the
 // transport's mark strips and ranges) and mirrors its Add-to-library
 // button (1000) on its klToolFourButton strip. Without a preview area
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 class CIplImage;
 class CPreviewArea;
@@ -23,8 +24,6 @@ class klToolFourButton;
 
 class CModePanel : public KLToolDialog {
 public:
-    static constexpr UINT kCanAcceptDrop = 0x601;
-    static constexpr UINT kDropItem = 0x602;
     static constexpr UINT kPreviewCommand = 0x401;
     static constexpr UINT kEffectChanged = 0x40A;
     static constexpr UINT kPlayersRebuilt = 0x60C;

@@ -663,7 +663,7 @@ int CMotionPanel::AcceptDrop(int kind, LPARAM data)
     CWaitCursor wait;
     switch (kind) {
     case kPathKind: {
-        std::unique_ptr<CString> path = TakeDropped<CString>(data);
+        std::unique_ptr<CString> path = TakeDropped<kPathKind>(data);
         if (m_pScene && path)
             SetOverlayFromPath(*path);
         RedrawPreview();
@@ -676,7 +676,7 @@ int CMotionPanel::AcceptDrop(int kind, LPARAM data)
         ApplyTemplate(reinterpret_cast<void*>(data));
         break;
     case kSceneKind: {
-        std::unique_ptr<Scene> scene = TakeDropped<Scene>(data);
+        std::unique_ptr<Scene> scene = TakeDropped<kSceneKind>(data);
         if (!scene || !m_pScene)
             break;
         m_effect.SetOverlayPath(scene->GetMediaPath());

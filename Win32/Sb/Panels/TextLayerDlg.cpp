@@ -29,7 +29,7 @@ int Percent(int opacity) { return static_cast<int>(std::lround(opacity * 100.0 /
 } // namespace
 
 BEGIN_MESSAGE_MAP(CTextLayerDlg, KLDialog)
-    ON_MESSAGE(CTextLayerDlg::kDropItem, OnDropItem)
+    ON_MESSAGE(DragMessage::kDrop, OnDropItem)
     ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
@@ -141,7 +141,7 @@ void CTextLayerDlg::ShowPercent(size_t index, int opacity)
 LRESULT CTextLayerDlg::OnDropItem(WPARAM kind, LPARAM data)
 {
     if (static_cast<int>(kind) == kTextPresetKind && m_pPanel && m_pPanel->GetSafeHwnd())
-        return m_pPanel->SendMessage(kDropItem, kind, data);
+        return m_pPanel->SendMessage(DragMessage::kDrop, kind, data);
     return 0;
 }
 

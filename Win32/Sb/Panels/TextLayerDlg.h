@@ -14,6 +14,7 @@
 
 #include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 class KLSliderCtrl;
 class TextEffect;
@@ -21,7 +22,6 @@ class TextEffect;
 class CTextLayerDlg : public KLDialog {
 public:
     static constexpr UINT kEffectChanged = 0x40A;
-    static constexpr UINT kDropItem = 0x602;
     static constexpr int kTextPresetKind = DragKind::kTextPreset;
 
     CTextLayerDlg(UINT templateId, CWnd* panel, BOOL largeFonts);

@@ -124,10 +124,10 @@ BEGIN_MESSAGE_MAP(CPreviewArea, CWnd)
     ON_MESSAGE(kPointCommand, OnPointCommand)
     ON_MESSAGE(kSelectionChanged, OnCommitEdit)
     ON_MESSAGE(kGraphNotify, OnGraphNotify)
-    ON_MESSAGE(kStartDrag, OnBeginDrag)
-    ON_MESSAGE(kCanAccept, OnCanAccept)
-    ON_MESSAGE(kDrop, OnDrop)
-    ON_MESSAGE(kTakeBack, OnTakeBack)
+    ON_MESSAGE(DragMessage::kStart, OnBeginDrag)
+    ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
+    ON_MESSAGE(DragMessage::kDrop, OnDrop)
+    ON_MESSAGE(DragMessage::kTake, OnTakeBack)
     ON_MESSAGE(kLoadPlayers, OnLoadPlayers)
 END_MESSAGE_MAP()
 
@@ -656,7 +656,7 @@ void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
     if (mode == EditingMode::Motion && m_pScene) {
         KLToolDialog* panel = Host().GetModePanel(EditingMode::Motion);
         if (panel && panel->CanAcceptDrop(DragKind::kClip, 0) && scene) {
-            panel->AcceptDrop(DragKind::kClip, GiveToDrop(std::make_unique<Scene>(*scene)));
+            panel->AcceptDrop(DragKind::kClip, GiveToDrop<DragKind::kClip>(std::make_unique<Scene>(*scene)));
             return;
         }
     }
@@ -690,13 +690,13 @@ void CPreviewArea::PreviewFile(LPCSTR path, INT send, INT itemKind)
             Host().SetMode(EditingMode::Audio);
         KLToolDialog* panel = Host().GetModePanel(EditingMode::Audio);
         if (Mode() == EditingMode::Audio && m_pScene && panel && panel->CanAcceptDrop(DragKind::kAudioFile, 0))
-            panel->AcceptDrop(DragKind::kAudioFile, GiveToDrop(std::make_unique<CString>(path)));
+            panel->AcceptDrop(DragKind::kAudioFile, GiveToDrop<DragKind::kAudioFile>(std::make_unique<CString>(path)));
         return;
     }
     if (mode == EditingMode::Motion && m_pScene) {
         KLToolDialog* panel = Host().GetModePanel(EditingMode::Motion);
         if (panel && panel->CanAcceptDrop(DragKind::kMediaFile, 0)) {
-            panel->AcceptDrop(DragKind::kMediaFile, GiveToDrop(std::make_unique<CString>(path)));
+            panel->AcceptDrop(DragKind::kMediaFile, GiveToDrop<DragKind::kMediaFile>(std::make_unique<CString>(path)));
             return;
         }
         Refresh(TRUE);
@@ -1580,7 +1580,7 @@ LRESULT CPreviewArea::OnDrop(WPARAM wParam, LPARAM lParam)
         SetPreviewScene(reinterpret_cast<Scene*>(lParam), 0);
         return 0;
     case DragKind::kClip: {
-        std::unique_ptr<Scene> scene = TakeDropped<Scene>(lParam);
+        std::unique_ptr<Scene> scene = TakeDropped<DragKind::kClip>(lParam);
         SetPreviewScene(scene.get(), 0);
         return 0;
     }
@@ -1588,12 +1588,13 @@ LRESULT CPreviewArea::OnDrop(WPARAM wParam, LPARAM lParam)
     case DragKind::kPreviewedFile:
     case DragKind::kRealMediaFile:
     case DragKind::kWindowsMediaFile: {
-        std::unique_ptr<CString> path = TakeDropped<CString>(lParam);
+        // Each carries the file's path.
+        std::unique_ptr<CString> path = TakeDropped<DragKind::kMediaFile>(lParam);
         PreviewFile(*path, 0, 0);
         return 0;
     }
     case DragKind::kStripRange: {
-        std::unique_ptr<StripRange> range = TakeDropped<StripRange>(lParam);
+        std::unique_ptr<StripRange> range = TakeDropped<DragKind::kStripRange>(lParam);
         if (range->first == range->last && Storyboard::IsSceneIndex(range->first) && m_pDoc)
             SetPreviewScene(m_pDoc->GetItem(range->first), 0);
         else
@@ -1611,7 +1612,7 @@ LRESULT CPreviewArea::OnDrop(WPARAM wParam, LPARAM lParam)
     case DragKind::kColorPreset:
     case DragKind::kTemplate:
         if (KLToolDialog* panel = OpenModePanel(); panel && panel->GetSafeHwnd())
-            panel->SendMessage(kDrop, wParam, lParam);
+            panel->SendMessage(DragMessage::kDrop, wParam, lParam);
         return 0;
     default:
         return 0;

@@ -24,6 +24,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Base/Bitmap.h"
 #include "Win32/Sb/Preview/VideoPlayerParent.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 class CAMPlayControl;
 class CIplImage;
@@ -54,10 +55,6 @@ public:
     static constexpr UINT kCloseModePanel = 0x409;
     static constexpr UINT kGraphNotify = 0x412;
     static constexpr UINT kDeviceArrival = 0x41B;
-    static constexpr UINT kStartDrag = 0x600;
-    static constexpr UINT kCanAccept = 0x601;
-    static constexpr UINT kDrop = 0x602;
-    static constexpr UINT kTakeBack = 0x603;
     static constexpr UINT kLoadPlayers = 0x609;
     static constexpr UINT kPanelReset = 0x60C;
     static constexpr UINT kAudioPanelResume = 0x60E;

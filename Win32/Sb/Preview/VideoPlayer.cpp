@@ -27,10 +27,10 @@ BEGIN_MESSAGE_MAP(c_VideoPlayer, CWnd)
     ON_WM_RBUTTONDOWN()
     ON_WM_CHAR()
     ON_MESSAGE(c_VideoPlayer::kButtonCommand, OnButtonCommand)
-    ON_MESSAGE(c_VideoPlayer::kStartDrag, OnStartDrag)
-    ON_MESSAGE(c_VideoPlayer::kCanAccept, OnCanAccept)
-    ON_MESSAGE(c_VideoPlayer::kDrop, OnDrop)
-    ON_MESSAGE(c_VideoPlayer::kTakeBack, OnTakeBack)
+    ON_MESSAGE(DragMessage::kStart, OnStartDrag)
+    ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
+    ON_MESSAGE(DragMessage::kDrop, OnDrop)
+    ON_MESSAGE(DragMessage::kTake, OnTakeBack)
     ON_MESSAGE(c_VideoPlayer::kModePanelMessage, OnModePanelMessage)
 END_MESSAGE_MAP()
 
@@ -358,7 +358,7 @@ void c_VideoPlayer::OnLButtonDown(UINT nFlags, CPoint point)
     CRect area = m_rcVideoArea;
     area.OffsetRect(0, 1);
     if (area.PtInRect(point) && Host())
-        GetParent()->SendMessage(kStartDrag, 0, 0);
+        GetParent()->SendMessage(DragMessage::kStart, 0, 0);
     CWnd::OnLButtonDown(nFlags, point);
 }
 
@@ -399,7 +399,7 @@ LRESULT c_VideoPlayer::OnButtonCommand(WPARAM wParam, LPARAM)
 LRESULT c_VideoPlayer::OnStartDrag(WPARAM wParam, LPARAM lParam)
 {
     if (Host())
-        GetParent()->SendMessage(kStartDrag, wParam, lParam);
+        GetParent()->SendMessage(DragMessage::kStart, wParam, lParam);
     return 0;
 }
 
@@ -429,12 +429,12 @@ LRESULT c_VideoPlayer::OnDrop(WPARAM wParam, LPARAM lParam)
 {
     if (!Host() || !CanAcceptDrag(wParam, TRUE))
         return 0;
-    return GetParent()->SendMessage(kDrop, wParam, lParam);
+    return GetParent()->SendMessage(DragMessage::kDrop, wParam, lParam);
 }
 
 LRESULT c_VideoPlayer::OnTakeBack(WPARAM wParam, LPARAM lParam)
 {
-    return Host() ? GetParent()->SendMessage(kTakeBack, wParam, lParam) : 0;
+    return Host() ? GetParent()->SendMessage(DragMessage::kTake, wParam, lParam) : 0;
 }
 
 LRESULT c_VideoPlayer::OnModePanelMessage(WPARAM wParam, LPARAM lParam)

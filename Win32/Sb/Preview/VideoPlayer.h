@@ -16,6 +16,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/FrameBitmap.h"
 #include "Win32/Toolkit/ImageHolder.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 class CIplImage;
 class CVideoPlayerParent;
@@ -36,10 +37,6 @@ public:
     static constexpr int kMaxTitleBytes = 356;
     // The messages of the drag protocol and of the menu button.
     static constexpr UINT kButtonCommand = 0x401;
-    static constexpr UINT kStartDrag = 0x600;
-    static constexpr UINT kCanAccept = 0x601;
-    static constexpr UINT kDrop = 0x602;
-    static constexpr UINT kTakeBack = 0x603;
     static constexpr UINT kModePanelMessage = 0x4C8;
 
     c_VideoPlayer();

@@ -4,7 +4,7 @@
 // full-screen switch, the storyboard view's editing mode, the previewed
 // scene's sound and the open mode panel. The preview area implements it;
 // a parent window without it gets nothing from the panel. The panel's
-// drag messages (0x600, 0x602, 0x603) go to such a parent's window. UI
+// drag messages (kStart, kDrop, kTake) go to such a parent's window. UI
 // thread only.
 
 #include "Platform/Win/Base/WinTypes.h"

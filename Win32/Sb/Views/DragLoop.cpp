@@ -1,5 +1,11 @@
 #include "Win32/Sb/Views/DragLoop.h"
 
+#include <type_traits>
+#include <utility>
+
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Toolkit/DragKinds.h"
+
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -62,7 +68,7 @@ HWND CDragLoop::FindTarget(CPoint client)
     if (!panelHit && ParentOwner(candidate) != ParentOwner(m_view.GetSafeHwnd()) &&
         !(panel && ::GetParent(candidate) == panel))
         return nullptr;
-    return ::SendMessageA(candidate, kCanAccept, static_cast<WPARAM>(m_nDragKind), 0) != 0 ? candidate : nullptr;
+    return ::SendMessageA(candidate, DragMessage::kCanAccept, static_cast<WPARAM>(m_nDragKind), 0) != 0 ? candidate : nullptr;
 }
 
 void CDragLoop::Show(HCURSOR cursor)
@@ -76,10 +82,10 @@ void CDragLoop::SetTarget(HWND target)
     if (target == m_hDropTarget)
         return;
     if (m_hDropTarget && ::IsWindow(m_hDropTarget))
-        ::SendMessageA(m_hDropTarget, kHoverLeave, static_cast<WPARAM>(m_nDragKind), 0);
+        ::SendMessageA(m_hDropTarget, DragMessage::kHoverLeave, static_cast<WPARAM>(m_nDragKind), 0);
     m_hDropTarget = target;
     if (target)
-        ::SendMessageA(target, kHoverEnter, static_cast<WPARAM>(m_nDragKind), 0);
+        ::SendMessageA(target, DragMessage::kHoverEnter, static_cast<WPARAM>(m_nDragKind), 0);
 }
 
 void CDragLoop::OnMouseMove(CPoint client)
@@ -98,8 +104,33 @@ void CDragLoop::OnMouseMove(CPoint client)
 void CDragLoop::PostNotDropped()
 {
     if (m_hDragSource && ::IsWindow(m_hDragSource))
-        ::PostMessageA(m_hDragSource, kNotDropped, static_cast<WPARAM>(m_nDragKind), 0);
+        ::PostMessageA(m_hDragSource, DragMessage::kNotDropped, static_cast<WPARAM>(m_nDragKind), 0);
 }
+
+namespace {
+
+// Frees the object of a drop of `Kind` when the kind carries one it owns.
+template <int Kind>
+void FreeObjectOf(LPARAM object)
+{
+    if constexpr (!std::is_void_v<typename DragObject<Kind>::Type>)
+        TakeDropped<Kind>(object);
+}
+
+template <int... Kinds>
+void FreeObjectOfKind(INT kind, LPARAM object, std::integer_sequence<int, Kinds...>)
+{
+    ((kind == Kinds ? FreeObjectOf<Kinds>(object) : void()), ...);
+}
+
+// Frees the object a source gave up for a drop that never reached its
+// target (the target went while the source gave it).
+void FreeDropped(INT kind, LPARAM object)
+{
+    FreeObjectOfKind(kind, object, std::make_integer_sequence<int, DragKind::kClip + 1>{});
+}
+
+} // namespace
 
 void CDragLoop::OnButtonUp(CPoint client)
 {
@@ -120,11 +151,15 @@ void CDragLoop::OnButtonUp(CPoint client)
     const INT kind = m_nDragKind;
     HWND source = m_hDragSource;
     const LRESULT object =
-        source && ::IsWindow(source) ? ::SendMessageA(source, kTake, static_cast<WPARAM>(kind), 0) : 0;
+        source && ::IsWindow(source) ? ::SendMessageA(source, DragMessage::kTake, static_cast<WPARAM>(kind), 0) : 0;
     // The drag ends before the drop, which may open dialogs of its own.
     End();
-    if (object && ::IsWindow(target))
-        ::SendMessageA(target, kDrop, static_cast<WPARAM>(kind), object);
+    if (!object)
+        return;
+    if (::IsWindow(target))
+        ::SendMessageA(target, DragMessage::kDrop, static_cast<WPARAM>(kind), object);
+    else
+        FreeDropped(kind, object);
 }
 
 void CDragLoop::OnCaptureLost()

@@ -2,21 +2,24 @@
 // CDragLoop: dragging inside the editing screen, run by the storyboard view.
 // A source window starts a drag of a numbered kind (1 to 17); the view takes
 // the mouse capture, and on every move asks the window under the cursor
-// whether it takes the kind (0x601), marking the accepting one (0x605 enter,
-// 0x606 leave) and showing the drop or no-drop cursor. On release the
-// source gives the object (0x603) and the target takes it (0x602); without
-// a target, or when the mouse never moved, the source is told that nothing
-// was dropped (0x604, posted). A lost capture (another window took it, the
-// window manager cancelled the mode, Escape) ends the drag the same way, so
-// that the next drag can start.
+// whether it takes the kind (kCanAccept), marking the accepting one
+// (kHoverEnter, kHoverLeave) and showing the drop or no-drop cursor. On
+// release the source gives the object (kTake) and the target takes it
+// (kDrop); without a target, or when the mouse never moved, the source is
+// told that nothing was dropped (kNotDropped, posted). A lost capture
+// (another window took it, the window manager cancelled the mode, Escape)
+// ends the drag the same way, so that the next drag can start. The
+// messages are declared once, in Win32/Toolkit/DragMessages.h.
 //
 // Windows are held by handle: a source or target destroyed during the drag
 // is skipped, never touched. The objects the kinds carry belong to the
-// source until 0x603, then to the target once 0x602 reaches it; the loop
-// only passes them on. The two cursors are loaded once; nothing reads a
+// source until kTake, then to the target once kDrop reaches it; the loop
+// only passes them on, and frees one whose target went before the drop
+// (FreeDropped). The two cursors are loaded once; nothing reads a
 // file or the registry per move. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 // What the loop asks of the view it runs in.
 class CDragView {
@@ -35,12 +38,6 @@ public:
 
 class CDragLoop {
 public:
-    static constexpr UINT kCanAccept = 0x601;
-    static constexpr UINT kDrop = 0x602;
-    static constexpr UINT kTake = 0x603;
-    static constexpr UINT kNotDropped = 0x604;
-    static constexpr UINT kHoverEnter = 0x605;
-    static constexpr UINT kHoverLeave = 0x606;
     static constexpr int kNoDropCursor = 453;
     static constexpr int kDropCursor = 454;
 

@@ -43,10 +43,10 @@ bool IsStreamingFile(const std::string& extension)
 BEGIN_MESSAGE_MAP(CSceneCell, CStoryboardCell)
     ON_WM_PAINT()
     ON_WM_DROPFILES()
-    ON_MESSAGE(CStoryboardStrip::kCanAccept, OnCanAccept)
-    ON_MESSAGE(CStoryboardStrip::kDrop, OnDrop)
-    ON_MESSAGE(CStoryboardStrip::kHoverEnter, OnHover)
-    ON_MESSAGE(CStoryboardStrip::kHoverLeave, OnHover)
+    ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
+    ON_MESSAGE(DragMessage::kDrop, OnDrop)
+    ON_MESSAGE(DragMessage::kHoverEnter, OnHover)
+    ON_MESSAGE(DragMessage::kHoverLeave, OnHover)
 END_MESSAGE_MAP()
 
 CSceneCell::CSceneCell() = default;
@@ -165,7 +165,7 @@ LRESULT CSceneCell::OnDrop(WPARAM wParam, LPARAM lParam)
     CWaitCursor wait;
     if (TakeCommonDrop(static_cast<UINT>(wParam), lParam) || wParam != kDesktopFiles || lParam == 0)
         return 0;
-    std::unique_ptr<CStringList> paths = TakeDropped<CStringList>(lParam);
+    std::unique_ptr<CStringList> paths = TakeDropped<DragKind::kFileList>(lParam);
     CStoryboardStrip* strip = GetStrip();
     if (!strip || !strip->GetDocument())
         return 0;

@@ -3,6 +3,7 @@
 #include "Win32/Imaging/DrawContext.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Imaging/GdiBitmap.h"
+#include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/StripGeometry.h"
 #include "Win32/Sb/Views/ViewShell.h"
@@ -271,24 +272,26 @@ BOOL CStoryboardCell::TakeCommonDrop(UINT kind, LPARAM object)
     const INT slot = strip->GetCellSlot(this);
     switch (static_cast<int>(kind)) {
     case DragKind::kMediaFile:
-        strip->InsertFile(*TakeDropped<CString>(object), slot, TRUE);
+        strip->InsertFile(*TakeDropped<DragKind::kMediaFile>(object), slot, TRUE);
         break;
     case DragKind::kStripRange:
-        strip->MoveRange(this, TakeDropped<StripRange>(object));
+        strip->MoveRange(this, TakeDropped<DragKind::kStripRange>(object));
         break;
     case DragKind::kStoryboardFile:
-        strip->InsertStoryboardFile(*TakeDropped<CString>(object), slot);
+        strip->InsertStoryboardFile(*TakeDropped<DragKind::kStoryboardFile>(object), slot);
         break;
     case DragKind::kRealMediaFile:
     case DragKind::kWindowsMediaFile: {
-        std::unique_ptr<CString> path = TakeDropped<CString>(object);
+        // Both carry the file's path.
+        std::unique_ptr<CString> path = TakeDropped<DragKind::kRealMediaFile>(object);
         if (CSBDoc* document = strip->GetDocument())
             document->ReportUnusableMedia(*path);
         break;
     }
     default:
-        // The strip takes the item over.
-        strip->InsertItem(reinterpret_cast<StoryboardItem*>(object), slot, TRUE);
+        // A storyboard item or a library clip: both carry a scene, which
+        // the strip takes over.
+        strip->InsertItem(TakeDropped<DragKind::kItem>(object).release(), slot, TRUE);
         break;
     }
     return TRUE;

@@ -37,10 +37,10 @@ BEGIN_MESSAGE_MAP(CStoryboardStrip, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_KEYDOWN()
-    ON_MESSAGE(kCanAccept, OnCanAccept)
-    ON_MESSAGE(kDrop, OnDrop)
-    ON_MESSAGE(kTakeObject, OnTakeObject)
-    ON_MESSAGE(kDragEnded, OnDragEnded)
+    ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
+    ON_MESSAGE(DragMessage::kDrop, OnDrop)
+    ON_MESSAGE(DragMessage::kTake, OnTakeObject)
+    ON_MESSAGE(DragMessage::kNotDropped, OnDragEnded)
 END_MESSAGE_MAP()
 
 CStoryboardStrip::CStoryboardStrip() { LoadArt(); }
@@ -828,7 +828,7 @@ LRESULT CStoryboardStrip::OnDrop(WPARAM wParam, LPARAM lParam)
         CRect rect;
         cell->GetWindowRect(&rect);
         if (rect.PtInRect(cursor))
-            return cell->SendMessage(kDrop, wParam, lParam);
+            return cell->SendMessage(DragMessage::kDrop, wParam, lParam);
     }
     return 0;
 }

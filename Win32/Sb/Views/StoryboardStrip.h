@@ -11,7 +11,7 @@
 // the document by slot whenever they paint.
 //
 // The view creates it and gives it the document and itself. The drag and
-// drop messages 0x601 to 0x606 reach it and its cells whoever sends them.
+// drop messages (DragMessages.h) reach it and its cells whoever sends them.
 // UI thread only.
 
 #include <deque>
@@ -19,6 +19,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/DragKinds.h"
+#include "Win32/Toolkit/DragMessages.h"
 
 class CSBDoc;
 class CSBView;
@@ -28,12 +29,6 @@ class StoryboardItem;
 class CStoryboardStrip : public CWnd {
 public:
     // Drag and drop messages (wParam the kind, lParam the object).
-    static constexpr UINT kCanAccept = 0x601;
-    static constexpr UINT kDrop = 0x602;
-    static constexpr UINT kTakeObject = 0x603;
-    static constexpr UINT kDragEnded = 0x604;
-    static constexpr UINT kHoverEnter = 0x605;
-    static constexpr UINT kHoverLeave = 0x606;
     static constexpr UINT kSelectionChanged = 0x407;
     static constexpr UINT kToolResult = 0x40D;
     static constexpr UINT kCloseTool = 1006;

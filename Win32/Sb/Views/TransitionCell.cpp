@@ -56,10 +56,10 @@ void TransparentCopy(CDC* target, CPoint to, CDC* source, CPoint from, INT size,
 
 BEGIN_MESSAGE_MAP(CTransitionCell, CStoryboardCell)
     ON_WM_PAINT()
-    ON_MESSAGE(CStoryboardStrip::kCanAccept, OnCanAccept)
-    ON_MESSAGE(CStoryboardStrip::kDrop, OnDrop)
-    ON_MESSAGE(CStoryboardStrip::kHoverEnter, OnHoverEnter)
-    ON_MESSAGE(CStoryboardStrip::kHoverLeave, OnHoverLeave)
+    ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
+    ON_MESSAGE(DragMessage::kDrop, OnDrop)
+    ON_MESSAGE(DragMessage::kHoverEnter, OnHoverEnter)
+    ON_MESSAGE(DragMessage::kHoverLeave, OnHoverLeave)
 END_MESSAGE_MAP()
 
 CTransitionCell::CTransitionCell() = default;
@@ -151,7 +151,7 @@ LRESULT CTransitionCell::OnHoverEnter(WPARAM wParam, LPARAM lParam)
     if (redirected) {
         // The target is the range's own transition: it is marked as itself.
         if (auto* cell = dynamic_cast<CTransitionCell*>(target); cell && cell != this && !cell->m_bMarked)
-            cell->SendMessage(CStoryboardStrip::kHoverEnter, 0, lParam);
+            cell->SendMessage(DragMessage::kHoverEnter, 0, lParam);
         return 0;
     }
     if (m_bMarked)
@@ -178,7 +178,7 @@ LRESULT CTransitionCell::OnHoverLeave(WPARAM wParam, LPARAM lParam)
     CStoryboardCell* target = HoverTarget(static_cast<UINT>(wParam), &redirected);
     if (redirected) {
         if (auto* cell = dynamic_cast<CTransitionCell*>(target); cell && cell != this)
-            cell->SendMessage(CStoryboardStrip::kHoverLeave, 0, lParam);
+            cell->SendMessage(DragMessage::kHoverLeave, 0, lParam);
         return 0;
     }
     if (m_bMarked) {

@@ -197,13 +197,13 @@ TEST_F(AudioTrackListBoxTest, KeysButtonsAndTheDragPathReachTheOwner)
     list.SendMessage(WM_KEYUP, VK_DELETE, 0);
     EXPECT_EQ(owner.cuts, 1);
 
-    auto* path = reinterpret_cast<CString*>(list.SendMessage(AudioTrackListBox::kGetDragPath, 4, 0));
+    auto* path = reinterpret_cast<CString*>(list.SendMessage(DragMessage::kTake, 4, 0));
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(*path, m_own.GetClip()->GetSourcePath());
     delete path;
-    EXPECT_EQ(list.SendMessage(AudioTrackListBox::kGetDragPath, 3, 0), 0) << "kind 4 only";
+    EXPECT_EQ(list.SendMessage(DragMessage::kTake, 3, 0), 0) << "kind 4 only";
     list.SetCurSel(1);
-    EXPECT_EQ(list.SendMessage(AudioTrackListBox::kGetDragPath, 4, 0), 0) << "a blank row";
+    EXPECT_EQ(list.SendMessage(DragMessage::kTake, 4, 0), 0) << "a blank row";
     parent.DestroyWindow();
 }
 

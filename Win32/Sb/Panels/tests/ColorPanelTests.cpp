@@ -137,9 +137,9 @@ TEST_F(ColorPanelTest, AGeneratedSceneDisablesThePanelAndRefusesDrops)
     ASSERT_NE(panel, nullptr);
     for (int i = 0; i < CColorPanel::kValueCount; ++i)
         EXPECT_FALSE(panel->GetSlider(i)->GetSlider()->IsEnabled()) << i;
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 10, 0), 0);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 11, 0), 0);
-    panel->SendMessage(CModePanel::kDropItem, 10, 4);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 10, 0), 0);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 11, 0), 0);
+    panel->SendMessage(DragMessage::kDrop, 10, 4);
     EXPECT_EQ(panel->GetScene()->GetColorEffect(), nullptr);
 }
 

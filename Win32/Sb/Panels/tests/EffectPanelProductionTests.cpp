@@ -328,7 +328,7 @@ TEST_F(EffectPanelProductionTest, AMotionOverlayOfAGeneratedClipReachesTheFilm)
     // The library's colour clip: a generated red scene, dragged as a scene.
     ProduceMotion(
         [](CMotionPanel* panel) {
-            panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind,
+            panel->SendMessage(DragMessage::kDrop, CMotionPanel::kSceneKind,
                                reinterpret_cast<LPARAM>(new Scene(RGB(250, 10, 10))));
         },
         Bgr{10, 10, 250});
@@ -340,7 +340,7 @@ TEST_F(EffectPanelProductionTest, AMotionOverlayOfAStillReachesTheFilm)
     ASSERT_TRUE(WriteFlatBmp(path, 40, 30, Bgr{30, 200, 40}));
     ProduceMotion(
         [&](CMotionPanel* panel) {
-            panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kPathKind,
+            panel->SendMessage(DragMessage::kDrop, CMotionPanel::kPathKind,
                                reinterpret_cast<LPARAM>(new CString(path.c_str())));
         },
         Bgr{30, 200, 40});
@@ -358,7 +358,7 @@ TEST_F(EffectPanelProductionTest, AnOverlayPreviewEndedEitherWayLeavesTheEffectW
     Build({ColourScene(kBlue, 3)});
     auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
     ASSERT_NE(panel, nullptr);
-    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind,
+    panel->SendMessage(DragMessage::kDrop, CMotionPanel::kSceneKind,
                        reinterpret_cast<LPARAM>(new Scene(clip.c_str())));
     ASSERT_TRUE(panel->CanPreviewOverlay());
     CRect r;
@@ -392,7 +392,7 @@ TEST_F(EffectPanelProductionTest, ASpectrumStyleChangesTheHoldFramesOnly)
     auto* panel = dynamic_cast<CSpectrumPanel*>(EnterMode(0, CSpectrumPanel::kMode));
     ASSERT_NE(panel, nullptr);
     // The negative, chosen from the library.
-    panel->SendMessage(CModePanel::kDropItem, CSpectrumPanel::kStyleKind, 23 + 2);
+    panel->SendMessage(DragMessage::kDrop, CSpectrumPanel::kStyleKind, 23 + 2);
     ASSERT_TRUE(panel->IsActive());
     // The hold's value at the slider's right end, by the mouse.
     ClickItem(panel, 3039);

@@ -30,7 +30,7 @@ protected:
         auto* panel = dynamic_cast<CMotionPanel*>(EnterMode(0, CMotionPanel::kMode));
         EXPECT_NE(panel, nullptr);
         if (panel)
-            panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kPathKind,
+            panel->SendMessage(DragMessage::kDrop, CMotionPanel::kPathKind,
                                reinterpret_cast<LPARAM>(new CString(overlay.c_str())));
         return panel;
     }
@@ -49,7 +49,7 @@ protected:
         if (panel) {
             auto* clip = new Scene(new VideoMaterial(Clip("overlay").c_str(), 25.0, 0, CMediaTime(),
                                                      CMediaTime::FromMilliseconds(2000), 0));
-            panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
+            panel->SendMessage(DragMessage::kDrop, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(clip));
         }
         return panel;
     }
@@ -221,8 +221,8 @@ TEST_F(MotionDialogsTest, EveryChangeReachesTheSceneAndTemplatesGoToThePanel)
     ASSERT_NE(panel->GetScene()->GetMotionEffect(), nullptr);
     EXPECT_EQ(panel->GetScene()->GetMotionEffect()->m_keys[0].m_nShadowScale, 170) << "at once, by 0x40A";
 
-    EXPECT_EQ(shadow->SendMessage(CModePanel::kCanAcceptDrop, 11, 0), 1);
-    EXPECT_EQ(shadow->SendMessage(CModePanel::kCanAcceptDrop, 2, 0), 0);
+    EXPECT_EQ(shadow->SendMessage(DragMessage::kCanAccept, 11, 0), 1);
+    EXPECT_EQ(shadow->SendMessage(DragMessage::kCanAccept, 2, 0), 0);
     std::u16string key;
     {
         std::unique_ptr<CEffectStoreLink> store =
@@ -234,7 +234,7 @@ TEST_F(MotionDialogsTest, EveryChangeReachesTheSceneAndTemplatesGoToThePanel)
         std::u16string name;
         ASSERT_TRUE(store->GetCurrentEntry(&name, &key));
     }
-    EXPECT_EQ(shadow->SendMessage(CModePanel::kDropItem, 11, reinterpret_cast<LPARAM>(key.c_str())), 0);
+    EXPECT_EQ(shadow->SendMessage(DragMessage::kDrop, 11, reinterpret_cast<LPARAM>(key.c_str())), 0);
     EXPECT_EQ(panel->GetScene()->GetMotionEffect()->m_keys[0].m_nSize, 77);
 }
 

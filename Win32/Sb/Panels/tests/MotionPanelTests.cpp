@@ -63,7 +63,7 @@ protected:
     // A library drop of a media path (the panel frees the string).
     static void DropPath(CMotionPanel* panel, const std::string& path)
     {
-        panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kPathKind,
+        panel->SendMessage(DragMessage::kDrop, CMotionPanel::kPathKind,
                            reinterpret_cast<LPARAM>(new CString(path.c_str())));
     }
 };
@@ -231,9 +231,9 @@ TEST_F(MotionPanelTest, DropsOfEveryKindAndTheirOwnership)
     CMotionPanel* panel = Open(StillScene("a", 3));
     ASSERT_NE(panel, nullptr);
     for (int kind : {2, 9, 11, 17})
-        EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, kind, 0), 1) << kind;
+        EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, kind, 0), 1) << kind;
     for (int kind : {0, 6, 10, 18})
-        EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, kind, 0), 0) << kind;
+        EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, kind, 0), 0) << kind;
 
     // Media that is missing or cannot be read: no overlay, Remove and Add
     // stay off.
@@ -249,7 +249,7 @@ TEST_F(MotionPanelTest, DropsOfEveryKindAndTheirOwnership)
 
     // A scene becomes the overlay and belongs to the scene.
     auto* dropped = new Scene(RGB(10, 200, 30));
-    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(dropped));
+    panel->SendMessage(DragMessage::kDrop, CMotionPanel::kSceneKind, reinterpret_cast<LPARAM>(dropped));
     EXPECT_EQ(panel->GetScene()->GetOverlayScene(), dropped);
     ASSERT_NE(panel->GetScene()->GetMotionEffect(), nullptr);
     EXPECT_EQ(dropped->GetDuration().GetMilliseconds(), 3000) << "a generated overlay lasts the scene";
@@ -261,7 +261,7 @@ TEST_F(MotionPanelTest, DropsOfEveryKindAndTheirOwnership)
     EXPECT_TRUE(Enabled(panel, 3235));
 
     // A preset (its number + 1).
-    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kPresetKind, 1);
+    panel->SendMessage(DragMessage::kDrop, CMotionPanel::kPresetKind, 1);
     MotionEffect expected = panel->GetEffect();
     ASSERT_EQ(expected.ApplyPathPreset(3000, 0), 1);
     for (int key = 0; key < 4; ++key)
@@ -404,7 +404,7 @@ TEST_F(MotionPanelTest, ATemplateKeepsTheTimesOverlayAndPath)
         ASSERT_TRUE(store->GetCurrentEntry(&name, &key));
     }
     const LONG k3 = KeyMs(panel->GetEffect(), 3);
-    panel->SendMessage(CModePanel::kDropItem, CMotionPanel::kTemplateKind, reinterpret_cast<LPARAM>(key.c_str()));
+    panel->SendMessage(DragMessage::kDrop, CMotionPanel::kTemplateKind, reinterpret_cast<LPARAM>(key.c_str()));
     const MotionEffect* effect = panel->GetScene()->GetMotionEffect();
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->m_keys[2].m_nSize, 70);

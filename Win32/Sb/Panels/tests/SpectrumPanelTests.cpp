@@ -81,7 +81,7 @@ protected:
     static bool Enabled(CWnd* panel, int id) { return ::IsWindowEnabled(::GetDlgItem(panel->GetSafeHwnd(), id)); }
     static void DropStyle(CSpectrumPanel* panel, int style)
     {
-        panel->SendMessage(CModePanel::kDropItem, CSpectrumPanel::kStyleKind, style + 2);
+        panel->SendMessage(DragMessage::kDrop, CSpectrumPanel::kStyleKind, style + 2);
     }
 };
 
@@ -162,15 +162,15 @@ TEST_F(SpectrumPanelTest, StyleDropsAtTheEndsOfTheTable)
 {
     CSpectrumPanel* panel = Open(StillScene("a", 3));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 6, 0), 1);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 11, 0), 1);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 9, 0), 0);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 6, 0), 1);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 11, 0), 1);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 9, 0), 0);
     DropStyle(panel, 25);
     EXPECT_TRUE(panel->IsActive());
     EXPECT_EQ(panel->GetScene()->GetSpectrumEffect()->m_nStyle, 25);
     DropStyle(panel, 26); // beyond the table: refused
     EXPECT_EQ(panel->GetEffect().m_nStyle, 25);
-    panel->SendMessage(CModePanel::kDropItem, CSpectrumPanel::kStyleKind, 1); // data 1: style -1
+    panel->SendMessage(DragMessage::kDrop, CSpectrumPanel::kStyleKind, 1); // data 1: style -1
     EXPECT_EQ(panel->GetEffect().m_nStyle, -1);
     EXPECT_FALSE(panel->IsActive());
     EXPECT_EQ(panel->GetScene()->GetSpectrumEffect(), nullptr);
@@ -232,7 +232,7 @@ TEST_F(SpectrumPanelTest, ATemplateKeepsTheKeyTimes)
         std::u16string name;
         ASSERT_TRUE(store->GetCurrentEntry(&name, &key));
     }
-    panel->SendMessage(CModePanel::kDropItem, CSpectrumPanel::kTemplateKind, reinterpret_cast<LPARAM>(key.c_str()));
+    panel->SendMessage(DragMessage::kDrop, CSpectrumPanel::kTemplateKind, reinterpret_cast<LPARAM>(key.c_str()));
     ASSERT_NE(panel->GetScene()->GetSpectrumEffect(), nullptr);
     EXPECT_EQ(panel->GetScene()->GetSpectrumEffect()->m_nStyle, 10);
     EXPECT_EQ(panel->GetScene()->GetSpectrumEffect()->m_nLevelHold, 12);

@@ -415,7 +415,7 @@ TEST_F(TextPanelTest, ATemplateWithoutTextKeepsTheUsersTextAndTimes)
     }
     const LONG before[4] = {Key(panel->GetEffect(), 0), Key(panel->GetEffect(), 1), Key(panel->GetEffect(), 2),
                             Key(panel->GetEffect(), 3)};
-    panel->SendMessage(CModePanel::kDropItem, CTextPanel::kTemplateKind, reinterpret_cast<LPARAM>(key.c_str()));
+    panel->SendMessage(DragMessage::kDrop, CTextPanel::kTemplateKind, reinterpret_cast<LPARAM>(key.c_str()));
     EXPECT_EQ(panel->GetEffect().m_lf.lfHeight, 33) << "the template's font";
     EXPECT_EQ(panel->GetEffect().GetTextUtf8(), "Mine");
     for (int k = 0; k < 4; ++k)

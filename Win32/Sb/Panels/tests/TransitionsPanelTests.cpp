@@ -272,9 +272,9 @@ TEST_F(TransitionsPanelTest, ATransitionDroppedFromTheLibrarySelectsItsRow)
     Build({StillScene("a", 3), StillScene("b", 3)}, 1);
     CTransitionsPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 5, 0), 1);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kCanAcceptDrop, 10, 0), 0);
-    panel->SendMessage(CModePanel::kDropItem, 5, 8 + 1);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 5, 0), 1);
+    EXPECT_EQ(panel->SendMessage(DragMessage::kCanAccept, 10, 0), 0);
+    panel->SendMessage(DragMessage::kDrop, 5, 8 + 1);
     EXPECT_EQ(panel->GetRow(), 8);
     ASSERT_NE(panel->GetRowPicture(), nullptr);
     EXPECT_LE(panel->GetRowPicture()->GetImage()->width, 80);

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Views/DragLoop.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Sb/Views/tests/ViewTestSupport.h"
 
 namespace view_test {
@@ -21,18 +23,18 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message >= CDragLoop::kCanAccept && message <= CDragLoop::kHoverLeave) {
+        if (message >= DragMessage::kCanAccept && message <= DragMessage::kHoverLeave) {
             static const char* const kNames[] = {"accept?", "drop", "take", "not dropped", "enter", "leave"};
-            m_log.push_back(m_name + ":" + kNames[message - CDragLoop::kCanAccept] + " " + std::to_string(wParam));
+            m_log.push_back(m_name + ":" + kNames[message - DragMessage::kCanAccept] + " " + std::to_string(wParam));
             switch (message) {
-            case CDragLoop::kCanAccept:
+            case DragMessage::kCanAccept:
                 return accepts;
-            case CDragLoop::kTake:
+            case DragMessage::kTake:
                 if (!gives)
                     return 0;
                 ++g_liveObjects;
                 return reinterpret_cast<LRESULT>(new std::string("object of " + m_name));
-            case CDragLoop::kDrop:
+            case DragMessage::kDrop:
                 delete reinterpret_cast<std::string*>(lParam);
                 --g_liveObjects;
                 return 0;
@@ -216,6 +218,45 @@ TEST_F(DragLoop, ASourceDestroyedDuringTheDragIsNotTouched)
     Pump();
     EXPECT_EQ(log, (Log{"first:accept? 3", "first:enter 3", "first:leave 3", "first:accept? 3"}));
     EXPECT_FALSE(loop->IsDragging());
+}
+
+// A scene that counts itself, given up by a source whose kTake handler
+// destroys the window the drag was about to drop on.
+int g_liveScenes = 0;
+
+class CountedScene : public Scene {
+public:
+    CountedScene() { ++g_liveScenes; }
+    ~CountedScene() override { --g_liveScenes; }
+};
+
+class TargetRemovingSource : public CWnd {
+public:
+    CWnd* removed = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == DragMessage::kTake) {
+            removed->DestroyWindow();
+            return GiveToDrop<DragKind::kItem>(std::make_unique<CountedScene>());
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(DragLoop, AnObjectWhoseTargetWentBeforeTheDropIsFreed)
+{
+    TargetRemovingSource giver;
+    ASSERT_TRUE(giver.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 120, 100, 180), &view, 99));
+    giver.removed = &first;
+    g_liveScenes = 0;
+    ASSERT_TRUE(loop->BeginDrag(DragKind::kItem, &giver));
+    loop->OnMouseMove(Over(1));
+    loop->OnButtonUp(Over(1));
+    Pump();
+    EXPECT_FALSE(first.GetSafeHwnd());
+    EXPECT_EQ(g_liveScenes, 0) << "the scene given up for the drop was left behind";
+    EXPECT_FALSE(loop->IsDragging());
+    giver.DestroyWindow();
 }
 
 } // namespace
