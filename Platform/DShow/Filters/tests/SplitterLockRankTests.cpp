@@ -1,7 +1,9 @@
 // The DV splitter's own locks on the lock ladder, seen through the filter
-// itself in a graph: its state lock taken while a frame goes through under
-// its receive lock stops the program, naming both.
+// itself: its state lock taken while a frame goes through under its receive
+// lock stops the program, naming both, and a flush of its input keeps to the
+// ladder.
 
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -84,6 +86,24 @@ TEST(DvSplitterLockRanksDeathTest, ItsStateLockTakenUnderItsReceiveLockStopsTheP
         },
         "taking a lock of rank 2 \\(filter state\\) named \"DV splitter state\" while holding a lock of rank 3 "
         "\\(pin receive\\) named \"DV splitter receive\"");
+}
+
+// The end of a flush waits for the frame under way by taking the receive
+// lock, and lets it go before it takes the state locks.
+TEST(DvSplitterLockRanksDeathTest, AFlushOfItsInputKeepsToTheLadder)
+{
+    if (!kLockRanksChecked)
+        GTEST_SKIP() << "this build does not check the lock ladder";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            com::ComPtr<IBaseFilter> splitter = MakeFilter(CLSID_DVSplitter);
+            com::ComPtr<IPin> input;
+            splitter->FindPin(u"Input", input.Receive());
+            const bool flushed = input && input->BeginFlush() == S_OK && input->EndFlush() == S_OK;
+            std::exit(flushed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
