@@ -47,6 +47,7 @@ public:
     int InstanceNumber() const { return m_instance; }
 
 private:
+    // Off the ladder: no call takes it.
     CCritSec m_lock;
     int m_instance;
     std::atomic<int> m_rate{0};

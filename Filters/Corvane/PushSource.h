@@ -35,6 +35,7 @@ public:
     static std::shared_ptr<VideoClock> For(IFilterGraph* graph);
 
 private:
+    // Off the ladder: guards only m_time, the last lock taken.
     CCritSec m_lock;
     REFERENCE_TIME m_time = 0;
 };
@@ -137,6 +138,7 @@ private:
     // With m_pushLock held: the failure kept for the caller, then cleared.
     HRESULT TakeQueueFailure();
 
+    // Off the ladder: the hand-over's own lock (not the state lock), taken after that and before an allocator's.
     CCritSec m_pushLock;
     CAMEvent m_dataReady;
     CAMEvent m_taken;

@@ -62,6 +62,7 @@ private:
 
     // Guards the analyser and the counters, which the streaming thread
     // and the program's thread share.
+    // Off the ladder: the analyser's own lock, the last lock taken.
     CCritSec m_analysisLock;
     IMediaSeeking* m_seeking = nullptr;
     IMediaPosition* m_position = nullptr;

@@ -87,8 +87,10 @@ protected:
 
     CGrabFilter* m_grab;
     const DWORD m_frameWait;
-    CCritSec m_pinLock;
-    CCritSec m_streamLock;
+    // The pin's receive locks, taken on the streaming thread: m_pinLock by Receive, both by EndOfStream and NewSegment.
+    CCritSec m_pinLock{LockRank::Receive, "grab pin"};
+    CCritSec m_streamLock{LockRank::Receive, "grab pin stream"};
+    // Off the ladder: guards only the queue's entry and indices, the last lock taken.
     CCritSec m_queueLock;
     IMediaSample* m_queue[1] = {nullptr};
     LONG m_writeIndex = 0;
@@ -134,7 +136,7 @@ public:
     const GUID& AcceptedSub() const { return m_sub; }
 
 private:
-    CCritSec m_filterLock;
+    CCritSec m_filterLock{LockRank::FilterState, "grab filter state"};
     GUID m_major;
     GUID m_sub;
     CGrabInputPin* m_pin = nullptr;

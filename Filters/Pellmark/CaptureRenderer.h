@@ -21,7 +21,8 @@ public:
     CBasePin* GetPin(int index) override { return index == 0 ? m_pin : nullptr; }
 
 protected:
-    CCritSec m_lock;
+    // Off the ladder by design: the capture pins hold it through each Receive, under upstream receive locks.
+    CCritSec m_lock{LockRank::Unranked, "capture renderer state"};
     CBaseInputPin* m_pin = nullptr;
 
 private:

@@ -31,7 +31,8 @@ private:
     // Saves the frame to the requested file; S_OK once it is on disk.
     HRESULT Save(IMediaSample* sample);
 
-    CCritSec m_captureLock;
+    // Off the ladder with the capture renderer's state lock, under which Receive takes it.
+    CCritSec m_captureLock{LockRank::Unranked, "image capture request"};
     CAMEvent m_done;
     std::string m_path;
     int m_format = 0;

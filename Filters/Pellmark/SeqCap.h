@@ -53,7 +53,8 @@ private:
 
     // Guards the receiver pointer, which the program's thread sets and
     // clears while the streaming thread reads it.
-    CCritSec m_receiverLock;
+    // Off the ladder with the capture renderer's state lock, under which Receive takes it.
+    CCritSec m_receiverLock{LockRank::Unranked, "sequence capture receiver"};
     FrameReceiver* m_receiver = nullptr;
 };
 
@@ -108,7 +109,8 @@ private:
     // Guards the hand-over below. Not the filter's state lock: a stop holds
     // that lock while it waits for the stream's thread, which must still be
     // able to look at the hand-over to see the stop.
-    CCritSec m_handOverLock;
+    // Off the ladder with the sequence capture: the capture graph's Receive takes it under its state lock.
+    CCritSec m_handOverLock{LockRank::Unranked, "sequence capture hand-over"};
     // Hand-overs are numbered, so a late answer is never taken for the
     // answer to a later push, and a wake-up with nothing pending is ignored.
     IMediaSample* m_pending = nullptr;

@@ -92,6 +92,7 @@ private:
     LONG OutputBytesFor(LONG inputBytes) const;
     static int RoundFFT(int length);
 
+    // Off the ladder: guards the engine inside Transform only, the last lock taken there.
     CCritSec m_lock;
     int m_filterType = 0;
     Format m_output{44100, 16, 1};

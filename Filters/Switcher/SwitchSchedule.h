@@ -86,6 +86,7 @@ private:
     bool FedNowOrLater(int output);
     bool Routed(int input);
 
+    // Off the ladder: the schedule's own lock, the last lock taken.
     CCritSec m_lock;
     int m_inputs = 0;
     int m_outputs = 0;

@@ -115,6 +115,7 @@ private:
     int m_index;
     IUnknown* m_router = nullptr;
     PosRouteThru* m_routerObject = nullptr;
+    // Off the ladder: guards only the last delivered times, the last lock taken.
     CCritSec m_deliverLock;
     REFERENCE_TIME m_lastStart;
     REFERENCE_TIME m_lastStop;
@@ -201,7 +202,9 @@ public:
     void ConnectionsChanged();
 
 private:
+    // Off the ladder: input threads take it (segment start, resync) under an upstream transform's receive lock.
     CCritSec m_lock;
+    // Off the ladder: guards only the pending seek, and nothing is taken under it.
     CCritSec m_seekLock;
     int m_inputCount = 0;
     int m_outputCount = 0;

@@ -53,6 +53,6 @@ public:
     HRESULT STDMETHODCALLTYPE GetTimes(REFERENCE_TIME* keyFrameStart, REFERENCE_TIME* lastStart) override;
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "sewer state"};
     CSewerInputPin* m_pin;
 };

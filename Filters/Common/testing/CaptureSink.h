@@ -39,7 +39,7 @@ public:
 
 private:
     friend class CaptureSinkPin;
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "capture sink state"};
     CaptureSinkPin* m_pin;
     std::mutex m_recordLock;
     std::condition_variable m_arrived;

@@ -95,7 +95,7 @@ public:
 
 private:
     friend class PushPin;
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "push source state"};
     PushPin* m_pin;
     std::mutex m_seeksLock;
     std::vector<REFERENCE_TIME> m_seeks;

@@ -13,7 +13,9 @@ public:
     CAMThread(const CAMThread&) = delete;
     CAMThread& operator=(const CAMThread&) = delete;
 
+    // Off the ladder: held only across one request and its reply, under the caller's locks.
     CCritSec m_AccessLock; // serialises the callers
+    // Off the ladder: no code takes it yet.
     CCritSec m_WorkerLock; // for the worker's own use
 
     // Starts the thread; FALSE when it exists already or cannot start.

@@ -36,7 +36,7 @@ void CBaseAllocator::CSampleList::Remove(CMediaSample* sample)
 }
 
 CBaseAllocator::CBaseAllocator(LPCTSTR name, LPUNKNOWN outer, HRESULT* result, BOOL event, BOOL)
-    : CUnknown(name, outer), CCritSec(LockRank::Allocator), m_hSem(nullptr)
+    : CUnknown(name, outer), CCritSec(LockRank::Allocator, "allocator"), m_hSem(nullptr)
 {
     if (event) {
         m_hSem = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);

@@ -11,10 +11,20 @@ namespace {
 struct HeldLock {
     const CCritSec* lock;
     LockRank rank;
+    const char* name;
 };
 constexpr int kMaxHeldLocks = 32;
 thread_local HeldLock t_held[kMaxHeldLocks];
 thread_local int t_heldCount = 0;
+
+// How the report calls a lock: by its name, or by its address without one.
+void DescribeLock(char* out, size_t size, const CCritSec* lock, const char* name)
+{
+    if (name)
+        std::snprintf(out, size, "named \"%s\"", name);
+    else
+        std::snprintf(out, size, "at %p", static_cast<const void*>(lock));
+}
 
 } // namespace
 
@@ -36,11 +46,15 @@ void CCritSec::CheckRankBeforeEntering() const
         const HeldLock& held = t_held[i];
         if (static_cast<int>(held.rank) <= static_cast<int>(m_rank))
             continue;
+        char taking[160];
+        char holding[160];
+        DescribeLock(taking, sizeof taking, this, m_name);
+        DescribeLock(holding, sizeof holding, held.lock, held.name);
         std::fprintf(stderr,
-                     "lock order violated: taking a lock of rank %d (%s) at %p while holding a lock of rank %d "
-                     "(%s) at %p; the order is graph (1), filter state (2), pin receive (3), allocator (4)\n",
-                     static_cast<int>(m_rank), LockRankName(m_rank), static_cast<const void*>(this),
-                     static_cast<int>(held.rank), LockRankName(held.rank), static_cast<const void*>(held.lock));
+                     "lock order violated: taking a lock of rank %d (%s) %s while holding a lock of rank %d "
+                     "(%s) %s; the order is graph (1), filter state (2), pin receive (3), allocator (4)\n",
+                     static_cast<int>(m_rank), LockRankName(m_rank), taking, static_cast<int>(held.rank),
+                     LockRankName(held.rank), holding);
         std::fflush(stderr);
         std::abort();
     }
@@ -49,7 +63,7 @@ void CCritSec::CheckRankBeforeEntering() const
 void CCritSec::NoteEntered() const
 {
     if (t_heldCount < kMaxHeldLocks)
-        t_held[t_heldCount++] = {this, m_rank};
+        t_held[t_heldCount++] = {this, m_rank, m_name};
 }
 
 void CCritSec::NoteLeft() const

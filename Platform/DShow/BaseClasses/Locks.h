@@ -19,12 +19,15 @@
 //
 // Each CCritSec carries its rank, given where the lock is made: the graph
 // ranks its own, the base classes theirs (CTransformFilter's filter and
-// receive locks, CSource's state lock, every allocator); a lock made without
-// one is unranked. Debug and sanitizer builds check the ladder on every
-// first entry of a ranked lock (KESTRELON_LOCK_RANKS): the thread must hold
-// no ranked lock of a higher rank, or the program stops naming both ranks.
-// Unranked locks are not checked, and entering a lock the thread already
-// holds is always allowed.
+// receive locks, CSource's state lock, every allocator), and each filter its
+// own state lock and receive locks; a lock made without one is unranked, and
+// says beside it why it stays off the ladder (a private lock taken last, or
+// one held where the ladder cannot place it). Debug and sanitizer builds
+// check the ladder on every first entry of a ranked lock
+// (KESTRELON_LOCK_RANKS): the thread must hold no ranked lock of a higher
+// rank, or the program stops naming both ranks and both locks (by the name
+// the lock was made with, else by its address). Unranked locks are not
+// checked, and entering a lock the thread already holds is always allowed.
 
 #include "Platform/DShow/BaseClasses/ComBase.h"
 #include "Platform/Win/Kernel/Sync.h"
@@ -56,7 +59,12 @@ const char* LockRankName(LockRank rank);
 class CCritSec {
 public:
     CCritSec() { InitializeCriticalSection(&m_CritSec); }
-    explicit CCritSec(LockRank rank) : m_rank(rank) { InitializeCriticalSection(&m_CritSec); }
+    // `name` is how the ladder's report calls the lock: a string literal
+    // (only the pointer is kept), or null for its address.
+    explicit CCritSec(LockRank rank, const char* name = nullptr) : m_rank(rank), m_name(name)
+    {
+        InitializeCriticalSection(&m_CritSec);
+    }
     ~CCritSec()
     {
 #if KESTRELON_LOCK_RANKS
@@ -98,9 +106,16 @@ public:
     }
 
     LockRank Rank() const { return m_rank; }
+    // The name given where the lock was made; null without one.
+    const char* Name() const { return m_name; }
     // For a lock made before its rank is known (a base class's own lock);
     // set before the lock is first taken.
-    void SetRank(LockRank rank) { m_rank = rank; }
+    void SetRank(LockRank rank, const char* name = nullptr)
+    {
+        m_rank = rank;
+        if (name)
+            m_name = name;
+    }
 
 private:
     // The checks of the ladder, for the calling thread: stops the program
@@ -112,6 +127,7 @@ private:
 
     CRITICAL_SECTION m_CritSec;
     LockRank m_rank = LockRank::Unranked;
+    const char* m_name = nullptr;
 };
 
 // Holds a CCritSec for its scope.

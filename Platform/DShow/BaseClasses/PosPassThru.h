@@ -109,6 +109,7 @@ public:
     HRESULT GetMediaTime(LONGLONG* start, LONGLONG* stop) override;
 
 private:
+    // Off the ladder: guards only the recorded times, and is the last lock taken.
     CCritSec m_PositionLock;
     LONGLONG m_StartMedia = 0;
     LONGLONG m_EndMedia = 0;

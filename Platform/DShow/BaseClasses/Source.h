@@ -34,7 +34,7 @@ public:
 protected:
     int m_iPins = 0;
     CSourceStream** m_paStreams = nullptr;
-    CCritSec m_cStateLock{LockRank::FilterState};
+    CCritSec m_cStateLock{LockRank::FilterState, "source state"};
 };
 
 class CSourceStream : public CAMThread, public CBaseOutputPin {

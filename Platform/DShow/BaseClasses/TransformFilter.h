@@ -119,8 +119,8 @@ protected:
     win::Atomic<BOOL> m_bEOSDelivered{FALSE};
     win::Atomic<BOOL> m_bSampleSkipped{FALSE};
     win::Atomic<BOOL> m_bQualityChanged{FALSE};
-    CCritSec m_csFilter{LockRank::FilterState};
-    CCritSec m_csReceive{LockRank::Receive};
+    CCritSec m_csFilter{LockRank::FilterState, "transform filter state"};
+    CCritSec m_csReceive{LockRank::Receive, "transform filter receive"};
     CTransformInputPin* m_pInput = nullptr;
     CTransformOutputPin* m_pOutput = nullptr;
 };

@@ -289,7 +289,7 @@ public:
     };
 
     // Everything below is guarded by m_lock.
-    CCritSec m_lock{LockRank::Graph};
+    CCritSec m_lock{LockRank::Graph, "filter graph"};
     std::vector<Entry> m_filters;
     LONG m_version = 0;
     FILTER_STATE m_state = State_Stopped;

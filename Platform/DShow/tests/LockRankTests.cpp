@@ -45,4 +45,20 @@ TEST(LockRanksDeathTest, ALowerRankTakenUnderAHigherOneStopsTheProgram)
         "taking a lock of rank 2 \\(filter state\\).*while holding a lock of rank 3 \\(pin receive\\)");
 }
 
+TEST(LockRanksDeathTest, TheStopNamesBothLocksByTheirNames)
+{
+    if (!kLockRanksChecked)
+        GTEST_SKIP() << "this build does not check the lock ladder";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CCritSec state(LockRank::FilterState, "mixer state");
+            CCritSec allocator(LockRank::Allocator, "mixer output buffers");
+            CAutoLock a(&allocator);
+            CAutoLock s(&state);
+        },
+        "taking a lock of rank 2 \\(filter state\\) named \"mixer state\" while holding a lock of rank 4 "
+        "\\(allocator\\) named \"mixer output buffers\"");
+}
+
 } // namespace

@@ -410,7 +410,7 @@ private:
         m_context = nullptr;
     }
 
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "MPEG capture state"};
     std::unique_ptr<CaptureInputPin> m_video;
     std::unique_ptr<CaptureInputPin> m_audio;
     std::u16string m_path;

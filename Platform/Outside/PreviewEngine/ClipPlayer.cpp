@@ -183,6 +183,7 @@ private:
     std::atomic<int> m_segments{0};
     // Set on the streaming thread, as the samples after it come.
     REFERENCE_TIME m_segmentStart = 0;
+    // Off the ladder: guards only m_player, taken last (under it only the player's own mutex).
     CCritSec m_frameLock;
 };
 

@@ -201,7 +201,7 @@ private:
         }
     }
 
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "smart tee state"};
     std::thread m_thread;
     std::mutex m_mailLock;
     std::condition_variable m_mailReady;

@@ -83,7 +83,7 @@ protected:
     // Set while a sample (or the end of the stream) has arrived since the
     // last stop, flush or pause from stopped.
     CAMEvent m_holding{TRUE};
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "renderer state"};
 
 private:
     IUnknown* m_position = nullptr;

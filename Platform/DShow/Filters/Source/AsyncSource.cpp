@@ -187,7 +187,7 @@ public:
     const ReadFile& File() const { return m_file; }
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "async source state"};
     AsyncOutputPin* m_pin = nullptr;
     ReadFile m_file;
     CMediaType m_type;

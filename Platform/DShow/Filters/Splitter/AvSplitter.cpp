@@ -531,8 +531,10 @@ private:
     static int Interrupted(void* opaque) { return static_cast<AvSplitter*>(opaque)->m_quit ? 1 : 0; }
 
     const SplitterKind& m_kind;
-    CCritSec m_lock;
-    CCritSec m_seekLock;
+    CCritSec m_lock{LockRank::FilterState, "splitter state"};
+    // On the state locks' rung: held while the flush of a seek goes
+    // downstream, which takes the state locks of the filters there.
+    CCritSec m_seekLock{LockRank::FilterState, "splitter seek"};
     SplitterInputPin* m_input = nullptr;
     std::vector<SplitterOutputPin*> m_outputs;
     std::vector<SplitterOutputPin*> m_retired;

@@ -274,12 +274,12 @@ public:
     bool InputConnected() const { return m_input->IsConnected(); }
     IPin* Input() const { return m_input; }
 
-    CCritSec m_receiveLock;
+    CCritSec m_receiveLock{LockRank::Receive, "DV splitter receive"};
     DvOutputPin* m_videoOut;
     DvOutputPin* m_audioOut;
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "DV splitter state"};
     DvInputPin* m_input;
 };
 

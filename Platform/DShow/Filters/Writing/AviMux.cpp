@@ -435,8 +435,8 @@ public:
     }
 
 private:
-    CCritSec m_lock;
-    CCritSec m_writeLock;
+    CCritSec m_lock{LockRank::FilterState, "AVI mux state"};
+    CCritSec m_writeLock{LockRank::Receive, "AVI mux write"};
     std::vector<std::unique_ptr<AviMuxInput>> m_inputs;
     std::deque<std::u16string> m_names; // the pins keep pointers to their names
     std::unique_ptr<AviMuxOutput> m_output;

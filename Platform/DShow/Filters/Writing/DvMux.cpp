@@ -214,7 +214,7 @@ private:
         m_changed.notify_all();
     }
 
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "DV mux state"};
     std::unique_ptr<DvMuxInput> m_video;
     std::unique_ptr<DvMuxInput> m_audio;
     std::unique_ptr<DvMuxOutput> m_output;

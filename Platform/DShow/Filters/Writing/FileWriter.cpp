@@ -273,7 +273,8 @@ private:
 
     std::u16string m_name;
     CMediaType m_type;
-    CCritSec m_fileLock;
+    // On the receive locks' rung: Render holds it on the streaming thread.
+    CCritSec m_fileLock{LockRank::Receive, "file writer's file"};
     av::TempFile m_file;
     long long m_streamPosition = 0;
     // From a stop until the filter leaves the stopped state.

@@ -219,7 +219,7 @@ public:
     void Passed(REFERENCE_TIME time) { m_position = time; }
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "media placer state"};
     std::unique_ptr<PlacerInput> m_videoIn;
     std::unique_ptr<PlacerOutput> m_videoOut;
     std::unique_ptr<PlacerInput> m_audioIn;

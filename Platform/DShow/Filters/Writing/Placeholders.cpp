@@ -36,7 +36,7 @@ public:
     CBasePin* GetPin(int) override { return nullptr; }
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "placeholder state"};
 };
 
 } // namespace

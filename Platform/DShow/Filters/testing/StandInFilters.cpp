@@ -198,7 +198,7 @@ public:
     }
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::FilterState, "stand-in source state"};
     std::vector<StandInPin*> m_pins;
     std::u16string m_file;
 };
