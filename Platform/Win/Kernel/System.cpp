@@ -22,6 +22,7 @@
 
 #include "Platform/Win/Kernel/KernelObject.h"
 #include "Platform/Win/Kernel/RuntimeFolder.h"
+#include "Platform/Win/Kernel/HomeFolder.h"
 
 namespace {
 

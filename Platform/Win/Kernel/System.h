@@ -2,8 +2,6 @@
 // Last error, debug output, environment, user and version queries, locale
 // texts, and the handle calls shared by every kernel object.
 
-#include <string>
-
 #include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Base/WinTypes.h"
 
@@ -90,8 +88,4 @@ int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR form
 namespace win {
 using DebugSink = void (*)(const char* text);
 void SetDebugSink(DebugSink sink);
-// The account's home folder: HOME when set, else the home the password
-// database gives the user (a session started without HOME, by a service or
-// `env -i`); empty when neither knows one.
-std::string HomeFolder();
 } // namespace win

@@ -11,6 +11,7 @@
 #include "Platform/Win/Kernel/System.h"
 #include "Platform/Win/Registry/Private/RegistryHive.h"
 #include "Platform/Win/Registry/Private/RegistryHiveFile.h"
+#include "Platform/Win/Kernel/HomeFolder.h"
 
 // Open key handles name a key by its hive and path, not by a node in memory:
 // the tree is replaced whenever another process changes the hive file, and

@@ -26,6 +26,7 @@
 #include "Platform/Win/User/DesktopHost.h"
 #include "Platform/Win/User/Extensions.h"
 #include "Platform/Win/User/ModalLoop.h"
+#include "Platform/Win/Kernel/HomeFolder.h"
 
 extern char** environ;
 
