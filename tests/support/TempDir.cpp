@@ -45,17 +45,17 @@ const std::string& OutputFolder()
 {
     static const std::string folder = [] {
         const char* chosen = std::getenv("KESTRELON_TESTS_OUTPUT");
-        if (chosen && *chosen) {
-            std::filesystem::create_directories(chosen);
+        if (chosen && *chosen)
             return std::string(chosen);
-        }
-        // Made once and left for the process's end: a test program's main
-        // removes its temporary folder with it.
+        // Made once and left for the process's end, when it goes with
+        // everything in it.
         static TempDir own;
-        const std::string path = own.File("output");
-        std::filesystem::create_directories(path);
-        return path;
+        return own.File("output");
     }();
+    // A test may have emptied the temporary folders it made; this one is
+    // made again where it went.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
     return folder;
 }
 

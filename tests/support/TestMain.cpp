@@ -17,6 +17,9 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     testing_support::TempDir root;
+    // The output folder lies under the temporary folder the program started
+    // with, whatever a test later sets TMPDIR to.
+    testing_support::OutputFolder();
     std::filesystem::create_directories(root.File("registry"));
     std::filesystem::create_directories(root.File("runtime"));
     setenv("KESTRELON_REGISTRY_DIR", root.File("registry").c_str(), 1);
