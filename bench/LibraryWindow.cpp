@@ -96,7 +96,7 @@ void BM_FullPaint(benchmark::State& state)
     }
     ShownLibrary shown(840, 600 + 40 + 15 + 48);
     CLibraryItemView* view = shown.library.GetItemView();
-    view->SetViewMode(static_cast<int>(state.range(0)));
+    view->SetViewMode(LibraryViewModeOf(static_cast<int>(state.range(0))));
     view->UpdateLayout(true);
     Pump();
     for (auto _ : state) {
@@ -118,7 +118,7 @@ void BM_HoverRepaint(benchmark::State& state)
     }
     ShownLibrary shown(840, 600 + 40 + 15 + 48);
     CLibraryItemView* view = shown.library.GetItemView();
-    view->SetViewMode(1);
+    view->SetViewMode(LibraryViewMode::IconsWithNames);
     view->UpdateLayout(true);
     Pump();
     view->SetHoverIndex(3);

@@ -21,6 +21,7 @@
 #include "Win32/Sb/Media/CQKLAudioPlayer.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr UINT kWrongExtensionString = 3055;
 constexpr UINT kRenameFailedString = 61462;
 constexpr DWORD kOpenLibraryFlags = 0x1006;
 constexpr DWORD kRenameFlags = 0xC80C;
-constexpr UINT kAudioGraphMessage = 0x412;
 constexpr int kTemplateKind = 4;
 constexpr int kSceneKind = 0;
 constexpr int kAudioKind = 1;
@@ -289,7 +289,7 @@ void CLibraryWnd::ToggleAudioPreview()
         m_pAudioPlayer->Release();
         return;
     }
-    m_pAudioPlayer->SetNotifyWindow(GetSafeHwnd(), kAudioGraphMessage, 0);
+    m_pAudioPlayer->SetNotifyWindow(GetSafeHwnd(), kGraphEventMessage, 0);
     m_pAudioPlayer->Run();
 }
 

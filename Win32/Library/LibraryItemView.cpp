@@ -12,6 +12,12 @@
 
 namespace {
 
+// Whether a mode lays its items out as a grid of icons.
+bool IsIconMode(LibraryViewMode mode)
+{
+    return mode == LibraryViewMode::Icons || mode == LibraryViewMode::IconsWithNames;
+}
+
 struct PictureStream {
     LibraryPicture CLibraryItemView::*member;
     LPCSTR stream;
@@ -168,7 +174,7 @@ void CLibraryItemView::SetCategory(CLibraryCategory* category)
         return;
     CWinApp* app = AfxGetApp();
     if (m_pCategory && app)
-        app->WriteProfileInt(kProfileSection, m_pCategory->GetName(), m_nViewMode);
+        app->WriteProfileInt(kProfileSection, m_pCategory->GetName(), static_cast<int>(m_viewMode));
     m_nScrollOffset = 0;
     m_btnUp.m_bEnabled = false;
     m_btnUp.UpdateState();
@@ -181,8 +187,8 @@ void CLibraryItemView::SetCategory(CLibraryCategory* category)
     }
     if (!category->GetOwner()) {
         const int standard = category->GetName().CompareNoCase("Video") == 0 ? 0 : 1;
-        SetViewMode(app ? static_cast<int>(app->GetProfileInt(kProfileSection, category->GetName(), standard))
-                        : standard);
+        SetViewMode(LibraryViewModeOf(
+            app ? static_cast<int>(app->GetProfileInt(kProfileSection, category->GetName(), standard)) : standard));
     }
     m_nAnchor = -1;
     m_nCaret = category->GetName() == "Scenes" ? 1 : 0;
@@ -194,9 +200,15 @@ void CLibraryItemView::SetCategory(CLibraryCategory* category)
     UpdateLayout(true);
 }
 
-void CLibraryItemView::SetViewMode(int mode)
+LibraryViewMode LibraryViewModeOf(int number)
 {
-    m_nViewMode = mode < 0 || mode > 3 ? 0 : mode;
+    return number < 0 || number > static_cast<int>(LibraryViewMode::List) ? LibraryViewMode::Icons
+                                                                          : static_cast<LibraryViewMode>(number);
+}
+
+void CLibraryItemView::SetViewMode(LibraryViewMode mode)
+{
+    m_viewMode = mode;
     m_nRowHeight = ComputeRowHeight();
     m_nScrollOffset = 0;
     m_btnUp.m_bEnabled = false;
@@ -207,12 +219,12 @@ void CLibraryItemView::SetViewMode(int mode)
 
 int CLibraryItemView::ComputeRowHeight()
 {
-    if (m_nViewMode == 0 || m_nViewMode == 3)
+    if (m_viewMode == LibraryViewMode::Icons || m_viewMode == LibraryViewMode::List)
         return kIconRowHeight;
     LibraryPicture probe = m_pItemExt ? m_pItemExt : LibraryImageFactory::CreateSurface(8, 8);
     SurfaceText text(probe.Get(), RECT{0, 0, 8, 8});
     const int height = text.TextHeight();
-    if (m_nViewMode == 1)
+    if (m_viewMode == LibraryViewMode::IconsWithNames)
         return 2 * std::max(height, 8) + kIconRowHeight;
     return height < 8 ? 13 : height + 5;
 }
@@ -238,9 +250,9 @@ void CLibraryItemView::GetItemRect(int index, CRect& rect, bool thumbnailOnly)
     CRect client;
     GetClientRect(&client);
     const int usable = client.Width() - TrackWidth();
-    switch (m_nViewMode) {
-    case 0:
-    case 1: {
+    switch (m_viewMode) {
+    case LibraryViewMode::Icons:
+    case LibraryViewMode::IconsWithNames: {
         const int columns = GetColumns();
         if (columns <= 0)
             return;
@@ -252,7 +264,7 @@ void CLibraryItemView::GetItemRect(int index, CRect& rect, bool thumbnailOnly)
             rect.SetRect(x, y + 5, x + kCellWidth, y + m_nRowHeight + 5);
         break;
     }
-    case 2: {
+    case LibraryViewMode::Report: {
         if (thumbnailOnly) {
             rect.SetRect(0, 0, 0, 0);
             break;
@@ -284,11 +296,11 @@ int CLibraryItemView::HitTest(int x, int y)
     const int count = m_pCategory->GetCount();
     const int s = m_nScrollOffset;
     int index = -1;
-    switch (m_nViewMode) {
-    case 2:
+    switch (m_viewMode) {
+    case LibraryViewMode::Report:
         index = (y + s) / m_nRowHeight - 1;
         break;
-    case 3:
+    case LibraryViewMode::List:
         index = (y + s - 5) < 0 ? -1 : (y + s - 5) / m_nRowHeight;
         break;
     default: {
@@ -320,7 +332,7 @@ void CLibraryItemView::UpdateLayout(bool invalidate)
         for (int i = 0; i < count; ++i) {
             m_itemButtons.push_back(std::make_unique<LibraryButton>());
             CLibraryItem* item = m_pCategory->GetAt(i);
-            const CString tip = m_nViewMode == 0 ? item->GetName() : item->GetPath();
+            const CString tip = m_viewMode == LibraryViewMode::Icons ? item->GetName() : item->GetPath();
             CRect full(0, 0, 0, 0);
             GetItemRect(i, full, false);
             if (!tip.IsEmpty() && m_toolTip.GetSafeHwnd())
@@ -329,7 +341,7 @@ void CLibraryItemView::UpdateLayout(bool invalidate)
             if (!sub || sub->IsEmpty() || sub == m_pCategory)
                 continue;
             LibraryButton& button = *m_itemButtons.back();
-            if (m_nViewMode == 2) {
+            if (m_viewMode == LibraryViewMode::Report) {
                 button.SetPicture(m_pReportSceneButton, this, 4);
                 button.MoveTo(full.left + 2, full.top + (m_nRowHeight - button.m_nStateHeight) / 2);
             } else {
@@ -350,11 +362,11 @@ int CLibraryItemView::ContentHeight()
         return 0;
     const int count = m_pCategory->GetCount();
     int rows = count;
-    if (m_nViewMode <= 1) {
+    if (IsIconMode(m_viewMode)) {
         const int columns = std::max(GetColumns(), 1);
         rows = (count + columns - 1) / columns;
     }
-    return rows * m_nRowHeight + (m_nViewMode == 2 ? m_nRowHeight : 0);
+    return rows * m_nRowHeight + (m_viewMode == LibraryViewMode::Report ? m_nRowHeight : 0);
 }
 
 // Painting ---------------------------------------------------------------------
@@ -393,9 +405,9 @@ void CLibraryItemView::OnPaint()
     }
     if (m_pCategory) {
         const int rowHeight = m_nRowHeight;
-        if (m_nViewMode <= 1)
+        if (IsIconMode(m_viewMode))
             PaintIcons(client, clip);
-        else if (m_nViewMode == 2)
+        else if (m_viewMode == LibraryViewMode::Report)
             PaintReport(client, clip);
         else
             PaintList(client, clip);
@@ -455,13 +467,13 @@ void CLibraryItemView::PaintIcons(CRect client, const CRect& clip)
         ring.InflateRect((frame.cx - 80) / 2, (frame.cy - 60) / 2);
         if (Meets(ring, clip))
             NineSlice(m_pItemFrame.Get(), ring);
-        if (m_nViewMode == 1) {
+        if (m_viewMode == LibraryViewMode::IconsWithNames) {
             const CRect plate(ring.left, cell.thumb.top + 60, ring.right, cell.thumb.top + m_nRowHeight - 5);
             if (Meets(plate, clip))
                 NineSlice(m_pItemExt.Get(), plate);
         }
     }
-    if (m_nViewMode == 1) {
+    if (m_viewMode == LibraryViewMode::IconsWithNames) {
         SurfaceText text(m_pSurface.Get(), clip);
         for (const Cell& cell : cells) {
             const CRect name(cell.thumb.left, cell.thumb.top + 62, cell.thumb.left + 80,
@@ -651,7 +663,7 @@ void CLibraryItemView::OnDestroy()
 int CLibraryItemView::Columns()
 {
     // A view too narrow for one column steps and scrolls as if it had one.
-    return m_nViewMode <= 1 ? std::max(GetColumns(), 1) : 1;
+    return IsIconMode(m_viewMode) ? std::max(GetColumns(), 1) : 1;
 }
 
 int CLibraryItemView::MaxScroll()
@@ -676,7 +688,7 @@ void CLibraryItemView::ScrollStep()
 {
     if (!m_pCategory || m_pCategory->GetCount() == 0 || m_nRowHeight <= 0 || !GetSafeHwnd())
         return;
-    if (m_nViewMode <= 1 && GetColumns() <= 0)
+    if (IsIconMode(m_viewMode) && GetColumns() <= 0)
         return;
     const int r = m_nScrollOffset % m_nRowHeight;
     int step = m_nDirection * 10;
@@ -712,7 +724,7 @@ void CLibraryItemView::EnsureVisible(int index, int rows)
         return;
     CRect client;
     GetClientRect(&client);
-    if (m_nViewMode == 2)
+    if (m_viewMode == LibraryViewMode::Report)
         client.top += m_nRowHeight;
     CRect item(0, 0, 0, 0);
     GetItemRect(index, item, false);
@@ -763,7 +775,10 @@ BOOL CLibraryItemView::OnMouseWheel(UINT, short zDelta, CPoint)
 
 // Mouse -----------------------------------------------------------------------
 
-bool CLibraryItemView::IsReportHeader(int y) const { return m_nViewMode == 2 && y >= 0 && y < m_nRowHeight; }
+bool CLibraryItemView::IsReportHeader(int y) const
+{
+    return m_viewMode == LibraryViewMode::Report && y >= 0 && y < m_nRowHeight;
+}
 
 std::vector<int> CLibraryItemView::GetColumnEdges()
 {
@@ -778,7 +793,7 @@ std::vector<int> CLibraryItemView::GetColumnEdges()
 
 bool CLibraryItemView::IsOnColumnDivider(int x, int y)
 {
-    if (m_nViewMode != 2 || !m_pCategory)
+    if (m_viewMode != LibraryViewMode::Report || !m_pCategory)
         return false;
     if (m_bColumnResizing)
         return true;
@@ -1084,7 +1099,7 @@ void CLibraryItemView::MoveCaret(UINT key)
     if (count == 0)
         return;
     m_nDirection = key == VK_HOME || key == VK_LEFT || key == VK_UP ? -1 : 1;
-    const bool rows = m_nViewMode >= 2;
+    const bool rows = !IsIconMode(m_viewMode);
     if (rows && (key == VK_LEFT || key == VK_RIGHT))
         return;
     const int step = rows ? 1 : Columns();
@@ -1200,7 +1215,7 @@ void CLibraryItemView::OnKillFocus(CWnd* pNewWnd)
 
 CPoint CLibraryItemView::GetItemOrigin(int index)
 {
-    if (m_nViewMode <= 1) {
+    if (IsIconMode(m_viewMode)) {
         const int columns = Columns();
         // The row height of the mode, so that the menu of an item with a
         // name plate opens on that item.
@@ -1242,9 +1257,9 @@ void CLibraryItemView::ShowContextMenu(int index, int x, int y)
         return;
     }
     if (name.CompareNoCase("Video") == 0 || name.CompareNoCase("Scenes") == 0) {
-        host.ShowPopupMenu(140, screen.x, screen.y, m_nViewMode == 2 ? 0xFFDF : 0xFFFF);
+        host.ShowPopupMenu(140, screen.x, screen.y, m_viewMode == LibraryViewMode::Report ? 0xFFDF : 0xFFFF);
     } else if (name.CompareNoCase("Audio") == 0) {
-        host.ShowAudioMenu(screen.x, screen.y, m_nViewMode == 2, library->IsAudioPreviewPlaying());
+        host.ShowAudioMenu(screen.x, screen.y, m_viewMode == LibraryViewMode::Report, library->IsAudioPreviewPlaying());
     } else if (tools || custom) {
         host.ShowPopupMenu(384, screen.x, screen.y, tools ? 3 : 31);
     } else {

@@ -1,6 +1,6 @@
 #pragma once
 // CLibraryItemView: the library window's view of one category, in one of
-// four modes (0 icons, 1 icons with names, 2 report, 3 list). It draws
+// four modes (LibraryViewMode: icons, icons with names, report, list). It draws
 // everything into an off-screen surface of its client size from pictures
 // of the "LibUI" store, over the part of the library window's background
 // that lies behind it, with its own scroll bar at the right.
@@ -22,6 +22,18 @@
 #include "Win32/Library/LibraryButton.h"
 #include "Win32/Library/LibraryImageFactory.h"
 #include "Win32/Toolkit/DragMessages.h"
+
+// The view's modes, by the numbers the profile keeps them under and the
+// library window's view buttons count from.
+enum class LibraryViewMode : int {
+    Icons = 0,
+    IconsWithNames = 1,
+    Report = 2,
+    List = 3,
+};
+
+// The mode a stored number names; icons for a number out of range.
+LibraryViewMode LibraryViewModeOf(int number);
 
 class CLibraryCategory;
 class CLibraryItem;
@@ -46,8 +58,8 @@ public:
     void SetBackground(IDXSurface* background);
     CLibraryCategory* GetCategory() const { return m_pCategory; }
     void SetCategory(CLibraryCategory* category);
-    void SetViewMode(int mode);
-    int GetViewMode() const { return m_nViewMode; }
+    void SetViewMode(LibraryViewMode mode);
+    LibraryViewMode GetViewMode() const { return m_viewMode; }
     int GetRowHeight() const { return m_nRowHeight; }
     int GetScrollOffset() const { return m_nScrollOffset; }
     void UpdateLayout(bool invalidate);
@@ -131,7 +143,7 @@ private:
     CLibraryItem* DraggedItem();
 
     CLibraryCategory* m_pCategory = nullptr;
-    int m_nViewMode = 1;
+    LibraryViewMode m_viewMode = LibraryViewMode::IconsWithNames;
     int m_nScrollOffset = 0;
     CSBView* m_pView = nullptr;
     int m_nHover = -1;

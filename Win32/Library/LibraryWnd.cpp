@@ -11,6 +11,7 @@
 #include "Win32/Sb/Media/CQKLAudioPlayer.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ BEGIN_MESSAGE_MAP(CLibraryWnd, CWnd)
     ON_WM_DROPFILES()
     ON_MESSAGE(DragMessage::kCanAccept, OnCanAcceptDropMessage)
     ON_MESSAGE(DragMessage::kDrop, OnDropMessage)
-    ON_MESSAGE(CLibraryWnd::kAudioGraphEvent, OnAudioGraphEventMessage)
+    ON_MESSAGE(kGraphEventMessage, OnAudioGraphEventMessage)
     ON_MESSAGE(kConversionStatusMessage, OnConversionStatus)
 END_MESSAGE_MAP()
 
@@ -518,7 +519,7 @@ void CLibraryWnd::ButtonReleased(int index, CPoint point)
     }
     default:
         if (m_pItemView) {
-            m_pItemView->SetViewMode(index - kViewIcon);
+            m_pItemView->SetViewMode(LibraryViewModeOf(index - kViewIcon));
             m_pItemView->UpdateLayout(true);
         }
         break;

@@ -38,6 +38,7 @@
 #include "Win32/Library/LibraryDropdown.h"
 #include "Win32/Library/LibraryImageFactory.h"
 #include "Win32/Toolkit/DragMessages.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class CIplImage;
 class AudioConversionOwner;
@@ -59,8 +60,6 @@ public:
     static constexpr UINT kLoadingString = 2103;
     static constexpr UINT kStaleSceneListString = 60426;
     static constexpr UINT kLibraryMenu = 403;
-    // The drag messages the library answers (kinds 1, 3 and 4 are its own).
-    static constexpr UINT kAudioGraphEvent = 0x412;
     // The library command that runs scene detection on the selected video.
     static constexpr UINT kDetectScenesCommand = 32786;
 

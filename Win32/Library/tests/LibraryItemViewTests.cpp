@@ -42,7 +42,7 @@ protected:
         for (int i = 0; i < items; ++i)
             video->InsertItem(new PlainItem(i), -1, false);
         CLibraryItemView& view = *library.GetItemView();
-        view.SetViewMode(mode);
+        view.SetViewMode(LibraryViewModeOf(mode));
         view.UpdateLayout(true);
         PumpUntilIdle();
         return view;
@@ -89,7 +89,7 @@ TEST_F(LibraryItemViewTest, ItemRectanglesFollowTheMode)
     };
     for (const GeometryCase& each : cases) {
         SCOPED_TRACE(each.mode);
-        view.SetViewMode(each.mode);
+        view.SetViewMode(LibraryViewModeOf(each.mode));
         CRect rect(-1, -1, -1, -1);
         view.GetItemRect(each.index, rect, each.thumbnail);
         EXPECT_EQ(rect, each.expected);
@@ -137,16 +137,16 @@ TEST_F(LibraryItemViewTest, EachTopLevelCategoryKeepsItsViewMode)
     CLibraryWnd& library = MakeLibrary(400, 400);
     CLibraryItemView& view = *library.GetItemView();
     library.ShowCategory("Video");
-    EXPECT_EQ(view.GetViewMode(), 0);
+    EXPECT_EQ(view.GetViewMode(), LibraryViewMode::Icons);
     library.ShowCategory("Audio");
-    EXPECT_EQ(view.GetViewMode(), 1);
-    view.SetViewMode(2);
+    EXPECT_EQ(view.GetViewMode(), LibraryViewMode::IconsWithNames);
+    view.SetViewMode(LibraryViewMode::Report);
     library.ShowCategory("Video");
     library.ShowCategory("Audio");
-    EXPECT_EQ(view.GetViewMode(), 2);
+    EXPECT_EQ(view.GetViewMode(), LibraryViewMode::Report);
     TestApplication().WriteProfileInt("Library", "ToolsColorFX", 7);
     library.ShowCategory("ToolsColorFX");
-    EXPECT_EQ(view.GetViewMode(), 0) << "a mode out of range";
+    EXPECT_EQ(view.GetViewMode(), LibraryViewMode::Icons) << "a mode out of range";
 }
 
 TEST_F(LibraryItemViewTest, ScrollingIntoViewWorksInEveryMode)
@@ -184,7 +184,7 @@ TEST_F(LibraryItemViewTest, AHugeCategoryPaintsInEveryMode)
 {
     CLibraryItemView& view = MakeView(800, 5000, 0, 600);
     for (int mode = 0; mode <= 3; ++mode) {
-        view.SetViewMode(mode);
+        view.SetViewMode(LibraryViewModeOf(mode));
         view.UpdateLayout(true);
         view.UpdateWindow();
     }
@@ -300,7 +300,7 @@ TEST_F(ItemViewInput, KeysMoveTheCaretByColumnsAndRows)
         EXPECT_EQ(view.GetCaret(), each.caret) << each.key;
         EXPECT_EQ(view.GetAnchor(), each.caret);
     }
-    view.SetViewMode(2);
+    view.SetViewMode(LibraryViewMode::Report);
     view.SendMessage(WM_KEYDOWN, VK_UP, 0);
     EXPECT_EQ(view.GetCaret(), 8) << "one row at a time in the report";
     view.SendMessage(WM_KEYDOWN, VK_LEFT, 0);
@@ -382,7 +382,7 @@ TEST_F(ItemViewInput, AClickOnTheReportHeaderSortsByItsColumn)
     for (const HeaderCase& each : cases) {
         SCOPED_TRACE(each.category);
         library.ShowCategory(each.category);
-        view.SetViewMode(2);
+        view.SetViewMode(LibraryViewMode::Report);
         view.UpdateLayout(true);
         const std::vector<int> edges = view.GetColumnEdges();
         ASSERT_GT(static_cast<int>(edges.size()), each.column + 1);
@@ -433,7 +433,7 @@ TEST_F(ItemViewInput, ContextMenusFollowTheCategoryAndMode)
         if (category->GetCount() == 0)
             category->InsertItem(new PlainItem(0), -1, false);
         library.ShowCategory(each.category);
-        view.SetViewMode(each.mode);
+        view.SetViewMode(LibraryViewModeOf(each.mode));
         view.UpdateLayout(true);
         m_host.m_calls.clear();
         view.ShowContextMenu(each.onItem ? 0 : -1, 10, 10);
@@ -449,7 +449,7 @@ TEST_F(ItemViewInput, TheKeyboardMenuOpensAtTheCaretRowOfTheMode)
 {
     CLibraryItemView& view = MakeView(kTrack + 95, 4, 1);
     EXPECT_EQ(view.GetItemOrigin(2), CPoint(5, 2 * view.GetRowHeight() + 5));
-    view.SetViewMode(3);
+    view.SetViewMode(LibraryViewMode::List);
     EXPECT_EQ(view.GetItemOrigin(2), CPoint(50, 140));
 }
 

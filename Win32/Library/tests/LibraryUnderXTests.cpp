@@ -92,7 +92,7 @@ TEST_F(LibraryUnderX, TheLibraryShowsItsMediaAndTheRecentList)
                           false);
     library.ShowCategory("Video");
     CLibraryItemView& view = *library.GetItemView();
-    view.SetViewMode(1);
+    view.SetViewMode(LibraryViewMode::IconsWithNames);
     view.UpdateLayout(true);
     video->GetAt(2)->ModifyFlags(1, 0);
     Settle();
@@ -104,11 +104,11 @@ TEST_F(LibraryUnderX, TheLibraryShowsItsMediaAndTheRecentList)
     EXPECT_EQ(library.GetCurrentTab(), 1);
     EXPECT_EQ(view.GetCategory()->GetName(), CString("Audio"));
     ClickAt(library, library.GetButton(CLibraryWnd::kViewReport).m_rect.CenterPoint());
-    EXPECT_EQ(view.GetViewMode(), 2);
+    EXPECT_EQ(view.GetViewMode(), LibraryViewMode::Report);
 
     // A drag begun on an item of the first tab.
     ClickAt(library, CPoint(tabs.left + library.GetTabOffset(0) + 10, tabs.top + 8));
-    view.SetViewMode(1);
+    view.SetViewMode(LibraryViewMode::IconsWithNames);
     view.UpdateLayout(true);
     Settle();
     CRect thumb;
@@ -179,7 +179,7 @@ TEST_F(LibraryUnderX, ARightClickSelectsTheItemBeforeItsMenuShows)
                           false);
     library.ShowCategory("Video");
     CLibraryItemView& view = *library.GetItemView();
-    view.SetViewMode(1);
+    view.SetViewMode(LibraryViewMode::IconsWithNames);
     view.UpdateLayout(true);
     video->GetAt(0)->ModifyFlags(1, 0);
     view.Invalidate(TRUE);

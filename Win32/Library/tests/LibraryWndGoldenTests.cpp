@@ -70,7 +70,7 @@ TEST_F(LibraryGolden, TheItemViewInEachMode)
     static const char* const kNames[] = {"library-icons", "library-icons-with-names", "library-report", "library-list"};
     for (int mode = 0; mode <= 3; ++mode) {
         SCOPED_TRACE(mode);
-        view.SetViewMode(mode);
+        view.SetViewMode(LibraryViewModeOf(mode));
         view.UpdateLayout(true);
         video->ClearSelection();
         video->GetAt(2)->ModifyFlags(1, 0);
@@ -80,7 +80,7 @@ TEST_F(LibraryGolden, TheItemViewInEachMode)
         EXPECT_TRUE(Matches(library.GetSafeHwnd(), kNames[mode]));
     }
     view.SetHoverIndex(-1);
-    view.SetViewMode(1);
+    view.SetViewMode(LibraryViewMode::IconsWithNames);
     view.SetCategory(video->GetAt(0)->GetSubCategory());
     library.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpUntilIdle();

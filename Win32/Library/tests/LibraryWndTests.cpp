@@ -128,7 +128,7 @@ TEST_F(LibraryWindow, AButtonActsOnlyWhenReleasedOverIt)
     const CPoint report = library.GetButton(CLibraryWnd::kViewReport).m_rect.CenterPoint();
     library.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(report.x, report.y));
     library.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(report.x, report.y));
-    EXPECT_EQ(library.GetItemView()->GetViewMode(), 2);
+    EXPECT_EQ(library.GetItemView()->GetViewMode(), LibraryViewMode::Report);
 
     const LibraryButton& menu = library.GetButton(CLibraryWnd::kLibrary);
     library.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(menu.m_rect.left + 1, menu.m_rect.top + 1));
