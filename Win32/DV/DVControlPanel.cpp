@@ -14,6 +14,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/SliderElementProperties.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -725,7 +726,7 @@ bool DVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
     case kCaptureProgress:
     case 0x46A:
         return true;
-    case kPreviewRectChanged:
+    case EditingMessage::kRebuildPlayers:
         if (m_pDVPlayer)
             m_pDVPlayer->RefreshLiveFeedRect();
         return true;

@@ -18,6 +18,7 @@
 
 #include "Win32/DV/DVPlayer.h"
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class c_VideoPlayer;
 
@@ -73,7 +74,6 @@ public:
     static constexpr UINT kDvnPlay = 0x414;
     static constexpr UINT kDvnStop = 0x415;
     static constexpr UINT kDvnKill = 0x416;
-    static constexpr UINT kPreviewRectChanged = 0x60C;
     static constexpr UINT kTransportPossible = 0x60D;
     static constexpr UINT kTransmitDone = 0x60E;
     static constexpr UINT kDeviceGone = 0x610;

@@ -6,6 +6,7 @@
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace video_output {
 
@@ -81,7 +82,7 @@ HRESULT CVideoOutPlayer::StartItem(Scene* item, CWnd* videoWindow, const RECT& v
                                 (flags & kAviSourceFirst) != 0, FALSE, FALSE))
         return E_FAIL;
     if (owner) {
-        m_pPlayer->SetNotifyWindow(owner->GetSafeHwnd(), kGraphNotify, 0);
+        m_pPlayer->SetNotifyWindow(owner->GetSafeHwnd(), kGraphEventMessage, 0);
         m_pPlayer->SetEndTarget(owner->GetSafeHwnd(), kPlaybackEnded, 0);
     }
     // A full-screen player shows its own window; showing the video window

@@ -5,7 +5,7 @@
 // tried first (flag 16), armed on its first picture (flag 1) or playing,
 // and holding the last picture at the end (flag 2). The video window's keys
 // and clicks go to the owner panel through the player's message drain, the
-// graph's events as 0x412 and the end of playback as 0x611. UI thread only.
+// graph's events as kGraphEventMessage and the end of playback as 0x611. UI thread only.
 //
 // States, shared with CMCIOutputWnd: 0 armed, 1 held, 2 playing, 3 stopped
 // (the initial one; the panel deletes the object only in this state).
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class CAMPlayControl;
 class CPreviewArea;
@@ -32,8 +33,8 @@ inline constexpr INT kHeld = 1;
 inline constexpr INT kPlaying = 2;
 inline constexpr INT kStopped = 3;
 
-// The messages of the output objects to the panel.
-inline constexpr UINT kGraphNotify = 0x412;
+// The output objects' end of playback to the panel (their graph's events
+// come as kGraphEventMessage).
 inline constexpr UINT kPlaybackEnded = 0x611;
 
 // The frame time of a rate in 100 ns units: whole milliseconds (1000 / rate

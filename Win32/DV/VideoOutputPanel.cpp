@@ -26,6 +26,7 @@
 #include "Win32/Utils/DvFrameSize.h"
 #include "Win32/Utils/GfxTypes.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ BEGIN_MESSAGE_MAP(CVideoOutputPanel, KLToolDialog)
     ON_COMMAND(CVideoOutputPanel::IDC_START_ARMED, OnStartArmed)
     ON_COMMAND(CVideoOutputPanel::IDC_HOLD_AT_END, OnHoldAtEnd)
     ON_CBN_SELCHANGE(CVideoOutputPanel::IDC_DEVICE, OnDeviceSelected)
-    ON_MESSAGE(CVideoOutputPanel::kGraphNotify, OnGraphNotify)
+    ON_MESSAGE(kGraphEventMessage, OnGraphNotify)
     ON_MESSAGE(CVideoOutputPanel::kPlaybackEnded, OnPlaybackEnded)
     ON_MESSAGE(CVideoOutputPanel::kTransferEnded, OnTransferEnded)
     ON_MESSAGE(CVideoOutputPanel::kDeviceReady, OnDeviceReady)
@@ -292,7 +293,7 @@ void CVideoOutputPanel::OnOutputDeviceChanged()
                 auto* transport = dynamic_cast<CDVRecordTransport*>(m_pPreview->GetTransportPanel());
                 const CRect rect = m_pPreview->GetVideoRect();
                 if (SUCCEEDED(m_pDVOutput->Attach(m_pPreview->GetVideoPlayerHwnd(), &rect, transport, m_hWnd,
-                                                  kGraphNotify)))
+                                                  kGraphEventMessage)))
                     ClearPicture();
             }
         } else {

@@ -19,6 +19,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class CDVOutputDevice;
 class CIplImage;
@@ -64,8 +65,7 @@ public:
     // Timers.
     static constexpr UINT_PTR kProgressTimer = 42;
     static constexpr UINT_PTR kClearStatusTimer = 43;
-    // Messages.
-    static constexpr UINT kGraphNotify = 0x412;
+    // Messages (the graph's events come as kGraphEventMessage).
     static constexpr UINT kPreviewWanted = 0x414;
     static constexpr UINT kDeviceReady = 0x60D;
     static constexpr UINT kTransferEnded = 0x60E;

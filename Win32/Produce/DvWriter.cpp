@@ -16,6 +16,7 @@
 #include "Win32/Sb/Media/WaveBuffer.h"
 #include "Win32/Utils/DShowUtils.h"
 #include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 using com::ComPtr;
 using namespace DShowUtils;
@@ -23,7 +24,6 @@ using namespace DShowUtils;
 namespace {
 
 constexpr FOURCC kDvHandler = mmioFOURCC('d', 'v', 's', 'd');
-constexpr UINT kGraphEventMessage = 0x412;
 constexpr int kPathChars = 260;
 // Video pushes that may fail in a row before the production fails.
 constexpr int kToleratedVideoFailures = 4;
@@ -500,7 +500,6 @@ HRESULT CDVWriterGraph::EndAllStreams(LONG milliseconds)
     // A graph that stopped on an error has not written everything.
     return code == EC_COMPLETE ? S_OK : E_FAIL;
 }
-
 
 // ---- the writer
 

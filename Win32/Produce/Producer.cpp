@@ -38,6 +38,7 @@
 #include "Win32/Sb/Media/WaveBuffer.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ModalPump.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void DeleteFrame(MediaFrame* frame)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CProducerNotifyWnd, CWnd)
-    ON_MESSAGE(CProducerNotifyWnd::kGraphEventMessage, OnGraphEvent)
+    ON_MESSAGE(kGraphEventMessage, OnGraphEvent)
 END_MESSAGE_MAP()
 
 CProducerNotifyWnd::~CProducerNotifyWnd()

@@ -7,7 +7,7 @@
 // neighbours, every frame with its mixed audio through PassToWriter to the
 // writer. After every frame it polls the message pump, so Escape cancels;
 // at the end it closes the writer exactly once with success or failure.
-// A hidden child window (id 999) hands the graph events (0x412) of the
+// A hidden child window (id 999) hands the graph events (kGraphEventMessage) of the
 // writers that run graphs to the writer.
 //
 // Threads: the producer and its notify window live on the UI thread, which
@@ -25,6 +25,7 @@
 #include "Platform/Win/Base/WaveFormat.h"
 #include "Win32/Produce/MediaWriter.h"
 #include "Win32/Utils/MediaTime.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class Storyboard;
 class StoryboardItem;
@@ -52,7 +53,6 @@ constexpr int kProduceNothing = -100;
 class CProducerNotifyWnd : public CWnd {
 public:
     static constexpr UINT kControlId = 999;
-    static constexpr UINT kGraphEventMessage = 0x412;
 
     explicit CProducerNotifyWnd(CProducer* producer) : m_pProducer(producer) {}
     ~CProducerNotifyWnd() override;

@@ -55,66 +55,34 @@ struct StripRange {
     INT pressedOffset = 0;
 };
 
-// The type of the object each kind carries; void for the kinds whose
-// object is a number (the effect entries) or a key the source keeps (a
-// template), which nobody frees.
+// Whether a kind's object is a file's path (a CString).
+constexpr bool CarriesPath(int kind)
+{
+    return kind == DragKind::kMediaFile || kind == DragKind::kAudioFile || kind == DragKind::kStoryboardFile ||
+           kind == DragKind::kPreviewedFile || kind == DragKind::kRealMediaFile || kind == DragKind::kWindowsMediaFile;
+}
+
+// The type of the object each kind carries: a scene for a storyboard item
+// and a library clip, a path, the strip's range, a list of paths; void for
+// the kinds whose object is a number (the effect entries) or a key the
+// source keeps (a template), which nobody frees.
 template <int Kind>
-struct DragObject {
-    using Type = void;
-};
-template <>
-struct DragObject<DragKind::kItem> {
-    using Type = Scene;
-};
-template <>
-struct DragObject<DragKind::kMediaFile> {
-    using Type = CString;
-};
-template <>
-struct DragObject<DragKind::kStripRange> {
-    using Type = StripRange;
-};
-template <>
-struct DragObject<DragKind::kAudioFile> {
-    using Type = CString;
-};
-template <>
-struct DragObject<DragKind::kStoryboardFile> {
-    using Type = CString;
-};
-template <>
-struct DragObject<DragKind::kFileList> {
-    using Type = CStringList;
-};
-template <>
-struct DragObject<DragKind::kPreviewedFile> {
-    using Type = CString;
-};
-template <>
-struct DragObject<DragKind::kRealMediaFile> {
-    using Type = CString;
-};
-template <>
-struct DragObject<DragKind::kWindowsMediaFile> {
-    using Type = CString;
-};
-template <>
-struct DragObject<DragKind::kClip> {
-    using Type = Scene;
-};
+using DragObject = std::conditional_t<
+    Kind == DragKind::kItem || Kind == DragKind::kClip, Scene,
+    std::conditional_t<CarriesPath(Kind), CString,
+                       std::conditional_t<Kind == DragKind::kStripRange, StripRange,
+                                          std::conditional_t<Kind == DragKind::kFileList, CStringList, void>>>>;
 
 // The object a drop of `Kind` carries, taken over by its target (null for
 // none).
-template <int Kind>
-std::unique_ptr<typename DragObject<Kind>::Type> TakeDropped(LPARAM object)
+template <int Kind> std::unique_ptr<DragObject<Kind>> TakeDropped(LPARAM object)
 {
-    static_assert(!std::is_void_v<typename DragObject<Kind>::Type>, "this kind carries no object to take");
-    return std::unique_ptr<typename DragObject<Kind>::Type>(reinterpret_cast<typename DragObject<Kind>::Type*>(object));
+    static_assert(!std::is_void_v<DragObject<Kind>>, "this kind carries no object to take");
+    return std::unique_ptr<DragObject<Kind>>(reinterpret_cast<DragObject<Kind>*>(object));
 }
 
 // An object given up to travel with a drop of `Kind`.
-template <int Kind>
-LPARAM GiveToDrop(std::unique_ptr<typename DragObject<Kind>::Type> object)
+template <int Kind> LPARAM GiveToDrop(std::unique_ptr<DragObject<Kind>> object)
 {
     return reinterpret_cast<LPARAM>(object.release());
 }

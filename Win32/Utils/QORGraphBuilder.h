@@ -3,11 +3,12 @@
 // own filter graph: owns the graph, opens the file with the right source,
 // finds the first video and audio streams (by index), chooses a decoder by
 // subtype, hands graph events to OnGraphEvent and tears it all down again.
-// Owners register their notify window with message 0x412 and call
+// Owners register their notify window with kGraphEventMessage and call
 // ProcessEvents from its handler.
 
 #include "Platform/Com/Com.h"
 #include "Platform/DShow/DShow.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class QORGraphBuilder {
 public:
@@ -36,9 +37,6 @@ public:
     HRESULT ReleaseGraph();
     HRESULT SetNotifyWindow(HWND window, UINT message, LONG_PTR lParam);
     HRESULT ProcessEvents();
-
-    // The message every graph owner registers for its graph's events.
-    static constexpr UINT kGraphNotifyMessage = 0x412;
 
     com::ComPtr<IGraphBuilder> m_pGraph;
     com::ComPtr<IBaseFilter> m_pSource;

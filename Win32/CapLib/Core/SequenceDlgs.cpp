@@ -5,6 +5,7 @@
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/CaptureDiskSpace.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ HRESULT CQORSequenceSettingsDlg::Save()
 // --- the frame dialogs ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CQORSequenceFrameDlg, KLDialog)
-    ON_MESSAGE(CQORSequenceFrameDlg::kWriterEvent, OnWriterEvent)
+    ON_MESSAGE(kGraphEventMessage, OnWriterEvent)
 END_MESSAGE_MAP()
 
 CQORSequenceFrameDlg::CQORSequenceFrameDlg(UINT templateId, QORCapManager* manager, CWnd* parent)
@@ -170,7 +171,7 @@ BOOL CQORSeqTimedDlg::OnInitDialog()
     SetDlgItemIntSkinned(IDC_INTERVAL_SHOWN, static_cast<UINT>(m_nInterval), TRUE);
     m_nFramesTaken = 0;
     if (m_pManager) {
-        m_pManager->SetSequenceNotifyWindow(GetSafeHwnd(), kWriterEvent);
+        m_pManager->SetSequenceNotifyWindow(GetSafeHwnd(), kGraphEventMessage);
         SetTimer(kFrameTimer, static_cast<UINT>(m_nInterval) * 1000, nullptr);
     }
     return TRUE;
@@ -202,7 +203,7 @@ BOOL CQORSeqManualDlg::OnInitDialog()
     LoadLowDiskLevel();
     SetDlgItemInt(IDC_FRAME_COUNT, 0, FALSE);
     if (m_pManager)
-        m_pManager->SetSequenceNotifyWindow(GetSafeHwnd(), kWriterEvent);
+        m_pManager->SetSequenceNotifyWindow(GetSafeHwnd(), kGraphEventMessage);
     return TRUE;
 }
 

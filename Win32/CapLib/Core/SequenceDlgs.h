@@ -7,10 +7,11 @@
 // its button 53163 is pressed. Both frame dialogs end with IDOK when at
 // least one frame was taken and IDCANCEL otherwise, before the next frame
 // when the capture drive has less than 50 MB free, and with IDCANCEL when
-// the writer graph reports an error (0x412). UI thread only.
+// the writer graph reports an error (kGraphEventMessage). UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class QORCapManager;
 
@@ -47,7 +48,6 @@ protected:
 // against the manager's capture folder, the writer graph's events.
 class CQORSequenceFrameDlg : public KLDialog {
 public:
-    static constexpr UINT kWriterEvent = 0x412;
     static constexpr int IDC_FRAME_COUNT = 1356;
 
     int GetFramesTaken() const { return m_nFramesTaken; }

@@ -31,6 +31,7 @@
 #include "Win32/Utils/ModalPump.h"
 #include "Win32/Utils/NumberedFileName.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ BEGIN_MESSAGE_MAP(CQORCaptureModeDlg, KLToolDialog)
     ON_WM_HSCROLL()
     ON_MESSAGE(CQORCaptureModeDlg::kGraphEvent, OnGraphEvent)
     ON_MESSAGE(CQORCaptureModeDlg::kDelayedInit, OnDelayedInit)
-    ON_MESSAGE(CQORCaptureModeDlg::kPreviewRebuilt, OnPreviewRebuilt)
+    ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPreviewRebuilt)
     ON_MESSAGE(CQORCaptureModeDlg::kDVNPlay, DVNPlay)
     ON_MESSAGE(CQORCaptureModeDlg::kDVNStop, DVNStop)
     ON_MESSAGE(CQORCaptureModeDlg::kDVNKill, DVNKill)

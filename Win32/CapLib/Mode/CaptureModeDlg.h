@@ -32,6 +32,7 @@
 #include "Platform/Win/Kernel/Sync.h"
 #include "Win32/CapLib/Core/CaptureDiskSpace.h"
 #include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class CCapAudioSettings;
 class CCapTemplate;
@@ -86,7 +87,6 @@ public:
     static constexpr UINT kDVNKill = 0x416;
     static constexpr UINT kDVNRestore = 0x417;
     static constexpr UINT kDVDeviceControl = 0x41C;
-    static constexpr UINT kPreviewRebuilt = 0x60C;
     static constexpr UINT kDVDriverEvent = 0x610;
     static constexpr UINT kDetachDVPanel = 0x613;
     static constexpr UINT kAttachDVPanel = 0x614;

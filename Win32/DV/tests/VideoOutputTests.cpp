@@ -48,6 +48,7 @@
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "tests/support/TempDir.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace panel_test {
 namespace {
@@ -918,7 +919,7 @@ TEST_F(VideoOutputPanelTest, TheOutputStatesFollowTheUsersInputOnBothOutputObjec
                                            MCI_MODE_STOP);
                     else
                         panel->SendMessage(step == kEndOfPlayback ? CVideoOutputPanel::kPlaybackEnded
-                                                                  : CVideoOutputPanel::kGraphNotify,
+                                                                  : kGraphEventMessage,
                                            0, 0);
                     break;
                 }

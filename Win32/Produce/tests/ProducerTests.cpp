@@ -9,6 +9,7 @@
 #include "Win32/Produce/tests/ProduceStoryboards.h"
 #include "Win32/Produce/tests/ProducerFakes.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -238,10 +239,10 @@ TEST(Producer, GraphEventsReachTheWriter)
     Production production("C2", 100000);
     const HWND window = production.producer.GetNotifyWindow()->GetSafeHwnd();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(SendMessage(window, CProducerNotifyWnd::kGraphEventMessage, 0, 77), 1);
+    EXPECT_EQ(SendMessage(window, kGraphEventMessage, 0, 77), 1);
     EXPECT_EQ(production.writer->m_notified, std::vector<long>{77});
     production.producer.CreateWriter(production.settings, 0);
-    EXPECT_EQ(SendMessage(window, CProducerNotifyWnd::kGraphEventMessage, 0, 78), 0);
+    EXPECT_EQ(SendMessage(window, kGraphEventMessage, 0, 78), 0);
 }
 
 TEST(Producer, NotifyWindowIsAHiddenChildWithId999)

@@ -19,6 +19,7 @@
 #include "Win32/Utils/DvFrameSize.h"
 #include "Win32/Utils/MessageBoxes.h"
 #include "Win32/Utils/QORGraphControl.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 using com::ComPtr;
 using namespace DShowUtils;
@@ -30,7 +31,6 @@ namespace {
 constexpr UINT IDS_REQUIRED_FILTER_MISSING = 32905;
 constexpr UINT IDS_DRAW_FILTER_MISSING = 32906;
 
-constexpr UINT kReaderGraphMessage = 0x412;
 constexpr int kPathChars = 260;
 constexpr double kAudioOnlyFrame = 66666.666666666667; // microseconds
 constexpr LONGLONG kUnitsPerSecond = 10000000;
@@ -117,7 +117,7 @@ CDShowReader::CDShowReader(LPCSTR path, INT videoStream, INT audioStream) : m_st
         return;
     }
     CWnd* main = AfxGetMainWnd();
-    SetNotifyWindow(main ? main->GetSafeHwnd() : nullptr, kReaderGraphMessage, reinterpret_cast<LONG_PTR>(this));
+    SetNotifyWindow(main ? main->GetSafeHwnd() : nullptr, kGraphEventMessage, reinterpret_cast<LONG_PTR>(this));
     REFERENCE_TIME duration = 0;
     // A damaged header (a stream length of 0xFFFFFFFF, a scale of
     // 0xFFFFFFFF) declares centuries: a clip longer than a day is damaged.

@@ -13,7 +13,7 @@
 // Threads: the reader is made, read and deleted on the UI thread under no
 // lock of its own; its graph's streaming threads reach it only through the
 // grab sinks (they fill them, the reader empties them, under the sinks'
-// locks) and through graph events, which come back as message 0x412 to the
+// locks) and through graph events, which come back as kGraphEventMessage to the
 // main window and so to OnReaderGraphEvent on the UI thread, where the list
 // of live readers is checked under g_liveLock (DShowReader.cpp).
 
@@ -60,7 +60,7 @@ public:
     void OnVideoStream(int index, const AM_MEDIA_TYPE* type) override;
     void OnAudioStream(int index, const AM_MEDIA_TYPE* type) override;
 
-    // The main window's handler of message 0x412: drains the graph of the
+    // The main window's handler of kGraphEventMessage: drains the graph of the
     // reader named by lParam when that reader is still alive.
     static void OnReaderGraphEvent(LPARAM lParam);
 

@@ -11,6 +11,7 @@
 #include "Win32/Toolkit/SliderElementProperties.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 void FormatPanelTime(DWORD milliseconds, CString& text)
 {
@@ -125,7 +126,7 @@ void ClipPreviewPanel::NotifyDialog()
     HWND dialog = m_pDialog ? m_pDialog->GetSafeHwnd() : nullptr;
     if (!m_pPlayer || !dialog)
         return;
-    m_pPlayer->SetNotifyWindow(dialog, kGraphEvent, 0);
+    m_pPlayer->SetNotifyWindow(dialog, kGraphEventMessage, 0);
     m_pPlayer->SetEndTarget(dialog, kPlaybackEnd, 0);
 }
 

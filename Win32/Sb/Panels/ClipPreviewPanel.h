@@ -4,7 +4,7 @@
 // in and out points into the dialog's 160 x 120 video window, a position
 // slider of 200 steps over the player's range in milliseconds, up to three
 // centred panes, and a 250 ms timer (1725) on the panel's window. The
-// player's graph events and end of playback go to the dialog (0x412 and
+// player's graph events and end of playback go to the dialog (kGraphEventMessage and
 // 0x611, lParam 0), which hands the events back through OnGraphNotify.
 // Every command is posted to the owner as 0x401 (wParam the command);
 // dragging the slider sends it 0x401 with 8, and 9 at the end of the drag
@@ -18,6 +18,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class CAMPlayControl;
 
@@ -33,7 +34,6 @@ void RedrawClipVideo(CWnd& dialog, int videoId);
 class ClipPreviewPanel : public QKLCtrlPanel {
 public:
     static constexpr UINT kPanelCommand = 0x401;
-    static constexpr UINT kGraphEvent = 0x412;
     static constexpr UINT kPlaybackEnd = 0x611;
     // A graph event of this lParam is left for the player.
     static constexpr LPARAM kIgnoredEvents = 42;

@@ -14,6 +14,7 @@
 
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Toolkit/DragMessages.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class CIplImage;
 class CPreviewArea;
@@ -26,7 +27,6 @@ class CModePanel : public KLToolDialog {
 public:
     static constexpr UINT kPreviewCommand = 0x401;
     static constexpr UINT kEffectChanged = 0x40A;
-    static constexpr UINT kPlayersRebuilt = 0x60C;
     static constexpr WPARAM kSeek = 19;
     static constexpr int kAddToLibrary = 1000;
     static constexpr int kStripPlaceholder = 1003;

@@ -18,6 +18,7 @@
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "Win32/Toolkit/ToolFourButton.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ BEGIN_MESSAGE_MAP(CMotionPanel, CModePanel)
     ON_WM_DESTROY()
     ON_MESSAGE(CModePanel::kPreviewCommand, OnMark)
     ON_MESSAGE(CModePanel::kEffectChanged, OnPlacementChanged)
-    ON_MESSAGE(CModePanel::kPlayersRebuilt, OnPlayersRebuilt)
+    ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPlayersRebuilt)
     ON_COMMAND(kEntryKey, OnEntryKey)
     ON_COMMAND(kHoldKey, OnHoldKey)
     ON_COMMAND(kExitKey, OnExitKey)

@@ -15,6 +15,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ BEGIN_MESSAGE_MAP(CRetimerDlg, KLDialog)
     ON_BN_CLICKED(CRetimerDlg::kBrowse, OnBrowse)
     ON_BN_CLICKED(CRetimerDlg::kStartStop, OnStartStop)
     ON_CBN_SELCHANGE(CRetimerDlg::kCompression, UpdateCompressionText)
-    ON_MESSAGE(CRetimerDlg::kGraphEvent, OnGraphEvent)
+    ON_MESSAGE(kGraphEventMessage, OnGraphEvent)
     ON_MESSAGE(CRetimerDlg::kPlaybackEnd, OnPlaybackEnd)
     ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()

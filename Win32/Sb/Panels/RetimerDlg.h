@@ -16,12 +16,13 @@
 // stop it and delete the output. Settings are saved only by a run that
 // completed. The dialog keeps the system and display awake while open. UI
 // thread only; the retime graph runs on DirectShow's threads and reports
-// through 0x412 and 0x611.
+// through kGraphEventMessage and 0x611.
 
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class CRetimerControlPanel;
 class KLSliderCtrl;
@@ -43,7 +44,6 @@ public:
     static constexpr int kBrowse = 1172;
     static constexpr int kStartStop = 1167;
 
-    static constexpr UINT kGraphEvent = 0x412;
     static constexpr UINT kPlaybackEnd = 0x611;
 
     // Language strings.

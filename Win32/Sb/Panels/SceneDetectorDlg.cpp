@@ -13,6 +13,7 @@
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/MediaTime.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ BEGIN_MESSAGE_MAP(CSceneDetectorDlg, KLDialog)
     ON_NOTIFY(LVN_KEYDOWN, CSceneDetectorDlg::kList, OnListKeyDown)
     ON_NOTIFY(LVN_INSERTITEM, CSceneDetectorDlg::kList, OnListInsert)
     ON_MESSAGE(CSceneDetectorDlg::kPanelCommand, OnPanelCommand)
-    ON_MESSAGE(CSceneDetectorDlg::kGraphEvent, OnGraphEvent)
+    ON_MESSAGE(kGraphEventMessage, OnGraphEvent)
     ON_MESSAGE(CSceneDetectorDlg::kPlaybackEnd, OnPlaybackEnd)
     ON_MESSAGE(CSceneDetectorDlg::kStopByUser, OnStopByUser)
     ON_MESSAGE(CSceneDetectorDlg::kStopAtEnd, OnStopAtEnd)

@@ -23,6 +23,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class CIplImage;
 class CSceneDetectorControlPanel;
@@ -81,7 +82,6 @@ public:
     static constexpr int kLength = 1054;
 
     static constexpr UINT kPanelCommand = 0x401;
-    static constexpr UINT kGraphEvent = 0x412;
     static constexpr UINT kPlaybackEnd = 0x611;
     static constexpr UINT kStopByUser = 0x801;
     static constexpr UINT kStopAtEnd = 0x802;

@@ -19,6 +19,7 @@
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Toolkit/ToolFourButton.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ BEGIN_MESSAGE_MAP(CTextPanel, CModePanel)
     ON_COMMAND(CModePanel::kAddToLibrary, OnAddToLibrary)
     ON_MESSAGE(CModePanel::kPreviewCommand, OnMark)
     ON_MESSAGE(CModePanel::kEffectChanged, OnEffectChanged)
-    ON_MESSAGE(CModePanel::kPlayersRebuilt, OnPlayersRebuilt)
+    ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPlayersRebuilt)
     ON_WM_SHOWWINDOW()
     ON_WM_KEYDOWN()
     ON_WM_DESTROY()

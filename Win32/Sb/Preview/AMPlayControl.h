@@ -7,12 +7,12 @@
 // time-warp graph).
 //
 // Owners call, after a successful SetupPlayer, SetNotifyWindow (their
-// window, 0x412, 0), SetEndTarget or SetLoopTarget, and SetVideoVisible (1),
-// and call ProcessEvents from their 0x412 handler. A failed load leaves the
+// window, kGraphEventMessage, 0), SetEndTarget or SetLoopTarget, and SetVideoVisible (1),
+// and call ProcessEvents from their kGraphEventMessage handler. A failed load leaves the
 // player empty, and every transport operation does nothing without a graph.
 // Message boxes (33005, 33010) appear only while loading and only without
 // the quiet flag. UI thread only: the streaming threads never call the
-// player; their events arrive as the owner's 0x412.
+// player; their events arrive as the owner's kGraphEventMessage.
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Preview/AMPlayNotify.h"

@@ -32,6 +32,8 @@
 #include "Win32/Utils/MediaTime.h"
 #include "Win32/Utils/MessageBoxes.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -122,8 +124,8 @@ BEGIN_MESSAGE_MAP(CPreviewArea, CWnd)
     ON_WM_DROPFILES()
     ON_MESSAGE(kPlayerCommand, OnPlayerCommand)
     ON_MESSAGE(kPointCommand, OnPointCommand)
-    ON_MESSAGE(kSelectionChanged, OnCommitEdit)
-    ON_MESSAGE(kGraphNotify, OnGraphNotify)
+    ON_MESSAGE(EditingMessage::kSelectionChanged, OnCommitEdit)
+    ON_MESSAGE(kGraphEventMessage, OnGraphNotify)
     ON_MESSAGE(DragMessage::kStart, OnBeginDrag)
     ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
     ON_MESSAGE(DragMessage::kDrop, OnDrop)
@@ -395,7 +397,7 @@ void CPreviewArea::ReleasePlayers()
     CreateAmPlayer();
     SetupPlayers(TRUE);
     if (HWND panel = PanelWindow(m_pControlPanel.get()))
-        ::SendMessageA(panel, kPanelReset, 0, 0);
+        ::SendMessageA(panel, EditingMessage::kRebuildPlayers, 0, 0);
     if (audio && audio->GetSafeHwnd())
         audio->PostMessage(kAudioPanelResume, 0, 0);
 }
@@ -571,8 +573,8 @@ BOOL CPreviewArea::LoadAmPlayer(INT passThrough)
         delete DetachScene(TRUE, TRUE);
         return FALSE;
     }
-    m_pAMPlayer->SetNotifyWindow(GetSafeHwnd(), kGraphNotify, 0);
-    m_pAMPlayer->SetLoopTarget(GetSafeHwnd(), kGraphNotify, kLoopNotice);
+    m_pAMPlayer->SetNotifyWindow(GetSafeHwnd(), kGraphEventMessage, 0);
+    m_pAMPlayer->SetLoopTarget(GetSafeHwnd(), kGraphEventMessage, kLoopNotice);
     m_pActivePlayer = m_pAMPlayer.get();
     m_pAMPlayer->SetVideoVisible(TRUE);
     return TRUE;

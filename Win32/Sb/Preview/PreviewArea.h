@@ -16,7 +16,7 @@
 // panel asks of it through CVideoPlayerParent; a production shows its
 // picture, progress, slider and labels through the operations below (the
 // shell hands them to the producer). The players' graph events arrive as posted
-// messages (0x412); everything runs on the UI thread.
+// messages (kGraphEventMessage); everything runs on the UI thread.
 
 #include <map>
 #include <memory>
@@ -25,6 +25,8 @@
 #include "Platform/Win/Base/Bitmap.h"
 #include "Win32/Sb/Preview/VideoPlayerParent.h"
 #include "Win32/Toolkit/DragMessages.h"
+#include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class CAMPlayControl;
 class CIplImage;
@@ -51,15 +53,13 @@ public:
     // Messages the area answers.
     static constexpr UINT kPlayerCommand = 0x401;
     static constexpr UINT kPointCommand = 0x402;
-    static constexpr UINT kSelectionChanged = 0x407;
     static constexpr UINT kCloseModePanel = 0x409;
-    static constexpr UINT kGraphNotify = 0x412;
     static constexpr UINT kDeviceArrival = 0x41B;
     static constexpr UINT kLoadPlayers = 0x609;
-    static constexpr UINT kPanelReset = 0x60C;
     static constexpr UINT kAudioPanelResume = 0x60E;
     static constexpr UINT_PTR kFrameTimer = 42;
-    // The DirectShow player's loop notice arrives as 0x412 with this lParam.
+    // The DirectShow player's loop notice: kGraphEventMessage with this
+    // lParam.
     static constexpr LPARAM kLoopNotice = 42;
     static constexpr int kBackgroundBitmap = 396;
     // Preview kinds.

@@ -18,7 +18,7 @@ public:
     {
         if (!m_control.SetupPlayer(path, 0, 0, 0, FALSE, FALSE, FALSE, TRUE, FALSE))
             return FALSE;
-        m_control.SetNotifyWindow(notify, WM_ABOUT_GRAPHEVENT, 0);
+        m_control.SetNotifyWindow(notify, kGraphEventMessage, 0);
         m_control.SetEndTarget(notify, WM_ABOUT_VIDEOENDED, 0);
         m_control.SetVideoVisible(TRUE);
         return TRUE;

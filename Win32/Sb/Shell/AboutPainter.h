@@ -13,9 +13,10 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Kernel/VersionInfo.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
-// The messages a playing video sends the window it plays in.
-inline constexpr UINT WM_ABOUT_GRAPHEVENT = 0x412;
+// The messages a playing video sends the window it plays in: its graph's
+// events (kGraphEventMessage) and its end.
 inline constexpr UINT WM_ABOUT_VIDEOENDED = 0x626;
 
 // A video playing over a rectangle of a window.
@@ -24,11 +25,11 @@ public:
     virtual ~CAboutVideoPlayer() = default;
     // Sets the player up on the file; when the video ends it sends
     // WM_ABOUT_VIDEOENDED to `notify`, and its graph events as
-    // WM_ABOUT_GRAPHEVENT. FALSE when the file cannot be played.
+    // kGraphEventMessage. FALSE when the file cannot be played.
     virtual BOOL Open(LPCSTR path, HWND notify) = 0;
     virtual BOOL Run() = 0;
     virtual void Stop() = 0;
-    // Handles the graph events WM_ABOUT_GRAPHEVENT announced.
+    // Handles the graph events kGraphEventMessage announced.
     virtual void OnGraphEvent() = 0;
 };
 

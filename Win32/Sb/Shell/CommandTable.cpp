@@ -18,6 +18,7 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ static_assert(IdsAreUnique(), "a command id has one row");
     ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange) \
     ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast) \
     ON_MESSAGE(CSBWindow::kStoryboardListHide, OnHideStoryboardList) \
-    ON_MESSAGE(CSBWindow::kGraphEvent, OnGraphEvent) \
+    ON_MESSAGE(kGraphEventMessage, OnGraphEvent) \
     ON_MESSAGE(CSBWindow::kStoryboardChanged, OnStoryboardChanged) \
     ON_REGISTERED_MESSAGE(g_nUpdateMessage, OnUpdateMessage) \
     ON_WM_CLOSE() \

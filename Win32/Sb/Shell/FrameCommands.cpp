@@ -25,6 +25,7 @@
 #include "Win32/Sb/Preview/KeepAwake.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -346,7 +347,7 @@ BOOL CSBWindow::OpenStoryboardFile(LPCSTR path)
     document->SetStoryboardPath(path);
     UpdateFrameTitle();
     view->RedrawStrip();
-    view->SendMessage(CSBView::kStripSelectionChanged, kSelectionChanged, 0);
+    view->SendMessage(EditingMessage::kSelectionChanged, kSelectionChanged, 0);
     view->UpdateCommandButtons(TRUE, FALSE);
     return TRUE;
 }

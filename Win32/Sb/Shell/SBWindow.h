@@ -27,6 +27,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/ToolkitSeam.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 class CProductionSettings;
 class CSBDoc;
@@ -50,7 +51,6 @@ public:
     static constexpr const char* kClassName = "Kestrelon Class";
     static constexpr const char* kPaletteFile = "kestrelon.pal";
     static constexpr UINT kStoryboardListHide = 0x410;
-    static constexpr UINT kGraphEvent = 0x412;
     static constexpr UINT kStoryboardChanged = 0x419;
 
     CSBWindow();

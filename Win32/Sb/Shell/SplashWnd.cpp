@@ -12,7 +12,7 @@ BEGIN_MESSAGE_MAP(CSplashWnd, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_TIMER()
-    ON_MESSAGE(WM_ABOUT_GRAPHEVENT, OnGraphEvent)
+    ON_MESSAGE(kGraphEventMessage, OnGraphEvent)
     ON_MESSAGE(WM_ABOUT_VIDEOENDED, OnVideoEnded)
 END_MESSAGE_MAP()
 

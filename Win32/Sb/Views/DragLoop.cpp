@@ -113,7 +113,7 @@ namespace {
 template <int Kind>
 void FreeObjectOf(LPARAM object)
 {
-    if constexpr (!std::is_void_v<typename DragObject<Kind>::Type>)
+    if constexpr (!std::is_void_v<DragObject<Kind>>)
         TakeDropped<Kind>(object);
 }
 

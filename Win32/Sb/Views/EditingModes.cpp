@@ -9,11 +9,11 @@
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
 constexpr int kLanguageModule = 0;
-constexpr UINT kSelectionChanged = 0x407;
 constexpr UINT kPlayerTitleString = 2012;
 // The transitions a new edit starts from.
 constexpr INT kDefaultTransitionRow = 1;
@@ -503,7 +503,7 @@ LRESULT CEditingModes::OnToolResult(UINT command)
             m_pEditTransition = CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
             m_pDoc->ApplyTransition(CloneEffect(m_pEditTransition.get()).release(), panel->GetSlotIndex(), FALSE);
             m_screen.InvalidateStrip();
-            m_screen.SendToPreview(kSelectionChanged, 1, 0);
+            m_screen.SendToPreview(EditingMessage::kSelectionChanged, 1, 0);
         }
         break;
     case kApplyAndHandOver:
@@ -515,7 +515,7 @@ LRESULT CEditingModes::OnToolResult(UINT command)
                 edited = CloneEffect(m_pEditTransition.get());
             m_pDoc->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
             m_screen.InvalidateStrip();
-            m_screen.SendToPreview(kSelectionChanged, 1, 0);
+            m_screen.SendToPreview(EditingMessage::kSelectionChanged, 1, 0);
             panel->SetTransition(nullptr, panel->GetSlotIndex());
             m_pEditTransition.reset();
         }
@@ -568,7 +568,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
             m_screen.SetPreviewEditMode(0);
         }
     }
-    return m_screen.SendToPreview(kSelectionChanged, wParam, lParam);
+    return m_screen.SendToPreview(EditingMessage::kSelectionChanged, wParam, lParam);
 }
 
 void CEditingModes::LoadTransitionIntoPanel(INT slot)

@@ -5,9 +5,9 @@
 // (a previewed scene for most), makes the panel through the mode panel
 // table and tells the preview area, the library and the mode selector. It
 // also answers the program messages that drive the modes: 0x409 close the
-// panel, 0x410 a panel's tool command, 0x40D a tool result, 0x407 the
-// strip's selection notice, and holds the transition the transitions mode
-// edits.
+// panel, 0x410 a panel's tool command, 0x40D a tool result, the strip's
+// selection notice (EditingMessage::kSelectionChanged), and holds the
+// transition the transitions mode edits.
 //
 // Ownership: the modes own the panel and their copy of the edited
 // transition. Every transition effect that crosses to the document or to

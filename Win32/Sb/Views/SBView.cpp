@@ -24,6 +24,7 @@
 #include "Win32/Toolkit/SplashPump.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 IMPLEMENT_DYNCREATE(CSBView, CView)
 
@@ -176,7 +177,7 @@ public:
             return;
         strip->Invalidate();
         if (CPreviewArea* preview = m_view.GetPreviewArea(); preview && preview->GetSafeHwnd())
-            preview->SendMessage(CPreviewArea::kSelectionChanged, 1, 0);
+            preview->SendMessage(EditingMessage::kSelectionChanged, 1, 0);
     }
     void SendKeyToStrip(UINT key) override
     {
@@ -275,7 +276,7 @@ public:
             return m_handOvers.SplitPreviewedScene();
         case kProgress:
             return m_handOvers.OnProgress(wParam);
-        case kRebuildPlayers:
+        case EditingMessage::kRebuildPlayers:
             // The players are made again on the preview area's next use.
             if (m_view.m_pPreviewArea)
                 m_view.m_pPreviewArea->ReleasePlayers();
@@ -286,7 +287,7 @@ public:
             return m_modes.OnOpenTool(static_cast<UINT>(wParam));
         case kToolResult:
             return m_modes.OnToolResult(static_cast<UINT>(wParam));
-        case kStripSelectionChanged:
+        case EditingMessage::kSelectionChanged:
             return m_modes.OnSelectionChanged(wParam, lParam);
         case kSwitchMode:
             m_modes.SetMode(ModeOfNumber(static_cast<INT>(wParam)));
@@ -491,14 +492,14 @@ BEGIN_MESSAGE_MAP(CSBView, CView)
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
     ON_CONTROL(1, kModeSelectorControl, OnModeSelectorClosed)
-    ON_MESSAGE(kStripSelectionChanged, OnStripSelectionChanged)
+    ON_MESSAGE(EditingMessage::kSelectionChanged, OnStripSelectionChanged)
     ON_MESSAGE(kCloseModePanel, OnCloseModePanel)
     ON_MESSAGE(kToolResult, OnToolResult)
     ON_MESSAGE(kOpenTool, OnOpenTool)
     ON_MESSAGE(kSwitchMode, OnSwitchMode)
     ON_MESSAGE(kSplitScene, OnSplitScene)
     ON_MESSAGE(kProgress, OnProgress)
-    ON_MESSAGE(kRebuildPlayers, OnRebuildPlayers)
+    ON_MESSAGE(EditingMessage::kRebuildPlayers, OnRebuildPlayers)
     ON_REGISTERED_MESSAGE(g_nStatusBarRedraw, OnRedrawStatusBar)
 END_MESSAGE_MAP()
 
@@ -766,7 +767,7 @@ LRESULT CSBView::OnDisplayChange(WPARAM wParam, LPARAM lParam)
     if (CFrameWnd* frame = GetParentFrame())
         frame->MoveWindow(0, 0, kLeastWidth, kLeastHeight, TRUE);
     RecalcLayout();
-    PostMessage(kRebuildPlayers, 0, 0);
+    PostMessage(EditingMessage::kRebuildPlayers, 0, 0);
     return 1;
 }
 
@@ -813,7 +814,7 @@ BOOL CSBView::PreTranslateMessage(MSG* pMsg) { return PreTranslateDragKey(pMsg) 
 // Program messages: the editing modes and drag and drop handle them.
 LRESULT CSBView::OnStripSelectionChanged(WPARAM wParam, LPARAM lParam)
 {
-    return m_pParts->ViewMessage(kStripSelectionChanged, wParam, lParam);
+    return m_pParts->ViewMessage(EditingMessage::kSelectionChanged, wParam, lParam);
 }
 LRESULT CSBView::OnCloseModePanel(WPARAM wParam, LPARAM lParam)
 {
@@ -835,7 +836,7 @@ LRESULT CSBView::OnSplitScene(WPARAM wParam, LPARAM lParam)
 LRESULT CSBView::OnProgress(WPARAM wParam, LPARAM lParam) { return m_pParts->ViewMessage(kProgress, wParam, lParam); }
 LRESULT CSBView::OnRebuildPlayers(WPARAM wParam, LPARAM lParam)
 {
-    return m_pParts->ViewMessage(kRebuildPlayers, wParam, lParam);
+    return m_pParts->ViewMessage(EditingMessage::kRebuildPlayers, wParam, lParam);
 }
 
 // Text panes --------------------------------------------------------------
@@ -943,7 +944,7 @@ void CSBView::OnPreviewSizeChanged()
         m_pPreviewArea->ReleasePlayers();
     }
     RecalcLayout();
-    m_pParts->PostToModePanel(kRebuildPlayers, 0, 0);
+    m_pParts->PostToModePanel(EditingMessage::kRebuildPlayers, 0, 0);
 }
 
 void CSBView::RedrawPreviewControls()
@@ -1008,7 +1009,7 @@ void CSBView::RefreshMediaFile(LPCSTR path)
     if (m_pStrip && m_pStrip->GetSafeHwnd())
         m_pStrip->Invalidate();
     if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
-        m_pPreviewArea->SendMessage(CPreviewArea::kSelectionChanged, 1, 0);
+        m_pPreviewArea->SendMessage(EditingMessage::kSelectionChanged, 1, 0);
 }
 
 // Forwards to the parts ---------------------------------------------------

@@ -27,6 +27,7 @@
 #include "Win32/Toolkit/EditingMode.h"
 #include "Win32/Toolkit/FrameBitmap.h"
 #include "Win32/Toolkit/ToolDialogHost.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class KLToolDialog;
 class CLibraryWnd;
@@ -155,14 +156,12 @@ public:
     static constexpr int kBackgroundBitmap = 396;
     static constexpr int kColumnBitmap = 701;
     // The program messages of the view.
-    static constexpr UINT kStripSelectionChanged = 0x407;
     static constexpr UINT kCloseModePanel = 0x409;
     static constexpr UINT kToolResult = 0x40D;
     static constexpr UINT kOpenTool = 0x410;
     static constexpr UINT kSwitchMode = 0x411;
     static constexpr UINT kSplitScene = 0x413;
     static constexpr UINT kProgress = 0x60B;
-    static constexpr UINT kRebuildPlayers = 0x60C;
     // The edit commands of the library, by the frame's cut, copy, paste and
     // delete.
     static constexpr UINT kLibraryCut = 40014;

@@ -13,6 +13,7 @@
 #include "Win32/Sb/Views/StripGeometry.h"
 #include "Win32/Sb/Views/TransitionCell.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 using namespace StripGeometry;
 
@@ -293,7 +294,7 @@ void CStoryboardStrip::NotifySelectionChanged(INT defaultTransition)
 {
     if (m_pView) {
         m_pView->UpdateCommandButtons(TRUE, FALSE);
-        m_pView->SendMessage(kSelectionChanged, 1, defaultTransition);
+        m_pView->SendMessage(EditingMessage::kSelectionChanged, 1, defaultTransition);
     }
 }
 
@@ -639,7 +640,7 @@ void CStoryboardStrip::OnCellClick(CStoryboardCell* cell, BOOL pressed, BOOL lef
             UpdateCells();
             CPreviewArea* preview = m_pView ? m_pView->GetPreviewArea() : nullptr;
             if (preview && preview->GetSafeHwnd())
-                preview->SendMessage(kSelectionChanged, 1, 0);
+                preview->SendMessage(EditingMessage::kSelectionChanged, 1, 0);
         } else {
             m_nAnchor = m_nCurrent = slot;
             m_bShiftClick = FALSE;

@@ -20,6 +20,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/DragMessages.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class CSBDoc;
 class CSBView;
@@ -29,7 +30,6 @@ class StoryboardItem;
 class CStoryboardStrip : public CWnd {
 public:
     // Drag and drop messages (wParam the kind, lParam the object).
-    static constexpr UINT kSelectionChanged = 0x407;
     static constexpr UINT kToolResult = 0x40D;
     static constexpr UINT kCloseTool = 1006;
     static constexpr INT kGrabbing = 3;

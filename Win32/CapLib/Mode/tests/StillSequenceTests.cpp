@@ -14,6 +14,7 @@
 #include "Platform/Outside/Testing/Probe.h"
 #include "Win32/CapLib/Core/SequenceDlgs.h"
 #include "Win32/CapLib/Mode/tests/CaptureDialogTestSupport.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace capture_dialog_test {
 namespace {
@@ -292,8 +293,7 @@ TEST_F(SequenceTest, TheFrameDialogsEndAsTheirFramesAndTheWriterSay)
         INT_PTR result = 0;
         RunModal({{[] { return CaptureDialogTest::DialogTitled("Image Sequence") != nullptr; },
                    [] {
-                       ::SendMessageA(CaptureDialogTest::DialogTitled("Image Sequence"),
-                                      CQORSequenceFrameDlg::kWriterEvent, 0, 2);
+                       ::SendMessageA(CaptureDialogTest::DialogTitled("Image Sequence"), kGraphEventMessage, 0, 2);
                    }}},
                  [&] { result = manual.DoModal(); });
         EXPECT_EQ(result, IDCANCEL);

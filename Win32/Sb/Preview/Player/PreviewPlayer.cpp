@@ -20,6 +20,7 @@
 #include "Win32/Sb/Preview/VideoPlayer.h"
 #include "Win32/Sb/Preview/VideoPlayerParent.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         switch (message) {
-        case QORGraphBuilder::kGraphNotifyMessage:
+        case kGraphEventMessage:
             if (lParam != 42)
                 m_player->ProcessEvents();
             return 0;
@@ -99,8 +100,8 @@ private:
             frame = static_cast<LONGLONG>(seconds * 10000000.0 + 0.5);
         m_player->m_rtFrame = frame;
         m_player->SetStopTime(static_cast<LONGLONG>(m_player->GetDuration()) * 10000);
-        m_player->SetNotifyWindow(GetSafeHwnd(), QORGraphBuilder::kGraphNotifyMessage, 0);
-        m_player->SetLoopTarget(GetSafeHwnd(), QORGraphBuilder::kGraphNotifyMessage, 42);
+        m_player->SetNotifyWindow(GetSafeHwnd(), kGraphEventMessage, 0);
+        m_player->SetLoopTarget(GetSafeHwnd(), kGraphEventMessage, 42);
         m_player->SetLoop(m_loop);
         m_player->SetVideoVisible(TRUE);
         m_player->SeekTo(static_cast<INT>(position / 10000));

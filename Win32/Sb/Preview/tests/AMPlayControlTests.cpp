@@ -10,6 +10,7 @@
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Preview/tests/PlayerTestSupport.h"
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 using com::ComPtr;
 using namespace preview_test;
@@ -143,9 +144,9 @@ TEST_F(PlayerTest, PlayingPastTheOutPointEndsOnTheLastFrameOrLoops)
         m_host.Clear();
         CAMPlayControl player(&m_host, kArea);
         ASSERT_TRUE(Load(player, path, kFrame25 * 2, kFrame25 * 10));
-        player.SetNotifyWindow(m_host.GetSafeHwnd(), QORGraphBuilder::kGraphNotifyMessage, 0);
+        player.SetNotifyWindow(m_host.GetSafeHwnd(), kGraphEventMessage, 0);
         player.SetEndTarget(m_host.GetSafeHwnd(), kEndMessage, 7);
-        player.SetLoopTarget(m_host.GetSafeHwnd(), QORGraphBuilder::kGraphNotifyMessage, 42);
+        player.SetLoopTarget(m_host.GetSafeHwnd(), kGraphEventMessage, 42);
         player.SetLoop(loop);
         player.SeekFirst();
         player.Play();

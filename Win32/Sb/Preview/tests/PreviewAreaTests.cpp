@@ -46,6 +46,8 @@
 #include "Win32/Toolkit/WindowRef.h"
 #include "Win32/Utils/MessageBoxes.h"
 #include "tests/support/TempDir.h"
+#include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 using namespace preview_test;
 
@@ -591,7 +593,7 @@ TEST_F(PreviewAreaTest, PlayWithTwoSlotsSelectedPlaysThemAsOneRun)
     Place(2, new Scene(RGB(0, 0, 255)));
     m_host.first = 0;
     m_host.last = 2;
-    m_preview->SendMessage(CPreviewArea::kSelectionChanged, 0, 0);
+    m_preview->SendMessage(EditingMessage::kSelectionChanged, 0, 0);
     ASSERT_TRUE(TransportEnabled(53363));
     Click(53363);
     EXPECT_EQ(m_preview->GetActivePlayerKind(), 1);
@@ -1000,7 +1002,7 @@ TEST_F(PreviewAreaTest, AGraphEventReachesOnlyAnExistingDirectShowPlayer)
     m_preview->SetPreviewScene(&scene, 0);
     Pump();
     ASSERT_EQ(m_preview->GetActivePlayerKind(), 2);
-    m_preview->PostMessage(CPreviewArea::kGraphNotify, 0, CPreviewArea::kLoopNotice);
+    m_preview->PostMessage(kGraphEventMessage, 0, CPreviewArea::kLoopNotice);
     Pump();
     EXPECT_TRUE(m_preview->IsTimerRunning()) << "the loop notice plays";
 
@@ -1012,14 +1014,14 @@ TEST_F(PreviewAreaTest, AGraphEventReachesOnlyAnExistingDirectShowPlayer)
     ASSERT_EQ(bare.GetAMPlayer(), nullptr);
     m_view.Clear();
     for (LPARAM event : {LPARAM{0}, CPreviewArea::kLoopNotice}) {
-        bare.PostMessage(CPreviewArea::kGraphNotify, 0, event);
+        bare.PostMessage(kGraphEventMessage, 0, event);
         Pump();
-        EXPECT_EQ(bare.SendMessage(CPreviewArea::kGraphNotify, 0, event), 0);
+        EXPECT_EQ(bare.SendMessage(kGraphEventMessage, 0, event), 0);
         EXPECT_EQ(bare.GetActivePlayerKind(), 0) << event;
         EXPECT_FALSE(bare.IsTimerRunning()) << event;
         EXPECT_EQ(bare.GetAMPlayer(), nullptr) << event;
     }
-    EXPECT_TRUE(m_view.Of(CPreviewArea::kGraphNotify).empty());
+    EXPECT_TRUE(m_view.Of(kGraphEventMessage).empty());
     EXPECT_TRUE(m_boxes.empty());
     bare.DestroyWindow();
 }

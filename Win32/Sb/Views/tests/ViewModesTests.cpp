@@ -15,6 +15,7 @@
 #include "Win32/Sb/Views/tests/ModeTestSupport.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/ToolDialogHost.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace view_test {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(ViewModes, ProgressAndThePlayersRebuildReachThePreviewArea)
 {
     EXPECT_EQ(view->SendMessage(CSBView::kProgress, 42, 0), 0);
     EXPECT_EQ(view->GetPreviewArea()->GetProgressValue(), 4200u);
-    EXPECT_EQ(view->SendMessage(CSBView::kRebuildPlayers, 0, 0), 1);
+    EXPECT_EQ(view->SendMessage(EditingMessage::kRebuildPlayers, 0, 0), 1);
 }
 
 TEST_F(ViewModes, EscapeEndsADragWhileAnotherWindowHasTheFocus)
