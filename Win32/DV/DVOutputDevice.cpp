@@ -114,10 +114,10 @@ HRESULT CDVOutputCapManager::StopTransmit()
 
 BOOL CDVOutputCapManager::IsPreviewRunning()
 {
-    int mode = -1;
+    CaptureGraphMode mode = CaptureGraphMode::Empty;
     GetMode(&mode);
     OAFilterState state = State_Stopped;
-    return mode == 0 && m_pMediaControl && m_pMediaControl->GetState(0, &state) == S_OK && state == State_Running;
+    return mode == CaptureGraphMode::Preview && m_pMediaControl && m_pMediaControl->GetState(0, &state) == S_OK && state == State_Running;
 }
 
 HRESULT CDVOutputCapManager::OnGraphEvent(LPARAM)
@@ -252,9 +252,9 @@ HRESULT CDVOutputDevice::OnDeviceChange(UINT event, const DEV_BROADCAST_HDR* hea
 {
     if (!m_pManager)
         return E_FAIL;
-    int mode = 0;
+    CaptureGraphMode mode = CaptureGraphMode::Preview;
     m_pManager->GetMode(&mode);
-    const bool noGraph = mode == 4;
+    const bool noGraph = mode == CaptureGraphMode::Empty;
     if (m_nType == kTiDriver && m_pTiPanel) {
         if (!noGraph)
             return S_OK;

@@ -64,7 +64,7 @@ HRESULT QORCapManager::SetVideoFormat(const AM_MEDIA_TYPE* type)
     if (!m_pVideoConfig)
         return E_POINTER;
     HRESULT hr = m_pVideoConfig->SetFormat(const_cast<AM_MEDIA_TYPE*>(type));
-    if (m_nMode == 0) {
+    if (m_nMode == CaptureGraphMode::Preview) {
         com::ComPtr<IVideoWindow> window;
         if (m_pGraph && SUCCEEDED(window.QueryFrom(m_pGraph.Get(), IID_IVideoWindow)))
             PositionVideoWindow(window.Get());

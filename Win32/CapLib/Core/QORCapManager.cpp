@@ -10,7 +10,7 @@
 
 QORCapManager::QORCapManager()
     : m_bAudioPreview(FALSE), m_pCaptureStartWnd(nullptr), m_pDeviceWnd(nullptr), m_pVideoInputSource(nullptr),
-      m_hPreviewWnd(nullptr), m_rcPreview{}, m_bDVDevice(FALSE), m_nMode(4), m_nSavedState(0), m_llFrameInterval(0),
+      m_hPreviewWnd(nullptr), m_rcPreview{}, m_bDVDevice(FALSE), m_nMode(CaptureGraphMode::Empty), m_nSavedState(0), m_llFrameInterval(0),
       m_pSequenceWriter(nullptr), m_bInterfacesHandedOut(FALSE), m_nDeviceKind(0), m_pVideoAdjust(nullptr),
       m_pSourceCtrl(nullptr), m_llMinFrameInterval(0), m_llMaxFrameInterval(0), m_pCapTemplate(nullptr),
       m_hNotifyWnd(nullptr), m_nNotifyMsg(0), m_hInitWnd(nullptr), m_rcInit{}, m_bCaptureRunning(FALSE),
@@ -74,7 +74,7 @@ void QORCapManager::FreeGraphBuilders()
     m_pMediaControl.Reset();
     m_pGraph.Reset();
     m_pBuilder.Reset();
-    m_nMode = 4;
+    m_nMode = CaptureGraphMode::Empty;
 }
 
 HRESULT QORCapManager::AddVideoDevice(IMoniker* device, int deviceKind)
@@ -131,7 +131,7 @@ HRESULT QORCapManager::AddVideoDevice(IMoniker* device, int deviceKind)
         }
     }
     SetupDeviceControllers();
-    m_nMode = 2;
+    m_nMode = CaptureGraphMode::DevicesOnly;
     return S_OK;
 }
 
@@ -156,7 +156,7 @@ HRESULT QORCapManager::AddAudioDevice(IMoniker* device)
     if (FAILED(hr))
         CAPMAN_ERROR("Unable to get audio IAMStreamConfig.", hr);
     m_pAudioMoniker = device;
-    m_nMode = 2;
+    m_nMode = CaptureGraphMode::DevicesOnly;
     return S_OK;
 }
 
@@ -220,7 +220,7 @@ HRESULT QORCapManager::FreeVideoFilters()
         SaveDriverTunerSettings(static_cast<int>(channel), static_cast<int>(inputType), true);
     m_bDVDevice = FALSE;
     m_bInterfacesHandedOut = FALSE;
-    m_nMode = 4;
+    m_nMode = CaptureGraphMode::Empty;
     return hr;
 }
 
@@ -245,7 +245,7 @@ HRESULT QORCapManager::TearDownGraph()
     CAPMAN_TRACE("TearDownGraph");
     if (!m_pGraph)
         return S_FALSE;
-    if (m_nMode == 3 && m_pVideoCapture)
+    if (m_nMode == CaptureGraphMode::Transmit && m_pVideoCapture)
         DShowUtils::RemoveUpstreamFilters(m_pGraph.Get(), m_pVideoCapture.Get());
     if (m_nDeviceKind == 4 || m_nDeviceKind == 5) {
         if (m_pDVSplitter)
@@ -261,7 +261,7 @@ HRESULT QORCapManager::TearDownGraph()
     }
     m_pDVDecoder.Reset();
     RemoveDownstream(m_pAudioCapture.Get());
-    m_nMode = m_pVideoCapture || m_pAudioCapture ? 2 : 4;
+    m_nMode = m_pVideoCapture || m_pAudioCapture ? CaptureGraphMode::DevicesOnly : CaptureGraphMode::Empty;
     DumpGraph(10);
     return S_OK;
 }
@@ -285,7 +285,7 @@ HRESULT QORCapManager::RemovePreviewFilters(bool all)
         RemoveDownstream(m_pSmartTee.Get());
     }
     m_pDVDecoder.Reset();
-    m_nMode = 2;
+    m_nMode = CaptureGraphMode::DevicesOnly;
     return S_OK;
 }
 
@@ -332,9 +332,9 @@ HRESULT QORCapManager::RestartGraph()
 HRESULT QORCapManager::ReloadVideoDevice()
 {
     CAPMAN_TRACE("ReloadVideoDevice");
-    if (m_nMode == 1)
+    if (m_nMode == CaptureGraphMode::Capture)
         return E_FAIL;
-    const int mode = m_nMode;
+    const CaptureGraphMode mode = m_nMode;
     const BOOL handedOut = m_bInterfacesHandedOut;
     HRESULT hr = S_OK;
     if (m_pVideoCapture) {
@@ -356,7 +356,7 @@ HRESULT QORCapManager::ReloadVideoDevice()
     ApplyTemplateVideoFormat(true);
     if (handedOut && m_pDeviceWnd)
         m_pDeviceWnd->SendMessage(kCapMsgDeviceBack, 0, 0);
-    if (mode == 0) {
+    if (mode == CaptureGraphMode::Preview) {
         hr = BuildVideoPreview();
         if (FAILED(hr)) {
             CAPMAN_ERROR("ReloadVideoDevice -- Error BuildingVideo Preview", hr);
@@ -400,11 +400,11 @@ HRESULT QORCapManager::Destroy()
     m_pVideoInputSource = nullptr;
     m_llMinFrameInterval = 0;
     m_llMaxFrameInterval = 0;
-    m_nMode = 4;
+    m_nMode = CaptureGraphMode::Empty;
     return mixerResult;
 }
 
-HRESULT QORCapManager::GetMode(int* mode)
+HRESULT QORCapManager::GetMode(CaptureGraphMode* mode)
 {
     if (!mode)
         return E_INVALIDARG;

@@ -5,9 +5,6 @@
 // one of the subclass that chooses the devices from the registry; the DV
 // tape output derives another. UI thread only; the graph's filters run on
 // DirectShow's threads and report through graph events.
-//
-// Modes: 4 no graph content, 2 devices in the graph without preview,
-// 0 preview built, 1 capture graph built or capturing, 3 DV transmit graph.
 
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/DShow.h"
@@ -31,6 +28,16 @@ class QORVideoInputSource;
 // the video capture filter whose interfaces were handed out.
 constexpr UINT kCapMsgDeviceLeaving = 0x613;
 constexpr UINT kCapMsgDeviceBack = 0x614;
+
+// What the manager's graph holds. The numbers are those the graph's owners
+// and the trace have always used.
+enum class CaptureGraphMode : int {
+    Preview = 0,      // the preview is built (and runs unless stopped)
+    Capture = 1,      // a capture graph is built or capturing
+    DevicesOnly = 2,  // the devices are in the graph without a preview
+    Transmit = 3,     // the DV transmit graph is built
+    Empty = 4,        // nothing is in the graph
+};
 
 class QORCapManager {
 public:
@@ -59,7 +66,7 @@ public:
     HRESULT StopGraph();
     HRESULT RestartGraph();
     HRESULT ReloadVideoDevice();
-    HRESULT GetMode(int* mode);
+    HRESULT GetMode(CaptureGraphMode* mode);
     HRESULT GetVideoCaptureFilter(IBaseFilter** filter);
     HRESULT QueryVideoDeviceInterface(REFIID iid, void** object);
     QORVideoInputSource* GetVideoInputSource() { return m_pVideoInputSource; }
@@ -211,7 +218,7 @@ protected:
     HWND m_hPreviewWnd;
     RECT m_rcPreview;
     BOOL m_bDVDevice;
-    int m_nMode;
+    CaptureGraphMode m_nMode;
     int m_nSavedState;
     LONGLONG m_llFrameInterval;
     QORSequenceWriter* m_pSequenceWriter;

@@ -56,7 +56,7 @@ HRESULT QORCapManager::StartPreview()
     CAPMAN_TRACE("StartPreview");
     if (!m_pGraph || !m_pMediaControl)
         return E_POINTER;
-    if (m_nMode != 0)
+    if (m_nMode != CaptureGraphMode::Preview)
         return E_FAIL;
     DumpGraph(10);
     if (!m_pVideoInputSource)
@@ -78,7 +78,7 @@ HRESULT QORCapManager::StopPreview()
     CAPMAN_TRACE("StopPreview");
     if (!m_pGraph || !m_pMediaControl)
         return E_POINTER;
-    if (m_nMode != 0)
+    if (m_nMode != CaptureGraphMode::Preview)
         return E_FAIL;
     HRESULT hr = m_pMediaControl->Stop();
     if (FAILED(hr))
@@ -146,7 +146,7 @@ HRESULT QORCapManager::BuildVideoPreview()
     }
     SetupVideoWindow();
     DumpGraph(10);
-    m_nMode = 0;
+    m_nMode = CaptureGraphMode::Preview;
     return hr;
 }
 
@@ -168,7 +168,7 @@ HRESULT QORCapManager::BuildAudioPreview()
         if (FAILED(hr))
             CAPMAN_ERROR("Error rendering audio preview.", hr);
     }
-    m_nMode = 0;
+    m_nMode = CaptureGraphMode::Preview;
     return hr;
 }
 
@@ -178,7 +178,7 @@ HRESULT QORCapManager::EnableAudioPreview(bool on)
     if ((m_bAudioPreview != FALSE) == on)
         return S_OK;
     m_bAudioPreview = on;
-    if (m_nMode != 0)
+    if (m_nMode != CaptureGraphMode::Preview)
         return S_OK;
     StopGraph();
     HRESULT hr = S_OK;

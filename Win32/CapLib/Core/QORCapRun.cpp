@@ -253,7 +253,7 @@ HRESULT QORCapManager::BuildAVICaptureGraph(const WCHAR* path, CCapAviSettings* 
             interval = minimum;
         hr = SetVideoFrameRate(interval);
     }
-    m_nMode = 1;
+    m_nMode = CaptureGraphMode::Capture;
     DumpGraph(10);
     return hr;
 }
@@ -317,7 +317,7 @@ HRESULT QORCapManager::BuildMPEGCaptureGraph(const WCHAR* path, CCapMpegSettings
             ShowDirectShowError(kMsgAudioPath, hr);
         }
     }
-    m_nMode = 1;
+    m_nMode = CaptureGraphMode::Capture;
     DumpGraph(10);
     return hr;
 }
@@ -377,7 +377,7 @@ HRESULT QORCapManager::BuildWAVCaptureGraph(const WCHAR* path, CCapAudioSettings
             }
         }
     }
-    m_nMode = 1;
+    m_nMode = CaptureGraphMode::Capture;
     return hr;
 }
 
@@ -413,7 +413,7 @@ HRESULT QORCapManager::BuildCapturePreview()
 HRESULT QORCapManager::StartCapture(bool ask)
 {
     CAPMAN_TRACE("StartCapture");
-    if (!m_pGraph || !m_pBuilder || m_nMode != 1)
+    if (!m_pGraph || !m_pBuilder || m_nMode != CaptureGraphMode::Capture)
         return E_FAIL;
     DumpGraph(10);
     REFERENCE_TIME never = kNever;
@@ -473,7 +473,7 @@ HRESULT QORCapManager::StartCapture(bool ask)
 HRESULT QORCapManager::StopCapture()
 {
     CAPMAN_TRACE("StopCapture");
-    if (!m_pGraph || m_nMode != 1)
+    if (!m_pGraph || m_nMode != CaptureGraphMode::Capture)
         return E_FAIL;
     if (m_pAudioCapture && !m_pVideoCapture) {
         // The audio writer takes the last buffers while the graph pauses.
@@ -514,7 +514,7 @@ HRESULT QORCapManager::HandleGraphEvent(LPARAM instance)
             break;
         case EventKind::ErrorAbort:
             if (failure == kIgnoredAbortInvalidFunction || failure == kIgnoredAbortDeviceTimeout ||
-                (m_nMode == 1 && !m_bCaptureRunning)) {
+                (m_nMode == CaptureGraphMode::Capture && !m_bCaptureRunning)) {
                 result = S_OK;
             } else {
                 StopCapture();

@@ -92,7 +92,7 @@ HRESULT QORCapManager::SetupSequenceCapture(const WCHAR* aviPath)
     hr = m_pSequenceWriter->Setup(giver.Get(), aviPath);
     if (FAILED(hr))
         return hr;
-    m_nMode = 1;
+    m_nMode = CaptureGraphMode::Capture;
     return StartCapture(false);
 }
 
@@ -190,7 +190,7 @@ HRESULT QORCapManager::StillImageCapture(const WCHAR* imagePath)
     }
     if (FAILED(hr))
         return CaptureRenderFailed(hr);
-    m_nMode = 1;
+    m_nMode = CaptureGraphMode::Capture;
     hr = StartCapture(true);
     if (FAILED(hr))
         return hr;

@@ -183,7 +183,7 @@ HRESULT QORCapManager::BuildXMitGraph(const WCHAR* path, LONGLONG inPoint, LONGL
         hr = DShowUtils::ConnectFilters(m_pGraph.Get(), mux.Get(), m_pVideoCapture.Get(), TRUE);
     }
     if (SUCCEEDED(hr))
-        m_nMode = 3;
+        m_nMode = CaptureGraphMode::Transmit;
     DumpGraph(1);
     return hr;
 }
@@ -234,7 +234,7 @@ HRESULT QORCapManager::InsertMediaPlacer(LONGLONG inPoint, LONGLONG outPoint, IP
 HRESULT QORCapManager::StartXMit()
 {
     CAPMAN_TRACE("StartXMit");
-    if (!m_pGraph || m_nMode != 3)
+    if (!m_pGraph || m_nMode != CaptureGraphMode::Transmit)
         return E_FAIL;
     if (!m_pMediaControl)
         return E_POINTER;
@@ -244,7 +244,7 @@ HRESULT QORCapManager::StartXMit()
 
 HRESULT QORCapManager::PauseXMit()
 {
-    if (!m_pGraph || m_nMode != 3)
+    if (!m_pGraph || m_nMode != CaptureGraphMode::Transmit)
         return E_FAIL;
     if (!m_pMediaControl)
         return E_POINTER;
@@ -254,7 +254,7 @@ HRESULT QORCapManager::PauseXMit()
 HRESULT QORCapManager::StopXMit()
 {
     CAPMAN_TRACE("StopXMit");
-    if (!m_pMediaControl || m_nMode != 3)
+    if (!m_pMediaControl || m_nMode != CaptureGraphMode::Transmit)
         return E_FAIL;
     return m_pMediaControl->Stop();
 }

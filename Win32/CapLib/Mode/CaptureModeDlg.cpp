@@ -444,10 +444,10 @@ void CQORCaptureModeDlg::UpdateCaptureButtons()
     EnableItem(IDC_SETTINGS, TRUE);
     if (m_nVideoState == 1) {
         SetItemText(IDC_CAPTURE, Text(m_nAudioState == 1 ? kCaptionBoth : kCaptionVideoOnly));
-        int mode = 4;
+        CaptureGraphMode mode = CaptureGraphMode::Empty;
         if (m_pCapture)
             m_pCapture->GetMode(&mode);
-        if (mode == 0) {
+        if (mode == CaptureGraphMode::Preview) {
             EnableItem(IDC_CAPTURE, TRUE);
             if (dv) {
                 EnableItem(IDC_SEQUENCE, m_bCaptureAllowed);

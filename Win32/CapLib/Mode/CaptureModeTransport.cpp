@@ -168,12 +168,12 @@ LRESULT CQORCaptureModeDlg::DVNPlay(WPARAM, LPARAM)
     TRACE("DVN: Play\n");
     if (!m_pCapture)
         return 0;
-    int mode = 4;
+    CaptureGraphMode mode = CaptureGraphMode::Empty;
     m_pCapture->GetMode(&mode);
-    if (mode == 1)
+    if (mode == CaptureGraphMode::Capture)
         return 0;
-    if (mode != 0) {
-        TRACE("DVN: Play -- mode %d\n", mode);
+    if (mode != CaptureGraphMode::Preview) {
+        TRACE("DVN: Play -- mode %d\n", static_cast<int>(mode));
         m_pCapture->RebuildPreview();
         UpdateCaptureButtons();
     }
@@ -224,9 +224,9 @@ LRESULT CQORCaptureModeDlg::DVNRestore(WPARAM, LPARAM)
     TRACE("DVN: Restore\n");
     if (!m_pCapture)
         return 0;
-    int mode = 4;
+    CaptureGraphMode mode = CaptureGraphMode::Empty;
     m_pCapture->GetMode(&mode);
-    if (mode != 1) {
+    if (mode != CaptureGraphMode::Capture) {
         m_pCapture->RebuildPreview();
         UpdateCaptureButtons();
         TRACE("DVN: Restore -- END\n");
@@ -325,8 +325,8 @@ BOOL CQORCaptureModeDlg::OnDeviceChange(UINT event, DWORD_PTR data)
     const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
     const bool deviceNode = header && header->dbch_devicetype == DBT_DEVTYP_DEVNODE;
     if (event == DBT_DEVNODES_CHANGED || (event == DBT_DEVICEARRIVAL && deviceNode)) {
-        int mode = 0;
-        if (m_pCapture && SUCCEEDED(m_pCapture->GetMode(&mode)) && mode == 4 &&
+        CaptureGraphMode mode = CaptureGraphMode::Preview;
+        if (m_pCapture && SUCCEEDED(m_pCapture->GetMode(&mode)) && mode == CaptureGraphMode::Empty &&
             SUCCEEDED(m_pCapture->ReloadVideoDevice()) && m_nTransportPanel == kDVTransport)
             AttachDVPanel();
     } else if (event == DBT_DEVICEREMOVECOMPLETE && deviceNode && m_nDVPanelKind == kMSDVPanel) {

@@ -147,7 +147,7 @@ TEST_P(DVDriverCaptureMode, ThePanelDrivesTheTapeAndTellsTheCapturePanel)
     EXPECT_TRUE(dialog->IsDVPanelAttached());
 
     // The deck paused on the attach: the panel asks for the preview.
-    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000)) << "no 0x414";
+    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == CaptureGraphMode::Preview; }, 60000)) << "no 0x414";
     ASSERT_TRUE(PumpUntil([&] { return ButtonEnabled(*Panel(), CDVDriverPanel::kPlay); }, 60000));
 
     // Play moves the tape: the deck plays, the timecode pane advances, the
@@ -185,7 +185,7 @@ TEST_P(DVDriverCaptureMode, ThePanelDrivesTheTapeAndTellsTheCapturePanel)
     ASSERT_NE(file.Video(), nullptr);
     EXPECT_EQ(file.Video()->codec, "dvvideo");
     EXPECT_GT(file.Video()->decoded, 10);
-    EXPECT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000));
+    EXPECT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == CaptureGraphMode::Preview; }, 60000));
 
     // Stop stops the deck and, without a live picture, refuses captures.
     ASSERT_TRUE(ClickButton(*Panel(), CDVDriverPanel::kStop));
@@ -256,7 +256,7 @@ TEST_F(BusCaptureMode, TheCamcordersPanelRunsThePreviewAndDrivesTheTape)
     EXPECT_EQ(BusPanel()->GetModeFlags().camera, 1);
 
     // The camera's live picture: the preview runs and captures are allowed.
-    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000)) << "no 0x414";
+    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == CaptureGraphMode::Preview; }, 60000)) << "no 0x414";
     EXPECT_TRUE(PumpUntil([&] { return dialog->IsCaptureAllowed() && Enabled(dialog, CQOR::IDC_CAPTURE_BOTH); },
                           60000));
     // Camera mode: the transport buttons are off and play does nothing;
@@ -303,7 +303,7 @@ TEST_F(BusCaptureMode, ABusResetDuringACaptureEndsItAndThePictureComesBack)
 {
     CQOR* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000)) << "no 0x414";
+    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == CaptureGraphMode::Preview; }, 60000)) << "no 0x414";
     ASSERT_TRUE(PumpUntil([&] { return dialog->IsCaptureAllowed() && Enabled(dialog, CQOR::IDC_CAPTURE_BOTH); },
                           60000));
     Press(dialog, CQOR::IDC_CAPTURE_BOTH);
@@ -320,7 +320,7 @@ TEST_F(BusCaptureMode, ABusResetDuringACaptureEndsItAndThePictureComesBack)
     // and the preview runs again. (Which device that is, and the mode read
     // from it, depend on the bus; the capture rules of each mode are tested
     // above.)
-    EXPECT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000)) << "no preview after the reset";
+    EXPECT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == CaptureGraphMode::Preview; }, 60000)) << "no preview after the reset";
     ASSERT_TRUE(PumpUntil(
         [&] {
             const CDVPlayer* player = BusPanel()->GetPlayer();
@@ -369,7 +369,7 @@ TEST_P(DVCaptureModeUnderX, TheViewInCaptureModeShowsThePanelWithTheTimecode)
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->GetTransportPanelState(), CQOR::kDVTransport);
     ASSERT_NE(Panel(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == 0; }, 60000)) << "no 0x414";
+    ASSERT_TRUE(PumpUntil([&] { return PreviewMode(dialog) == CaptureGraphMode::Preview; }, 60000)) << "no 0x414";
     if (GetParam().deck) {
         // The deck plays, so that the pane shows a running timecode.
         ASSERT_TRUE(PumpUntil([&] { return ButtonEnabled(*Panel(), CDVDriverPanel::kPlay); }, 60000));

@@ -1291,7 +1291,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
 
         // The stop: the "DVcam Capture" panel attached again over a running
         // preview; the system driver's deck paused.
-        int mode = -1;
+        CaptureGraphMode mode{-1};
         ASSERT_NE(device->GetCaptureManager(), nullptr);
         device->GetCaptureManager()->GetMode(&mode);
         BYTE opcode = 0;
@@ -1301,7 +1301,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
             auto* tiPanel = dynamic_cast<CTiDVControlPanel*>(view->GetPreviewArea()->GetTransportPanel());
             ASSERT_NE(tiPanel, nullptr);
             EXPECT_TRUE(tiPanel->GetDeviceControl()->IsAttached());
-            EXPECT_EQ(mode, 0) << "the preview built again";
+            EXPECT_EQ(mode, CaptureGraphMode::Preview) << "the preview built again";
         } else {
             EXPECT_EQ(opcode, 0xC3);
             EXPECT_EQ(operand, 0x7D) << "the deck paused";
@@ -1371,9 +1371,9 @@ TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
         // for it) leaves the recording running.
         panel->SendMessage(CVideoOutputPanel::kPreviewWanted, 0, 0);
         EXPECT_TRUE(panel->IsRecording());
-        int mode = -1;
+        CaptureGraphMode mode{-1};
         device->GetCaptureManager()->GetMode(&mode);
-        EXPECT_EQ(mode, 3) << "the transmit graph stays";
+        EXPECT_EQ(mode, CaptureGraphMode::Transmit) << "the transmit graph stays";
         PumpUntilRecorded(deck, before, 5);
         EXPECT_GE(dv1394::DeckStats(deck).framesRecorded - before, 5);
         panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
@@ -1473,14 +1473,14 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThe
         << "0x414 asks the owner for the preview";
     // The panel's answer: the preview built again.
     ASSERT_NE(device->GetCaptureManager(), nullptr);
-    int mode = -1;
+    CaptureGraphMode mode{-1};
     const DWORD start = GetTickCount();
     do {
         Pump();
         Sleep(5);
         device->GetCaptureManager()->GetMode(&mode);
-    } while (mode != 0 && GetTickCount() - start < 10000);
-    EXPECT_EQ(mode, 0) << "the preview runs again";
+    } while (mode != CaptureGraphMode::Preview && GetTickCount() - start < 10000);
+    EXPECT_EQ(mode, CaptureGraphMode::Preview) << "the preview runs again";
     // Both notices (the panel's own on seeing the pause, and the stop's)
     // handled: the preview still runs.
     for (int i = 0; i < 20; ++i) {
@@ -1488,7 +1488,7 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThe
         Sleep(5);
     }
     device->GetCaptureManager()->GetMode(&mode);
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, CaptureGraphMode::Preview);
     EXPECT_TRUE(device->GetCaptureManager()->IsPreviewRunning());
     view->SetMode(EditingMode::None);
     Pump();
@@ -1524,10 +1524,10 @@ TEST_F(VideoOutputPanelTest, ADriverStackDeviceUnpluggedDuringTheRecordingEndsIt
         EXPECT_FALSE(panel->IsRecording());
         CDVOutputDevice* device = panel->GetDVOutputDevice();
         ASSERT_NE(device, nullptr);
-        int mode = -1;
+        CaptureGraphMode mode{-1};
         if (device->GetCaptureManager())
             device->GetCaptureManager()->GetMode(&mode);
-        EXPECT_EQ(mode, 4) << "no preview of a device that went";
+        EXPECT_EQ(mode, CaptureGraphMode::Empty) << "no preview of a device that went";
         dshow_test::SimulatedDvUnplug(FALSE);
         Pump();
         view->SetMode(EditingMode::None);
@@ -1553,7 +1553,7 @@ TEST_F(VideoOutputPanelTest, DeviceChangesReachTheBackEndByStackAndEvent)
         ASSERT_NE(device, nullptr);
         CDVOutputCapManager* manager = device->GetCaptureManager();
         ASSERT_NE(manager, nullptr);
-        int mode = -1;
+        CaptureGraphMode mode{-1};
         if (ti) {
             // A graph in place: nothing to do; without one the device is
             // loaded again and its panel attached.
@@ -1562,7 +1562,7 @@ TEST_F(VideoOutputPanelTest, DeviceChangesReachTheBackEndByStackAndEvent)
             manager->FreeVideoFilters();
             EXPECT_TRUE(SUCCEEDED(device->OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr)));
             manager->GetMode(&mode);
-            EXPECT_NE(mode, 4) << "the device is back in the graph";
+            EXPECT_NE(mode, CaptureGraphMode::Empty) << "the device is back in the graph";
         } else {
             const struct {
                 UINT event;
@@ -1587,7 +1587,7 @@ TEST_F(VideoOutputPanelTest, DeviceChangesReachTheBackEndByStackAndEvent)
             manager->FreeVideoFilters();
             EXPECT_EQ(device->OnDeviceChange(DBT_DEVNODES_CHANGED, nullptr), S_OK);
             manager->GetMode(&mode);
-            EXPECT_NE(mode, 4);
+            EXPECT_NE(mode, CaptureGraphMode::Empty);
             EXPECT_TRUE(msdvPanel->IsPollRunning());
         }
         view->SetMode(EditingMode::None);

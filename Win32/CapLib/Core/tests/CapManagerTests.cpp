@@ -92,9 +92,9 @@ protected:
 TEST(CapManagerAlone, WithoutAGraphTheOperationsRefuseAndChangeNothing)
 {
     TestManager manager;
-    int mode = -1;
+    CaptureGraphMode mode{-1};
     EXPECT_EQ(manager.GetMode(&mode), S_OK);
-    EXPECT_EQ(mode, 4);
+    EXPECT_EQ(mode, CaptureGraphMode::Empty);
     EXPECT_EQ(manager.GetMode(nullptr), E_INVALIDARG);
     EXPECT_EQ(manager.TearDownGraph(), S_FALSE);
     EXPECT_EQ(manager.StopGraph(), E_POINTER);
@@ -119,9 +119,9 @@ TEST_F(CapManager, TheDevicesJoinTheGraphUnderTheirNames)
     ASSERT_EQ(m_manager.AddAudioDevice(audio.Get()), S_OK);
     EXPECT_TRUE(InGraph(m_manager.m_pGraph.Get(), u"VidCap"));
     EXPECT_TRUE(InGraph(m_manager.m_pGraph.Get(), u"AudioCap"));
-    int mode = -1;
+    CaptureGraphMode mode{-1};
     m_manager.GetMode(&mode);
-    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(mode, CaptureGraphMode::DevicesOnly);
     EXPECT_FALSE(m_manager.m_bDVDevice);
     int size[2] = {};
     ASSERT_EQ(m_manager.GetVideoFrameSize(size), S_OK);
@@ -134,16 +134,16 @@ TEST_F(CapManager, TheDevicesJoinTheGraphUnderTheirNames)
     EXPECT_EQ(m_manager.FreeVideoFilters(), S_OK);
     EXPECT_FALSE(InGraph(m_manager.m_pGraph.Get(), u"VidCap"));
     m_manager.GetMode(&mode);
-    EXPECT_EQ(mode, 4);
+    EXPECT_EQ(mode, CaptureGraphMode::Empty);
 }
 
 TEST_F(CapManager, TheAnalogPreviewRunsAndCentresItsWindow)
 {
     AddCard();
     EXPECT_EQ(m_manager.BuildVideoPreview(), VFW_S_NOPREVIEWPIN) << "the card has no preview pin";
-    int mode = -1;
+    CaptureGraphMode mode{-1};
     m_manager.GetMode(&mode);
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, CaptureGraphMode::Preview);
     com::ComPtr<IVideoWindow> window = VideoWindow();
     ASSERT_TRUE(window);
     LONG left = 0, top = 0, width = 0, height = 0;
@@ -161,7 +161,7 @@ TEST_F(CapManager, TheAnalogPreviewRunsAndCentresItsWindow)
     EXPECT_EQ(m_manager.StopPreview(), S_OK);
     EXPECT_EQ(m_manager.TearDownGraph(), S_OK);
     m_manager.GetMode(&mode);
-    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(mode, CaptureGraphMode::DevicesOnly);
     EXPECT_EQ(m_manager.StartPreview(), E_FAIL) << "a preview needs mode 0";
 }
 
@@ -237,9 +237,9 @@ TEST_F(CapManager, TheDeviceWindowHearsWhenTheHandedOutFilterLeavesAndComesBack)
     com::ComPtr<IBaseFilter> after;
     m_manager.GetVideoCaptureFilter(after.Receive());
     EXPECT_NE(before.Get(), after.Get());
-    int mode = -1;
+    CaptureGraphMode mode{-1};
     m_manager.GetMode(&mode);
-    EXPECT_EQ(mode, 0) << "the preview is rebuilt";
+    EXPECT_EQ(mode, CaptureGraphMode::Preview) << "the preview is rebuilt";
     m_manager.m_pDeviceWnd = nullptr;
     window.DestroyWindow();
 }
@@ -249,7 +249,7 @@ TEST_F(CapManager, ReloadingRefusesWhileCapturing)
     AddCard();
     com::ComPtr<IBaseFilter> before;
     m_manager.GetVideoCaptureFilter(before.Receive());
-    m_manager.m_nMode = 1;
+    m_manager.m_nMode = CaptureGraphMode::Capture;
     EXPECT_EQ(m_manager.ReloadVideoDevice(), E_FAIL);
     com::ComPtr<IBaseFilter> after;
     m_manager.GetVideoCaptureFilter(after.Receive());
@@ -281,9 +281,9 @@ TEST_F(CapManager, DestroyTakesEverythingDown)
     ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
     ASSERT_EQ(m_manager.StartPreview(), S_OK);
     EXPECT_EQ(m_manager.Destroy(), S_OK);
-    int mode = -1;
+    CaptureGraphMode mode{-1};
     m_manager.GetMode(&mode);
-    EXPECT_EQ(mode, 4);
+    EXPECT_EQ(mode, CaptureGraphMode::Empty);
     EXPECT_FALSE(m_manager.m_pGraph);
     com::ComPtr<IBaseFilter> filter;
     EXPECT_EQ(m_manager.GetVideoCaptureFilter(filter.Receive()), E_POINTER);
@@ -334,9 +334,9 @@ TEST_F(CapManager, ThePreviewRunsInAChildOfThePreviewWindow)
     ASSERT_EQ(m_manager.AddAudioDevice(audio.Get()), S_OK);
     ASSERT_TRUE(SUCCEEDED(m_manager.BuildVideoPreview()));
     ASSERT_TRUE(SUCCEEDED(m_manager.BuildAudioPreview()));
-    int mode = -1;
+    CaptureGraphMode mode{-1};
     m_manager.GetMode(&mode);
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, CaptureGraphMode::Preview);
     IGraphBuilder* graph = m_manager.m_pGraph.Get();
     EXPECT_TRUE(InGraph(graph, u"VidCap"));
     EXPECT_TRUE(InGraph(graph, u"AudioCap"));

@@ -123,9 +123,9 @@ TEST_F(CapPages, TheFormatPageChangesTheCaptureSizeAndThePreviewIsBuiltAgain)
         EXPECT_EQ(options->ShowPropertyPages(2, nullptr), S_OK);
     }
     EXPECT_EQ(CaptureSize(), (std::pair<LONG, LONG>{320, 240}));
-    int mode = -1;
+    CaptureGraphMode mode{-1};
     m_manager.GetMode(&mode);
-    EXPECT_EQ(mode, 0) << "the preview is built again";
+    EXPECT_EQ(mode, CaptureGraphMode::Preview) << "the preview is built again";
     com::ComPtr<IVideoWindow> window;
     ASSERT_EQ(window.QueryFrom(m_manager.m_pGraph.Get(), IID_IVideoWindow), S_OK);
     LONG left = 0, top = 0, width = 0, height = 0;

@@ -226,9 +226,9 @@ TEST_F(CaptureSettingsSheetTest, TheCamcorderTakesTheSoundAndAnAudioDeviceGivesU
         EXPECT_TRUE(m_capture->IsDVType2());
         EXPECT_TRUE(Checked(page, Page::IDC_DV_TYPE2));
         EXPECT_FALSE(Checked(page, Page::IDC_DV_TYPE1));
-        int mode = -1;
+        CaptureGraphMode mode{-1};
         m_capture->GetMode(&mode);
-        EXPECT_EQ(mode, 0) << "the device reloaded with its preview";
+        EXPECT_EQ(mode, CaptureGraphMode::Preview) << "the device reloaded with its preview";
         // An audio device: the video side is given up.
         Pick(page, Page::IDC_AUDIO_DEVICE, 1);
         EXPECT_EQ(m_dialog->GetVideoState(), 0);

@@ -294,9 +294,9 @@ TEST_F(TunerSettingsTest, KindFourteenWithoutTheMixerIsRefusedWithItsMessage)
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.front().find("recording mixer"), std::string::npos) << shown.front();
     EXPECT_EQ(capture.GetSourceController(), nullptr);
-    int mode = 0;
+    CaptureGraphMode mode{0};
     capture.GetMode(&mode);
-    EXPECT_NE(mode, 0) << "the device is not in the graph";
+    EXPECT_NE(mode, CaptureGraphMode::Preview) << "the device is not in the graph";
 }
 
 TEST_F(TunerSettingsTest, APalChangeSetsTheCardUpAfreshOnTheSameWindowAndRectangle)
@@ -318,7 +318,7 @@ TEST_F(TunerSettingsTest, APalChangeSetsTheCardUpAfreshOnTheSameWindowAndRectang
     EXPECT_EQ(capture.m_nNotifyMsg, 0x401u);
     EXPECT_TRUE(EqualRect(&capture.m_rcInit, &rect));
     EXPECT_TRUE(EqualRect(&capture.m_rcPreview, &rect));
-    EXPECT_EQ(capture.m_nMode, 0) << "the preview runs again";
+    EXPECT_EQ(capture.m_nMode, CaptureGraphMode::Preview) << "the preview runs again";
 
     // NTSC reloads the device in the same graph.
     capture.m_nDeviceKind = 1;
@@ -327,7 +327,7 @@ TEST_F(TunerSettingsTest, APalChangeSetsTheCardUpAfreshOnTheSameWindowAndRectang
     IGraphBuilder* before = capture.m_pGraph.Get();
     capture.ApplyTunerChange(true);
     EXPECT_EQ(capture.m_pGraph.Get(), before);
-    EXPECT_EQ(capture.m_nMode, 0);
+    EXPECT_EQ(capture.m_nMode, CaptureGraphMode::Preview);
 }
 
 } // namespace

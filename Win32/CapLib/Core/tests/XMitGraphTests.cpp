@@ -187,7 +187,7 @@ TEST_F(XMitGraph, TheFramesOfTheRangeReachTheCamcorder)
         }
         Open();
         ASSERT_EQ(Build(path, 5 * kPalFrame, c.out * kPalFrame), S_OK);
-        EXPECT_EQ(m_capture->m_nMode, 3);
+        EXPECT_EQ(m_capture->m_nMode, CaptureGraphMode::Transmit);
         EXPECT_TRUE(InGraph(m_capture->m_pGraph.Get(), u"Async Source"));
         EXPECT_TRUE(InGraph(m_capture->m_pGraph.Get(), u"MediaPlacer"));
         EXPECT_EQ(InGraph(m_capture->m_pGraph.Get(), u"DV Mux"), c.mux != nullptr);
@@ -287,7 +287,7 @@ TEST_F(XMitGraph, RefusalsLeaveTheModeAsItWas)
     const int filters = FilterCount(m_capture->m_pGraph.Get());
     EXPECT_EQ(Build(dv, 0, kPalFrame), E_FAIL);
     EXPECT_EQ(FilterCount(m_capture->m_pGraph.Get()), filters);
-    EXPECT_NE(m_capture->m_nMode, 3);
+    EXPECT_NE(m_capture->m_nMode, CaptureGraphMode::Transmit);
 
     // Outside mode 3 nothing runs.
     Open();
@@ -302,7 +302,7 @@ TEST_F(XMitGraph, RefusalsLeaveTheModeAsItWas)
 
     // A file that is not DV goes no further than the multiplexer.
     EXPECT_TRUE(FAILED(Build(notDv, 0, kPalFrame)));
-    EXPECT_NE(m_capture->m_nMode, 3);
+    EXPECT_NE(m_capture->m_nMode, CaptureGraphMode::Transmit);
     // A missing file.
     Open();
     EXPECT_TRUE(FAILED(Build(File("missing.avi"), 0, kPalFrame)));
@@ -321,7 +321,7 @@ TEST_F(XMitGraph, TearingDownTakesTheWholeChainAway)
         ASSERT_EQ(m_capture->TearDownGraph(), S_OK);
         EXPECT_EQ(FilterCount(m_capture->m_pGraph.Get()), 1);
         EXPECT_TRUE(InGraph(m_capture->m_pGraph.Get(), u"VidCap"));
-        EXPECT_EQ(m_capture->m_nMode, 2);
+        EXPECT_EQ(m_capture->m_nMode, CaptureGraphMode::DevicesOnly);
         EXPECT_EQ(m_capture->StartXMit(), E_FAIL);
     }
 }

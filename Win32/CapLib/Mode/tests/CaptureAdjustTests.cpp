@@ -152,7 +152,7 @@ TEST_F(AdjustTest, TheSettingsCommandRunsTheSheetThenAppliesTheTuner)
     EXPECT_EQ(caption, "Capture Settings");
     EXPECT_EQ(dialog->GetAudioState(), 0);
     EXPECT_EQ(ItemText(dialog, CQOR::IDC_CAPTURE), "Capture Video");
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     EXPECT_NE(dialog->GetVideoDeviceList(), nullptr);
     EXPECT_NE(dialog->GetAudioDeviceList(), nullptr);
     EXPECT_EQ(dialog->SelectAudioDeviceAt(0), S_OK);
@@ -235,7 +235,7 @@ TEST_F(AdjustTest, ThePreviewFollowsTheViewsNewSize)
     const int now = CSBViewShell::Get().GetPreviewSize();
     SetPreviewSize(now == 2 ? 3 : 2);
     PumpFor(500);
-    EXPECT_EQ(PreviewMode(dialog), 0) << "the preview runs in the new size";
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview) << "the preview runs in the new size";
     const CRect video = view->GetPreviewArea()->GetVideoRect();
     const CSize size = GetPreviewSizeByIndex(CSBViewShell::Get().GetPreviewSize());
     EXPECT_EQ(video.Width(), size.cx);

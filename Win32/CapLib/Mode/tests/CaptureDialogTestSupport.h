@@ -330,9 +330,9 @@ public:
     {
         return view->GetStatusBar() ? view->GetStatusBar()->GetLabel(0).GetString() : std::string();
     }
-    int PreviewMode(CQORCaptureModeDlg* dialog) const
+    CaptureGraphMode PreviewMode(CQORCaptureModeDlg* dialog) const
     {
-        int mode = -1;
+        CaptureGraphMode mode{-1};
         if (dialog->GetCapture())
             dialog->GetCapture()->GetMode(&mode);
         return mode;

@@ -34,7 +34,7 @@ TEST_F(CaptureModeTest, TheDelayedInitialisationChoosesTheDevicesAndStartsThePre
     CQOR* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->GetCapture(), nullptr);
-    EXPECT_EQ(PreviewMode(dialog), 0) << "the preview runs";
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview) << "the preview runs";
     EXPECT_EQ(dialog->GetVideoState(), 1);
     EXPECT_EQ(dialog->GetAudioState(), 1);
     EXPECT_EQ(ItemText(dialog, CQOR::IDC_VIDEO_NAME), "Kestrelon Simulated Capture Card");
@@ -61,7 +61,7 @@ TEST_F(CaptureModeTest, TheChecksSwitchTheStreamsAndChooseTheDevicesAgain)
     EXPECT_FALSE(Enabled(dialog, CQOR::IDC_CAPTURE_BOTH));
     EXPECT_FALSE(Enabled(dialog, CQOR::IDC_CAPTURE_AUDIO));
     EXPECT_FALSE(Enabled(dialog, CQOR::IDC_AUDIO_NAME));
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
 
     dialog->CheckDlgButton(CQOR::IDC_VIDEO_CHECK, BST_UNCHECKED);
     Press(dialog, CQOR::IDC_VIDEO_CHECK);
@@ -80,7 +80,7 @@ TEST_F(CaptureModeTest, TheChecksSwitchTheStreamsAndChooseTheDevicesAgain)
     Press(dialog, CQOR::IDC_VIDEO_CHECK);
     EXPECT_EQ(dialog->GetVideoState(), 1);
     EXPECT_EQ(ItemText(dialog, CQOR::IDC_CAPTURE), "Capture");
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
 }
 
 TEST_F(CaptureModeTest, ACaptureOfThreeSecondsLandsInTheLibraryAndOnTheStoryboard)
@@ -114,7 +114,7 @@ TEST_F(CaptureModeTest, ACaptureOfThreeSecondsLandsInTheLibraryAndOnTheStoryboar
     Press(dialog, CQOR::IDC_CAPTURE);
     EXPECT_FALSE(dialog->IsCapturing());
     EXPECT_EQ(ItemText(dialog, CQOR::IDC_CAPTURE), "Capture");
-    EXPECT_EQ(PreviewMode(dialog), 0) << "the preview runs again";
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview) << "the preview runs again";
     EXPECT_EQ(Status(), "Captured Capture_000.avi");
 
     const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
@@ -276,7 +276,7 @@ TEST_F(CaptureModeTest, EscapeSpaceAndAClickStopOnceAndTheHeldKeyDoesNothingMore
         PumpFor(600);
         EXPECT_FALSE(dialog->IsCapturing()) << "one stop, no capture after it";
         EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), dialog) << "the panel stays";
-        EXPECT_EQ(PreviewMode(dialog), 0);
+        EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     }
     EXPECT_EQ(Captures(captureFolder).size(), static_cast<size_t>(captures));
 }
@@ -456,7 +456,7 @@ TEST_F(CaptureModeTest, ACaptureFolderThatIsMissingGivesTheNameMessageAndNothing
     ASSERT_FALSE(panel_test::ShownMessages().empty());
     EXPECT_NE(panel_test::ShownMessages().back().find("No name could be made"), std::string::npos) << Messages();
     EXPECT_FALSE(fs::exists(m_services.captureFolder));
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     EXPECT_TRUE(Enabled(dialog, CQOR::IDC_CAPTURE));
 }
 

@@ -157,7 +157,7 @@ TEST_F(SettingsThroughDialogTest, SVideoOnTheDevicePageRoutesTheCardsCrossbarAnd
               (std::vector<std::string>{"TV Tuner", "Composite", "S-Video"}));
     EXPECT_EQ(routedInSheet, PhysConn_Video_SVideo) << "the crossbar routed while the sheet is open";
     EXPECT_EQ(capture_testing::SimulatedCardState().input, PhysConn_Video_SVideo);
-    EXPECT_EQ(PreviewMode(dialog), 0) << "the preview runs after the sheet";
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview) << "the preview runs after the sheet";
     // The live picture shows the S-Video input's squares.
     bool shown = PumpUntil([&] { return SVideoShare() > 0.85; }, 5000);
     EXPECT_TRUE(shown) << "before " << shareBefore << ", after " << SVideoShare();

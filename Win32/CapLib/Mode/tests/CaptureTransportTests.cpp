@@ -115,9 +115,9 @@ TEST_F(DVTransportTest, TheCamcordersPanelIsShownAttachedAndPlaysThePreview)
     EXPECT_EQ(view->GetPreviewArea()->GetPanelKind(), 5);
     EXPECT_TRUE(dialog->IsDVPanelAttached());
     EXPECT_EQ(PanelLog(), std::vector<std::string>{"attach filter"});
-    EXPECT_NE(PreviewMode(dialog), 0) << "the preview waits for the panel";
+    EXPECT_NE(PreviewMode(dialog), CaptureGraphMode::Preview) << "the preview waits for the panel";
     Play(dialog);
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     // Before the filter leaves the graph the panel lets go of it, and takes
     // it again when it is back.
     PanelLog().clear();
@@ -131,10 +131,10 @@ TEST_F(DVTransportTest, TheCamcordersPanelIsShownAttachedAndPlaysThePreview)
     // the preview again.
     dialog->SendMessage(CQOR::kDVNKill);
     EXPECT_FALSE(dialog->IsCaptureAllowed());
-    EXPECT_EQ(PreviewMode(dialog), 2);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::DevicesOnly);
     EXPECT_FALSE(Enabled(dialog, CQOR::IDC_CAPTURE_BOTH));
     dialog->SendMessage(CQOR::kDVNRestore);
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     dialog->SendMessage(CQOR::kDVCaptureEnable, 1);
     Play(dialog);
     EXPECT_TRUE(Enabled(dialog, CQOR::IDC_CAPTURE_BOTH));
@@ -208,25 +208,25 @@ TEST_F(DVTransportTest, ACamcorderPulledOutAndPluggedInIsFollowed)
     // The removal reaches the Microsoft DV panel; the driver's event
     // reloads, which fails: nothing can be captured.
     dialog->SendMessage(CQOR::kDVDriverEvent);
-    EXPECT_EQ(PreviewMode(dialog), 4);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Empty);
     for (int id : {CQOR::IDC_CAPTURE, CQOR::IDC_CAPTURE_BOTH, CQOR::IDC_STILL, CQOR::IDC_SEQUENCE})
         EXPECT_FALSE(Enabled(dialog, id)) << id;
     EXPECT_FALSE(dialog->IsDVPanelAttached());
     // A volume arriving is no capture device.
     static const DEV_BROADCAST_HDR volume{sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_VOLUME, 0};
     dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume));
-    EXPECT_EQ(PreviewMode(dialog), 4);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Empty);
     // Plugged in again: the broadcast reloads the device and the panel takes it.
     capture_testing::PlugSimulatedDevice("dv", true);
     EXPECT_TRUE(PumpUntil([&] { return dialog->IsDVPanelAttached(); }, 10000));
-    EXPECT_NE(PreviewMode(dialog), 4);
+    EXPECT_NE(PreviewMode(dialog), CaptureGraphMode::Empty);
     // (The main frame passes device changes on as well: whatever comes twice
     // changes nothing the second time.)
     PanelLog().erase(std::unique(PanelLog().begin(), PanelLog().end()), PanelLog().end());
     const std::vector<std::string> calls = {"device removed", "detach quietly", "attach filter"};
     EXPECT_EQ(PanelLog(), calls);
     Play(dialog);
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
 }
 
 class DVAndCardTest : public DVTransportTest {
@@ -246,7 +246,7 @@ TEST_F(DVAndCardTest, SwitchingToTheAnalogCardShowsThePlainDisabledTransport)
     EXPECT_EQ(dialog->GetTransportPanelState(), CQOR::kNoTransport);
     EXPECT_EQ(view->GetPreviewArea()->GetPanelKind(), 0);
     EXPECT_FALSE(AnyTransportButtonEnabled());
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     EXPECT_EQ(ItemText(dialog, CQOR::IDC_VIDEO_NAME), "Kestrelon Simulated Capture Card");
 }
 
@@ -317,7 +317,7 @@ TEST_P(DVDriverTest, EachDriverGetsItsPanelOrTheOrdinaryPreview)
         else
             EXPECT_EQ(dialog->GetDVPanelKind(), CQOR::kNoDVPanel);
     }
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     EXPECT_TRUE(Enabled(dialog, CQOR::IDC_CAPTURE_BOTH));
 }
 

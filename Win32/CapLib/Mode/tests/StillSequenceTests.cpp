@@ -80,7 +80,7 @@ TEST_F(StillTest, AStillIsThePictureAsBmpOrJpegAndGoesToTheLibraryWithoutSceneDe
         ASSERT_FALSE(handed.empty());
         EXPECT_EQ(handed.back().first, path);
         EXPECT_FALSE(handed.back().second) << "no scene detection for a still, checked or not";
-        EXPECT_EQ(PreviewMode(dialog), 0);
+        EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
         view->SetMode(EditingMode::None);
         panel_test::Pump();
     }
@@ -101,7 +101,7 @@ TEST_F(StillTest, PromptBeforeAsksFirstAndItsCancelTakesNothing)
     Press(dialog, CQOR::IDC_STILL);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_TRUE(Captures(captureFolder).empty()) << "cancelled: nothing saved";
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     answer = IDOK;
     Press(dialog, CQOR::IDC_STILL);
     EXPECT_EQ(asked.size(), 2u);
@@ -118,7 +118,7 @@ TEST_F(StillTest, WithoutTheStillRendererTheStillSaysItCannotBeTaken)
     EXPECT_FALSE(dialog->IsCapturing());
     EXPECT_NE(Messages().find("The video capture path could not be built"), std::string::npos) << Messages();
     EXPECT_TRUE(Captures(captureFolder).empty());
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
 }
 
 // The sequence settings dialog answered: timed with an interval, or manual.
@@ -170,7 +170,7 @@ TEST_F(SequenceTest, ATimedSequenceOfOneSecondTakesThreeFramesInThreeSeconds)
     EXPECT_GT(frames[2] - frames[0], 40);
     EXPECT_TRUE(panel_test::ShownMessages().empty()) << "a sequence never asks first: " << Messages();
     EXPECT_TRUE(InLibrary(path));
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     EXPECT_EQ(Dword(kSequenceKey, "SeqType"), 0u);
     EXPECT_EQ(Dword(kSequenceKey, "SeqTime"), 1u);
 }
@@ -216,7 +216,7 @@ TEST_F(SequenceTest, OkOrCancelBeforeAnyFrameLeavesNoFile)
                    [end] { CaptureDialogTest::Click(CaptureDialogTest::DialogTitled("Image Sequence"), end); }}},
                  [&] { Press(dialog, CQOR::IDC_SEQUENCE); });
         EXPECT_TRUE(Captures(captureFolder).empty()) << end;
-        EXPECT_EQ(PreviewMode(dialog), 0);
+        EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     }
     // Cancel in the settings dialog takes nothing either.
     RunModal({{[] { return CaptureDialogTest::DialogTitled("Image Sequence Settings") != nullptr; },
@@ -359,7 +359,7 @@ TEST_F(DVStillTest, ADvStillIsAFullSizedPicture)
     const StillPicture picture = ReadBmp(path);
     EXPECT_EQ(picture.width, 720);
     EXPECT_EQ(std::abs(picture.height), 480);
-    EXPECT_EQ(PreviewMode(dialog), 0);
+    EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
 }
 
 } // namespace
