@@ -35,6 +35,12 @@ enum class LibraryViewMode : int {
 // The mode a stored number names; icons for a number out of range.
 LibraryViewMode LibraryViewModeOf(int number);
 
+// Whether a mode lays its items out as a grid of icons.
+inline bool IsIconMode(LibraryViewMode mode)
+{
+    return mode == LibraryViewMode::Icons || mode == LibraryViewMode::IconsWithNames;
+}
+
 class CLibraryCategory;
 class CLibraryItem;
 class CSBView;

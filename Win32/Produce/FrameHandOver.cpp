@@ -341,21 +341,6 @@ void CProducer::HandSmartRanges(Scene* scene, int slot)
     reader->SetSmartRanges(converted);
 }
 
-int CProducer::WriteSlot()
-{
-    if (m_Window.scene != nullptr && m_Window.transition == nullptr) {
-        HandSmartRanges(m_Window.scene, m_Window.slot);
-        return WriteSceneVideo();
-    }
-    if (m_Window.transition != nullptr) {
-        if (m_Window.sceneA == nullptr || m_Window.sceneB == nullptr)
-            return kProduceLoneTransition;
-        HandSmartRanges(m_Window.sceneB, m_Window.slot + 1);
-        return WriteTransition();
-    }
-    return 0;
-}
-
 int CProducer::BuildSmartRanges(CSmartRangeList& list, int slot)
 {
     const auto* scene = static_cast<const Scene*>(ItemAt(slot));

@@ -536,6 +536,23 @@ int CProducer::AdvanceSlot(int i)
     return OpenSceneReader(m_Window.sceneB);
 }
 
+// One slot of the production: a scene on its own, or a transition with
+// the scenes on both sides of it.
+int CProducer::WriteSlot()
+{
+    if (m_Window.scene != nullptr && m_Window.transition == nullptr) {
+        HandSmartRanges(m_Window.scene, m_Window.slot);
+        return WriteSceneVideo();
+    }
+    if (m_Window.transition != nullptr) {
+        if (m_Window.sceneA == nullptr || m_Window.sceneB == nullptr)
+            return kProduceLoneTransition;
+        HandSmartRanges(m_Window.sceneB, m_Window.slot + 1);
+        return WriteTransition();
+    }
+    return 0;
+}
+
 int CProducer::Produce(CString& name)
 {
     m_Window = SlotWindow{};

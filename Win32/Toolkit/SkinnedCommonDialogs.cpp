@@ -37,24 +37,73 @@ void HideSizeGrips(HWND dialog)
 
 } // namespace
 
+template <class Dialog>
+void KLSkinnedCommonDialog<Dialog>::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    if (!DrawSkinnedItem(lpDrawItemStruct))
+        CWnd::OnDrawItem(nIDCtl, lpDrawItemStruct);
+}
+
+template <class Dialog>
+HBRUSH KLSkinnedCommonDialog<Dialog>::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    if (HBRUSH brush = SkinnedCtlColor(pDC, pWnd, nCtlColor))
+        return brush;
+    return Dialog::OnCtlColor(pDC, pWnd, nCtlColor);
+}
+
+template <class Dialog>
+BOOL KLSkinnedCommonDialog<Dialog>::OnEraseBkgnd(CDC* pDC)
+{
+    FillBackground(*this, pDC);
+    return TRUE;
+}
+
+template <class Dialog>
+void KLSkinnedCommonDialog<Dialog>::OnNcPaint()
+{
+    SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox);
+}
+
+template <class Dialog>
+BOOL KLSkinnedCommonDialog<Dialog>::OnNcActivate(BOOL)
+{
+    return static_cast<BOOL>(SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox));
+}
+
+template <class Dialog>
+void KLSkinnedCommonDialog<Dialog>::OnNcLButtonDown(UINT, CPoint)
+{
+    SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox);
+}
+
+template <class Dialog>
+void KLSkinnedCommonDialog<Dialog>::OnMouseMove(UINT, CPoint)
+{
+    SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox);
+}
+
+template <class Dialog>
+void KLSkinnedCommonDialog<Dialog>::OnLButtonUp(UINT, CPoint)
+{
+    SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox);
+}
+
+template class KLSkinnedCommonDialog<CFileDialog>;
+template class KLSkinnedCommonDialog<CFontDialog>;
+
 // KLFileDialog
 
 BEGIN_MESSAGE_MAP(KLFileDialog, CFileDialog)
-    ON_WM_DRAWITEM()
-    ON_WM_CTLCOLOR()
-    ON_WM_ERASEBKGND()
-    ON_WM_NCPAINT()
-    ON_WM_NCACTIVATE()
-    ON_WM_NCLBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
+    ON_SKINNED_COMMON_DIALOG_MESSAGES()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 KLFileDialog::KLFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags,
                            LPCSTR lpszFilter, CWnd* pParentWnd)
-    : CFileDialog(bOpenFileDialog, lpszDefExt, lpszFileName, dwFlags, lpszFilter, pParentWnd), m_pApp(&GetSkinState())
+    : KLSkinnedCommonDialog(bOpenFileDialog, lpszDefExt, lpszFileName, dwFlags, lpszFilter, pParentWnd)
 {
+    m_pApp = &GetSkinState();
 }
 
 KLFileDialog::~KLFileDialog()
@@ -79,35 +128,6 @@ BOOL KLFileDialog::OnInitDialog()
     return result;
 }
 
-void KLFileDialog::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
-{
-    if (!DrawSkinnedItem(lpDrawItemStruct))
-        CWnd::OnDrawItem(nIDCtl, lpDrawItemStruct);
-}
-
-HBRUSH KLFileDialog::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    if (HBRUSH brush = SkinnedCtlColor(pDC, pWnd, nCtlColor))
-        return brush;
-    return CFileDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-}
-
-BOOL KLFileDialog::OnEraseBkgnd(CDC* pDC)
-{
-    FillBackground(*this, pDC);
-    return TRUE;
-}
-
-void KLFileDialog::OnNcPaint() { SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox); }
-
-BOOL KLFileDialog::OnNcActivate(BOOL) { return static_cast<BOOL>(SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox)); }
-
-void KLFileDialog::OnNcLButtonDown(UINT, CPoint) { SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox); }
-
-void KLFileDialog::OnMouseMove(UINT, CPoint) { SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox); }
-
-void KLFileDialog::OnLButtonUp(UINT, CPoint) { SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox); }
-
 void KLFileDialog::OnDestroy()
 {
     UnsubclassSkinnedChildren(m_hWnd);
@@ -125,20 +145,14 @@ void KLFileDialog::OnDestroy()
 // KLFontDialog
 
 BEGIN_MESSAGE_MAP(KLFontDialog, CFontDialog)
-    ON_WM_DRAWITEM()
-    ON_WM_CTLCOLOR()
-    ON_WM_ERASEBKGND()
-    ON_WM_NCPAINT()
-    ON_WM_NCACTIVATE()
-    ON_WM_NCLBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
+    ON_SKINNED_COMMON_DIALOG_MESSAGES()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 KLFontDialog::KLFontDialog(LPLOGFONTA lplfInitial, DWORD dwFlags, CDC* pdcPrinter, CWnd* pParentWnd)
-    : CFontDialog(lplfInitial, dwFlags, pdcPrinter, pParentWnd), m_pApp(&GetSkinState())
+    : KLSkinnedCommonDialog(lplfInitial, dwFlags, pdcPrinter, pParentWnd)
 {
+    m_pApp = &GetSkinState();
 }
 
 KLFontDialog::~KLFontDialog() { delete m_pCaptionFrame; }
@@ -149,35 +163,6 @@ BOOL KLFontDialog::OnInitDialog()
     m_pCaptionFrame = Dress(*this);
     return result;
 }
-
-void KLFontDialog::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
-{
-    if (!DrawSkinnedItem(lpDrawItemStruct))
-        CWnd::OnDrawItem(nIDCtl, lpDrawItemStruct);
-}
-
-HBRUSH KLFontDialog::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    if (HBRUSH brush = SkinnedCtlColor(pDC, pWnd, nCtlColor))
-        return brush;
-    return CFontDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-}
-
-BOOL KLFontDialog::OnEraseBkgnd(CDC* pDC)
-{
-    FillBackground(*this, pDC);
-    return TRUE;
-}
-
-void KLFontDialog::OnNcPaint() { SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox); }
-
-BOOL KLFontDialog::OnNcActivate(BOOL) { return static_cast<BOOL>(SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox)); }
-
-void KLFontDialog::OnNcLButtonDown(UINT, CPoint) { SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox); }
-
-void KLFontDialog::OnMouseMove(UINT, CPoint) { SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox); }
-
-void KLFontDialog::OnLButtonUp(UINT, CPoint) { SkinnedFrameMessage(*this, m_pCaptionFrame, m_nPressedBox); }
 
 void KLFontDialog::OnDestroy()
 {

@@ -22,7 +22,42 @@
 class CSkinState;
 class KLCaptionFrame;
 
-class KLFileDialog : public CFileDialog {
+// The skin's part of a common dialog, the same for the file and the font
+// dialog: owner-drawn buttons, the control colours, the 473 background and
+// the skinned caption and frame. A dialog's message map routes its messages
+// here with ON_SKINNED_COMMON_DIALOG_MESSAGES(); the members are defined
+// (and instantiated for both dialogs) in SkinnedCommonDialogs.cpp.
+template <class Dialog>
+class KLSkinnedCommonDialog : public Dialog {
+public:
+    using Dialog::Dialog;
+
+protected:
+    afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnNcPaint();
+    afx_msg BOOL OnNcActivate(BOOL bActive);
+    afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+
+    CSkinState* m_pApp = nullptr;
+    KLCaptionFrame* m_pCaptionFrame = nullptr;
+    int m_nPressedBox = -1;
+};
+
+#define ON_SKINNED_COMMON_DIALOG_MESSAGES() \
+    ON_WM_DRAWITEM() \
+    ON_WM_CTLCOLOR() \
+    ON_WM_ERASEBKGND() \
+    ON_WM_NCPAINT() \
+    ON_WM_NCACTIVATE() \
+    ON_WM_NCLBUTTONDOWN() \
+    ON_WM_LBUTTONUP() \
+    ON_WM_MOUSEMOVE()
+
+class KLFileDialog : public KLSkinnedCommonDialog<CFileDialog> {
     DECLARE_DYNAMIC(KLFileDialog)
 public:
     explicit KLFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt = nullptr, LPCSTR lpszFileName = nullptr,
@@ -33,24 +68,13 @@ public:
     BOOL OnInitDialog() override;
 
 protected:
-    afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnNcPaint();
-    afx_msg BOOL OnNcActivate(BOOL bActive);
-    afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
-    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
     CFileDialog* m_pInnerDialog = nullptr;
-    CSkinState* m_pApp;
-    KLCaptionFrame* m_pCaptionFrame = nullptr;
-    int m_nPressedBox = -1;
 };
 
-class KLFontDialog : public CFontDialog {
+class KLFontDialog : public KLSkinnedCommonDialog<CFontDialog> {
     DECLARE_DYNAMIC(KLFontDialog)
 public:
     explicit KLFontDialog(LPLOGFONTA lplfInitial = nullptr, DWORD dwFlags = CF_EFFECTS | CF_SCREENFONTS,
@@ -60,20 +84,8 @@ public:
     BOOL OnInitDialog() override;
 
 protected:
-    afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnNcPaint();
-    afx_msg BOOL OnNcActivate(BOOL bActive);
-    afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
-    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
-
-    CSkinState* m_pApp;
-    KLCaptionFrame* m_pCaptionFrame = nullptr;
-    int m_nPressedBox = -1;
 };
 
 class KLTextFontDlg : public KLFontDialog {

@@ -1,0 +1,511 @@
+#include "Win32/Sb/Preview/PreviewArea.h"
+
+// The preview area's transport: the player commands, the in and out points,
+// play and pause, the frame timer with the position labels, seeking, the
+// edit committed from a mode panel and the player's graph events.
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Win/Shell/Shell.h"
+#include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
+#include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Document/Transition.h"
+#include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Preview/AMPlayControl.h"
+#include "Win32/Sb/Preview/PreviewHost.h"
+#include "Win32/Sb/Preview/RdxControl.h"
+#include "Win32/Sb/Preview/VideoPlayer.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
+#include "Win32/Toolkit/PlayCtrlPanel.h"
+#include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/MediaTime.h"
+#include "Win32/Utils/MessageBoxes.h"
+#include "Win32/Sb/Preview/PreviewAreaShared.h"
+
+namespace {
+
+// Strings of the language module.
+constexpr UINT kShellOpenFailed = 60412;
+
+constexpr UINT kModePanelCommand = 1624;
+constexpr UINT kApplyCommand = 3229;
+
+// The compression FOURCCs of DV video, in the subtype's first field.
+constexpr DWORD kDvsdLower = 'd' | 'v' << 8 | 's' << 16 | 'd' << 24;
+constexpr DWORD kDvsdUpper = 'D' | 'V' << 8 | 'S' << 16 | 'D' << 24;
+
+} // namespace
+
+using preview_area::kStartingTitle;
+using preview_area::LanguageString;
+using preview_area::PanelWindow;
+
+void CPreviewArea::StartTimer()
+{
+    if (m_bTimerRunning)
+        KillTimer(kFrameTimer);
+    m_bTimerRunning = FALSE;
+    if (m_pActivePlayer && GetSafeHwnd()) {
+        SetTimer(kFrameTimer, static_cast<UINT>(std::max(1, m_pActivePlayer->GetFrameInterval())), nullptr);
+        m_bTimerRunning = TRUE;
+    }
+}
+
+void CPreviewArea::StopTimer()
+{
+    if (m_bTimerRunning && GetSafeHwnd())
+        KillTimer(kFrameTimer);
+    m_bTimerRunning = FALSE;
+}
+
+void CPreviewArea::SetPlaying(BOOL playing)
+{
+    if (m_pControlPanel)
+        m_pControlPanel->SetPlayState(playing != FALSE);
+}
+
+void CPreviewArea::TellCuttingRoom()
+{
+    Host().NotifyCuttingRoomPanel(kPlayerCommand, 9, static_cast<LPARAM>(static_cast<INT>(m_dPosition)));
+}
+
+BOOL CPreviewArea::IsDvScene() const
+{
+    if (!m_pScene)
+        return FALSE;
+    GUID subtype{};
+    if (!m_pScene->GetVideoFormatInfo(&subtype))
+        return FALSE;
+    return subtype.Data1 == kDvsdLower || subtype.Data1 == kDvsdUpper;
+}
+
+LRESULT CPreviewArea::OnPlayerCommand(WPARAM wParam, LPARAM lParam)
+{
+    const INT command = static_cast<INT>(wParam);
+    switch (command) {
+    case 0:
+        PlayPause();
+        return 0;
+    case 7:
+        if (QKLPlayCtrlPanel* play = GetPlayPanel())
+            m_bLoop = play->GetLoop();
+        if (m_pActivePlayer)
+            m_pActivePlayer->SetLoop(m_bLoop);
+        return 0;
+    case 8:
+    case 9:
+    case 19:
+        SeekCommand(command, static_cast<INT>(lParam));
+        return 0;
+    case kModePanelCommand:
+        if (KLToolDialog* panel = OpenModePanel(); panel && panel->GetSafeHwnd())
+            panel->SendMessage(WM_COMMAND, kModePanelCommand, 0);
+        return 1;
+    default:
+        break;
+    }
+    if (command < 1 || command > 6)
+        return 0;
+    if (!m_pActivePlayer) {
+        PlayStripSelection();
+        if (m_pActivePlayer) {
+            RunPlayerCommand(command == 6 ? 6 : 3);
+        } else {
+            if (command != 1)
+                ShowPosition(0, TRUE);
+            SetPlaying(FALSE);
+            if (!m_pScene)
+                EnableBothPanels(0, 0);
+        }
+        return 0;
+    }
+    RunPlayerCommand(command);
+    return 0;
+}
+
+void CPreviewArea::RunPlayerCommand(INT command)
+{
+    CPlayControl* player = m_pActivePlayer;
+    switch (command) {
+    case 1:
+        StopTimer();
+        SetPlaying(FALSE);
+        player->Pause();
+        ShowPosition(player->GetPosition(), TRUE);
+        TellCuttingRoom();
+        break;
+    case 2:
+        player->Pause();
+        player->Stop();
+        if (player->HasPositionText())
+            ShowPosition(player->GetPosition(), TRUE);
+        TellCuttingRoom();
+        SetPlaying(FALSE);
+        RunPlayerCommand(3);
+        break;
+    case 3:
+        StopTimer();
+        player->Pause();
+        player->SeekFirst();
+        ShowPosition(player->GetPosition(), TRUE);
+        TellCuttingRoom();
+        if (IsDvScene())
+            SeekCommand(9, m_pActivePlayer->GetStart());
+        SetPlaying(FALSE);
+        break;
+    case 4:
+    case 5:
+        StopTimer();
+        if (command == 4)
+            player->SeekPrevious();
+        else
+            player->SeekNext();
+        ShowPosition(player->GetPosition(), TRUE);
+        SetPlaying(FALSE);
+        TellCuttingRoom();
+        break;
+    case 6:
+        StopTimer();
+        player->SeekLast();
+        ShowPosition(player->GetPosition(), TRUE);
+        TellCuttingRoom();
+        SetPlaying(FALSE);
+        if (IsDvScene())
+            SeekCommand(9, m_pActivePlayer->GetStop());
+        break;
+    default:
+        break;
+    }
+}
+
+void CPreviewArea::SeekCommand(INT code, INT milliseconds)
+{
+    StopTimer();
+    if (!m_pActivePlayer)
+        return;
+    m_dPosition = milliseconds;
+    m_pActivePlayer->SeekTo(milliseconds);
+    SetPlaying(FALSE);
+    m_dPosition = m_pActivePlayer->GetPosition();
+    ShowPosition(m_dPosition, code == 19);
+    if (code == 9)
+        TellCuttingRoom();
+}
+
+LRESULT CPreviewArea::OnPointCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (m_pActivePlayer && m_pActivePlayer->HandlePanelMessage(wParam, lParam))
+        return 0;
+    if (wParam == kApplyCommand) {
+        if (m_pView)
+            m_pView->SendMessage(kPointCommand, kApplyCommand, lParam);
+        return 0;
+    }
+    if (wParam <= 4 && SetPoints(static_cast<INT>(wParam)))
+        RefreshLabels();
+    return 0;
+}
+
+BOOL CPreviewArea::SetPoints(INT command)
+{
+    StopTimer();
+    SetPlaying(FALSE);
+    CPlayControl* player = m_pActivePlayer;
+    if (!player || !player->CanEditPoints())
+        return FALSE;
+    if (player->GetPlayState() == CPlayControl::kPlaying)
+        player->Pause();
+    INT p = player->GetPosition();
+    const BOOL audio = Mode() == EditingMode::Audio;
+    BOOL changed = FALSE;
+    if (command == 0 || command == 2) {
+        if (command == 2 && audio) {
+            player->MarkIn(p);
+            return TRUE;
+        }
+        if (command == 2 && player->GetStart() != 0)
+            p = 0;
+        if (p >= player->GetStop())
+            p = player->GetStart();
+        player->SetStart(p);
+        if (!audio && m_pScene) {
+            m_pScene->SetInPoint(CMediaTime::FromMilliseconds(p));
+            changed = TRUE;
+        }
+    } else if (command == 1 || command == 3) {
+        if (command == 3 && audio) {
+            player->MarkOut(p);
+            return TRUE;
+        }
+        if (command == 3 && player->GetStop() <= player->GetDuration() - 1)
+            p = player->GetDuration();
+        if (p <= player->GetStart())
+            p = player->GetStop();
+        player->SetStop(p);
+        if (!audio && m_pScene) {
+            m_pScene->SetDuration(CMediaTime::FromMilliseconds(p - player->GetStart()));
+            changed = TRUE;
+        }
+    } else if (command == 4) {
+        if (audio) {
+            player->MarkIn(0);
+            player->MarkOut(0);
+            return TRUE;
+        }
+        player->SetStart(0);
+        if (m_pScene)
+            m_pScene->SetInPoint(CMediaTime::FromMilliseconds(0));
+        p = player->GetDuration();
+        player->SetStop(p);
+        player->SeekLast();
+        if (m_pScene)
+            m_pScene->SetDuration(CMediaTime::FromMilliseconds(p));
+        changed = m_pScene != nullptr;
+        p = 0;
+    }
+    SyncTransport();
+    SeekCommand(9, p);
+    if (Mode() == EditingMode::CuttingRoom)
+        if (KLToolDialog* panel = Host().GetModePanel(EditingMode::CuttingRoom))
+            panel->SendMessage(kPointCommand, static_cast<WPARAM>(command), 0);
+    return changed;
+}
+
+void CPreviewArea::PlayPause()
+{
+    const EditingMode mode = Mode();
+    const BOOL material = m_pScene && m_pScene->GetMaterial() != nullptr;
+    if (material && mode == EditingMode::None && PassThroughKind() == kPassThroughRealMedia) {
+        const HINSTANCE result = ShellExecuteA(GetSafeHwnd(), "open", m_pScene->GetMediaPath(), nullptr, nullptr,
+                                               SW_SHOWNORMAL);
+        if (reinterpret_cast<INT_PTR>(result) <= 32)
+            ShowResourceMessage(kShellOpenFailed);
+        return;
+    }
+    if (m_pRdxControl) {
+        if (!material || mode != EditingMode::None)
+            SetEditorPlaybackRate(IsEditorRate());
+        else
+            m_pRdxControl->SetRealTimePacing(TRUE);
+    }
+    if (!m_pActivePlayer) {
+        if (PlayStripSelection() && m_pActivePlayer) {
+            PlayPause();
+            return;
+        }
+        SetPlaying(FALSE);
+        if (!m_pActivePlayer && !m_pScene)
+            EnableBothPanels(0, 0);
+        return;
+    }
+    CPlayControl* player = m_pActivePlayer;
+    if (!m_bFullScreen)
+        player->SetFullScreenMode(FALSE);
+    if (player->GetPlayState() == CPlayControl::kPlaying) {
+        StopTimer();
+        player->Pause();
+    } else {
+        // A player that stopped at its end plays again from its start: run
+        // from the end it would end at once and show nothing.
+        if (player->GetLength() > 0 && player->GetPosition() >= player->GetStop())
+            player->SeekFirst();
+        player->Play();
+        if (player->HasPositionText())
+            ShowPosition(player->GetPosition(), TRUE);
+        if (player->NeedsFrameTimer())
+            StartTimer();
+    }
+    SetPlaying(player->GetPlayState() == CPlayControl::kPlaying);
+}
+
+void CPreviewArea::OnTimer(UINT_PTR id)
+{
+    if (id != kFrameTimer) {
+        CWnd::OnTimer(id);
+        return;
+    }
+    CPlayControl* player = m_pActivePlayer;
+    if (!player) {
+        StopTimer();
+        SetPlaying(FALSE);
+        return;
+    }
+    if (player->GetPlayState() == CPlayControl::kPlaying) {
+        player->OnTimer();
+        ShowPosition(player->GetPosition(), TRUE);
+        return;
+    }
+    ShowPosition(player->GetPosition(), TRUE);
+    StopTimer();
+    SetPlaying(FALSE);
+    if (m_bFullScreen && player->GetFullScreenMode())
+        m_bFullScreen = FALSE;
+}
+
+void CPreviewArea::SetLabelText(INT label, const CString& text)
+{
+    if (m_pControlPanel)
+        m_pControlPanel->SetPaneText(CGfxString(text), label);
+}
+
+void CPreviewArea::ShowPosition(double milliseconds, BOOL moveSlider)
+{
+    m_dPosition = milliseconds;
+    if (moveSlider && m_pControlPanel)
+        m_pControlPanel->SetShuttlePosition(milliseconds);
+    CPlayControl* player = m_pActivePlayer;
+    if (player && player->HasPositionText()) {
+        CString text;
+        SetLabelText(0, player->GetPositionText(text));
+        return;
+    }
+    const double start = player && Mode() != EditingMode::CuttingRoom ? player->GetStart() : 0;
+    SetLabelText(0, FormatTime(std::max(0.0, milliseconds - start)));
+}
+
+void CPreviewArea::RefreshLabels()
+{
+    if (!PanelWindow(m_pControlPanel.get()))
+        return;
+    CPlayControl* player = m_pActivePlayer;
+    if (player && player->HasPositionText()) {
+        for (INT label = 0; label < 4; ++label)
+            SetLabelText(label, " ");
+        return;
+    }
+    const double start = player ? player->GetStart() : 0;
+    const double stop = player ? player->GetStop() : 0;
+    const double origin = Mode() == EditingMode::CuttingRoom ? 0 : start;
+    const double values[] = {std::min(std::max(start, m_dPosition), stop) - origin, start, stop, stop - start};
+    for (INT label = 0; label < 4; ++label)
+        SetLabelText(label, FormatTime(values[label]));
+}
+
+CString CPreviewArea::FormatTime(double milliseconds)
+{
+    CString text;
+    CMediaTime::FromMilliseconds(std::floor(std::max(0.0, milliseconds))).Format(text, FALSE);
+    text.TrimRight();
+    LocalizeDecimalPointStr(text);
+    return text;
+}
+
+void CPreviewArea::SyncTransport()
+{
+    INT start = 0, stop = 0, position = 0;
+    if (CPlayControl* player = m_pActivePlayer) {
+        player->SetLoop(m_bLoop);
+        start = player->GetStart();
+        stop = player->GetStop();
+        position = player->GetPosition();
+    }
+    if (m_pControlPanel)
+        m_pControlPanel->SetShuttleRange(start, stop);
+    ShowPosition(position, TRUE);
+    Refresh(FALSE);
+}
+
+void CPreviewArea::Refresh(BOOL redrawVideo)
+{
+    if (redrawVideo && m_pVideoPlayer->GetSafeHwnd()) {
+        m_pVideoPlayer->InvalidateRect(nullptr, TRUE);
+        m_pVideoPlayer->UpdateWindow();
+    }
+    RefreshLabels();
+}
+
+void CPreviewArea::RedrawVideo()
+{
+    if (m_pVideoPlayer->GetSafeHwnd()) {
+        CRect area = m_pVideoPlayer->GetVideoAreaRect();
+        m_pVideoPlayer->InvalidateRect(&area, FALSE);
+    }
+    RedrawActivePlayer();
+}
+
+void CPreviewArea::RedrawActivePlayer()
+{
+    if (m_pActivePlayer)
+        m_pActivePlayer->Redraw();
+}
+
+void CPreviewArea::SeekTo(INT milliseconds)
+{
+    if (m_pRdxControl && m_pRdxControl->IsSurfaceShown()) {
+        m_pRdxControl->SeekTo(milliseconds);
+        m_pRdxControl->Redraw();
+    } else if (m_pAMPlayer) {
+        m_pAMPlayer->SeekTo(milliseconds);
+    }
+}
+
+void CPreviewArea::PositionOnScene(TransitionEffect* effect)
+{
+    if (m_pRdxControl && m_pRdxControl->IsSurfaceShown())
+        m_pRdxControl->UpdateTransition(effect);
+    if (!effect || !m_pRdxControl)
+        return;
+    const INT position = m_pRdxControl->GetPosition();
+    if (m_pControlPanel)
+        m_pControlPanel->SetShuttleRange(0, std::floor(effect->GetOverlapDuration() * 1000.0));
+    ShowPosition(position, TRUE);
+    RefreshLabels();
+}
+
+void CPreviewArea::StartPlayback(BOOL send)
+{
+    if (m_bStartPending)
+        return;
+    WaitCursor(TRUE);
+    m_bStartPending = TRUE;
+    const CString starting = LanguageString(kStartingTitle);
+    SetTitle(starting);
+    Host().SetToolbarStatus(starting);
+    if (Mode() == EditingMode::Transitions && Host().GetModePanel(EditingMode::Transitions))
+        m_nEditedSlot = Host().GetEditedTransitionSlot();
+    if (send)
+        SendMessage(kLoadPlayers, 0, 0);
+    else
+        PostMessage(kLoadPlayers, 0, 0);
+}
+
+LRESULT CPreviewArea::OnCommitEdit(WPARAM wParam, LPARAM)
+{
+    if (wParam == 1) {
+        INT first = 0, last = 0;
+        BOOL cancelled = FALSE;
+        const BOOL selection = Host().GetStripSelection(&first, &last);
+        if (!selection || Host().IsSelectionEmpty()) {
+            if (m_pScene)
+                Host().QueryKeepPreviewedScene(this, &cancelled, 1);
+        } else if (first != last) {
+            Host().QueryKeepPreviewedScene(this, &cancelled, 1);
+            if (!cancelled)
+                m_bFullScreen = FALSE;
+        } else if (Storyboard::IsTransitionIndex(first)) {
+            if (first != m_nEditedSlot) {
+                Host().QueryKeepPreviewedScene(this, &cancelled, 1);
+                if (!cancelled)
+                    m_bFullScreen = FALSE;
+            }
+        } else if (!m_pScene || !m_pDoc || m_pSourceItem != m_pDoc->GetItem(first)) {
+            Host().QueryKeepPreviewedScene(this, &cancelled, 1);
+        }
+    }
+    UpdateButtons();
+    return 0;
+}
+
+LRESULT CPreviewArea::OnGraphNotify(WPARAM, LPARAM lParam)
+{
+    if (!m_pAMPlayer)
+        return 0;
+    if (lParam == kLoopNotice)
+        PlayPause();
+    else
+        m_pAMPlayer->ProcessEvents();
+    return 0;
+}
