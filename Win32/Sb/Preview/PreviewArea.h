@@ -53,6 +53,9 @@ public:
     // Messages the area answers.
     static constexpr UINT kPlayerCommand = 0x401;
     static constexpr UINT kPointCommand = 0x402;
+    // kPointCommand's WPARAM that clears both points (0 to 3 set the in or
+    // the out point; see SetPoints).
+    static constexpr WPARAM kClearPoints = 4;
     static constexpr UINT kCloseModePanel = 0x409;
     static constexpr UINT kDeviceArrival = 0x41B;
     static constexpr UINT kLoadPlayers = 0x609;

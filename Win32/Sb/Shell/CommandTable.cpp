@@ -475,7 +475,7 @@ void CSBWindow::Nothing(UINT) {}
 void CSBWindow::ClearMarks(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->GetParts().SendToPreview(0x402, 4);
+        view->GetParts().ClearPreviewPoints();
 }
 
 void CSBWindow::SplitScene(UINT)

@@ -267,52 +267,50 @@ public:
             m_view.RedrawStrip();
         }
     }
-    LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    LRESULT SplitPreviewedScene() override
     {
-        m_modes.SetDocument(m_view.GetDocument());
-        m_handOvers.SetDocument(m_view.GetDocument());
-        switch (message) {
-        case kSplitScene:
-            return m_handOvers.SplitPreviewedScene();
-        case kProgress:
-            return m_handOvers.OnProgress(wParam);
-        case EditingMessage::kRebuildPlayers:
-            // The players are made again on the preview area's next use.
-            if (m_view.m_pPreviewArea)
-                m_view.m_pPreviewArea->ReleasePlayers();
-            return 1;
-        case kCloseModePanel:
-            return m_modes.OnCloseModePanel();
-        case kOpenTool:
-            return m_modes.OnOpenTool(static_cast<UINT>(wParam));
-        case kToolResult:
-            return m_modes.OnToolResult(static_cast<UINT>(wParam));
-        case EditingMessage::kSelectionChanged:
-            return m_modes.OnSelectionChanged(wParam, lParam);
-        case kSwitchMode:
-            m_modes.SetMode(ModeOfNumber(static_cast<INT>(wParam)));
-            return 0;
-        case WM_MOUSEMOVE:
-            m_drag.OnMouseMove(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-            return 0;
-        case WM_LBUTTONUP:
-            m_drag.OnButtonUp(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-            return 0;
-        case WM_CAPTURECHANGED:
-            if (reinterpret_cast<HWND>(lParam) != m_view.GetSafeHwnd())
-                m_drag.OnCaptureLost();
-            return 0;
-        case WM_CANCELMODE:
-            m_drag.OnCaptureLost();
-            return 0;
-        case WM_KEYDOWN:
-            if (wParam == VK_ESCAPE)
-                m_drag.OnCaptureLost();
-            return 0;
-        default:
-            return 0;
-        }
+        UseDocument();
+        return m_handOvers.SplitPreviewedScene();
     }
+    LRESULT ShowClipProgress(WPARAM percent) override
+    {
+        UseDocument();
+        return m_handOvers.OnProgress(percent);
+    }
+    // The players are made again on the preview area's next use.
+    void RebuildPlayers() override
+    {
+        if (m_view.m_pPreviewArea)
+            m_view.m_pPreviewArea->ReleasePlayers();
+    }
+    void ClearPreviewPoints() override
+    {
+        if (CPreviewArea* preview = Preview())
+            preview->SendMessage(CPreviewArea::kPointCommand, CPreviewArea::kClearPoints, 0);
+    }
+    LRESULT CloseModePanel() override
+    {
+        UseDocument();
+        return m_modes.OnCloseModePanel();
+    }
+    LRESULT OpenTool(UINT command) override
+    {
+        UseDocument();
+        return m_modes.OnOpenTool(command);
+    }
+    LRESULT ToolResult(UINT command) override
+    {
+        UseDocument();
+        return m_modes.OnToolResult(command);
+    }
+    LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override
+    {
+        UseDocument();
+        return m_modes.OnSelectionChanged(fromStrip, defaultTransition);
+    }
+    void DragMouseMove(CPoint client) override { m_drag.OnMouseMove(client); }
+    void DragButtonUp(CPoint client) override { m_drag.OnButtonUp(client); }
+    void DragCaptureLost() override { m_drag.OnCaptureLost(); }
     void OpenLibrary(LPCSTR path) override
     {
         UseDocument();
@@ -413,7 +411,6 @@ public:
             preview->GetModePanel()->EnableButtons(enable ? 0xFFFF : 0, rows);
     }
     void EnablePreviewTransport(DWORD buttons) override { m_screen.EnableTransport(buttons); }
-    void SendToPreview(UINT message, WPARAM wParam) override { m_screen.SendToPreview(message, wParam, 0); }
     void StopAndClearPreview() override { m_screen.StopAndClearPreview(); }
     void ResumeAudioPanel() override
     {
@@ -776,7 +773,7 @@ void CSBView::OnDestroy()
     // The open mode panel goes first, while the preview area and its
     // transport, which it holds on to, are still there.
     if (m_pParts)
-        m_pParts->ViewMessage(kCloseModePanel, 0, 0);
+        m_pParts->CloseModePanel();
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileInt(kGeneralOptions, kToolTips, m_bToolTips);
     CView::OnDestroy();
@@ -786,17 +783,29 @@ void CSBView::OnModeSelectorClosed() { SetMode(EditingMode::None); }
 
 LRESULT CSBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-    case WM_CANCELMODE:
-    case WM_KEYDOWN:
-        if (m_pParts)
-            m_pParts->ViewMessage(message, wParam, lParam);
-        break;
-    default:
-        break;
+    if (m_pParts) {
+        switch (message) {
+        case WM_MOUSEMOVE:
+            m_pParts->DragMouseMove(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            break;
+        case WM_LBUTTONUP:
+            m_pParts->DragButtonUp(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            break;
+        case WM_CAPTURECHANGED:
+            // The view taking the capture itself is no loss.
+            if (reinterpret_cast<HWND>(lParam) != m_hWnd)
+                m_pParts->DragCaptureLost();
+            break;
+        case WM_CANCELMODE:
+            m_pParts->DragCaptureLost();
+            break;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE)
+                m_pParts->DragCaptureLost();
+            break;
+        default:
+            break;
+        }
     }
     return CView::WindowProc(message, wParam, lParam);
 }
@@ -805,38 +814,31 @@ BOOL CSBView::PreTranslateDragKey(MSG* pMsg)
 {
     if (pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_ESCAPE || !m_pParts || !m_pParts->IsDragging())
         return FALSE;
-    m_pParts->ViewMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    m_pParts->DragCaptureLost();
     return TRUE;
 }
 
 BOOL CSBView::PreTranslateMessage(MSG* pMsg) { return PreTranslateDragKey(pMsg) || CView::PreTranslateMessage(pMsg); }
 
-// Program messages: the editing modes and drag and drop handle them.
+// Program messages, each to the operation it names.
 LRESULT CSBView::OnStripSelectionChanged(WPARAM wParam, LPARAM lParam)
 {
-    return m_pParts->ViewMessage(EditingMessage::kSelectionChanged, wParam, lParam);
+    return m_pParts->StripSelectionChanged(wParam, lParam);
 }
-LRESULT CSBView::OnCloseModePanel(WPARAM wParam, LPARAM lParam)
+LRESULT CSBView::OnCloseModePanel(WPARAM, LPARAM) { return m_pParts->CloseModePanel(); }
+LRESULT CSBView::OnToolResult(WPARAM wParam, LPARAM) { return m_pParts->ToolResult(static_cast<UINT>(wParam)); }
+LRESULT CSBView::OnOpenTool(WPARAM wParam, LPARAM) { return m_pParts->OpenTool(static_cast<UINT>(wParam)); }
+LRESULT CSBView::OnSwitchMode(WPARAM wParam, LPARAM)
 {
-    return m_pParts->ViewMessage(kCloseModePanel, wParam, lParam);
+    m_pParts->SetMode(ModeOfNumber(static_cast<INT>(wParam)));
+    return 0;
 }
-LRESULT CSBView::OnToolResult(WPARAM wParam, LPARAM lParam)
+LRESULT CSBView::OnSplitScene(WPARAM, LPARAM) { return m_pParts->SplitPreviewedScene(); }
+LRESULT CSBView::OnProgress(WPARAM wParam, LPARAM) { return m_pParts->ShowClipProgress(wParam); }
+LRESULT CSBView::OnRebuildPlayers(WPARAM, LPARAM)
 {
-    return m_pParts->ViewMessage(kToolResult, wParam, lParam);
-}
-LRESULT CSBView::OnOpenTool(WPARAM wParam, LPARAM lParam) { return m_pParts->ViewMessage(kOpenTool, wParam, lParam); }
-LRESULT CSBView::OnSwitchMode(WPARAM wParam, LPARAM lParam)
-{
-    return m_pParts->ViewMessage(kSwitchMode, wParam, lParam);
-}
-LRESULT CSBView::OnSplitScene(WPARAM wParam, LPARAM lParam)
-{
-    return m_pParts->ViewMessage(kSplitScene, wParam, lParam);
-}
-LRESULT CSBView::OnProgress(WPARAM wParam, LPARAM lParam) { return m_pParts->ViewMessage(kProgress, wParam, lParam); }
-LRESULT CSBView::OnRebuildPlayers(WPARAM wParam, LPARAM lParam)
-{
-    return m_pParts->ViewMessage(EditingMessage::kRebuildPlayers, wParam, lParam);
+    m_pParts->RebuildPlayers();
+    return 1;
 }
 
 // Text panes --------------------------------------------------------------

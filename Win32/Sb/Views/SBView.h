@@ -10,11 +10,11 @@
 // forwards the strip, preview and document operations that other windows
 // reach through it.
 //
-// The view hands every operation to a CSBViewParts. Its own parts reach
-// the strip, the preview area, the library and the tool bars; the editing
-// modes and drag and drop come later and answer "nothing there" meanwhile
-// (no mode, every drag refused). Tests install recording parts with
-// SetParts; callers always go through the view's operations.
+// The view hands every operation to a CSBViewParts (ViewParts.h), whose
+// operations are grouped by the neighbour that carries them out: the strip,
+// the preview area, the editing modes and the drag loop. Its own parts
+// reach all of them; tests install recording parts with SetParts. The
+// program messages the view takes go to the typed operation each names.
 //
 // UI thread only, except the third text pane (SetToolbarMessage and
 // ClearToolbarMessage), which the library's conversion worker sets: the
@@ -24,6 +24,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Views/ViewLayout.h"
+#include "Win32/Sb/Views/ViewParts.h"
 #include "Win32/Toolkit/EditingMode.h"
 #include "Win32/Toolkit/FrameBitmap.h"
 #include "Win32/Toolkit/ToolDialogHost.h"
@@ -37,117 +38,6 @@ class CStoryboardStrip;
 class QKLToolBar;
 class Scene;
 class StoryboardItem;
-
-// What the view hands its operations to: the view's own parts provide every
-// one (nothing here has a default), tests stand in for them.
-class CSBViewParts {
-public:
-    virtual ~CSBViewParts() = default;
-
-    // The storyboard strip.
-    virtual BOOL GetStripSelection(INT* first, INT* last) = 0;
-    virtual INT GetStripCurrentSlot() = 0;
-    // `slot` scrolled into view; `slot` made current and the selection
-    // notice sent; the selection reset, all selected, cleared, previewed,
-    // its media browsed for, added to the library; the strip redrawn now;
-    // the strip repainted after an edit (and the preview told of the
-    // selection); a key pressed in the strip.
-    virtual void SelectSlotAndScroll(INT slot) = 0;
-    virtual void SetStripCurrentSlot(INT slot) = 0;
-    virtual void ResetStripSelection() = 0;
-    virtual void SelectAllSlots() = 0;
-    virtual void ClearStripSelection() = 0;
-    virtual void PreviewStripSelection() = 0;
-    virtual void BrowseMediaForSelection() = 0;
-    virtual void AddSelectionToLibrary() = 0;
-    virtual void RedrawStrip() = 0;
-    virtual void RefreshAfterEdit() = 0;
-    virtual void SendKeyToStrip(UINT key) = 0;
-    // The cutting room's changes to the scene at the strip's current slot.
-    virtual void ApplyToCurrentMaterial(const COLORREF* value) = 0;
-    virtual void TrimCurrentScene(const Scene& edited, double thumbnailSeconds) = 0;
-    virtual void SetCurrentThumbnailTime(double seconds) = 0;
-
-    // The view's own editing operations and file hand-overs.
-    // The frame's edit commands, routed by the edit focus.
-    virtual void EditCut() = 0;
-    virtual void EditCopy() = 0;
-    virtual void EditPaste() = 0;
-    virtual void EditDelete() = 0;
-    // The library file opened (the default one for null or empty).
-    virtual void OpenLibrary(LPCSTR path) = 0;
-    // A media file shown in the preview area.
-    virtual void PreviewMediaFile(LPCSTR path) = 0;
-    // The previewed scene edited in the open mode's panel.
-    virtual void EditPreviewedScene() = 0;
-    // The previewed clip saved as a new file.
-    virtual void SaveClipAs() = 0;
-    // The previewed scene forgotten when it shows `path`.
-    virtual void ForgetPreviewedFile(LPCSTR path) = 0;
-    // The storyboard's media checked for missing files again.
-    virtual void RecheckMedia() = 0;
-    virtual void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) = 0;
-    // The previewed scene given back (asking first when `ask` is nonzero);
-    // FALSE when the user cancelled and the scene stays previewed.
-    virtual BOOL KeepPreviewedScene(INT ask) = 0;
-    // The audio panel's command `id` (its clip properties).
-    virtual void AudioCommand(UINT id) = 0;
-    virtual void SetMode(EditingMode mode) = 0;
-    // The audio mode's panel takes `path` as a new track.
-    virtual void ShowAudioPanelClip(LPCSTR path) = 0;
-    // The folder a production writes to, for the library.
-    virtual void SetLibraryOutputPath(LPCSTR path) = 0;
-    // Program messages sent or posted to the view (the handlers of the
-    // editing modes and of drag and drop).
-    virtual LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-    // Starts a drag of `kind` from `source`; FALSE when it is refused.
-    virtual BOOL BeginDrag(INT kind, CWnd* source) = 0;
-    virtual BOOL IsDragging() = 0;
-
-    // The editing mode and the command id of the open mode panel (0
-    // none); the audio panel exists only in the audio mode.
-    virtual EditingMode GetMode() = 0;
-    virtual UINT GetModePanelId() = 0;
-    // The open mode panel itself; null without one.
-    virtual KLToolDialog* GetOpenModePanel() = 0;
-    virtual BOOL IsModeButtonEnabled(UINT id) = 0;
-    virtual void PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-
-    // The preview area: the previewed item, its player, its progress line
-    // and the messages it takes.
-    virtual StoryboardItem* GetPreviewedItem() = 0;
-    virtual INT GetPreviewFrame() = 0;
-    virtual BOOL HasActivePlayer() = 0;
-    virtual BOOL HasProgressCaption() = 0;
-    virtual INT GetProgress() = 0;
-    // The previewed scene taken away; the mode selector's first `rows`
-    // rows enabled or disabled; the transport's buttons enabled by the
-    // mask; a message sent to the preview area; the preview stopped and
-    // cleared; the audio panel's player resumed or paused; a message posted
-    // to the transport panel.
-    virtual void DetachPreviewScene(BOOL stop, BOOL forget) = 0;
-    virtual void EnableModeSelectorRows(BOOL enable, INT rows) = 0;
-    virtual void EnablePreviewTransport(DWORD buttons) = 0;
-    virtual void SendToPreview(UINT message, WPARAM wParam) = 0;
-    virtual void StopAndClearPreview() = 0;
-    virtual void ResumeAudioPanel() = 0;
-    virtual void PauseAudioPanel() = 0;
-    virtual void PostToTransportPanel(UINT message, WPARAM wParam) = 0;
-
-    // The library window.
-    virtual void OnLibraryCommand(UINT id) = 0;
-    virtual void OnUpdateLibraryCommand(CCmdUI* pCmdUI) = 0;
-
-    // The audio panel of mode 4.
-    virtual void AudioPanelCommand(UINT id) = 0;
-    virtual INT GetAudioTrackCount() = 0;
-    virtual void OnUpdateAudioCommand(CCmdUI* pCmdUI) = 0;
-
-    // The top tool bar: the main window's title changed, or a popup menu
-    // closed with the cursor at the screen point.
-    virtual void RedrawToolBar() = 0;
-    virtual void OnMenuClosed(INT x, INT y) = 0;
-};
 
 // The view is the host its docked mode panels find on their owner.
 class CSBView : public CView, public KLToolDialogHost {

@@ -71,12 +71,12 @@ const CommandCase kCommands[] = {
     {40033, {"View:SetMode 8"}},
     {53331, {"View:SetMode 9"}},
     {53329, {"View:SetMode -1"}},
-    {40026, {"Message:1040 3229 0"}},
-    {40027, {"Message:1040 1006 0", "Preview:DetachScene 1 1", "Message:1033 0 0"}},
+    {40026, {"Modes:OpenTool 3229 0"}},
+    {40027, {"Modes:OpenTool 1006 0", "Preview:DetachScene 1 1", "Modes:CloseModePanel 0 0"}},
     {40024, {}},
     {40025, {}},
-    {40030, {"Preview:SendMessage 1026 4"}},
-    {40029, {"Message:1043 0 0"}},
+    {40030, {"Preview:ClearPoints 0 0"}},
+    {40029, {"View:SplitPreviewedScene 0"}},
     {40028, {"View:OnSaveClipAs 0", "RedrawToolBar"}},
     {40021, {"View:AudioCommand 40021"}},
     {40022, {"Audio:40022"}},
@@ -182,7 +182,7 @@ TEST_F(CommandTable, TheTransitionsModeClosesItsToolBeforeALibraryCommand)
     parts->mode = 2;
     parts->library = TRUE;
     Command(32786);
-    EXPECT_EQ(log, (Log{"View:KeepPreviewedScene 1", "Message:1037 3229 0", "Message:1037 1006 0",
+    EXPECT_EQ(log, (Log{"View:KeepPreviewedScene 1", "Modes:ToolResult 3229 0", "Modes:ToolResult 1006 0",
                         "Preview:StopAndClear 0 0", "Library:32786"}));
 }
 

@@ -29,9 +29,9 @@ void RecordingParts::RecordViewOperation(const char* name, LPCSTR text, INT valu
     m_log.push_back("View:" + std::string(name) + (text ? std::string(" ") + text : "") + " " + std::to_string(value));
 }
 
-LRESULT RecordingParts::ViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT RecordingParts::RecordModes(const char* name, WPARAM wParam, LPARAM lParam)
 {
-    m_log.push_back(Text(("Message:" + std::to_string(message)).c_str(), static_cast<long long>(wParam), lParam));
+    m_log.push_back(Text(("Modes:" + std::string(name)).c_str(), static_cast<long long>(wParam), lParam));
     return 0;
 }
 

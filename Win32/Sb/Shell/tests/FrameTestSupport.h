@@ -43,7 +43,14 @@ public:
     void RedrawStrip() override { RecordStrip("RedrawStrip", 0); }
     void RefreshAfterEdit() override { RecordStrip("RefreshAfterEdit", 0); }
     void SendKeyToStrip(UINT key) override { RecordStrip("SendKeyToStrip", static_cast<INT>(key)); }
-    LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The program messages the view takes, by the operation each names.
+    LRESULT CloseModePanel() override { return RecordModes("CloseModePanel", 0, 0); }
+    LRESULT OpenTool(UINT command) override { return RecordModes("OpenTool", command, 0); }
+    LRESULT ToolResult(UINT command) override { return RecordModes("ToolResult", command, 0); }
+    LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override
+    {
+        return RecordModes("StripSelectionChanged", fromStrip, defaultTransition);
+    }
     EditingMode GetMode() override { return ModeOfNumber(mode); }
     UINT GetModePanelId() override { return panel; }
     BOOL IsModeButtonEnabled(UINT) override { return modeButtons; }
@@ -54,10 +61,8 @@ public:
     void DetachPreviewScene(BOOL stop, BOOL forget) override { RecordPreview("DetachScene", stop, forget); }
     void EnableModeSelectorRows(BOOL enable, INT rows) override { RecordPreview("EnableModeSelectorRows", enable, rows); }
     void EnablePreviewTransport(DWORD buttons) override { RecordPreview("EnableTransport", buttons, 0); }
-    void SendToPreview(UINT message, WPARAM wParam) override
-    {
-        RecordPreview("SendMessage", message, static_cast<LPARAM>(wParam));
-    }
+    void ClearPreviewPoints() override { RecordPreview("ClearPoints", 0, 0); }
+    void RebuildPlayers() override { RecordPreview("RebuildPlayers", 0, 0); }
     void StopAndClearPreview() override { RecordPreview("StopAndClear", 0, 0); }
     void ResumeAudioPanel() override { RecordPreview("ResumeAudioPanel", 0, 0); }
     void PauseAudioPanel() override { RecordPreview("PauseAudioPanel", 0, 0); }
@@ -93,6 +98,7 @@ private:
     // Each operation is logged under its part's prefix with its values.
     void RecordStrip(const char* name, INT value);
     void RecordPreview(const char* name, WPARAM wParam, LPARAM lParam);
+    LRESULT RecordModes(const char* name, WPARAM wParam, LPARAM lParam);
 
     Log& m_log;
 };

@@ -233,7 +233,7 @@ TEST_F(StripTest, DeletingSendsTheNoticeAndALongRangeJumpsToTheEnd)
     EXPECT_LT(Layout(*document).size(), 29u);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], "UpdateCommandButtons 1");
-    EXPECT_EQ(log[1], "Message 1031 1 1") << "0x407 asking for a default transition";
+    EXPECT_EQ(log[1], "StripSelectionChanged 1 1") << "0x407 asking for a default transition";
     EXPECT_EQ(Selection(), std::make_pair(strip->GetEndSlot(), strip->GetEndSlot()));
 
     strip->SelectAll();

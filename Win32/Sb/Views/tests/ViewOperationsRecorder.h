@@ -31,6 +31,16 @@ public:
     void SetMode(EditingMode mode) override { RecordViewOperation("SetMode", nullptr, ModeNumber(mode)); }
     void ShowAudioPanelClip(LPCSTR path) override { RecordViewOperation("ShowAudioPanelClip", path, 0); }
     void SetLibraryOutputPath(LPCSTR path) override { RecordViewOperation("SetLibraryOutputPath", path, 0); }
+    LRESULT SplitPreviewedScene() override
+    {
+        RecordViewOperation("SplitPreviewedScene", nullptr, 0);
+        return 0;
+    }
+    LRESULT ShowClipProgress(WPARAM percent) override
+    {
+        RecordViewOperation("ShowClipProgress", nullptr, static_cast<INT>(percent));
+        return 0;
+    }
 
 protected:
     virtual void RecordViewOperation(const char* name, LPCSTR text, INT value) = 0;

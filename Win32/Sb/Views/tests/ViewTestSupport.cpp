@@ -86,12 +86,31 @@ void RecordingParts::RecordViewOperation(const char* name, LPCSTR, INT value)
     m_log.push_back(std::string(name) + " " + std::to_string(value));
 }
 
-LRESULT RecordingParts::ViewMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT RecordingParts::StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition)
 {
-    m_log.push_back("Message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
-                    std::to_string(lParam));
+    m_log.push_back("StripSelectionChanged " + std::to_string(fromStrip) + " " + std::to_string(defaultTransition));
     return 0;
 }
+
+LRESULT RecordingParts::CloseModePanel()
+{
+    m_log.push_back("CloseModePanel");
+    return 0;
+}
+
+LRESULT RecordingParts::OpenTool(UINT command)
+{
+    m_log.push_back("OpenTool " + std::to_string(command));
+    return 0;
+}
+
+LRESULT RecordingParts::ToolResult(UINT command)
+{
+    m_log.push_back("ToolResult " + std::to_string(command));
+    return 0;
+}
+
+void RecordingParts::RebuildPlayers() { m_log.push_back("RebuildPlayers"); }
 
 BOOL RecordingParts::BeginDrag(INT kind, CWnd*)
 {

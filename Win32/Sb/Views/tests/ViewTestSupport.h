@@ -45,7 +45,12 @@ public:
     RecordingParts(Log& log, CSBView& view) : m_log(log), m_view(view) {}
     BOOL GetStripSelection(INT* first, INT* last) override;
     INT GetStripCurrentSlot() override;
-    LRESULT ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The program messages the view takes, by the operation each names.
+    LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override;
+    LRESULT CloseModePanel() override;
+    LRESULT OpenTool(UINT command) override;
+    LRESULT ToolResult(UINT command) override;
+    void RebuildPlayers() override;
     BOOL BeginDrag(INT kind, CWnd* source) override;
     BOOL acceptDrag = FALSE;
 
