@@ -16,4 +16,18 @@ inline constexpr UINT kSelectionChanged = 0x407;
 // places its picture again (posted or sent by the view and the preview
 // area to the panel).
 inline constexpr UINT kRebuildPlayers = 0x60C;
+// The open mode panel is to close (sent to the view by the frame, the
+// preview area and the library's host).
+inline constexpr UINT kCloseModePanel = 0x409;
+// A tool's command to its owner: a mode panel's or tool dialog's apply or
+// close (WPARAM the command) to the view; the mode column's close box.
+inline constexpr UINT kToolCommand = 0x410;
+// The result of the open tool, asked for before an edit elsewhere (WPARAM
+// the command: apply, then close), to the view.
+inline constexpr UINT kToolResult = 0x40D;
+// The mode column's button chose the mode in WPARAM, to the view.
+inline constexpr UINT kSwitchMode = 0x411;
+// The previewed scene is to be split at the preview's frame (the cutting
+// room's button and Edit > Split Scene), to the view.
+inline constexpr UINT kSplitScene = 0x413;
 } // namespace EditingMessage

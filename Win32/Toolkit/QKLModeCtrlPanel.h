@@ -22,14 +22,13 @@
 #include <memory>
 
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class CGdiBitmap;
 class Scene;
 
 class QKLModeCtrlPanel : public QKLCtrlPanel {
 public:
-    static constexpr UINT kCloseToolMessage = 0x410;
-    static constexpr UINT kModeMessage = 0x411;
     static constexpr WPARAM kCloseTool = 1006;
     static constexpr INT kFlagCount = 10;
     static constexpr UINT kBackground = 463;

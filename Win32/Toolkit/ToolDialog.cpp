@@ -168,7 +168,7 @@ void KLToolDialog::SendToolCommand(int command)
 {
     CWaitCursor wait;
     if (HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr)
-        ::SendMessageA(owner, WM_KL_TOOLCOMMAND, static_cast<WPARAM>(command), 0);
+        ::SendMessageA(owner, EditingMessage::kToolCommand, static_cast<WPARAM>(command), 0);
     if (HWND control = ::GetDlgItem(m_hWnd, command))
         ::SetFocus(control);
 }
@@ -180,7 +180,7 @@ void KLToolDialog::OnCommand1338() { SendToolCommand(kRestoreTransport); }
 void KLToolDialog::OnCloseTool()
 {
     if (HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr)
-        ::PostMessageA(owner, WM_KL_TOOLCOMMAND, kClose, 0);
+        ::PostMessageA(owner, EditingMessage::kToolCommand, kClose, 0);
 }
 
 void KLToolDialog::OnOK()
@@ -199,5 +199,5 @@ void KLToolDialog::OnCancel()
     CWaitCursor wait;
     SendMessage(WM_COMMAND, kRestoreTransport);
     if (HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr)
-        ::PostMessageA(owner, WM_KL_TOOLCOMMAND, kClose, 0);
+        ::PostMessageA(owner, EditingMessage::kToolCommand, kClose, 0);
 }

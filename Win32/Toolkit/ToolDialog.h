@@ -19,12 +19,12 @@
 
 #include "Win32/Toolkit/EditingMode.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class Scene;
 class StoryboardItem;
 
 // The tool commands' message to the owner: wParam the command, lParam 0.
-constexpr UINT WM_KL_TOOLCOMMAND = 0x410;
 
 class KLToolDialog : public KLBaseDialog {
 public:

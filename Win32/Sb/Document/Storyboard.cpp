@@ -5,6 +5,7 @@
 #include "Win32/Sb/Document/StoryboardItem.h"
 
 #include "Platform/Win/User/User.h"
+#include "Win32/Sb/Document/DocumentMessages.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void Storyboard::FixParity()
 void Storyboard::Notify(INT slot)
 {
     if (m_bModified && m_hNotifyWindow && m_sendMessage)
-        m_sendMessage(m_hNotifyWindow, kChangedMessage, static_cast<WPARAM>(static_cast<INT_PTR>(slot)), 0);
+        m_sendMessage(m_hNotifyWindow, DocumentMessage::kStoryboardChanged, static_cast<WPARAM>(static_cast<INT_PTR>(slot)), 0);
 }
 
 void Storyboard::RecomputeAndNotify(INT slot)

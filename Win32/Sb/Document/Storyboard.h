@@ -24,7 +24,6 @@ public:
 
     static constexpr INT kMaxSlots = 4096;
     // WM_USER + 25; wParam is the first slot an operation touched.
-    static constexpr UINT kChangedMessage = 0x419;
 
     // Delivers the storyboard-changed message: SendMessage unless another
     // sender is set (tests record the notices this way).

@@ -11,6 +11,7 @@
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ModalPump.h"
 #include "Win32/Utils/QORGraphControl.h"
+#include "Win32/Sb/Document/DocumentMessages.h"
 
 using com::ComPtr;
 using namespace DShowUtils;
@@ -247,7 +248,7 @@ HRESULT ClipSaveHelper::Run()
         if (view && position && SUCCEEDED(position->get_CurrentPosition(&seconds))) {
             // An empty range is done as soon as it starts.
             const int percent = duration > 0 ? static_cast<int>(std::floor(seconds / duration * 100)) : 100;
-            SendMessageA(view, kProgressMessage, static_cast<WPARAM>(percent), 0);
+            SendMessageA(view, DocumentMessage::kClipProgress, static_cast<WPARAM>(percent), 0);
         }
         PollOnce();
     }

@@ -24,7 +24,6 @@ public:
     // The pre-roll runs this long (100 ns units) before the start.
     static constexpr LONGLONG kPrerollLength = 3 * 10000000LL;
     // The progress message the active view receives (wParam: percent).
-    static constexpr UINT kProgressMessage = 0x60B;
 
     ClipSaveHelper();
     ~ClipSaveHelper() override;

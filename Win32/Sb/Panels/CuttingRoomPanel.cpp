@@ -21,6 +21,7 @@
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ void CCuttingRoomPanel::OnSplit()
         return;
     StoreInScene(m_pScene);
     if (m_pParent && m_pParent->GetSafeHwnd())
-        m_pParent->PostMessage(kSplitMessage, 0, 0);
+        m_pParent->PostMessage(EditingMessage::kSplitScene, 0, 0);
 }
 
 void CCuttingRoomPanel::OnSaveClip()

@@ -32,7 +32,6 @@ public:
     static constexpr int kExtractStills = 3007;
     static constexpr WPARAM kPositionReport = 9;
     static constexpr UINT kTrimReport = 0x402;
-    static constexpr UINT kSplitMessage = 0x413;
     static constexpr UINT kStillDialog = 608;
     // The strings of the sound target: the filter and the extension.
     static constexpr UINT kSoundFilter = 77;

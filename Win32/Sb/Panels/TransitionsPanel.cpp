@@ -19,6 +19,7 @@
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "Win32/Toolkit/TransitionCtrl.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -516,7 +517,7 @@ void CTransitionsPanel::OnApply()
     ReadControls();
     m_pRevert = Clone(m_pEdited.get());
     if (m_pParent && m_pParent->GetSafeHwnd())
-        m_pParent->SendMessage(WM_KL_TOOLCOMMAND, kApply, 0);
+        m_pParent->SendMessage(EditingMessage::kToolCommand, kApply, 0);
     if (CWnd* apply = GetDlgItem(kApply))
         apply->SetFocus();
 }

@@ -56,7 +56,6 @@ public:
     // kPointCommand's WPARAM that clears both points (0 to 3 set the in or
     // the out point; see SetPoints).
     static constexpr WPARAM kClearPoints = 4;
-    static constexpr UINT kCloseModePanel = 0x409;
     static constexpr UINT kDeviceArrival = 0x41B;
     static constexpr UINT kLoadPlayers = 0x609;
     static constexpr UINT kAudioPanelResume = 0x60E;

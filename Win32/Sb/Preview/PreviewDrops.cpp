@@ -13,6 +13,7 @@
 #include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/ToolDialog.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ LRESULT CPreviewArea::OnTakeBack(WPARAM wParam, LPARAM)
     Scene* scene = m_pScene.release();
     StopAndClear();
     if (m_pView && m_pView->GetSafeHwnd())
-        m_pView->SendMessage(kCloseModePanel, 0, 0);
+        m_pView->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
     return reinterpret_cast<LRESULT>(scene);
 }
 

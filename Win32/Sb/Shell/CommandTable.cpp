@@ -19,6 +19,7 @@
 #include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Sb/Document/DocumentMessages.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ using W = CSBWindow;
 using Row = CSBWindow::CommandRow;
 
 constexpr UINT kSupportPageString = 41477;
-constexpr UINT kOpenTool = 0x410;
-constexpr UINT kCloseModePanel = 0x409;
-constexpr UINT kToolResult = 0x40D;
-constexpr UINT kSplitScene = 0x413;
 constexpr UINT kApplyTool = 3229;
 constexpr UINT kCloseTool = 1006;
 // A mode as the mode commands' parameter.
@@ -188,9 +185,9 @@ static_assert(IdsAreUnique(), "a command id has one row");
     ON_WM_SYSCOMMAND() \
     ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange) \
     ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast) \
-    ON_MESSAGE(CSBWindow::kStoryboardListHide, OnHideStoryboardList) \
+    ON_MESSAGE(CStoryboardListDlg::kHideMessage, OnHideStoryboardList) \
     ON_MESSAGE(kGraphEventMessage, OnGraphEvent) \
-    ON_MESSAGE(CSBWindow::kStoryboardChanged, OnStoryboardChanged) \
+    ON_MESSAGE(DocumentMessage::kStoryboardChanged, OnStoryboardChanged) \
     ON_REGISTERED_MESSAGE(g_nUpdateMessage, OnUpdateMessage) \
     ON_WM_CLOSE() \
     ON_WM_QUERYENDSESSION()
@@ -457,7 +454,7 @@ void CSBWindow::SetViewMode(UINT mode)
 void CSBWindow::ApplyTool(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->SendMessage(kOpenTool, kApplyTool, 0);
+        view->SendMessage(EditingMessage::kToolCommand, kApplyTool, 0);
 }
 
 void CSBWindow::StopPreview(UINT)
@@ -465,9 +462,9 @@ void CSBWindow::StopPreview(UINT)
     CSBView* view = GetSBView();
     if (!view)
         return;
-    view->SendMessage(kOpenTool, kCloseTool, 0);
+    view->SendMessage(EditingMessage::kToolCommand, kCloseTool, 0);
     view->GetParts().DetachPreviewScene(TRUE, TRUE);
-    view->SendMessage(kCloseModePanel, 0, 0);
+    view->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
 }
 
 void CSBWindow::Nothing(UINT) {}
@@ -481,7 +478,7 @@ void CSBWindow::ClearMarks(UINT)
 void CSBWindow::SplitScene(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->PostMessage(kSplitScene, 0, 0);
+        view->PostMessage(EditingMessage::kSplitScene, 0, 0);
 }
 
 void CSBWindow::SaveClip(UINT)
@@ -542,8 +539,8 @@ void CSBWindow::PrepareViewForFileCommand()
         return;
     view->KeepPreviewedScene(1);
     if (view->GetMode() == EditingMode::Transitions) {
-        view->SendMessage(kToolResult, kApplyTool, 0);
-        view->SendMessage(kToolResult, kCloseTool, 0);
+        view->SendMessage(EditingMessage::kToolResult, kApplyTool, 0);
+        view->SendMessage(EditingMessage::kToolResult, kCloseTool, 0);
         view->GetParts().StopAndClearPreview();
     }
 }

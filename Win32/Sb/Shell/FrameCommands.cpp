@@ -307,7 +307,7 @@ INT CSBWindow::NewStoryboard()
         view->GetParts().DetachPreviewScene(TRUE, TRUE);
         UpdateFrameTitle();
     }
-    view->SendMessage(CSBView::kCloseModePanel, 0, 0);
+    view->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
     view->RedrawStrip();
     view->UpdateCommandButtons(TRUE, FALSE);
     return IDYES;

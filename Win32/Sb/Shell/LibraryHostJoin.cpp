@@ -16,6 +16,7 @@
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ public:
         if (!preview || !scene)
             return;
         if (view->GetMode() != EditingMode::Motion)
-            view->SendMessage(CSBView::kCloseModePanel, 0, 0);
+            view->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
         preview->SetPreviewScene(scene, 0);
     }
     // A file of the library renamed: the storyboard's scenes and tracks

@@ -50,8 +50,6 @@ class CSBWindow : public CFrameWnd {
 public:
     static constexpr const char* kClassName = "Kestrelon Class";
     static constexpr const char* kPaletteFile = "kestrelon.pal";
-    static constexpr UINT kStoryboardListHide = 0x410;
-    static constexpr UINT kStoryboardChanged = 0x419;
 
     CSBWindow();
     ~CSBWindow() override;

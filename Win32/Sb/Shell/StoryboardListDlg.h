@@ -23,7 +23,7 @@ public:
     static constexpr UINT IDC_GO_TO = 3008;
     static constexpr UINT kTitle = 80;
     // Posted to the parent: hide the list.
-    static constexpr UINT kHideMessage = 0x410;
+    static constexpr UINT kHideMessage = 0x41D;
     static constexpr WPARAM kHideByEnter = 1;
     static constexpr WPARAM kHideByEscape = 1006;
 

@@ -25,6 +25,7 @@
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Sb/Document/DocumentMessages.h"
 
 IMPLEMENT_DYNCREATE(CSBView, CView)
 
@@ -490,12 +491,12 @@ BEGIN_MESSAGE_MAP(CSBView, CView)
     ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
     ON_CONTROL(1, kModeSelectorControl, OnModeSelectorClosed)
     ON_MESSAGE(EditingMessage::kSelectionChanged, OnStripSelectionChanged)
-    ON_MESSAGE(kCloseModePanel, OnCloseModePanel)
-    ON_MESSAGE(kToolResult, OnToolResult)
-    ON_MESSAGE(kOpenTool, OnOpenTool)
-    ON_MESSAGE(kSwitchMode, OnSwitchMode)
-    ON_MESSAGE(kSplitScene, OnSplitScene)
-    ON_MESSAGE(kProgress, OnProgress)
+    ON_MESSAGE(EditingMessage::kCloseModePanel, OnCloseModePanel)
+    ON_MESSAGE(EditingMessage::kToolResult, OnToolResult)
+    ON_MESSAGE(EditingMessage::kToolCommand, OnOpenTool)
+    ON_MESSAGE(EditingMessage::kSwitchMode, OnSwitchMode)
+    ON_MESSAGE(EditingMessage::kSplitScene, OnSplitScene)
+    ON_MESSAGE(DocumentMessage::kClipProgress, OnProgress)
     ON_MESSAGE(EditingMessage::kRebuildPlayers, OnRebuildPlayers)
     ON_REGISTERED_MESSAGE(g_nStatusBarRedraw, OnRedrawStatusBar)
 END_MESSAGE_MAP()

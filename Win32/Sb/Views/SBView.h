@@ -45,13 +45,6 @@ class CSBView : public CView, public KLToolDialogHost {
 public:
     static constexpr int kBackgroundBitmap = 396;
     static constexpr int kColumnBitmap = 701;
-    // The program messages of the view.
-    static constexpr UINT kCloseModePanel = 0x409;
-    static constexpr UINT kToolResult = 0x40D;
-    static constexpr UINT kOpenTool = 0x410;
-    static constexpr UINT kSwitchMode = 0x411;
-    static constexpr UINT kSplitScene = 0x413;
-    static constexpr UINT kProgress = 0x60B;
     // The edit commands of the library, by the frame's cut, copy, paste and
     // delete.
     static constexpr UINT kLibraryCut = 40014;

@@ -622,7 +622,7 @@ void CStoryboardStrip::OnCellClick(CStoryboardCell* cell, BOOL pressed, BOOL lef
             m_bShiftClick = FALSE;
             Select(slot);
             if (m_pView)
-                m_pView->SendMessage(kToolResult, kCloseTool, 0);
+                m_pView->SendMessage(EditingMessage::kToolResult, kCloseTool, 0);
             UpdateCells();
             NotifySelectionChanged(0);
         }

@@ -30,7 +30,6 @@ class StoryboardItem;
 class CStoryboardStrip : public CWnd {
 public:
     // Drag and drop messages (wParam the kind, lParam the object).
-    static constexpr UINT kToolResult = 0x40D;
     static constexpr UINT kCloseTool = 1006;
     static constexpr INT kGrabbing = 3;
     static constexpr INT kDefaultHeight = 95;

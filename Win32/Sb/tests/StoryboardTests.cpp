@@ -15,6 +15,7 @@
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Document/StoryboardSlotArray.h"
 #include "Win32/Sb/Document/Transition.h"
+#include "Win32/Sb/Document/DocumentMessages.h"
 
 namespace {
 
@@ -933,7 +934,7 @@ std::vector<WPARAM> g_changedSlots;
 
 LRESULT CALLBACK RecordChanges(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == Storyboard::kChangedMessage)
+    if (message == DocumentMessage::kStoryboardChanged)
         g_changedSlots.push_back(wParam);
     return DefWindowProcA(window, message, wParam, lParam);
 }

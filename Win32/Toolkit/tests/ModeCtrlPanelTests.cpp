@@ -15,8 +15,8 @@ using panel_test::ClientPixel;
 using panel_test::Pump;
 using panel_test::Received;
 
-constexpr UINT kClose = QKLModeCtrlPanel::kCloseToolMessage;
-constexpr UINT kMode = QKLModeCtrlPanel::kModeMessage;
+constexpr UINT kClose = EditingMessage::kToolCommand;
+constexpr UINT kMode = EditingMessage::kSwitchMode;
 
 class ModeCtrlPanelTest : public panel_test::PanelTest {
 protected:

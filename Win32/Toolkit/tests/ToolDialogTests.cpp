@@ -47,7 +47,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CStubView, CWnd)
-    ON_MESSAGE(WM_KL_TOOLCOMMAND, OnToolCommand)
+    ON_MESSAGE(EditingMessage::kToolCommand, OnToolCommand)
 END_MESSAGE_MAP()
 
 // A panel that records the commands it gets and where the focus was then.

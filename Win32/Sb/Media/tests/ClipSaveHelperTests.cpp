@@ -13,6 +13,7 @@
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Media/ClipSaveHelper.h"
 #include "Win32/Sb/Media/tests/GraphTestSupport.h"
+#include "Win32/Sb/Document/DocumentMessages.h"
 
 using namespace graph_test;
 
@@ -37,7 +38,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == ClipSaveHelper::kProgressMessage)
+        if (message == DocumentMessage::kClipProgress)
             m_progress.push_back(static_cast<int>(wParam));
         return CView::WindowProc(message, wParam, lParam);
     }

@@ -17,6 +17,7 @@
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Toolkit/FloatSpin.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace panel_test {
 namespace {
@@ -226,7 +227,7 @@ TEST_F(TransitionsPanelTest, ApplyStoresACloneAndTheHandOverTheEditedOne)
     EXPECT_EQ(TransitionCatalog::FindRow(stored), 5);
     // The hand-over: the document takes the edit itself; the panel lets go.
     const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
-    view->SendMessage(WM_KL_TOOLCOMMAND, 3235, 0);
+    view->SendMessage(EditingMessage::kToolCommand, 3235, 0);
     Pump();
     EXPECT_EQ(panel->GetEditedTransition(nullptr), nullptr);
     EXPECT_EQ(document->GetTransitionEffect(1), edited) << "the very object the panel edited";

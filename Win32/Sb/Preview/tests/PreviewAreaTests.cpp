@@ -721,7 +721,7 @@ TEST_F(PreviewAreaTest, DropsPreviewTheirMaterialAndTheSceneCanBeTakenBack)
     ASSERT_NE(back, nullptr);
     delete back;
     EXPECT_EQ(m_preview->GetCurrentItem(), nullptr);
-    EXPECT_EQ(m_view.Of(CPreviewArea::kCloseModePanel).size(), 1u);
+    EXPECT_EQ(m_view.Of(EditingMessage::kCloseModePanel).size(), 1u);
 
     std::unique_ptr<Scene> scene(new Scene(RGB(1, 2, 3)));
     m_preview->SendMessage(DragMessage::kDrop, 17, reinterpret_cast<LPARAM>(scene.release()));

@@ -16,6 +16,7 @@
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/ToolDialogHost.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Sb/Document/DocumentMessages.h"
 
 namespace view_test {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(ViewModes, AFailedOpenDisablesTheModeButtonsUntilTheSelectionChanges)
 
 TEST_F(ViewModes, ProgressAndThePlayersRebuildReachThePreviewArea)
 {
-    EXPECT_EQ(view->SendMessage(CSBView::kProgress, 42, 0), 0);
+    EXPECT_EQ(view->SendMessage(DocumentMessage::kClipProgress, 42, 0), 0);
     EXPECT_EQ(view->GetPreviewArea()->GetProgressValue(), 4200u);
     EXPECT_EQ(view->SendMessage(EditingMessage::kRebuildPlayers, 0, 0), 1);
 }
