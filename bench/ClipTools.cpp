@@ -98,7 +98,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        const bool end = message == kPlaybackEnd && IsDetecting();
+        const bool end = message == PlaybackMessage::kEnded && IsDetecting();
         if (end)
             endReached = Clock::now();
         const LRESULT result = CSceneDetectorDlg::WindowProc(message, wParam, lParam);

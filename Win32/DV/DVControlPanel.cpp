@@ -15,6 +15,7 @@
 #include "Win32/Toolkit/SliderElementProperties.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ int DVControlPanel::Start()
 {
     ClearPreview();
     m_LastOpcode = 0;
-    Notify(kTransportPossible, 0);
+    Notify(DVPanelMessage::kTransportPossible, 0);
     ShowPaneString(7333, 5);
     ShowTimecode();
     {
@@ -263,7 +264,7 @@ int DVControlPanel::Start()
         if (!Command(kPause) && !m_ModeFlags.camera)
             ShowMessageBox(7178);
     } else {
-        Notify(kLivePicture, 0);
+        Notify(DVPanelMessage::kLivePicture, 0);
         SetShuttlePosition(kShuttleCentre);
         EnableShuttle(false);
     }
@@ -317,7 +318,7 @@ void DVControlPanel::EnterVcrMode()
 {
     m_ModeFlags.camera = 0;
     m_ModeFlags.vcr = 1;
-    Notify(kTransportPossible, 1);
+    Notify(DVPanelMessage::kTransportPossible, 1);
     EnableTransportButtons(255);
     EnableButton(kCameraMode, m_ModeFlags.undetermined != 0);
     EnableButton(kVcrMode, m_ModeFlags.undetermined != 0);
@@ -333,7 +334,7 @@ void DVControlPanel::EnterCameraMode()
 {
     m_ModeFlags.camera = 1;
     m_ModeFlags.vcr = 0;
-    Notify(kTransportPossible, 0);
+    Notify(DVPanelMessage::kTransportPossible, 0);
     EnableTransportButtons(0);
     EnableButton(kCameraMode, m_ModeFlags.undetermined != 0);
     EnableButton(kVcrMode, m_ModeFlags.undetermined != 0);
@@ -341,7 +342,7 @@ void DVControlPanel::EnterCameraMode()
     SetButtonState(kVcrMode, 0);
     SetShuttlePosition(kShuttleCentre);
     EnableShuttle(false);
-    Notify(kLivePicture, 1);
+    Notify(DVPanelMessage::kLivePicture, 1);
 }
 
 void DVControlPanel::OnPlayerModeChanged(int mode)
@@ -457,14 +458,14 @@ void DVControlPanel::OnTransportState(int opcode, int operand)
         m_LastOpcode = static_cast<BYTE>(opcode);
         if (m_bCapture) {
             if (opcode == 0xC2 && m_ModeFlags.camera)
-                Notify(kDvnPlay, 0);
+                Notify(DVPanelMessage::kDvnPlay, 0);
             else if (opcode == 0xC3)
-                PostNotify(kDvnPlay);
+                PostNotify(DVPanelMessage::kDvnPlay);
             else if (opcode == 0xC4) {
                 if (m_ModeFlags.camera && !m_ModeFlags.undetermined)
-                    PostNotify(kDvnPlay);
+                    PostNotify(DVPanelMessage::kDvnPlay);
                 else
-                    Notify(kDvnStop, 0);
+                    Notify(DVPanelMessage::kDvnStop, 0);
             }
         }
     }
@@ -517,10 +518,10 @@ void DVControlPanel::OnTransportState(int opcode, int operand)
         default:
             break;
         }
-        Notify(kTransportPossible, m_ModeFlags.vcr && !noMedium ? 1 : 0);
+        Notify(DVPanelMessage::kTransportPossible, m_ModeFlags.vcr && !noMedium ? 1 : 0);
         if (noMedium) {
             ShowPaneString(4807, 5);
-            Notify(kTransportPossible, 0);
+            Notify(DVPanelMessage::kTransportPossible, 0);
         } else {
             ShowPaneString(7337, 5);
         }
@@ -531,11 +532,11 @@ void DVControlPanel::OnTransportState(int opcode, int operand)
     if (mode == CDVPlayer::Transmit) {
         mask = 4;
         enable = true;
-        Notify(kTransportPossible, 0);
+        Notify(DVPanelMessage::kTransportPossible, 0);
     }
     SetTransportButtonStates(mask);
     EnableTransportButtons(enable ? 255 : 0);
-    Notify(kLivePicture, static_cast<WPARAM>(picture));
+    Notify(DVPanelMessage::kLivePicture, static_cast<WPARAM>(picture));
 }
 
 void DVControlPanel::OnTimecode(LPARAM packed)
@@ -572,7 +573,7 @@ void DVControlPanel::OnDeviceSelected()
         return;
     Command(kStop);
     if (m_bCapture)
-        Notify(kDvnKill, 0);
+        Notify(DVPanelMessage::kDvnKill, 0);
     m_pDVPlayer->SwitchDevice();
     ResetModeFlags();
     RefreshDeviceModes();
@@ -584,7 +585,7 @@ int DVControlPanel::OnBusReset()
     if (m_bDestroying)
         return 1;
     ClearPreview();
-    Notify(kDeviceGone, 0);
+    Notify(DVPanelMessage::kDeviceGone, 0);
     {
         CWaitCursor wait;
         if (m_pDVPlayer)
@@ -593,7 +594,7 @@ int DVControlPanel::OnBusReset()
         EnableButton(kVcrMode, true);
         ShowPaneString(7336, 5);
         EnableTransportButtons(0);
-        Notify(kTransportPossible, 0);
+        Notify(DVPanelMessage::kTransportPossible, 0);
         Start();
     }
     if (CWnd* wnd = GetWnd(); wnd && wnd->GetSafeHwnd())
@@ -604,7 +605,7 @@ int DVControlPanel::OnBusReset()
 void DVControlPanel::ReleasePlayer()
 {
     if (m_bCapture)
-        Notify(kDvnKill, 0);
+        Notify(DVPanelMessage::kDvnKill, 0);
     Command(kStop);
     m_pDVPlayer->SetClosing(1);
     ShowPaneString(7335, 5);
@@ -658,7 +659,7 @@ void DVControlPanel::OnTransmitEnded()
     m_pDVPlayer->OnCameraStop();
     m_pDVPlayer->StartLiveFeed();
     Command(kPause);
-    Notify(kTransmitDone, 0);
+    Notify(DVPanelMessage::kTransmitDone, 0);
     ShowViewStatus(" ");
     EnterVcrMode();
     Command(kPause);
@@ -698,7 +699,7 @@ bool DVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
         OnTimecode(lParam);
         return false;
     case WM_DV_TAPE_USABLE:
-        Notify(kTransportPossible, wParam);
+        Notify(DVPanelMessage::kTransportPossible, wParam);
         EnableShuttle(wParam != 0);
         if (wParam == 0)
             SetShuttlePosition(kShuttleCentre);

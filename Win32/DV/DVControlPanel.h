@@ -19,6 +19,7 @@
 #include "Win32/DV/DVPlayer.h"
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 class c_VideoPlayer;
 
@@ -71,13 +72,6 @@ public:
 
     // Messages the panel handles and sends.
     static constexpr UINT kButtonMessage = 0x401;
-    static constexpr UINT kDvnPlay = 0x414;
-    static constexpr UINT kDvnStop = 0x415;
-    static constexpr UINT kDvnKill = 0x416;
-    static constexpr UINT kTransportPossible = 0x60D;
-    static constexpr UINT kTransmitDone = 0x60E;
-    static constexpr UINT kDeviceGone = 0x610;
-    static constexpr UINT kLivePicture = 0x615;
     static constexpr UINT kTransmitEnded = 0x465;
     static constexpr UINT kStreamFailed = 0x466;
     static constexpr UINT kCaptureFailed = 0x467;

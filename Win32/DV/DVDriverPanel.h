@@ -13,6 +13,7 @@
 #include "Win32/DV/DVRecordTransport.h"
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/DVTransportPanel.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 class c_VideoPlayer;
 class ElementMessage;
@@ -38,13 +39,9 @@ public:
 
     // Messages of the panels.
     static constexpr UINT kButtonMessage = 0x401;
-    static constexpr UINT kDvnPlay = 0x414;
     static constexpr UINT kTransportState = 0x418;
-    static constexpr UINT kTransportPossible = 0x60D;
     static constexpr UINT kTimecode = 0x60F;
-    static constexpr UINT kDeviceGone = 0x610;
     static constexpr UINT kDeviceStatus = 0x612;
-    static constexpr UINT kLivePicture = 0x615;
 
     // The mode buttons' faces are 30 x 26 (the art of the default strip);
     // the other rows 22 x 33.

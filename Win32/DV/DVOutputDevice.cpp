@@ -9,6 +9,7 @@
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/DV/DVRecordTransport.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ HRESULT CDVOutputCapManager::OnGraphEvent(LPARAM)
     while (events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
         events->FreeEventParams(code, param1, param2);
         if (code == EC_PAUSED && m_hNotifyWnd)
-            PostMessage(m_hNotifyWnd, kGraphPaused, 0, 0);
+            PostMessage(m_hNotifyWnd, DVPanelMessage::kGraphPaused, 0, 0);
     }
     return S_OK;
 }

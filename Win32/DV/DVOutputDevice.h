@@ -15,6 +15,7 @@
 #include "Platform/Com/ComPtr.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 class CDVRecordTransport;
 struct WAVEFORMATEX;
@@ -42,7 +43,6 @@ public:
     // Whether the preview graph is built and running.
     BOOL IsPreviewRunning();
 
-    static constexpr UINT kGraphPaused = 0x61A;
 
 private:
     com::ComPtr<IMoniker> m_pDevice;

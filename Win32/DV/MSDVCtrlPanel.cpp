@@ -5,6 +5,7 @@
 #include "Platform/Win/Kernel/Time.h"
 #include "Win32/DV/DVAvc.h"
 #include "Win32/Toolkit/ElementMessage.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ BOOL CMS_DVCtrlPanel::AttachToCaptureFilter(IBaseFilter* filter, BOOL)
     ShowDeviceName(m_nDeviceNameId, (m_pDeviceControl->GetDeviceIdWord(0) >> 16) & 0xFF);
     SendSignalStandard();
     if (m_lDeviceMode == ED_DEVTYPE_CAMERA) {
-        PostNotify(kDvnPlay);
+        PostNotify(DVPanelMessage::kDvnPlay);
         m_bPreviewRequested = 1;
     }
     StartPoll();
@@ -137,7 +138,7 @@ void CMS_DVCtrlPanel::SendSignalStandard()
     if (!m_pDeviceControl || FAILED(m_pDeviceControl->GetSignalStandard(&standard)))
         return;
     m_bSignalNtsc = standard == 2 ? 1 : 0;
-    Notify(kTransportPossible, 0, static_cast<LPARAM>(standard));
+    Notify(DVPanelMessage::kTransportPossible, 0, static_cast<LPARAM>(standard));
 }
 
 int CMS_DVCtrlPanel::Command(int id)
@@ -255,7 +256,7 @@ void CMS_DVCtrlPanel::ApplyTransportMode(long mode)
         if (askForPreview) {
             if (PrefersDeckFirst())
                 DVSleep(kDeckFirstPause);
-            PostNotify(kDvnPlay);
+            PostNotify(DVPanelMessage::kDvnPlay);
             m_bPreviewRequested = 1;
         } else {
             enable = 0;
@@ -263,8 +264,8 @@ void CMS_DVCtrlPanel::ApplyTransportMode(long mode)
     }
     EnableTransportButtons(enable);
     SetTransportButtonStates(state);
-    Notify(kTransportPossible, enable);
-    Notify(kLivePicture, static_cast<WPARAM>(live));
+    Notify(DVPanelMessage::kTransportPossible, enable);
+    Notify(DVPanelMessage::kLivePicture, static_cast<WPARAM>(live));
 }
 
 void CMS_DVCtrlPanel::ApplyDeviceType(long type)
@@ -281,8 +282,8 @@ void CMS_DVCtrlPanel::ApplyDeviceType(long type)
 void CMS_DVCtrlPanel::EnterVcrMode()
 {
     m_lDeviceMode = ED_DEVTYPE_VCR;
-    Notify(kTransportPossible, 1);
-    Notify(kLivePicture, 1);
+    Notify(DVPanelMessage::kTransportPossible, 1);
+    Notify(DVPanelMessage::kLivePicture, 1);
     EnableTransportButtons(m_bPreviewRequested ? 255 : 0);
     EnableButton(kCameraMode, !m_bDeviceTypeKnown);
     EnableButton(kVcrMode, !m_bDeviceTypeKnown);
@@ -297,8 +298,8 @@ void CMS_DVCtrlPanel::EnterVcrMode()
 void CMS_DVCtrlPanel::EnterCameraMode()
 {
     m_lDeviceMode = ED_DEVTYPE_CAMERA;
-    Notify(kTransportPossible, 0);
-    Notify(kLivePicture, 1);
+    Notify(DVPanelMessage::kTransportPossible, 0);
+    Notify(DVPanelMessage::kLivePicture, 1);
     EnableTransportButtons(0);
     EnableButton(kCameraMode, !m_bDeviceTypeKnown);
     EnableButton(kVcrMode, !m_bDeviceTypeKnown);
@@ -321,7 +322,7 @@ void CMS_DVCtrlPanel::Poll()
     if (m_pDeviceControl->IsDeviceLost()) {
         CWaitCursor wait;
         if (CWnd* wnd = GetWnd(); wnd && wnd->GetSafeHwnd())
-            ::SendMessageA(wnd->GetSafeHwnd(), kDeviceGone, 0, 0);
+            ::SendMessageA(wnd->GetSafeHwnd(), DVPanelMessage::kDeviceGone, 0, 0);
         return;
     }
     long mode = CMSDVDeviceControl::kUnknownMode;
@@ -351,10 +352,10 @@ void CMS_DVCtrlPanel::Poll()
     if (m_lDeviceMode == ED_DEVTYPE_VCR && m_bDeviceTypeKnown) {
         if (!m_bMediumPresent) {
             EnableTransportButtons(0);
-            Notify(kTransportPossible, 0);
+            Notify(DVPanelMessage::kTransportPossible, 0);
         } else {
             EnableTransportButtons(m_bPreviewRequested && !m_bRecording && !m_bCapturing ? 255 : 0);
-            Notify(kTransportPossible, m_bPreviewRequested ? 1 : 0);
+            Notify(DVPanelMessage::kTransportPossible, m_bPreviewRequested ? 1 : 0);
         }
     }
 }
@@ -423,8 +424,8 @@ HRESULT CMS_DVCtrlPanel::StopRecord()
         return E_POINTER;
     CWaitCursor wait;
     EnableTransportButtons(0);
-    Notify(kTransportPossible, 0);
-    Notify(kLivePicture, 0);
+    Notify(DVPanelMessage::kTransportPossible, 0);
+    Notify(DVPanelMessage::kLivePicture, 0);
     m_bRecording = 0;
     m_bPreviewRequested = 0;
     const HRESULT hr = m_pDeviceControl->Stop();
@@ -438,7 +439,7 @@ HRESULT CMS_DVCtrlPanel::EndRecord()
         return E_POINTER;
     if (m_lTransportMode != ED_MODE_FREEZE)
         return m_pDeviceControl->Pause();
-    PostNotify(kDvnPlay);
+    PostNotify(DVPanelMessage::kDvnPlay);
     return 0;
 }
 
@@ -447,9 +448,9 @@ void CMS_DVCtrlPanel::OnDeviceGone()
     DetachFromCaptureFilter(FALSE);
     PostToSelf(kTimecode, 0, 255);
     EnableTransportButtons(0);
-    Notify(kTransportPossible, 0);
-    Notify(kLivePicture, 0);
-    Notify(kDeviceGone, 0);
+    Notify(DVPanelMessage::kTransportPossible, 0);
+    Notify(DVPanelMessage::kLivePicture, 0);
+    Notify(DVPanelMessage::kDeviceGone, 0);
 }
 
 bool CMS_DVCtrlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
@@ -476,7 +477,7 @@ bool CMS_DVCtrlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
     case kTimecode:
         ShowTimecode(wParam != 0 ? CMSDVDeviceControl::kNoTimecode : static_cast<DWORD>(lParam));
         return true;
-    case kDeviceGone:
+    case DVPanelMessage::kDeviceGone:
         OnDeviceGone();
         return false;
     case kDeviceStatus:

@@ -4,6 +4,7 @@
 
 #include "Win32/DV/DVAvc.h"
 #include "Win32/Toolkit/ElementMessage.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ UINT TiDVNotifyThreadProc(LPVOID context)
     HANDLE event = static_cast<HANDLE>(params->pObject);
     while (params->bRun) {
         if (WaitForSingleObject(event, kNotifyWait) == WAIT_OBJECT_0)
-            PostTo(*params, CDVDriverPanel::kDeviceGone, 0, 0);
+            PostTo(*params, DVPanelMessage::kDeviceGone, 0, 0);
         ResetEvent(event);
     }
     return 0;
@@ -216,8 +217,8 @@ void CTiDVControlPanel::OnShuttleReleased()
 void CTiDVControlPanel::EnterVcrMode()
 {
     m_nMode = kVcr;
-    Notify(kTransportPossible, m_bTapePresent);
-    Notify(kLivePicture, m_bTapePresent);
+    Notify(DVPanelMessage::kTransportPossible, m_bTapePresent);
+    Notify(DVPanelMessage::kLivePicture, m_bTapePresent);
     EnableTransportButtons(255);
     EnableButton(kCameraMode, !m_bModeDetermined);
     EnableButton(kVcrMode, !m_bModeDetermined);
@@ -232,8 +233,8 @@ void CTiDVControlPanel::EnterVcrMode()
 void CTiDVControlPanel::EnterCameraMode()
 {
     m_nMode = 0;
-    Notify(kTransportPossible, 0);
-    Notify(kLivePicture, 1);
+    Notify(DVPanelMessage::kTransportPossible, 0);
+    Notify(DVPanelMessage::kLivePicture, 1);
     EnableTransportButtons(0);
     EnableButton(kCameraMode, !m_bModeDetermined);
     EnableButton(kVcrMode, !m_bModeDetermined);
@@ -338,8 +339,8 @@ void CTiDVControlPanel::OnTransportState(int opcode, int operand)
     SetTransportButtonStates(mask);
     EnableTransportButtons(enable);
     EnableShuttle(enable != 0);
-    Notify(kTransportPossible, enable);
-    Notify(kLivePicture, static_cast<WPARAM>(picture));
+    Notify(DVPanelMessage::kTransportPossible, enable);
+    Notify(DVPanelMessage::kLivePicture, static_cast<WPARAM>(picture));
 }
 
 void CTiDVControlPanel::RefreshTransportState()
@@ -367,13 +368,13 @@ HRESULT CTiDVControlPanel::AttachToCaptureFilter(IKsPropertySet* properties, BOO
     ShowVendor();
     DWORD format = 0;
     if (SUCCEEDED(m_pDeviceControl->GetVideoFormat(&format)))
-        Notify(kTransportPossible, 0, static_cast<LPARAM>(format + 2));
+        Notify(DVPanelMessage::kTransportPossible, 0, static_cast<LPARAM>(format + 2));
     RefreshTransportState();
     if (!quiet) {
         ReadDeviceMode();
         RefreshTapePresence();
         StartStatusThread();
-        PostNotify(kDvnPlay);
+        PostNotify(DVPanelMessage::kDvnPlay);
     }
     return 1;
 }
@@ -474,10 +475,10 @@ BOOL CTiDVControlPanel::NeedsStreamBeforeRecord()
 void CTiDVControlPanel::OnDriverNotification()
 {
     DetachFromCaptureFilter(FALSE);
-    Notify(kDeviceGone, 0);
+    Notify(DVPanelMessage::kDeviceGone, 0);
     PostToSelf(kTimecode, 0, 255);
     EnableTransportButtons(0);
-    Notify(kTransportPossible, 0);
+    Notify(DVPanelMessage::kTransportPossible, 0);
 }
 
 void CTiDVControlPanel::OnDeviceStatus(WPARAM what, LPARAM value)
@@ -499,13 +500,13 @@ void CTiDVControlPanel::OnDeviceStatus(WPARAM what, LPARAM value)
         return;
     if (!m_bTapePresent) {
         EnableTransportButtons(0);
-        Notify(kTransportPossible, 0);
-        Notify(kLivePicture, 0);
+        Notify(DVPanelMessage::kTransportPossible, 0);
+        Notify(DVPanelMessage::kLivePicture, 0);
         ShowViewStatus(LoadMessageString(4807));
     } else {
         EnableTransportButtons(m_bRecording ? 0 : 255);
         EnableShuttle(!m_bRecording);
-        Notify(kTransportPossible, 1);
+        Notify(DVPanelMessage::kTransportPossible, 1);
         ShowViewStatus("");
     }
 }
@@ -529,7 +530,7 @@ bool CTiDVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
     case kTimecode:
         SetPane(4, wParam != 0 ? CString("--:--:--:--") : TimecodeText(static_cast<DWORD>(lParam)));
         return true;
-    case kDeviceGone:
+    case DVPanelMessage::kDeviceGone:
         OnDriverNotification();
         return true;
     case kDeviceStatus:

@@ -83,7 +83,7 @@ HRESULT CVideoOutPlayer::StartItem(Scene* item, CWnd* videoWindow, const RECT& v
         return E_FAIL;
     if (owner) {
         m_pPlayer->SetNotifyWindow(owner->GetSafeHwnd(), kGraphEventMessage, 0);
-        m_pPlayer->SetEndTarget(owner->GetSafeHwnd(), kPlaybackEnded, 0);
+        m_pPlayer->SetEndTarget(owner->GetSafeHwnd(), PlaybackMessage::kEnded, 0);
     }
     // A full-screen player shows its own window; showing the video window
     // in the preview would take it out of full screen.

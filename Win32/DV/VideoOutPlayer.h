@@ -14,6 +14,7 @@
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Sb/Preview/PlaybackMessages.h"
 
 class CAMPlayControl;
 class CPreviewArea;
@@ -32,10 +33,6 @@ inline constexpr INT kArmed = 0;
 inline constexpr INT kHeld = 1;
 inline constexpr INT kPlaying = 2;
 inline constexpr INT kStopped = 3;
-
-// The output objects' end of playback to the panel (their graph's events
-// come as kGraphEventMessage).
-inline constexpr UINT kPlaybackEnded = 0x611;
 
 // The frame time of a rate in 100 ns units: whole milliseconds (1000 / rate
 // rounded half away from zero) times 10000; 0 for a rate of 0 or less.

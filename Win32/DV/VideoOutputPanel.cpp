@@ -27,6 +27,7 @@
 #include "Win32/Utils/GfxTypes.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace {
 
@@ -78,12 +79,12 @@ BEGIN_MESSAGE_MAP(CVideoOutputPanel, KLToolDialog)
     ON_COMMAND(CVideoOutputPanel::IDC_HOLD_AT_END, OnHoldAtEnd)
     ON_CBN_SELCHANGE(CVideoOutputPanel::IDC_DEVICE, OnDeviceSelected)
     ON_MESSAGE(kGraphEventMessage, OnGraphNotify)
-    ON_MESSAGE(CVideoOutputPanel::kPlaybackEnded, OnPlaybackEnded)
-    ON_MESSAGE(CVideoOutputPanel::kTransferEnded, OnTransferEnded)
-    ON_MESSAGE(CVideoOutputPanel::kDeviceReady, OnDeviceReady)
-    ON_MESSAGE(CVideoOutputPanel::kPreviewWanted, OnPreviewWanted)
-    ON_MESSAGE(CVideoOutputPanel::kGraphPaused, OnGraphPaused)
-    ON_MESSAGE(CVideoOutputPanel::kDeviceGone, OnDeviceGone)
+    ON_MESSAGE(PlaybackMessage::kEnded, OnPlaybackEnded)
+    ON_MESSAGE(DVPanelMessage::kTransmitDone, OnTransferEnded)
+    ON_MESSAGE(DVPanelMessage::kTransportPossible, OnDeviceReady)
+    ON_MESSAGE(DVPanelMessage::kDvnPlay, OnPreviewWanted)
+    ON_MESSAGE(DVPanelMessage::kGraphPaused, OnGraphPaused)
+    ON_MESSAGE(DVPanelMessage::kDeviceGone, OnDeviceGone)
     ON_MESSAGE(CVideoOutputPanel::kMciModeChanged, OnMciModeChanged)
     ON_MESSAGE(CVideoOutputPanel::kMciOutputEnded, OnMciOutputEnded)
     ON_WM_LBUTTONDOWN()

@@ -20,6 +20,8 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Sb/Preview/PlaybackMessages.h"
 
 class CDVOutputDevice;
 class CIplImage;
@@ -66,12 +68,6 @@ public:
     static constexpr UINT_PTR kProgressTimer = 42;
     static constexpr UINT_PTR kClearStatusTimer = 43;
     // Messages (the graph's events come as kGraphEventMessage).
-    static constexpr UINT kPreviewWanted = 0x414;
-    static constexpr UINT kDeviceReady = 0x60D;
-    static constexpr UINT kTransferEnded = 0x60E;
-    static constexpr UINT kDeviceGone = 0x610;
-    static constexpr UINT kPlaybackEnded = 0x611;
-    static constexpr UINT kGraphPaused = 0x61A;
     static constexpr UINT kMciModeChanged = 0x4C8;
     // Posted to itself: the MCI output ended and goes once its window's
     // notification has returned.

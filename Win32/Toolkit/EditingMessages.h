@@ -30,4 +30,8 @@ inline constexpr UINT kSwitchMode = 0x411;
 // The previewed scene is to be split at the preview's frame (the cutting
 // room's button and Edit > Split Scene), to the view.
 inline constexpr UINT kSplitScene = 0x413;
+// The preview area to the audio mode's panel: its player may play again
+// (WPARAM 0) or is to give up the sound (WPARAM 1); the panel also posts
+// it to itself to rebuild its player later.
+inline constexpr UINT kAudioPanelResume = 0x41F;
 } // namespace EditingMessage

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 // The headers that declare the messages crossing windows.
 const char* const kProtocolHeaders[] = {
+    "Win32/CapLib/Core/DVPanelMessages.h",
     "Win32/Sb/Document/DocumentMessages.h",
+    "Win32/Sb/Preview/PlaybackMessages.h",
     "Win32/Toolkit/DragMessages.h",
     "Win32/Toolkit/EditingMessages.h",
     "Win32/Utils/GraphEventMessage.h",
@@ -34,8 +36,7 @@ const char* const kProtocolHeaders[] = {
 // figure may only go down (lower it here when a message joins a protocol
 // header).
 const std::map<unsigned, int> kStillDeclaredMoreThanOnce = {
-    {0x401, 8}, {0x402, 3}, {0x40A, 2}, {0x414, 4}, {0x415, 2}, {0x416, 2}, {0x41B, 2}, {0x41C, 3}, {0x4C8, 2},
-    {0x60D, 3}, {0x60E, 4}, {0x610, 4}, {0x611, 5}, {0x613, 2}, {0x614, 2}, {0x615, 3}, {0x61A, 3}, {0x803, 2},
+    {0x401, 8}, {0x402, 3}, {0x40A, 2}, {0x41B, 2}, {0x4C8, 2}, {0x803, 2},
 };
 
 struct Declaration {

@@ -7,6 +7,7 @@
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 QORCapManager::QORCapManager()
     : m_bAudioPreview(FALSE), m_pCaptureStartWnd(nullptr), m_pDeviceWnd(nullptr), m_pVideoInputSource(nullptr),
@@ -206,7 +207,7 @@ HRESULT QORCapManager::FreeVideoFilters()
         DShowUtils::RemoveUpstreamFilters(m_pGraph.Get(), m_pVideoCapture.Get());
         DumpGraph(10);
         if (m_bInterfacesHandedOut && m_pDeviceWnd)
-            m_pDeviceWnd->SendMessage(kCapMsgDeviceLeaving, 0, 0);
+            m_pDeviceWnd->SendMessage(DVPanelMessage::kDeviceLeaving, 0, 0);
         m_pDVStreamPin.Reset();
         hr = m_pGraph->RemoveFilter(m_pVideoCapture.Get());
         if (FAILED(hr))
@@ -355,7 +356,7 @@ HRESULT QORCapManager::ReloadVideoDevice()
     }
     ApplyTemplateVideoFormat(true);
     if (handedOut && m_pDeviceWnd)
-        m_pDeviceWnd->SendMessage(kCapMsgDeviceBack, 0, 0);
+        m_pDeviceWnd->SendMessage(DVPanelMessage::kDeviceBack, 0, 0);
     if (mode == CaptureGraphMode::Preview) {
         hr = BuildVideoPreview();
         if (FAILED(hr)) {

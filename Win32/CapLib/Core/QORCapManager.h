@@ -11,6 +11,7 @@
 #include "Platform/Mfc/String.h"
 #include "Platform/Mfc/Wnd.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 class CCapAudioSettings;
 class CCapAviSettings;
@@ -23,11 +24,6 @@ class QORSequenceWriter;
 class QORVideoAdjust;
 class QORVideoSourceCtrl;
 class QORVideoInputSource;
-
-// The messages the manager sends to the device window around taking out
-// the video capture filter whose interfaces were handed out.
-constexpr UINT kCapMsgDeviceLeaving = 0x613;
-constexpr UINT kCapMsgDeviceBack = 0x614;
 
 // What the manager's graph holds. The numbers are those the graph's owners
 // and the trace have always used.
@@ -107,8 +103,8 @@ public:
     HRESULT StopCapture();
     HRESULT HandleGraphEvent(LPARAM instance);
     void SetCaptureStartWindow(CWnd* window) { m_pCaptureStartWnd = window; }
-    // The window told of DV devices (0x41C) and of the capture filter
-    // leaving and coming back (0x613, 0x614); null asks nobody.
+    // The window told of DV devices and of the capture filter leaving and
+    // coming back (DVPanelMessages.h); null asks nobody.
     void SetDeviceWindow(CWnd* window) { m_pDeviceWnd = window; }
     bool IsDVDevice() const { return m_bDVDevice != FALSE; }
     int GetDeviceKind() const { return m_nDeviceKind; }

@@ -12,6 +12,7 @@
 #include "Win32/CapLib/Core/QORSequenceWriter.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/Utils/MessageBoxes.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 // The MPEG capture encoder's private interface: its second method takes
 // the 96-byte parameter block. Declared outside any anonymous namespace:
@@ -52,7 +53,6 @@ constexpr UINT kMsgPromptBefore = 5001;
 
 // What the capture-start and notify windows are sent.
 constexpr UINT kMsgCdAutoStart = 0x41A;
-constexpr UINT kMsgGraphPaused = 0x61A;
 
 // The capture stream starts 1.5 s after the graph runs, so the devices
 // have settled before the first frame is kept.
@@ -545,7 +545,7 @@ HRESULT QORCapManager::HandleGraphEvent(LPARAM instance)
             break;
         case EventKind::Paused:
             if (m_hNotifyWnd)
-                SendMessageA(m_hNotifyWnd, kMsgGraphPaused, 0, 0);
+                SendMessageA(m_hNotifyWnd, DVPanelMessage::kGraphPaused, 0, 0);
             break;
         case EventKind::NeedRestart:
             DbgLog((LOG_TRACE, 3, "Graph needs a restart %lx (%lx, %lx).", long(code), long(param1), long(param2)));

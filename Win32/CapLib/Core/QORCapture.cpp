@@ -15,6 +15,7 @@
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
 #include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/Utils/MessageBoxes.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ constexpr UINT kMsgAudioDeviceFailed = 33009;
 constexpr UINT kMsgAudioPreviewFailed = 33010;
 constexpr UINT kMsgGraphFailed = 33011;
 // Asks the device window whether it takes over a DV device itself.
-constexpr UINT kMsgTakeDVDevice = 0x41C;
 constexpr HRESULT kDeviceKeyDeleted = static_cast<HRESULT>(0x800703FA);
 constexpr char kFixedCaptureKey[] = "Software\\QOR\\KESTRELON\\Capture";
 constexpr LONGLONG kMaxStoredInterval = 10000000;
@@ -307,7 +307,7 @@ HRESULT QORCapture::SelectDevice()
 
     if (m_bDVDevice && m_pDeviceWnd) {
         RemovePreviewFilters(false);
-        m_bDVTakenByOwner = m_pDeviceWnd->SendMessage(kMsgTakeDVDevice, 0, 0) != 0;
+        m_bDVTakenByOwner = m_pDeviceWnd->SendMessage(DVPanelMessage::kTakeDVDevice, 0, 0) != 0;
         if (m_bDVTakenByOwner)
             return hr;
     }

@@ -32,6 +32,7 @@
 #include "Win32/Utils/NumberedFileName.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace {
 
@@ -186,15 +187,15 @@ BEGIN_MESSAGE_MAP(CQORCaptureModeDlg, KLToolDialog)
     ON_MESSAGE(CQORCaptureModeDlg::kGraphEvent, OnGraphEvent)
     ON_MESSAGE(CQORCaptureModeDlg::kDelayedInit, OnDelayedInit)
     ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPreviewRebuilt)
-    ON_MESSAGE(CQORCaptureModeDlg::kDVNPlay, DVNPlay)
-    ON_MESSAGE(CQORCaptureModeDlg::kDVNStop, DVNStop)
-    ON_MESSAGE(CQORCaptureModeDlg::kDVNKill, DVNKill)
-    ON_MESSAGE(CQORCaptureModeDlg::kDVNRestore, DVNRestore)
-    ON_MESSAGE(CQORCaptureModeDlg::kDVDeviceControl, OnDVDeviceControl)
-    ON_MESSAGE(CQORCaptureModeDlg::kDVDriverEvent, OnDVDriverEvent)
-    ON_MESSAGE(CQORCaptureModeDlg::kDetachDVPanel, DetachDVPanel)
-    ON_MESSAGE(CQORCaptureModeDlg::kAttachDVPanel, AttachDVPanel)
-    ON_MESSAGE(CQORCaptureModeDlg::kDVCaptureEnable, OnDVCaptureEnable)
+    ON_MESSAGE(DVPanelMessage::kDvnPlay, DVNPlay)
+    ON_MESSAGE(DVPanelMessage::kDvnStop, DVNStop)
+    ON_MESSAGE(DVPanelMessage::kDvnKill, DVNKill)
+    ON_MESSAGE(DVPanelMessage::kDvnRestore, DVNRestore)
+    ON_MESSAGE(DVPanelMessage::kTakeDVDevice, OnDVDeviceControl)
+    ON_MESSAGE(DVPanelMessage::kDeviceGone, OnDVDriverEvent)
+    ON_MESSAGE(DVPanelMessage::kDeviceLeaving, DetachDVPanel)
+    ON_MESSAGE(DVPanelMessage::kDeviceBack, AttachDVPanel)
+    ON_MESSAGE(DVPanelMessage::kLivePicture, OnDVCaptureEnable)
     ON_WM_DEVICECHANGE()
     ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()

@@ -33,6 +33,7 @@
 #include "Win32/CapLib/Core/CaptureDiskSpace.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 class CCapAudioSettings;
 class CCapTemplate;
@@ -82,15 +83,6 @@ public:
     // Messages.
     static constexpr UINT kGraphEvent = 0x401;
     static constexpr UINT kDelayedInit = 0x402;
-    static constexpr UINT kDVNPlay = 0x414;
-    static constexpr UINT kDVNStop = 0x415;
-    static constexpr UINT kDVNKill = 0x416;
-    static constexpr UINT kDVNRestore = 0x417;
-    static constexpr UINT kDVDeviceControl = 0x41C;
-    static constexpr UINT kDVDriverEvent = 0x610;
-    static constexpr UINT kDetachDVPanel = 0x613;
-    static constexpr UINT kAttachDVPanel = 0x614;
-    static constexpr UINT kDVCaptureEnable = 0x615;
 
     // Timers.
     static constexpr UINT_PTR kProgressTimer = 42;

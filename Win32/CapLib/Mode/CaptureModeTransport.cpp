@@ -1,7 +1,7 @@
 // The capture dialog's DV and CD transport: the DV panel of the device's
 // driver stack in the preview area, attached to the capture filter while
-// the filter is in the graph, the panel's notices (0x414 to 0x417, 0x610,
-// 0x615), the manager's notices around the filter (0x41C, 0x613, 0x614),
+// the filter is in the graph, the panel's notices and the manager's around
+// the filter (DVPanelMessages.h),
 // device arrival and removal, and the CD panel while sound is captured.
 
 #include "Platform/Win/Kernel/Modules.h"

@@ -21,6 +21,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/SliderElementProperties.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 using namespace dv1394;
 
@@ -122,8 +123,8 @@ TEST_F(DVControlPanelTest, StartOpensTheCamcorderInCameraModeWithTheListDisabled
     EXPECT_EQ(panel->Command(DVControlPanel::kPlay), 0);
     EXPECT_EQ(panel->Command(DVControlPanel::kFastForward), 0);
     EXPECT_FALSE(Enabled(DVControlPanel::kPlay));
-    EXPECT_NE(owner.Count(DVControlPanel::kLivePicture), 0);
-    EXPECT_EQ(owner.Of(DVControlPanel::kLivePicture).back(), 1u);
+    EXPECT_NE(owner.Count(DVPanelMessage::kLivePicture), 0);
+    EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), 1u);
     EXPECT_EQ(panel->Command(DVControlPanel::kStop), 1);
     EXPECT_TRUE(panel->GetDeviceList()->IsWindowEnabled());
     // A pause acts once the status thread heard the deck answer.
@@ -156,7 +157,7 @@ TEST_F(DVControlPanelTest, NoDeviceLeavesNoPlayerAndRefusesEveryCommand)
     for (INT id : {DVControlPanel::kPlay, DVControlPanel::kPause, DVControlPanel::kStop, DVControlPanel::kVcrMode})
         EXPECT_EQ(panel->Command(id), 0);
     EXPECT_FALSE(Enabled(DVControlPanel::kCameraMode));
-    EXPECT_EQ(owner.Of(DVControlPanel::kLivePicture).back(), 0u);
+    EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), 0u);
     ReleaseShuttleAt(8);  // nothing to drive
 }
 
@@ -166,7 +167,7 @@ TEST_F(DVControlPanelTest, ChoosingTheDeckSwitchesThePlayerAndClicksDriveTheTape
     owner.received.clear();
     ChooseDeck();
     ASSERT_FALSE(owner.received.empty());
-    EXPECT_EQ(owner.received.front().message, DVControlPanel::kDvnKill);
+    EXPECT_EQ(owner.received.front().message, DVPanelMessage::kDvnKill);
     EXPECT_EQ(panel->GetPlayer()->IsRecordFirstDevice(), 1);
     EXPECT_TRUE(Enabled(DVControlPanel::kPlay));
     EXPECT_EQ(panel->GetButtonState(DVControlPanel::kVcrMode), 1);
@@ -225,8 +226,8 @@ TEST_F(DVControlPanelTest, TransportStatesSetThePressedRowsAndTellACaptureOwner)
         SendPanel(WM_DV_TRANSPORT_STATE, c.opcode, c.operand);
         EXPECT_EQ(Pressed() & 0xFF, c.pressed) << std::hex << c.opcode << " " << c.operand;
         EXPECT_EQ(Enabled(DVControlPanel::kStop), c.enabled) << std::hex << c.opcode;
-        ASSERT_FALSE(owner.Of(DVControlPanel::kLivePicture).empty());
-        EXPECT_EQ(owner.Of(DVControlPanel::kLivePicture).back(), c.live);
+        ASSERT_FALSE(owner.Of(DVPanelMessage::kLivePicture).empty());
+        EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), c.live);
         if (c.opcode == 0xC1) {
             EXPECT_EQ(panel->GetLabel(2).GetString(), std::string("No cassette in the device"));
         }
@@ -240,12 +241,12 @@ TEST_F(DVControlPanelTest, TransportStatesSetThePressedRowsAndTellACaptureOwner)
     SendPanel(WM_DV_TRANSPORT_STATE, 0xC3, 0x75);
     SendPanel(WM_DV_TRANSPORT_STATE, 0xC3, 0x75);
     SendPanel(WM_DV_TRANSPORT_STATE, 0xC4, 0x60);
-    EXPECT_EQ(owner.Count(DVControlPanel::kDvnPlay), 0);  // posted
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDvnPlay), 0);  // posted
     while (::PeekMessageA(&msg, owner.GetSafeHwnd(), 0, 0, PM_REMOVE))
         ::DispatchMessageA(&msg);
-    EXPECT_EQ(owner.Count(DVControlPanel::kDvnPlay), 1);
-    EXPECT_EQ(owner.Count(DVControlPanel::kDvnStop), 1);
-    EXPECT_EQ(owner.Of(DVControlPanel::kTransportPossible).back(), 1u);
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDvnPlay), 1);
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDvnStop), 1);
+    EXPECT_EQ(owner.Of(DVPanelMessage::kTransportPossible).back(), 1u);
 }
 
 TEST_F(DVControlPanelTest, WithoutTheCaptureFlagTheOwnerGetsNoPreviewNotifications)
@@ -256,7 +257,7 @@ TEST_F(DVControlPanelTest, WithoutTheCaptureFlagTheOwnerGetsNoPreviewNotificatio
     SendPanel(WM_DV_TRANSPORT_STATE, 0xC3, 0x75);
     SendPanel(WM_DV_TRANSPORT_STATE, 0xC4, 0x60);
     PumpAll();
-    EXPECT_EQ(owner.Count(DVControlPanel::kDvnPlay) + owner.Count(DVControlPanel::kDvnStop), 0);
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDvnPlay) + owner.Count(DVPanelMessage::kDvnStop), 0);
 }
 
 TEST_F(DVControlPanelTest, TimecodeTexts)
@@ -275,8 +276,8 @@ TEST_F(DVControlPanelTest, ABusResetRestartsThePlayerAndTellsTheOwner)
     const CDVPlayer* before = panel->GetPlayer();
     owner.received.clear();
     SimulatedBusResetEvent();
-    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVControlPanel::kDeviceGone) == 1; }));
-    EXPECT_EQ(owner.Of(DVControlPanel::kDvnKill).size(), 1u);
+    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDeviceGone) == 1; }));
+    EXPECT_EQ(owner.Of(DVPanelMessage::kDvnKill).size(), 1u);
     ASSERT_NE(panel->GetPlayer(), nullptr);
     (void)before;
     EXPECT_EQ(panel->GetDeviceList()->GetCount(), 2);
@@ -291,7 +292,7 @@ TEST_F(DVControlPanelTest, ABurstOfBusResetsRebuildsEachTimeAndLeaksNothing)
         ASSERT_TRUE(PumpUntil([] { return SimulatedBusPendingWaits() == 1; }));
         SimulatedBusResetEvent();
     }
-    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVControlPanel::kDeviceGone) == 10; }));
+    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDeviceGone) == 10; }));
     EXPECT_NE(panel->GetPlayer(), nullptr);
     panel.reset();
     EXPECT_EQ(SimulatedBusOpenHandles(), 0);
@@ -318,7 +319,7 @@ TEST_F(DVControlPanelTest, ABusResetDuringDestructionIsIgnored)
     panel->GetHostWnd()->PostMessage(DVControlPanel::kBusReset, 0, 0);
     panel.reset();
     PumpAll();
-    EXPECT_EQ(owner.Count(DVControlPanel::kDeviceGone), 0);
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDeviceGone), 0);
 }
 
 TEST_F(DVControlPanelTest, TransmitProgressTextsAndStreamFailures)
@@ -358,7 +359,7 @@ TEST_F(DVControlPanelTest, RecordingAFileOntoTheRecordFirstDeckLandsItsFrames)
     ASSERT_GE(ops.size(), 2u);
     EXPECT_EQ(ops[0], 0xC2);
     EXPECT_EQ(ops[1], 0xC2);
-    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVControlPanel::kTransmitDone) == 1; }));
+    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kTransmitDone) == 1; }));
     EXPECT_GT(DeckStats(SimulatedDeckId()).framesRecorded, 0);
     ::DeleteFileA(path.c_str());
 }

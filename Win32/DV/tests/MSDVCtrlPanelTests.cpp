@@ -18,6 +18,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/SliderElementProperties.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 using namespace dv1394;
 
@@ -56,7 +57,7 @@ protected:
     void AttachAndWaitForThePreview()
     {
         ASSERT_TRUE(panel->AttachToCaptureFilter(filter.Get(), FALSE));
-        ASSERT_TRUE(PumpUntil([this] { return owner.Count(CDVDriverPanel::kDvnPlay) > 0; }));
+        ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDvnPlay) > 0; }));
         ASSERT_TRUE(panel->IsPreviewRequested());
     }
     LRESULT SendPanel(UINT message, WPARAM wParam, LPARAM lParam) { return SendToPanel(*panel, message, wParam, lParam); }
@@ -98,16 +99,16 @@ TEST_F(MSDVPanelTest, TheTransportModeDecidesTheRowsAndTellsTheOwner)
         panel->ApplyTransportMode(c.mode);
         EXPECT_EQ(Pressed(), c.pressed) << c.mode;
         EXPECT_EQ(EnabledRows(), c.enable & 0x7F) << c.mode;
-        ASSERT_FALSE(owner.Of(CDVDriverPanel::kLivePicture).empty()) << c.mode;
-        EXPECT_EQ(owner.Of(CDVDriverPanel::kLivePicture).back(), c.live) << c.mode;
-        EXPECT_EQ(owner.Of(CDVDriverPanel::kTransportPossible).back(), c.enable) << c.mode;
+        ASSERT_FALSE(owner.Of(DVPanelMessage::kLivePicture).empty()) << c.mode;
+        EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), c.live) << c.mode;
+        EXPECT_EQ(owner.Of(DVPanelMessage::kTransportPossible).back(), c.enable) << c.mode;
     }
     // The same mode again changes nothing; the preview was asked for once.
     owner.received.clear();
     panel->ApplyTransportMode(ED_MODE_RECORD_FREEZE);
     EXPECT_TRUE(owner.received.empty());
     PumpAll();
-    EXPECT_EQ(owner.Count(CDVDriverPanel::kDvnPlay), 0);
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDvnPlay), 0);
 }
 
 TEST_F(MSDVPanelTest, NoTransportButtonUntilThePreviewWasRequested)
@@ -118,9 +119,9 @@ TEST_F(MSDVPanelTest, NoTransportButtonUntilThePreviewWasRequested)
     EXPECT_EQ(EnabledRows(), 0u);
     EXPECT_EQ(panel->GetPaneString(5).GetString(), std::string("DV deck (vendor 000088)"));
     // The deck paused on the attach; the poll asks for the preview once.
-    ASSERT_TRUE(PumpUntil([this] { return owner.Count(CDVDriverPanel::kDvnPlay) > 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDvnPlay) > 0; }));
     ASSERT_TRUE(PumpUntil([this] { return EnabledRows() == 0x7F; }));
-    EXPECT_EQ(owner.Count(CDVDriverPanel::kDvnPlay), 1);
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDvnPlay), 1);
     ASSERT_TRUE(ClickButton(*panel, CDVDriverPanel::kPlay));
     BYTE opcode = 0, operand = 0;
     DeckIs(&opcode, &operand);
@@ -167,7 +168,7 @@ TEST_F(MSDVPanelTest, TheTapeGoingAndComingIsShownAndPausesTheDeck)
         DeckIs(&opcode, &operand);
         return opcode == 0xC3 && operand == 0x7D;
     }));
-    EXPECT_TRUE(PumpUntil([this] { return owner.Count(CDVDriverPanel::kDvnPlay) == 1; }));
+    EXPECT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDvnPlay) == 1; }));
 }
 
 TEST_F(MSDVPanelTest, TheShuttlePlaysAtItsSpeeds)
@@ -214,7 +215,7 @@ TEST_F(MSDVPanelTest, TheRecordSequences)
     DeckIs(&opcode, &operand);
     EXPECT_EQ(opcode, 0xC4);
     EXPECT_FALSE(panel->IsRecording());
-    EXPECT_EQ(owner.Of(CDVDriverPanel::kTransportPossible).front(), 0u);
+    EXPECT_EQ(owner.Of(DVPanelMessage::kTransportPossible).front(), 0u);
     EXPECT_EQ(panel->IsPreviewRequested(), 0);
     // Stopped: the end pauses the deck; paused: it asks for the preview.
     EXPECT_EQ(panel->EndRecord(), S_OK);
@@ -223,7 +224,7 @@ TEST_F(MSDVPanelTest, TheRecordSequences)
     owner.received.clear();
     EXPECT_EQ(panel->EndRecord(), 0);
     PumpAll();
-    EXPECT_EQ(owner.Count(CDVDriverPanel::kDvnPlay), 1);
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDvnPlay), 1);
     // A write-protected cassette is refused once, already reported.
     DeckConfigOf(SimulatedDeckId()).cassette = Cassette::WriteProtected;
     EXPECT_EQ(panel->PrepareRecord(), CMS_DVCtrlPanel::kReported);
@@ -234,7 +235,7 @@ TEST_F(MSDVPanelTest, AnUnpluggedDeviceDetachesThePanelAndTellsTheOwner)
 {
     AttachAndWaitForThePreview();
     panel->OnDeviceRemoved();
-    ASSERT_TRUE(PumpUntil([this] { return owner.Count(CDVDriverPanel::kDeviceGone) == 1; }));
+    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDeviceGone) == 1; }));
     EXPECT_EQ(panel->IsPollRunning(), 0);
     EXPECT_EQ(EnabledRows(), 0u);
     EXPECT_EQ(panel->GetPaneString(5).GetString(), Text(7334));

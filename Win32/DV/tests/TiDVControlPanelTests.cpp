@@ -16,6 +16,7 @@
 #include "Win32/DV/tests/DVPanelTestSupport.h"
 #include "Win32/Sb/Preview/TransportPanelKinds.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 using namespace dv1394;
 
@@ -111,9 +112,9 @@ TEST_F(TiPanelTest, AnAttachReadsTheDeckAndAsksForThePreview)
     EXPECT_EQ(Pane(5), "DV deck (vendor 008088)");
     bool format = false;
     for (const PostedMessage& m : owner.received)
-        format |= m.message == CDVDriverPanel::kTransportPossible && m.wParam == 0 && m.lParam == 2;
+        format |= m.message == DVPanelMessage::kTransportPossible && m.wParam == 0 && m.lParam == 2;
     EXPECT_TRUE(format) << "0x60D (0, 2): a 525/60 device";
-    EXPECT_TRUE(PumpUntil([this] { return owner.Count(CDVDriverPanel::kDvnPlay) == 1; }));
+    EXPECT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDvnPlay) == 1; }));
     EXPECT_TRUE(panel->NeedsStreamBeforeRecord());
     // Its status thread brings the timecode.
     EXPECT_TRUE(PumpUntil([this] { return Pane(4) != "" && Pane(4) != "--:--:--:--"; }));
@@ -127,7 +128,7 @@ TEST_F(TiPanelTest, AnAttachReadsTheDeckAndAsksForThePreview)
     ASSERT_EQ(panel->AttachToCaptureFilter(properties.Get(), TRUE), 1);
     EXPECT_FALSE(panel->HasStatusThread());
     PumpAll();
-    EXPECT_EQ(owner.Count(CDVDriverPanel::kDvnPlay), 0);
+    EXPECT_EQ(owner.Count(DVPanelMessage::kDvnPlay), 0);
     panel->SetPane(5, "kept");
     panel->DetachFromCaptureFilter(TRUE);
     EXPECT_EQ(Pane(5), "kept");
@@ -155,8 +156,8 @@ TEST_F(TiPanelTest, TransportStatesSetTheRowsOnceAndCameraModeIgnoresThem)
         SendPanel(CDVDriverPanel::kTransportState, c.opcode, c.operand);
         EXPECT_EQ(Pressed(), c.pressed) << std::hex << c.opcode << " " << c.operand;
         EXPECT_EQ(EnabledRows(), c.enabled) << std::hex << c.opcode << " " << c.operand;
-        ASSERT_FALSE(owner.Of(CDVDriverPanel::kLivePicture).empty());
-        EXPECT_EQ(owner.Of(CDVDriverPanel::kLivePicture).back(), c.live);
+        ASSERT_FALSE(owner.Of(DVPanelMessage::kLivePicture).empty());
+        EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), c.live);
     }
     owner.received.clear();
     SendPanel(CDVDriverPanel::kTransportState, 0xC1, 0x60);
@@ -182,7 +183,7 @@ TEST_F(TiPanelTest, TimecodeModeAndTapeReports)
     SendPanel(CDVDriverPanel::kDeviceStatus, 1, 0);
     EXPECT_EQ(EnabledRows(), 0u);
     EXPECT_EQ(panel->GetViewStatus(), Text(4807).c_str());
-    EXPECT_EQ(owner.Of(CDVDriverPanel::kLivePicture).back(), 0u);
+    EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), 0u);
     SendPanel(CDVDriverPanel::kDeviceStatus, 1, 1);
     EXPECT_EQ(EnabledRows(), 0x7Fu);
     EXPECT_TRUE(panel->GetViewStatus().IsEmpty());
@@ -218,13 +219,13 @@ TEST_F(TiPanelTest, TheRecordOperations)
 TEST_F(TiPanelTest, TheDriversNotificationDetachesAndTellsTheOwner)
 {
     ASSERT_EQ(panel->AttachToCaptureFilter(properties.Get(), FALSE), 1);
-    ASSERT_TRUE(PumpUntil([this] { return owner.Count(CDVDriverPanel::kDvnPlay) == 1; }));
+    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDvnPlay) == 1; }));
     DeckSetCassette(SimulatedDeckId(), Cassette::Absent);
-    ASSERT_TRUE(PumpUntil([this] { return owner.Count(CDVDriverPanel::kDeviceGone) == 1; }));
+    ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDeviceGone) == 1; }));
     EXPECT_FALSE(panel->GetDeviceControl()->IsAttached());
     EXPECT_FALSE(panel->HasStatusThread());
     EXPECT_TRUE(PumpUntil([this] { return Pane(4) == "--:--:--:--"; }));
-    EXPECT_EQ(owner.Of(CDVDriverPanel::kTransportPossible).back(), 0u);
+    EXPECT_EQ(owner.Of(DVPanelMessage::kTransportPossible).back(), 0u);
 }
 
 TEST_F(TiPanelTest, OnceTheModeReadsEightTheStatusThreadReadsItNoMore)

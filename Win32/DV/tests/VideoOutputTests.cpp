@@ -49,6 +49,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "tests/support/TempDir.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -255,8 +256,8 @@ protected:
     void ReadyForTape(CVideoOutputPanel* panel)
     {
         Choose(panel, 1);
-        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
-        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+        panel->SendMessage(DVPanelMessage::kGraphPaused, 0, 0);
+        panel->SendMessage(DVPanelMessage::kTransportPossible, 1, 0);
     }
     // Pumps until the deck recorded `frames` more than `before`, or 20 s.
     void PumpUntilRecorded(uint64_t deck, long before, long frames)
@@ -438,7 +439,7 @@ TEST_F(VideoOutputPanelTest, HoldAtTheEndKeepsThePictureUntilAKey)
     EXPECT_EQ(panel->GetOutputPlayer()->GetFlags(), kFullScreen | kHoldAtEnd);
     EXPECT_TRUE(panel->IsProgressTimerRunning());
     // The end of playback arrives: the last picture stays.
-    panel->SendMessage(CVideoOutputPanel::kPlaybackEnded, 0, 0);
+    panel->SendMessage(PlaybackMessage::kEnded, 0, 0);
     ASSERT_NE(panel->GetOutputPlayer(), nullptr);
     EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kHeld);
     // A left click ends the held output.
@@ -561,15 +562,15 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVStackTheCaptureGraphsPauseEndsTheWait)
     EXPECT_TRUE(panel->IsDVGraphPending());
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
     // Readiness does not enable the panel while the graph is pending.
-    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 1, 0);
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
-    panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
+    panel->SendMessage(DVPanelMessage::kGraphPaused, 0, 0);
     EXPECT_FALSE(panel->IsDVGraphPending());
-    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 1, 0);
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
     // The device going away without a recording stops the preview only.
-    EXPECT_EQ(panel->SendMessage(CVideoOutputPanel::kDeviceGone, 0, 0), 0);
+    EXPECT_EQ(panel->SendMessage(DVPanelMessage::kDeviceGone, 0, 0), 0);
     EXPECT_FALSE(panel->IsRecording());
     // Back to full screen: nothing is pending any more.
     Choose(panel, 0);
@@ -584,12 +585,12 @@ TEST_F(VideoOutputPanelTest, APalDeviceForAnNtscMovieDisablesStart)
     ASSERT_TRUE(panel->IsProductionNtsc());
     Choose(panel, 1);
     ShownMessages().clear();
-    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 0, 3);
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 0, 3);
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_NE(ShownMessages()[0].find("PAL"), std::string::npos);
     // Later readiness is ignored until another item comes.
-    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 1, 0);
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
     EXPECT_EQ(ShownMessages().size(), 1u);
 }
@@ -599,11 +600,11 @@ TEST_F(VideoOutputPanelTest, ReadinessOfTheDeviceEnablesStart)
     CVideoOutputPanel* panel = Open(WriteMovie(files, "movie", 6));
     ASSERT_NE(panel, nullptr);
     Choose(panel, 1);
-    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 0, 0);
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 0, 0);
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
-    panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 1, 0);
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
-    EXPECT_EQ(panel->SendMessage(CVideoOutputPanel::kTransferEnded, 0, 0), 1);
+    EXPECT_EQ(panel->SendMessage(DVPanelMessage::kTransmitDone, 0, 0), 1);
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
 }
 
@@ -918,7 +919,7 @@ TEST_F(VideoOutputPanelTest, TheOutputStatesFollowTheUsersInputOnBothOutputObjec
                                            reinterpret_cast<WPARAM>(panel->GetMciOutput()->GetSafeHwnd()),
                                            MCI_MODE_STOP);
                     else
-                        panel->SendMessage(step == kEndOfPlayback ? CVideoOutputPanel::kPlaybackEnded
+                        panel->SendMessage(step == kEndOfPlayback ? PlaybackMessage::kEnded
                                                                   : kGraphEventMessage,
                                            0, 0);
                     break;
@@ -1369,7 +1370,7 @@ TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
         EXPECT_TRUE(ShownMessages().empty());
         // A late request for the preview (the refused attempt's stop asked
         // for it) leaves the recording running.
-        panel->SendMessage(CVideoOutputPanel::kPreviewWanted, 0, 0);
+        panel->SendMessage(DVPanelMessage::kDvnPlay, 0, 0);
         EXPECT_TRUE(panel->IsRecording());
         CaptureGraphMode mode{-1};
         device->GetCaptureManager()->GetMode(&mode);
@@ -1452,8 +1453,8 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThe
     dv1394::DeckFaultsOf(deck).resend = 1000000;
     dv1394::DeckClearCommands(deck);
     MSG stale;
-    while (::PeekMessageA(&stale, panel->GetSafeHwnd(), CVideoOutputPanel::kPreviewWanted,
-                          CVideoOutputPanel::kPreviewWanted, PM_REMOVE)) {
+    while (::PeekMessageA(&stale, panel->GetSafeHwnd(), DVPanelMessage::kDvnPlay,
+                          DVPanelMessage::kDvnPlay, PM_REMOVE)) {
     }
     // Escape ends the recording.
     panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
@@ -1468,8 +1469,8 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThe
     EXPECT_TRUE(stopSent);
     EXPECT_FALSE(pauseSent) << "a deck that already pauses is not paused again";
     MSG notice;
-    EXPECT_TRUE(::PeekMessageA(&notice, panel->GetSafeHwnd(), CVideoOutputPanel::kPreviewWanted,
-                               CVideoOutputPanel::kPreviewWanted, PM_NOREMOVE))
+    EXPECT_TRUE(::PeekMessageA(&notice, panel->GetSafeHwnd(), DVPanelMessage::kDvnPlay,
+                               DVPanelMessage::kDvnPlay, PM_NOREMOVE))
         << "0x414 asks the owner for the preview";
     // The panel's answer: the preview built again.
     ASSERT_NE(device->GetCaptureManager(), nullptr);
@@ -1763,8 +1764,8 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
             ASSERT_NE(msdvPanel, nullptr);
             EXPECT_TRUE(msdvPanel->IsPollRunning());
         }
-        panel->SendMessage(CVideoOutputPanel::kGraphPaused, 0, 0);
-        panel->SendMessage(CVideoOutputPanel::kDeviceReady, 1, 0);
+        panel->SendMessage(DVPanelMessage::kGraphPaused, 0, 0);
+        panel->SendMessage(DVPanelMessage::kTransportPossible, 1, 0);
         // The transmit graph cannot be built of a movie that has gone:
         // three attempts, one message, and the "DVcam Capture" panel
         // attached again after each.

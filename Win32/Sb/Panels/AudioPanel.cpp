@@ -24,11 +24,10 @@
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Utils/MediaTime.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
-constexpr UINT kLevelMessage = 0x41C;
-constexpr UINT kRebuildMessage = 0x60E;
 constexpr int kStepButtons = 1;
 
 INT Ms(const CMediaTime& time) { return static_cast<INT>(time.GetMilliseconds()); }
@@ -57,8 +56,8 @@ BEGIN_MESSAGE_MAP(CAudioPanel, CModePanel)
     ON_MESSAGE(MM_WOM_CLOSE, OnWaveOpenClose)
     ON_MESSAGE(MM_WOM_DONE, OnWaveDone)
     ON_MESSAGE(CModePanel::kPreviewCommand, OnTransportButton)
-    ON_MESSAGE(kLevelMessage, OnLevel)
-    ON_MESSAGE(kRebuildMessage, OnDeferredRebuild)
+    ON_MESSAGE(WM_AUDIO_LEVEL, OnLevel)
+    ON_MESSAGE(EditingMessage::kAudioPanelResume, OnDeferredRebuild)
 END_MESSAGE_MAP()
 
 CAudioPanel::CAudioPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts)
@@ -444,14 +443,14 @@ LRESULT CAudioPanel::OnDeferredRebuild(WPARAM drop, LPARAM)
 {
     // wParam 1: the preview gives up the sound (the program goes to the
     // background, or the preview rebuilds its players): the player goes,
-    // to be made again by the next 0x60E.
+    // to be made again by the next resume.
     if (drop == 1) {
         Stop();
         ReleasePlayer();
         return 0;
     }
     if (!DeferredRebuildIsDue()) {
-        PostMessage(kRebuildMessage, 0, 0);
+        PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
         return 0;
     }
     RebuildPlayer();

@@ -127,7 +127,7 @@ void ClipPreviewPanel::NotifyDialog()
     if (!m_pPlayer || !dialog)
         return;
     m_pPlayer->SetNotifyWindow(dialog, kGraphEventMessage, 0);
-    m_pPlayer->SetEndTarget(dialog, kPlaybackEnd, 0);
+    m_pPlayer->SetEndTarget(dialog, PlaybackMessage::kEnded, 0);
 }
 
 void ClipPreviewPanel::DeletePlayer()

@@ -96,7 +96,7 @@ BEGIN_MESSAGE_MAP(CRetimerDlg, KLDialog)
     ON_BN_CLICKED(CRetimerDlg::kStartStop, OnStartStop)
     ON_CBN_SELCHANGE(CRetimerDlg::kCompression, UpdateCompressionText)
     ON_MESSAGE(kGraphEventMessage, OnGraphEvent)
-    ON_MESSAGE(CRetimerDlg::kPlaybackEnd, OnPlaybackEnd)
+    ON_MESSAGE(PlaybackMessage::kEnded, OnPlaybackEnd)
     ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()
 

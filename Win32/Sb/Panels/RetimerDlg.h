@@ -23,6 +23,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Sb/Preview/PlaybackMessages.h"
 
 class CRetimerControlPanel;
 class KLSliderCtrl;
@@ -44,7 +45,6 @@ public:
     static constexpr int kBrowse = 1172;
     static constexpr int kStartStop = 1167;
 
-    static constexpr UINT kPlaybackEnd = 0x611;
 
     // Language strings.
     static constexpr UINT kStartLabel = 3310;

@@ -24,6 +24,7 @@
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Sb/Preview/PlaybackMessages.h"
 
 class CIplImage;
 class CSceneDetectorControlPanel;
@@ -82,7 +83,6 @@ public:
     static constexpr int kLength = 1054;
 
     static constexpr UINT kPanelCommand = 0x401;
-    static constexpr UINT kPlaybackEnd = 0x611;
     static constexpr UINT kStopByUser = 0x801;
     static constexpr UINT kStopAtEnd = 0x802;
     static constexpr UINT kSceneAdded = 0x803;

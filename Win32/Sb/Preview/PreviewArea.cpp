@@ -336,10 +336,10 @@ void CPreviewArea::ReleasePlayers()
 {
     StopTimer();
     // The audio mode's panel stops and gives up its player first; it makes
-    // it again once the new players stand (0x60E after the rebuild).
+    // it again once the new players stand (kAudioPanelResume after the rebuild).
     KLToolDialog* audio = Mode() == EditingMode::Audio ? Host().GetModePanel(EditingMode::Audio) : nullptr;
     if (audio && audio->GetSafeHwnd())
-        audio->SendMessage(kAudioPanelResume, 1, 0);
+        audio->SendMessage(EditingMessage::kAudioPanelResume, 1, 0);
     if (m_pRdxControl) {
         if (PanelWindow(m_pModePanel.get()))
             m_pModePanel->SetSceneMarkers(nullptr);
@@ -360,7 +360,7 @@ void CPreviewArea::ReleasePlayers()
     if (HWND panel = PanelWindow(m_pControlPanel.get()))
         ::SendMessageA(panel, EditingMessage::kRebuildPlayers, 0, 0);
     if (audio && audio->GetSafeHwnd())
-        audio->PostMessage(kAudioPanelResume, 0, 0);
+        audio->PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
 }
 
 void CPreviewArea::UseRdxControl()
@@ -821,13 +821,13 @@ void CPreviewArea::OnApplicationActivate(BOOL active)
     if (!active) {
         if (applies) {
             m_pActivePlayer->Stop();
-            audio->SendMessage(kAudioPanelResume, 1, 0);
+            audio->SendMessage(EditingMessage::kAudioPanelResume, 1, 0);
             m_bAudioStopped = TRUE;
         }
         return;
     }
     if (m_bAudioStopped && applies)
-        audio->PostMessage(kAudioPanelResume, 0, 0);
+        audio->PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
     m_bAudioStopped = FALSE;
 }
 

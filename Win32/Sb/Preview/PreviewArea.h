@@ -58,7 +58,6 @@ public:
     static constexpr WPARAM kClearPoints = 4;
     static constexpr UINT kDeviceArrival = 0x41B;
     static constexpr UINT kLoadPlayers = 0x609;
-    static constexpr UINT kAudioPanelResume = 0x60E;
     static constexpr UINT_PTR kFrameTimer = 42;
     // The DirectShow player's loop notice: kGraphEventMessage with this
     // lParam.

@@ -11,6 +11,7 @@
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/tests/CaptureTestSupport.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == kCapMsgDeviceLeaving || message == kCapMsgDeviceBack) {
+        if (message == DVPanelMessage::kDeviceLeaving || message == DVPanelMessage::kDeviceBack) {
             messages.push_back(message);
             com::ComPtr<IBaseFilter> filter;
             filterInGraph.push_back(manager &&
@@ -230,9 +231,9 @@ TEST_F(CapManager, TheDeviceWindowHearsWhenTheHandedOutFilterLeavesAndComesBack)
     m_manager.GetVideoCaptureFilter(before.Receive());
     ASSERT_EQ(m_manager.ReloadVideoDevice(), S_OK);
     ASSERT_EQ(window.messages.size(), 2u);
-    EXPECT_EQ(window.messages[0], kCapMsgDeviceLeaving);
+    EXPECT_EQ(window.messages[0], DVPanelMessage::kDeviceLeaving);
     EXPECT_TRUE(window.filterInGraph[0]) << "told before the filter leaves";
-    EXPECT_EQ(window.messages[1], kCapMsgDeviceBack);
+    EXPECT_EQ(window.messages[1], DVPanelMessage::kDeviceBack);
     EXPECT_TRUE(window.filterInGraph[1]);
     com::ComPtr<IBaseFilter> after;
     m_manager.GetVideoCaptureFilter(after.Receive());

@@ -21,6 +21,7 @@
 #include "Win32/Toolkit/DVTransportPanel.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/WindowElement.h"
+#include "Win32/CapLib/Core/DVPanelMessages.h"
 
 namespace capture_dialog_test {
 namespace {
@@ -88,7 +89,7 @@ protected:
     // The DV panel's "play": the preview starts.
     void Play(CQOR* dialog)
     {
-        dialog->SendMessage(CQOR::kDVNPlay);
+        dialog->SendMessage(DVPanelMessage::kDvnPlay);
         PumpFor(100);
     }
     // Whether any button of the shown transport panel is enabled.
@@ -121,21 +122,21 @@ TEST_F(DVTransportTest, TheCamcordersPanelIsShownAttachedAndPlaysThePreview)
     // Before the filter leaves the graph the panel lets go of it, and takes
     // it again when it is back.
     PanelLog().clear();
-    dialog->SendMessage(CQOR::kDetachDVPanel);
+    dialog->SendMessage(DVPanelMessage::kDeviceLeaving);
     EXPECT_FALSE(dialog->IsDVPanelAttached());
-    dialog->SendMessage(CQOR::kAttachDVPanel);
+    dialog->SendMessage(DVPanelMessage::kDeviceBack);
     EXPECT_TRUE(dialog->IsDVPanelAttached());
     const std::vector<std::string> around = {"detach quietly", "attach filter"};
     EXPECT_EQ(PanelLog(), around);
     // DVN Kill ends the preview and refuses captures; DVN Restore builds
     // the preview again.
-    dialog->SendMessage(CQOR::kDVNKill);
+    dialog->SendMessage(DVPanelMessage::kDvnKill);
     EXPECT_FALSE(dialog->IsCaptureAllowed());
     EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::DevicesOnly);
     EXPECT_FALSE(Enabled(dialog, CQOR::IDC_CAPTURE_BOTH));
-    dialog->SendMessage(CQOR::kDVNRestore);
+    dialog->SendMessage(DVPanelMessage::kDvnRestore);
     EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
-    dialog->SendMessage(CQOR::kDVCaptureEnable, 1);
+    dialog->SendMessage(DVPanelMessage::kLivePicture, 1);
     Play(dialog);
     EXPECT_TRUE(Enabled(dialog, CQOR::IDC_CAPTURE_BOTH));
     EXPECT_TRUE(Enabled(dialog, CQOR::IDC_STILL));
@@ -156,9 +157,9 @@ TEST_F(DVTransportTest, DvnStopWhileCapturingEndsItNormallyAndCaptureWaitsForThe
     const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
     PumpFor(2500);
     // DVN Play during a capture does nothing.
-    dialog->SendMessage(CQOR::kDVNPlay);
+    dialog->SendMessage(DVPanelMessage::kDvnPlay);
     EXPECT_TRUE(dialog->IsCapturing());
-    dialog->SendMessage(CQOR::kDVNStop);
+    dialog->SendMessage(DVPanelMessage::kDvnStop);
     EXPECT_FALSE(dialog->IsCapturing());
     EXPECT_TRUE(fs::exists(path)) << "a normal end keeps the file";
     ASSERT_EQ(detected.size(), 1u);
@@ -167,9 +168,9 @@ TEST_F(DVTransportTest, DvnStopWhileCapturingEndsItNormallyAndCaptureWaitsForThe
     EXPECT_EQ(std::vector<std::string>(PanelLog().begin(), PanelLog().begin() + 3), calls);
     for (int id : {CQOR::IDC_CAPTURE_BOTH, CQOR::IDC_STILL, CQOR::IDC_SEQUENCE})
         EXPECT_FALSE(Enabled(dialog, id)) << id;
-    dialog->SendMessage(CQOR::kDVCaptureEnable, 0);
+    dialog->SendMessage(DVPanelMessage::kLivePicture, 0);
     EXPECT_FALSE(Enabled(dialog, CQOR::IDC_CAPTURE_BOTH));
-    dialog->SendMessage(CQOR::kDVCaptureEnable, 1);
+    dialog->SendMessage(DVPanelMessage::kLivePicture, 1);
     for (int id : {CQOR::IDC_CAPTURE_BOTH, CQOR::IDC_STILL, CQOR::IDC_SEQUENCE})
         EXPECT_TRUE(Enabled(dialog, id)) << id;
 }
@@ -181,7 +182,7 @@ TEST_F(DVTransportTest, ADriverEventFromAnotherThreadReloadsTheDeviceAfterThePan
     Play(dialog);
     PanelLog().clear();
     LRESULT answered = 0;
-    std::thread worker([&] { answered = ::SendMessageA(dialog->GetSafeHwnd(), CQOR::kDVDriverEvent, 0, 0); });
+    std::thread worker([&] { answered = ::SendMessageA(dialog->GetSafeHwnd(), DVPanelMessage::kDeviceGone, 0, 0); });
     std::atomic<bool> done{false};
     std::thread watcher([&] {
         worker.join();
@@ -207,7 +208,7 @@ TEST_F(DVTransportTest, ACamcorderPulledOutAndPluggedInIsFollowed)
     PumpFor(300);
     // The removal reaches the Microsoft DV panel; the driver's event
     // reloads, which fails: nothing can be captured.
-    dialog->SendMessage(CQOR::kDVDriverEvent);
+    dialog->SendMessage(DVPanelMessage::kDeviceGone);
     EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Empty);
     for (int id : {CQOR::IDC_CAPTURE, CQOR::IDC_CAPTURE_BOTH, CQOR::IDC_STILL, CQOR::IDC_SEQUENCE})
         EXPECT_FALSE(Enabled(dialog, id)) << id;

@@ -30,6 +30,7 @@
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace panel_test {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(AudioPanelTest, TheSixthDeferredRebuildMakesThePlayer)
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->AddAudioFile(ToneFile("a.wav").c_str()));
     panel->ReleasePlayer();
-    panel->SendMessage(CPreviewArea::kAudioPanelResume, 0, 0);
+    panel->SendMessage(EditingMessage::kAudioPanelResume, 0, 0);
     EXPECT_EQ(panel->GetPlayer(), nullptr) << "the first only posts again";
     Pump();
     EXPECT_NE(panel->GetPlayer(), nullptr);
@@ -460,14 +461,14 @@ TEST_F(AudioPanelTest, ThePlayerGoesWhileThePreviewRebuildsOrTheProgramIsInTheBa
     panel->Play();
     // The preview's deactivation: the player is dropped, not made again
     // until the program is active again.
-    panel->SendMessage(CPreviewArea::kAudioPanelResume, 1, 0);
+    panel->SendMessage(EditingMessage::kAudioPanelResume, 1, 0);
     EXPECT_EQ(panel->GetPlayer(), nullptr);
     EXPECT_EQ(panel->GetPlayState(), CPlayControl::kStopped);
     Pump();
     EXPECT_EQ(panel->GetPlayer(), nullptr);
     // The preview rebuilds its players: the panel's goes first and comes
     // back after the rebuild, the panel still the active player.
-    panel->PostMessage(CPreviewArea::kAudioPanelResume, 0, 0);
+    panel->PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
     Pump();
     ASSERT_NE(panel->GetPlayer(), nullptr);
     const CWaveOutPlayer* before = panel->GetPlayer();
