@@ -28,6 +28,7 @@
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Platform/Vfw/MciWnd.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ BEGIN_MESSAGE_MAP(CVideoOutputPanel, KLToolDialog)
     ON_MESSAGE(DVPanelMessage::kDvnPlay, OnPreviewWanted)
     ON_MESSAGE(DVPanelMessage::kGraphPaused, OnGraphPaused)
     ON_MESSAGE(DVPanelMessage::kDeviceGone, OnDeviceGone)
-    ON_MESSAGE(CVideoOutputPanel::kMciModeChanged, OnMciModeChanged)
+    ON_MESSAGE(MCIWNDM_NOTIFYMODE, OnMciModeChanged)
     ON_MESSAGE(CVideoOutputPanel::kMciOutputEnded, OnMciOutputEnded)
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()

@@ -68,7 +68,6 @@ public:
     static constexpr UINT_PTR kProgressTimer = 42;
     static constexpr UINT_PTR kClearStatusTimer = 43;
     // Messages (the graph's events come as kGraphEventMessage).
-    static constexpr UINT kMciModeChanged = 0x4C8;
     // Posted to itself: the MCI output ended and goes once its window's
     // notification has returned.
     static constexpr UINT kMciOutputEnded = WM_USER + 0x4C9;

@@ -34,4 +34,8 @@ inline constexpr UINT kSplitScene = 0x413;
 // (WPARAM 0) or is to give up the sound (WPARAM 1); the panel also posts
 // it to itself to rebuild its player later.
 inline constexpr UINT kAudioPanelResume = 0x41F;
+// A mode panel's dialog (a text layer, the drop effects, a motion key) to
+// the panel: the effect it edits changed (LPARAM a preset where it chose
+// one).
+inline constexpr UINT kEffectChanged = 0x40A;
 } // namespace EditingMessage

@@ -36,7 +36,8 @@ const char* const kProtocolHeaders[] = {
 // figure may only go down (lower it here when a message joins a protocol
 // header).
 const std::map<unsigned, int> kStillDeclaredMoreThanOnce = {
-    {0x401, 8}, {0x402, 3}, {0x40A, 2}, {0x41B, 2}, {0x4C8, 2}, {0x803, 2},
+    {0x401, 8},
+    {0x402, 3},
 };
 
 struct Declaration {

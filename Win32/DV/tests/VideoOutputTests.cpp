@@ -915,7 +915,7 @@ TEST_F(VideoOutputPanelTest, TheOutputStatesFollowTheUsersInputOnBothOutputObjec
                     // The MCI window reports the end as a stop like any
                     // other mode change; the player has its own end notice.
                     if (mci)
-                        panel->SendMessage(CVideoOutputPanel::kMciModeChanged,
+                        panel->SendMessage(MCIWNDM_NOTIFYMODE,
                                            reinterpret_cast<WPARAM>(panel->GetMciOutput()->GetSafeHwnd()),
                                            MCI_MODE_STOP);
                     else

@@ -9,6 +9,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ BEGIN_MESSAGE_MAP(CDropEffectsDlg, KLDialog)
     ON_WM_HSCROLL()
     ON_WM_DRAWITEM()
     ON_WM_SHOWWINDOW()
-    ON_MESSAGE(CModePanel::kEffectChanged, OnPresetMessage)
+    ON_MESSAGE(EditingMessage::kEffectChanged, OnPresetMessage)
     ON_MESSAGE(DragMessage::kCanAccept, OnCanAcceptDrop)
     ON_MESSAGE(DragMessage::kDrop, OnDropItem)
     ON_COMMAND(CDropEffectsDlg::kColourButton, OnColour)
@@ -154,7 +155,7 @@ void CDropEffectsDlg::SetOffset(int x, int y)
 void CDropEffectsDlg::Notify()
 {
     if (m_pPanel && m_pPanel->GetSafeHwnd())
-        m_pPanel->SendMessage(CModePanel::kEffectChanged, 0, 0);
+        m_pPanel->SendMessage(EditingMessage::kEffectChanged, 0, 0);
 }
 
 void CDropEffectsDlg::ShowSlider(int index, int value)
@@ -376,7 +377,7 @@ void CDropEffectsDlg::OnPresetChosen()
 {
     const LRESULT chosen = SendDlgItemMessage(kPresetCombo, CB_GETCURSEL, 0, 0);
     if (chosen >= 0)
-        SendMessage(CModePanel::kEffectChanged, 0, chosen);
+        SendMessage(EditingMessage::kEffectChanged, 0, chosen);
 }
 
 void CDropEffectsDlg::OnModeChosen()

@@ -26,7 +26,6 @@ class klToolFourButton;
 class CModePanel : public KLToolDialog {
 public:
     static constexpr UINT kPreviewCommand = 0x401;
-    static constexpr UINT kEffectChanged = 0x40A;
     static constexpr WPARAM kSeek = 19;
     static constexpr int kAddToLibrary = 1000;
     static constexpr int kStripPlaceholder = 1003;

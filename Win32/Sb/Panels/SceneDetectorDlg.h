@@ -85,7 +85,6 @@ public:
     static constexpr UINT kPanelCommand = 0x401;
     static constexpr UINT kStopByUser = 0x801;
     static constexpr UINT kStopAtEnd = 0x802;
-    static constexpr UINT kSceneAdded = 0x803;
     static constexpr UINT kDeleteScenes = 0x804;
     static constexpr UINT kRestoreScenes = 0x805;
     static constexpr UINT kSelectionChanged = 0x806;

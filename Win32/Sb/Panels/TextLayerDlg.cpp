@@ -8,6 +8,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void CTextLayerDlg::Changed()
             m_pEffect->m_keyStates[kHoldFirst] = m_pEffect->m_keyStates[kHoldSecond];
     }
     if (m_pPanel && m_pPanel->GetSafeHwnd())
-        m_pPanel->SendMessage(kEffectChanged, 0, 0);
+        m_pPanel->SendMessage(EditingMessage::kEffectChanged, 0, 0);
 }
 
 void CTextLayerDlg::ChooseColor(int layer, COLORREF colour)

@@ -15,13 +15,13 @@
 #include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
 #include "Win32/Toolkit/DragMessages.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 class KLSliderCtrl;
 class TextEffect;
 
 class CTextLayerDlg : public KLDialog {
 public:
-    static constexpr UINT kEffectChanged = 0x40A;
     static constexpr int kTextPresetKind = DragKind::kTextPreset;
 
     CTextLayerDlg(UINT templateId, CWnd* panel, BOOL largeFonts);

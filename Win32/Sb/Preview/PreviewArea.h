@@ -56,7 +56,6 @@ public:
     // kPointCommand's WPARAM that clears both points (0 to 3 set the in or
     // the out point; see SetPoints).
     static constexpr WPARAM kClearPoints = 4;
-    static constexpr UINT kDeviceArrival = 0x41B;
     static constexpr UINT kLoadPlayers = 0x609;
     static constexpr UINT_PTR kFrameTimer = 42;
     // The DirectShow player's loop notice: kGraphEventMessage with this

@@ -19,6 +19,7 @@
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Utils/GfxTypes.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Platform/Vfw/MciWnd.h"
 
 BEGIN_MESSAGE_MAP(c_VideoPlayer, CWnd)
     ON_WM_PAINT()
@@ -31,7 +32,7 @@ BEGIN_MESSAGE_MAP(c_VideoPlayer, CWnd)
     ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
     ON_MESSAGE(DragMessage::kDrop, OnDrop)
     ON_MESSAGE(DragMessage::kTake, OnTakeBack)
-    ON_MESSAGE(c_VideoPlayer::kModePanelMessage, OnModePanelMessage)
+    ON_MESSAGE(MCIWNDM_NOTIFYMODE, OnModePanelMessage)
 END_MESSAGE_MAP()
 
 namespace {
@@ -442,6 +443,6 @@ LRESULT c_VideoPlayer::OnModePanelMessage(WPARAM wParam, LPARAM lParam)
     CVideoPlayerParent* host = Host();
     HWND panel = host ? host->GetModePanelWindow() : nullptr;
     if (panel)
-        ::SendMessageA(panel, kModePanelMessage, wParam, lParam);
+        ::SendMessageA(panel, MCIWNDM_NOTIFYMODE, wParam, lParam);
     return 0;
 }

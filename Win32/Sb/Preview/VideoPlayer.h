@@ -35,9 +35,8 @@ public:
     static constexpr int kGroundBitmap = 396;
     static constexpr UINT kTitleFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX; // 0x824
     static constexpr int kMaxTitleBytes = 356;
-    // The messages of the drag protocol and of the menu button.
+    // The message of the menu button.
     static constexpr UINT kButtonCommand = 0x401;
-    static constexpr UINT kModePanelMessage = 0x4C8;
 
     c_VideoPlayer();
     ~c_VideoPlayer() override;

@@ -16,6 +16,7 @@
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
 
 IMPLEMENT_DYNCREATE(CSBWindow, CFrameWnd)
 
@@ -35,7 +36,6 @@ constexpr int kLanguageModule = 0;
 constexpr WPARAM kQuerySuspend = 0;          // PBT_APMQUERYSUSPEND
 constexpr LRESULT kQueryDeny = 0x424D5144;   // BROADCAST_QUERY_DENY
 constexpr WPARAM kDeviceArrival = 0x8000;    // DBT_DEVICEARRIVAL
-constexpr UINT kTransportDeviceArrival = 0x41B;
 
 // The palette file's fields.
 constexpr size_t kPaletteVersionAt = 20;
@@ -423,7 +423,7 @@ LRESULT CSBWindow::OnDeviceChange(WPARAM wParam, LPARAM lParam)
 {
     if (CSBView* view = GetSBView()) {
         if (wParam == kDeviceArrival)
-            view->GetParts().PostToTransportPanel(kTransportDeviceArrival, wParam);
+            view->GetParts().PostToTransportPanel(QKLCDCtrlPanel::kDeviceArrived, wParam);
         view->GetParts().PostToModePanel(WM_DEVICECHANGE, wParam, lParam);
     }
     return -1;

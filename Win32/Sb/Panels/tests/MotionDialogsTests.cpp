@@ -17,6 +17,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace panel_test {
 namespace {
@@ -137,7 +138,7 @@ TEST_F(MotionDialogsTest, TheScaleStaysInRangeThroughPresetsAndTheAllKeysCopy)
     shadow->SendMessage(WM_COMMAND, CDropEffectsDlg::kAllKeysCheck, 0);
     for (const MotionKey& key : effect.m_keys)
         EXPECT_EQ(key.m_nShadowScale, 200);
-    shadow->SendMessage(CModePanel::kEffectChanged, 0, 13);
+    shadow->SendMessage(EditingMessage::kEffectChanged, 0, 13);
     for (const MotionKey& key : effect.m_keys) {
         EXPECT_EQ(key.m_nShadowDX, 64);
         EXPECT_EQ(key.m_nShadowDY, -64);
@@ -173,7 +174,7 @@ TEST_F(MotionDialogsTest, TheFourteenPresets)
         effect.m_keys[0].m_nShadowScale = 130;
         effect.m_keys[0].m_crShadow = 0x123456;
         effect.m_keys[0].m_nShadowSoftness = 1;
-        shadow->SendMessage(CModePanel::kEffectChanged, 0, row.preset);
+        shadow->SendMessage(EditingMessage::kEffectChanged, 0, row.preset);
         const MotionKey& key = effect.m_keys[0];
         EXPECT_EQ(key.m_nShadowDX, row.x) << row.preset;
         EXPECT_EQ(key.m_nShadowDY, row.y) << row.preset;

@@ -149,7 +149,7 @@ TEST_F(PanelKeys, MessagesWithoutAScene)
 {
     auto* panel = new CTextPanel(view, view->GetPreviewArea(), FALSE);
     ASSERT_TRUE(panel->GetSafeHwnd());
-    for (UINT message : {CModePanel::kEffectChanged, EditingMessage::kRebuildPlayers})
+    for (UINT message : {EditingMessage::kEffectChanged, EditingMessage::kRebuildPlayers})
         panel->SendMessage(message, 0, 0);
     EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, 53401, 0), 0);
     panel->SendMessage(WM_COMMAND, 3235, 0);

@@ -276,7 +276,7 @@ TEST_F(SceneDetectorTest, TheInterfaceMessagesAndTheStopButtonsWorkAtAnyTime)
 {
     CSceneDetectorDlg& dialog = OpenDetector(ShotsClip("any.avi", 3), [&](CSceneDetectorDlg& d) { PassFour(d); });
     for (UINT message = CSceneDetectorDlg::kStopByUser; message <= CSceneDetectorDlg::kSelectionChanged; ++message)
-        if (message != CSceneDetectorDlg::kSceneAdded)
+        if (message != CSceneList::kSceneAdded)
             dialog.SendMessage(message);
     Pump();
     EXPECT_EQ(List().GetItemCount(), 4) << "restore brought back what the delete took";
