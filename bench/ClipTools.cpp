@@ -25,6 +25,7 @@
 #include "Win32/Sb/Panels/SceneDetectorDlg.h"
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "bench/BenchSupport.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void BM_SceneScan(benchmark::State& state)
         dialog.ShowWindow(SW_SHOW);
         Pump();
         const auto start = Clock::now();
-        dialog.SendMessage(CSceneDetectorDlg::kPanelCommand, CSceneDetectorControlPanel::kDetect);
+        dialog.SendMessage(PanelMessage::kPlayer, CSceneDetectorControlPanel::kDetect);
         if (!PumpUntil([&] { return !dialog.IsDetecting(); })) {
             state.SkipWithError("the scan did not end");
             return;

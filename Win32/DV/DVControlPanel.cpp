@@ -16,6 +16,7 @@
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -676,7 +677,7 @@ bool DVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
     const WPARAM wParam = message->GetWParam();
     const LPARAM lParam = message->GetLParam();
     switch (message->GetMessage()) {
-    case kButtonMessage:
+    case PanelMessage::kPlayer:
         if (result)
             *result = Command(static_cast<int>(wParam));
         return true;

@@ -20,6 +20,7 @@
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class c_VideoPlayer;
 
@@ -71,7 +72,6 @@ public:
     static constexpr RECT kDeviceListRect{178, 62, 343, 62 + 16 + 10 * 16};
 
     // Messages the panel handles and sends.
-    static constexpr UINT kButtonMessage = 0x401;
     static constexpr UINT kTransmitEnded = 0x465;
     static constexpr UINT kStreamFailed = 0x466;
     static constexpr UINT kCaptureFailed = 0x467;

@@ -14,6 +14,8 @@
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/DVTransportPanel.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
+#include "Win32/DV/DVPlayer.h"
 
 class c_VideoPlayer;
 class ElementMessage;
@@ -38,9 +40,6 @@ public:
     static constexpr RECT kShuttleRect{130, 35, 129, 22};
 
     // Messages of the panels.
-    static constexpr UINT kButtonMessage = 0x401;
-    static constexpr UINT kTransportState = 0x418;
-    static constexpr UINT kTimecode = 0x60F;
     static constexpr UINT kDeviceStatus = 0x612;
 
     // The mode buttons' faces are 30 x 26 (the art of the default strip);

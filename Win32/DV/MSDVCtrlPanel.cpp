@@ -6,6 +6,7 @@
 #include "Win32/DV/DVAvc.h"
 #include "Win32/Toolkit/ElementMessage.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -446,7 +447,7 @@ HRESULT CMS_DVCtrlPanel::EndRecord()
 void CMS_DVCtrlPanel::OnDeviceGone()
 {
     DetachFromCaptureFilter(FALSE);
-    PostToSelf(kTimecode, 0, 255);
+    PostToSelf(WM_DV_TIMECODE, 0, 255);
     EnableTransportButtons(0);
     Notify(DVPanelMessage::kTransportPossible, 0);
     Notify(DVPanelMessage::kLivePicture, 0);
@@ -470,11 +471,11 @@ bool CMS_DVCtrlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
             return false;
         OnShuttleReleased();
         return true;
-    case kButtonMessage:
+    case PanelMessage::kPlayer:
         if (result)
             *result = Command(static_cast<int>(wParam));
         return true;
-    case kTimecode:
+    case WM_DV_TIMECODE:
         ShowTimecode(wParam != 0 ? CMSDVDeviceControl::kNoTimecode : static_cast<DWORD>(lParam));
         return true;
     case DVPanelMessage::kDeviceGone:

@@ -5,6 +5,7 @@
 #include "Win32/DV/DVAvc.h"
 #include "Win32/Toolkit/ElementMessage.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ UINT TiDVStatusThreadProc(LPVOID context)
         BYTE opcode = 0, operand = 0;
         if (FAILED(control->GetTransportState(&opcode, &operand))) {
             if (!failing) {
-                PostTo(*params, CDVDriverPanel::kTransportState, readOpcode, readOperand);
+                PostTo(*params, WM_DV_TRANSPORT_STATE, readOpcode, readOperand);
                 postedOpcode = kAfterFailure;
             }
             failing = true;
@@ -80,7 +81,7 @@ UINT TiDVStatusThreadProc(LPVOID context)
             readOpcode = opcode;
             readOperand = operand;
             if (opcode != postedOpcode || operand != postedOperand) {
-                PostTo(*params, CDVDriverPanel::kTransportState, opcode, operand);
+                PostTo(*params, WM_DV_TRANSPORT_STATE, opcode, operand);
                 postedOpcode = opcode;
                 postedOperand = operand;
             }
@@ -88,7 +89,7 @@ UINT TiDVStatusThreadProc(LPVOID context)
             if (params->bRun) {
                 DWORD timecode = 0;
                 const HRESULT hr = control->GetTimecode(&timecode);
-                PostTo(*params, CDVDriverPanel::kTimecode, static_cast<WPARAM>(hr), static_cast<LPARAM>(timecode));
+                PostTo(*params, WM_DV_TIMECODE, static_cast<WPARAM>(hr), static_cast<LPARAM>(timecode));
                 PauseWhileRunning(*params, kStatePause);
             }
             if (cycle == 0 && params->bRun) {
@@ -476,7 +477,7 @@ void CTiDVControlPanel::OnDriverNotification()
 {
     DetachFromCaptureFilter(FALSE);
     Notify(DVPanelMessage::kDeviceGone, 0);
-    PostToSelf(kTimecode, 0, 255);
+    PostToSelf(WM_DV_TIMECODE, 0, 255);
     EnableTransportButtons(0);
     Notify(DVPanelMessage::kTransportPossible, 0);
 }
@@ -520,14 +521,14 @@ bool CTiDVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
     const WPARAM wParam = message->GetWParam();
     const LPARAM lParam = message->GetLParam();
     switch (message->GetMessage()) {
-    case kButtonMessage:
+    case PanelMessage::kPlayer:
         if (result)
             *result = Command(static_cast<int>(wParam));
         return true;
-    case kTransportState:
+    case WM_DV_TRANSPORT_STATE:
         OnTransportState(static_cast<int>(wParam), static_cast<int>(lParam));
         return true;
-    case kTimecode:
+    case WM_DV_TIMECODE:
         SetPane(4, wParam != 0 ? CString("--:--:--:--") : TimecodeText(static_cast<DWORD>(lParam)));
         return true;
     case DVPanelMessage::kDeviceGone:

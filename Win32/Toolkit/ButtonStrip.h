@@ -14,7 +14,7 @@ class TransparentButtonElement;
 
 class KLButtonStrip : public ContainerElement {
 public:
-    static constexpr UINT kSelectionMessage = WM_USER + 10;
+    static constexpr UINT kSelectionMessage = WM_USER + 33;
     static constexpr UINT kFirstButtonId = 100;
     static constexpr int kButtonCount = 9;
     static constexpr int kCentre = 4;

@@ -1,4 +1,5 @@
 #include "Win32/Toolkit/FourButton.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 klFourButton::klFourButton()
 {
@@ -32,7 +33,7 @@ bool klFourButton::OnCommand(UINT id, UINT, void*)
     if (id == 53377 || id == 53380 || id == 53381)
         ::SendMessageA(owner, WM_COMMAND, id, 0);
     else
-        ::PostMessageA(owner, kStripMessage, id, 0);
+        ::PostMessageA(owner, PanelMessage::kPlayer, id, 0);
     return true;
 }
 

@@ -10,10 +10,10 @@
 #include <array>
 
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class klFourButton : public QKLCtrlPanel {
 public:
-    static constexpr UINT kStripMessage = WM_USER + 1; // 0x401
     static constexpr std::array<ButtonTableRow, 4> kDefaultRows = {{
         {53416, -1, 2, 2, 2, 30, 26, 0, 827, 828, 829, 830, 0},
         {53415, -1, 2, 34, 2, 30, 26, 0, 831, 832, 833, 834, 0},

@@ -5,6 +5,7 @@
 #include "Win32/Toolkit/PreviewAreaLink.h"
 #include "Win32/Toolkit/ShuttleMapping.h"
 #include "Win32/Toolkit/SliderElement.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -18,17 +19,17 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {53363, QKLPlayCtrlPanel::kPlayerMessage, 0, 0}, // play
-    {53364, QKLPlayCtrlPanel::kPlayerMessage, 1, 1}, // pause
-    {53375, QKLPlayCtrlPanel::kPlayerMessage, 2, 2}, // stop and go to start
-    {53367, QKLPlayCtrlPanel::kPlayerMessage, 3, 3}, // go to start
-    {53373, QKLPlayCtrlPanel::kPlayerMessage, 4, 4}, // previous frame
-    {53371, QKLPlayCtrlPanel::kPlayerMessage, 5, 5}, // next frame
-    {53369, QKLPlayCtrlPanel::kPlayerMessage, 6, 6}, // go to end
-    {53365, QKLPlayCtrlPanel::kPlayerMessage, 7, 7}, // loop changed
-    {53380, QKLPlayCtrlPanel::kMarkMessage, 0, 2},   // mark (Shift: clear) the in point
-    {53381, QKLPlayCtrlPanel::kMarkMessage, 1, 3},   // mark (Shift: clear) the out point
-    {53377, QKLPlayCtrlPanel::kMarkMessage, 4, 4},   // clear both points
+    {53363, PanelMessage::kPlayer, 0, 0}, // play
+    {53364, PanelMessage::kPlayer, 1, 1}, // pause
+    {53375, PanelMessage::kPlayer, 2, 2}, // stop and go to start
+    {53367, PanelMessage::kPlayer, 3, 3}, // go to start
+    {53373, PanelMessage::kPlayer, 4, 4}, // previous frame
+    {53371, PanelMessage::kPlayer, 5, 5}, // next frame
+    {53369, PanelMessage::kPlayer, 6, 6}, // go to end
+    {53365, PanelMessage::kPlayer, 7, 7}, // loop changed
+    {53380, PanelMessage::kPoint, 0, 2},   // mark (Shift: clear) the in point
+    {53381, PanelMessage::kPoint, 1, 3},   // mark (Shift: clear) the out point
+    {53377, PanelMessage::kPoint, 4, 4},   // clear both points
 };
 
 // The shuttle's positions run from 0 to this.
@@ -55,7 +56,7 @@ QKLPlayCtrlPanel::~QKLPlayCtrlPanel() = default;
 
 bool QKLPlayCtrlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
 {
-    return ReportShuttleScroll(message, result, kSpan, kPlayerMessage);
+    return ReportShuttleScroll(message, result, kSpan, PanelMessage::kPlayer);
 }
 
 bool QKLPlayCtrlPanel::OnCommand(UINT id, UINT, void*)

@@ -17,11 +17,10 @@
 #include <array>
 
 #include "Win32/Toolkit/FourButton.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class QKLPlayCtrlPanel : public QKLCtrlPanel {
 public:
-    static constexpr UINT kPlayerMessage = WM_USER + 1; // 0x401
-    static constexpr UINT kMarkMessage = WM_USER + 2;   // 0x402
     static constexpr UINT kBackground = 330;
     static constexpr INT kLoopButton = 53365;
     static constexpr INT kOneButtonStripId = 53404;

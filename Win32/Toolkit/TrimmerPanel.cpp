@@ -7,6 +7,7 @@
 #include "Win32/Toolkit/ElementMessage.h"
 #include "Win32/Toolkit/ShuttleMapping.h"
 #include "Win32/Toolkit/SliderElement.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ struct TransportCommand {
     WPARAM shifted;
 };
 
-constexpr UINT kPlayer = QKLTrimmerPanel::kPlayerMessage;
-constexpr UINT kMark = QKLTrimmerPanel::kMarkMessage;
+constexpr UINT kPlayer = PanelMessage::kPlayer;
+constexpr UINT kMark = PanelMessage::kPoint;
 constexpr INT kLoopId = 53365;
 
 constexpr TransportCommand kTransportCommands[] = {
@@ -48,7 +49,7 @@ QKLTrimmerPanel::~QKLTrimmerPanel() = default;
 
 bool QKLTrimmerPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
 {
-    return ReportShuttleScroll(message, result, kShuttleSpan, kPlayerMessage);
+    return ReportShuttleScroll(message, result, kShuttleSpan, PanelMessage::kPlayer);
 }
 
 bool QKLTrimmerPanel::OnCommand(UINT id, UINT, void*)

@@ -18,11 +18,10 @@
 #include <array>
 
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class QKLTrimmerPanel : public QKLCtrlPanel {
 public:
-    static constexpr UINT kPlayerMessage = WM_USER + 1; // 0x401
-    static constexpr UINT kMarkMessage = WM_USER + 2;   // 0x402
     static constexpr UINT kBackground = 899;
     static constexpr LONG kShuttleSpan = 100;
     static constexpr UINT kCentredPaneFormat = DT_CENTER | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX; // 0x921

@@ -1,8 +1,10 @@
 // One name per message: a message that crosses windows is declared once,
 // in the header of its protocol, and a reader follows it from end to end by
-// that name. The sources are read as text; a declaration is
-// `constexpr UINT kName = 0xNNN;` (or `const UINT`) with a number in the
-// program's message range (from 0x400).
+// that name; no other number of the program's range is declared twice
+// either, so that a window never takes another's private message for its
+// own. The sources are read as text; a declaration is
+// `constexpr UINT kName = 0xNNN;` or `= WM_USER + n;` (or `const UINT`, or a
+// WM_ name) with a number in the program's message range (from 0x400).
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,14 +33,6 @@ const char* const kProtocolHeaders[] = {
     "Win32/Utils/GraphEventMessage.h",
 };
 
-// Numbers still declared in more than one window's own header, each by the
-// windows that use it privately or for a protocol not yet named once: the
-// figure may only go down (lower it here when a message joins a protocol
-// header).
-const std::map<unsigned, int> kStillDeclaredMoreThanOnce = {
-    {0x401, 8},
-    {0x402, 3},
-};
 
 struct Declaration {
     std::string file;
@@ -48,7 +42,8 @@ struct Declaration {
 // Every message number declared in the program's sources outside tests.
 std::map<unsigned, std::vector<Declaration>> DeclaredMessages()
 {
-    static const std::regex kDeclaration(R"((?:constexpr|const) UINT (k[A-Za-z0-9_]+) = (0x[0-9A-Fa-f]{3,4})\b)");
+    static const std::regex kDeclaration(
+        R"((?:constexpr|const) UINT ((?:k|WM_)[A-Za-z0-9_]+) = (?:(0x[0-9A-Fa-f]{3,4})|WM_USER \+ ([0-9]+))\b)");
     std::map<unsigned, std::vector<Declaration>> declared;
     const fs::path root = KESTRELON_SOURCE_DIR;
     for (const char* folder : {"Win32", "Filters"}) {
@@ -64,7 +59,9 @@ std::map<unsigned, std::vector<Declaration>> DeclaredMessages()
             text << in.rdbuf();
             const std::string source = text.str();
             for (std::sregex_iterator it(source.begin(), source.end(), kDeclaration), end; it != end; ++it) {
-                const unsigned number = static_cast<unsigned>(std::stoul((*it)[2].str(), nullptr, 16));
+                const unsigned number = (*it)[2].matched
+                                            ? static_cast<unsigned>(std::stoul((*it)[2].str(), nullptr, 16))
+                                            : 0x400 + static_cast<unsigned>(std::stoul((*it)[3].str()));
                 if (number >= 0x400 && number < 0x8000)
                     declared[number].push_back({relative, (*it)[1].str()});
             }
@@ -99,19 +96,17 @@ TEST(MessageNumbers, AProtocolsMessageIsDeclaredOnceInItsHeader)
     EXPECT_GE(protocolMessages, 9) << "the protocol headers were not found";
 }
 
-TEST(MessageNumbers, NoOtherNumberIsDeclaredMoreOftenThanListed)
+TEST(MessageNumbers, NoNumberIsDeclaredTwice)
 {
+    int numbers = 0;
     for (const auto& [number, declarations] : DeclaredMessages()) {
-        if (declarations.size() < 2)
-            continue;
-        const auto listed = kStillDeclaredMoreThanOnce.find(number);
-        const int allowed = listed == kStillDeclaredMoreThanOnce.end() ? 1 : listed->second;
-        EXPECT_LE(static_cast<int>(declarations.size()), allowed)
-            << "message 0x" << std::hex << number << " is declared under more names: give it one, in the header of "
-            << "its protocol" << Listed(declarations);
-        EXPECT_GE(static_cast<int>(declarations.size()), allowed)
-            << "message 0x" << std::hex << number << " is declared fewer times now: lower its figure in the table";
+        ++numbers;
+        EXPECT_EQ(declarations.size(), 1u) << "message 0x" << std::hex << number
+                                           << " is declared under more names: give it one, in the header of its "
+                                           << "protocol (or a number of its own where it is private)"
+                                           << Listed(declarations);
     }
+    EXPECT_GE(numbers, 40) << "the declarations were not found";
 }
 
 } // namespace

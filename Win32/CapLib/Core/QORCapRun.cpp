@@ -13,6 +13,7 @@
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/Utils/MessageBoxes.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Toolkit/CDCtrlPanel.h"
 
 // The MPEG capture encoder's private interface: its second method takes
 // the 96-byte parameter block. Declared outside any anonymous namespace:
@@ -52,7 +53,6 @@ constexpr UINT kMsgEncoderMissing = 61367;
 constexpr UINT kMsgPromptBefore = 5001;
 
 // What the capture-start and notify windows are sent.
-constexpr UINT kMsgCdAutoStart = 0x41A;
 
 // The capture stream starts 1.5 s after the graph runs, so the devices
 // have settled before the first frame is kept.
@@ -447,7 +447,7 @@ HRESULT QORCapManager::StartCapture(bool ask)
     if (m_Settings.m_bPromptBefore && ask && ShowResourceMessage(kMsgPromptBefore, MB_OKCANCEL) == IDCANCEL)
         return E_ABORT;
     if (m_Settings.m_bCDControl && m_Settings.m_bCDAutoStart && m_pCaptureStartWnd)
-        m_pCaptureStartWnd->SendMessage(kMsgCdAutoStart, 0, 0);
+        m_pCaptureStartWnd->SendMessage(QKLCDCtrlPanel::kCaptureStarted, 0, 0);
 
     if (streamControl) {
         REFERENCE_TIME start = kCaptureStartTime;

@@ -33,6 +33,7 @@
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Utils/GraphEventMessage.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ BEGIN_MESSAGE_MAP(CQORCaptureModeDlg, KLToolDialog)
     ON_COMMAND(CQORCaptureModeDlg::IDC_SPARE2, OnNothing)
     ON_COMMAND(CQORCaptureModeDlg::IDC_SPARE3, OnNothing)
     ON_WM_HSCROLL()
-    ON_MESSAGE(CQORCaptureModeDlg::kGraphEvent, OnGraphEvent)
+    ON_MESSAGE(kGraphEventMessage, OnGraphEvent)
     ON_MESSAGE(CQORCaptureModeDlg::kDelayedInit, OnDelayedInit)
     ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPreviewRebuilt)
     ON_MESSAGE(DVPanelMessage::kDvnPlay, DVNPlay)
@@ -334,7 +335,7 @@ LRESULT CQORCaptureModeDlg::OnDelayedInit(WPARAM, LPARAM)
             if (settings.m_strPath.IsEmpty())
                 settings.m_strPath = DefaultCaptureFolder();
             m_pCapture->SetDeviceWindow(this);
-            m_pCapture->SetNotifyWindow(GetSafeHwnd(), kGraphEvent);
+            m_pCapture->SetNotifyWindow(GetSafeHwnd(), kGraphEventMessage);
             m_pCapture->SelectDevice();
             PumpModalMessages(AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr, TRUE);
             UpdateVideoControls();

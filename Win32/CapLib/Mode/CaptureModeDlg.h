@@ -81,8 +81,9 @@ public:
     static constexpr int IDC_SPARE3 = 53131;
 
     // Messages.
-    static constexpr UINT kGraphEvent = 0x401;
-    static constexpr UINT kDelayedInit = 0x402;
+    // Posted to itself after WM_INITDIALOG (the capture graph's events come
+    // as kGraphEventMessage).
+    static constexpr UINT kDelayedInit = 0x420;
 
     // Timers.
     static constexpr UINT_PTR kProgressTimer = 42;

@@ -153,18 +153,18 @@ TEST_F(TiPanelTest, TransportStatesSetTheRowsOnceAndCameraModeIgnoresThem)
     };
     for (const auto& c : cases) {
         owner.received.clear();
-        SendPanel(CDVDriverPanel::kTransportState, c.opcode, c.operand);
+        SendPanel(WM_DV_TRANSPORT_STATE, c.opcode, c.operand);
         EXPECT_EQ(Pressed(), c.pressed) << std::hex << c.opcode << " " << c.operand;
         EXPECT_EQ(EnabledRows(), c.enabled) << std::hex << c.opcode << " " << c.operand;
         ASSERT_FALSE(owner.Of(DVPanelMessage::kLivePicture).empty());
         EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), c.live);
     }
     owner.received.clear();
-    SendPanel(CDVDriverPanel::kTransportState, 0xC1, 0x60);
+    SendPanel(WM_DV_TRANSPORT_STATE, 0xC1, 0x60);
     EXPECT_TRUE(owner.received.empty()) << "the same state is applied once";
     panel->EnterCameraMode();
     owner.received.clear();
-    SendPanel(CDVDriverPanel::kTransportState, 0xC3, 0x75);
+    SendPanel(WM_DV_TRANSPORT_STATE, 0xC3, 0x75);
     EXPECT_TRUE(owner.received.empty()) << "camera mode ignores the transport state";
     EXPECT_EQ(EnabledRows(), 0u);
 }
@@ -173,11 +173,11 @@ TEST_F(TiPanelTest, TimecodeModeAndTapeReports)
 {
     ASSERT_EQ(panel->AttachToCaptureFilter(properties.Get(), TRUE), 1);
     panel->ReadDeviceMode();
-    SendPanel(CDVDriverPanel::kTimecode, 0, 0x01020304);
+    SendPanel(WM_DV_TIMECODE, 0, 0x01020304);
     EXPECT_EQ(Pane(4), "01:02:03:04");
-    SendPanel(CDVDriverPanel::kTimecode, static_cast<WPARAM>(E_FAIL), 0x01020304);
+    SendPanel(WM_DV_TIMECODE, static_cast<WPARAM>(E_FAIL), 0x01020304);
     EXPECT_EQ(Pane(4), "--:--:--:--");
-    SendPanel(CDVDriverPanel::kTimecode, 0, 0x010203FF);
+    SendPanel(WM_DV_TIMECODE, 0, 0x010203FF);
     EXPECT_EQ(Pane(4), "--:--:--:--");
     // The tape goes and comes (VCR mode).
     SendPanel(CDVDriverPanel::kDeviceStatus, 1, 0);

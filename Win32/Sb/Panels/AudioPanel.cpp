@@ -25,6 +25,7 @@
 #include "Win32/Utils/MediaTime.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ BEGIN_MESSAGE_MAP(CAudioPanel, CModePanel)
     ON_MESSAGE(MM_WOM_OPEN, OnWaveOpenClose)
     ON_MESSAGE(MM_WOM_CLOSE, OnWaveOpenClose)
     ON_MESSAGE(MM_WOM_DONE, OnWaveDone)
-    ON_MESSAGE(CModePanel::kPreviewCommand, OnTransportButton)
+    ON_MESSAGE(PanelMessage::kPlayer, OnTransportButton)
     ON_MESSAGE(WM_AUDIO_LEVEL, OnLevel)
     ON_MESSAGE(EditingMessage::kAudioPanelResume, OnDeferredRebuild)
 END_MESSAGE_MAP()

@@ -9,6 +9,7 @@
 #include "Win32/Toolkit/TrimmerPanel.h"
 #include "Win32/Utils/MediaTime.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ BEGIN_MESSAGE_MAP(CAudioTrimDlg, KLDialog)
     ON_WM_PAINT()
     ON_WM_DESTROY()
     ON_WM_TIMER()
-    ON_MESSAGE(QKLTrimmerPanel::kPlayerMessage, OnTrimmerPlayer)
-    ON_MESSAGE(QKLTrimmerPanel::kMarkMessage, OnTrimmerMark)
+    ON_MESSAGE(PanelMessage::kPlayer, OnTrimmerPlayer)
+    ON_MESSAGE(PanelMessage::kPoint, OnTrimmerMark)
     ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
 END_MESSAGE_MAP()
 

@@ -12,6 +12,7 @@
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 void FormatPanelTime(DWORD milliseconds, CString& text)
 {
@@ -148,7 +149,7 @@ LRESULT ClipPreviewPanel::OnGraphNotify(LPARAM lParam)
 void ClipPreviewPanel::PostToOwner(UINT id)
 {
     if (HWND owner = OwnerHwnd())
-        ::PostMessageA(owner, kPanelCommand, id, 0);
+        ::PostMessageA(owner, PanelMessage::kPlayer, id, 0);
 }
 
 bool ClipPreviewPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
@@ -184,7 +185,7 @@ bool ClipPreviewPanel::OnSliderScroll(ElementMessage* message)
                             ? m_dRangeEnd
                             : m_dRangeStart + (m_dRangeEnd - m_dRangeStart) * position / kSliderSpan;
     const WPARAM code = LOWORD(message->GetWParam()) == SB_ENDSCROLL ? kSliderReleased : kSliderTracking;
-    ::SendMessageA(OwnerHwnd(), kPanelCommand, code, shuttle::Milliseconds(time));
+    ::SendMessageA(OwnerHwnd(), PanelMessage::kPlayer, code, shuttle::Milliseconds(time));
     if (m_pPlayer)
         m_pPlayer->SeekTo(static_cast<INT>(shuttle::Milliseconds(time)));
     return true;

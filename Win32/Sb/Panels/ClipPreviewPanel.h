@@ -20,6 +20,7 @@
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/Sb/Preview/PlaybackMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class CAMPlayControl;
 
@@ -34,7 +35,6 @@ void RedrawClipVideo(CWnd& dialog, int videoId);
 
 class ClipPreviewPanel : public QKLCtrlPanel {
 public:
-    static constexpr UINT kPanelCommand = 0x401;
     // A graph event of this lParam is left for the player.
     static constexpr LPARAM kIgnoredEvents = 42;
     static constexpr UINT kTimerId = 1725;

@@ -12,6 +12,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/ToolFourButton.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int LimitOf(int index) { return index < 3 ? kShiftLimit : kLevelLimit; }
 BEGIN_MESSAGE_MAP(CColorPanel, CModePanel)
     ON_WM_HSCROLL()
     ON_WM_DESTROY()
-    ON_MESSAGE(CModePanel::kPreviewCommand, OnMark)
+    ON_MESSAGE(PanelMessage::kPlayer, OnMark)
     ON_COMMAND(CModePanel::kAddToLibrary, OnAddToLibrary)
 END_MESSAGE_MAP()
 

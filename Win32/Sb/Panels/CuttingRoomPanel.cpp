@@ -22,6 +22,7 @@
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ bool EndsWithNoCase(const CString& text, LPCSTR ending)
 
 BEGIN_MESSAGE_MAP(CCuttingRoomPanel, CModePanel)
     ON_WM_DESTROY()
-    ON_MESSAGE(CModePanel::kPreviewCommand, OnPreviewReport)
-    ON_MESSAGE(CCuttingRoomPanel::kTrimReport, OnTrimReport)
+    ON_MESSAGE(PanelMessage::kPlayer, OnPreviewReport)
+    ON_MESSAGE(PanelMessage::kPoint, OnTrimReport)
     ON_EN_KILLFOCUS(CCuttingRoomPanel::kDurationEdit, OnDurationKillFocus)
     ON_BN_CLICKED(CCuttingRoomPanel::kSoundOn, OnSoundRadio)
     ON_BN_CLICKED(CCuttingRoomPanel::kSoundOff, OnSoundRadio)

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Win32/Sb/Panels/ModePanel.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class CExtractStillDlg;
 class KLFloatSpin;
@@ -31,7 +32,6 @@ public:
     static constexpr int kExtractSound = 3008;
     static constexpr int kExtractStills = 3007;
     static constexpr WPARAM kPositionReport = 9;
-    static constexpr UINT kTrimReport = 0x402;
     static constexpr UINT kStillDialog = 608;
     // The strings of the sound target: the filter and the extension.
     static constexpr UINT kSoundFilter = 77;

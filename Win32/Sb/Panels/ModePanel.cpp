@@ -14,6 +14,7 @@
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/ToolFourButton.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ CSBView* CModePanel::GetView() const { return dynamic_cast<CSBView*>(m_pParent);
 void CModePanel::SeekPreview(LONG milliseconds)
 {
     if (m_pPreview && m_pPreview->GetSafeHwnd())
-        m_pPreview->SendMessage(kPreviewCommand, kSeek, milliseconds);
+        m_pPreview->SendMessage(PanelMessage::kPlayer, kSeek, milliseconds);
 }
 
 void CModePanel::RedrawPreviewVideo()

@@ -15,6 +15,7 @@
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Toolkit/DragMessages.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class CIplImage;
 class CPreviewArea;
@@ -25,7 +26,6 @@ class klToolFourButton;
 
 class CModePanel : public KLToolDialog {
 public:
-    static constexpr UINT kPreviewCommand = 0x401;
     static constexpr WPARAM kSeek = 19;
     static constexpr int kAddToLibrary = 1000;
     static constexpr int kStripPlaceholder = 1003;

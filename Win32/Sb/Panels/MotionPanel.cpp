@@ -19,6 +19,7 @@
 #include "Win32/Toolkit/ToolFourButton.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ BEGIN_MESSAGE_MAP(CMotionPanel, CModePanel)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_SHOWWINDOW()
     ON_WM_DESTROY()
-    ON_MESSAGE(CModePanel::kPreviewCommand, OnMark)
+    ON_MESSAGE(PanelMessage::kPlayer, OnMark)
     ON_MESSAGE(EditingMessage::kEffectChanged, OnPlacementChanged)
     ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPlayersRebuilt)
     ON_COMMAND(kEntryKey, OnEntryKey)

@@ -8,6 +8,7 @@
 #include "Win32/Toolkit/TrimmerPanel.h"
 #include "Win32/Utils/MediaTime.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ BEGIN_MESSAGE_MAP(CMotionPreviewDlg, KLDialog)
     ON_WM_TIMER()
     ON_WM_PAINT()
     ON_WM_DESTROY()
-    ON_MESSAGE(QKLTrimmerPanel::kMarkMessage, OnMarkMessage)
-    ON_MESSAGE(QKLTrimmerPanel::kPlayerMessage, OnShuttle)
+    ON_MESSAGE(PanelMessage::kPoint, OnMarkMessage)
+    ON_MESSAGE(PanelMessage::kPlayer, OnShuttle)
     ON_COMMAND_RANGE(kFirstFrame, kGoToEnd, OnTransport)
 END_MESSAGE_MAP()
 

@@ -14,6 +14,7 @@
 #include "Win32/Utils/MediaTime.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Utils/GraphEventMessage.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ BEGIN_MESSAGE_MAP(CSceneDetectorDlg, KLDialog)
     ON_NOTIFY(LVN_ITEMCHANGED, CSceneDetectorDlg::kList, OnListClick)
     ON_NOTIFY(LVN_KEYDOWN, CSceneDetectorDlg::kList, OnListKeyDown)
     ON_NOTIFY(LVN_INSERTITEM, CSceneDetectorDlg::kList, OnListInsert)
-    ON_MESSAGE(CSceneDetectorDlg::kPanelCommand, OnPanelCommand)
+    ON_MESSAGE(PanelMessage::kPlayer, OnPanelCommand)
     ON_MESSAGE(kGraphEventMessage, OnGraphEvent)
     ON_MESSAGE(PlaybackMessage::kEnded, OnPlaybackEnd)
     ON_MESSAGE(CSceneDetectorDlg::kStopByUser, OnStopByUser)

@@ -25,6 +25,7 @@
 #include "Win32/Toolkit/SkinnedDialog.h"
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/Sb/Preview/PlaybackMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class CIplImage;
 class CSceneDetectorControlPanel;
@@ -82,7 +83,6 @@ public:
     static constexpr int kStart = 1182;
     static constexpr int kLength = 1054;
 
-    static constexpr UINT kPanelCommand = 0x401;
     static constexpr UINT kStopByUser = 0x801;
     static constexpr UINT kStopAtEnd = 0x802;
     static constexpr UINT kDeleteScenes = 0x804;

@@ -17,6 +17,7 @@
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "Win32/Toolkit/ToolFourButton.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ BEGIN_MESSAGE_MAP(CSpectrumPanel, CModePanel)
     ON_WM_HSCROLL()
     ON_WM_PAINT()
     ON_WM_DESTROY()
-    ON_MESSAGE(CModePanel::kPreviewCommand, OnMark)
+    ON_MESSAGE(PanelMessage::kPlayer, OnMark)
     ON_COMMAND(kEntryKey, OnEntryKey)
     ON_COMMAND(kHoldKey, OnHoldKey)
     ON_COMMAND(kExitKey, OnExitKey)

@@ -20,6 +20,7 @@
 #include "Win32/Toolkit/ToolFourButton.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ BEGIN_MESSAGE_MAP(CTextPanel, CModePanel)
     ON_COMMAND(CTextPanel::IDC_SWITCH, OnSwitchLayer)
     ON_CBN_SELCHANGE(CTextPanel::IDC_LAYER, OnLayerChange)
     ON_COMMAND(CModePanel::kAddToLibrary, OnAddToLibrary)
-    ON_MESSAGE(CModePanel::kPreviewCommand, OnMark)
+    ON_MESSAGE(PanelMessage::kPlayer, OnMark)
     ON_MESSAGE(EditingMessage::kEffectChanged, OnEffectChanged)
     ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPlayersRebuilt)
     ON_WM_SHOWWINDOW()

@@ -33,6 +33,7 @@
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Sb/Preview/PreviewAreaShared.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ BEGIN_MESSAGE_MAP(CPreviewArea, CWnd)
     ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
     ON_WM_DROPFILES()
-    ON_MESSAGE(kPlayerCommand, OnPlayerCommand)
-    ON_MESSAGE(kPointCommand, OnPointCommand)
+    ON_MESSAGE(PanelMessage::kPlayer, OnPlayerCommand)
+    ON_MESSAGE(PanelMessage::kPoint, OnPointCommand)
     ON_MESSAGE(EditingMessage::kSelectionChanged, OnCommitEdit)
     ON_MESSAGE(kGraphEventMessage, OnGraphNotify)
     ON_MESSAGE(DragMessage::kStart, OnBeginDrag)

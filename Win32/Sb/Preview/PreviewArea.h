@@ -27,6 +27,7 @@
 #include "Win32/Toolkit/DragMessages.h"
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class CAMPlayControl;
 class CIplImage;
@@ -51,9 +52,7 @@ void InstallPreviewToolkitLinks();
 class CPreviewArea : public CWnd, public CVideoPlayerParent {
 public:
     // Messages the area answers.
-    static constexpr UINT kPlayerCommand = 0x401;
-    static constexpr UINT kPointCommand = 0x402;
-    // kPointCommand's WPARAM that clears both points (0 to 3 set the in or
+    // PanelMessage::kPoint's WPARAM that clears both points (0 to 3 set the in or
     // the out point; see SetPoints).
     static constexpr WPARAM kClearPoints = 4;
     static constexpr UINT kLoadPlayers = 0x609;

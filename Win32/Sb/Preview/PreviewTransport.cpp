@@ -24,6 +24,7 @@
 #include "Win32/Utils/MediaTime.h"
 #include "Win32/Utils/MessageBoxes.h"
 #include "Win32/Sb/Preview/PreviewAreaShared.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void CPreviewArea::SetPlaying(BOOL playing)
 
 void CPreviewArea::TellCuttingRoom()
 {
-    Host().NotifyCuttingRoomPanel(kPlayerCommand, 9, static_cast<LPARAM>(static_cast<INT>(m_dPosition)));
+    Host().NotifyCuttingRoomPanel(PanelMessage::kPlayer, 9, static_cast<LPARAM>(static_cast<INT>(m_dPosition)));
 }
 
 BOOL CPreviewArea::IsDvScene() const
@@ -201,7 +202,7 @@ LRESULT CPreviewArea::OnPointCommand(WPARAM wParam, LPARAM lParam)
         return 0;
     if (wParam == kApplyCommand) {
         if (m_pView)
-            m_pView->SendMessage(kPointCommand, kApplyCommand, lParam);
+            m_pView->SendMessage(PanelMessage::kPoint, kApplyCommand, lParam);
         return 0;
     }
     if (wParam <= 4 && SetPoints(static_cast<INT>(wParam)))
@@ -270,7 +271,7 @@ BOOL CPreviewArea::SetPoints(INT command)
     SeekCommand(9, p);
     if (Mode() == EditingMode::CuttingRoom)
         if (KLToolDialog* panel = Host().GetModePanel(EditingMode::CuttingRoom))
-            panel->SendMessage(kPointCommand, static_cast<WPARAM>(command), 0);
+            panel->SendMessage(PanelMessage::kPoint, static_cast<WPARAM>(command), 0);
     return changed;
 }
 

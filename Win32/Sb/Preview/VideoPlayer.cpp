@@ -20,6 +20,7 @@
 #include "Win32/Utils/GfxTypes.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Platform/Vfw/MciWnd.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 BEGIN_MESSAGE_MAP(c_VideoPlayer, CWnd)
     ON_WM_PAINT()
@@ -27,7 +28,7 @@ BEGIN_MESSAGE_MAP(c_VideoPlayer, CWnd)
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
     ON_WM_CHAR()
-    ON_MESSAGE(c_VideoPlayer::kButtonCommand, OnButtonCommand)
+    ON_MESSAGE(PanelMessage::kPlayer, OnButtonCommand)
     ON_MESSAGE(DragMessage::kStart, OnStartDrag)
     ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
     ON_MESSAGE(DragMessage::kDrop, OnDrop)

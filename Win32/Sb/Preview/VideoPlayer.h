@@ -17,6 +17,7 @@
 #include "Win32/Toolkit/FrameBitmap.h"
 #include "Win32/Toolkit/ImageHolder.h"
 #include "Win32/Toolkit/DragMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 class CIplImage;
 class CVideoPlayerParent;
@@ -36,7 +37,6 @@ public:
     static constexpr UINT kTitleFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX; // 0x824
     static constexpr int kMaxTitleBytes = 356;
     // The message of the menu button.
-    static constexpr UINT kButtonCommand = 0x401;
 
     c_VideoPlayer();
     ~c_VideoPlayer() override;

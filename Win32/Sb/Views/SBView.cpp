@@ -26,6 +26,7 @@
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Sb/Document/DocumentMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 IMPLEMENT_DYNCREATE(CSBView, CView)
 
@@ -287,7 +288,7 @@ public:
     void ClearPreviewPoints() override
     {
         if (CPreviewArea* preview = Preview())
-            preview->SendMessage(CPreviewArea::kPointCommand, CPreviewArea::kClearPoints, 0);
+            preview->SendMessage(PanelMessage::kPoint, CPreviewArea::kClearPoints, 0);
     }
     LRESULT CloseModePanel() override
     {

@@ -9,6 +9,7 @@
 
 #include "Resources/SkinArt/ArtFiles.h"
 #include "Resources/SkinArt/MenuAndControlArt.h"
+#include "Win32/Toolkit/ButtonStrip.h"
 #include "Win32/Toolkit/tests/DialogTestSupport.h"
 
 namespace controls_test {
@@ -39,7 +40,7 @@ protected:
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_USER + 10)
+        if (message == KLButtonStrip::kSelectionMessage)
             selections.push_back({wParam, lParam});
         return CDialog::WindowProc(message, wParam, lParam);
     }

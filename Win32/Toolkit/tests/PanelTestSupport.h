@@ -15,6 +15,7 @@
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/tests/ElementFixtures.h"
 #include "Win32/Utils/tests/ResourceModulesFixture.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 
@@ -26,8 +27,6 @@ struct Received {
 };
 void PrintTo(const Received& r, std::ostream* out);
 
-constexpr UINT kPlayerMessage = WM_USER + 1; // 0x401
-constexpr UINT kMarkMessage = WM_USER + 2;   // 0x402
 
 // A window that records WM_COMMAND, WM_SYSCOMMAND and every message from
 // WM_USER up, sent or posted, in the order they arrive.

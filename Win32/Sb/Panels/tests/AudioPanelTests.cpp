@@ -31,6 +31,7 @@
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -328,7 +329,7 @@ TEST_F(AudioPanelTest, AUsersEditsReachTheStoryboard)
     ASSERT_NE(video, nullptr);
     video->SeekTo(panel->GetSceneStart() + 1000);
     const INT offset = video->GetPosition() - panel->GetSceneStart();
-    EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, CAudioPanel::kSetStart, 0), 1);
+    EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, CAudioPanel::kSetStart, 0), 1);
     panel->SendMessage(WM_COMMAND, MAKEWPARAM(CModePanel::kApply, BN_CLICKED), 0);
     Pump();
     auto* stored = dynamic_cast<Scene*>(document->GetStoryboard()->GetItem(0));

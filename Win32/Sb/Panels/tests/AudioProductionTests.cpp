@@ -27,6 +27,7 @@
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -181,7 +182,7 @@ protected:
             return 0;
         video->SeekTo(panel->GetSceneStart() + 1000);
         const double start = (video->GetPosition() - panel->GetSceneStart()) / 1000.0;
-        EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, CAudioPanel::kSetStart, 0), 1);
+        EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, CAudioPanel::kSetStart, 0), 1);
         return start;
     }
     AudioClip* AppliedClip(int index)

@@ -20,6 +20,7 @@
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -67,8 +68,8 @@ protected:
         return dialog;
     }
     static INT Position(CAudioTrimDlg& dialog) { return dialog.GetDevice()->GetPosition(); }
-    static void Shuttle(CAudioTrimDlg& dialog, INT ms) { dialog.SendMessage(QKLTrimmerPanel::kPlayerMessage, 9, ms); }
-    static void Mark(CAudioTrimDlg& dialog, WPARAM code) { dialog.SendMessage(QKLTrimmerPanel::kMarkMessage, code, 0); }
+    static void Shuttle(CAudioTrimDlg& dialog, INT ms) { dialog.SendMessage(PanelMessage::kPlayer, 9, ms); }
+    static void Mark(CAudioTrimDlg& dialog, WPARAM code) { dialog.SendMessage(PanelMessage::kPoint, code, 0); }
     static void Button(CAudioTrimDlg& dialog, int id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 };
 

@@ -24,6 +24,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "tests/support/TempDir.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -69,7 +70,7 @@ protected:
     // Waits for the scan to end and the first scene to be shown.
     void ScanAndShowFirstScene(CSceneDetectorDlg& dialog)
     {
-        dialog.SendMessage(CSceneDetectorDlg::kPanelCommand, CSceneDetectorControlPanel::kDetect);
+        dialog.SendMessage(PanelMessage::kPlayer, CSceneDetectorControlPanel::kDetect);
         ASSERT_TRUE(PumpUntil([&] { return !dialog.IsDetecting(); }));
         ASSERT_EQ(dialog.GetListCtrl().GetItemCount(), 5);
         dialog.GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -225,7 +226,7 @@ TEST_F(ClipToolsUnderX, TheViewInModeSevenTheStillDialogAndTheLibrarysClipDialog
     Build({new Scene(clip.c_str())});
     auto* room = dynamic_cast<CCuttingRoomPanel*>(EnterMode(0, CCuttingRoomPanel::kMode));
     ASSERT_NE(room, nullptr);
-    view->GetPreviewArea()->SendMessage(CPreviewArea::kPlayerCommand, 9, 1100);
+    view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, 9, 1100);
     CExtractStillDlg* still = OpenStillDialog(room);
     ASSERT_NE(still, nullptr);
     Settle(*view->GetTopLevelParent());
@@ -270,7 +271,7 @@ TEST_F(ClipToolsUnderX, CopyPutsTheFrameOnTheDesktopsClipboardUntilAnotherProgra
     Build({new Scene(ShotsClip("copy.avi", 3).c_str())});
     auto* room = dynamic_cast<CCuttingRoomPanel*>(EnterMode(0, CCuttingRoomPanel::kMode));
     ASSERT_NE(room, nullptr);
-    view->GetPreviewArea()->SendMessage(CPreviewArea::kPlayerCommand, 9, 2100);
+    view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, 9, 2100);
     Settle(*view->GetTopLevelParent());
     CExtractStillDlg* still = OpenStillDialog(room);
     ASSERT_NE(still, nullptr);

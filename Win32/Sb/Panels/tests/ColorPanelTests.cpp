@@ -18,6 +18,7 @@
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -218,7 +219,7 @@ TEST_F(ColorPanelTest, TheMarksKeepTheWindowInOrder)
     auto mark = [&](WPARAM id, LONG to) {
         player->SeekTo(player->GetStart() + to);
         at = player->GetPosition() - player->GetStart();
-        return panel->SendMessage(CModePanel::kPreviewCommand, id, 0);
+        return panel->SendMessage(PanelMessage::kPlayer, id, 0);
     };
     ASSERT_EQ(mark(53401, 1000), 1);
     EXPECT_EQ(panel->GetEnd(), at);

@@ -32,6 +32,7 @@
 #include "Win32/Toolkit/FloatSpin.h"
 #include "Win32/Toolkit/SpectrumDialog.h"
 #include "tests/support/TempDir.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -113,7 +114,7 @@ protected:
     // The preview moved to `milliseconds` as the transport's shuttle moves it.
     void Seek(int milliseconds)
     {
-        view->GetPreviewArea()->SendMessage(CPreviewArea::kPlayerCommand, 9, milliseconds);
+        view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, 9, milliseconds);
         Pump();
     }
     Scene* Stored(int slot) { return dynamic_cast<Scene*>(document->GetItem(slot)); }

@@ -32,6 +32,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/TransparentButtonElement.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -141,7 +142,7 @@ protected:
         RDXControl* player = view->GetPreviewArea()->GetRdxControl();
         ASSERT_NE(player, nullptr);
         player->SeekTo(player->GetStart() + ms);
-        EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, mark, 0), 1);
+        EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, mark, 0), 1);
     }
     // A click of the left button in the middle of window `target`, as the
     // user gives it.
@@ -368,8 +369,8 @@ TEST_F(EffectPanelProductionTest, AnOverlayPreviewEndedEitherWayLeavesTheEffectW
         RunWithSteps({[&] {
                          HWND dialog = ActiveDialog();
                          ASSERT_NE(dynamic_cast<CMotionPreviewDlg*>(CWnd::FromHandle(dialog)), nullptr);
-                         ::SendMessage(dialog, QKLTrimmerPanel::kPlayerMessage, 9, 400);
-                         ::SendMessage(dialog, QKLTrimmerPanel::kMarkMessage, 0, 0);
+                         ::SendMessage(dialog, PanelMessage::kPlayer, 9, 400);
+                         ::SendMessage(dialog, PanelMessage::kPoint, 0, 0);
                          ::SendMessage(dialog, WM_COMMAND, end, 0);
                      }},
                      [&] { panel->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y)); });

@@ -18,6 +18,7 @@
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -264,12 +265,12 @@ TEST_F(MotionDialogsTest, TheOverlayPreviewSetsTheStartOnOkAndRestoresItOnCancel
                               dialog->SendMessage(WM_TIMER, CMotionPreviewDlg::kTimer, 0);
                           dialog->SendMessage(WM_COMMAND, 53428, 0);
                           // The shuttle seeks; other codes do nothing.
-                          dialog->SendMessage(QKLTrimmerPanel::kPlayerMessage, 9, 800);
-                          dialog->SendMessage(QKLTrimmerPanel::kPlayerMessage, 7, 100);
+                          dialog->SendMessage(PanelMessage::kPlayer, 9, 800);
+                          dialog->SendMessage(PanelMessage::kPlayer, 7, 100);
                           // The mark-in with Shift (other codes) does nothing.
-                          dialog->SendMessage(QKLTrimmerPanel::kMarkMessage, 1, 0);
+                          dialog->SendMessage(PanelMessage::kPoint, 1, 0);
                           EXPECT_EQ(panel->GetEffect().m_tOverlayOffset.GetMilliseconds(), 0);
-                          dialog->SendMessage(QKLTrimmerPanel::kMarkMessage, 0, 0);
+                          dialog->SendMessage(PanelMessage::kPoint, 0, 0);
                           label1 = static_cast<LPCSTR>(dialog->GetLabel(1));
                       },
                       [ok] { ::SendMessage(ActiveDialog(), WM_COMMAND, ok ? IDOK : IDCANCEL, 0); }},

@@ -21,6 +21,7 @@
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/SpectrumDialog.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -178,8 +179,8 @@ TEST_F(MotionPanelTest, KeyMarksKeepTheFourTimesInOrder)
 {
     CMotionPanel* panel = Open(StillScene("a", 3));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, 53404, 0), 0) << "no such mark";
-    EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, 53399, 0), 0) << "no such mark";
+    EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, 53404, 0), 0) << "no such mark";
+    EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, 53399, 0), 0) << "no such mark";
     RDXControl* player = view->GetPreviewArea()->GetRdxControl();
     ASSERT_NE(player, nullptr);
     DropPath(panel, Still("overlay"));
@@ -198,7 +199,7 @@ TEST_F(MotionPanelTest, KeyMarksKeepTheFourTimesInOrder)
     for (const Row& row : rows) {
         player->SeekTo(player->GetStart() + row.at);
         const LONG t = player->GetPosition() - player->GetStart();
-        EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, row.mark, 0), 1);
+        EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, row.mark, 0), 1);
         for (int key = 0; key < 4; ++key)
             EXPECT_NEAR(KeyMs(panel->GetEffect(), key), row.keys[static_cast<size_t>(key)] == row.at ? t
                                                                                                : row.keys[static_cast<size_t>(key)],

@@ -12,6 +12,7 @@
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -124,8 +125,8 @@ TEST_F(PanelKeys, MarksSetAKeyAndPushTheOthersIntoOrder)
     Build({StillScene("a", 3)});
     auto* panel = dynamic_cast<CTextPanel*>(EnterMode(0, CTextPanel::kMode));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, 53399, 0), 0);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, 53404, 0), 0);
+    EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, 53399, 0), 0);
+    EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, 53404, 0), 0);
     for (int k : {2, 0, 3, 1}) {
         view->GetPreviewArea()->SeekTo(400 + 500 * k);
         Pump();
@@ -133,7 +134,7 @@ TEST_F(PanelKeys, MarksSetAKeyAndPushTheOthersIntoOrder)
         for (int i = 0; i < 4; ++i)
             before[i] = static_cast<LONG>(panel->GetEffect().GetKeyTime(i).GetMilliseconds());
         const LONG at = std::clamp<LONG>(panel->PlayerOffset(), 0, 3000);
-        ASSERT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, static_cast<WPARAM>(53400 + k), 0), 1);
+        ASSERT_EQ(panel->SendMessage(PanelMessage::kPlayer, static_cast<WPARAM>(53400 + k), 0), 1);
         for (int i = 0; i < 4; ++i) {
             LONG expected = before[i];
             if (i == k || (i < k && before[i] > at) || (i > k && before[i] < at))
@@ -151,7 +152,7 @@ TEST_F(PanelKeys, MessagesWithoutAScene)
     ASSERT_TRUE(panel->GetSafeHwnd());
     for (UINT message : {EditingMessage::kEffectChanged, EditingMessage::kRebuildPlayers})
         panel->SendMessage(message, 0, 0);
-    EXPECT_EQ(panel->SendMessage(CModePanel::kPreviewCommand, 53401, 0), 0);
+    EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, 53401, 0), 0);
     panel->SendMessage(WM_COMMAND, 3235, 0);
     panel->SendMessage(WM_COMMAND, 1338, 0);
     panel->ApplyPreset(3);

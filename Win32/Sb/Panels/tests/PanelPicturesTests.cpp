@@ -37,6 +37,7 @@
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
 #include "tests/support/TempDir.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -242,7 +243,7 @@ protected:
                           HWND dialog = ActiveDialog();
                           auto* preview = dynamic_cast<CMotionPreviewDlg*>(CWnd::FromHandle(dialog));
                           ASSERT_NE(preview, nullptr);
-                          preview->SendMessage(QKLTrimmerPanel::kPlayerMessage, 9, 600);
+                          preview->SendMessage(PanelMessage::kPlayer, 9, 600);
                           Settle(preview, IDOK);
                           Check(dialog, "overlay-preview", IDOK);
                           ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);

@@ -21,6 +21,7 @@
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/SliderElementProperties.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -333,7 +334,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == ClipPreviewPanel::kPanelCommand)
+        if (message == PanelMessage::kPlayer)
             reports.emplace_back(wParam, lParam);
         return CWnd::WindowProc(message, wParam, lParam);
     }

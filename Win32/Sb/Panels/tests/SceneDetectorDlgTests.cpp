@@ -20,6 +20,7 @@
 #include "Win32/Sb/Panels/tests/ClipDialogTestSupport.h"
 #include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Utils/MediaTime.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace panel_test {
 namespace {
@@ -64,7 +65,7 @@ protected:
     int Selected() { return List().GetNextItem(-1, LVNI_SELECTED); }
     void Detect()
     {
-        detector->SendMessage(CSceneDetectorDlg::kPanelCommand, CSceneDetectorControlPanel::kDetect);
+        detector->SendMessage(PanelMessage::kPlayer, CSceneDetectorControlPanel::kDetect);
         Pump();
     }
     bool ScanEnds() { return PumpUntil([&] { return !detector->IsDetecting(); }); }
@@ -359,7 +360,7 @@ TEST_F(SceneDetectorTest, TheLibraryRunsTheRealDialogAndKeepsItsScenesAsClips)
     video->ModifyFlags(CLibraryItem::kSelected, 0);
     ASSERT_TRUE(library->CanDetectScenes());
     bool scanned = false;
-    RunWithSteps({[] { ::SendMessageA(ActiveDialog(), CSceneDetectorDlg::kPanelCommand, CSceneDetectorControlPanel::kDetect, 0); },
+    RunWithSteps({[] { ::SendMessageA(ActiveDialog(), PanelMessage::kPlayer, CSceneDetectorControlPanel::kDetect, 0); },
                   WaitStep([&] {
                       // The steps after wait until the scan has ended.
                       auto* dialog = dynamic_cast<CSceneDetectorDlg*>(CWnd::FromHandle(ActiveDialog()));

@@ -48,6 +48,7 @@
 #include "tests/support/TempDir.h"
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 using namespace preview_test;
 
@@ -620,11 +621,11 @@ TEST_F(PreviewAreaTest, TheTransportCommandsMoveTheStoryboardPlayer)
     };
     const Step steps[] = {{6, 0, length}, {3, 0, 0}, {5, 0, 66}, {4, 0, 0}, {19, 1000, 1000}, {9, 2000, 2000}};
     for (const Step& step : steps) {
-        m_preview->SendMessage(CPreviewArea::kPlayerCommand, step.command, step.value);
+        m_preview->SendMessage(PanelMessage::kPlayer, step.command, step.value);
         EXPECT_EQ(m_preview->GetPosition(), step.position) << step.command;
     }
     EXPECT_EQ(std::string(CPreviewArea::FormatTime(61234.0)), "01:01.234");
-    EXPECT_EQ(m_preview->SendMessage(CPreviewArea::kPlayerCommand, 77, 0), 0);
+    EXPECT_EQ(m_preview->SendMessage(PanelMessage::kPlayer, 77, 0), 0);
 }
 
 TEST_F(PreviewAreaTest, OnePlayAtTheEndPlaysAgainFromTheStart)
@@ -633,14 +634,14 @@ TEST_F(PreviewAreaTest, OnePlayAtTheEndPlaysAgainFromTheStart)
     ASSERT_EQ(m_preview->GetActivePlayerKind(), 1);
     CPlayControl* player = m_preview->GetActivePlayer();
     // Played to its end: the last picture stays, the player pauses there.
-    m_preview->SendMessage(CPreviewArea::kPlayerCommand, 6, 0);
+    m_preview->SendMessage(PanelMessage::kPlayer, 6, 0);
     ASSERT_EQ(m_preview->GetPosition(), player->GetLength());
     m_preview->PlayPause();
     EXPECT_EQ(player->GetPlayState(), CPlayControl::kPlaying);
     EXPECT_EQ(m_preview->GetPosition(), 0) << "the play starts over";
     // A player paused in the middle goes on from there.
     m_preview->PlayPause();
-    m_preview->SendMessage(CPreviewArea::kPlayerCommand, 9, 2000);
+    m_preview->SendMessage(PanelMessage::kPlayer, 9, 2000);
     m_preview->PlayPause();
     EXPECT_EQ(player->GetPlayState(), CPlayControl::kPlaying);
     EXPECT_GE(m_preview->GetPosition(), 2000);
@@ -671,16 +672,16 @@ TEST_F(PreviewAreaTest, ThePointCommandsToggleThePointsOrOnlyMarkInTheAudioMode)
     CPlayControl* player = m_preview->GetActivePlayer();
     auto* previewed = static_cast<Scene*>(m_preview->GetCurrentItem());
     m_preview->SeekCommand(19, 400);
-    m_preview->SendMessage(CPreviewArea::kPointCommand, 2, 0);
+    m_preview->SendMessage(PanelMessage::kPoint, 2, 0);
     EXPECT_EQ(player->GetStart(), 400);
     EXPECT_EQ(previewed->GetInPoint().GetMilliseconds(), 400);
     m_preview->SeekCommand(19, 800);
-    m_preview->SendMessage(CPreviewArea::kPointCommand, 2, 0);
+    m_preview->SendMessage(PanelMessage::kPoint, 2, 0);
     EXPECT_EQ(player->GetStart(), 0) << "pressed again, the in point is cleared";
     m_preview->SeekCommand(19, 1200);
-    m_preview->SendMessage(CPreviewArea::kPointCommand, 3, 0);
+    m_preview->SendMessage(PanelMessage::kPoint, 3, 0);
     EXPECT_EQ(player->GetStop(), 1200) << "the out point at the end moves to the position";
-    m_preview->SendMessage(CPreviewArea::kPointCommand, 3, 0);
+    m_preview->SendMessage(PanelMessage::kPoint, 3, 0);
     EXPECT_EQ(player->GetStop(), 2000) << "pressed again, it returns to the end";
 
     MarkingPlayer audioPlayer;
@@ -693,7 +694,7 @@ TEST_F(PreviewAreaTest, ThePointCommandsToggleThePointsOrOnlyMarkInTheAudioMode)
     ASSERT_EQ(m_preview->GetActivePlayer(), &audioPlayer);
     const CMediaTime in = previewed->GetInPoint();
     for (WPARAM command : {2, 3, 4})
-        m_preview->SendMessage(CPreviewArea::kPointCommand, command, 0);
+        m_preview->SendMessage(PanelMessage::kPoint, command, 0);
     EXPECT_EQ(audioPlayer.marks, (std::vector<std::string>{"in 300", "out 300", "in 0", "out 0"}));
     EXPECT_EQ(previewed->GetInPoint().GetMilliseconds(), in.GetMilliseconds()) << "the scene is left alone";
 }

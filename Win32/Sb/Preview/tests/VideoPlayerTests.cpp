@@ -14,6 +14,7 @@
 #include "Win32/Toolkit/FourButton.h"
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "tests/support/TempDir.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 using namespace preview_test;
 
@@ -215,8 +216,8 @@ TEST_F(VideoPanelTest, TheMenuButtonOpensThePreviewMenuAboveTheCursor)
     ASSERT_NE(panel->GetMenuButton(), nullptr);
     EXPECT_NE(panel->GetMenuButton()->FindButton(c_VideoPlayer::kMenuButtonId), nullptr);
     SetCursorPos(200, 150);
-    EXPECT_EQ(panel->SendMessage(c_VideoPlayer::kButtonCommand, 53383, 0), 1);
-    EXPECT_EQ(panel->SendMessage(c_VideoPlayer::kButtonCommand, 53384, 0), 0);
+    EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, 53383, 0), 1);
+    EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, 53384, 0), 0);
     ASSERT_EQ(m_menus.opened.size(), 1u);
     EXPECT_EQ(m_menus.opened[0].menu, 173u);
     EXPECT_EQ(m_menus.opened[0].at.x, 200);
