@@ -63,7 +63,9 @@ constexpr DWORD kSaveFlags =
 
 constexpr UINT kClearLibrary = 40017;
 constexpr UINT kQuestionStyle = MB_YESNOCANCEL | MB_ICONQUESTION;
-constexpr UINT kSelectionChanged = 1;
+// The selection notice's WPARAM as the strip sends it: the editing modes
+// follow only that one.
+constexpr WPARAM kNoticeFromStrip = 1;
 
 // The mode selector's first twelve rows and the transport, around a
 // production.
@@ -347,7 +349,7 @@ BOOL CSBWindow::OpenStoryboardFile(LPCSTR path)
     document->SetStoryboardPath(path);
     UpdateFrameTitle();
     view->RedrawStrip();
-    view->SendMessage(EditingMessage::kSelectionChanged, kSelectionChanged, 0);
+    view->SendMessage(EditingMessage::kSelectionChanged, kNoticeFromStrip, 0);
     view->UpdateCommandButtons(TRUE, FALSE);
     return TRUE;
 }
