@@ -250,7 +250,7 @@ BOOL CPreviewArea::SetPoints(INT command)
             m_pScene->SetDuration(CMediaTime::FromMilliseconds(p - player->GetStart()));
             changed = TRUE;
         }
-    } else if (command == 4) {
+    } else if (command == static_cast<INT>(kClearPoints)) {
         if (audio) {
             player->MarkIn(0);
             player->MarkOut(0);
