@@ -259,8 +259,8 @@ std::string WriteClip(BOOL system625, int frames)
 std::unique_ptr<CDVPlayer> OpenPlayer(BenchHost& host, BOOL deck, BOOL system625)
 {
     dv1394::SimulatedBusDefault();
-    dv1394::DeckConfigOf(dv1394::SimulatedDeckId()).system625 = system625;
-    dv1394::DeckConfigOf(dv1394::SimulatedCamcorderId()).system625 = system625;
+    dv1394::DeckConfigOf(dv1394::SimulatedDeckId())->system625 = system625;
+    dv1394::DeckConfigOf(dv1394::SimulatedCamcorderId())->system625 = system625;
     dv1394::SimulatedStreamRealTime(TRUE);
     auto player = std::make_unique<CDVPlayer>(&host, nullptr);
     if (!player->Initialize())
@@ -368,7 +368,7 @@ void BM_LiveFeed(benchmark::State& state)
         times.Mark("stream");
         CDvTrheadData* data = player->GetActiveStreamData();
         host.Pump(Seconds(), 0);
-        const long shown = data != nullptr ? data->m_nFramesShown : 0;
+        const long shown = data != nullptr ? data->m_nFramesShown.load() : 0;
         ReportThreads(state, times, static_cast<double>(shown));
         player->SetClosing(1);
         player->StopLiveFeed();

@@ -99,7 +99,7 @@ void TapeOutput(benchmark::State& state, bool ti, bool pal)
     for (auto _ : state) {
         dv1394::SimulatedBusDefault();
         const uint64_t deck = dv1394::SimulatedDeckId();
-        dv1394::DeckConfigOf(deck).system625 = pal;
+        dv1394::DeckConfigOf(deck)->system625 = pal;
         dshow_test::SetSimulatedDvDeck(deck);
         CWnd window;
         window.CreateEx(0, "STATIC", "tape output", WS_POPUP, RECT{0, 0, 360, 240}, nullptr, 0);

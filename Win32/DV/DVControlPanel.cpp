@@ -91,7 +91,8 @@ UINT Monitor1394Events(LPVOID context)
         ResetEvent(event);
         if (!params->bRun || SendPAPICommand(request) != 1)
             break;
-        if (request[1] == kPapiPending) {
+        const BYTE status = PapiStatus(request);
+        if (status == kPapiPending) {
             bool signalled = false;
             while (params->bRun && !signalled)
                 signalled = WaitForSingleObject(event, kWaitSlice) == WAIT_OBJECT_0;
@@ -100,7 +101,7 @@ UINT Monitor1394Events(LPVOID context)
                 break;
             }
             PostBusReset(*params);
-        } else if (request[1] == kPapiDone) {
+        } else if (status == kPapiDone) {
             PostBusReset(*params);
         }
     }

@@ -140,7 +140,10 @@ CDVPlayer::~CDVPlayer()
     TRACE("Entering ~CDVPlayer()\n");
     OnCameraStop();
     m_StatusContext.bRun = 0;
-    m_StatusContext.dwFcp = 0;
+    {
+        CSingleLock lock(&m_Lock, TRUE);
+        m_StatusContext.dwFcp = 0;
+    }
     StopStatusThread();
     StopStreams();
     if (m_CurrentDevice.bOpen)
@@ -607,10 +610,15 @@ void CDVPlayer::UpdateStatus()
 
 void CDVPlayer::GetTimecodeText(CString& text) const
 {
-    if (m_Timecode[0] == 0xFF)
+    BYTE timecode[4] = {};
+    {
+        CSingleLock lock(&m_Lock, TRUE);
+        std::memcpy(timecode, m_Timecode, sizeof timecode);
+    }
+    if (timecode[0] == 0xFF)
         text = "--:--:--.--";
     else
-        text.Format("%2.2x:%2.2x:%2.2x.%2.2x", m_Timecode[3], m_Timecode[2], m_Timecode[1], m_Timecode[0]);
+        text.Format("%2.2x:%2.2x:%2.2x.%2.2x", timecode[3], timecode[2], timecode[1], timecode[0]);
 }
 
 void CDVPlayer::UpdatePreviewRect()

@@ -13,6 +13,8 @@
 // (0, timecode packed as hours << 24 | minutes << 16 | seconds << 8 |
 // frames, two BCD digits each; frames 0xFF means none).
 
+#include <atomic>
+
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/DV/DVAvc.h"
 #include "Win32/DV/DVDeviceInfo.h"
@@ -39,14 +41,16 @@ inline constexpr UINT WM_DV_TIMECODE = 0x60F;
 inline constexpr UINT WM_DV_TAPE_USABLE = 0x616;
 
 // The status thread's parameters.
+// The thread reads dwFcp and writes pTimecode's bytes under pLock; the
+// flags are atomics.
 struct DVStatusContext {
-    volatile int bRun = 1;
+    std::atomic<int> bRun{1};
     DWORD dwFcp = 0;
     CDVPlayerOwner* pOwner = nullptr;
     CCriticalSection* pLock = nullptr;
     BYTE* pTimecode = nullptr;
-    volatile int bDeckAnswered = 0;
-    volatile int bStreaming = 0;
+    std::atomic<int> bDeckAnswered{0};
+    std::atomic<int> bStreaming{0};
 };
 
 UINT DVStatusThreadProc(LPVOID context);
@@ -157,7 +161,9 @@ private:
     HANDLE m_hTransmitDone = nullptr;
     DVStatusContext m_StatusContext;
     CWinThread* m_pStatusThread = nullptr;
-    CCriticalSection m_Lock;
+    // The device's command channel and the timecode, shared with the
+    // status thread.
+    mutable CCriticalSection m_Lock;
     DVDeviceInfo m_CurrentDevice;
     DWORD m_dwFcp = 0;
     HANDLE m_hCommandEvent = nullptr;

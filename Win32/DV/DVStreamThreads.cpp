@@ -127,8 +127,8 @@ public:
         Put32(slot.request + 88, slot.dmaSize);
         ResetEvent(slot.event);
         const DWORD result = SendPAPICommand(slot.request);
-        if (result != 1 || slot.request[1] == kPapiFailed) {
-            TRACE("Papi Error - Index: %d, dwStatus: %u, Status: %d\n", i, result, slot.request[1]);
+        if (result != 1 || PapiStatus(slot.request) == kPapiFailed) {
+            TRACE("Papi Error - Index: %d, dwStatus: %u, Status: %d\n", i, result, PapiStatus(slot.request));
             return FALSE;
         }
         slot.queued = TRUE;
@@ -273,7 +273,7 @@ struct Preview {
                        data.GetPreviewWidth(), data.GetPreviewHeight());
         const long shown = data.m_nFramesShown;
         if (shown < CDvTrheadData::kShownKept)
-            data.m_nShownFrames[shown] = data.m_nFramesComplete;
+            data.m_nShownFrames[shown] = data.m_nFramesComplete.load();
         data.m_nDecodeWidth = width;
         data.m_nDecodeHeight = height;
         data.m_nFramesShown = shown + 1;
@@ -555,7 +555,7 @@ private:
                 return;
             }
             slots[i].queued = FALSE;
-            if (slots[i].request[1] == kPapiFailed) {
+            if (PapiStatus(slots[i].request) == kPapiFailed) {
                 Failed();
                 data->m_bStopRequest = 1;
                 return;
@@ -671,7 +671,7 @@ protected:
             if (WaitForBuffer(slots[i], *data, 0) == 0)
                 break;
             slots[i].queued = FALSE;
-            if (slots[i].request[1] == kPapiFailed) {
+            if (PapiStatus(slots[i].request) == kPapiFailed) {
                 // The bus failed the buffer: end as every other failure does,
                 // so that the player and the panel learn of it.
                 Fail();

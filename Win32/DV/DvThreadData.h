@@ -3,6 +3,8 @@
 // one before it starts a thread, the two exchange flags through it while the
 // thread runs, and the thread sets its done event on every way out.
 
+#include <atomic>
+
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/DV/DVDeviceInfo.h"
 
@@ -53,25 +55,27 @@ public:
     void SignalDone() const;
 
     // Flags shared with the thread: written on one side, read on the other.
-    volatile int m_bRunning = 0;
-    volatile int m_bStopRequest = 0;
-    volatile int m_bFailed = 0;
+    std::atomic<int> m_bRunning{0};
+    std::atomic<int> m_bStopRequest{0};
+    std::atomic<int> m_bFailed{0};
     // Frames the thread decoded and drew (the preview's count, for the
     // panel's and the benchmark's figures), the whole frames it received,
     // which of them (from 1) the first shown were, and the size it decodes
     // at.
-    volatile long m_nFramesShown = 0;
-    volatile long m_nFramesComplete = 0;
+    std::atomic<long> m_nFramesShown{0};
+    std::atomic<long> m_nFramesComplete{0};
     static constexpr int kShownKept = 8;
-    volatile long m_nShownFrames[kShownKept] = {};
-    volatile int m_nDecodeWidth = 0;
-    volatile int m_nDecodeHeight = 0;
+    std::atomic<long> m_nShownFrames[kShownKept] = {};
+    std::atomic<int> m_nDecodeWidth{0};
+    std::atomic<int> m_nDecodeHeight{0};
 
 protected:
-    int m_nPreviewLeft = 0;
-    int m_nPreviewTop = 0;
-    int m_nPreviewWidth = 180;
-    int m_nPreviewHeight = 120;
+    // The player moves the preview while the thread draws: it sets the
+    // rectangle, then the changed flag, which the thread reads first.
+    std::atomic<int> m_nPreviewLeft{0};
+    std::atomic<int> m_nPreviewTop{0};
+    std::atomic<int> m_nPreviewWidth{180};
+    std::atomic<int> m_nPreviewHeight{120};
     CWnd* m_pHostWnd = nullptr;
     c_VideoPlayer* m_pPreviewWnd = nullptr;
     HANDLE m_hDoneEvent = nullptr;
@@ -79,7 +83,7 @@ protected:
     DWORD m_dwSignalMode = 0;
     DWORD m_dwWantedRate = 30;
     DWORD m_dwSourceRate = 30;
-    volatile int m_bPreviewChanged = 0;
+    std::atomic<int> m_bPreviewChanged{0};
     CString m_strFileName;
 };
 
@@ -88,7 +92,7 @@ public:
     using CDvTrheadData::CDvTrheadData;
     // 0 play, 1 stop, 2 pause, 3 fast forward, 4 reverse, 5 previous frame,
     // 6 next frame, 7 last frame, 8 first frame.
-    volatile int m_nTransportRequest = 0;
+    std::atomic<int> m_nTransportRequest{0};
 };
 
 class CDvCaptureData : public CDvTrheadData {
@@ -103,7 +107,7 @@ public:
 class CDvLiveFeedData : public CDvTrheadData {
 public:
     using CDvTrheadData::CDvTrheadData;
-    volatile int m_bSnapshotRequest = 0;
+    std::atomic<int> m_bSnapshotRequest{0};
     CWnd* m_pSnapshotWnd = nullptr;
     int m_nSnapshotWord = 0;
 };

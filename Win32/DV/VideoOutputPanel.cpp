@@ -583,6 +583,10 @@ void CVideoOutputPanel::OnProgressTimer()
             }
             return;
         }
+        // An armed output waits for its start key as long as the user
+        // takes, and its progress follows once it plays.
+        if (m_pOutputPlayer->GetState() == video_output::kArmed)
+            return;
         SetStatus(" ");
         StopTimer(kProgressTimer);
         if (m_bCursorSaved)

@@ -173,9 +173,15 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::SetSyncSource(IReferenceClock* clock)
     CAutoLock lock(m_pLock);
     if (clock)
         clock->AddRef();
-    if (m_pClock)
-        m_pClock->Release();
-    m_pClock = clock;
+    IReferenceClock* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_clockLock);
+        old = std::exchange(m_pClock, clock);
+    }
+    // Released outside m_clockLock: the last reference may take a renderer
+    // with it.
+    if (old)
+        old->Release();
     return S_OK;
 }
 
@@ -293,12 +299,19 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Unregister()
     return AMovieSetupRegisterFilter2(setup, nullptr, FALSE);
 }
 
+com::ComPtr<IReferenceClock> CBaseFilter::SyncClock() const
+{
+    std::lock_guard<std::mutex> guard(m_clockLock);
+    return com::ComPtr<IReferenceClock>(m_pClock);
+}
+
 HRESULT CBaseFilter::StreamTime(CRefTime& streamTime)
 {
-    if (!m_pClock)
+    const com::ComPtr<IReferenceClock> clock = SyncClock();
+    if (!clock)
         return VFW_E_NO_CLOCK;
     REFERENCE_TIME now = 0;
-    HRESULT hr = m_pClock->GetTime(&now);
+    HRESULT hr = clock->GetTime(&now);
     if (FAILED(hr))
         return hr;
     streamTime = now - RunStartTime();

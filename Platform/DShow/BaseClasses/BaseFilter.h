@@ -2,6 +2,9 @@
 // CBaseFilter: a filter with a lock, a state, a reference clock and a fixed
 // or computed set of pins. Derived classes supply GetPinCount and GetPin.
 
+#include <mutex>
+
+#include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/Api/FilterInterfaces.h"
 #include "Platform/DShow/Api/GraphInterfaces.h"
 #include "Platform/DShow/BaseClasses/ComBase.h"
@@ -72,6 +75,10 @@ public:
 
     // Stream time: the clock's time less the run start; VFW_E_NO_CLOCK.
     virtual HRESULT StreamTime(CRefTime& streamTime);
+    // The graph's clock with a reference of its own, for the streaming
+    // threads: the graph may hand the filter another clock, or none, while
+    // they run, and the reference keeps the one they read alive.
+    com::ComPtr<IReferenceClock> SyncClock() const;
     // The start time Run was last given, for the streaming threads, which
     // read it without the filter lock.
     REFERENCE_TIME RunStartTime() const { return m_tRunStart.load(); }
@@ -93,6 +100,8 @@ protected:
 
     // Read by streaming threads without the filter lock.
     win::Atomic<FILTER_STATE> m_State{State_Stopped};
+    // Set under the filter lock and m_clockLock; streaming threads read it
+    // through SyncClock().
     IReferenceClock* m_pClock = nullptr;
     // Under the filter lock; streaming threads read RunStartTime().
     CRefTime m_tStart;
@@ -106,4 +115,5 @@ protected:
 private:
     // m_tStart as Run set it, before any pin runs.
     win::Atomic<REFERENCE_TIME> m_tRunStart{0};
+    mutable std::mutex m_clockLock;
 };

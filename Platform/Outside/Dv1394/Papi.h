@@ -23,6 +23,8 @@
 //     direction at 49 (1 transmit, 0 receive).
 //   21 release a node handle (44 bytes): node handle at 4.
 
+#include <atomic>
+
 #include "Platform/Outside/Dv1394/Dv1394.h"
 
 inline constexpr BYTE kPapiPending = 0;
@@ -30,6 +32,12 @@ inline constexpr BYTE kPapiDone = 1;
 inline constexpr BYTE kPapiFailed = 4;
 inline constexpr BYTE kPapiNoNode = 6;
 inline constexpr size_t kPapiRomSize = 1036;
+
+// The status byte (1) of a request block. The bus's own thread finishes a
+// queued transfer's block while its caller may be looking at it, so both
+// sides reach the byte through these.
+inline BYTE PapiStatus(BYTE* block) { return std::atomic_ref<BYTE>(block[1]).load(); }
+inline void PapiFinish(BYTE* block, BYTE status) { std::atomic_ref<BYTE>(block[1]).store(status); }
 
 DWORD SendPAPICommand(BYTE* request);
 DWORD BusConfig(BYTE* block);

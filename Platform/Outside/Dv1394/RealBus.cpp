@@ -151,7 +151,7 @@ int BusReset(raw1394handle_t handle, unsigned int generation)
     RealBus& bus = Bus();
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
     for (auto& wait : bus.busWaits) {
-        wait.first[1] = kPapiDone;
+        PapiFinish(wait.first, kPapiDone);
         SetEvent(wait.second);
     }
     bus.busWaits.clear();
@@ -195,7 +195,7 @@ void TakeFrame(const BYTE* data, int length, BOOL pal)
         if (!DvPutPacket(found->buffer, found->size, &offset, packet, kDvPacketSize))
             break;
     }
-    found->block[1] = kPapiDone;
+    PapiFinish(found->block, kPapiDone);
     SetEvent(found->event);
     bus.queued.erase(found);
 }
@@ -221,7 +221,7 @@ int SendBlocks(unsigned char* data, int blocks, unsigned int, void* context)
             stream->frame.resize(stream->pal ? kDvFrameSize625 : kDvFrameSize525);
             BOOL repeat = FALSE;
             const BOOL whole = DvPacketsToFrame(found->buffer, stream->pal, stream->frame.data(), &repeat);
-            found->block[1] = whole ? kPapiDone : kPapiFailed;
+            PapiFinish(found->block, whole ? kPapiDone : kPapiFailed);
             SetEvent(found->event);
             bus.queued.erase(found);
         }

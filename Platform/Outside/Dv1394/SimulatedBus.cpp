@@ -243,7 +243,7 @@ DWORD Get32(const BYTE* at) { return at[0] | at[1] << 8 | at[2] << 16 | static_c
 void CompleteBusWaits(Bus& bus)
 {
     for (size_t i = 0; i < bus.busWaiters.size(); ++i) {
-        bus.busWaitBlocks[i][1] = kPapiDone;
+        PapiFinish(bus.busWaitBlocks[i], kPapiDone);
         SetEvent(bus.busWaiters[i]);
     }
     bus.busWaiters.clear();
@@ -441,18 +441,20 @@ uint64_t SimulatedDeckId()
     return bus.deck;
 }
 
-DeckConfig& DeckConfigOf(uint64_t uniqueId)
+BusLocked<DeckConfig> DeckConfigOf(uint64_t uniqueId)
 {
     Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    return NodeOrDie(bus, uniqueId).deck.config;
+    std::unique_lock<std::recursive_mutex> guard(bus.lock);
+    DeckConfig& value = NodeOrDie(bus, uniqueId).deck.config;
+    return BusLocked<DeckConfig>(std::move(guard), value);
 }
 
-DeckFaults& DeckFaultsOf(uint64_t uniqueId)
+BusLocked<DeckFaults> DeckFaultsOf(uint64_t uniqueId)
 {
     Bus& bus = TheBus();
-    std::lock_guard<std::recursive_mutex> guard(bus.lock);
-    return NodeOrDie(bus, uniqueId).deck.faults;
+    std::unique_lock<std::recursive_mutex> guard(bus.lock);
+    DeckFaults& value = NodeOrDie(bus, uniqueId).deck.faults;
+    return BusLocked<DeckFaults>(std::move(guard), value);
 }
 
 std::vector<AvcCommandRecord> DeckCommands(uint64_t uniqueId)

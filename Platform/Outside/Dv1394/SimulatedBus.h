@@ -10,6 +10,7 @@
 // guarded by the bus's own lock; a deck is addressed by its unique ID.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,22 @@ void SimulatedBusResetEvent();
 uint64_t SimulatedCamcorderId();
 uint64_t SimulatedDeckId();
 
-DeckConfig& DeckConfigOf(uint64_t uniqueId);
-DeckFaults& DeckFaultsOf(uint64_t uniqueId);
+// A part of the bus reached with the bus's lock held for as long as the
+// object lives: a knob set in one statement, `DeckFaultsOf(id)->busy = 3;`,
+// is seen whole by the bus's own threads, which read it under that lock.
+template <class T> class BusLocked {
+public:
+    BusLocked(std::unique_lock<std::recursive_mutex> lock, T& value) : m_lock(std::move(lock)), m_value(&value) {}
+    T* operator->() const { return m_value; }
+    T& operator*() const { return *m_value; }
+
+private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+    T* m_value;
+};
+
+BusLocked<DeckConfig> DeckConfigOf(uint64_t uniqueId);
+BusLocked<DeckFaults> DeckFaultsOf(uint64_t uniqueId);
 // Commands the deck received, in order (transport and load medium).
 std::vector<AvcCommandRecord> DeckCommands(uint64_t uniqueId);
 void DeckClearCommands(uint64_t uniqueId);
@@ -158,7 +173,7 @@ struct StreamFaults {
     int shortPackets = 0;      // the next n received packets are cut short
     int otherSystemFrames = 0; // the next n received frames are of the other system
 };
-StreamFaults& SimulatedStreamFaults();
+BusLocked<StreamFaults> SimulatedStreamFaults();
 // Real time (the default) or unpaced: each buffer finishes as soon as the
 // one before it has.
 void SimulatedStreamRealTime(BOOL realTime);

@@ -70,7 +70,7 @@ BOOL FinishOne(Streams& streams, BOOL transmit, std::vector<BYTE>& frame)
     if (faults.failedBuffers > 0) {
         --faults.failedBuffers;
         streams.queued.erase(found);
-        request.block[1] = kPapiFailed;
+        PapiFinish(request.block, kPapiFailed);
         SetEvent(request.event);
         return TRUE;
     }
@@ -116,7 +116,7 @@ BOOL FinishOne(Streams& streams, BOOL transmit, std::vector<BYTE>& frame)
     }
     streams.queued.erase(std::find_if(streams.queued.begin(), streams.queued.end(),
                                       [&](const Request& r) { return r.block == request.block; }));
-    request.block[1] = kPapiDone;
+    PapiFinish(request.block, kPapiDone);
     SetEvent(request.event);
     return TRUE;
 }
@@ -262,7 +262,11 @@ DWORD StreamConfigure(BYTE* block)
 
 } // namespace sim
 
-StreamFaults& SimulatedStreamFaults() { return TheStreams().faults; }
+BusLocked<StreamFaults> SimulatedStreamFaults()
+{
+    std::unique_lock<std::recursive_mutex> guard(sim::BusLock());
+    return BusLocked<StreamFaults>(std::move(guard), TheStreams().faults);
+}
 
 void SimulatedStreamRealTime(BOOL realTime)
 {

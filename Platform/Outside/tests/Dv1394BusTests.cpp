@@ -107,7 +107,7 @@ TEST_F(Dv1394Bus, NodeHandlesOpenByUniqueIdAndRelease)
     EXPECT_EQ(release[1], kPapiDone);
     EXPECT_EQ(BusConfig(release), 0u);
 
-    DeckFaultsOf(SimulatedDeckId()).nodeOpenFails = TRUE;
+    DeckFaultsOf(SimulatedDeckId())->nodeOpenFails = TRUE;
     EXPECT_EQ(OpenNode(SimulatedDeckId()), 0u);
     SimulatedBusUnplug(SimulatedCamcorderId(), TRUE);
     EXPECT_EQ(OpenNode(SimulatedCamcorderId()), 0u);
@@ -155,8 +155,8 @@ TEST_F(Dv1394Bus, StatusAnswersFollowTheDeckModel)
     for (const Case& c : cases) {
         SimulatedBusDefault();
         const uint64_t deck = SimulatedDeckId();
-        DeckConfigOf(deck).cassette = c.cassette;
-        DeckConfigOf(deck).system625 = c.system625;
+        DeckConfigOf(deck)->cassette = c.cassette;
+        DeckConfigOf(deck)->system625 = c.system625;
         const DWORD fcp = OpenFcp(deck);
         DWORD response = 0;
         BYTE byte = 0;
@@ -179,25 +179,25 @@ TEST_F(Dv1394Bus, FaultKnobsShapeTheAnswers)
     const DWORD fcp = OpenFcp(deck);
     DWORD response = 0;
     BYTE state[2] = {};
-    DeckFaultsOf(deck).busy = 2;
+    DeckFaultsOf(deck)->busy = 2;
     EXPECT_EQ(AVC_TransportState_Status(fcp, nullptr, &response, 3, 1, 0x20, state), kAvcBusy);
     EXPECT_EQ(AVC_TransportState_Status(fcp, nullptr, &response, 3, 1, 0x20, state), kAvcBusy);
     EXPECT_EQ(AVC_TransportState_Status(fcp, nullptr, &response, 3, 1, 0x20, state), kAvcStable);
 
     BYTE operand = 0x75;
-    DeckFaultsOf(deck).resend = 1;
-    DeckFaultsOf(deck).slow = TRUE;
+    DeckFaultsOf(deck)->resend = 1;
+    DeckFaultsOf(deck)->slow = TRUE;
     EXPECT_EQ(AVC_Play(fcp, m_event, &response, 3, 0, 0x20, &operand), kAvcSlow);
     EXPECT_EQ(response, kAvcResend);
     ResetEvent(m_event);
-    DeckFaultsOf(deck).slow = FALSE;
+    DeckFaultsOf(deck)->slow = FALSE;
 
-    DeckFaultsOf(deck).recordRejected = TRUE;
+    DeckFaultsOf(deck)->recordRejected = TRUE;
     AVC_Record(fcp, m_event, &response, 10, 0, 0x20, &operand);
     EXPECT_EQ(response, kAvcRejected);
     ResetEvent(m_event);
 
-    DeckFaultsOf(deck).noAnswer = TRUE;
+    DeckFaultsOf(deck)->noAnswer = TRUE;
     response = 0;
     AVC_Wind(fcp, m_event, &response, 5, 0, 0x20, &operand);
     EXPECT_EQ(WaitForSingleObject(m_event, 0), static_cast<DWORD>(WAIT_TIMEOUT));

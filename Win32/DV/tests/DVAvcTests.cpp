@@ -115,11 +115,11 @@ TEST_F(DVCommandLayer, TransportRowsMapTheDecksAnswers)
     ASSERT_EQ(DeckCommands(deck).size(), 1u);
     EXPECT_EQ(WaitForSingleObject(m_event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-    DeckFaultsOf(deck).recordRejected = TRUE;
+    DeckFaultsOf(deck)->recordRejected = TRUE;
     EXPECT_EQ(DVTransportCommand(fcp, DVRowRecord, m_event, 0), 3);
-    DeckConfigOf(deck).cassette = Cassette::Absent;
+    DeckConfigOf(deck)->cassette = Cassette::Absent;
     EXPECT_EQ(DVTransportCommand(fcp, DVRowStop, m_event, 0), 4);
-    DeckFaultsOf(deck).unknownResponse = TRUE;
+    DeckFaultsOf(deck)->unknownResponse = TRUE;
     EXPECT_EQ(DVTransportCommand(fcp, DVRowStop, m_event, 0), -1);
 }
 
@@ -166,11 +166,11 @@ TEST_F(DVCommandLayer, AResendAnswerSendsAgainUpToSixTimes)
 {
     const uint64_t deck = SimulatedDeckId();
     const DWORD fcp = Open(deck);
-    DeckFaultsOf(deck).resend = 2;
+    DeckFaultsOf(deck)->resend = 2;
     EXPECT_EQ(DVTransportCommand(fcp, DVRowPlay, m_event, 0), 0);
     EXPECT_EQ(DeckCommands(deck).size(), 3u);
     DeckClearCommands(deck);
-    DeckFaultsOf(deck).resend = 10;
+    DeckFaultsOf(deck)->resend = 10;
     EXPECT_EQ(DVTransportCommand(fcp, DVRowPlay, m_event, 0), -1);
     EXPECT_EQ(DeckCommands(deck).size(), 6u);
 }
@@ -212,9 +212,9 @@ TEST_F(DVCommandLayer, ASlowDeckIsWaitedForFiveTimesLonger)
     DVSetCommandWait(RecordWaitBound);
     for (const Case& c : cases) {
         g_waitBounds.clear();
-        DeckFaultsOf(deck).slow = c.slow;
-        DeckFaultsOf(deck).noAnswer = c.noAnswer;
-        DeckFaultsOf(deck).resend = c.resend;
+        DeckFaultsOf(deck)->slow = c.slow;
+        DeckFaultsOf(deck)->noAnswer = c.noAnswer;
+        DeckFaultsOf(deck)->resend = c.resend;
         EXPECT_EQ(DVTransportCommand(fcp, c.row, m_event, 0), c.result) << c.name;
         EXPECT_EQ(g_waitBounds, c.bounds) << c.name;
         EXPECT_EQ(WaitForSingleObject(m_event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << c.name;
@@ -226,7 +226,7 @@ TEST_F(DVCommandLayer, ADeckThatStopsAnsweringGivesNoAnswerInTime)
 {
     const uint64_t deck = SimulatedDeckId();
     const DWORD fcp = Open(deck);
-    DeckFaultsOf(deck).noAnswer = TRUE;
+    DeckFaultsOf(deck)->noAnswer = TRUE;
     EXPECT_EQ(DVTransportCommand(fcp, DVRowNextFrame, m_event, 0), 2);
     EXPECT_EQ(WaitForSingleObject(m_event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
@@ -236,34 +236,34 @@ TEST_F(DVCommandLayer, StatusInquiriesRetryWhileBusy)
     const uint64_t deck = SimulatedDeckId();
     const DWORD fcp = Open(deck);
     BYTE state[2] = {};
-    DeckFaultsOf(deck).busy = 3;
+    DeckFaultsOf(deck)->busy = 3;
     EXPECT_EQ(DVGetTransportState(fcp, state, 0), kAvcStable);
-    DeckFaultsOf(deck).busy = 4;
+    DeckFaultsOf(deck)->busy = 4;
     EXPECT_EQ(DVGetTransportState(fcp, state, 0), kAvcBusy);
-    DeckFaultsOf(deck).busy = 0;
+    DeckFaultsOf(deck)->busy = 0;
 
     BYTE timecode[4] = {};
     EXPECT_EQ(DVGetTimecode(fcp, nullptr, 0), 0x8002u);
     EXPECT_EQ(DVGetTimecode(0, timecode, 0), 0x8002u);
-    DeckFaultsOf(deck).busy = 2;
+    DeckFaultsOf(deck)->busy = 2;
     EXPECT_EQ(DVGetTimecode(fcp, timecode, 0), 0u);
 
     EXPECT_EQ(DVGetInputSignalMode(fcp), 2);
-    DeckConfigOf(deck).system625 = TRUE;
+    DeckConfigOf(deck)->system625 = TRUE;
     EXPECT_EQ(DVGetInputSignalMode(fcp), 3);
-    DeckFaultsOf(deck).busy = 5;
+    DeckFaultsOf(deck)->busy = 5;
     EXPECT_EQ(DVGetInputSignalMode(fcp), -1);
 
     EXPECT_EQ(DVGetMICState(fcp), 13);
-    DeckConfigOf(deck).cassette = Cassette::WriteProtected;
+    DeckConfigOf(deck)->cassette = Cassette::WriteProtected;
     EXPECT_EQ(DVGetMICState(fcp), 14);
-    DeckConfigOf(deck).cassette = Cassette::Absent;
+    DeckConfigOf(deck)->cassette = Cassette::Absent;
     EXPECT_EQ(DVGetMICState(fcp), 15);
 
     BYTE operand = 0;
     EXPECT_EQ(DVLoadMediumInquiry(fcp, &operand, 2, 0), 0);
     EXPECT_EQ(operand, 0x60);
-    DeckFaultsOf(deck).unknownResponse = TRUE;
+    DeckFaultsOf(deck)->unknownResponse = TRUE;
     EXPECT_EQ(DVLoadMediumInquiry(fcp, &operand, 2, 0), -1);
 }
 
@@ -278,7 +278,7 @@ TEST_F(DVCommandLayer, TheInputSignalByteGivesTheVideoSystem)
     } cases[] = {{0x00, 2}, {0x04, 2}, {0x08, 2}, {0x80, 3}, {0x84, 3}, {0x88, 3},
                  {0x01, -1}, {0x0C, -1}, {0x81, -1}, {0xFF, -1}};
     for (const auto& c : cases) {
-        DeckConfigOf(deck).signalByte = c.signal;
+        DeckConfigOf(deck)->signalByte = c.signal;
         EXPECT_EQ(DVGetInputSignalMode(fcp), c.system) << std::hex << c.signal;
     }
 }
@@ -303,24 +303,24 @@ TEST_F(DVCommandLayer, EachInquiryTriesItsCountWhileTheDeckIsBusy)
     };
     for (const Case& c : cases) {
         // Busy one time less than the tries: the last try is answered.
-        DeckFaultsOf(deck).busy = c.tries - 1;
+        DeckFaultsOf(deck)->busy = c.tries - 1;
         long before = DeckInquiries(deck);
         EXPECT_TRUE(c.answered()) << c.name;
         EXPECT_EQ(DeckInquiries(deck) - before, c.tries) << c.name;
         // Busy through every try: no answer, and no further try.
-        DeckFaultsOf(deck).busy = c.tries + 2;
+        DeckFaultsOf(deck)->busy = c.tries + 2;
         before = DeckInquiries(deck);
         EXPECT_FALSE(c.answered()) << c.name;
         EXPECT_EQ(DeckInquiries(deck) - before, c.tries) << c.name;
-        DeckFaultsOf(deck).busy = 0;
+        DeckFaultsOf(deck)->busy = 0;
     }
     // The load-medium inquiry reaches the deck as an inquiry only once it
     // is answered; the busy tries leave no command behind.
     DeckClearCommands(deck);
-    DeckFaultsOf(deck).busy = 3;
+    DeckFaultsOf(deck)->busy = 3;
     EXPECT_EQ(DVLoadMediumInquiry(fcp, bytes, 2, 0), -1);
     EXPECT_TRUE(DeckCommands(deck).empty());
-    DeckFaultsOf(deck).busy = 2;
+    DeckFaultsOf(deck)->busy = 2;
     bytes[0] = 0;
     EXPECT_EQ(DVLoadMediumInquiry(fcp, bytes, 2, 0), 0);
     ASSERT_EQ(DeckCommands(deck).size(), 1u);
@@ -364,9 +364,9 @@ TEST_F(DVCommandLayer, TheDeviceModeProbeTriesEachForm)
     for (const Case& c : cases) {
         SimulatedBusDefault();
         const uint64_t deck = SimulatedDeckId();
-        DeckConfigOf(deck).modeAnswer = c.answer;
-        DeckConfigOf(deck).camera = c.camera;
-        DeckConfigOf(deck).cassette = c.cassette;
+        DeckConfigOf(deck)->modeAnswer = c.answer;
+        DeckConfigOf(deck)->camera = c.camera;
+        DeckConfigOf(deck)->cassette = c.cassette;
         m_devices.clear();
         EXPECT_EQ(DVGetDeviceMode(Open(deck)), c.mode) << c.name;
     }

@@ -370,8 +370,8 @@ TEST_F(DVControlPanelTest, AWriteProtectedCassetteRefusesTheRecordingWithAMessag
     ASSERT_TRUE(WriteDvTestFile(path, 6));
     Make(2);
     ChooseDeck();
-    DeckConfigOf(SimulatedDeckId()).cassette = Cassette::WriteProtected;
-    DeckFaultsOf(SimulatedDeckId()).recordRejected = TRUE;
+    DeckConfigOf(SimulatedDeckId())->cassette = Cassette::WriteProtected;
+    DeckFaultsOf(SimulatedDeckId())->recordRejected = TRUE;
     EXPECT_EQ(panel->TransmitFileToTape(0, CGfxString(path.c_str())), 0);
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 7177u), 1);
     EXPECT_EQ(DeckOpcode(SimulatedDeckId()), 0xC4);

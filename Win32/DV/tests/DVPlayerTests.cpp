@@ -117,7 +117,7 @@ TEST_F(DVPlayerTest, TheStatusThreadReportsStateChangesAndTimecodeByValue)
 TEST_F(DVPlayerTest, ADeckThatStopsAnsweringIsReportedOnce)
 {
     Make();
-    DeckFaultsOf(SimulatedDeckId()).noAnswer = TRUE;
+    DeckFaultsOf(SimulatedDeckId())->noAnswer = TRUE;
     ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) {
         return m.message == WM_DV_TRANSPORT_STATE && m.wParam == 0xFF;
     }));
@@ -336,7 +336,7 @@ TEST_F(DVPlayerTest, DeletingThePlayerWhileAStreamRunsReturnsAndLeavesNoThread)
 
 TEST_F(DVPlayerTest, PauseBeforeTheDeckEverAnsweredRefuses)
 {
-    DeckFaultsOf(SimulatedCamcorderId()).noAnswer = TRUE;
+    DeckFaultsOf(SimulatedCamcorderId())->noAnswer = TRUE;
     player = std::make_unique<CDVPlayer>(&host, nullptr);
     ASSERT_EQ(player->Initialize(), 1);
     EXPECT_EQ(player->Pause(), 0);
@@ -400,7 +400,7 @@ TEST_F(DVPlayerTest, DeviceModesComeFromTheProbe)
 
 TEST_F(DVPlayerTest, ATimecodeThatIsNoBcdIsShownAsItStands)
 {
-    DeckFaultsOf(SimulatedDeckId()).timecodeNotBcd = TRUE;
+    DeckFaultsOf(SimulatedDeckId())->timecodeNotBcd = TRUE;
     Make();
     ASSERT_TRUE(host.WaitFor(
         [](const PostedMessage& m) { return m.message == WM_DV_TIMECODE && m.lParam == 0xCDAB7F3A; }));
@@ -411,7 +411,7 @@ TEST_F(DVPlayerTest, ATimecodeThatIsNoBcdIsShownAsItStands)
 
 TEST_F(DVPlayerTest, ADeckThatAnswersOnlySomeInquiriesReportsItsStateAlone)
 {
-    DeckFaultsOf(SimulatedDeckId()).timecodeSilent = TRUE;
+    DeckFaultsOf(SimulatedDeckId())->timecodeSilent = TRUE;
     Make();
     player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
     ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) {
@@ -426,7 +426,7 @@ TEST_F(DVPlayerTest, ADeckThatAnswersOnlySomeInquiriesReportsItsStateAlone)
 
 TEST_F(DVPlayerTest, NoCassetteShowsNoTimecode)
 {
-    DeckConfigOf(SimulatedDeckId()).cassette = Cassette::Absent;
+    DeckConfigOf(SimulatedDeckId())->cassette = Cassette::Absent;
     Make();
     ASSERT_TRUE(host.WaitFor(
         [](const PostedMessage& m) { return m.message == WM_DV_TIMECODE && (m.lParam & 0xFF) == 0xFF; }));

@@ -169,9 +169,9 @@ TEST_F(DVStreams, TheTransmitEndsOnceForEveryWayOut)
         {"the player stops", [](CDVPlayer& p) { p.StopTransmit(); }, kTransmitFailed},
         {"the transport stops", [](CDVPlayer& p) { p.DoCommand(CDVPlayer::CTRLPANEL_STOP, 0); }, kTransmitEnded},
         {"the last frame", [](CDVPlayer& p) { p.DoCommand(CDVPlayer::CTRLPANEL_LASTFRAME, 0); }, kTransmitEnded},
-        {"the stream stalls", [](CDVPlayer&) { SimulatedStreamFaults().stalled = TRUE; }, kTransmitFailed},
+        {"the stream stalls", [](CDVPlayer&) { SimulatedStreamFaults()->stalled = TRUE; }, kTransmitFailed},
         {"the node is unplugged", [](CDVPlayer&) { SimulatedBusUnplug(SimulatedDeckId(), TRUE); }, kTransmitFailed},
-        {"a buffer fails", [](CDVPlayer&) { SimulatedStreamFaults().failedBuffers = 1; }, kTransmitFailed},
+        {"a buffer fails", [](CDVPlayer&) { SimulatedStreamFaults()->failedBuffers = 1; }, kTransmitFailed},
     };
     for (const Case& c : cases) {
         Make(TRUE);
@@ -194,7 +194,7 @@ TEST_F(DVStreams, TransmitStartFailuresAreReported)
     const std::string file = m_dir.File("clip.avi");
     ASSERT_TRUE(WriteDvTestFile(file, 3));
     Make(TRUE);
-    SimulatedStreamFaults().reserveFails = TRUE;
+    SimulatedStreamFaults()->reserveFails = TRUE;
     player->SetTransmitFile(file.c_str());
     ASSERT_EQ(player->StartTransmit(), 1);
     ASSERT_TRUE(host.WaitForMessage(kTransmitFailed));
@@ -204,8 +204,8 @@ TEST_F(DVStreams, TransmitStartFailuresAreReported)
                                                        host.Count(WM_DV_TIMECODE) + host.Count(WM_DV_TAPE_USABLE)),
               1u);
 
-    SimulatedStreamFaults().reserveFails = FALSE;
-    SimulatedStreamFaults().startFails = TRUE;
+    SimulatedStreamFaults()->reserveFails = FALSE;
+    SimulatedStreamFaults()->startFails = TRUE;
     host.posted.clear();
     ASSERT_EQ(player->StartTransmit(), 1);
     ASSERT_TRUE(host.WaitForMessage(kTransmitFailed));
@@ -263,14 +263,14 @@ TEST_F(DVStreams, ACaptureThatEndedByItselfStillStops)
     int calls = 0;
     const Case cases[] = {
         {"no space at the start", [] { DVSetFreeBytesAnswer([](LPCSTR) { return 512ull * 1024; }); }, 112, false},
-        {"a failed buffer", [] { SimulatedStreamFaults().failedBuffers = 1; }, 0, true},
+        {"a failed buffer", [] { SimulatedStreamFaults()->failedBuffers = 1; }, 0, true},
         {"the disk fills",
          [&calls] {
              calls = 0;
              DVSetFreeBytesAnswer([&calls](LPCSTR) { return ++calls < 6 ? 50ull * 1048576 : 1000ull; });
          },
          112, true},
-        {"the reservation fails", [] { SimulatedStreamFaults().reserveFails = TRUE; }, 0, false},
+        {"the reservation fails", [] { SimulatedStreamFaults()->reserveFails = TRUE; }, 0, false},
     };
     for (const Case& c : cases) {
         Make(TRUE);
@@ -301,7 +301,7 @@ TEST_F(DVStreams, LostFramesAreFilledWithThePreviousFrame)
 {
     Make(TRUE);
     DVSetFreeBytesAnswer([](LPCSTR) { return 2ull * 1048576; });  // 15 frames
-    SimulatedStreamFaults().lostFrames = 3;
+    SimulatedStreamFaults()->lostFrames = 3;
     player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);
     ASSERT_EQ(player->StartCapture(), 1);
     ASSERT_TRUE(host.WaitFor([](const PostedMessage& m) { return m.message == kCaptureFailed && m.wParam == 112; }));
@@ -351,12 +351,12 @@ TEST_F(DVStreams, TheLiveFeedDecodesTheCameraPictureAndFollowsThePreview)
 TEST_F(DVStreams, ALiveFeedThatCannotStartIsReported)
 {
     Make(FALSE);
-    SimulatedStreamFaults().startFails = TRUE;
+    SimulatedStreamFaults()->startFails = TRUE;
     ASSERT_EQ(player->StartLiveFeed(), 1);
     ASSERT_TRUE(host.WaitForMessage(kStreamNotStarted));
     player->StopLiveFeed();
-    SimulatedStreamFaults().startFails = FALSE;
-    SimulatedStreamFaults().failedBuffers = 1;
+    SimulatedStreamFaults()->startFails = FALSE;
+    SimulatedStreamFaults()->failedBuffers = 1;
     host.posted.clear();
     ASSERT_EQ(player->StartLiveFeed(), 1);
     ASSERT_TRUE(host.WaitForMessage(kStreamNotStarted));
@@ -681,7 +681,7 @@ TEST_F(DVStreams, FilesOfEachSystemAndTypeLandOnTheTapeFrameForFrame)
                 ASSERT_TRUE(media_fixtures::WriteDvType2File(file, frames, 2, 48000)) << name;
             }
             SimulatedBusDefault();
-            DeckConfigOf(SimulatedDeckId()).system625 = pal;
+            DeckConfigOf(SimulatedDeckId())->system625 = pal;
             Make(TRUE);
             SimulatedStreamRealTime(TRUE);
             DVSetSleepScale(100);  // the end sequence waits for the queued frames to go out
@@ -907,7 +907,7 @@ TEST_F(DVStreams, ALostFrameIsFilledWithTheFrameBeforeItAndCounted)
     int asked = 0;
     DVSetFreeBytesAnswer([&asked](LPCSTR) {
         if (++asked == 4)
-            SimulatedStreamFaults().lostFrames = 1;
+            SimulatedStreamFaults()->lostFrames = 1;
         return 5ull * 1048576;
     });
     player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1);

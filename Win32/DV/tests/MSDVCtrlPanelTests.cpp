@@ -196,7 +196,7 @@ TEST_F(MSDVPanelTest, TheRecordSequences)
     AttachAndWaitForThePreview();
     // A deck that enters record only after 300 ms is recording after a
     // later attempt.
-    DeckFaultsOf(SimulatedDeckId()).recordDelay = 0.3;
+    DeckFaultsOf(SimulatedDeckId())->recordDelay = 0.3;
     EXPECT_EQ(panel->PrepareRecord(), S_OK);
     DeckClearCommands(SimulatedDeckId());
     EXPECT_EQ(panel->Record(), S_OK);
@@ -226,7 +226,7 @@ TEST_F(MSDVPanelTest, TheRecordSequences)
     PumpAll();
     EXPECT_EQ(owner.Count(DVPanelMessage::kDvnPlay), 1);
     // A write-protected cassette is refused once, already reported.
-    DeckConfigOf(SimulatedDeckId()).cassette = Cassette::WriteProtected;
+    DeckConfigOf(SimulatedDeckId())->cassette = Cassette::WriteProtected;
     EXPECT_EQ(panel->PrepareRecord(), CMS_DVCtrlPanel::kReported);
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 7177u), 1);
 }

@@ -111,7 +111,7 @@ TEST_F(MSDVDeviceControlTest, PauseThatFailsPlaysAndPausesAgain)
 {
     ASSERT_EQ(control->Attach(filter.Get()), S_OK);
     DeckClearCommands(SimulatedDeckId());
-    DeckFaultsOf(SimulatedDeckId()).resend = 1;
+    DeckFaultsOf(SimulatedDeckId())->resend = 1;
     EXPECT_EQ(control->Pause(), S_OK);
     const std::vector<AvcCommandRecord> commands = DeckCommands(SimulatedDeckId());
     ASSERT_EQ(commands.size(), 3u);
@@ -172,8 +172,8 @@ TEST_F(MSDVDeviceControlTest, TheMediumDecidesRecordabilityAndTheStandard)
     };
     ASSERT_EQ(control->Attach(filter.Get()), S_OK);
     for (const auto& c : cases) {
-        DeckConfigOf(SimulatedDeckId()).cassette = c.cassette;
-        DeckConfigOf(SimulatedDeckId()).system625 = c.system625;
+        DeckConfigOf(SimulatedDeckId())->cassette = c.cassette;
+        DeckConfigOf(SimulatedDeckId())->system625 = c.system625;
         BOOL recordable = -1;
         control->IsRecordable(&recordable);
         EXPECT_EQ(recordable, c.recordable);

@@ -208,7 +208,7 @@ TEST_F(TiPanelTest, TheRecordOperations)
     EXPECT_EQ(EnabledRows(), 0u);
     EXPECT_EQ(panel->StopRecord(), S_OK);
     EXPECT_FALSE(panel->IsRecording());
-    DeckConfigOf(SimulatedDeckId()).cassette = Cassette::WriteProtected;
+    DeckConfigOf(SimulatedDeckId())->cassette = Cassette::WriteProtected;
     EXPECT_EQ(panel->PrepareRecord(), CTiDVControlPanel::kReported);
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 7177u), 1);
     panel->DetachFromCaptureFilter(TRUE);

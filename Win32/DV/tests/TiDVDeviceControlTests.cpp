@@ -267,7 +267,7 @@ TEST_F(TiDVDriverTest, TheSimulatedDriverMovesTheDeckAndTellsItsState)
     // A write-protected cassette refuses recording; an unplugged deck answers
     // nothing.
     control.Stop();
-    dv1394::DeckConfigOf(deck).cassette = dv1394::Cassette::WriteProtected;
+    dv1394::DeckConfigOf(deck)->cassette = dv1394::Cassette::WriteProtected;
     EXPECT_TRUE(FAILED(control.Record()));
     BYTE cassette = 0;
     EXPECT_EQ(control.GetCassetteByte(&cassette), S_OK);

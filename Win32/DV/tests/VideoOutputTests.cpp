@@ -277,7 +277,7 @@ protected:
         dv1394::DeckUseManualClock(TRUE);
         DVSetSleepScale(2);
         const uint64_t camcorder = dv1394::SimulatedCamcorderId();
-        dv1394::DeckConfigOf(camcorder).camera = FALSE;
+        dv1394::DeckConfigOf(camcorder)->camera = FALSE;
         return camcorder;
     }
     // The simulated bus's deck, reached by the driver stacks' camcorder; its id.
@@ -415,6 +415,15 @@ TEST_F(VideoOutputPanelTest, AnOptionRunsTheProgressAndArmsTheStart)
     EXPECT_EQ(panel->GetOutputPlayer()->GetFlags(), kFullScreen | kStartArmed);
     EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kArmed);
     EXPECT_TRUE(panel->IsProgressTimerRunning());
+    // The armed output waits through the progress timer's ticks for as long
+    // as the user takes to press the key.
+    const DWORD armedUntil = GetTickCount() + 500;
+    while (static_cast<LONG>(armedUntil - GetTickCount()) > 0) {
+        Pump();
+        Sleep(10);
+    }
+    EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kArmed);
+    EXPECT_TRUE(panel->IsProgressTimerRunning()) << "the progress stopped before the output started";
     // Space starts the armed output; Space again changes nothing.
     panel->SendMessage(WM_KEYDOWN, VK_SPACE, 0);
     EXPECT_EQ(panel->GetOutputPlayer()->GetState(), kPlaying);
@@ -1333,7 +1342,7 @@ TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
         CDVOutputDevice* device = panel->GetDVOutputDevice();
         ASSERT_NE(device, nullptr);
         ASSERT_EQ(device->GetDeviceType(), ti ? CDVOutputDevice::kTiDriver : CDVOutputDevice::kMsDvDriver);
-        dv1394::DeckConfigOf(deck).cassette = dv1394::Cassette::WriteProtected;
+        dv1394::DeckConfigOf(deck)->cassette = dv1394::Cassette::WriteProtected;
         const long before = dv1394::DeckStats(deck).framesRecorded;
         ShownMessages().clear();
         EXPECT_EQ(device->StartRecording(movie.c_str(), 0.0, 1.0, 1500, nullptr), CDVOutputDevice::kReported);
@@ -1363,7 +1372,7 @@ TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
             Pump();
             Sleep(10);
         }
-        dv1394::DeckConfigOf(deck).cassette = dv1394::Cassette::Present;
+        dv1394::DeckConfigOf(deck)->cassette = dv1394::Cassette::Present;
         ShownMessages().clear();
         panel->SendMessage(WM_COMMAND, MAKEWPARAM(CVideoOutputPanel::IDC_START, BN_CLICKED), 0);
         EXPECT_TRUE(panel->IsRecording());
@@ -1450,7 +1459,7 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThe
     // Paused on the deck itself, which from now on asks every transport
     // command to be sent again.
     dv1394::DeckTransportCommand(deck, 0xC3, 0x7D);
-    dv1394::DeckFaultsOf(deck).resend = 1000000;
+    dv1394::DeckFaultsOf(deck)->resend = 1000000;
     dv1394::DeckClearCommands(deck);
     MSG stale;
     while (::PeekMessageA(&stale, panel->GetSafeHwnd(), DVPanelMessage::kDvnPlay,
@@ -1459,7 +1468,7 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThe
     // Escape ends the recording.
     panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(panel->IsRecording());
-    dv1394::DeckFaultsOf(deck).resend = 0;
+    dv1394::DeckFaultsOf(deck)->resend = 0;
     EXPECT_EQ(msdvPanel->GetTransportModeShown(), ED_MODE_FREEZE);
     bool stopSent = false, pauseSent = false;
     for (const dv1394::AvcCommandRecord& command : dv1394::DeckCommands(deck)) {
@@ -1780,11 +1789,11 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
             EXPECT_TRUE(tiPanel->GetDeviceControl()->IsAttached());
             EXPECT_TRUE(tiPanel->HasStatusThread());
             // A write-protected cassette is refused once, already reported.
-            dv1394::DeckConfigOf(dv1394::SimulatedDeckId()).cassette = dv1394::Cassette::WriteProtected;
+            dv1394::DeckConfigOf(dv1394::SimulatedDeckId())->cassette = dv1394::Cassette::WriteProtected;
             ShownMessages().clear();
             panel->OnStartStop();
             EXPECT_EQ(ShownMessages().size(), 1u);
-            dv1394::DeckConfigOf(dv1394::SimulatedDeckId()).cassette = dv1394::Cassette::Present;
+            dv1394::DeckConfigOf(dv1394::SimulatedDeckId())->cassette = dv1394::Cassette::Present;
         }
         view->SetMode(EditingMode::None);
         Pump();

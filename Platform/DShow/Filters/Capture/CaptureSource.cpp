@@ -49,7 +49,8 @@ HRESULT STDMETHODCALLTYPE CaptureFilter::Run(REFERENCE_TIME start)
 REFERENCE_TIME CaptureFilter::Now()
 {
     REFERENCE_TIME now = 0;
-    if (m_pClock && SUCCEEDED(m_pClock->GetTime(&now)))
+    const com::ComPtr<IReferenceClock> clock = SyncClock();
+    if (clock && SUCCEEDED(clock->GetTime(&now)))
         return now - RunStartTime();
     return WallNow() - m_runWall;
 }

@@ -125,7 +125,7 @@ protected:
             frame.size() != static_cast<size_t>(system.frameBytes))
             return S_FALSE;
         std::memcpy(target, frame.data(), frame.size());
-        if (dv1394::DeckConfigOf(deck).camera) {
+        if (dv1394::DeckConfigOf(deck)->camera) {
             // The camera's microphone: a 1 kHz tone.
             int count = DvAudioSamplesFor(m_pal, kAudioRate, index);
             std::vector<int16_t> samples(static_cast<size_t>(count) * 2);
@@ -447,7 +447,7 @@ public:
         const uint64_t deck = TheDeck();
         if (!dv1394::DeckPresent(deck))
             return HRESULT_DEVICE_NOT_CONNECTED;
-        const dv1394::DeckConfig config = dv1394::DeckConfigOf(deck);
+        const dv1394::DeckConfig config = *dv1394::DeckConfigOf(deck);
         DWORD value = 0;
         switch (id) {
         case 7: {
@@ -520,7 +520,7 @@ public:
         const uint64_t deck = TheDeck();
         if (!dv1394::DeckPresent(deck))
             return HRESULT_DEVICE_NOT_CONNECTED;
-        const dv1394::DeckConfig config = dv1394::DeckConfigOf(deck);
+        const dv1394::DeckConfig config = *dv1394::DeckConfigOf(deck);
         if (item == ED_MEDIA_PRESENT) {
             *value = config.cassette == dv1394::Cassette::Absent ? ED_MEDIA_NOT_PRESENT : -1;
             return S_OK;
@@ -538,7 +538,7 @@ public:
         if (!dv1394::DeckPresent(deck))
             return HRESULT_DEVICE_NOT_CONNECTED;
         if (parameter == ED_TRANSBASIC_INPUT_SIGNAL) {
-            *value = dv1394::DeckConfigOf(deck).system625 ? ED_TRANSBASIC_SIGNAL_625_50_SD
+            *value = dv1394::DeckConfigOf(deck)->system625 ? ED_TRANSBASIC_SIGNAL_625_50_SD
                                                           : ED_TRANSBASIC_SIGNAL_525_60_SD;
             return S_OK;
         }
@@ -618,7 +618,7 @@ private:
 
 HRESULT CreateSimulatedDvCamcorder(REFIID riid, void** object, bool pal, bool tiDriver)
 {
-    return CreateSystemObject<DvCamcorder>(riid, object, pal || dv1394::DeckConfigOf(TheDeck()).system625,
+    return CreateSystemObject<DvCamcorder>(riid, object, pal || dv1394::DeckConfigOf(TheDeck())->system625,
                                            tiDriver);
 }
 

@@ -211,7 +211,7 @@ protected:
 
     HRESULT Render(IMediaSample* sample) override
     {
-        if (!m_pClock)
+        if (!SyncClock())
             return S_OK; // no clock: as fast as the graph can go
         if (!OpenDevice())
             return S_OK; // no device at all: the sound is dropped, the graph goes on
@@ -303,7 +303,8 @@ private:
     void StartOnTime(REFERENCE_TIME next)
     {
         REFERENCE_TIME now = 0;
-        if (!m_pClock || FAILED(m_pClock->GetTime(&now))) {
+        const com::ComPtr<IReferenceClock> clock = SyncClock();
+        if (!clock || FAILED(clock->GetTime(&now))) {
             waveOutRestart(m_device);
             return;
         }

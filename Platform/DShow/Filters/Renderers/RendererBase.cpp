@@ -32,11 +32,11 @@ HRESULT STDMETHODCALLTYPE RendererInputPin::Receive(IMediaSample* sample)
     if (m_renderer->Scheduled()) {
         REFERENCE_TIME start = 0, stop = 0;
         bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
-        IReferenceClock* clock = m_renderer->m_pClock;
+        const com::ComPtr<IReferenceClock> clock = m_renderer->SyncClock();
         m_renderer->Prepare(sample);
         if (m_renderer->m_State == State_Paused)
             m_renderer->Preroll(sample);
-        if (!m_renderer->m_presentation.WaitFor(*m_renderer, clock, timed, start - m_renderer->Lead(sample)))
+        if (!m_renderer->m_presentation.WaitFor(*m_renderer, clock.Get(), timed, start - m_renderer->Lead(sample)))
             return IsFlushing() ? S_FALSE : VFW_E_WRONG_STATE;
     }
     return m_renderer->Render(sample);

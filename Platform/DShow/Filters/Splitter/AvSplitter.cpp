@@ -351,7 +351,8 @@ private:
 // m_lock. Seek comes on the thread that seeks the graph under m_seekLock,
 // never held with m_lock, which serialises the seeks: it stops the reading
 // thread before it changes the range (m_start, m_stop, m_stopSet), which
-// Stream reads as it starts. Stream reads the file and delivers on its own
+// Stream reads as it starts; a stop alone changes m_stop and m_stopSet
+// without stopping it. Stream reads the file and delivers on its own
 // thread, or through each pin's DeliveryQueue when more than one pin is
 // connected, waiting on m_room under m_roomLock (taken before a queue's lock)
 // for room; m_quit and m_delivered are atomics.
@@ -557,8 +558,10 @@ private:
     bool m_queued = false; // deliveries go through the pins' queues
     LONGLONG m_duration = 0;
     LONGLONG m_start = 0;
-    LONGLONG m_stop = 0;
-    bool m_stopSet = false;
+    // A stop given alone is set while the reading thread may be starting,
+    // which reads it: both are atomics.
+    std::atomic<LONGLONG> m_stop{0};
+    std::atomic<bool> m_stopSet{false};
     std::atomic<LONGLONG> m_delivered{0};
     bool m_fresh = true; // nothing read since opening
     // Packets read to check where a seek landed, delivered first.

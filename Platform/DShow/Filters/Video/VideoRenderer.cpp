@@ -694,7 +694,8 @@ private:
         REFERENCE_TIME start = 0, stop = 0;
         const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
         REFERENCE_TIME now = 0;
-        const bool clocked = timed && m_pClock && SUCCEEDED(m_pClock->GetTime(&now));
+        const com::ComPtr<IReferenceClock> clock = SyncClock();
+        const bool clocked = timed && clock && SUCCEEDED(clock->GetTime(&now));
         std::lock_guard<std::mutex> guard(m_frameLock);
         if (timed) {
             if (m_quality.drawn == 0)

@@ -324,6 +324,20 @@ int FramesDrawn(IGraphBuilder* graph, const char16_t* renderer)
     return drawn;
 }
 
+// The frames drawn once more than `count` are, or after 30 s: the pictures
+// come at the source's pace, and a slow machine (or a sanitizer) only takes
+// longer to draw them.
+int FramesDrawnPast(IGraphBuilder* graph, const char16_t* renderer, int count)
+{
+    const DWORD deadline = GetTickCount() + 30000;
+    int drawn = FramesDrawn(graph, renderer);
+    while (drawn <= count && static_cast<LONG>(deadline - GetTickCount()) > 0) {
+        Sleep(50);
+        drawn = FramesDrawn(graph, renderer);
+    }
+    return drawn;
+}
+
 TEST_F(CapManager, ThePreviewRunsInAChildOfThePreviewWindow)
 {
     PreviewWindow window;
@@ -354,8 +368,7 @@ TEST_F(CapManager, ThePreviewRunsInAChildOfThePreviewWindow)
     EXPECT_EQ(height, 240);
 
     ASSERT_EQ(m_manager.StartPreview(), S_OK);
-    Sleep(2000);
-    EXPECT_GT(FramesDrawn(graph, u"Video Renderer"), 10) << "the live picture";
+    EXPECT_GT(FramesDrawnPast(graph, u"Video Renderer", 10), 10) << "the live picture";
     // Stopping keeps the state the graph had; restarting brings it back.
     ASSERT_EQ(m_manager.StopGraph(), S_OK);
     EXPECT_EQ(m_manager.m_nSavedState, 2);
@@ -403,9 +416,9 @@ TEST_F(CapManager, BothDvTypesShowTheDecodedPictureInTheWindow)
         video->get_Owner(&owner);
         EXPECT_EQ(reinterpret_cast<HWND>(owner), window.GetSafeHwnd());
         ASSERT_EQ(m_manager.StartPreview(), S_OK);
-        Sleep(2000);
+        const int drawn = FramesDrawnPast(m_manager.m_pGraph.Get(), u"VRenderer", 5);
         EXPECT_EQ(m_manager.StopPreview(), S_OK);
-        EXPECT_GT(FramesDrawn(m_manager.m_pGraph.Get(), u"VRenderer"), 5) << "the DV decoder's pictures";
+        EXPECT_GT(drawn, 5) << "the DV decoder's pictures";
         m_manager.FreeVideoFilters();
     }
     m_manager.Destroy();
