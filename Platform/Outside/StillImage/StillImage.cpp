@@ -178,12 +178,46 @@ INT ReadWholeFile(LPCSTR path, std::vector<BYTE>& data)
     return STILLIMAGE_OK;
 }
 
+// Pictures up to this many pixels are decoded whatever their file's size.
+constexpr LONGLONG kPixelsForAnySize = 16LL * 1024 * 1024;
+// Beyond it a picture must come with data to match. A few bytes can declare
+// a whole picture in some formats (a GIF's canvas around a tiny image, a
+// bitmap's run that ends the picture at once), and clearing hundreds of
+// megabytes for them costs seconds; a flat one-bit picture, the most a real
+// file packs into a byte, stays under this many pixels per byte.
+constexpr LONGLONG kPixelsPerByte = 8192;
+
+// What the decoder's buffer request is checked against.
+struct PictureBounds {
+    size_t bytes = 0;
+    bool refused = false;
+};
+
+// Refuses a picture the readers would refuse anyway before the decoder
+// clears its buffer: a side they cannot hold, or far more pixels than the
+// file's bytes can fill.
+int GetBoundedBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    auto* bounds = static_cast<PictureBounds*>(context->opaque);
+    const LONGLONG pixels = static_cast<LONGLONG>(frame->width) * frame->height;
+    if (bounds != nullptr &&
+        (frame->width > STILLIMAGE_MAX_SIDE || frame->height > STILLIMAGE_MAX_SIDE ||
+         (pixels > kPixelsForAnySize && pixels / kPixelsPerByte > static_cast<LONGLONG>(bounds->bytes)))) {
+        bounds->refused = true;
+        return AVERROR(ERANGE);
+    }
+    return avcodec_default_get_buffer2(context, frame, flags);
+}
+
 // The first picture of the file, as the decoder delivers it.
 INT DecodePicture(const std::vector<BYTE>& data, AVCodecID codecId, FramePtr& picture)
 {
+    PictureBounds bounds{data.size()};
     av::CodecPtr decoder;
-    const int opened = av::OpenDecoder(codecId, decoder, [](AVCodecContext& context) {
+    const int opened = av::OpenDecoder(codecId, decoder, [&bounds](AVCodecContext& context) {
         context.max_pixels = STILLIMAGE_MAX_PIXELS;
+        context.opaque = &bounds;
+        context.get_buffer2 = GetBoundedBuffer;
     });
     if (opened < 0)
         return opened == AVERROR(ENOMEM) ? STILLIMAGE_ERR_NO_MEMORY : STILLIMAGE_ERR_FORMAT;
@@ -191,7 +225,7 @@ INT DecodePicture(const std::vector<BYTE>& data, AVCodecID codecId, FramePtr& pi
     if (!frame)
         return STILLIMAGE_ERR_NO_MEMORY;
     const int decoded = av::DecodePicture(decoder.get(), data, frame.get());
-    if (decoded == AVERROR(ERANGE))
+    if (decoded == AVERROR(ERANGE) || bounds.refused)
         return STILLIMAGE_ERR_TOO_LARGE;
     if (decoded == AVERROR(ENOMEM))
         return STILLIMAGE_ERR_NO_MEMORY;

@@ -25,8 +25,9 @@ constexpr INT STILLIMAGE_ERR_FORMAT = -4;
 // The decoder refused the data or reported damage.
 constexpr INT STILLIMAGE_ERR_CORRUPT = -5;
 constexpr INT STILLIMAGE_ERR_NO_MEMORY = -6;
-// Larger than STILLIMAGE_MAX_SIDE or STILLIMAGE_MAX_PIXELS, or a file
-// larger than STILLIMAGE_MAX_FILE.
+// Larger than STILLIMAGE_MAX_SIDE or STILLIMAGE_MAX_PIXELS, a file larger
+// than STILLIMAGE_MAX_FILE, or a picture of many megapixels declared by a
+// file far too small to hold it.
 constexpr INT STILLIMAGE_ERR_TOO_LARGE = -7;
 
 // Sides fit the readers' 16-bit sizes.

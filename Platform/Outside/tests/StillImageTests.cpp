@@ -331,6 +331,71 @@ TEST(StillImage, HugeDeclaredSizeIsRefusedWithoutAllocatingIt)
     EXPECT_LT(StillImageLoadFile(path.c_str(), &loaded.bitmap), 0);
 }
 
+// A GIF of a single pixel, coded at the top left of a canvas of the given
+// size; the decoder paints the rest of the canvas in the background colour.
+std::vector<unsigned char> OnePixelGif(int width, int height)
+{
+    std::vector<unsigned char> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto put16 = [&gif](int value) {
+        gif.push_back(static_cast<unsigned char>(value & 0xFF));
+        gif.push_back(static_cast<unsigned char>(value >> 8));
+    };
+    put16(width);
+    put16(height);
+    // A global table of two colours, black and white; background 0.
+    gif.insert(gif.end(), {0x80, 0x00, 0x00, 0, 0, 0, 255, 255, 255});
+    gif.push_back(0x2C); // the image: 1 x 1 at (0, 0)
+    put16(0);
+    put16(0);
+    put16(1);
+    put16(1);
+    gif.push_back(0x00);
+    // LZW with 2-bit codes: clear, colour 0, end.
+    gif.insert(gif.end(), {0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});
+    return gif;
+}
+
+// A few bytes may declare a canvas of many megapixels, which the decoder
+// would clear before anything else: the loader refuses one its file cannot
+// fill before that, and one with a side the readers cannot hold, while a
+// real picture of as many pixels still loads.
+TEST(StillImage, ACanvasFarLargerThanItsFileIsRefusedBeforeItIsCleared)
+{
+    media_fixtures::QuietMediaLogs();
+    TempDir folder;
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        INT result;
+    } const cases[] = {
+        {"a small canvas", 16, 16, STILLIMAGE_OK},
+        {"64 megapixels within the sides", 8192, 8000, STILLIMAGE_ERR_TOO_LARGE},
+        {"a side past the readers' sizes", 1024, 61696, STILLIMAGE_ERR_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(std::string(c.name) + ".gif");
+        ASSERT_TRUE(media_fixtures::WriteBytes(path, OnePixelGif(c.width, c.height)));
+        STILLFILEINFO info{};
+        EXPECT_EQ(StillImageGetFileInfo(path.c_str(), &info), c.result);
+        LoadedBitmap loaded;
+        EXPECT_EQ(StillImageLoadFile(path.c_str(), &loaded.bitmap), c.result);
+        if (c.result == STILLIMAGE_OK) {
+            EXPECT_EQ(loaded.bitmap.Width, c.width);
+            EXPECT_EQ(loaded.bitmap.Height, c.height);
+        } else {
+            EXPECT_EQ(loaded.bitmap.Bits, nullptr);
+        }
+    }
+    // A picture of 18 megapixels whose file holds them loads.
+    const std::string real = WriteFixture(folder, media_fixtures::InfoOf(StillKind::Png24), 4800, 3800);
+    LoadedBitmap loaded;
+    ASSERT_EQ(StillImageLoadFile(real.c_str(), &loaded.bitmap), STILLIMAGE_OK);
+    EXPECT_EQ(loaded.bitmap.Width, 4800);
+    EXPECT_EQ(loaded.bitmap.Height, 3800);
+}
+
 // Random damage to every fixture: flipped bits, overwritten runs, cuts and
 // repeated runs. The calls must answer a code, and a picture they accept
 // must be whole.
