@@ -44,10 +44,23 @@ void QORCapManager::DumpGraph(DWORD level)
         DShowUtils::DumpGraph(m_pGraph.Get(), level);
 }
 
+void QORCapManager::StopBeforeRemoving()
+{
+    // Filters leave a stopped graph only: a running one has streaming
+    // threads delivering into the very pins taken apart, and into the
+    // allocators that go with them. The saved state is left alone, so that
+    // a caller that stopped the graph itself still restarts it as it was.
+    OAFilterState state = State_Stopped;
+    if (m_pMediaControl && (m_pMediaControl->GetState(0, &state) != S_OK || state != State_Stopped))
+        m_pMediaControl->Stop();
+}
+
 void QORCapManager::RemoveDownstream(IBaseFilter* filter)
 {
-    if (m_pGraph && filter)
-        DShowUtils::RemoveDownstreamFilters(m_pGraph.Get(), filter);
+    if (!m_pGraph || !filter)
+        return;
+    StopBeforeRemoving();
+    DShowUtils::RemoveDownstreamFilters(m_pGraph.Get(), filter);
 }
 
 HRESULT QORCapManager::SetupGraphBuilders()
@@ -246,8 +259,10 @@ HRESULT QORCapManager::TearDownGraph()
     CAPMAN_TRACE("TearDownGraph");
     if (!m_pGraph)
         return S_FALSE;
-    if (m_nMode == CaptureGraphMode::Transmit && m_pVideoCapture)
+    if (m_nMode == CaptureGraphMode::Transmit && m_pVideoCapture) {
+        StopBeforeRemoving();
         DShowUtils::RemoveUpstreamFilters(m_pGraph.Get(), m_pVideoCapture.Get());
+    }
     if (m_nDeviceKind == 4 || m_nDeviceKind == 5) {
         if (m_pDVSplitter)
             RemoveDownstream(m_pDVSplitter.Get());

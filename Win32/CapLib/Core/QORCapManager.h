@@ -251,7 +251,10 @@ private:
     // The frame-interval range of the device's stream capabilities.
     void ComputeFrameIntervalRange();
     void ReleaseVideoPointers();
-    // Removes everything downstream of the filter (nothing without one).
+    // Stops the graph, if it runs, before filters are taken out of it.
+    void StopBeforeRemoving();
+    // Removes everything downstream of the filter (nothing without one),
+    // from a stopped graph.
     void RemoveDownstream(IBaseFilter* filter);
     void DumpGraph(DWORD level);
 };
