@@ -539,7 +539,7 @@ public:
             return HRESULT_DEVICE_NOT_CONNECTED;
         if (parameter == ED_TRANSBASIC_INPUT_SIGNAL) {
             *value = dv1394::DeckConfigOf(deck)->system625 ? ED_TRANSBASIC_SIGNAL_625_50_SD
-                                                          : ED_TRANSBASIC_SIGNAL_525_60_SD;
+                                                           : ED_TRANSBASIC_SIGNAL_525_60_SD;
             return S_OK;
         }
         if (parameter == ED_RAW_EXT_DEV_CMD) {
