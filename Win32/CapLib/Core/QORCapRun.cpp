@@ -52,8 +52,6 @@ constexpr UINT kMsgFileName = 33007;
 constexpr UINT kMsgEncoderMissing = 61367;
 constexpr UINT kMsgPromptBefore = 5001;
 
-// What the capture-start and notify windows are sent.
-
 // The capture stream starts 1.5 s after the graph runs, so the devices
 // have settled before the first frame is kept.
 constexpr REFERENCE_TIME kCaptureStartTime = 15000000;
