@@ -9,6 +9,7 @@
 #include "Filters/Common/PushQueue.h"
 #include "Filters/Common/testing/CaptureSink.h"
 #include "Filters/Common/testing/PluginTesting.h"
+#include "Filters/Corvane/PushSource.h"
 
 namespace {
 
@@ -282,15 +283,15 @@ TEST_F(PushSourceGraph, SourcesOfOneGraphShareTheirVideoTimeAndOtherGraphsDoNot)
     Query<IMediaControl>(otherGraph.Get(), IID_IMediaControl)->Stop();
 }
 
-// An hour of 29.97 frames a second from the production's two video
-// sources of one graph, in runs of one to seven frames each, one source's
-// frames lasting 333,667 units and the other's 333,666 (as encoded and
-// copied DV frames are stamped): every frame starts at its exact time,
-// n x 1001/30000 s rounded once, and ends where the next starts, however
-// many frames came before.
-TEST_F(PushSourceGraph, SourcesOfOneGraphStampAnHourOfNtscFramesAtTheirExactTimes)
+// The production's two video sources of one graph at 29.97 frames a
+// second, for ten minutes, in runs of one to seven frames each, one
+// source's frames lasting 333,667 units and the other's 333,666 (as
+// encoded and copied DV frames are stamped): every frame starts at its
+// exact time, n x 1001/30000 s rounded once, and ends where the next
+// starts, however many frames came before.
+TEST_F(PushSourceGraph, SourcesOfOneGraphStampNtscFramesAtTheirExactTimes)
 {
-    constexpr int kFrames = 107892;
+    constexpr int kFrames = 17982;
     VideoBranch encoded, copied;
     encoded.AddTo(m_graph.Get(), u"VideoSource", 333667);
     copied.AddTo(m_graph.Get(), u"VideoCompressedSource", 333666);
@@ -305,23 +306,41 @@ TEST_F(PushSourceGraph, SourcesOfOneGraphStampAnHourOfNtscFramesAtTheirExactTime
             fromCopied.push_back(&branch == &copied);
         }
     }
-    ASSERT_TRUE(
-        encoded.sink->WaitForSamples(static_cast<size_t>(std::count(fromCopied.begin(), fromCopied.end(), false))));
-    ASSERT_TRUE(
-        copied.sink->WaitForSamples(static_cast<size_t>(std::count(fromCopied.begin(), fromCopied.end(), true))));
+    const auto copies = static_cast<size_t>(std::count(fromCopied.begin(), fromCopied.end(), true));
+    ASSERT_TRUE(encoded.sink->WaitForSamples(fromCopied.size() - copies));
+    ASSERT_TRUE(copied.sink->WaitForSamples(copies));
     const std::vector<Received> fromEncoded = encoded.sink->Samples();
     const std::vector<Received> fromCopy = copied.sink->Samples();
     size_t nextEncoded = 0, nextCopied = 0;
-    REFERENCE_TIME worst = 0;
     for (int n = 0; n < kFrames; ++n) {
         const Received& sample =
             fromCopied[static_cast<size_t>(n)] ? fromCopy[nextCopied++] : fromEncoded[nextEncoded++];
-        const REFERENCE_TIME exact = ExactStart(n, 1001 * UNITS, 30000);
-        if (std::llabs(sample.start - exact) > std::llabs(worst))
-            worst = sample.start - exact;
+        ASSERT_EQ(sample.start, ExactStart(n, 1001 * UNITS, 30000)) << "frame " << n;
         ASSERT_EQ(sample.stop, ExactStart(n + 1, 1001 * UNITS, 30000)) << "frame " << n;
     }
-    EXPECT_EQ(worst, 0) << "units off the frames' exact times";
+}
+
+// The clock alone for an hour of frames at each NTSC rate, its steps
+// alternating between the frame rounded down and up to the unit: every
+// frame stamped at its exact time rounded once. Other steps are kept as
+// they are.
+TEST(VideoClockOfAGraph, StampsAnHourOfNtscFramesAtTheirExactTimes)
+{
+    for (const REFERENCE_TIME perSecond : {24000LL, 30000LL, 60000LL}) {
+        VideoClock clock;
+        const auto frames = 3600 * perSecond / 1001;
+        const REFERENCE_TIME down = 1001 * UNITS / perSecond;
+        for (REFERENCE_TIME n = 0; n < frames; ++n) {
+            REFERENCE_TIME after = 0;
+            ASSERT_EQ(clock.Advance(n % 3 == 0 ? down : down + 1, &after), ExactStart(n, 1001 * UNITS, perSecond))
+                << perSecond << " frame " << n;
+            ASSERT_EQ(after, ExactStart(n + 1, 1001 * UNITS, perSecond));
+        }
+    }
+    VideoClock pal;
+    for (REFERENCE_TIME n = 0; n < 100; ++n)
+        ASSERT_EQ(pal.Advance(400000), n * 400000);
+    EXPECT_EQ(pal.Now(), 100 * 400000);
 }
 
 TEST_F(PushSourceGraph, OffersOnlyItsStoredTypeAndNegotiatesDvBuffersByHeight)
