@@ -131,8 +131,9 @@ TEST(DvSmartRoutes, AnHourOfTenSecondScenesRoutesTheCopiedFramesAndNoOther)
         SCOPED_TRACE("scene " + std::to_string(ranges[i].m_nSlot / 2) + ", frames " + std::to_string(first) + " to " +
                      std::to_string(end - 1));
         EXPECT_LE(start, kNtsc.UnitsAt(first));
-        if (first > 0)
+        if (first > 0) {
             EXPECT_GT(start, kNtsc.UnitsAt(first - 1));
+        }
         EXPECT_GT(stop, kNtsc.UnitsAt(end - 1));
         EXPECT_LE(stop, kNtsc.UnitsAt(end));
         frames = end;
