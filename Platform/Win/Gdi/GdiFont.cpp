@@ -23,6 +23,7 @@
 #include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Gdi/FontFamilies.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 
 namespace win::gdi {
 
@@ -157,7 +158,11 @@ bool PatternHasFamily(FcPattern* pattern, const char* family)
 // a face of another family (or requireFamily is false and it finds none).
 FaceFile MatchWithFontconfig(const char* family, bool bold, bool italic, bool requireFamily)
 {
-    static const bool ready = FcInit() == FcTrue;
+    static const bool ready = [] {
+        // fontconfig keeps the configuration it loads for the whole run.
+        win::LibraryStateScope libraryState;
+        return FcInit() == FcTrue;
+    }();
     if (!ready)
         return {};
     FcPattern* pattern = FcPatternCreate();
