@@ -78,7 +78,10 @@ public:
     LibraryStateScope() { __lsan_disable(); }
     ~LibraryStateScope() { __lsan_enable(); }
 #else
-    LibraryStateScope() = default;
+    // Not trivial, so that a scope kept only for its lifetime draws no
+    // warning of an unused variable.
+    LibraryStateScope() {}
+    ~LibraryStateScope() {}
 #endif
     LibraryStateScope(const LibraryStateScope&) = delete;
     LibraryStateScope& operator=(const LibraryStateScope&) = delete;
