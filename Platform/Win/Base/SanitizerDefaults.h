@@ -35,9 +35,12 @@
 // pieces reported done through atomics) is told to the sanitizer where a
 // codec is opened (Platform/Av/Open.cpp).
 #define KESTRELON_THREAD_SANITIZER_SUPPRESSIONS                                                                        \
-    /* libX11 destroys the lock of a display it closes while holding it  */                                            \
-    /* (its own locking scheme for a display opened for threads): the    */                                            \
-    /* report on its own locks alone.                                     */                                           \
+    /* libX11 destroys the lock of a display it closes while holding it    */                                          \
+    /* (its own locking scheme for a display opened for threads). The      */                                          \
+    /* function that takes and destroys the lock has no name, so the line  */                                          \
+    /* names the library: it leaves out every report on a lock (never a    */                                          \
+    /* race) whose stacks pass through libX11, a misuse of a display's     */                                          \
+    /* lock by our code (through XLockDisplay, XCloseDisplay) included.    */                                          \
     "mutex:libX11.so.6\n"
 
 #if defined(KESTRELON_ADDRESS_SANITIZER)
