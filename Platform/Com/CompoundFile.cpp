@@ -12,7 +12,6 @@
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-output.h>
 
-#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Base/WinError.h"
 
 namespace com::detail {
@@ -167,27 +166,6 @@ void QuietLibgsf()
         return true;
     }();
     (void)quiet;
-}
-
-// libgsf's reader of the file's directory; null for a file it gives up on.
-GsfInfile* OpenMsole(GsfInput* input)
-{
-#if defined(KESTRELON_ADDRESS_SANITIZER)
-    // libgsf does not free the directory entries it read of a file it gives
-    // up on, and hands nothing of them over. The leak checker is told to
-    // leave out what libgsf allocates in a first reading; a file it reads
-    // is read a second time with the checker watching, so that everything
-    // handed to us is watched as our own.
-    {
-        win::LibraryStateScope libraryState;
-        GsfInfile* trial = gsf_infile_msole_new(input, nullptr);
-        if (!trial)
-            return nullptr;
-        g_object_unref(trial);
-    }
-    gsf_input_seek(input, 0, G_SEEK_SET);
-#endif
-    return gsf_infile_msole_new(input, nullptr);
 }
 
 HRESULT LoadChildren(GsfInfile* folder, StorageNode& node, Budget& budget, int depth)
@@ -346,12 +324,18 @@ HRESULT ReadCompoundFile(const BYTE* data, size_t size, StorageNode& root)
 {
     if (!HasCompoundHeader(data, size))
         return STG_E_INVALIDHEADER;
+    // libgsf drops the directory entries it cannot use and reads on, and
+    // the memory of what it dropped is lost with them: a directory that our
+    // own walk finds damaged is refused before libgsf reads it.
+    const long elements = Directory(data, size).CountElements();
+    if (elements < 0)
+        return STG_E_DOCFILECORRUPT;
     QuietLibgsf();
     try {
         GsfPtr<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
         if (!input)
             return E_OUTOFMEMORY;
-        GsfPtr<GsfInfile> file(OpenMsole(input.get()));
+        GsfPtr<GsfInfile> file(gsf_infile_msole_new(input.get(), nullptr));
         if (!file)
             return STG_E_DOCFILECORRUPT;
         root.storage = true;
@@ -359,7 +343,7 @@ HRESULT ReadCompoundFile(const BYTE* data, size_t size, StorageNode& root)
         const size_t maxElements = size / kDirectoryEntrySize;
         Budget budget{size, maxElements};
         HRESULT hr = LoadChildren(file.get(), root, budget, 0);
-        if (SUCCEEDED(hr) && Directory(data, size).CountElements() != static_cast<long>(maxElements - budget.elements))
+        if (SUCCEEDED(hr) && elements != static_cast<long>(maxElements - budget.elements))
             hr = STG_E_DOCFILECORRUPT;
         if (FAILED(hr))
             root.children.clear();
