@@ -472,7 +472,13 @@ bool SdlBackend::Impl::Open()
     // Before SDL's video starts: SDL chains its own X error handler to the
     // one it finds, and puts that back before it closes its connections.
     InstallXErrorFilter();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const int started = [] {
+        // SDL keeps its video subsystem, with the display connection and
+        // input method it opens through libX11, for the whole run.
+        win::LibraryStateScope libraryState;
+        return SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }();
+    if (started != 0) {
         OutputDebugStringA((std::string("display: SDL video is not available: ") + SDL_GetError() + "\n").c_str());
         if (SDL_WasInit(0) == 0)
             SDL_Quit();
