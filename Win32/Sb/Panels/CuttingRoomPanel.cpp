@@ -87,7 +87,7 @@ BOOL CCuttingRoomPanel::OnInitDialog()
         m_pSpin = std::move(made);
     }
     CSBView* view = GetView();
-    EnableDlgItem(kThumbnail, view && view->GetStripCurrentSlot() >= 0);
+    EnableDlgItem(kThumbnail, view && view->Strip().GetStripCurrentSlot() >= 0);
     EnableDlgItem(kSaveClip, FALSE);
     EnableDlgItem(kSplit, FALSE);
     StoryboardItem* item = GetOwnerViewItem();
@@ -363,7 +363,7 @@ void CCuttingRoomPanel::OnSaveClip()
     if (!view)
         return;
     const HWND self = m_hWnd;
-    view->OnSaveClipAs();
+    view->SaveClipAs();
     if (::IsWindow(self))
         FocusItem(kSaveClip);
 }

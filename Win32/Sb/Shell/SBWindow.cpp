@@ -16,7 +16,6 @@
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
-#include "Win32/Toolkit/CDCtrlPanel.h"
 
 IMPLEMENT_DYNCREATE(CSBWindow, CFrameWnd)
 
@@ -349,10 +348,10 @@ void CSBWindow::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
         GetWindowThreadProcessId(pWndOther->m_hWnd, &otherProcess);
     if (CSBView* view = GetSBView(); view && otherProcess != ownProcess) {
         if (nState != WA_INACTIVE) {
-            view->GetParts().ResumeAudioPanel();
+            view->Preview().ResumeAudioPanel();
             view->RecheckMedia();
         } else {
-            view->GetParts().PauseAudioPanel();
+            view->Preview().PauseAudioPanel();
         }
     }
     UpdateFrameTitle();
@@ -423,8 +422,8 @@ LRESULT CSBWindow::OnDeviceChange(WPARAM wParam, LPARAM lParam)
 {
     if (CSBView* view = GetSBView()) {
         if (wParam == kDeviceArrival)
-            view->GetParts().PostToTransportPanel(QKLCDCtrlPanel::kDeviceArrived, wParam);
-        view->GetParts().PostToModePanel(WM_DEVICECHANGE, wParam, lParam);
+            view->Preview().TellTransportOfArrivedDevice(wParam);
+        view->Modes().TellModePanelOfDeviceChange(wParam, lParam);
     }
     return -1;
 }
@@ -435,7 +434,7 @@ LRESULT CSBWindow::OnPowerBroadcast(WPARAM wParam, LPARAM)
     if (!view)
         return TRUE;
     m_bPowerFlag = FALSE;
-    if (wParam == kQuerySuspend && view->GetMode() == EditingMode::Capture)
+    if (wParam == kQuerySuspend && view->Modes().GetMode() == EditingMode::Capture)
         return kQueryDeny;
     return TRUE;
 }
@@ -480,8 +479,8 @@ void CSBWindow::UpdateFrameTitle()
     CSBView* view = GetSBView();
     CSBDoc* document = GetSBDocument();
     INT progress = -1;
-    if (m_hWnd && IsIconic() && view && view->GetParts().HasProgressCaption())
-        progress = view->GetParts().GetProgress();
+    if (m_hWnd && IsIconic() && view && view->Preview().HasProgressCaption())
+        progress = view->Preview().GetProgress();
     g_nTitleProgress = progress;
     if (!view || !document)
         return;
@@ -491,7 +490,7 @@ void CSBWindow::UpdateFrameTitle()
     EnableMenuCommand(105, hasSlots);
     EnableMenuCommand(107, hasSlots);
     EnableMenuCommand(125, hasSlots);
-    const INT current = view->GetStripCurrentSlot();
+    const INT current = view->Strip().GetStripCurrentSlot();
     const BOOL sceneSlot = current >= 0 && (current & 1) == 0;
     EnableMenuCommand(133, sceneSlot);
     EnableMenuCommand(144, !sceneSlot);
@@ -506,7 +505,7 @@ void CSBWindow::EnableMenuCommand(UINT id, BOOL enable)
 BOOL CSBWindow::IsNotInAudioMode()
 {
     CSBView* view = GetSBView();
-    return !view || view->GetMode() != EditingMode::Audio;
+    return !view || view->Modes().GetMode() != EditingMode::Audio;
 }
 
 void CSBWindow::DoPopupMenu(CMenu* menu, int x, int y, UINT)

@@ -9,7 +9,6 @@
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
-#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -313,6 +312,13 @@ BOOL CEditingModes::EnsurePreviewScene()
     return m_screen.GetPreviewedItem() != nullptr;
 }
 
+void CEditingModes::PreviewSelectionInPanel()
+{
+    EnsurePreviewScene();
+    if (m_pModePanel)
+        m_pModePanel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+}
+
 // --- the keep-scene question ------------------------------------------------
 
 void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
@@ -503,7 +509,7 @@ LRESULT CEditingModes::OnToolResult(UINT command)
             m_pEditTransition = CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
             m_pDoc->ApplyTransition(CloneEffect(m_pEditTransition.get()).release(), panel->GetSlotIndex(), FALSE);
             m_screen.InvalidateStrip();
-            m_screen.SendToPreview(EditingMessage::kSelectionChanged, 1, 0);
+            m_screen.TellPreviewOfSelection(1, 0);
         }
         break;
     case kApplyAndHandOver:
@@ -515,7 +521,7 @@ LRESULT CEditingModes::OnToolResult(UINT command)
                 edited = CloneEffect(m_pEditTransition.get());
             m_pDoc->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
             m_screen.InvalidateStrip();
-            m_screen.SendToPreview(EditingMessage::kSelectionChanged, 1, 0);
+            m_screen.TellPreviewOfSelection(1, 0);
             panel->SetTransition(nullptr, panel->GetSlotIndex());
             m_pEditTransition.reset();
         }
@@ -568,7 +574,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
             m_screen.SetPreviewEditMode(0);
         }
     }
-    return m_screen.SendToPreview(EditingMessage::kSelectionChanged, wParam, lParam);
+    return m_screen.TellPreviewOfSelection(wParam, lParam);
 }
 
 void CEditingModes::LoadTransitionIntoPanel(INT slot)

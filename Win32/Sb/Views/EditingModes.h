@@ -42,7 +42,9 @@ public:
     virtual INT GetPreviewedSlot() = 0;
     virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
     virtual Scene* DetachPreviewScene(BOOL stop, BOOL forget) = 0;
-    virtual LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // The preview area hears of the strip's selection notice (its
+    // EditingMessage::kSelectionChanged, sent), with the notice's values.
+    virtual LRESULT TellPreviewOfSelection(WPARAM fromStrip, LPARAM defaultTransition) = 0;
     // The preview area's edit-mode flag.
     virtual void SetPreviewEditMode(INT flag) = 0;
     // The editor's playback rate on or off.
@@ -147,6 +149,9 @@ public:
     const TransitionEffect* GetEditTransition() const { return m_pEditTransition.get(); }
     void CloseModePanel();
     BOOL EnsurePreviewScene();
+    // The strip's selected scene previewed when nothing is (after a split
+    // took the previewed scene away), and handed to the open panel.
+    void PreviewSelectionInPanel();
     BOOL IsSelectionEmpty();
     // The keep-scene question; `cancelled` (may be null) tells a cancel.
     void QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop);

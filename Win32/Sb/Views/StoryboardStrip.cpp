@@ -667,10 +667,10 @@ void CStoryboardStrip::OnCellDoubleClick(CStoryboardCell* cell)
     if (IsSceneSlot(slot)) {
         if (CPreviewArea* preview = m_pView->GetPreviewArea())
             preview->SetPreviewScene(GetCellItem(cell), 1);
-        m_pView->EditPreviewedScene();
+        m_pView->Modes().EditPreviewedScene();
         return;
     }
-    m_pView->SetMode(EditingMode::Transitions);
+    m_pView->Modes().SetMode(EditingMode::Transitions);
     cell->Redraw();
     NotifySelectionChanged(0);
 }
@@ -718,7 +718,7 @@ void CStoryboardStrip::OnDragMove(CPoint screen)
     if (std::abs(screen.x - m_ptPress.x) <= kDragSlackX && std::abs(screen.y - m_ptPress.y) < kDragSlackY)
         return;
     m_bDragPending = FALSE;
-    if (m_pView && !m_pView->IsSelectionEmpty() && !m_pView->BeginDrag(kRangeDrag, this))
+    if (m_pView && m_pView->Strip().HasSelection() && !m_pView->Drag().BeginDrag(kRangeDrag, this))
         m_pDragRange.reset();
 }
 

@@ -547,9 +547,9 @@ TEST_F(AudioPanelTest, TheViewsAndTheFramesAudioCallsReachThePanel)
 {
     CAudioPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
-    CSBViewParts& parts = view->GetParts();
+    CSBModeParts& parts = view->Modes();
     // A file opened in the audio mode: a track, heard at once.
-    view->ShowAudioPanelClip(ToneFile("opened.wav").c_str());
+    view->Modes().ShowAudioPanelClip(ToneFile("opened.wav").c_str());
     ASSERT_EQ(panel->GetRowCount(), 1);
     EXPECT_EQ(parts.GetAudioTrackCount(), 1);
     ASSERT_NE(panel->GetPlayer(), nullptr);

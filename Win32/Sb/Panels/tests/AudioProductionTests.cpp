@@ -93,7 +93,7 @@ protected:
     // left channel of its sound.
     std::vector<int16_t> Produce()
     {
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
         CProductionSettings settings;
         ProductionParams& params = settings.GetParams();

@@ -386,7 +386,7 @@ TEST_F(CuttingRoomTest, TheCuttingRoomsEditsReachTheProducedFilm)
     ::SendMessageA(Item(sound, CCuttingRoomPanel::kSoundOff), BM_SETCHECK, BST_CHECKED, 0);
     Click(sound, CCuttingRoomPanel::kSoundOff);
     Click(sound, KLToolDialog::kApply);
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
     ASSERT_EQ(Stored(4)->HasAudio(), 0) << "the storyboard's clip has its sound off";
 

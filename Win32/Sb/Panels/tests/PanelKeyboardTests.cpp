@@ -42,7 +42,7 @@ TEST_F(PanelKeys, EnterOnRevertRevertsAndEscapeRevertsThenCloses)
     Pump();
     EXPECT_EQ(panel->GetScene()->GetColorEffect()->m_nBlueShift, 20);
     EXPECT_EQ(::GetFocus(), revert);
-    EXPECT_EQ(view->GetModePanelOf(CColorPanel::kMode), panel);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CColorPanel::kMode), panel);
 
     // Escape: the change goes back, then the mode closes.
     panel->ApplyPreset(9);
@@ -51,7 +51,7 @@ TEST_F(PanelKeys, EnterOnRevertRevertsAndEscapeRevertsThenCloses)
     panel->SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(edited->GetColorEffect()->m_nBlueShift, 20) << "reverted before the close";
     Pump();
-    EXPECT_EQ(view->GetModePanelOf(CColorPanel::kMode), nullptr);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CColorPanel::kMode), nullptr);
 }
 
 TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
@@ -96,7 +96,7 @@ TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
             EXPECT_EQ(panel->GetRow(), 0);
             break;
         case Outcome::Closed:
-            EXPECT_EQ(view->GetModePanelOf(CTransitionsPanel::kMode), nullptr);
+            EXPECT_EQ(view->Modes().GetModePanelOf(CTransitionsPanel::kMode), nullptr);
             break;
         }
         if (c.outcome != Outcome::Applied) {

@@ -184,7 +184,7 @@ protected:
         auto* panel = dynamic_cast<CTransitionsPanel*>(EnterMode(1, CTransitionsPanel::kMode));
         ASSERT_NE(panel, nullptr);
         // The strip's next transition: the durations shown change.
-        view->SetStripCurrentSlot(3);
+        view->Strip().SetStripCurrentSlot(3);
         Pump();
         ASSERT_EQ(panel->GetSlotIndex(), 3);
         ASSERT_EQ(panel->GetRow(), 1) << "a dissolve";

@@ -269,7 +269,7 @@ TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelecti
 
     log.clear();
     modes->OnOpenTool(CEditingModes::kApply);
-    EXPECT_TRUE(Saw("Preview:message 1031 1 0"));
+    EXPECT_TRUE(Saw("Preview:selection 1 0"));
     ASSERT_NE(modes->GetEditTransition(), nullptr);
     EXPECT_NE(modes->GetEditTransition(), document->GetTransitionEffect(1));
 
@@ -299,7 +299,7 @@ TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelecti
     modes->OnSelectionChanged(1, 0);
     EXPECT_EQ(modes->GetMode(), EditingMode::None);
     EXPECT_TRUE(Saw("Preview:SetEditMode 0 0"));
-    EXPECT_TRUE(Saw("Preview:message 1031 1 0"));
+    EXPECT_TRUE(Saw("Preview:selection 1 0"));
 }
 
 } // namespace
