@@ -50,6 +50,7 @@
 #include "tests/support/TempDir.h"
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace panel_test {
 namespace {
@@ -985,7 +986,7 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
     // does not close the panel.
     g_pauses = 0;
     ShownMessages().clear();
-    panel->PostMessage(WM_COMMAND, CVideoOutputPanel::IDC_CLOSE);
+    panel->PostMessage(WM_COMMAND, ToolCommand::kClose);
     panel->OnStartStop();
     EXPECT_GE(g_pauses, 1);
     EXPECT_LE(g_pauses, 1 + 1);

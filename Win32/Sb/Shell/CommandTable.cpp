@@ -27,8 +27,6 @@ using W = CSBWindow;
 using Row = CSBWindow::CommandRow;
 
 constexpr UINT kSupportPageString = 41477;
-constexpr UINT kApplyTool = 3229;
-constexpr UINT kCloseTool = 1006;
 // A mode as the mode commands' parameter.
 constexpr UINT ModeParam(EditingMode mode) { return static_cast<UINT>(ModeNumber(mode)); }
 
@@ -455,7 +453,7 @@ void CSBWindow::SetViewMode(UINT mode)
 void CSBWindow::ApplyTool(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->Modes().RunToolCommand(kApplyTool);
+        view->Modes().RunToolCommand(ToolCommand::kApply);
 }
 
 void CSBWindow::StopPreview(UINT)
@@ -463,7 +461,7 @@ void CSBWindow::StopPreview(UINT)
     CSBView* view = GetSBView();
     if (!view)
         return;
-    view->Modes().RunToolCommand(kCloseTool);
+    view->Modes().RunToolCommand(ToolCommand::kClose);
     view->Preview().DetachPreviewScene(TRUE, TRUE);
     view->Modes().CloseModePanel();
 }
@@ -540,8 +538,8 @@ void CSBWindow::PrepareViewForFileCommand()
         return;
     view->Modes().KeepPreviewedScene(1);
     if (view->Modes().GetMode() == EditingMode::Transitions) {
-        view->Modes().ToolResult(kApplyTool);
-        view->Modes().ToolResult(kCloseTool);
+        view->Modes().ToolResult(ToolCommand::kApply);
+        view->Modes().ToolResult(ToolCommand::kClose);
         view->Preview().StopAndClearPreview();
     }
 }

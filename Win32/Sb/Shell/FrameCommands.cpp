@@ -62,9 +62,6 @@ constexpr DWORD kSaveFlags =
 
 constexpr UINT kClearLibrary = 40017;
 constexpr UINT kQuestionStyle = MB_YESNOCANCEL | MB_ICONQUESTION;
-// The selection notice's WPARAM as the strip sends it: the editing modes
-// follow only that one.
-constexpr WPARAM kNoticeFromStrip = 1;
 
 // The mode selector's first twelve rows and the transport, around a
 // production.
@@ -348,7 +345,7 @@ BOOL CSBWindow::OpenStoryboardFile(LPCSTR path)
     document->SetStoryboardPath(path);
     UpdateFrameTitle();
     view->Strip().RedrawStrip();
-    view->Modes().StripSelectionChanged(kNoticeFromStrip, 0);
+    view->Modes().StripSelectionChanged(EditingMessage::kNoticeFromStrip, 0);
     view->UpdateCommandButtons(TRUE, FALSE);
     return TRUE;
 }

@@ -37,7 +37,7 @@ LRESULT CViewModes::CloseModePanel()
 LRESULT CViewModes::RunToolCommand(UINT command)
 {
     UseDocument();
-    return m_modes.OnOpenTool(command);
+    return m_modes.OnToolCommand(command);
 }
 
 LRESULT CViewModes::ToolResult(UINT command)

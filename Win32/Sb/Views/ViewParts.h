@@ -106,9 +106,10 @@ public:
     INT ApplyTemplateToModePanel(void* record);
     // The open mode panel closed; a tool command of the open panel (apply,
     // close, ...), and the result of the open tool asked for before an
-    // edit elsewhere (`command` the tool's command); the strip's selection
-    // changed (`fromStrip` 1 from the strip itself, `defaultTransition` 1
-    // when the strip asks for its default transition).
+    // edit elsewhere (`command` the tool's command, ToolCommand of
+    // EditingMessages.h); the strip's selection changed (`fromStrip`
+    // kNoticeFromStrip from the strip itself, `defaultTransition`
+    // kAskDefaultTransition when the strip asks for its default transition).
     virtual LRESULT CloseModePanel() = 0;
     virtual LRESULT RunToolCommand(UINT command) = 0;
     virtual LRESULT ToolResult(UINT command) = 0;

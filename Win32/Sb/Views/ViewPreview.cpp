@@ -87,7 +87,7 @@ void CViewPreview::StopAndClearPreview()
 void CViewPreview::ClearPreviewPoints()
 {
     if (CPreviewArea* preview = Window())
-        preview->SendMessage(PanelMessage::kPoint, CPreviewArea::kClearPoints, 0);
+        preview->SendMessage(PanelMessage::kPoint, PanelMessage::kClearBoth, 0);
 }
 
 void CViewPreview::RebuildPlayers()

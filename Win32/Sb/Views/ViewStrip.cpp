@@ -87,7 +87,7 @@ void CViewStrip::RefreshAfterEdit()
         return;
     strip->Invalidate();
     if (CPreviewArea* preview = m_view.GetPreviewArea(); preview && preview->GetSafeHwnd())
-        preview->SendMessage(EditingMessage::kSelectionChanged, 1, 0);
+        preview->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, 0);
 }
 
 void CViewStrip::SendKeyToStrip(UINT key)

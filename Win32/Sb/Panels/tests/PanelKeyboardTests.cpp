@@ -64,10 +64,10 @@ TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
         int focus;
         Outcome outcome;
     } cases[] = {
-        {KLToolDialog::kApply, Outcome::Applied},
-        {KLToolDialog::kRestoreTransport, Outcome::Reverted},
-        {KLToolDialog::kApplyAndHandOver, Outcome::Removed},
-        {KLToolDialog::kClose, Outcome::Closed},
+        {ToolCommand::kApply, Outcome::Applied},
+        {ToolCommand::kRestoreTransport, Outcome::Reverted},
+        {ToolCommand::kApplyAndHandOver, Outcome::Removed},
+        {ToolCommand::kClose, Outcome::Closed},
         {CTransitionsPanel::IDC_OVERLAP, Outcome::Applied},
     };
     Build({StillScene("a", 3), StillScene("b", 3)});
@@ -86,7 +86,7 @@ TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
             ASSERT_NE(stored, nullptr) << c.focus;
             EXPECT_EQ(TransitionCatalog::FindRow(stored), 5) << c.focus;
             // Apply puts the focus on its button.
-            EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetSafeHwnd(), KLToolDialog::kApply)) << c.focus;
+            EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetSafeHwnd(), ToolCommand::kApply)) << c.focus;
             break;
         case Outcome::Reverted:
             EXPECT_EQ(panel->GetRow(), 1);
