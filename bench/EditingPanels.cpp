@@ -137,11 +137,11 @@ void BM_TextPanelOwnRefresh(benchmark::State& state)
     auto* scene = new Scene(still.c_str());
     scene->SetDuration(CMediaTime::FromMilliseconds(3000));
     document->GetStoryboard()->SetItem(scene, 0);
-    view->SetStripCurrentSlot(0);
+    view->Strip().SetStripCurrentSlot(0);
     Pump();
-    view->SetMode(CTextPanel::kMode);
+    view->Modes().SetMode(CTextPanel::kMode);
     Pump();
-    auto* panel = dynamic_cast<CTextPanel*>(view->GetModePanelOf(CTextPanel::kMode));
+    auto* panel = dynamic_cast<CTextPanel*>(view->Modes().GetModePanelOf(CTextPanel::kMode));
     const CSize size = view->GetPreviewArea() ? view->GetPreviewArea()->GetVideoSize() : CSize();
     bool ready = panel != nullptr && size.cx == kPreviewWidth && size.cy == kPreviewHeight;
     if (ready) {
@@ -171,7 +171,7 @@ void BM_TextPanelOwnRefresh(benchmark::State& state)
         }
         state.SetItemsProcessed(state.iterations());
     }
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     host->DestroyWindow();
     delete host;
     Pump();

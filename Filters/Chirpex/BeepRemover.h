@@ -48,7 +48,7 @@ public:
 
 private:
     // Off the ladder: no call takes it.
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::Unranked, "beep remover"};
     int m_instance;
     std::atomic<int> m_rate{0};
     std::atomic<int> m_bytesPerSample{0};

@@ -42,7 +42,7 @@ public:
 
 private:
     // Off the ladder: guards only m_thirds, the last lock taken.
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::Unranked, "push source time"};
     // The time in thirds of a unit.
     REFERENCE_TIME m_thirds = 0;
 };
@@ -146,7 +146,7 @@ private:
     HRESULT TakeQueueFailure();
 
     // Off the ladder: the hand-over's own lock (not the state lock), taken after that and before an allocator's.
-    CCritSec m_pushLock;
+    CCritSec m_pushLock{LockRank::Unranked, "push hand-over"};
     CAMEvent m_dataReady;
     CAMEvent m_taken;
     CMediaType m_type;

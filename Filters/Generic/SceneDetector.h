@@ -63,7 +63,7 @@ private:
     // Guards the analyser and the counters, which the streaming thread
     // and the program's thread share.
     // Off the ladder: the analyser's own lock, the last lock taken.
-    CCritSec m_analysisLock;
+    CCritSec m_analysisLock{LockRank::Unranked, "scene analysis"};
     IMediaSeeking* m_seeking = nullptr;
     IMediaPosition* m_position = nullptr;
     IMediaControl* m_control = nullptr;

@@ -91,7 +91,7 @@ protected:
     CCritSec m_pinLock{LockRank::Receive, "grab pin"};
     CCritSec m_streamLock{LockRank::Receive, "grab pin stream"};
     // Off the ladder: guards only the queue's entry and indices, the last lock taken.
-    CCritSec m_queueLock;
+    CCritSec m_queueLock{LockRank::Unranked, "grab queue"};
     IMediaSample* m_queue[1] = {nullptr};
     LONG m_writeIndex = 0;
     LONG m_readIndex = 0;

@@ -93,7 +93,7 @@ private:
     static int RoundFFT(int length);
 
     // Off the ladder: guards the engine inside Transform only, the last lock taken there.
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::Unranked, "Reverbix engine"};
     int m_filterType = 0;
     Format m_output{44100, 16, 1};
     Format m_input{44100, 16, 1};

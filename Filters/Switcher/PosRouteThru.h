@@ -83,5 +83,5 @@ private:
     std::vector<IPin*> m_pins;
     std::atomic<bool> m_stale{true};
     // Off the ladder: the router's own lock, between the graph lock and the state locks of the pins it seeks.
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::Unranked, "position router"};
 };

@@ -87,7 +87,7 @@ private:
     bool Routed(int input);
 
     // Off the ladder: the schedule's own lock, the last lock taken.
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::Unranked, "switch schedule"};
     int m_inputs = 0;
     int m_outputs = 0;
     std::vector<Event> m_events;

@@ -116,7 +116,7 @@ private:
     IUnknown* m_router = nullptr;
     PosRouteThru* m_routerObject = nullptr;
     // Off the ladder: guards only the last delivered times, the last lock taken.
-    CCritSec m_deliverLock;
+    CCritSec m_deliverLock{LockRank::Unranked, "switcher delivered times"};
     REFERENCE_TIME m_lastStart;
     REFERENCE_TIME m_lastStop;
 };
@@ -203,9 +203,9 @@ public:
 
 private:
     // Off the ladder: input threads take it (segment start, resync) under an upstream transform's receive lock.
-    CCritSec m_lock;
+    CCritSec m_lock{LockRank::Unranked, "switcher segment and resync"};
     // Off the ladder: guards only the pending seek, and nothing is taken under it.
-    CCritSec m_seekLock;
+    CCritSec m_seekLock{LockRank::Unranked, "switcher pending seek"};
     int m_inputCount = 0;
     int m_outputCount = 0;
     CSwitcherInputPin* m_inputs[kMaxPins] = {};

@@ -727,7 +727,7 @@ bool DVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
         Command(kStop);
         return true;
     case kCaptureProgress:
-    case 0x46A:
+    case kUnsentStreamNotice:
         return true;
     case EditingMessage::kRebuildPlayers:
         if (m_pDVPlayer)

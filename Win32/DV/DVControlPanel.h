@@ -77,6 +77,9 @@ public:
     static constexpr UINT kCaptureFailed = 0x467;
     static constexpr UINT kTransmitFailed = 0x468;
     static constexpr UINT kCaptureProgress = 0x469;
+    // The stream threads' number after kCaptureProgress: none of them posts
+    // it, and the panel takes it without action as it does the progress.
+    static constexpr UINT kUnsentStreamNotice = 0x46A;
     static constexpr UINT kTransmitProgress = 0x46B;
     static constexpr UINT kBusReset = 0x46E;
 

@@ -7,6 +7,7 @@
 #include "Platform/Outside/Dv1394/Dv1394.h"
 #include "Platform/Win/Base/WaveFormat.h"
 #include "Platform/Win/Registry/Registry.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/DV/DVRecordTransport.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
@@ -227,10 +228,10 @@ HRESULT CDVOutputDevice::Attach(HWND videoWindow, const RECT* rect, CDVRecordTra
     m_pMsDvPanel = nullptr;
     int kind = 0;
     if (m_nType == kTiDriver) {
-        kind = kTiDeviceKind;
+        kind = CaptureDevice::kDVcam;
         m_pTiPanel = transport;
     } else if (m_nType == kMsDvDriver) {
-        kind = kMsDvDeviceKind;
+        kind = CaptureDevice::kMicrosoftDv;
         m_pMsDvPanel = transport;
     }
     if (!m_pManager) {

@@ -56,9 +56,6 @@ public:
     static constexpr int kPapiStack = 1;
     static constexpr int kTiDriver = 2;
     static constexpr int kMsDvDriver = 3;
-    // The device kinds the capture manager adds the device with.
-    static constexpr int kTiDeviceKind = 4;
-    static constexpr int kMsDvDeviceKind = 5;
     // A failure the transport panel reported already (a write-protected
     // cassette): no retry, no second message.
     static constexpr HRESULT kReported = static_cast<HRESULT>(0x80040001);

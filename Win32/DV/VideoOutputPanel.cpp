@@ -328,7 +328,7 @@ void CVideoOutputPanel::EnableControls(BOOL on)
         return;
     if (on) {
         UpdateBoardButton();
-        EnableDlgItem(IDC_CLOSE, TRUE);
+        EnableDlgItem(ToolCommand::kClose, TRUE);
     } else {
         EnableDlgItem(IDC_BOARD_SETTINGS, FALSE);
     }
@@ -490,7 +490,7 @@ BOOL CVideoOutputPanel::WaitBetweenAttempts()
                 PostQuitMessage(static_cast<int>(message.wParam));
                 return FALSE;
             }
-            if (message.wParam == IDC_CLOSE)
+            if (message.wParam == ToolCommand::kClose)
                 return FALSE;
             DispatchMessage(&message);
         }
@@ -553,7 +553,7 @@ void CVideoOutputPanel::StartTapeRecording()
     m_bRecording = TRUE;
     SetCapture();
     EnableDlgItem(IDC_START, FALSE);
-    EnableDlgItem(IDC_CLOSE, FALSE);
+    EnableDlgItem(ToolCommand::kClose, FALSE);
     if (m_pKeyEdit)
         m_pKeyEdit->SetFocus();
     SetStatus(" ");
@@ -689,7 +689,7 @@ void CVideoOutputPanel::OnOK()
     if (start && ::GetFocus() == start->GetSafeHwnd())
         OnStartStop();
     else
-        SendMessage(WM_COMMAND, IDC_CLOSE);
+        SendMessage(WM_COMMAND, ToolCommand::kClose);
 }
 
 void CVideoOutputPanel::OnCancel()
@@ -719,7 +719,7 @@ BOOL CVideoOutputPanel::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     // No close while the tape records: only Escape, the time limit or the
     // device going away end it.
-    if (LOWORD(wParam) == IDC_CLOSE && m_bRecording)
+    if (LOWORD(wParam) == ToolCommand::kClose && m_bRecording)
         return TRUE;
     return KLToolDialog::OnCommand(wParam, lParam);
 }

@@ -54,7 +54,6 @@ public:
     static constexpr int IDC_BOARD_SETTINGS = 3009;
     static constexpr int IDC_START_ARMED = 1019;
     static constexpr int IDC_HOLD_AT_END = 3013;
-    static constexpr int IDC_CLOSE = 1006;
     static constexpr int IDC_KEY_EDIT = 1337;
     // Output devices (the combo entries' item data).
     static constexpr int kFullScreenOutput = 0;

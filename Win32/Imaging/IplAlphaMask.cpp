@@ -108,32 +108,14 @@ void CIplAlphaMask::Reset()
 
 IplImage* CIplAlphaMask::CreateMaskImage(int width, int height, bool cleared)
 {
-    IplImage* image = iplCreateImageHeader(1, 0, IPL_DEPTH_8U, "A", "A", IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_TL,
-                                           IPL_ALIGN_QWORD, width, height, nullptr, nullptr, nullptr, nullptr);
-    if (image == nullptr || iplGetErrStatus() < 0)
-        return nullptr;
-    if (cleared)
-        iplAllocateImage(image, 1, 0);
-    else
-        iplAllocateImageForWriting(image);
-    if (iplGetErrStatus() < 0) {
-        iplDeallocateHeader(image);
-        return nullptr;
-    }
-    return image;
+    return CreateIplImage({1, "A", "A", IPL_ALIGN_QWORD}, width, height, cleared);
 }
 
 IplImage* CIplAlphaMask::CreateWorkImage(int width, int height)
 {
-    IplImage* image = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "RGB", IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_TL,
-                                           IPL_ALIGN_DWORD, width, height, nullptr, nullptr, nullptr, nullptr);
-    if (image == nullptr || iplGetErrStatus() < 0)
+    IplImage* image = CreateIplImage({3, "RGB", "RGB", IPL_ALIGN_DWORD}, width, height);
+    if (image == nullptr)
         return nullptr;
-    iplAllocateImage(image, 1, 0);
-    if (iplGetErrStatus() < 0) {
-        iplDeallocateHeader(image);
-        return nullptr;
-    }
     image->roi = iplCreateROI(1, 0, 0, width, height);
     if (image->roi == nullptr) {
         iplDeallocate(image, IPL_IMAGE_ALL);

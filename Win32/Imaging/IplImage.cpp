@@ -459,10 +459,11 @@ void CIplImage::Draw(HDC dc, const RECT& rect) const
     FreeDib(dib);
 }
 
-IplImage* CreateIplRgbImage(int width, int height, bool cleared)
+IplImage* CreateIplImage(const IplImageForm& form, int width, int height, bool cleared)
 {
-    IplImage* image = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_TL,
-                                           IPL_ALIGN_QWORD, width, height, nullptr, nullptr, nullptr, nullptr);
+    IplImage* image = iplCreateImageHeader(form.channels, 0, IPL_DEPTH_8U, form.colourModel, form.channelSequence,
+                                           IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_TL, form.align, width, height, nullptr,
+                                           nullptr, nullptr, nullptr);
     if (image == nullptr || iplGetErrStatus() < 0)
         return nullptr;
     if (cleared)
@@ -474,6 +475,11 @@ IplImage* CreateIplRgbImage(int width, int height, bool cleared)
         return nullptr;
     }
     return image;
+}
+
+IplImage* CreateIplRgbImage(int width, int height, bool cleared)
+{
+    return CreateIplImage({3, "RGB", "BGR", IPL_ALIGN_QWORD}, width, height, cleared);
 }
 
 namespace {

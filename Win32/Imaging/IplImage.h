@@ -123,10 +123,19 @@ private:
     IplImage* m_pImage = nullptr;
 };
 
-// The frame image form: 3 channels of 8 bits, colour model "RGB", channel
-// sequence "BGR", rows aligned to 8 bytes, filled with 0 (or, not
-// `cleared`, left as they are for a caller that writes every pixel); null on
-// an IPL error.
+// The forms of the 8-bit IPL images the program makes: the channels, the
+// colour model and channel sequence, and the row alignment (IPL_ALIGN_*).
+struct IplImageForm {
+    int channels;
+    const char* colourModel;
+    const char* channelSequence;
+    int align;
+};
+// A new image of `form`, filled with 0 (or, not `cleared`, left as they are
+// for a caller that writes every pixel); null on an IPL error.
+IplImage* CreateIplImage(const IplImageForm& form, int width, int height, bool cleared = true);
+// The frame image form: 3 channels, colour model "RGB", channel sequence
+// "BGR", rows aligned to 8 bytes.
 IplImage* CreateIplRgbImage(int width, int height, bool cleared = true);
 // CreateIplRgbImage of the DIB's size with its picture; null for a null DIB
 // or a failed conversion.

@@ -319,7 +319,7 @@ void CLibraryWnd::RenameTemplateItem(CLibraryItem* item)
 {
     auto* entry = static_cast<CLibraryTemplateItem*>(item);
     CString name = entry->GetName();
-    if (GetLibraryViewHost().RunNameEffectDialog(this, ViewMode(), name) != IDOK || name == entry->GetName())
+    if (GetLibraryViewHost().RunNameEffectDialog(this, EditingModeNumber(), name) != IDOK || name == entry->GetName())
         return;
     entry->SetName(name);
     const CString category = m_pItemView->GetCategory()->GetName();
@@ -435,7 +435,7 @@ void CLibraryWnd::UpdateCommand(CCmdUI* ui, UINT id)
     const int order = category ? category->GetSortOrder() : -1;
     const CString name = category ? category->GetName() : CString();
     const bool mediaOrNone = !category || IsMediaCategory(name);
-    const int mode = ViewMode();
+    const int mode = EditingModeNumber();
     switch (id) {
     case 32772:
         ui->Enable(selected > 0);

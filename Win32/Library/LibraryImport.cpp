@@ -375,7 +375,7 @@ void CLibraryWnd::AddFileToStoryboard(CLibraryItem* item)
         const int slot = host.GetStripCurrentSlot(m_pView) + 1;
         const int inserted = m_pDocument->InsertStoryboardFile(path, slot + 1);
         host.SetStripCurrentSlot(m_pView, slot < 0 ? inserted - 1 : slot + inserted);
-    } else if (ViewMode() == ModeNumber(EditingMode::Motion)) {
+    } else if (EditingModeNumber() == ModeNumber(EditingMode::Motion)) {
         item->Activate(m_pView);
     } else {
         CWaitCursor wait;
@@ -513,7 +513,7 @@ void CLibraryWnd::AddCustomEffect(const CIplImage* picture, const CString& name,
                                   const WCHAR* identityKey)
 {
     static constexpr LPCSTR kByMode[] = {"CustomText", "CustomMotion", nullptr, "CustomFX", nullptr, "CustomColor"};
-    const int mode = ViewMode();
+    const int mode = EditingModeNumber();
     if (mode < 0 || mode >= static_cast<int>(std::size(kByMode)) || !kByMode[mode])
         return;
     CLibraryCategory* category = GetCategory(kByMode[mode]);

@@ -13,6 +13,17 @@
 // Each top-level category keeps its mode in the profile section "Library"
 // under its name ("Video" starts in icons, others in icons with names).
 // UI thread only.
+//
+// The class is written in three files, one job each, and its members below
+// are grouped by the file that holds them:
+//   LibraryItemView.cpp       the window, its category and mode, the layout
+//                             and hit tests, scrolling, the hover timer, the
+//                             context menu and drag and drop;
+//   LibraryItemPainting.cpp   painting: the icons, list and report layouts
+//                             with their texts, and the scroll bar;
+//   LibraryItemSelection.cpp  the selection: the mouse (pressing, dragging
+//                             out, the report's column dividers) and the
+//                             keys that move the caret.
 
 #include <memory>
 #include <vector>
@@ -53,6 +64,7 @@ public:
     static constexpr int kIconRowHeight = 70;
     static constexpr LPCSTR kProfileSection = "Library";
 
+    // --- LibraryItemView.cpp: the window, the layout, scrolling and drags.
     CLibraryItemView();
     ~CLibraryItemView() override;
 
@@ -90,45 +102,58 @@ public:
     LibraryButton& GetUpButton() { return m_btnUp; }
     LibraryButton& GetDownButton() { return m_btnDown; }
     const CRect& GetThumbRect() const { return m_rcThumb; }
-    int GetCaret() const { return m_nCaret; }
-    int GetAnchor() const { return m_nAnchor; }
     // The context menu of item `index` (-1 none) at a client point.
     void ShowContextMenu(int index, int x, int y);
+
+    // Drag messages: kCanAccept and kDrop go to the library window; kTake asks
+    // the source for its payload and kNotDropped ends a drag without a drop.
+    static constexpr UINT kResizeCursor = 971;
+
+    // --- LibraryItemSelection.cpp: the caret, the selection and the
+    // report's columns.
+    int GetCaret() const { return m_nCaret; }
+    int GetAnchor() const { return m_nAnchor; }
     // The content point the keyboard's context menu opens at for `index`.
     CPoint GetItemOrigin(int index);
     bool IsOnColumnDivider(int x, int y);
     // The report columns' left edges and the last column's right edge.
     std::vector<int> GetColumnEdges();
 
-    // Drag messages: kCanAccept and kDrop go to the library window; kTake asks
-    // the source for its payload and kNotDropped ends a drag without a drop.
-    static constexpr UINT kResizeCursor = 971;
-
 protected:
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    // LibraryItemView.cpp.
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnDestroy();
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg LRESULT OnCanAcceptDrop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDrop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTakeDragData(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDragEnded(WPARAM wParam, LPARAM lParam);
+    // LibraryItemPainting.cpp.
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    // LibraryItemSelection.cpp.
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
-    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnCaptureChanged(CWnd* pWnd);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnKillFocus(CWnd* pNewWnd);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
-    afx_msg LRESULT OnCanAcceptDrop(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnDrop(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnTakeDragData(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnDragEnded(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
+    // LibraryItemView.cpp.
     int TrackWidth() const;
+    int ContentHeight();
+    int MaxScroll();
+    void SetArrows(bool up, bool down);
+    int Columns();
+    CLibraryItem* DraggedItem();
+    // LibraryItemPainting.cpp.
     int ComputeRowHeight();
     void PaintIcons(CRect client, const CRect& clip);
     void PaintList(CRect client, const CRect& clip);
@@ -136,17 +161,13 @@ private:
     void PaintScrollBar(CRect client, const CRect& clip);
     void DrawItem(CLibraryItem* item, const CRect& rect, bool hovered);
     void NineSlice(IDXSurface* picture, const CRect& rect);
-    int ContentHeight();
-    int MaxScroll();
-    void SetArrows(bool up, bool down);
-    int Columns();
+    // LibraryItemSelection.cpp.
     bool PressOutsideItems(UINT flags, CPoint point);
     void PressItem(UINT flags, CPoint point, int index);
     void GoToParent(CLibraryItem* parentEntry);
     void MoveCaret(UINT key);
     void SelectionChanged();
     bool IsReportHeader(int y) const;
-    CLibraryItem* DraggedItem();
 
     CLibraryCategory* m_pCategory = nullptr;
     LibraryViewMode m_viewMode = LibraryViewMode::IconsWithNames;

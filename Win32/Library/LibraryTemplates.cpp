@@ -48,7 +48,7 @@ void CLibraryWnd::RenameTemplate(const CString& store, const WCHAR* key, const C
 
 void CLibraryWnd::OpenTemplateBrowser()
 {
-    const int mode = ViewMode();
+    const int mode = EditingModeNumber();
     const CString libraryName = CLibraryItem::FileNameOf(m_strLibraryPath);
     if (CTemplateBrowserDlg::KindNameOf(mode).IsEmpty() || !HasOtherTemplateFiles(libraryName, mode))
         return;

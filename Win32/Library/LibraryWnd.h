@@ -256,7 +256,9 @@ private:
     static void WriteDirectoriesValue(LPCSTR name, const CString& value);
     static void RememberLibrary(const CString& path);
     void ClearToolbarStatus();
-    int ViewMode();
+    // The number of the storyboard view's editing mode (-1 none): the
+    // library's tabs and the tools it offers follow it.
+    int EditingModeNumber();
     void Arrange(int order);
     void ShowItemProperties();
     void NewLibraryCommand();

@@ -107,7 +107,7 @@ void CLibraryWnd::SetToolbarStatus(UINT id)
 
 void CLibraryWnd::ClearToolbarStatus() { GetLibraryViewHost().SetToolbarStatus(m_pView, " "); }
 
-int CLibraryWnd::ViewMode() { return ModeNumber(GetLibraryViewHost().GetEditingMode(m_pView)); }
+int CLibraryWnd::EditingModeNumber() { return ModeNumber(GetLibraryViewHost().GetEditingMode(m_pView)); }
 
 void CLibraryWnd::Refresh()
 {
@@ -139,7 +139,7 @@ void CLibraryWnd::NewLibrary(bool fillTools)
     DeleteCategories();
     if (fillTools)
         FillToolCategories();
-    SetModeTabs(ViewMode());
+    SetModeTabs(EditingModeNumber());
 }
 
 // Loading ---------------------------------------------------------------------
@@ -160,7 +160,7 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
         m_strLibraryPath.Empty();
         NewLibrary(false);
         FillToolCategories();
-        SetModeTabs(ViewMode());
+        SetModeTabs(EditingModeNumber());
         ClearToolbarStatus();
         return true;
     }
@@ -207,7 +207,7 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
             ClearToolbarStatus();
             return false;
         }
-        SetModeTabs(ViewMode());
+        SetModeTabs(EditingModeNumber());
         ClearToolbarStatus();
         Refresh();
         return true;
@@ -283,7 +283,7 @@ void CLibraryWnd::ImportOldLibrary(const CString& path)
             continue;
         Guarded([&] { GetCategory(kAudio)->InsertItem(new CLibraryAudioItem(media), -1, false); });
     }
-    SetModeTabs(ViewMode());
+    SetModeTabs(EditingModeNumber());
     Refresh();
     ClearToolbarStatus();
 }

@@ -8,9 +8,13 @@
 
 namespace EditingMessage {
 // The strip's selection changed: the strip tells the view, the view and
-// the modes tell the preview area, which commits the open edit (WPARAM 1
-// from the strip; LPARAM the strip's default transition where it has one).
+// the modes tell the preview area, which gives back a previewed scene the
+// selection left (WPARAM kNoticeFromStrip from the strip, which the modes
+// and the preview act on; LPARAM kAskDefaultTransition when the strip asks
+// for its default transition, else 0).
 inline constexpr UINT kSelectionChanged = 0x407;
+inline constexpr WPARAM kNoticeFromStrip = 1;
+inline constexpr LPARAM kAskDefaultTransition = 1;
 // The preview's players are to be rebuilt (posted by the view to itself
 // after a change of size or mode) and, once rebuilt, the open mode panel
 // places its picture again (posted or sent by the view and the preview
@@ -20,7 +24,8 @@ inline constexpr UINT kRebuildPlayers = 0x60C;
 // preview area and the library's host).
 inline constexpr UINT kCloseModePanel = 0x409;
 // A tool's command to its owner: a mode panel's or tool dialog's apply or
-// close (WPARAM the command) to the view; the mode column's close box.
+// close (WPARAM the command, ToolCommand below) to the view; the mode
+// column's close box.
 inline constexpr UINT kToolCommand = 0x410;
 // The result of the open tool, asked for before an edit elsewhere (WPARAM
 // the command: apply, then close), to the view.
@@ -31,11 +36,24 @@ inline constexpr UINT kSwitchMode = 0x411;
 // room's button and Edit > Split Scene), to the view.
 inline constexpr UINT kSplitScene = 0x413;
 // The preview area to the audio mode's panel: its player may play again
-// (WPARAM 0) or is to give up the sound (WPARAM 1); the panel also posts
-// it to itself to rebuild its player later.
+// (WPARAM kAudioPanelPlayAgain) or is to give up the sound
+// (kAudioPanelGiveUpSound); the panel also posts it to itself to rebuild its
+// player later.
 inline constexpr UINT kAudioPanelResume = 0x41F;
+inline constexpr WPARAM kAudioPanelPlayAgain = 0;
+inline constexpr WPARAM kAudioPanelGiveUpSound = 1;
 // A mode panel's dialog (a text layer, the drop effects, a motion key) to
 // the panel: the effect it edits changed (LPARAM a preset where it chose
 // one).
 inline constexpr UINT kEffectChanged = 0x40A;
 } // namespace EditingMessage
+
+// The tools' commands: EditingMessage::kToolCommand's and kToolResult's
+// WPARAM. Each is also the id of the control that gives it: on a tool's
+// panel, and the duration dialog's apply.
+namespace ToolCommand {
+inline constexpr UINT kApply = 3229;
+inline constexpr UINT kApplyAndHandOver = 3235;
+inline constexpr UINT kRestoreTransport = 1338;
+inline constexpr UINT kClose = 1006;
+} // namespace ToolCommand

@@ -19,17 +19,17 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {53363, PanelMessage::kPlayer, 0, 0}, // play
-    {53364, PanelMessage::kPlayer, 1, 1}, // pause
-    {53375, PanelMessage::kPlayer, 2, 2}, // stop and go to start
-    {53367, PanelMessage::kPlayer, 3, 3}, // go to start
-    {53373, PanelMessage::kPlayer, 4, 4}, // previous frame
-    {53371, PanelMessage::kPlayer, 5, 5}, // next frame
-    {53369, PanelMessage::kPlayer, 6, 6}, // go to end
-    {53365, PanelMessage::kPlayer, 7, 7}, // loop changed
-    {53380, PanelMessage::kPoint, 0, 2},   // mark (Shift: clear) the in point
-    {53381, PanelMessage::kPoint, 1, 3},   // mark (Shift: clear) the out point
-    {53377, PanelMessage::kPoint, 4, 4},   // clear both points
+    {53363, PanelMessage::kPlayer, 0, 0},                                           // play
+    {53364, PanelMessage::kPlayer, 1, 1},                                           // pause
+    {53375, PanelMessage::kPlayer, 2, 2},                                           // stop and go to start
+    {53367, PanelMessage::kPlayer, 3, 3},                                           // go to start
+    {53373, PanelMessage::kPlayer, 4, 4},                                           // previous frame
+    {53371, PanelMessage::kPlayer, 5, 5},                                           // next frame
+    {53369, PanelMessage::kPlayer, 6, 6},                                           // go to end
+    {53365, PanelMessage::kPlayer, 7, 7},                                           // loop changed
+    {53380, PanelMessage::kPoint, PanelMessage::kMarkIn, PanelMessage::kClearIn},   // Shift clears
+    {53381, PanelMessage::kPoint, PanelMessage::kMarkOut, PanelMessage::kClearOut}, // Shift clears
+    {53377, PanelMessage::kPoint, PanelMessage::kClearBoth, PanelMessage::kClearBoth},
 };
 
 // The shuttle's positions run from 0 to this.

@@ -87,7 +87,7 @@ bool QKLModeCtrlPanel::OnCommand(UINT id, UINT, void*)
     const INT button = static_cast<INT>(id);
     if (GetButtonState(button) != 0) {
         SelectOnly(button, 0);
-        ::SendMessageA(OwnerHwnd(), EditingMessage::kToolCommand, kCloseTool, 0);
+        ::SendMessageA(OwnerHwnd(), EditingMessage::kToolCommand, ToolCommand::kClose, 0);
     } else {
         SelectOnly(button, 1);
         ::SendMessageA(OwnerHwnd(), EditingMessage::kSwitchMode, static_cast<WORD>(mode), 0);

@@ -8,9 +8,10 @@
 // The preview area creates it in the view's mode column (the view is its
 // parent and owner window), places its bottom buttons (MoveTo) and drives
 // its states, enable states and markers. A click on a mode button sends the
-// owner exactly one message: 0x411 with the mode when the button was not
-// checked (it alone becomes checked), or 0x410 with 1006 (close the open
-// tool) when it was (every button is unchecked). The command buttons send
+// owner exactly one message: EditingMessage::kSwitchMode with the mode when
+// the button was not checked (it alone becomes checked), or kToolCommand
+// with ToolCommand::kClose (close the open tool) when it was (every button
+// is unchecked). The command buttons send
 // their ids to the main window as WM_COMMAND.
 //
 // The scene is the document's; the markers read it through
@@ -29,7 +30,6 @@ class Scene;
 
 class QKLModeCtrlPanel : public QKLCtrlPanel {
 public:
-    static constexpr WPARAM kCloseTool = 1006;
     static constexpr INT kFlagCount = 10;
     static constexpr UINT kBackground = 463;
     static constexpr UINT kMarkerClear = 640; // the scene carries the mode's effect

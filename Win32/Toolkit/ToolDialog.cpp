@@ -40,10 +40,10 @@ BEGIN_MESSAGE_MAP(KLToolDialog, KLBaseDialog)
     ON_WM_MOVE()
     ON_WM_ERASEBKGND()
     ON_WM_DESTROY()
-    ON_COMMAND(KLToolDialog::kApply, OnApply)
-    ON_COMMAND(KLToolDialog::kApplyAndHandOver, OnCommand3235)
-    ON_COMMAND(KLToolDialog::kClose, OnCloseTool)
-    ON_COMMAND(KLToolDialog::kRestoreTransport, OnCommand1338)
+    ON_COMMAND(ToolCommand::kApply, OnApply)
+    ON_COMMAND(ToolCommand::kApplyAndHandOver, OnCommand3235)
+    ON_COMMAND(ToolCommand::kClose, OnCloseTool)
+    ON_COMMAND(ToolCommand::kRestoreTransport, OnCommand1338)
 END_MESSAGE_MAP()
 
 KLToolDialog::KLToolDialog(UINT nIDTemplate, CWnd* pOwner, UINT nModeCommandId, EditingMode nMode)
@@ -164,40 +164,41 @@ void KLToolDialog::OnDestroy()
     CWnd::OnDestroy();
 }
 
-void KLToolDialog::SendToolCommand(int command)
+void KLToolDialog::SendToolCommand(UINT command)
 {
     CWaitCursor wait;
     if (HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr)
         ::SendMessageA(owner, EditingMessage::kToolCommand, static_cast<WPARAM>(command), 0);
-    if (HWND control = ::GetDlgItem(m_hWnd, command))
+    if (HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(command)))
         ::SetFocus(control);
 }
 
-void KLToolDialog::OnApply() { SendToolCommand(kApply); }
-void KLToolDialog::OnCommand3235() { SendToolCommand(kApplyAndHandOver); }
-void KLToolDialog::OnCommand1338() { SendToolCommand(kRestoreTransport); }
+void KLToolDialog::OnApply() { SendToolCommand(ToolCommand::kApply); }
+void KLToolDialog::OnCommand3235() { SendToolCommand(ToolCommand::kApplyAndHandOver); }
+void KLToolDialog::OnCommand1338() { SendToolCommand(ToolCommand::kRestoreTransport); }
 
 void KLToolDialog::OnCloseTool()
 {
     if (HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr)
-        ::PostMessageA(owner, EditingMessage::kToolCommand, kClose, 0);
+        ::PostMessageA(owner, EditingMessage::kToolCommand, ToolCommand::kClose, 0);
 }
 
 void KLToolDialog::OnOK()
 {
     CWaitCursor wait;
     HWND focus = ::GetFocus();
-    const int id = focus && ::IsChild(m_hWnd, focus) ? ::GetDlgCtrlID(focus) : 0;
-    const bool own = id == kRestoreTransport || id == kApplyAndHandOver || id == kClose;
-    PostMessage(WM_COMMAND, static_cast<WPARAM>(own ? id : kApply));
-    if (focus && id != kClose)
+    const UINT id = focus && ::IsChild(m_hWnd, focus) ? static_cast<UINT>(::GetDlgCtrlID(focus)) : 0;
+    const bool own =
+        id == ToolCommand::kRestoreTransport || id == ToolCommand::kApplyAndHandOver || id == ToolCommand::kClose;
+    PostMessage(WM_COMMAND, static_cast<WPARAM>(own ? id : ToolCommand::kApply));
+    if (focus && id != ToolCommand::kClose)
         ::SetFocus(focus);
 }
 
 void KLToolDialog::OnCancel()
 {
     CWaitCursor wait;
-    SendMessage(WM_COMMAND, kRestoreTransport);
+    SendMessage(WM_COMMAND, ToolCommand::kRestoreTransport);
     if (HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr)
-        ::PostMessageA(owner, EditingMessage::kToolCommand, kClose, 0);
+        ::PostMessageA(owner, EditingMessage::kToolCommand, ToolCommand::kClose, 0);
 }

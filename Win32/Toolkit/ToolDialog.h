@@ -7,13 +7,14 @@
 // WM_MOVE (the view sends one whenever its layout changes). It paints its
 // background from the skin with the darker control colours, draws the
 // selector buttons 3038..3040 (the selected one pressed) and the colour
-// swatch of button 3070, and passes the tool commands to its owner as
-// message 0x410: 3229 apply, 3235 apply and hand over, 1338 restore the
-// transport (sent, the focus then on that control when it exists), 1006
-// close (posted, so the owner destroys the panel after its handler
-// returns). Enter posts the command of the focused control (3229 for any
-// other) and gives the focus back; Esc restores the transport, then asks
-// the owner to close. The panel never ends itself. With an owner that is
+// swatch of button 3070, and passes the tool commands (ToolCommand in
+// EditingMessages.h, each the id of the control that gives it) to its owner
+// as EditingMessage::kToolCommand: apply, apply and hand over, restore the
+// transport (sent, the focus then on that control when it exists), close
+// (posted, so the owner destroys the panel after its handler returns).
+// Enter posts the command of the focused control (apply for any other) and
+// gives the focus back; Esc restores the transport, then asks the owner to
+// close. The panel never ends itself. With an owner that is
 // no host nothing docks, no preview is redrawn and GetOwnerViewItem
 // answers null. UI thread only.
 
@@ -24,15 +25,9 @@
 class Scene;
 class StoryboardItem;
 
-// The tool commands' message to the owner: wParam the command, lParam 0.
-
 class KLToolDialog : public KLBaseDialog {
 public:
-    // The control ids the base gives a meaning.
-    static constexpr int kApply = 3229;
-    static constexpr int kApplyAndHandOver = 3235;
-    static constexpr int kRestoreTransport = 1338;
-    static constexpr int kClose = 1006;
+    // The control ids the base gives a meaning, beside the tool commands'.
     static constexpr int kFirstSelector = 3038;
     static constexpr int kLastSelector = 3040;
     static constexpr int kSwatch = 3070;
@@ -98,5 +93,5 @@ protected:
 private:
     // Under a wait cursor: the command to the owner, then the focus to the
     // command's control when there is one.
-    void SendToolCommand(int command);
+    void SendToolCommand(UINT command);
 };

@@ -28,11 +28,18 @@ constexpr UINT kMark = PanelMessage::kPoint;
 constexpr INT kLoopId = 53365;
 
 constexpr TransportCommand kTransportCommands[] = {
-    {53363, kPlayer, 0, 0}, {53364, kPlayer, 1, 1}, {53375, kPlayer, 2, 2}, {53367, kPlayer, 3, 3},
-    {53373, kPlayer, 4, 4}, {53371, kPlayer, 5, 5}, {53369, kPlayer, 6, 6}, {kLoopId, kPlayer, 7, 7},
-    {53380, kMark, 0, 2},   {53381, kMark, 1, 3},   {53377, kMark, 4, 4},
+    {53363, kPlayer, 0, 0},
+    {53364, kPlayer, 1, 1},
+    {53375, kPlayer, 2, 2},
+    {53367, kPlayer, 3, 3},
+    {53373, kPlayer, 4, 4},
+    {53371, kPlayer, 5, 5},
+    {53369, kPlayer, 6, 6},
+    {kLoopId, kPlayer, 7, 7},
+    {53380, kMark, PanelMessage::kMarkIn, PanelMessage::kClearIn},
+    {53381, kMark, PanelMessage::kMarkOut, PanelMessage::kClearOut},
+    {53377, kMark, PanelMessage::kClearBoth, PanelMessage::kClearBoth},
 };
-
 
 } // namespace
 

@@ -14,9 +14,9 @@ public:
     CAMThread& operator=(const CAMThread&) = delete;
 
     // Off the ladder: held only across one request and its reply, under the caller's locks.
-    CCritSec m_AccessLock; // serialises the callers
+    CCritSec m_AccessLock{LockRank::Unranked, "worker thread callers"}; // serialises the callers
     // Off the ladder: no code takes it yet.
-    CCritSec m_WorkerLock; // for the worker's own use
+    CCritSec m_WorkerLock{LockRank::Unranked, "worker thread own"}; // for the worker's own use
 
     // Starts the thread; FALSE when it exists already or cannot start.
     BOOL Create();

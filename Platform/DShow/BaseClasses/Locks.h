@@ -20,9 +20,10 @@
 // Each CCritSec carries its rank, given where the lock is made: the graph
 // ranks its own, the base classes theirs (CTransformFilter's filter and
 // receive locks, CSource's state lock, every allocator), and each filter its
-// own state lock and receive locks; a lock made without one is unranked, and
-// says beside it why it stays off the ladder (a private lock taken last, or
-// one held where the ladder cannot place it). Debug and sanitizer builds
+// own state lock and receive locks. A lock off the ladder is made
+// LockRank::Unranked with a name all the same, and says beside it why it
+// stays off (a private lock taken last, or one held where the ladder cannot
+// place it). Debug and sanitizer builds
 // check the ladder on every first entry of a ranked lock
 // (KESTRELON_LOCK_RANKS): the thread must hold no ranked lock of a higher
 // rank, or the program stops naming both ranks and both locks (by the name

@@ -110,7 +110,7 @@ public:
 
 private:
     // Off the ladder: guards only the recorded times, and is the last lock taken.
-    CCritSec m_PositionLock;
+    CCritSec m_PositionLock{LockRank::Unranked, "pass-through positions"};
     LONGLONG m_StartMedia = 0;
     LONGLONG m_EndMedia = 0;
     BOOL m_bReset = TRUE;

@@ -184,7 +184,7 @@ private:
     // Set on the streaming thread, as the samples after it come.
     REFERENCE_TIME m_segmentStart = 0;
     // Off the ladder: guards only m_player, taken last (under it only the player's own mutex).
-    CCritSec m_frameLock;
+    CCritSec m_frameLock{LockRank::Unranked, "clip player frame"};
 };
 
 ClipPlayer::ClipPlayer(INT kind) : m_kind(kind) {}

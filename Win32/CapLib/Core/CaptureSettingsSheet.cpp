@@ -6,6 +6,7 @@
 #include "Platform/Com/Com.h"
 #include "Win32/CapLib/Core/AudioTemplatePage.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/CaptureDialogLink.h"
 #include "Win32/CapLib/Core/CapturePreferencesSheet.h"
 #include "Win32/CapLib/Core/CapturePropertyPagesDlg.h"
@@ -335,7 +336,7 @@ void CCaptureDevicePage::ShowDVControls()
     EnableDlgItem(IDC_MIXER, FALSE);
     ShowCDControls(false);
     QORCapture* capture = Capture();
-    const bool radios = m_dwDVShow != 0 && capture && capture->GetDeviceKind() != 3;
+    const bool radios = m_dwDVShow != 0 && capture && capture->GetDeviceKind() != CaptureDevice::kAdaptecDv;
     ShowDlgItem(IDC_DV_TYPE1, radios ? SW_SHOW : SW_HIDE);
     ShowDlgItem(IDC_DV_TYPE2, radios ? SW_SHOW : SW_HIDE);
     if (radios) {

@@ -9,6 +9,7 @@
 
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CapSettings.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
@@ -382,9 +383,10 @@ HRESULT QORCapManager::GetMPEGSourceFormat(int* formatIndex, int* second, int* s
         m_pSourceCtrl && SUCCEEDED(m_pSourceCtrl->GetStandard(&standard)) ? VideoStandardClass(standard) : 0;
     if (standardClass)
         *standardClass = found;
-    bool yuy2Source = m_nDeviceKind == 6 || m_nDeviceKind == 7 || m_nDeviceKind == 8 ||
-                      (m_nDeviceKind == 2 && m_pVideoInputSource);
-    if (m_nDeviceKind == 1 && m_pVideoCapture) {
+    bool yuy2Source = m_nDeviceKind == CaptureDevice::kBt848 || m_nDeviceKind == CaptureDevice::kBt848Alike ||
+                      m_nDeviceKind == CaptureDevice::kBrooktreePci ||
+                      (m_nDeviceKind == CaptureDevice::kMatrox && m_pVideoInputSource);
+    if (m_nDeviceKind == CaptureDevice::kAti && m_pVideoCapture) {
         com::ComPtr<IAMVideoProcAmp> procAmp;
         yuy2Source = FAILED(procAmp.QueryFrom(m_pVideoCapture.Get(), IID_IAMVideoProcAmp));
     }

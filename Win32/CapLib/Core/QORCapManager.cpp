@@ -5,6 +5,7 @@
 
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
@@ -104,7 +105,7 @@ HRESULT QORCapManager::AddVideoDevice(IMoniker* device, int deviceKind)
     }
     m_nDeviceKind = deviceKind;
     m_bDVDevice = FALSE;
-    HRESULT hr = deviceKind == 14 ? SetupRecordingMixer() : S_OK;
+    HRESULT hr = deviceKind == CaptureDevice::kSamsung ? SetupRecordingMixer() : S_OK;
     if (FAILED(hr))
         return hr;
     hr = DShowUtils::AddFilterFromMoniker(m_pGraph.Get(), device, u"VidCap", m_pVideoCapture.Receive());
@@ -133,7 +134,7 @@ HRESULT QORCapManager::AddVideoDevice(IMoniker* device, int deviceKind)
         DeleteMediaType(format);
     }
     m_pVideoMoniker = device;
-    if (deviceKind == 1 || deviceKind == 2) {
+    if (deviceKind == CaptureDevice::kAti || deviceKind == CaptureDevice::kMatrox) {
         com::ComPtr<IAMVideoProcAmp> procAmp;
         if (FAILED(procAmp.QueryFrom(m_pVideoCapture.Get(), IID_IAMVideoProcAmp))) {
             m_pVideoInputSource = new QORVideoInputSource;
@@ -206,7 +207,7 @@ HRESULT QORCapManager::FreeVideoFilters()
                 m_pSourceCtrl->GetCurrentInputType(&inputType);
                 DWORD last = static_cast<DWORD>(inputType) * 65536 + static_cast<DWORD>(channel);
                 RegSetValueExA(key, "LastChannel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&last), sizeof(last));
-                saveDriverChannel = m_nDeviceKind == 1 && m_pVideoInputSource;
+                saveDriverChannel = m_nDeviceKind == CaptureDevice::kAti && m_pVideoInputSource;
             }
             RegCloseKey(key);
         }
@@ -263,7 +264,7 @@ HRESULT QORCapManager::TearDownGraph()
         StopBeforeRemoving();
         DShowUtils::RemoveUpstreamFilters(m_pGraph.Get(), m_pVideoCapture.Get());
     }
-    if (m_nDeviceKind == 4 || m_nDeviceKind == 5) {
+    if (m_nDeviceKind == CaptureDevice::kDVcam || m_nDeviceKind == CaptureDevice::kMicrosoftDv) {
         if (m_pDVSplitter)
             RemoveDownstream(m_pDVSplitter.Get());
         else if (m_pSmartTee)
@@ -287,7 +288,7 @@ HRESULT QORCapManager::RemovePreviewFilters(bool all)
     CAPMAN_TRACE("RemovePreviewFilters");
     if (!m_pGraph || !m_pVideoCapture)
         return E_POINTER;
-    if (m_nDeviceKind != 4 && m_nDeviceKind != 5) {
+    if (m_nDeviceKind != CaptureDevice::kDVcam && m_nDeviceKind != CaptureDevice::kMicrosoftDv) {
         RemoveDownstream(m_pVideoCapture.Get());
         m_pDVSplitter.Reset();
         m_pSmartTee.Reset();
@@ -339,7 +340,7 @@ HRESULT QORCapManager::RestartGraph()
     } else if (m_nSavedState == 1) {
         hr = m_pMediaControl->Pause();
     }
-    RestoreTunerSettings(1);
+    RestoreTunerSettings(CaptureDevice::kAti);
     if (FAILED(hr))
         CAPMAN_ERROR("Error while trying to restart the filtergraph.", hr);
     return hr;
@@ -390,7 +391,7 @@ HRESULT QORCapManager::Destroy()
     CAPMAN_TRACE("Destroy");
     // Kind 14's recording mixer gets its control back; whatever it answers,
     // the teardown below runs in full and its failure is returned at the end.
-    const HRESULT mixerResult = m_nDeviceKind == 14 ? RestoreRecordingMixer() : S_OK;
+    const HRESULT mixerResult = m_nDeviceKind == CaptureDevice::kSamsung ? RestoreRecordingMixer() : S_OK;
     if (m_pSequenceWriter)
         StopSequenceCapture();
     StopGraph();

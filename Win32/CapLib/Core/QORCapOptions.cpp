@@ -4,6 +4,7 @@
 #include "Platform/Win/Base/GuidText.h"
 #include "Platform/Win/Shell/PropertyFrame.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 
 namespace {
@@ -106,9 +107,9 @@ HRESULT QORVidCapOptions::Refresh()
     }
     if (OffersPages(filter.Get()))
         m_nPages |= kPageFilter;
-    if (m_nDeviceKind != 4 && m_nDeviceKind != 5 &&
-        OffersPages(Find<IAMStreamConfig>(m_pBuilder.Get(), &PIN_CATEGORY_CAPTURE, filter.Get(), IID_IAMStreamConfig)
-                        .Get()))
+    if (m_nDeviceKind != CaptureDevice::kDVcam && m_nDeviceKind != CaptureDevice::kMicrosoftDv &&
+        OffersPages(
+            Find<IAMStreamConfig>(m_pBuilder.Get(), &PIN_CATEGORY_CAPTURE, filter.Get(), IID_IAMStreamConfig).Get()))
         m_nPages |= kPageCapturePin;
     if (OffersPages(
             Find<IAMStreamConfig>(m_pBuilder.Get(), &PIN_CATEGORY_PREVIEW, filter.Get(), IID_IAMStreamConfig).Get()))

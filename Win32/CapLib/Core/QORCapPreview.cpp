@@ -6,6 +6,7 @@
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/Utils/DvFrameSize.h"
@@ -60,7 +61,7 @@ HRESULT QORCapManager::StartPreview()
         return E_FAIL;
     DumpGraph(10);
     if (!m_pVideoInputSource)
-        RestoreTunerSettings(1);
+        RestoreTunerSettings(CaptureDevice::kAti);
     SettledState(m_pMediaControl.Get());
     m_pMediaControl->Run();
     HRESULT hr = SettledState(m_pMediaControl.Get());
@@ -113,11 +114,11 @@ HRESULT QORCapManager::BuildVideoPreview()
     if (m_bDVDevice) {
         hr = RenderDVPreview();
     } else {
-        if (m_nDeviceKind == 2 && ReloadCounter() == 2) {
+        if (m_nDeviceKind == CaptureDevice::kMatrox && ReloadCounter() == 2) {
             ReloadVideoDevice();
             ReloadCounter() = 0;
         }
-        if (m_nDeviceKind == 11) {
+        if (m_nDeviceKind == CaptureDevice::kStbTvPci) {
             com::ComPtr<IAMStreamConfig> config;
             if (SUCCEEDED(m_pBuilder->FindInterface(&PIN_CATEGORY_PREVIEW, m_pVideoCapture.Get(),
                                                     IID_IAMStreamConfig, config.ReceiveVoid()))) {

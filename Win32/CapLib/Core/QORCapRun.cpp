@@ -8,6 +8,7 @@
 #include "Filters/Common/PluginClasses.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CapSettings.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORSequenceWriter.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
@@ -173,11 +174,11 @@ HRESULT QORCapManager::BuildAVICaptureGraph(const WCHAR* path, CCapAviSettings* 
         ShowDirectShowError(kMsgFileName, hr);
         return hr;
     }
-    const bool dvType2 = m_bDVDevice && (m_nDeviceKind == 3 || m_bDVType2);
+    const bool dvType2 = m_bDVDevice && (m_nDeviceKind == CaptureDevice::kAdaptecDv || m_bDVType2);
     if (SUCCEEDED(m_pAviMuxConfig.QueryFrom(mux.Get(), IID_IConfigAviMux))) {
         if (dvType2) {
             m_pAviMuxConfig->SetOutputCompatibilityIndex(TRUE);
-        } else if (m_nDeviceKind == 10) {
+        } else if (m_nDeviceKind == CaptureDevice::kMiroVideo) {
             m_pAviMuxConfig->SetOutputCompatibilityIndex(TRUE);
             com::ComPtr<IConfigInterleaving> interleaving;
             if (SUCCEEDED(interleaving.QueryFrom(mux.Get(), IID_IConfigInterleaving))) {
@@ -229,7 +230,9 @@ HRESULT QORCapManager::BuildAVICaptureGraph(const WCHAR* path, CCapAviSettings* 
         hr = m_pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, m_pVideoCapture.Get(), m_pCompressor.Get(), mux.Get());
         if (FAILED(hr))
             return Fail("Unable to render capture pin.", kMsgVideoPath, hr);
-        const bool noPreviewKind = m_nDeviceKind == 6 || m_nDeviceKind == 7 || m_nDeviceKind == 8;
+        const bool noPreviewKind = m_nDeviceKind == CaptureDevice::kBt848 ||
+                                   m_nDeviceKind == CaptureDevice::kBt848Alike ||
+                                   m_nDeviceKind == CaptureDevice::kBrooktreePci;
         if (previewAllowed || !noPreviewKind)
             BuildCapturePreview();
     }
@@ -305,7 +308,9 @@ HRESULT QORCapManager::BuildMPEGCaptureGraph(const WCHAR* path, CCapMpegSettings
     hr = m_pBuilder->RenderStream(&PIN_CATEGORY_CAPTURE, m_pVideoCapture.Get(), nullptr, encoder.Get());
     if (FAILED(hr))
         return Fail("Unable to render capture pin.", kMsgVideoPath, hr);
-    const bool noPreviewKind = m_nDeviceKind == 6 || m_nDeviceKind == 7 || m_nDeviceKind == 8 || m_nDeviceKind == 12;
+    const bool noPreviewKind = m_nDeviceKind == CaptureDevice::kBt848 || m_nDeviceKind == CaptureDevice::kBt848Alike ||
+                               m_nDeviceKind == CaptureDevice::kBrooktreePci ||
+                               m_nDeviceKind == CaptureDevice::kHauppauge;
     if (previewAllowed || !noPreviewKind)
         BuildCapturePreview();
     if (m_pAudioCapture) {
@@ -387,7 +392,7 @@ HRESULT QORCapManager::BuildCapturePreview()
     HRESULT hr = S_OK;
     if (m_bDVDevice) {
         com::ComPtr<IPin> capture, videoPin, audioPin;
-        if (m_nDeviceKind == 3 || m_bDVType2) {
+        if (m_nDeviceKind == CaptureDevice::kAdaptecDv || m_bDVType2) {
             hr = SplitDVForType2(capture.Receive(), videoPin.Receive(), audioPin.Receive());
             audioPin.Reset();
         } else {
@@ -396,7 +401,7 @@ HRESULT QORCapManager::BuildCapturePreview()
         return SUCCEEDED(hr) ? RenderDVDecoderPreview(videoPin.Get(), audioPin.Get()) : hr;
     }
     hr = m_pBuilder->RenderStream(&PIN_CATEGORY_PREVIEW, m_pVideoCapture.Get(), nullptr, nullptr);
-    if (m_nDeviceKind == 9) {
+    if (m_nDeviceKind == CaptureDevice::kQuickCamPro) {
         com::ComPtr<IVideoWindow> window;
         hr = m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, m_pVideoCapture.Get(), IID_IVideoWindow,
                                        window.ReceiveVoid());
@@ -481,7 +486,7 @@ HRESULT QORCapManager::StopCapture()
     HRESULT hr = m_pMediaControl->Stop();
     if (FAILED(hr))
         CAPMAN_ERROR("Unable to stop capture.", hr);
-    ReloadCounter() = m_nDeviceKind == 2 ? ReloadCounter() + 1 : 0;
+    ReloadCounter() = m_nDeviceKind == CaptureDevice::kMatrox ? ReloadCounter() + 1 : 0;
     m_bCaptureRunning = FALSE;
     return hr;
 }

@@ -11,6 +11,7 @@
 #include "Filters/Common/PluginInterfaces.h"
 #include "Platform/Win/Kernel/Kernel.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORSequenceWriter.h"
 #include "Win32/Utils/MessageBoxes.h"
@@ -36,7 +37,7 @@ HRESULT QORCapManager::AddCaptureRenderer(REFCLSID clsid, const char* name, IBas
 HRESULT QORCapManager::SplitDVForRenderer(IPin** capture)
 {
     com::ComPtr<IPin> second, third;
-    const bool type2 = m_nDeviceKind == 3 || m_bDVType2;
+    const bool type2 = m_nDeviceKind == CaptureDevice::kAdaptecDv || m_bDVType2;
     const HRESULT hr = type2 ? SplitDVForType2(capture, second.Receive(), third.Receive())
                              : SplitDVForType1(capture, second.Receive(), third.Receive());
     if (SUCCEEDED(hr) && m_Settings.m_bCapturePreview)

@@ -9,6 +9,7 @@
 #include "Platform/DShow/Api/WritingInterfaces.h"
 #include "Platform/Win/Kernel/System.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 
 namespace {
@@ -124,7 +125,7 @@ HRESULT QORCapManager::BuildXMitGraph(const WCHAR* path, LONGLONG inPoint, LONGL
         return hr;
     }
     bool interleaved = OffersInterleaved(splitter.Get());
-    if (m_nDeviceKind == 4 && interleaved && IsFirstWindows98()) {
+    if (m_nDeviceKind == CaptureDevice::kDVcam && interleaved && IsFirstWindows98()) {
         com::ComPtr<IBaseFilter> second;
         hr = DShowUtils::ConnectSplitter(m_pGraph.Get(), splitter.Get(), second.Receive());
         if (FAILED(hr))

@@ -10,6 +10,7 @@
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/CapSettings.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORCapOptions.h"
 #include "Win32/CapLib/Core/QORCaptureSettings.h"
@@ -36,27 +37,27 @@ constexpr char kVideoCategoryInstances[] = "CLSID\\{860BB310-5D01-11D0-BD3B-00A0
 struct KindRow {
     const WCHAR* prefix; // null: the Microsoft DV driver's listed name
     int compared;
-    int kind;
+    CaptureDevice::Kind kind;
 };
 
 // The device kinds by name prefix, tried in order.
 constexpr KindRow kKindTable[] = {
-    {u"ATI", 3, 1},
-    {u"Matrox", 6, 2},
-    {u"rrvcap32.dll", 8, 2},
-    {u"DVcam Capture", 13, 4},
-    {u"Microsoft DV Camera and VCR", 26, 5},
-    {nullptr, 100, 5},
-    {u"Microsoft-Adaptec DV 1394 Capture", 33, 3},
-    {u"MSVIDEO: Brooktree Bt848 Capture Driver", 38, 6},
-    {u"Hauppauge WinTV Capture", 23, 12},
-    {u"MSVIDEO: Brooktree PCI Video Capture Driver", 43, 8},
-    {u"Logitech QuickCam Pro USB", 25, 9},
-    {u"miroVIDEO ", 9, 10},
-    {u"Studio DC", 9, 10},
-    {u"STB TVPCI Capture", 17, 11},
-    {u"LifeView", 8, 13},
-    {u"SIGMACOM Capture for Samsung", 28, 14},
+    {u"ATI", 3, CaptureDevice::kAti},
+    {u"Matrox", 6, CaptureDevice::kMatrox},
+    {u"rrvcap32.dll", 8, CaptureDevice::kMatrox},
+    {u"DVcam Capture", 13, CaptureDevice::kDVcam},
+    {u"Microsoft DV Camera and VCR", 26, CaptureDevice::kMicrosoftDv},
+    {nullptr, 100, CaptureDevice::kMicrosoftDv},
+    {u"Microsoft-Adaptec DV 1394 Capture", 33, CaptureDevice::kAdaptecDv},
+    {u"MSVIDEO: Brooktree Bt848 Capture Driver", 38, CaptureDevice::kBt848},
+    {u"Hauppauge WinTV Capture", 23, CaptureDevice::kHauppauge},
+    {u"MSVIDEO: Brooktree PCI Video Capture Driver", 43, CaptureDevice::kBrooktreePci},
+    {u"Logitech QuickCam Pro USB", 25, CaptureDevice::kQuickCamPro},
+    {u"miroVIDEO ", 9, CaptureDevice::kMiroVideo},
+    {u"Studio DC", 9, CaptureDevice::kMiroVideo},
+    {u"STB TVPCI Capture", 17, CaptureDevice::kStbTvPci},
+    {u"LifeView", 8, CaptureDevice::kLifeView},
+    {u"SIGMACOM Capture for Samsung", 28, CaptureDevice::kSamsung},
 };
 
 // Compares at most `count` characters without regard to case, as
@@ -107,16 +108,16 @@ HRESULT NameInTaskMemory(QORCapDevices* list, WCHAR** name)
 
 } // namespace
 
-int CaptureDeviceKind(const WCHAR* name, const WCHAR* msdvName)
+CaptureDevice::Kind DeviceKindOfName(const WCHAR* name, const WCHAR* msdvName)
 {
     if (!name)
-        return 0;
+        return CaptureDevice::kOther;
     for (const KindRow& row : kKindTable) {
         const WCHAR* prefix = row.prefix ? row.prefix : msdvName;
         if (prefix && SamePrefix(name, prefix, row.compared))
             return row.kind;
     }
-    return 0;
+    return CaptureDevice::kOther;
 }
 
 QORCapture::QORCapture()
@@ -196,7 +197,7 @@ HRESULT QORCapture::SelectVideo()
     if (index != m_nCurrentVideoDevice) {
         WCHAR msdv[kNameLength];
         GetMSDVDeviceName(m_strInitKey, msdv);
-        const int kind = CaptureDeviceKind(entry->m_szName, msdv);
+        const int kind = DeviceKindOfName(entry->m_szName, msdv);
         hr = AddVideoDevice(entry->m_pMoniker, kind);
         if (hr == kDeviceKeyDeleted && SUCCEEDED(m_pVideoDevices->Rebind(index)) &&
             SUCCEEDED(m_pVideoDevices->GetDevice(index, &entry)) && entry)
@@ -313,7 +314,7 @@ HRESULT QORCapture::SelectDevice()
     }
     if (m_nCurrentVideoDevice >= 0) {
         hr = BuildVideoPreview();
-        if (m_nDeviceKind == 6 || m_nDeviceKind == 7) {
+        if (m_nDeviceKind == CaptureDevice::kBt848 || m_nDeviceKind == CaptureDevice::kBt848Alike) {
             ReloadVideoDevice();
             if (m_nCurrentVideoDevice >= 0)
                 hr = BuildVideoPreview();

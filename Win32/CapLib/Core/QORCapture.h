@@ -15,6 +15,7 @@
 // "Audio" ("Chan", "Bits", "Freq").
 
 #include "Platform/Mfc/String.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 
 class CCapAudioSettings;
@@ -24,9 +25,9 @@ class QORCapDevices;
 class QORSavedCapDevices;
 class QORDroppedFrames;
 
-// The device kind a device's friendly name gives (0 when no prefix
+// The device kind a device's friendly name gives (kOther when no prefix
 // matches); `msdvName` is the Microsoft DV driver's listed name.
-int CaptureDeviceKind(const WCHAR* name, const WCHAR* msdvName);
+CaptureDevice::Kind DeviceKindOfName(const WCHAR* name, const WCHAR* msdvName);
 
 class QORCapture : public QORCapManager {
 public:

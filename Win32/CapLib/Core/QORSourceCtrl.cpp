@@ -9,6 +9,7 @@
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/Kernel/VersionInfo.h"
 #include "Platform/Win/Registry/Registry.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/Utils/DShowUtils.h"
 
 namespace {
@@ -237,7 +238,7 @@ HRESULT QORDShowSourceCtrl::Select(LONG type, int deviceKind, LONG inputIndex, b
         if (FAILED(hr))
             return hr;
     }
-    if (deviceKind == 12 || deviceKind == 13)
+    if (deviceKind == CaptureDevice::kHauppauge || deviceKind == CaptureDevice::kLifeView)
         return DShowUtils::RouteCrossbar(m_crossbar.Get(), kVideoDecoderOutput, type, kAudioDecoderOutput,
                                          audioInput, relatedPin);
     HRESULT hr = S_OK;

@@ -8,6 +8,7 @@
 #include "Platform/Win/Registry/Registry.h"
 #include "Platform/Outside/RecordingMixer/RecordingMixer.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORSourceCtrl.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
@@ -82,7 +83,7 @@ HRESULT QORCapManager::SetupDeviceControllers()
         com::ComPtr<IBaseFilter> filter;
         if (FAILED(m_pVideoInputSource->GetCaptureFilter(filter.Receive())))
             return E_FAIL;
-        if (m_nDeviceKind == 2) {
+        if (m_nDeviceKind == CaptureDevice::kMatrox) {
             m_pVideoAdjust = new QORMatroxAdjust(filter.Get());
             m_pSourceCtrl = new QORMatroxSourceCtrl(m_pBuilder.Get(), filter.Get());
         } else {
@@ -93,7 +94,7 @@ HRESULT QORCapManager::SetupDeviceControllers()
         com::ComPtr<IAMVideoProcAmp> procAmp;
         if (SUCCEEDED(procAmp.QueryFrom(m_pVideoCapture.Get(), IID_IAMVideoProcAmp)))
             m_pVideoAdjust = new QORProcAmpAdjust(procAmp.Get());
-        if (m_nDeviceKind == 6 || m_nDeviceKind == 7) {
+        if (m_nDeviceKind == CaptureDevice::kBt848 || m_nDeviceKind == CaptureDevice::kBt848Alike) {
             m_pSourceCtrl = new QORHauppaugeSourceCtrl;
         } else {
             com::ComPtr<IAMAnalogVideoDecoder> decoder;
@@ -121,7 +122,7 @@ void QORCapManager::RestoreTunerSettings(int kindToRestoreChannelFor)
         return;
     const LONG channel = static_cast<LONG>(last & 0xFFFF);
     LONG inputType = static_cast<LONG>(last >> 16);
-    if (m_nDeviceKind == 14) {
+    if (m_nDeviceKind == CaptureDevice::kSamsung) {
         DWORD source = 0;
         if (ReadRegistryDword(HKEY_CURRENT_USER, m_strDeviceKey, "LastVideoSrc", &source))
             m_nLastVideoSource = static_cast<int>(source);
@@ -164,13 +165,13 @@ void QORCapManager::SaveTunerSettings()
     if (FAILED(m_pSourceCtrl->GetStandard(&standard)))
         standard = 0;
     WriteRegistryDword(HKEY_CURRENT_USER, m_strDeviceKey, "Standard", static_cast<DWORD>(standard));
-    if (m_nDeviceKind == 14)
+    if (m_nDeviceKind == CaptureDevice::kSamsung)
         WriteExistingDword(HKEY_CURRENT_USER, m_strDeviceKey, "LastVideoSrc", static_cast<DWORD>(m_nLastVideoSource));
 }
 
 void QORCapManager::SaveDriverTunerSettings(int channel, int inputType, bool apply)
 {
-    if (m_nDeviceKind != 1 || !apply)
+    if (m_nDeviceKind != CaptureDevice::kAti || !apply)
         return;
     const DWORD connector = inputType == kCompositeInput ? 0 : inputType == kSVideoInput ? 2 : 1;
     WriteRegistryDword(HKEY_LOCAL_MACHINE, kAtiVideoSource, "Channel", static_cast<DWORD>(channel));
@@ -183,7 +184,7 @@ void QORCapManager::ApplyTunerChange(bool rebuild)
 {
     CAPMAN_TRACE("ApplyTunerChange");
     SaveTunerSettings();
-    if (m_nDeviceKind == 1 && m_pVideoInputSource && rebuild) {
+    if (m_nDeviceKind == CaptureDevice::kAti && m_pVideoInputSource && rebuild) {
         LONG standard = 0;
         if (m_pSourceCtrl && m_pSourceCtrl->HasTuner()) {
             m_pSourceCtrl->GetStandard(&standard);
@@ -207,7 +208,7 @@ void QORCapManager::ApplyTunerChange(bool rebuild)
             ReloadVideoDevice();
         }
     }
-    RestoreTunerSettings(1);
+    RestoreTunerSettings(CaptureDevice::kAti);
 }
 
 HRESULT QORCapManager::SetupRecordingMixer()

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/Win/Registry/Registry.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapDevices.h"
 #include "Win32/CapLib/Core/QORSourceCtrl.h"
 #include "Win32/Utils/DShowUtils.h"
@@ -106,7 +107,7 @@ HRESULT QORVideoInputSource::Open(const char* key, int deviceKind, IBaseFilter*)
     WriteDefaultNames(key);
     if (!Enabled(key))
         return E_FAIL;
-    if (deviceKind == 1) {
+    if (deviceKind == CaptureDevice::kAti) {
         QORSavedCapDevices devices;
         devices.Init(AM_KSCATEGORY_CAPTURE, nullptr);
         int index = -1;

@@ -4,6 +4,7 @@
 // device selection by index, the device lists, the preview size.
 
 #include "Win32/CapLib/Core/QORCapture.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORVideoAdjust.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
 #include "Win32/CapLib/Mode/CaptureModeDlg.h"
@@ -188,7 +189,7 @@ void CQORCaptureModeDlg::OnSettings()
     UpdateVideoControls();
     UpdateAudioControls();
     UpdateCaptureButtons();
-    if (m_pCapture && !(m_pCapture->GetDeviceKind() == 1 && m_pCapture->GetVideoInputSource()))
+    if (m_pCapture && !(m_pCapture->GetDeviceKind() == CaptureDevice::kAti && m_pCapture->GetVideoInputSource()))
         m_pCapture->ApplyTemplateVideoFormat(false);
     FocusItem(IDC_SETTINGS);
 }

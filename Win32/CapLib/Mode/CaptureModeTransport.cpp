@@ -6,6 +6,7 @@
 
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/CapLib/Core/QORCapture.h"
 #include "Win32/CapLib/Mode/CaptureModeDlg.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
@@ -101,7 +102,7 @@ void CQORCaptureModeDlg::EnterDVMode()
     if (!m_pPreview || !m_pCapture)
         return;
     const int deviceKind = m_pCapture->GetDeviceKind();
-    if (deviceKind == 4) {
+    if (deviceKind == CaptureDevice::kDVcam) {
         if (!m_pPreview->SelectControlPanel(kDVcamDVPanel, this))
             return;
         m_nTransportPanel = kDVTransport;
@@ -114,7 +115,7 @@ void CQORCaptureModeDlg::EnterDVMode()
         }
         return;
     }
-    if (deviceKind == 5) {
+    if (deviceKind == CaptureDevice::kMicrosoftDv) {
         if (!m_pPreview->SelectControlPanel(kMSDVDVPanel, this))
             return;
         m_nTransportPanel = kDVTransport;

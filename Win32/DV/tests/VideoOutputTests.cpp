@@ -50,6 +50,7 @@
 #include "tests/support/TempDir.h"
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/CapLib/Core/DVPanelMessages.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace panel_test {
 namespace {
@@ -319,7 +320,7 @@ TEST_F(VideoOutputPanelTest, TheItemsSubtypeDecidesTheOutputsOffered)
         EXPECT_EQ(Entries(panel), c.devices) << c.fourcc;
         EXPECT_EQ(panel->GetProductionKind(), c.kind) << c.fourcc;
         EXPECT_EQ(panel->GetOutputDevice(), 0);
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
 }
@@ -633,7 +634,7 @@ TEST_F(VideoOutputPanelTest, EscapeWithoutOutputClosesTheMode)
     ASSERT_NE(panel, nullptr);
     panel->SendMessage(WM_COMMAND, IDCANCEL);
     Pump();
-    EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), nullptr);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CVideoOutputPanel::kMode), nullptr);
 }
 
 TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
@@ -651,7 +652,7 @@ TEST_F(VideoOutputPanelTest, ThePanelLooksAsItsPictureOnBothTemplates)
         ASSERT_TRUE(display::SaveWindowPng(panel->GetSafeHwnd(), shot));
         EXPECT_TRUE(display_test::IsDrawnSnapshotOf(panel->GetSafeHwnd(), shot));
         EXPECT_TRUE(display_test::MatchesGoldenPng(shot, KESTRELON_DV_GOLDEN, name));
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
 }
@@ -822,7 +823,7 @@ TEST_F(VideoOutputPanelTest, TheBoardOutputPlaysThroughTheBoardsWindowOrDirectSh
         ASSERT_NE(panel->GetMciOutput(), nullptr);
         panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_EQ(panel->GetMciOutput(), nullptr);
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
     DvStack stack(true, "");
@@ -947,7 +948,7 @@ TEST_F(VideoOutputPanelTest, TheOutputStatesFollowTheUsersInputOnBothOutputObjec
             EXPECT_EQ(::GetCapture(), nullptr);
             EXPECT_EQ(CursorCount(), shownCursorCount) << "the cursor as before the output";
         }
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
 }
@@ -985,12 +986,12 @@ TEST_F(VideoOutputPanelTest, TheCloseCommandEndsTheRecordingAttemptsUndispatched
     // does not close the panel.
     g_pauses = 0;
     ShownMessages().clear();
-    panel->PostMessage(WM_COMMAND, CVideoOutputPanel::IDC_CLOSE);
+    panel->PostMessage(WM_COMMAND, ToolCommand::kClose);
     panel->OnStartStop();
     EXPECT_GE(g_pauses, 1);
     EXPECT_LE(g_pauses, 1 + 1);
     EXPECT_EQ(ShownMessages().size(), 1u);
-    EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), panel);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CVideoOutputPanel::kMode), panel);
     CVideoOutputPanel::SetPause(&NoPause);
     dshow_test::SetSimulatedDvDeck(0);
 }
@@ -1085,7 +1086,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackShowsItsProgressAndEndsByEs
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE)) << "the transfer's end gave the controls back";
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
     EXPECT_FALSE(panel->IsPanelTransferRunning());
-    EXPECT_EQ(view->GetModePanelOf(CVideoOutputPanel::kMode), panel) << "the mode stays open";
+    EXPECT_EQ(view->Modes().GetModePanelOf(CVideoOutputPanel::kMode), panel) << "the mode stays open";
     const long atStop = recorded();
     for (int i = 0; i < 50; ++i) {
         Pump();
@@ -1096,7 +1097,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackShowsItsProgressAndEndsByEs
     BYTE opcode = 0, operand = 0;
     dv1394::DeckState(camcorder, &opcode, &operand);
     EXPECT_FALSE(opcode == 0xC2 && operand == 0x75) << "the deck is out of record";
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
     DVSetSleepScale(2);
     dv1394::DeckUseManualClock(FALSE);
@@ -1232,7 +1233,7 @@ TEST_F(VideoOutputPanelTest, AProducedStoryboardGoesOntoTheCamcordersTapeByTheUs
     }
     EXPECT_EQ(TimecodeFrames(camcorder, 30) - timecodeBefore, recorded) << "the timecode moved on by the movie";
     EXPECT_TRUE(ShownMessages().empty());
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
     dv1394::DeckUseManualClock(FALSE);
     dv1394::SimulatedBusDefault();
@@ -1316,7 +1317,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksRecordsTheMovieOntoTheDe
             EXPECT_EQ(opcode, 0xC3);
             EXPECT_EQ(operand, 0x7D) << "the deck paused";
         }
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
         CDVOutputDevice::SetClock(nullptr);
     }
@@ -1388,7 +1389,7 @@ TEST_F(VideoOutputPanelTest, AWriteProtectedCassetteIsRefusedOnceByTheBackEnd)
         EXPECT_GE(dv1394::DeckStats(deck).framesRecorded - before, 5);
         panel->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_FALSE(panel->IsRecording());
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
@@ -1500,7 +1501,7 @@ TEST_F(VideoOutputPanelTest, OnTheSystemDVDriverADeckThatAlreadyPausesAsksForThe
     device->GetCaptureManager()->GetMode(&mode);
     EXPECT_EQ(mode, CaptureGraphMode::Preview);
     EXPECT_TRUE(device->GetCaptureManager()->IsPreviewRunning());
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
     dshow_test::SetSimulatedDvDeck(0);
     dv1394::SimulatedBusDefault();
@@ -1540,7 +1541,7 @@ TEST_F(VideoOutputPanelTest, ADriverStackDeviceUnpluggedDuringTheRecordingEndsIt
         EXPECT_EQ(mode, CaptureGraphMode::Empty) << "no preview of a device that went";
         dshow_test::SimulatedDvUnplug(FALSE);
         Pump();
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
@@ -1600,7 +1601,7 @@ TEST_F(VideoOutputPanelTest, DeviceChangesReachTheBackEndByStackAndEvent)
             EXPECT_NE(mode, CaptureGraphMode::Empty);
             EXPECT_TRUE(msdvPanel->IsPollRunning());
         }
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
@@ -1795,7 +1796,7 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnTheDriverStacksAttachesTheirPanels)
             EXPECT_EQ(ShownMessages().size(), 1u);
             dv1394::DeckConfigOf(dv1394::SimulatedDeckId())->cassette = dv1394::Cassette::Present;
         }
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);
@@ -1838,7 +1839,7 @@ TEST_F(VideoOutputUnderX, TheDriverStacksTransportPanelsInThePreview)
             for (LONG x = std::max<LONG>(place.left, 0); x < std::min<LONG>(place.right, width); ++x)
                 colours.insert(pixels[static_cast<size_t>(y * width + x)]);
         EXPECT_GT(colours.size(), 16u) << (ti ? "DVcam Capture" : "system DV");
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
     dshow_test::SetSimulatedDvDeck(0);

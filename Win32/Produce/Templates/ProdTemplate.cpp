@@ -13,6 +13,7 @@
 #include "Win32/Produce/Templates/WindowsMediaProfiles.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/WebPublishStreams.h"
 
 namespace {
 
@@ -38,8 +39,6 @@ constexpr UINT kSelectionKeyString = 1606;
 constexpr UINT kStreamableValueString = 1594;
 constexpr UINT kServersKeyString = 1595;
 constexpr UINT kSystemProfileCaption = 35068;
-constexpr DWORD kServerTakesWindowsMedia = 0x200;
-constexpr DWORD kServerTakesReal = 0x400;
 // The selection is one entry name of 40 UTF-16 units.
 constexpr DWORD kSelectionBytes = 80;
 
@@ -946,8 +945,8 @@ HRESULT CProdTemplate::ReadStreamableTypes()
         if (::RegQueryValueExA(server, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
                 ERROR_SUCCESS &&
             size == sizeof value) {
-            m_bWindowsMediaStreamable = (value & kServerTakesWindowsMedia) ? 1 : 0;
-            m_bRealStreamable = (value & kServerTakesReal) ? 1 : 0;
+            m_bWindowsMediaStreamable = (value & StreamableType::kWindowsMedia) ? 1 : 0;
+            m_bRealStreamable = (value & StreamableType::kRealMedia) ? 1 : 0;
         }
         ::RegCloseKey(server);
     }

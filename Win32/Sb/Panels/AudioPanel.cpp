@@ -254,7 +254,7 @@ void CAudioPanel::AttachPreviewScene(Scene* scene, int slot)
         m_List.SetFocus();
     RefreshControls(TRUE);
     UpdateTransportRange();
-    EnableDlgItem(kRestoreTransport, FALSE);
+    EnableDlgItem(ToolCommand::kRestoreTransport, FALSE);
 }
 
 void CAudioPanel::StoreInScene(Scene*)
@@ -268,7 +268,7 @@ void CAudioPanel::UpdateRevertButton()
     if (!m_pUndo || !m_pScene)
         return;
     const BOOL differs = m_pTable->DiffersFromUndo(m_pScene, *m_pUndo) != 0;
-    EnableDlgItem(kRestoreTransport, differs || IsModified());
+    EnableDlgItem(ToolCommand::kRestoreTransport, differs || IsModified());
 }
 
 void CAudioPanel::WriteBack()
@@ -304,7 +304,7 @@ void CAudioPanel::RefreshControls(BOOL rebuild)
     if (StoryboardItem* item = GetOwnerViewItem())
         if (Scene* current = dynamic_cast<Scene*>(item))
             anyTracks = anyTracks || current->GetAudio()->GetTrackCount() > 0;
-    EnableDlgItem(kApplyAndHandOver, anyTracks);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, anyTracks);
     EnableMarkButton(TRUE);
     const BOOL rows = HasRows();
     const BOOL fixed = IsSelectedFixed();
@@ -444,16 +444,16 @@ LRESULT CAudioPanel::OnWaveDone(WPARAM device, LPARAM header)
 
 LRESULT CAudioPanel::OnDeferredRebuild(WPARAM drop, LPARAM)
 {
-    // wParam 1: the preview gives up the sound (the program goes to the
-    // background, or the preview rebuilds its players): the player goes,
-    // to be made again by the next resume.
-    if (drop == 1) {
+    // The preview gives up the sound (the program goes to the background,
+    // or the preview rebuilds its players): the player goes, to be made
+    // again by the next resume.
+    if (drop == EditingMessage::kAudioPanelGiveUpSound) {
         Stop();
         ReleasePlayer();
         return 0;
     }
     if (!DeferredRebuildIsDue()) {
-        PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
+        PostMessage(EditingMessage::kAudioPanelResume, EditingMessage::kAudioPanelPlayAgain, 0);
         return 0;
     }
     RebuildPlayer();

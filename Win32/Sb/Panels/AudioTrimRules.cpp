@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Win32/Toolkit/PanelMessages.h"
+
 BOOL TrimSeekTarget(INT type, INT position, INT ms, INT lower, INT length, INT fileLength, INT step, INT* target)
 {
     const INT end = std::max(lower, std::min(length, fileLength));
@@ -32,22 +34,22 @@ BOOL TrimSeekTarget(INT type, INT position, INT ms, INT lower, INT length, INT f
 
 BOOL TrimMarks(INT code, INT position, INT length, INT* in, INT* out)
 {
-    switch (code) {
-    case 0:
+    switch (static_cast<WPARAM>(code)) {
+    case PanelMessage::kMarkIn:
         *in = position;
         *out = std::max(*out, *in);
         return TRUE;
-    case 1:
+    case PanelMessage::kMarkOut:
         *out = position;
         *in = std::min(*in, *out);
         return TRUE;
-    case 2:
+    case PanelMessage::kClearIn:
         *in = 0;
         return FALSE;
-    case 3:
+    case PanelMessage::kClearOut:
         *out = length;
         return FALSE;
-    case 4:
+    case PanelMessage::kClearBoth:
         *in = 0;
         *out = length;
         return FALSE;

@@ -11,8 +11,8 @@
 // bound. FALSE for an unknown type (nothing moves).
 BOOL TrimSeekTarget(INT type, INT position, INT ms, INT lower, INT length, INT fileLength, INT step, INT* target);
 
-// The in and out marks after a mark command of the trimmer (0 in := the
-// position, 1 out := the position, 2 in := 0, 3 out := the length, 4 both
-// 2 and 3); the other mark follows so that in <= out. FALSE for codes
-// that move nothing.
+// The in and out marks after a mark command of the trimmer (PanelMessage's
+// kPoint values: kMarkIn in := the position, kMarkOut out := the position,
+// kClearIn in := 0, kClearOut out := the length, kClearBoth both); the
+// other mark follows so that in <= out. FALSE for codes that move nothing.
 BOOL TrimMarks(INT code, INT position, INT length, INT* in, INT* out);

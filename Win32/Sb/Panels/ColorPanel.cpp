@@ -57,7 +57,7 @@ BOOL CColorPanel::OnInitDialog()
             m_sliders[at] = std::move(slider);
         }
     }
-    EnableDlgItem(kApplyAndHandOver, FALSE);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
     ShowValues();
     ShowMarkStrip(2, true);
     CreateStrip(true, kStripWindowId);
@@ -157,13 +157,13 @@ void CColorPanel::AttachScene(Scene* scene)
         m_bHadEffect = 1;
         m_effect = *effect;
         ReadEffect(*effect);
-        EnableDlgItem(kApplyAndHandOver, TRUE);
+        EnableDlgItem(ToolCommand::kApplyAndHandOver, TRUE);
         EnableAddToLibrary(TRUE);
         EnableSliders(TRUE);
         m_bModified = TRUE;
         ShowRange(true);
     } else if (IsGenerated()) {
-        EnableDlgItem(kApplyAndHandOver, FALSE);
+        EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
         EnableAddToLibrary(FALSE);
         EnableSliders(FALSE);
         m_bModified = FALSE;
@@ -171,7 +171,7 @@ void CColorPanel::AttachScene(Scene* scene)
         m_nEnd = SceneLength();
     } else {
         m_effect = ColorEffect();
-        EnableDlgItem(kApplyAndHandOver, FALSE);
+        EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
         EnableAddToLibrary(FALSE);
         EnableSliders(TRUE);
         m_bModified = FALSE;
@@ -225,11 +225,11 @@ void CColorPanel::StoreInScene(Scene* scene)
     const bool generated = scene->GetMediaKind() == Scene::kMediaColor;
     const bool active = IsActive();
     if (!generated && active) {
-        EnableDlgItem(kApplyAndHandOver, TRUE);
+        EnableDlgItem(ToolCommand::kApplyAndHandOver, TRUE);
         EnableAddToLibrary(TRUE);
     } else {
         scene->RemoveColorEffect();
-        EnableDlgItem(kApplyAndHandOver, FALSE);
+        EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
         EnableAddToLibrary(FALSE);
         SetModeIndicator(kIndicator, 1);
     }
@@ -314,9 +314,9 @@ void CColorPanel::OnRemove()
     m_bModified = FALSE;
     m_nStart = 0;
     m_nEnd = SceneLength();
-    EnableDlgItem(kApplyAndHandOver, FALSE);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
     EnableAddToLibrary(FALSE);
-    if (CWnd* apply = GetDlgItem(kApply))
+    if (CWnd* apply = GetDlgItem(ToolCommand::kApply))
         apply->SetFocus();
     SeekPreview(InPoint() + m_nStart);
     ShowRange(false);

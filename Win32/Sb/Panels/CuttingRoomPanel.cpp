@@ -58,7 +58,7 @@ BEGIN_MESSAGE_MAP(CCuttingRoomPanel, CModePanel)
     ON_COMMAND(CCuttingRoomPanel::kSaveClip, OnSaveClip)
     ON_COMMAND(CCuttingRoomPanel::kExtractSound, OnExtractSound)
     ON_COMMAND(CCuttingRoomPanel::kExtractStills, OnExtractStills)
-    ON_COMMAND(KLToolDialog::kApply, OnApplyEdit)
+    ON_COMMAND(ToolCommand::kApply, OnApplyEdit)
 END_MESSAGE_MAP()
 
 CCuttingRoomPanel::CCuttingRoomPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts)
@@ -87,7 +87,7 @@ BOOL CCuttingRoomPanel::OnInitDialog()
         m_pSpin = std::move(made);
     }
     CSBView* view = GetView();
-    EnableDlgItem(kThumbnail, view && view->GetStripCurrentSlot() >= 0);
+    EnableDlgItem(kThumbnail, view && view->Strip().GetStripCurrentSlot() >= 0);
     EnableDlgItem(kSaveClip, FALSE);
     EnableDlgItem(kSplit, FALSE);
     StoryboardItem* item = GetOwnerViewItem();
@@ -227,7 +227,7 @@ LRESULT CCuttingRoomPanel::OnPreviewReport(WPARAM code, LPARAM)
 
 LRESULT CCuttingRoomPanel::OnTrimReport(WPARAM code, LPARAM)
 {
-    if (code <= 4 && m_pScene && !IsTimed())
+    if (code <= PanelMessage::kClearBoth && m_pScene && !IsTimed())
         ShowClipLength();
     return 0;
 }
@@ -363,7 +363,7 @@ void CCuttingRoomPanel::OnSaveClip()
     if (!view)
         return;
     const HWND self = m_hWnd;
-    view->OnSaveClipAs();
+    view->SaveClipAs();
     if (::IsWindow(self))
         FocusItem(kSaveClip);
 }
@@ -380,7 +380,7 @@ void CCuttingRoomPanel::OnOK()
     HWND focus = ::GetFocus();
     const int id = focus && ::IsChild(m_hWnd, focus) ? ::GetDlgCtrlID(focus) : 0;
     switch (id) {
-    case kApply:
+    case ToolCommand::kApply:
     case kSaveClip:
     case kSplit:
     case kExtractStills:

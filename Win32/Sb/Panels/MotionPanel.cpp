@@ -130,7 +130,7 @@ BOOL CMotionPanel::OnInitDialog()
     CheckRadios();
     m_bInitialised = 1;
     ShowMarkStrip(4, true);
-    EnableDlgItem(kApplyAndHandOver, FALSE);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
     ::DragAcceptFiles(m_hWnd, TRUE);
     CreateStrip(false, kStripWindowId);
     EnableAddToLibrary(FALSE);
@@ -192,13 +192,13 @@ void CMotionPanel::AttachScene(Scene* scene)
                 m_effect.SetKeyTime(CMediaTime::FromMilliseconds(length), key);
         m_pSaved = std::make_unique<MotionEffect>(*had);
         SetModeIndicator(kIndicator, 0);
-        EnableDlgItem(kApplyAndHandOver, TRUE);
+        EnableDlgItem(ToolCommand::kApplyAndHandOver, TRUE);
         EnableAddToLibrary(TRUE);
     } else {
         // A new effect ends just before the scene does.
         ResetEffect(length * 100 / 101);
         SetModeIndicator(kIndicator, 1);
-        EnableDlgItem(kApplyAndHandOver, FALSE);
+        EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
         EnableAddToLibrary(FALSE);
     }
     m_crSwatch = m_effect.m_crKeyColor;
@@ -639,7 +639,7 @@ void CMotionPanel::SetOverlayTail()
         overlay->SetDuration(m_pScene->GetDuration());
     m_effect.m_tOverlayOffset = CMediaTime::FromMilliseconds(0);
     SetModeIndicator(kIndicator, 0);
-    EnableDlgItem(kApplyAndHandOver, TRUE);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, TRUE);
     EnableAddToLibrary(TRUE);
     ShowKeyMarkers(true);
     RedrawItem(kOverlayThumb);
@@ -764,10 +764,10 @@ void CMotionPanel::OnRemove()
         ShowKeyMarkers(false);
     }
     m_bModified = FALSE;
-    EnableDlgItem(kApplyAndHandOver, FALSE);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
     EnableAddToLibrary(FALSE);
     UpdateControls();
-    if (CWnd* revert = GetDlgItem(kRestoreTransport))
+    if (CWnd* revert = GetDlgItem(ToolCommand::kRestoreTransport))
         revert->SetFocus();
     RedrawItem(kOverlayThumb);
     RedrawPreviewVideo();
@@ -788,7 +788,7 @@ void CMotionPanel::OnRevert()
         m_crSwatch = m_effect.m_crKeyColor;
         SetModeIndicator(kIndicator, 0);
         UpdateControls();
-        EnableDlgItem(kApplyAndHandOver, TRUE);
+        EnableDlgItem(ToolCommand::kApplyAndHandOver, TRUE);
         EnableAddToLibrary(TRUE);
         ShowKeyMarkers(true);
         RedrawPreviewVideo();

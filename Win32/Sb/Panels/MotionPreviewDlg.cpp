@@ -246,7 +246,7 @@ void CMotionPreviewDlg::OnTimer(UINT_PTR id)
 LRESULT CMotionPreviewDlg::OnMarkMessage(WPARAM code, LPARAM)
 {
     // Only the mark-in button without Shift sets the start.
-    if (code != 0 || !m_pEffect)
+    if (code != PanelMessage::kMarkIn || !m_pEffect)
         return 0;
     m_pEffect->m_tOverlayOffset = CMediaTime::FromMilliseconds(std::max<LONG>(0, m_nPosition - m_nStart));
     ShowLabels();

@@ -244,7 +244,7 @@ void CSpectrumPanel::AttachScene(Scene* scene)
         m_effect.SetKeyTime(CMediaTime::FromMilliseconds(length * 2 / 3), 2);
         m_effect.SetKeyTime(CMediaTime::FromMilliseconds(length), 3);
     }
-    EnableDlgItem(kApplyAndHandOver, m_bActive);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, m_bActive);
     EnableAddToLibrary(m_bActive);
     m_bModified = m_bActive;
     m_saved = m_effect;
@@ -271,7 +271,7 @@ void CSpectrumPanel::RedrawPreview()
     StoreInScene(m_pScene);
     ShowKeyMarkers(m_bActive != 0);
     const BOOL active = m_bActive ? TRUE : FALSE;
-    EnableDlgItem(kApplyAndHandOver, active);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, active);
     EnableAddToLibrary(active);
     for (int id : {kEntryKey, kExitKey, kHoldKey}) {
         EnableDlgItem(id, active);
@@ -420,11 +420,11 @@ void CSpectrumPanel::OnRemove()
         SetModeIndicator(kIndicator, 1);
     }
     OnEntryKey();
-    EnableDlgItem(kApplyAndHandOver, FALSE);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
     EnableAddToLibrary(FALSE);
     ShowKeyMarkers(false);
     UpdateSlider();
-    if (CWnd* revert = GetDlgItem(kRestoreTransport))
+    if (CWnd* revert = GetDlgItem(ToolCommand::kRestoreTransport))
         revert->SetFocus();
 }
 
@@ -437,7 +437,7 @@ void CSpectrumPanel::OnRevert()
     m_bActive = 1;
     m_effect = m_saved;
     m_bModified = TRUE;
-    EnableDlgItem(kApplyAndHandOver, TRUE);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, TRUE);
     EnableAddToLibrary(TRUE);
     if (m_pScene)
         m_pScene->SetSpectrumEffect(m_effect);

@@ -99,7 +99,7 @@ BOOL CTextPanel::OnInitDialog()
         m_pStrip9->SetMode(0, KLButtonStrip::kCentre);
     SendDlgItemMessage(IDC_TEXT, EM_LIMITTEXT, kTextLimit, 0);
     ShowMarkStrip(4, true);
-    EnableDlgItem(kApplyAndHandOver, FALSE);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
     m_bReady = TRUE;
     CreateStrip(false, kStripWindowId);
     if (m_pStrip)
@@ -220,7 +220,7 @@ void CTextPanel::FillFromEffect()
     UpdateLineOption();
     m_bReady = TRUE;
     RedrawStates();
-    EnableDlgItem(kApplyAndHandOver, m_bHasText);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, m_bHasText);
 }
 
 bool CTextPanel::ReadText()
@@ -361,7 +361,7 @@ void CTextPanel::OnTextChange()
     m_bHasText = hasText ? TRUE : FALSE;
     if (!hasText)
         m_effect.ClearText();
-    EnableDlgItem(kApplyAndHandOver, m_bHasText);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, m_bHasText);
     ShowRanges();
 }
 
@@ -655,7 +655,7 @@ void CTextPanel::OnRemove()
     FillFromEffect();
     OnEntry();
     m_bModified = TRUE;
-    if (CWnd* apply = GetDlgItem(kApply))
+    if (CWnd* apply = GetDlgItem(ToolCommand::kApply))
         apply->SetFocus();
     m_bNewEffect = TRUE;
     if (m_pFace)

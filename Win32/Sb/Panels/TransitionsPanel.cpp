@@ -55,7 +55,7 @@ BEGIN_MESSAGE_MAP(CTransitionsPanel, CModePanel)
     ON_STN_DBLCLK(CTransitionsPanel::IDC_A_PICTURE, OnAPictureDoubleClick)
     ON_STN_DBLCLK(CTransitionsPanel::IDC_B_PICTURE, OnBPictureDoubleClick)
     ON_BN_CLICKED(CTransitionsPanel::IDC_SOFT_EDGE, OnSoftEdge)
-    ON_COMMAND(KLToolDialog::kApply, OnApply)
+    ON_COMMAND(ToolCommand::kApply, OnApply)
 END_MESSAGE_MAP()
 
 CTransitionsPanel::CTransitionsPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts)
@@ -103,7 +103,7 @@ BOOL CTransitionsPanel::OnInitDialog()
         m_pControl->SetRanges(0, static_cast<int>(5 * kScale), 0, static_cast<int>(5 * kScale));
         m_pControl->SetValue(0.0);
     }
-    if (CWnd* apply = GetDlgItem(kApply))
+    if (CWnd* apply = GetDlgItem(ToolCommand::kApply))
         apply->SetFocus();
     return FALSE;
 }
@@ -148,7 +148,7 @@ std::unique_ptr<TransitionEffect> CTransitionsPanel::ReleaseEditedTransition()
 void CTransitionsPanel::SetTransition(const TransitionEffect* effect, INT slot)
 {
     m_pRevert = Clone(effect);
-    EnableDlgItem(kApplyAndHandOver, effect && effect->GetRendererFamily() != 0);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, effect && effect->GetRendererFamily() != 0);
     m_nSlot = slot;
     ReplaceEdited(Clone(effect));
     ShowTransition(false);
@@ -156,7 +156,7 @@ void CTransitionsPanel::SetTransition(const TransitionEffect* effect, INT slot)
 
 void CTransitionsPanel::EnableHandOver(BOOL enable)
 {
-    EnableDlgItem(kApplyAndHandOver, enable);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, enable);
     m_bModified = FALSE;
 }
 
@@ -426,7 +426,7 @@ void CTransitionsPanel::MarkModified()
 
 void CTransitionsPanel::SelectRow(int row)
 {
-    EnableDlgItem(kApplyAndHandOver, row != 0);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, row != 0);
     if (row == m_nRow)
         return;
     ShowOverlapControls(row != 0);
@@ -472,7 +472,7 @@ void CTransitionsPanel::OnRemove()
 {
     SelectRow(0);
     SetModeIndicator(kModeIndicator, 1);
-    if (CWnd* revert = GetDlgItem(kRestoreTransport))
+    if (CWnd* revert = GetDlgItem(ToolCommand::kRestoreTransport))
         revert->SetFocus();
 }
 
@@ -499,7 +499,7 @@ void CTransitionsPanel::OnRevert()
     }
     UpdateSidePictures();
     MarkModified();
-    EnableDlgItem(kApplyAndHandOver, m_pRevert->GetRendererFamily() != 0);
+    EnableDlgItem(ToolCommand::kApplyAndHandOver, m_pRevert->GetRendererFamily() != 0);
     RedrawPreview();
 }
 
@@ -517,8 +517,8 @@ void CTransitionsPanel::OnApply()
     ReadControls();
     m_pRevert = Clone(m_pEdited.get());
     if (m_pParent && m_pParent->GetSafeHwnd())
-        m_pParent->SendMessage(EditingMessage::kToolCommand, kApply, 0);
-    if (CWnd* apply = GetDlgItem(kApply))
+        m_pParent->SendMessage(EditingMessage::kToolCommand, ToolCommand::kApply, 0);
+    if (CWnd* apply = GetDlgItem(ToolCommand::kApply))
         apply->SetFocus();
 }
 

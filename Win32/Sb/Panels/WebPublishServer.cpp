@@ -5,6 +5,7 @@
 
 #include "Win32/Sb/Preview/StreamableTypes.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/WebPublishStreams.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ constexpr UINT kSignUpPage = 1648;
 constexpr UINT kDefaultUser = 1649;
 constexpr DWORD kSingleServerConfig = 10;
 constexpr DWORD kStringBuffer = 260;
-constexpr DWORD kWindowsMediaBit = 0x200;
-constexpr DWORD kRealMediaBit = 0x400;
 constexpr int kWindowsMediaKind = 514;
 constexpr int kRealMediaKind = 1026;
 
@@ -96,7 +95,8 @@ std::string UsersKeyOf(const std::string& server)
 
 bool TakesKind(DWORD type, int kind)
 {
-    return ((type & kWindowsMediaBit) && kind == kWindowsMediaKind) || ((type & kRealMediaBit) && kind == kRealMediaKind);
+    return ((type & StreamableType::kWindowsMedia) && kind == kWindowsMediaKind) ||
+           ((type & StreamableType::kRealMedia) && kind == kRealMediaKind);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The web-publishing servers and their users as the registry keeps them
 // under HKEY_CURRENT_USER "SOFTWARE\QOR\Kestrelon\WebPublish\Servers": one
-// subkey a server, with DWORDs "StreamableType" (0x200 Windows Media, 0x400
-// RealMedia), "uploadTempCopy" and "requiresPWD" and strings "URLBase",
+// subkey a server, with DWORDs "StreamableType" (the StreamableType bits of
+// WebPublishStreams.h), "uploadTempCopy" and "requiresPWD" and strings "URLBase",
 // "helpText", "parmString", "URLMainPage", "defaultUser" and
 // "URLSignUpPage", all required; "SUParmString", "SUParmMethod" and
 // "ULParmMethod" are optional and "listBoxName" names the server in the

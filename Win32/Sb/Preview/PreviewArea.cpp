@@ -87,7 +87,7 @@ BEGIN_MESSAGE_MAP(CPreviewArea, CWnd)
     ON_WM_DROPFILES()
     ON_MESSAGE(PanelMessage::kPlayer, OnPlayerCommand)
     ON_MESSAGE(PanelMessage::kPoint, OnPointCommand)
-    ON_MESSAGE(EditingMessage::kSelectionChanged, OnCommitEdit)
+    ON_MESSAGE(EditingMessage::kSelectionChanged, OnStripSelectionNotice)
     ON_MESSAGE(kGraphEventMessage, OnGraphNotify)
     ON_MESSAGE(DragMessage::kStart, OnBeginDrag)
     ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
@@ -341,7 +341,7 @@ void CPreviewArea::ReleasePlayers()
     // it again once the new players stand (kAudioPanelResume after the rebuild).
     KLToolDialog* audio = Mode() == EditingMode::Audio ? Host().GetModePanel(EditingMode::Audio) : nullptr;
     if (audio && audio->GetSafeHwnd())
-        audio->SendMessage(EditingMessage::kAudioPanelResume, 1, 0);
+        audio->SendMessage(EditingMessage::kAudioPanelResume, EditingMessage::kAudioPanelGiveUpSound, 0);
     if (m_pRdxControl) {
         if (PanelWindow(m_pModePanel.get()))
             m_pModePanel->SetSceneMarkers(nullptr);
@@ -362,7 +362,7 @@ void CPreviewArea::ReleasePlayers()
     if (HWND panel = PanelWindow(m_pControlPanel.get()))
         ::SendMessageA(panel, EditingMessage::kRebuildPlayers, 0, 0);
     if (audio && audio->GetSafeHwnd())
-        audio->PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
+        audio->PostMessage(EditingMessage::kAudioPanelResume, EditingMessage::kAudioPanelPlayAgain, 0);
 }
 
 void CPreviewArea::UseRdxControl()
@@ -829,7 +829,7 @@ void CPreviewArea::OnApplicationActivate(BOOL active)
             StopTimer();
             m_pActivePlayer->Stop();
             SetPlaying(FALSE);
-            audio->SendMessage(EditingMessage::kAudioPanelResume, 1, 0);
+            audio->SendMessage(EditingMessage::kAudioPanelResume, EditingMessage::kAudioPanelGiveUpSound, 0);
             // The time shown stays with the picture, which holds its frame.
             m_dPosition = m_nAudioHeldAt;
             ShowPosition(m_dPosition, TRUE);
@@ -838,7 +838,7 @@ void CPreviewArea::OnApplicationActivate(BOOL active)
         return;
     }
     if (m_bAudioStopped && applies)
-        audio->PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
+        audio->PostMessage(EditingMessage::kAudioPanelResume, EditingMessage::kAudioPanelPlayAgain, 0);
     else
         m_nAudioHeldAt = -1;
     m_bAudioStopped = FALSE;

@@ -17,6 +17,28 @@
 // picture, progress, slider and labels through the operations below (the
 // shell hands them to the producer). The players' graph events arrive as posted
 // messages (kGraphEventMessage); everything runs on the UI thread.
+//
+// The class is written in six files, one job each, and its members below
+// are grouped by the file that holds them:
+//   PreviewArea.cpp         the window, its panels and layout, the two
+//                           players and which one is active, the previewed
+//                           scene or file, full screen, the video panel's
+//                           questions;
+//   PreviewTransport.cpp    the transport: player commands, the in and out
+//                           points, play and pause, the frame timer and the
+//                           position labels, seeking, the strip's selection
+//                           notice, the players' graph events;
+//   PreviewModeButtons.cpp  the buttons: which modes and transport buttons
+//                           a scene, a transition or a pass-through file
+//                           allows, the mode selector's rows and place;
+//   PreviewStatus.cpp       the words and a production's display: progress,
+//                           title, status line, the production's picture,
+//                           slider and labels;
+//   PreviewDrops.cpp        drag and drop: the previewed scene dragged out,
+//                           library items, strip cells and desktop files
+//                           dropped in;
+//   PreviewToolkitLinks.cpp the answers the toolkit's panels ask of the area
+//                           (InstallPreviewToolkitLinks).
 
 #include <map>
 #include <memory>
@@ -52,9 +74,6 @@ void InstallPreviewToolkitLinks();
 class CPreviewArea : public CWnd, public CVideoPlayerParent {
 public:
     // Messages the area answers.
-    // PanelMessage::kPoint's WPARAM that clears both points (0 to 3 set the in or
-    // the out point; see SetPoints).
-    static constexpr WPARAM kClearPoints = 4;
     static constexpr UINT kLoadPlayers = 0x609;
     static constexpr UINT_PTR kFrameTimer = 42;
     // The DirectShow player's loop notice: kGraphEventMessage with this
@@ -70,6 +89,8 @@ public:
     static constexpr INT kPassThroughWindowsMedia = 514;
     static constexpr INT kPassThroughRealMedia = 1026;
 
+    // --- PreviewArea.cpp: the window, its panels, the players and the
+    // previewed material.
     CPreviewArea();
     ~CPreviewArea() override;
 
@@ -143,7 +164,26 @@ public:
     void SetOriginItem(StoryboardItem* item) { m_pSourceItem = item; }
     INT GetEditedTransitionSlot() const { return m_nEditedSlot; }
 
-    // Button panels.
+    // Full screen.
+    BOOL IsPlayerFullScreen();
+    BOOL ToggleFullScreen();
+    BOOL GetFullScreenSwitch() const { return m_bFullScreen; }
+
+    // The video panel's questions.
+    CPlayControl* GetActivePlayer() override { return m_pActivePlayer; }
+    void ToggleFullScreenPreview() override { ToggleFullScreen(); }
+    EditingMode GetEditingMode() override;
+    const SceneAudio* GetPreviewedSceneAudio() override;
+    HWND GetModePanelWindow() override;
+
+    // The application was deactivated or activated again.
+    void OnApplicationActivate(BOOL active);
+    // The audio mode's panel made its player again: after the program came
+    // back to the front, the sound takes up where it stood, playing on when
+    // it played as the program went to the background.
+    void AudioPlayerRebuilt();
+
+    // --- PreviewModeButtons.cpp: the button panels.
     void UpdateButtons();
     void EnableBothPanels(DWORD modeMask, DWORD transportMask);
     void SelectPanelButton(UINT id, INT state);
@@ -165,12 +205,7 @@ public:
     void ClearSliderMarkers();
     void PrepareForCapture();
 
-    // Full screen.
-    BOOL IsPlayerFullScreen();
-    BOOL ToggleFullScreen();
-    BOOL GetFullScreenSwitch() const { return m_bFullScreen; }
-
-    // Transport.
+    // --- PreviewTransport.cpp: the transport.
     void PlayPause();
     BOOL SetPoints(INT command);
     void SeekCommand(INT code, INT milliseconds);
@@ -187,7 +222,7 @@ public:
     BOOL IsTimerRunning() const { return m_bTimerRunning; }
     BOOL GetLoop() const { return m_bLoop; }
 
-    // Progress and status text.
+    // --- PreviewStatus.cpp: progress and status text.
     void SetProgressText(LPCSTR text);
     void BeginProgress();
     void SetProgress(int value);
@@ -200,6 +235,8 @@ public:
     const CString& GetStatusCaption() const { return m_strStatus; }
     const CString& GetTitleCaption() const { return m_strTitle; }
     UINT GetProgressValue() const { return m_nProgress; }
+    // The video panel's status line.
+    void SetViewStatus(LPCSTR text) override;
 
     // A production's picture in the video panel and its position on the
     // transport's slider and labels.
@@ -209,42 +246,31 @@ public:
     void EnableSlider(BOOL enable);
     void SetLabel(LPCSTR text, INT label);
 
-    // The video panel's questions.
-    CPlayControl* GetActivePlayer() override { return m_pActivePlayer; }
-    void ToggleFullScreenPreview() override { ToggleFullScreen(); }
-    EditingMode GetEditingMode() override;
-    const SceneAudio* GetPreviewedSceneAudio() override;
-    HWND GetModePanelWindow() override;
-    void SetViewStatus(LPCSTR text) override;
-
-    // The application was deactivated or activated again.
-    void OnApplicationActivate(BOOL active);
-    // The audio mode's panel made its player again: after the program came
-    // back to the front, the sound takes up where it stood, playing on when
-    // it played as the program went to the background.
-    void AudioPlayerRebuilt();
-
 protected:
+    // PreviewArea.cpp.
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnPaint();
     afx_msg void OnDestroy();
+    afx_msg LRESULT OnLoadPlayers(WPARAM wParam, LPARAM lParam);
+    // PreviewTransport.cpp.
     afx_msg void OnTimer(UINT_PTR id);
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg void OnDropFiles(HDROP drop);
     afx_msg LRESULT OnPlayerCommand(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPointCommand(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnCommitEdit(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStripSelectionNotice(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGraphNotify(WPARAM wParam, LPARAM lParam);
+    // PreviewDrops.cpp.
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnDropFiles(HDROP drop);
     afx_msg LRESULT OnBeginDrag(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCanAccept(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDrop(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTakeBack(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnLoadPlayers(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
+    // PreviewArea.cpp.
     CPreviewHost& Host() const;
     EditingMode Mode() const;
     KLToolDialog* OpenModePanel() const;
@@ -256,21 +282,25 @@ private:
     // The DirectShow player takes the preview scene; false when it cannot.
     BOOL LoadAmPlayer(INT passThrough);
     BOOL WantsAmPlayer(INT passThrough) const;
+    INT PassThroughKind() const;
+    void WaitCursor(BOOL on);
+    void KeepAwake(BOOL loaded);
+    // PreviewModeButtons.cpp.
     DWORD SceneModeMask(const Scene* scene) const;
     void LimitButtons(DWORD mask);
     void ClearButtonLimit();
+    // PreviewTransport.cpp.
     void StartTimer();
     void StopTimer();
     void SetPlaying(BOOL playing);
     void TellCuttingRoom();
-    void UpdateProgressDisplay();
     void SetLabelText(INT label, const CString& text);
-    void BeginDragScene();
     void RunPlayerCommand(INT command);
-    INT PassThroughKind() const;
     BOOL IsDvScene() const;
-    void WaitCursor(BOOL on);
-    void KeepAwake(BOOL loaded);
+    // PreviewStatus.cpp.
+    void UpdateProgressDisplay();
+    // PreviewDrops.cpp.
+    void BeginDragScene();
 
     CRect m_rcControls;
     UINT m_nBaseId = 0;

@@ -2,7 +2,7 @@
 
 // The preview area's transport: the player commands, the in and out points,
 // play and pause, the frame timer with the position labels, seeking, the
-// edit committed from a mode panel and the player's graph events.
+// strip's selection notice and the player's graph events.
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,6 @@ namespace {
 constexpr UINT kShellOpenFailed = 60412;
 
 constexpr UINT kModePanelCommand = 1624;
-constexpr UINT kApplyCommand = 3229;
 
 // The compression FOURCCs of DV video, in the subtype's first field.
 constexpr DWORD kDvsdLower = 'd' | 'v' << 8 | 's' << 16 | 'd' << 24;
@@ -200,12 +199,12 @@ LRESULT CPreviewArea::OnPointCommand(WPARAM wParam, LPARAM lParam)
 {
     if (m_pActivePlayer && m_pActivePlayer->HandlePanelMessage(wParam, lParam))
         return 0;
-    if (wParam == kApplyCommand) {
+    if (wParam == ToolCommand::kApply) {
         if (m_pView)
-            m_pView->SendMessage(PanelMessage::kPoint, kApplyCommand, lParam);
+            m_pView->SendMessage(PanelMessage::kPoint, ToolCommand::kApply, lParam);
         return 0;
     }
-    if (wParam <= 4 && SetPoints(static_cast<INT>(wParam)))
+    if (wParam <= PanelMessage::kClearBoth && SetPoints(static_cast<INT>(wParam)))
         RefreshLabels();
     return 0;
 }
@@ -222,12 +221,13 @@ BOOL CPreviewArea::SetPoints(INT command)
     INT p = player->GetPosition();
     const BOOL audio = Mode() == EditingMode::Audio;
     BOOL changed = FALSE;
-    if (command == 0 || command == 2) {
-        if (command == 2 && audio) {
+    const WPARAM point = static_cast<WPARAM>(command);
+    if (point == PanelMessage::kMarkIn || point == PanelMessage::kClearIn) {
+        if (point == PanelMessage::kClearIn && audio) {
             player->MarkIn(p);
             return TRUE;
         }
-        if (command == 2 && player->GetStart() != 0)
+        if (point == PanelMessage::kClearIn && player->GetStart() != 0)
             p = 0;
         if (p >= player->GetStop())
             p = player->GetStart();
@@ -236,12 +236,12 @@ BOOL CPreviewArea::SetPoints(INT command)
             m_pScene->SetInPoint(CMediaTime::FromMilliseconds(p));
             changed = TRUE;
         }
-    } else if (command == 1 || command == 3) {
-        if (command == 3 && audio) {
+    } else if (point == PanelMessage::kMarkOut || point == PanelMessage::kClearOut) {
+        if (point == PanelMessage::kClearOut && audio) {
             player->MarkOut(p);
             return TRUE;
         }
-        if (command == 3 && player->GetStop() <= player->GetDuration() - 1)
+        if (point == PanelMessage::kClearOut && player->GetStop() <= player->GetDuration() - 1)
             p = player->GetDuration();
         if (p <= player->GetStart())
             p = player->GetStop();
@@ -250,7 +250,7 @@ BOOL CPreviewArea::SetPoints(INT command)
             m_pScene->SetDuration(CMediaTime::FromMilliseconds(p - player->GetStart()));
             changed = TRUE;
         }
-    } else if (command == static_cast<INT>(kClearPoints)) {
+    } else if (point == PanelMessage::kClearBoth) {
         if (audio) {
             player->MarkIn(0);
             player->MarkOut(0);
@@ -473,9 +473,12 @@ void CPreviewArea::StartPlayback(BOOL send)
         PostMessage(kLoadPlayers, 0, 0);
 }
 
-LRESULT CPreviewArea::OnCommitEdit(WPARAM wParam, LPARAM)
+// The strip's selection moved: a previewed scene the new selection leaves
+// behind is given back (through the keep-scene question), and the
+// buttons follow the selection.
+LRESULT CPreviewArea::OnStripSelectionNotice(WPARAM wParam, LPARAM)
 {
-    if (wParam == 1) {
+    if (wParam == EditingMessage::kNoticeFromStrip) {
         INT first = 0, last = 0;
         BOOL cancelled = FALSE;
         const BOOL selection = Host().GetStripSelection(&first, &last);

@@ -4,13 +4,12 @@
 
 #include "Platform/Win/Win32.h"
 #include "Win32/Utils/ResourceSwitch.h"
+#include "Win32/Utils/WebPublishStreams.h"
 
 namespace {
 
 constexpr UINT kValueNameString = 1594;
 constexpr UINT kServersKeyString = 1595;
-constexpr DWORD kWindowsMediaBit = 0x200;
-constexpr DWORD kRealMediaBit = 0x400;
 
 std::string UntranslatedString(UINT id, LPCSTR fallback)
 {
@@ -44,9 +43,9 @@ void ReadStreamableTypes(BOOL* windowsMedia, BOOL* realMedia)
         if (RegQueryValueExA(server, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
                 ERROR_SUCCESS &&
             type == REG_DWORD && size == sizeof(value)) {
-            if (value & kWindowsMediaBit)
+            if (value & StreamableType::kWindowsMedia)
                 *windowsMedia = TRUE;
-            if (value & kRealMediaBit)
+            if (value & StreamableType::kRealMedia)
                 *realMedia = TRUE;
         }
         RegCloseKey(server);

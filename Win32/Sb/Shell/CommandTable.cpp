@@ -27,8 +27,6 @@ using W = CSBWindow;
 using Row = CSBWindow::CommandRow;
 
 constexpr UINT kSupportPageString = 41477;
-constexpr UINT kApplyTool = 3229;
-constexpr UINT kCloseTool = 1006;
 // A mode as the mode commands' parameter.
 constexpr UINT ModeParam(EditingMode mode) { return static_cast<UINT>(ModeNumber(mode)); }
 
@@ -308,7 +306,7 @@ void CSBWindow::ShowDurationDialog(UINT)
 {
     CSBDoc* document = GetSBDocument();
     CSBView* view = GetSBView();
-    const BOOL still = document && view && view->HasStripSelection() && document->RangeHasStillScenes(TRUE);
+    const BOOL still = document && view && view->Strip().HasSelection() && document->RangeHasStillScenes(TRUE);
     CFrameDialogs::Get().ShowDurationDialog(this, still);
 }
 
@@ -384,7 +382,7 @@ void CSBWindow::Undo(UINT)
         document->Undo();
     UpdateFrameTitle();
     if (CSBView* view = GetSBView())
-        view->ResetStripSelection();
+        view->Strip().ResetStripSelection();
 }
 
 void CSBWindow::Cut(UINT)
@@ -416,46 +414,46 @@ void CSBWindow::Delete(UINT)
 void CSBWindow::SelectAll(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->SelectAllSlots();
+        view->Strip().SelectAllSlots();
     UpdateFrameTitle();
 }
 
 void CSBWindow::PreviewSelection(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->PreviewStripSelection();
+        view->Strip().PreviewStripSelection();
 }
 
 void CSBWindow::BrowseMedia(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->BrowseMediaForSelection();
+        view->Strip().BrowseMediaForSelection();
     UpdateFrameTitle();
 }
 
 void CSBWindow::AddToLibrary(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->AddSelectionToLibrary();
+        view->Strip().AddSelectionToLibrary();
     UpdateFrameTitle();
 }
 
 void CSBWindow::StripKey(UINT key)
 {
     if (CSBView* view = GetSBView())
-        view->SendKeyToStrip(key);
+        view->Strip().SendKeyToStrip(key);
 }
 
 void CSBWindow::SetViewMode(UINT mode)
 {
     if (CSBView* view = GetSBView())
-        view->SetMode(ModeOfNumber(static_cast<INT>(mode)));
+        view->Modes().SetMode(ModeOfNumber(static_cast<INT>(mode)));
 }
 
 void CSBWindow::ApplyTool(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->SendMessage(EditingMessage::kToolCommand, kApplyTool, 0);
+        view->Modes().RunToolCommand(ToolCommand::kApply);
 }
 
 void CSBWindow::StopPreview(UINT)
@@ -463,9 +461,9 @@ void CSBWindow::StopPreview(UINT)
     CSBView* view = GetSBView();
     if (!view)
         return;
-    view->SendMessage(EditingMessage::kToolCommand, kCloseTool, 0);
-    view->GetParts().DetachPreviewScene(TRUE, TRUE);
-    view->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
+    view->Modes().RunToolCommand(ToolCommand::kClose);
+    view->Preview().DetachPreviewScene(TRUE, TRUE);
+    view->Modes().CloseModePanel();
 }
 
 void CSBWindow::Nothing(UINT) {}
@@ -473,39 +471,39 @@ void CSBWindow::Nothing(UINT) {}
 void CSBWindow::ClearMarks(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->GetParts().ClearPreviewPoints();
+        view->Preview().ClearPreviewPoints();
 }
 
 void CSBWindow::SplitScene(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->PostMessage(EditingMessage::kSplitScene, 0, 0);
+        view->SplitPreviewedScene();
 }
 
 void CSBWindow::SaveClip(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->OnSaveClipAs();
+        view->SaveClipAs();
     Invalidate();
     UpdateFrameTitle();
 }
 
 void CSBWindow::AudioViewCommand(UINT id)
 {
-    if (CSBView* view = GetSBView(); view && view->GetMode() == EditingMode::Audio)
-        view->AudioCommand(id);
+    if (CSBView* view = GetSBView(); view && view->Modes().GetMode() == EditingMode::Audio)
+        view->Modes().AudioCommand(id);
 }
 
 void CSBWindow::AudioPanelCommand(UINT id)
 {
-    if (CSBView* view = GetSBView(); view && view->GetMode() == EditingMode::Audio)
-        view->GetParts().AudioPanelCommand(id);
+    if (CSBView* view = GetSBView(); view && view->Modes().GetMode() == EditingMode::Audio)
+        view->Modes().AudioPanelCommand(id);
 }
 
 void CSBWindow::Library(UINT id)
 {
     if (CSBView* view = GetSBView())
-        view->GetParts().OnLibraryCommand(id);
+        view->OnLibraryCommand(id);
 }
 
 void CSBWindow::LibraryThenTitle(UINT id)
@@ -518,7 +516,7 @@ void CSBWindow::LibraryThenRedrawStrip(UINT id)
 {
     Library(id);
     if (CSBView* view = GetSBView())
-        view->RedrawStrip();
+        view->Strip().RedrawStrip();
 }
 
 void CSBWindow::PrepareThenLibrary(UINT id)
@@ -530,7 +528,7 @@ void CSBWindow::PrepareThenLibrary(UINT id)
 void CSBWindow::AddLibraryMedia(UINT)
 {
     if (CSBView* view = GetSBView())
-        view->GetParts().OnLibraryCommand(52842);
+        view->OnLibraryCommand(52842);
 }
 
 void CSBWindow::PrepareViewForFileCommand()
@@ -538,11 +536,11 @@ void CSBWindow::PrepareViewForFileCommand()
     CSBView* view = GetSBView();
     if (!view)
         return;
-    view->KeepPreviewedScene(1);
-    if (view->GetMode() == EditingMode::Transitions) {
-        view->SendMessage(EditingMessage::kToolResult, kApplyTool, 0);
-        view->SendMessage(EditingMessage::kToolResult, kCloseTool, 0);
-        view->GetParts().StopAndClearPreview();
+    view->Modes().KeepPreviewedScene(1);
+    if (view->Modes().GetMode() == EditingMode::Transitions) {
+        view->Modes().ToolResult(ToolCommand::kApply);
+        view->Modes().ToolResult(ToolCommand::kClose);
+        view->Preview().StopAndClearPreview();
     }
 }
 
@@ -590,7 +588,7 @@ void CSBWindow::IfOneSlot(CCmdUI* pCmdUI, UINT)
     CSBView* view = GetSBView();
     CSBDoc* document = GetSBDocument();
     INT first = -1, last = -1;
-    pCmdUI->Enable(view && document && view->GetStripSelection(&first, &last) && first == last &&
+    pCmdUI->Enable(view && document && view->Strip().GetStripSelection(&first, &last) && first == last &&
                    document->GetItem(first));
 }
 
@@ -603,7 +601,7 @@ void CSBWindow::IfCanUndo(CCmdUI* pCmdUI, UINT)
 void CSBWindow::LibraryIfNoSelection(CCmdUI* pCmdUI, UINT id)
 {
     CSBView* view = GetSBView();
-    if (view && !view->HasStripSelection())
+    if (view && !view->Strip().HasSelection())
         LibraryUpdate(pCmdUI, id);
     else
         pCmdUI->Enable(TRUE);
@@ -618,7 +616,7 @@ void CSBWindow::IfCanPaste(CCmdUI* pCmdUI, UINT)
 void CSBWindow::IfSelection(CCmdUI* pCmdUI, UINT)
 {
     CSBView* view = GetSBView();
-    pCmdUI->Enable(view && view->HasStripSelection());
+    pCmdUI->Enable(view && view->Strip().HasSelection());
 }
 
 void CSBWindow::IfBrowseMedia(CCmdUI* pCmdUI, UINT)
@@ -626,7 +624,7 @@ void CSBWindow::IfBrowseMedia(CCmdUI* pCmdUI, UINT)
     CSBView* view = GetSBView();
     CSBDoc* document = GetSBDocument();
     INT first = -1, last = -1;
-    BOOL enable = view && document && view->GetStripSelection(&first, &last) && first == last &&
+    BOOL enable = view && document && view->Strip().GetStripSelection(&first, &last) && first == last &&
                   (first & 1) == 0 && !view->GetPreviewedItem();
     if (enable) {
         StoryboardItem* item = document->GetItem(first);
@@ -641,16 +639,16 @@ void CSBWindow::IfViewAndSelection(CCmdUI* pCmdUI, UINT) { IfSelection(pCmdUI, 0
 void CSBWindow::ModeItem(CCmdUI* pCmdUI, UINT)
 {
     CSBView* view = GetSBView();
-    pCmdUI->Enable(view && view->GetParts().IsModeButtonEnabled(pCmdUI->m_nID));
-    pCmdUI->SetCheck(view && view->GetModePanel() == pCmdUI->m_nID ? 1 : 0);
+    pCmdUI->Enable(view && view->Preview().IsModeButtonEnabled(pCmdUI->m_nID));
+    pCmdUI->SetCheck(view && view->Modes().GetModePanelId() == pCmdUI->m_nID ? 1 : 0);
 }
 
 void CSBWindow::IfEmptySceneSlot(CCmdUI* pCmdUI, UINT)
 {
     CSBView* view = GetSBView();
     CSBDoc* document = GetSBDocument();
-    const INT current = view ? view->GetStripCurrentSlot() : -1;
-    pCmdUI->Enable(view && document && !view->HasStripSelection() && current >= 0 && (current & 1) == 0 &&
+    const INT current = view ? view->Strip().GetStripCurrentSlot() : -1;
+    pCmdUI->Enable(view && document && !view->Strip().HasSelection() && current >= 0 && (current & 1) == 0 &&
                    !document->GetItem(current) && !view->GetPreviewedItem());
 }
 
@@ -659,13 +657,13 @@ void CSBWindow::IfVideoPreviewed(CCmdUI* pCmdUI, UINT) { pCmdUI->Enable(IsVideoW
 void CSBWindow::IfToolOpen(CCmdUI* pCmdUI, UINT)
 {
     CSBView* view = GetSBView();
-    pCmdUI->Enable(view && view->GetModePanel() != 0 && view->GetMode() != EditingMode::Capture);
+    pCmdUI->Enable(view && view->Modes().GetModePanelId() != 0 && view->Modes().GetMode() != EditingMode::Capture);
 }
 
 void CSBWindow::IfStoppable(CCmdUI* pCmdUI, UINT)
 {
     CSBView* view = GetSBView();
-    if (view && view->GetModePanel() == 0 && !view->GetParts().HasActivePlayer())
+    if (view && view->Modes().GetModePanelId() == 0 && !view->Preview().HasActivePlayer())
         pCmdUI->Enable(view->GetPreviewedItem() != nullptr);
     else
         pCmdUI->Enable(TRUE);
@@ -674,7 +672,7 @@ void CSBWindow::IfStoppable(CCmdUI* pCmdUI, UINT)
 void CSBWindow::IfPreviewFrame(CCmdUI* pCmdUI, UINT)
 {
     CSBView* view = GetSBView();
-    pCmdUI->Enable(IsVideoWithMedia(PreviewedScene(view)) && view->GetParts().GetPreviewFrame() >= 0);
+    pCmdUI->Enable(IsVideoWithMedia(PreviewedScene(view)) && view->Preview().GetPreviewFrame() >= 0);
 }
 
 void CSBWindow::IfSplittable(CCmdUI* pCmdUI, UINT)
@@ -682,8 +680,8 @@ void CSBWindow::IfSplittable(CCmdUI* pCmdUI, UINT)
     CSBView* view = GetSBView();
     Scene* scene = PreviewedScene(view);
     BOOL enable = FALSE;
-    if (view && view->GetPreviewedItem() && view->GetModePanel() == 0 && scene) {
-        const INT frame = view->GetParts().GetPreviewFrame();
+    if (view && view->GetPreviewedItem() && view->Modes().GetModePanelId() == 0 && scene) {
+        const INT frame = view->Preview().GetPreviewFrame();
         enable = frame > scene->GetInFrame() && frame < scene->GetOutFrame();
     }
     pCmdUI->Enable(enable);
@@ -693,7 +691,7 @@ void CSBWindow::IfClipSavable(CCmdUI* pCmdUI, UINT)
 {
     CSBView* view = GetSBView();
     Scene* scene = PreviewedScene(view);
-    BOOL enable = view && view->GetModePanel() == 0 && IsVideoWithMedia(scene);
+    BOOL enable = view && view->Modes().GetModePanelId() == 0 && IsVideoWithMedia(scene);
     if (enable) {
         const char* dot = std::strrchr(scene->GetMediaPath(), '.');
         enable = dot && CString(dot + 1).CompareNoCase("AVI") == 0;
@@ -704,15 +702,15 @@ void CSBWindow::IfClipSavable(CCmdUI* pCmdUI, UINT)
 void CSBWindow::AudioPanelUpdate(CCmdUI* pCmdUI, UINT which)
 {
     CSBView* view = GetSBView();
-    if (!view || view->GetMode() != EditingMode::Audio) {
+    if (!view || view->Modes().GetMode() != EditingMode::Audio) {
         pCmdUI->Enable(FALSE);
         return;
     }
-    CSBViewParts& parts = view->GetParts();
+    CSBModeParts& modes = view->Modes();
     if (which == 40021)
-        pCmdUI->Enable(parts.GetAudioTrackCount() > 0);
+        pCmdUI->Enable(modes.GetAudioTrackCount() > 0);
     else
-        parts.OnUpdateAudioCommand(pCmdUI);
+        modes.OnUpdateAudioCommand(pCmdUI);
 }
 
 void CSBWindow::LibraryUpdate(CCmdUI* pCmdUI, UINT id)
@@ -725,7 +723,7 @@ void CSBWindow::LibraryUpdate(CCmdUI* pCmdUI, UINT id)
     // The library answers for its own id, which may differ from the item's.
     const UINT itemId = pCmdUI->m_nID;
     pCmdUI->m_nID = id;
-    view->GetParts().OnUpdateLibraryCommand(pCmdUI);
+    view->OnUpdateLibraryCommand(pCmdUI);
     pCmdUI->m_nID = itemId;
 }
 

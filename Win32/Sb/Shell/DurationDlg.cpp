@@ -5,6 +5,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Toolkit/FloatSpin.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ BEGIN_MESSAGE_MAP(CDurationDlg, KLDialog)
     ON_EN_KILLFOCUS(IDC_VALUE, OnValueKillFocus)
     ON_COMMAND(IDC_WHOLE, OnRange)
     ON_COMMAND(IDC_SELECTION, OnRange)
-    ON_COMMAND(IDC_APPLY, OnApply)
+    ON_COMMAND(ToolCommand::kApply, OnApply)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -96,7 +97,7 @@ void CDurationDlg::OnApply()
 
 void CDurationDlg::OnOK()
 {
-    if (::GetFocus() == ::GetDlgItem(m_hWnd, IDC_APPLY))
+    if (::GetFocus() == ::GetDlgItem(m_hWnd, ToolCommand::kApply))
         OnApply();
 }
 

@@ -2,8 +2,9 @@
 // CDurationDlg: one duration for the still-image and colour scenes, of the
 // whole storyboard (radio 53200) or of the strip selection (53201, enabled
 // only when the caller allows it). The value is a KLFloatSpin over spin
-// 1016 and edit 1013 (0.05 s steps, 0 to 900 s); apply (3229) hands it to
-// the active document and ends with IDOK. Enter applies only while 3229
+// 1016 and edit 1013 (0.05 s steps, 0 to 900 s); apply (ToolCommand::kApply
+// of EditingMessages.h, the id every tool's apply control has) hands it to
+// the active document and ends with IDOK. Enter applies only while apply
 // has the focus; Escape ends with IDCANCEL. When the spin could not attach,
 // the edit's text is read instead (a number clamped to 0 to 900).
 // UI thread only.
@@ -19,7 +20,6 @@ public:
     static constexpr int IDC_SELECTION = 53201;
     static constexpr int IDC_SPIN = 1016;
     static constexpr int IDC_VALUE = 1013;
-    static constexpr int IDC_APPLY = 3229;
     static constexpr double kScale = 20.0;
     static constexpr double kLongest = 900.0;
 

@@ -25,7 +25,6 @@
 #include "Win32/Sb/Preview/KeepAwake.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
-#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -63,9 +62,6 @@ constexpr DWORD kSaveFlags =
 
 constexpr UINT kClearLibrary = 40017;
 constexpr UINT kQuestionStyle = MB_YESNOCANCEL | MB_ICONQUESTION;
-// The selection notice's WPARAM as the strip sends it: the editing modes
-// follow only that one.
-constexpr WPARAM kNoticeFromStrip = 1;
 
 // The mode selector's first twelve rows and the transport, around a
 // production.
@@ -291,9 +287,9 @@ INT CSBWindow::NewStoryboard()
     CSBView* view = GetSBView();
     if (!document || !view)
         return IDCANCEL;
-    view->KeepPreviewedScene(1);
+    view->Modes().KeepPreviewedScene(1);
     if (document->IsStoryboardEmpty() && document->GetStoryboardPath().IsEmpty()) {
-        view->GetParts().DetachPreviewScene(TRUE, TRUE);
+        view->Preview().DetachPreviewScene(TRUE, TRUE);
         document->ClearStoryboard();
     } else {
         if (document->IsStoryboardModified() && !document->IsStoryboardEmpty()) {
@@ -306,11 +302,11 @@ INT CSBWindow::NewStoryboard()
         }
         document->ClearStoryboard();
         document->SetStoryboardPath("");
-        view->GetParts().DetachPreviewScene(TRUE, TRUE);
+        view->Preview().DetachPreviewScene(TRUE, TRUE);
         UpdateFrameTitle();
     }
-    view->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
-    view->RedrawStrip();
+    view->Modes().CloseModePanel();
+    view->Strip().RedrawStrip();
     view->UpdateCommandButtons(TRUE, FALSE);
     return IDYES;
 }
@@ -348,8 +344,8 @@ BOOL CSBWindow::OpenStoryboardFile(LPCSTR path)
     document->SetPathName(path, TRUE);
     document->SetStoryboardPath(path);
     UpdateFrameTitle();
-    view->RedrawStrip();
-    view->SendMessage(EditingMessage::kSelectionChanged, kNoticeFromStrip, 0);
+    view->Strip().RedrawStrip();
+    view->Modes().StripSelectionChanged(EditingMessage::kNoticeFromStrip, 0);
     view->UpdateCommandButtons(TRUE, FALSE);
     return TRUE;
 }
@@ -400,7 +396,7 @@ void CSBWindow::NewFile(UINT)
     CSBView* view = GetSBView();
     CKestrelonApp* app = App();
     if (view && app && app->m_bClearLibraryOnNew)
-        view->GetParts().OnLibraryCommand(kClearLibrary);
+        view->OnLibraryCommand(kClearLibrary);
     if (CSBDoc* document = GetSBDocument())
         document->OnNewDocument();
     if (view)
@@ -498,7 +494,7 @@ BOOL CSBWindow::EstimateProduction(CString& message, INT& slot, BOOL& selectionO
     slot = -1;
     INT first = 0, last = 0;
     if (selectionOnly) {
-        if (!view || !view->GetStripSelection(&first, &last)) {
+        if (!view || !view->Strip().GetStripSelection(&first, &last)) {
             message = LanguageString(kNothingToProduceString);
             return FALSE;
         }
@@ -544,7 +540,7 @@ void CSBWindow::ProduceStoryboard(UINT)
         }
     }
     INT first = -1, last = -1;
-    view->GetStripSelection(&first, &last);
+    view->Strip().GetStripSelection(&first, &last);
     settings.m_bSelectionOnly = first != last ? 1 : 0;
     PrepareViewForFileCommand();
     // The output file the user chose is proposed again for the same
@@ -567,9 +563,9 @@ void CSBWindow::ProduceStoryboard(UINT)
 
     HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     const CString output = params.m_szOutputPath;
-    view->GetParts().SetLibraryOutputPath(output);
-    view->GetParts().EnableModeSelectorRows(FALSE, kModeSelectorRows);
-    view->GetParts().EnablePreviewTransport(0);
+    view->SetLibraryOutputPath(output);
+    view->Preview().EnableModeSelectorRows(FALSE, kModeSelectorRows);
+    view->Preview().EnablePreviewTransport(0);
 
     m_bProducing = TRUE;
     SafeSetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
@@ -579,7 +575,7 @@ void CSBWindow::ProduceStoryboard(UINT)
 
     // The transport and the cursor come back before a close asked for
     // meanwhile, which the user may still cancel at the save question.
-    view->GetParts().EnablePreviewTransport(0xFFFF);
+    view->Preview().EnablePreviewTransport(0xFFFF);
     ::SetCursor(previous);
     if (m_bClosePending) {
         PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -590,7 +586,7 @@ void CSBWindow::ProduceStoryboard(UINT)
     if (CKestrelonApp* app = App(); app && app->IsEnding())
         return;
     view->RefreshMediaFile(output);
-    view->PreviewMediaFile(produced && !output.IsEmpty() ? static_cast<LPCSTR>(output) : "");
+    view->Preview().PreviewMediaFile(produced && !output.IsEmpty() ? static_cast<LPCSTR>(output) : "");
 }
 
 // --- help -----------------------------------------------------------------
@@ -601,7 +597,8 @@ void CSBWindow::ShowHelpContents(UINT)
     const BOOL downloads = ReadEnableDownloads() != 0;
     const CString pages = HelpPagesPath();
     CSBView* view = GetSBView();
-    LPCSTR topic = HelpTopicFor(m_bSceneDetectorActive, m_bTimeWarpActive, view ? view->GetMode() : EditingMode::None);
+    LPCSTR topic =
+        HelpTopicFor(m_bSceneDetectorActive, m_bTimeWarpActive, view ? view->Modes().GetMode() : EditingMode::None);
     if (downloads && !FileExists(pages)) {
         CFrameDialogs::Get().ShowHelpLink(this, kHelpLinkHelp);
         return;

@@ -190,13 +190,13 @@ INT CKestrelonDocHost::GetStripHeight()
 INT CKestrelonDocHost::GetStripCurrentSlot()
 {
     CSBView* view = MainView(m_app);
-    return view ? view->GetStripCurrentSlot() : -1;
+    return view ? view->Strip().GetStripCurrentSlot() : -1;
 }
 
 BOOL CKestrelonDocHost::GetStripSelection(INT* first, INT* last)
 {
     CSBView* view = MainView(m_app);
-    return view && view->GetStripSelection(first, last);
+    return view && view->Strip().GetStripSelection(first, last);
 }
 
 void CKestrelonDocHost::SelectSlot(INT slot)

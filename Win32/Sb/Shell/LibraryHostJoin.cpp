@@ -16,7 +16,6 @@
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
-#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ CString WithSeparator(CString folder)
 // current slot, or the end.
 INT InsertionSlot(CSBView* view)
 {
-    const INT current = view->GetStripCurrentSlot();
+    const INT current = view->Strip().GetStripCurrentSlot();
     if (current >= 0)
         return (current & 1) == 0 ? current + 2 : current + 1;
     CSBDoc* document = view->GetDocument();
@@ -63,9 +62,9 @@ public:
     void PreviewMediaFile(CSBView* view, const CString& path, int) override
     {
         if (view)
-            view->PreviewMediaFile(path);
+            view->Preview().PreviewMediaFile(path);
     }
-    EditingMode GetEditingMode(CSBView* view) override { return view ? view->GetMode() : EditingMode::None; }
+    EditingMode GetEditingMode(CSBView* view) override { return view ? view->Modes().GetMode() : EditingMode::None; }
     void SetToolbarStatus(CSBView* view, const CString& text) override
     {
         if (view)
@@ -83,7 +82,7 @@ public:
     }
     BOOL BeginDrag(CSBView* view, int kind, CWnd* source) override
     {
-        return view ? view->BeginDrag(kind, source) : FALSE;
+        return view ? view->Drag().BeginDrag(kind, source) : FALSE;
     }
     void UpdateCommandButtons(CSBView* view) override
     {
@@ -157,8 +156,8 @@ public:
         CPreviewArea* preview = view ? view->GetPreviewArea() : nullptr;
         if (!preview || !scene)
             return;
-        if (view->GetMode() != EditingMode::Motion)
-            view->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
+        if (view->Modes().GetMode() != EditingMode::Motion)
+            view->Modes().CloseModePanel();
         preview->SetPreviewScene(scene, 0);
     }
     // A file of the library renamed: the storyboard's scenes and tracks
@@ -168,7 +167,7 @@ public:
         if (!view)
             return;
         view->RepathMedia(oldPath, newPath);
-        view->RedrawStrip();
+        view->Strip().RedrawStrip();
     }
     void PasteIntoStrip(CSBView* view) override
     {
@@ -186,13 +185,13 @@ public:
         else
             delete scene;
         if (view)
-            view->RedrawStrip();
+            view->Strip().RedrawStrip();
     }
     void AddMediaToStoryboard(CSBView* view, const CString& path, int) override
     {
         if (CSBDoc* document = view ? view->GetDocument() : nullptr) {
             document->AddSceneFromFile(InsertionSlot(view), path);
-            view->RedrawStrip();
+            view->Strip().RedrawStrip();
         }
     }
     // An audio file of the library goes into a new track of the audio
@@ -201,14 +200,14 @@ public:
     {
         if (!view)
             return;
-        view->SetMode(EditingMode::Audio);
-        view->ShowAudioPanelClip(path);
+        view->Modes().SetMode(EditingMode::Audio);
+        view->Modes().ShowAudioPanelClip(path);
     }
-    int GetStripCurrentSlot(CSBView* view) override { return view ? view->GetStripCurrentSlot() : -1; }
+    int GetStripCurrentSlot(CSBView* view) override { return view ? view->Strip().GetStripCurrentSlot() : -1; }
     void SetStripCurrentSlot(CSBView* view, int slot) override
     {
         if (view)
-            view->SetStripCurrentSlot(slot);
+            view->Strip().SetStripCurrentSlot(slot);
     }
     void UpdateFrameTitle() override
     {
@@ -238,12 +237,12 @@ public:
     void SelectTool(CSBView* view, int value) override
     {
         if (view)
-            view->ForwardToModePanel(value);
+            view->Modes().ApplyPresetToModePanel(value);
     }
     void ApplyTemplate(CSBView* view, const WCHAR* key) override
     {
         if (view)
-            view->QueryModePanel(const_cast<WCHAR*>(key));
+            view->Modes().ApplyTemplateToModePanel(const_cast<WCHAR*>(key));
     }
     void SetProductionFolder(const CString& folder) override
     {

@@ -26,7 +26,7 @@ BOOL CShellProduceWizHost::EstimateProduction(CString* message, INT* slot, INT s
 void CShellProduceWizHost::SelectSlotAndScroll(INT slot)
 {
     if (CSBView* view = m_pFrame->GetSBView())
-        view->SelectSlotAndScroll(slot);
+        view->Strip().SelectSlotAndScroll(slot);
 }
 
 LONGLONG CShellProduceWizHost::EstimateOutput(const CProductionSettings&, CMediaTime* duration, WAVEFORMATEX* format,

@@ -16,7 +16,6 @@
 #include "Win32/Toolkit/PopupMenuService.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
-#include "Win32/Toolkit/CDCtrlPanel.h"
 
 IMPLEMENT_DYNCREATE(CSBWindow, CFrameWnd)
 
@@ -372,10 +371,10 @@ void CSBWindow::FollowApplicationActivation(bool active)
     if (!view)
         return;
     if (active) {
-        view->GetParts().ResumeAudioPanel();
+        view->Preview().ResumeAudioPanel();
         view->RecheckMedia();
     } else {
-        view->GetParts().PauseAudioPanel();
+        view->Preview().PauseAudioPanel();
     }
 }
 
@@ -444,8 +443,8 @@ LRESULT CSBWindow::OnDeviceChange(WPARAM wParam, LPARAM lParam)
 {
     if (CSBView* view = GetSBView()) {
         if (wParam == kDeviceArrival)
-            view->GetParts().PostToTransportPanel(QKLCDCtrlPanel::kDeviceArrived, wParam);
-        view->GetParts().PostToModePanel(WM_DEVICECHANGE, wParam, lParam);
+            view->Preview().TellTransportOfArrivedDevice(wParam);
+        view->Modes().TellModePanelOfDeviceChange(wParam, lParam);
     }
     return -1;
 }
@@ -456,7 +455,7 @@ LRESULT CSBWindow::OnPowerBroadcast(WPARAM wParam, LPARAM)
     if (!view)
         return TRUE;
     m_bPowerFlag = FALSE;
-    if (wParam == kQuerySuspend && view->GetMode() == EditingMode::Capture)
+    if (wParam == kQuerySuspend && view->Modes().GetMode() == EditingMode::Capture)
         return kQueryDeny;
     return TRUE;
 }
@@ -501,8 +500,8 @@ void CSBWindow::UpdateFrameTitle()
     CSBView* view = GetSBView();
     CSBDoc* document = GetSBDocument();
     INT progress = -1;
-    if (m_hWnd && IsIconic() && view && view->GetParts().HasProgressCaption())
-        progress = view->GetParts().GetProgress();
+    if (m_hWnd && IsIconic() && view && view->Preview().HasProgressCaption())
+        progress = view->Preview().GetProgress();
     g_nTitleProgress = progress;
     if (!view || !document)
         return;
@@ -512,7 +511,7 @@ void CSBWindow::UpdateFrameTitle()
     EnableMenuCommand(105, hasSlots);
     EnableMenuCommand(107, hasSlots);
     EnableMenuCommand(125, hasSlots);
-    const INT current = view->GetStripCurrentSlot();
+    const INT current = view->Strip().GetStripCurrentSlot();
     const BOOL sceneSlot = current >= 0 && (current & 1) == 0;
     EnableMenuCommand(133, sceneSlot);
     EnableMenuCommand(144, !sceneSlot);
@@ -527,7 +526,7 @@ void CSBWindow::EnableMenuCommand(UINT id, BOOL enable)
 BOOL CSBWindow::IsNotInAudioMode()
 {
     CSBView* view = GetSBView();
-    return !view || view->GetMode() != EditingMode::Audio;
+    return !view || view->Modes().GetMode() != EditingMode::Audio;
 }
 
 void CSBWindow::DoPopupMenu(CMenu* menu, int x, int y, UINT)

@@ -27,7 +27,7 @@ void JoinShellWindows()
     };
     seams.previewMediaFile = [](CView* view, LPCSTR path) {
         if (auto* storyboardView = dynamic_cast<CSBView*>(view))
-            storyboardView->PreviewMediaFile(path);
+            storyboardView->Preview().PreviewMediaFile(path);
     };
     seams.enableSplash = [](BOOL enable) { CSplashWnd::EnableSplashScreen(enable); };
     seams.showSplash = [](CWnd* mainWindow) { CSplashWnd::ShowSplashScreen(mainWindow); };

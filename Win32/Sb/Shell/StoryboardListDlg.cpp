@@ -83,7 +83,7 @@ void CStoryboardListDlg::OnGoTo()
     m_nSelection = m_listing.GetSelection();
     auto* frame = dynamic_cast<CSBWindow*>(CWnd::FromHandlePermanent(m_hParent));
     if (CSBView* view = frame != nullptr ? frame->GetSBView() : nullptr)
-        view->SelectSlotAndScroll(m_nSelection);
+        view->Strip().SelectSlotAndScroll(m_nSelection);
 }
 
 void CStoryboardListDlg::OnDestroy()

@@ -5,7 +5,8 @@
 // the selected item, its properties in a nested sheet (3007) and the way
 // to it in the strip (3008). The frame creates it once (command 40051),
 // refills it on every storyboard change and hides it when the dialog posts
-// 0x410 (Enter: wParam 1, Escape: 1006); the dialog never closes itself.
+// kHideMessage (kHideByEnter or kHideByEscape); the dialog never closes
+// itself.
 // The storyboard is the frame's active document's (never owned); a parent
 // that is not the main frame leaves the one given with SetStoryboard.
 // UI thread only.

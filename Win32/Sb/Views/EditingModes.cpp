@@ -9,7 +9,6 @@
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
-#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -103,7 +102,7 @@ void CEditingModes::SetMode(EditingMode mode)
     }
     CResourceSwitch language(kLanguageModule);
     if (m_nMode == EditingMode::Audio && mode != EditingMode::Capture)
-        OnOpenTool(kRestoreTransport);
+        OnToolCommand(ToolCommand::kRestoreTransport);
     if (!m_pModePanel || m_pModePanel->GetMode() != mode) {
         const BOOL opened = OpenMode(mode);
         m_screen.SetEditorPlaybackRate(1);
@@ -313,6 +312,13 @@ BOOL CEditingModes::EnsurePreviewScene()
     return m_screen.GetPreviewedItem() != nullptr;
 }
 
+void CEditingModes::PreviewSelectionInPanel()
+{
+    EnsurePreviewScene();
+    if (m_pModePanel)
+        m_pModePanel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+}
+
 // --- the keep-scene question ------------------------------------------------
 
 void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
@@ -429,12 +435,12 @@ LRESULT CEditingModes::OnCloseModePanel()
     return 0;
 }
 
-LRESULT CEditingModes::OnOpenTool(UINT command)
+LRESULT CEditingModes::OnToolCommand(UINT command)
 {
     if (m_nMode == EditingMode::Transitions)
         OnToolResult(command);
     m_screen.SelectControlPanel(0);
-    if (command == kClose) {
+    if (command == ToolCommand::kClose) {
         const EditingMode was = m_nMode;
         OnCloseModePanel();
         m_screen.SetPreviewTitle(kPlayerTitleString);
@@ -445,7 +451,7 @@ LRESULT CEditingModes::OnOpenTool(UINT command)
             m_screen.UseOwnPlayer();
             m_screen.StartPlayback(1);
         }
-    } else if (command == kApply) {
+    } else if (command == ToolCommand::kApply) {
         PutPreviewIntoStoryboard();
     }
     return 0;
@@ -493,20 +499,20 @@ LRESULT CEditingModes::OnToolResult(UINT command)
 {
     CTransitionsPanelLink* panel = TransitionsPanel();
     switch (command) {
-    case kClose:
+    case ToolCommand::kClose:
         OnCloseModePanel();
         m_screen.StopAndClearPreview();
         break;
-    case kApply:
+    case ToolCommand::kApply:
         if (panel && m_pDoc) {
             // The view keeps its copy; the document gets one of its own.
             m_pEditTransition = CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
             m_pDoc->ApplyTransition(CloneEffect(m_pEditTransition.get()).release(), panel->GetSlotIndex(), FALSE);
             m_screen.InvalidateStrip();
-            m_screen.SendToPreview(EditingMessage::kSelectionChanged, 1, 0);
+            m_screen.TellPreviewOfSelection(EditingMessage::kNoticeFromStrip, 0);
         }
         break;
-    case kApplyAndHandOver:
+    case ToolCommand::kApplyAndHandOver:
         if (panel && m_pDoc) {
             // The document takes the edited effect itself; the view keeps
             // none.
@@ -515,7 +521,7 @@ LRESULT CEditingModes::OnToolResult(UINT command)
                 edited = CloneEffect(m_pEditTransition.get());
             m_pDoc->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
             m_screen.InvalidateStrip();
-            m_screen.SendToPreview(EditingMessage::kSelectionChanged, 1, 0);
+            m_screen.TellPreviewOfSelection(EditingMessage::kNoticeFromStrip, 0);
             panel->SetTransition(nullptr, panel->GetSlotIndex());
             m_pEditTransition.reset();
         }
@@ -528,7 +534,7 @@ LRESULT CEditingModes::OnToolResult(UINT command)
 
 LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam != 1 || !m_bFollowSelection)
+    if (wParam != EditingMessage::kNoticeFromStrip || !m_bFollowSelection)
         return 0;
     if (m_nMode == EditingMode::Transitions) {
         const INT slot = m_screen.GetStripCurrentSlot();
@@ -548,7 +554,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
                 m_screen.InvalidateStrip();
             }
             std::unique_ptr<TransitionEffect> copy;
-            if (lParam == 1)
+            if (lParam == EditingMessage::kAskDefaultTransition)
                 copy.reset(TransitionCatalog::Create(kFirstTransitionRow));
             else
                 copy = CloneEffect(m_pDoc->GetTransitionEffect(slot));
@@ -558,7 +564,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
             }
             if (!copy)
                 copy.reset(TransitionCatalog::Create(kDefaultTransitionRow));
-            if (copy && lParam != 1 && !m_pDoc->GetTransitionEffect(slot))
+            if (copy && lParam != EditingMessage::kAskDefaultTransition && !m_pDoc->GetTransitionEffect(slot))
                 m_pDoc->InitTransitionDurations(copy.get(), slot);
             m_pEditTransition = std::move(copy);
             panel->SetTransition(m_pEditTransition.get(), slot);
@@ -568,7 +574,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
             m_screen.SetPreviewEditMode(0);
         }
     }
-    return m_screen.SendToPreview(EditingMessage::kSelectionChanged, wParam, lParam);
+    return m_screen.TellPreviewOfSelection(wParam, lParam);
 }
 
 void CEditingModes::LoadTransitionIntoPanel(INT slot)

@@ -4,10 +4,10 @@
 // the open panel and runs the mode's opener, which checks the mode's need
 // (a previewed scene for most), makes the panel through the mode panel
 // table and tells the preview area, the library and the mode selector. It
-// also answers the program messages that drive the modes: 0x409 close the
-// panel, 0x410 a panel's tool command, 0x40D a tool result, the strip's
-// selection notice (EditingMessage::kSelectionChanged), and holds the
-// transition the transitions mode edits.
+// also answers the program messages that drive the modes (EditingMessages.h):
+// the panel closed, a panel's tool command and a tool's result (ToolCommand),
+// the strip's selection notice, and holds the transition the transitions
+// mode edits.
 //
 // Ownership: the modes own the panel and their copy of the edited
 // transition. Every transition effect that crosses to the document or to
@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Toolkit/EditingMode.h"
 
 class CPreviewArea;
@@ -42,7 +43,9 @@ public:
     virtual INT GetPreviewedSlot() = 0;
     virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
     virtual Scene* DetachPreviewScene(BOOL stop, BOOL forget) = 0;
-    virtual LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // The preview area hears of the strip's selection notice (its
+    // EditingMessage::kSelectionChanged, sent), with the notice's values.
+    virtual LRESULT TellPreviewOfSelection(WPARAM fromStrip, LPARAM defaultTransition) = 0;
     // The preview area's edit-mode flag.
     virtual void SetPreviewEditMode(INT flag) = 0;
     // The editor's playback rate on or off.
@@ -123,11 +126,6 @@ ModePanelMaker InstallModePanelMaker(EditingMode mode, ModePanelMaker maker);
 
 class CEditingModes {
 public:
-    // The tool commands.
-    static constexpr UINT kClose = 1006;
-    static constexpr UINT kApply = 3229;
-    static constexpr UINT kApplyAndHandOver = 3235;
-    static constexpr UINT kRestoreTransport = 1338;
     // The keep-scene answers.
     static constexpr INT kKeepCancel = 2;
     static constexpr INT kKeepAdd = 10;
@@ -147,6 +145,9 @@ public:
     const TransitionEffect* GetEditTransition() const { return m_pEditTransition.get(); }
     void CloseModePanel();
     BOOL EnsurePreviewScene();
+    // The strip's selected scene previewed when nothing is (after a split
+    // took the previewed scene away), and handed to the open panel.
+    void PreviewSelectionInPanel();
     BOOL IsSelectionEmpty();
     // The keep-scene question; `cancelled` (may be null) tells a cancel.
     void QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop);
@@ -154,9 +155,10 @@ public:
     void EditPreviewedScene(StoryboardItem* item);
     void LoadTransitionIntoPanel(INT slot);
 
-    // The program messages; each answers what the view returns.
+    // The program messages; each answers what the view returns. A tool
+    // command applies the open tool, closes it, or restores the transport.
     LRESULT OnCloseModePanel();
-    LRESULT OnOpenTool(UINT command);
+    LRESULT OnToolCommand(UINT command);
     LRESULT OnToolResult(UINT command);
     LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
 

@@ -13,11 +13,11 @@ class PreviewViewHost final : public CPreviewHost {
 public:
     explicit PreviewViewHost(CSBView& view) : m_view(view) {}
 
-    EditingMode GetMode() override { return m_view.GetMode(); }
-    KLToolDialog* GetModePanel(EditingMode mode) override { return m_view.GetModePanelOf(mode); }
+    EditingMode GetMode() override { return m_view.Modes().GetMode(); }
+    KLToolDialog* GetModePanel(EditingMode mode) override { return m_view.Modes().GetModePanelOf(mode); }
     CPlayControl* GetAudioPlayer() override
     {
-        CAudioPanelLink* audio = AudioPanelLinkOf(m_view.GetModePanelOf(EditingMode::Audio));
+        CAudioPanelLink* audio = AudioPanelLinkOf(m_view.Modes().GetModePanelOf(EditingMode::Audio));
         return audio ? audio->GetPlayControl() : nullptr;
     }
     INT GetEditedTransitionSlot() override
@@ -35,20 +35,20 @@ public:
     CRect GetVideoRect() override { return m_view.GetLayout().Video(); }
     CRect GetModeBarRect() override { return m_view.GetLayout().ModeBar(); }
     BOOL GetToolTips() override { return m_view.GetToolTips(); }
-    BOOL GetStripSelection(INT* first, INT* last) override { return m_view.GetStripSelection(first, last); }
-    BOOL IsSelectionEmpty() override { return m_view.IsSelectionEmpty(); }
-    void ClearStripSelection() override { m_view.ClearStripSelection(); }
+    BOOL GetStripSelection(INT* first, INT* last) override { return m_view.Strip().GetStripSelection(first, last); }
+    BOOL IsSelectionEmpty() override { return !m_view.Strip().HasSelection(); }
+    void ClearStripSelection() override { m_view.Strip().ClearStripSelection(); }
     // The view hears of it first; the scene is then taken away as it must.
     void KeepPreviewedScene(CPreviewArea* preview, INT stop) override
     {
-        m_view.KeepPreviewedScene(0);
+        m_view.Modes().KeepPreviewedScene(0);
         CPreviewHost::KeepPreviewedScene(preview, stop);
     }
     // The same, but a user who cancels the keep-scene question keeps the
     // scene in the preview, and the preview leaves it there.
     void QueryKeepPreviewedScene(CPreviewArea* preview, BOOL* cancelled, INT stop) override
     {
-        *cancelled = m_view.KeepPreviewedScene(0) ? FALSE : TRUE;
+        *cancelled = m_view.Modes().KeepPreviewedScene(0) ? FALSE : TRUE;
         if (!*cancelled)
             CPreviewHost::KeepPreviewedScene(preview, stop);
     }
@@ -65,17 +65,17 @@ public:
         if (services.GetDebugLevel() > 3)
             services.WriteDebugLog(text);
     }
-    void SetMode(EditingMode mode) override { m_view.SetMode(mode); }
+    void SetMode(EditingMode mode) override { m_view.Modes().SetMode(mode); }
     void UpdateCommandButtons() override { m_view.UpdateCommandButtons(FALSE, FALSE); }
     void SetToolbarFileName(LPCSTR path) override { m_view.SetToolbarFileName(path); }
     void ClearToolbarFileName() override { m_view.ClearToolbarFileName(); }
     void SetToolbarStatus(LPCSTR text) override { m_view.SetToolbarStatus(text); }
     void ClearToolbarPanes() override { m_view.ClearToolbarPanes(); }
-    BOOL BeginDrag(INT kind, CWnd* source) override { return m_view.BeginDrag(kind, source); }
+    BOOL BeginDrag(INT kind, CWnd* source) override { return m_view.Drag().BeginDrag(kind, source); }
     // Only the cutting room's panel hears the preview's position reports.
     void NotifyCuttingRoomPanel(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (KLToolDialog* panel = m_view.GetModePanelOf(EditingMode::CuttingRoom))
+        if (KLToolDialog* panel = m_view.Modes().GetModePanelOf(EditingMode::CuttingRoom))
             if (panel->GetSafeHwnd())
                 panel->SendMessage(message, wParam, lParam);
     }
@@ -88,7 +88,7 @@ public:
 private:
     CTransitionsPanelLink* TransitionsPanel()
     {
-        return dynamic_cast<CTransitionsPanelLink*>(m_view.GetModePanelOf(EditingMode::Transitions));
+        return dynamic_cast<CTransitionsPanelLink*>(m_view.Modes().GetModePanelOf(EditingMode::Transitions));
     }
 
     CSBView& m_view;

@@ -8,25 +8,23 @@
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
-#include "Win32/Sb/Views/AudioPanelLink.h"
 #include "Win32/Sb/Views/PreviewViewHost.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
-#include "Win32/Sb/Views/DragLoop.h"
 #include "Win32/Sb/Views/LibraryOpening.h"
+#include "Win32/Sb/Views/ViewDrag.h"
 #include "Win32/Sb/Views/ViewHandOvers.h"
 #include "Win32/Sb/Views/ViewModeScreen.h"
+#include "Win32/Sb/Views/ViewModes.h"
+#include "Win32/Sb/Views/ViewPreview.h"
 #include "Win32/Sb/Views/ViewShell.h"
-#include "Win32/Toolkit/CtrlPanel.h"
-#include "Win32/Toolkit/QKLModeCtrlPanel.h"
+#include "Win32/Sb/Views/ViewStrip.h"
 #include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/SplashPump.h"
-#include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Sb/Document/DocumentMessages.h"
-#include "Win32/Toolkit/PanelMessages.h"
 
 IMPLEMENT_DYNCREATE(CSBView, CView)
 
@@ -72,419 +70,6 @@ CString LanguageString(UINT id)
 
 } // namespace
 
-// The view's own parts: the strip, the preview area, the library and the
-// tool bars the view owns. The editing modes and drags are not built yet.
-// Where the view's drags find the mode panel, the video player and the
-// strip to scroll.
-class CViewDragHost : public CDragView {
-public:
-    CViewDragHost(CSBView& view, const CEditingModes& modes) : m_view(view), m_modes(modes) {}
-    HWND GetModePanelAt(CPoint client) override
-    {
-        return m_view.GetModePanelRect().PtInRect(client) ? GetModePanel() : nullptr;
-    }
-    HWND GetModePanel() override
-    {
-        KLToolDialog* panel = m_modes.GetModePanel();
-        return panel ? panel->GetSafeHwnd() : nullptr;
-    }
-    // The stand-in preview area has no video player of its own yet.
-    HWND GetVideoPlayer() override { return nullptr; }
-    void AutoScrollStrip(CPoint screen) override
-    {
-        CStoryboardStrip* strip = m_view.GetStrip();
-        if (!strip || !strip->GetSafeHwnd())
-            return;
-        strip->ScreenToClient(&screen);
-        strip->AutoScroll(screen);
-    }
-
-private:
-    CSBView& m_view;
-    const CEditingModes& m_modes;
-};
-
-class CSBView::OwnParts : public CSBViewParts {
-public:
-    explicit OwnParts(CSBView& view)
-        : m_view(view), m_screen(view), m_modes(m_screen, nullptr), m_handOvers(m_screen, m_modes),
-          m_dragView(view, m_modes), m_drag(view, m_dragView)
-    {
-    }
-    BOOL BeginDrag(INT kind, CWnd* source) override { return m_drag.BeginDrag(kind, source); }
-    BOOL IsDragging() override { return m_drag.IsDragging(); }
-
-    BOOL GetStripSelection(INT* first, INT* last) override
-    {
-        CStoryboardStrip* strip = m_view.m_pStrip.get();
-        if (!strip || !strip->HasSelection())
-            return FALSE;
-        strip->GetSelection(first, last);
-        return TRUE;
-    }
-    INT GetStripCurrentSlot() override { return m_view.m_pStrip ? m_view.m_pStrip->GetCurrentSlot() : -1; }
-    void SelectSlotAndScroll(INT slot) override
-    {
-        if (CStoryboardStrip* strip = Strip())
-            strip->ScrollSlotIntoView(slot);
-    }
-    void SetStripCurrentSlot(INT slot) override
-    {
-        if (CStoryboardStrip* strip = Strip()) {
-            strip->Select(slot);
-            strip->NotifySelectionChanged(0);
-        }
-    }
-    void ResetStripSelection() override
-    {
-        if (CStoryboardStrip* strip = Strip())
-            strip->ResetSelection();
-    }
-    void SelectAllSlots() override
-    {
-        if (CStoryboardStrip* strip = Strip())
-            strip->SelectAll();
-    }
-    void ClearStripSelection() override
-    {
-        if (CStoryboardStrip* strip = Strip())
-            strip->ClearSelection();
-    }
-    void PreviewStripSelection() override
-    {
-        if (CStoryboardStrip* strip = Strip())
-            strip->PreviewSelection();
-    }
-    void BrowseMediaForSelection() override
-    {
-        if (CStoryboardStrip* strip = Strip())
-            strip->BrowseMediaForSelection();
-    }
-    void AddSelectionToLibrary() override
-    {
-        if (CStoryboardStrip* strip = Strip())
-            strip->AddSelectionToLibrary();
-    }
-    void RedrawStrip() override
-    {
-        if (CStoryboardStrip* strip = Strip()) {
-            strip->Invalidate();
-            strip->UpdateWindow();
-        }
-    }
-    void RefreshAfterEdit() override
-    {
-        CStoryboardStrip* strip = Strip();
-        if (!strip)
-            return;
-        strip->Invalidate();
-        if (CPreviewArea* preview = m_view.GetPreviewArea(); preview && preview->GetSafeHwnd())
-            preview->SendMessage(EditingMessage::kSelectionChanged, 1, 0);
-    }
-    void SendKeyToStrip(UINT key) override
-    {
-        if (CStoryboardStrip* strip = Strip())
-            strip->SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0);
-    }
-    void ApplyToCurrentMaterial(const COLORREF* value) override
-    {
-        m_handOvers.SetDocument(m_view.GetDocument());
-        m_handOvers.ApplyToCurrentMaterial(value);
-    }
-    void TrimCurrentScene(const Scene& edited, double thumbnailSeconds) override
-    {
-        m_handOvers.SetDocument(m_view.GetDocument());
-        m_handOvers.TrimCurrentScene(edited, thumbnailSeconds);
-    }
-    void SetCurrentThumbnailTime(double seconds) override
-    {
-        m_handOvers.SetDocument(m_view.GetDocument());
-        m_handOvers.SetCurrentThumbnailTime(seconds);
-    }
-    void EditCut() override { m_view.RouteEdit(Edit::Cut); }
-    void EditCopy() override { m_view.RouteEdit(Edit::Copy); }
-    void EditPaste() override { m_view.RouteEdit(Edit::Paste); }
-    void EditDelete() override { m_view.RouteEdit(Edit::Delete); }
-    void SaveClipAs() override
-    {
-        UseDocument();
-        m_handOvers.SaveClipAs();
-    }
-    void ForgetPreviewedFile(LPCSTR path) override
-    {
-        UseDocument();
-        m_handOvers.ForgetPreviewedFile(path);
-    }
-    void PreviewMediaFile(LPCSTR path) override
-    {
-        UseDocument();
-        if (m_view.m_pPreviewArea && path && *path)
-            m_view.m_pPreviewArea->PreviewFile(path, 0, 0);
-    }
-    // The clip properties of the audio panel, whatever the command.
-    void AudioCommand(UINT) override
-    {
-        UseDocument();
-        if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
-            audio->ShowProperties();
-    }
-    // With the audio mode open: its panel shows and takes the file as a new
-    // track.
-    void ShowAudioPanelClip(LPCSTR path) override
-    {
-        UseDocument();
-        if (!path)
-            return;
-        KLToolDialog* panel = m_modes.GetModePanel();
-        if (CAudioPanelLink* audio = m_modes.GetMode() == EditingMode::Audio ? AudioPanelLinkOf(panel) : nullptr) {
-            panel->ShowWindow(SW_SHOW);
-            audio->AddAudioFile(path);
-        }
-    }
-    void SetMode(EditingMode mode) override
-    {
-        UseDocument();
-        m_modes.SetMode(mode);
-    }
-    BOOL KeepPreviewedScene(INT ask) override
-    {
-        UseDocument();
-        return m_modes.KeepPreviewedScene(ask != 0);
-    }
-    void EditPreviewedScene() override
-    {
-        UseDocument();
-        m_modes.EditPreviewedScene(m_view.GetPreviewedItem());
-    }
-    void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) override
-    {
-        UseDocument();
-        m_view.ApplyCommandButtons(selectionChanged != FALSE, busy != FALSE);
-    }
-    void RecheckMedia() override
-    {
-        UseDocument();
-        if (CSBDoc* document = m_view.GetDocument()) {
-            document->MarkMissingMedia();
-            m_view.RedrawStrip();
-        }
-    }
-    LRESULT SplitPreviewedScene() override
-    {
-        UseDocument();
-        return m_handOvers.SplitPreviewedScene();
-    }
-    LRESULT ShowClipProgress(WPARAM percent) override
-    {
-        UseDocument();
-        return m_handOvers.OnProgress(percent);
-    }
-    // The players are made again on the preview area's next use.
-    void RebuildPlayers() override
-    {
-        if (m_view.m_pPreviewArea)
-            m_view.m_pPreviewArea->ReleasePlayers();
-    }
-    void ClearPreviewPoints() override
-    {
-        if (CPreviewArea* preview = Preview())
-            preview->SendMessage(PanelMessage::kPoint, CPreviewArea::kClearPoints, 0);
-    }
-    LRESULT CloseModePanel() override
-    {
-        UseDocument();
-        return m_modes.OnCloseModePanel();
-    }
-    LRESULT OpenTool(UINT command) override
-    {
-        UseDocument();
-        return m_modes.OnOpenTool(command);
-    }
-    LRESULT ToolResult(UINT command) override
-    {
-        UseDocument();
-        return m_modes.OnToolResult(command);
-    }
-    LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override
-    {
-        UseDocument();
-        return m_modes.OnSelectionChanged(fromStrip, defaultTransition);
-    }
-    void DragMouseMove(CPoint client) override { m_drag.OnMouseMove(client); }
-    void DragButtonUp(CPoint client) override { m_drag.OnButtonUp(client); }
-    void DragCaptureLost() override { m_drag.OnCaptureLost(); }
-    void OpenLibrary(LPCSTR path) override
-    {
-        UseDocument();
-        CLibraryWnd* window = m_view.m_pLibrary.get();
-        if (!window)
-            return;
-        // The library window's file operations, for the opening rule.
-        class Files : public CLibraryFiles {
-        public:
-            explicit Files(CLibraryWnd& library) : m_library(library) {}
-            CString GetLibraryFileName() override { return m_library.GetLibraryFileName(); }
-            BOOL LoadLibraryFile(LPCSTR file, BOOL flag) override
-            {
-                return m_library.LoadLibraryFile(file ? file : "", flag != FALSE) ? TRUE : FALSE;
-            }
-            BOOL SaveLibraryFile(LPCSTR file) override
-            {
-                return m_library.SaveLibraryFile(file ? file : "") ? TRUE : FALSE;
-            }
-
-        private:
-            CLibraryWnd& m_library;
-        } files(*window);
-        CSBViewShell& shell = CSBViewShell::Get();
-        BOOL firstRun = shell.TakeFirstRun();
-        OpenLibraryFile(files, path, firstRun, shell.GetDefaultLibraryPath());
-    }
-    EditingMode GetMode() override { return m_modes.GetMode(); }
-    UINT GetModePanelId() override { return m_modes.GetModePanelId(); }
-    KLToolDialog* GetOpenModePanel() override { return m_modes.GetModePanel(); }
-    // The View menu's mode items follow the mode column's buttons.
-    BOOL IsModeButtonEnabled(UINT id) override
-    {
-        return m_view.m_pPreviewArea ? m_view.m_pPreviewArea->IsModeButtonEnabled(id) : FALSE;
-    }
-    StoryboardItem* GetPreviewedItem() override
-    {
-        return m_view.m_pPreviewArea ? m_view.m_pPreviewArea->GetCurrentItem() : nullptr;
-    }
-    void OnLibraryCommand(UINT id) override
-    {
-        if (m_view.m_pLibrary)
-            m_view.m_pLibrary->OnLibraryCommand(id);
-    }
-    void OnUpdateLibraryCommand(CCmdUI* pCmdUI) override
-    {
-        if (m_view.m_pLibrary)
-            m_view.m_pLibrary->OnUpdateLibraryCommand(pCmdUI);
-        else
-            pCmdUI->Enable(FALSE);
-    }
-    // The audio panel of mode 4, through its link.
-    void AudioPanelCommand(UINT id) override
-    {
-        if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
-            audio->RunCommand(id);
-    }
-    INT GetAudioTrackCount() override
-    {
-        CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel());
-        return audio ? audio->GetRowCount() : 0;
-    }
-    void OnUpdateAudioCommand(CCmdUI* pCmdUI) override
-    {
-        CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel());
-        pCmdUI->Enable(audio && audio->IsCommandEnabled(pCmdUI->m_nID));
-    }
-    // The preview area: its player's frame and progress, its scene taken
-    // away or stopped, its two panels enabled, messages to it and its
-    // panels, the audio mode's player paused and resumed with the program.
-    INT GetPreviewFrame() override
-    {
-        CPreviewArea* preview = Preview();
-        return preview ? preview->GetCurrentFrame() : -1;
-    }
-    BOOL HasActivePlayer() override
-    {
-        CPreviewArea* preview = Preview();
-        return preview && preview->GetActivePlayerKind() != 0;
-    }
-    BOOL HasProgressCaption() override
-    {
-        CPreviewArea* preview = Preview();
-        return preview && !preview->GetStatusCaption().IsEmpty();
-    }
-    INT GetProgress() override
-    {
-        CPreviewArea* preview = Preview();
-        return preview ? static_cast<INT>(preview->GetProgressValue()) : 0;
-    }
-    // The scene the preview gave up is the caller's to delete: it is
-    // deleted here.
-    void DetachPreviewScene(BOOL stop, BOOL forget) override { delete m_screen.DetachPreviewScene(stop, forget); }
-    void EnableModeSelectorRows(BOOL enable, INT rows) override
-    {
-        CPreviewArea* preview = Preview();
-        if (preview && preview->GetModePanel())
-            preview->GetModePanel()->EnableButtons(enable ? 0xFFFF : 0, rows);
-    }
-    void EnablePreviewTransport(DWORD buttons) override { m_screen.EnableTransport(buttons); }
-    void StopAndClearPreview() override { m_screen.StopAndClearPreview(); }
-    void ResumeAudioPanel() override
-    {
-        if (CPreviewArea* preview = Preview())
-            preview->OnApplicationActivate(TRUE);
-    }
-    void PauseAudioPanel() override
-    {
-        if (CPreviewArea* preview = Preview())
-            preview->OnApplicationActivate(FALSE);
-    }
-    void PostToTransportPanel(UINT message, WPARAM wParam) override
-    {
-        CPreviewArea* preview = Preview();
-        QKLCtrlPanel* panel = preview ? preview->GetTransportPanel() : nullptr;
-        if (HWND window = panel ? panel->GetHwnd() : nullptr)
-            ::PostMessageA(window, message, wParam, 0);
-    }
-    void PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        KLToolDialog* panel = m_modes.GetModePanel();
-        if (panel && panel->GetSafeHwnd())
-            panel->PostMessage(message, wParam, lParam);
-    }
-    // The library remembers the folder a production wrote to as the last
-    // folder media came from.
-    void SetLibraryOutputPath(LPCSTR path) override
-    {
-        if (!m_view.m_pLibrary || !path || !*path)
-            return;
-        const char* slash = std::strrchr(path, '/');
-        m_view.m_pLibrary->SetLastMediaPath(slash ? CString(path, static_cast<int>(slash - path + 1)) : CString());
-    }
-    void RedrawToolBar() override
-    {
-        if (m_view.m_pToolBar)
-            m_view.m_pToolBar->Redraw();
-    }
-    void OnMenuClosed(INT x, INT y) override
-    {
-        if (m_view.m_pToolBar)
-            m_view.m_pToolBar->OnMenuClosed(x, y);
-    }
-
-private:
-    // The preview area, when its window exists.
-    CPreviewArea* Preview() const
-    {
-        CPreviewArea* preview = m_view.m_pPreviewArea.get();
-        return preview && preview->GetSafeHwnd() ? preview : nullptr;
-    }
-    // The strip, when its window exists.
-    CStoryboardStrip* Strip() const
-    {
-        CStoryboardStrip* strip = m_view.m_pStrip.get();
-        return strip && strip->GetSafeHwnd() ? strip : nullptr;
-    }
-    // The modes and the hand-overs work on the view's current document.
-    void UseDocument()
-    {
-        m_modes.SetDocument(m_view.GetDocument());
-        m_handOvers.SetDocument(m_view.GetDocument());
-    }
-
-    CSBView& m_view;
-    CViewModeScreen m_screen;
-    CEditingModes m_modes;
-    CViewHandOvers m_handOvers;
-    CViewDragHost m_dragView;
-    CDragLoop m_drag;
-};
-
 BEGIN_MESSAGE_MAP(CSBView, CView)
     ON_WM_SIZE()
     ON_WM_DESTROY()
@@ -494,7 +79,7 @@ BEGIN_MESSAGE_MAP(CSBView, CView)
     ON_MESSAGE(EditingMessage::kSelectionChanged, OnStripSelectionChanged)
     ON_MESSAGE(EditingMessage::kCloseModePanel, OnCloseModePanel)
     ON_MESSAGE(EditingMessage::kToolResult, OnToolResult)
-    ON_MESSAGE(EditingMessage::kToolCommand, OnOpenTool)
+    ON_MESSAGE(EditingMessage::kToolCommand, OnToolCommand)
     ON_MESSAGE(EditingMessage::kSwitchMode, OnSwitchMode)
     ON_MESSAGE(EditingMessage::kSplitScene, OnSplitScene)
     ON_MESSAGE(DocumentMessage::kClipProgress, OnProgress)
@@ -502,7 +87,11 @@ BEGIN_MESSAGE_MAP(CSBView, CView)
     ON_REGISTERED_MESSAGE(g_nStatusBarRedraw, OnRedrawStatusBar)
 END_MESSAGE_MAP()
 
-CSBView::CSBView() : m_pParts(std::make_unique<OwnParts>(*this))
+CSBView::CSBView()
+    : m_pHandOverScreen(std::make_unique<CViewModeScreen>(*this)),
+      m_pHandOvers(std::make_unique<CViewHandOvers>(*m_pHandOverScreen)),
+      m_pStripParts(std::make_unique<CViewStrip>(*this)), m_pPreviewParts(std::make_unique<CViewPreview>(*this)),
+      m_pModeParts(std::make_unique<CViewModes>(*this)), m_pDragParts(std::make_unique<CViewDrag>(*this))
 {
     m_nScreenWidth = ::GetSystemMetrics(SM_CXSCREEN);
     m_nScreenHeight = ::GetSystemMetrics(SM_CYSCREEN);
@@ -536,9 +125,24 @@ CSBDoc* CSBView::GetDocument() const
     return document && document->IsKindOf(RUNTIME_CLASS(CSBDoc)) ? static_cast<CSBDoc*>(document) : nullptr;
 }
 
-void CSBView::SetParts(std::unique_ptr<CSBViewParts> parts)
+void CSBView::SetStrip(std::unique_ptr<CSBStripParts> strip)
 {
-    m_pParts = parts ? std::move(parts) : std::make_unique<OwnParts>(*this);
+    m_pStripParts = strip ? std::move(strip) : std::make_unique<CViewStrip>(*this);
+}
+
+void CSBView::SetPreview(std::unique_ptr<CSBPreviewParts> preview)
+{
+    m_pPreviewParts = preview ? std::move(preview) : std::make_unique<CViewPreview>(*this);
+}
+
+void CSBView::SetModes(std::unique_ptr<CSBModeParts> modes)
+{
+    m_pModeParts = modes ? std::move(modes) : std::make_unique<CViewModes>(*this);
+}
+
+void CSBView::SetDrag(std::unique_ptr<CSBDragParts> drag)
+{
+    m_pDragParts = drag ? std::move(drag) : std::make_unique<CViewDrag>(*this);
 }
 
 BOOL CSBView::PreCreateWindow(CREATESTRUCT& cs)
@@ -642,7 +246,7 @@ void CSBView::RecalcLayout()
         m_pLibrary->MoveWindow(m_layout.Library(), TRUE);
     if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
         m_pPreviewArea->MoveWindow(m_layout.Preview(), TRUE);
-    m_pParts->PostToModePanel(WM_MOVE, 0, 0);
+    Modes().PlaceModePanel();
     if (m_pToolBar) {
         const CRect toolBar = m_layout.ToolBar();
         m_pToolBar->MoveTo(&toolBar);
@@ -774,49 +378,46 @@ void CSBView::OnDestroy()
 {
     // The open mode panel goes first, while the preview area and its
     // transport, which it holds on to, are still there.
-    if (m_pParts)
-        m_pParts->CloseModePanel();
+    Modes().CloseModePanel();
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileInt(kGeneralOptions, kToolTips, m_bToolTips);
     CView::OnDestroy();
 }
 
-void CSBView::OnModeSelectorClosed() { SetMode(EditingMode::None); }
+void CSBView::OnModeSelectorClosed() { Modes().SetMode(EditingMode::None); }
 
 LRESULT CSBView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (m_pParts) {
-        switch (message) {
-        case WM_MOUSEMOVE:
-            m_pParts->DragMouseMove(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-            break;
-        case WM_LBUTTONUP:
-            m_pParts->DragButtonUp(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-            break;
-        case WM_CAPTURECHANGED:
-            // The view taking the capture itself is no loss.
-            if (reinterpret_cast<HWND>(lParam) != m_hWnd)
-                m_pParts->DragCaptureLost();
-            break;
-        case WM_CANCELMODE:
-            m_pParts->DragCaptureLost();
-            break;
-        case WM_KEYDOWN:
-            if (wParam == VK_ESCAPE)
-                m_pParts->DragCaptureLost();
-            break;
-        default:
-            break;
-        }
+    switch (message) {
+    case WM_MOUSEMOVE:
+        Drag().DragMouseMove(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        break;
+    case WM_LBUTTONUP:
+        Drag().DragButtonUp(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        break;
+    case WM_CAPTURECHANGED:
+        // The view taking the capture itself is no loss.
+        if (reinterpret_cast<HWND>(lParam) != m_hWnd)
+            Drag().DragCaptureLost();
+        break;
+    case WM_CANCELMODE:
+        Drag().DragCaptureLost();
+        break;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE)
+            Drag().DragCaptureLost();
+        break;
+    default:
+        break;
     }
     return CView::WindowProc(message, wParam, lParam);
 }
 
 BOOL CSBView::PreTranslateDragKey(MSG* pMsg)
 {
-    if (pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_ESCAPE || !m_pParts || !m_pParts->IsDragging())
+    if (pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_ESCAPE || !Drag().IsDragging())
         return FALSE;
-    m_pParts->DragCaptureLost();
+    Drag().DragCaptureLost();
     return TRUE;
 }
 
@@ -825,21 +426,21 @@ BOOL CSBView::PreTranslateMessage(MSG* pMsg) { return PreTranslateDragKey(pMsg) 
 // Program messages, each to the operation it names.
 LRESULT CSBView::OnStripSelectionChanged(WPARAM wParam, LPARAM lParam)
 {
-    return m_pParts->StripSelectionChanged(wParam, lParam);
+    return Modes().StripSelectionChanged(wParam, lParam);
 }
-LRESULT CSBView::OnCloseModePanel(WPARAM, LPARAM) { return m_pParts->CloseModePanel(); }
-LRESULT CSBView::OnToolResult(WPARAM wParam, LPARAM) { return m_pParts->ToolResult(static_cast<UINT>(wParam)); }
-LRESULT CSBView::OnOpenTool(WPARAM wParam, LPARAM) { return m_pParts->OpenTool(static_cast<UINT>(wParam)); }
+LRESULT CSBView::OnCloseModePanel(WPARAM, LPARAM) { return Modes().CloseModePanel(); }
+LRESULT CSBView::OnToolResult(WPARAM wParam, LPARAM) { return Modes().ToolResult(static_cast<UINT>(wParam)); }
+LRESULT CSBView::OnToolCommand(WPARAM wParam, LPARAM) { return Modes().RunToolCommand(static_cast<UINT>(wParam)); }
 LRESULT CSBView::OnSwitchMode(WPARAM wParam, LPARAM)
 {
-    m_pParts->SetMode(ModeOfNumber(static_cast<INT>(wParam)));
+    Modes().SetMode(ModeOfNumber(static_cast<INT>(wParam)));
     return 0;
 }
-LRESULT CSBView::OnSplitScene(WPARAM, LPARAM) { return m_pParts->SplitPreviewedScene(); }
-LRESULT CSBView::OnProgress(WPARAM wParam, LPARAM) { return m_pParts->ShowClipProgress(wParam); }
+LRESULT CSBView::OnSplitScene(WPARAM, LPARAM) { return SplitPreviewedScene(); }
+LRESULT CSBView::OnProgress(WPARAM wParam, LPARAM) { return ShowClipProgress(wParam); }
 LRESULT CSBView::OnRebuildPlayers(WPARAM, LPARAM)
 {
-    m_pParts->RebuildPlayers();
+    Preview().RebuildPlayers();
     return 1;
 }
 
@@ -910,7 +511,7 @@ void CSBView::ClearToolbarPanes()
 
 // Command buttons and settings --------------------------------------------
 
-void CSBView::ApplyCommandButtons(BOOL selectionChanged, BOOL busy)
+void CSBView::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
 {
     CPreviewArea* preview = m_pPreviewArea.get();
     if (!preview)
@@ -948,7 +549,7 @@ void CSBView::OnPreviewSizeChanged()
         m_pPreviewArea->ReleasePlayers();
     }
     RecalcLayout();
-    m_pParts->PostToModePanel(EditingMessage::kRebuildPlayers, 0, 0);
+    Modes().TellModePanelOfRebuiltPlayers();
 }
 
 void CSBView::RedrawPreviewControls()
@@ -1013,12 +614,12 @@ void CSBView::RefreshMediaFile(LPCSTR path)
     if (m_pStrip && m_pStrip->GetSafeHwnd())
         m_pStrip->Invalidate();
     if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
-        m_pPreviewArea->SendMessage(EditingMessage::kSelectionChanged, 1, 0);
+        m_pPreviewArea->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, 0);
 }
 
-// Forwards to the parts ---------------------------------------------------
+// The preview, the files and the library -----------------------------------
 
-StoryboardItem* CSBView::GetPreviewedItem() { return m_pParts->GetPreviewedItem(); }
+StoryboardItem* CSBView::GetPreviewedItem() { return Preview().GetPreviewedItem(); }
 
 void CSBView::RedrawPreviewVideo()
 {
@@ -1036,21 +637,91 @@ bool CSBView::GetPreviewVideoArea(RECT* rect, HWND* window)
         *window = m_pPreviewArea->GetVideoPlayerHwnd();
     return true;
 }
-void CSBView::OpenLibrary(LPCSTR path) { m_pParts->OpenLibrary(path); }
-void CSBView::PreviewMediaFile(LPCSTR path) { m_pParts->PreviewMediaFile(path); }
-void CSBView::EditPreviewedScene() { m_pParts->EditPreviewedScene(); }
-void CSBView::OnSaveClipAs() { m_pParts->SaveClipAs(); }
-void CSBView::ForgetPreviewedFile(LPCSTR path) { m_pParts->ForgetPreviewedFile(path); }
 
-void CSBView::ApplyToCurrentMaterial(const COLORREF* value) { m_pParts->ApplyToCurrentMaterial(value); }
+void CSBView::EditCut() { RouteEdit(Edit::Cut); }
+void CSBView::EditCopy() { RouteEdit(Edit::Copy); }
+void CSBView::EditPaste() { RouteEdit(Edit::Paste); }
+void CSBView::EditDelete() { RouteEdit(Edit::Delete); }
+
+void CSBView::OpenLibrary(LPCSTR path)
+{
+    CLibraryWnd* window = m_pLibrary.get();
+    if (!window)
+        return;
+    // The library window's file operations, for the opening rule.
+    class Files : public CLibraryFiles {
+    public:
+        explicit Files(CLibraryWnd& library) : m_library(library) {}
+        CString GetLibraryFileName() override { return m_library.GetLibraryFileName(); }
+        BOOL LoadLibraryFile(LPCSTR file, BOOL flag) override
+        {
+            return m_library.LoadLibraryFile(file ? file : "", flag != FALSE) ? TRUE : FALSE;
+        }
+        BOOL SaveLibraryFile(LPCSTR file) override
+        {
+            return m_library.SaveLibraryFile(file ? file : "") ? TRUE : FALSE;
+        }
+
+    private:
+        CLibraryWnd& m_library;
+    } files(*window);
+    CSBViewShell& shell = CSBViewShell::Get();
+    BOOL firstRun = shell.TakeFirstRun();
+    OpenLibraryFile(files, path, firstRun, shell.GetDefaultLibraryPath());
+}
+
+// The hand-overs work on the view's current document.
+void CSBView::SaveClipAs()
+{
+    m_pHandOvers->SetDocument(GetDocument());
+    m_pHandOvers->SaveClipAs();
+}
+
+void CSBView::ForgetPreviewedFile(LPCSTR path)
+{
+    m_pHandOvers->SetDocument(GetDocument());
+    m_pHandOvers->ForgetPreviewedFile(path);
+}
+
+LRESULT CSBView::SplitPreviewedScene()
+{
+    m_pHandOvers->SetDocument(GetDocument());
+    return m_pHandOvers->SplitPreviewedScene();
+}
+
+LRESULT CSBView::ShowClipProgress(WPARAM percent)
+{
+    m_pHandOvers->SetDocument(GetDocument());
+    return m_pHandOvers->OnProgress(percent);
+}
+
+void CSBView::ApplyToCurrentMaterial(const COLORREF* value)
+{
+    m_pHandOvers->SetDocument(GetDocument());
+    m_pHandOvers->ApplyToCurrentMaterial(value);
+}
 
 void CSBView::TrimCurrentScene(const Scene* edited, double thumbnailSeconds)
 {
-    if (edited)
-        m_pParts->TrimCurrentScene(*edited, thumbnailSeconds);
+    if (!edited)
+        return;
+    m_pHandOvers->SetDocument(GetDocument());
+    m_pHandOvers->TrimCurrentScene(*edited, thumbnailSeconds);
 }
 
-void CSBView::SetSlotThumbnailTime(double seconds) { m_pParts->SetCurrentThumbnailTime(seconds); }
+void CSBView::SetSlotThumbnailTime(double seconds)
+{
+    m_pHandOvers->SetDocument(GetDocument());
+    m_pHandOvers->SetCurrentThumbnailTime(seconds);
+}
+
+void CSBView::RecheckMedia()
+{
+    if (CSBDoc* document = GetDocument()) {
+        document->MarkMissingMedia();
+        Strip().RedrawStrip();
+    }
+}
 
 void CSBView::CallLibrary(LPCSTR path, INT flag1, INT flag2)
 {
@@ -1066,59 +737,39 @@ void CSBView::AddMediaToStoryboard(LPCSTR path, BOOL select)
     m_pStrip->Invalidate();
     m_pStrip->UpdateWindow();
 }
-void CSBView::RecheckMedia() { m_pParts->RecheckMedia(); }
-void CSBView::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
-{
-    m_pParts->UpdateCommandButtons(selectionChanged, busy);
-}
-BOOL CSBView::KeepPreviewedScene(INT ask) { return m_pParts->KeepPreviewedScene(ask); }
-void CSBView::AudioCommand(UINT id) { m_pParts->AudioCommand(id); }
-void CSBView::SetMode(EditingMode mode) { m_pParts->SetMode(mode); }
-EditingMode CSBView::GetMode() { return m_pParts->GetMode(); }
-UINT CSBView::GetModePanel() { return m_pParts->GetModePanelId(); }
 
-KLToolDialog* CSBView::GetModePanelOf(EditingMode mode)
+// The library remembers the folder a production wrote to as the last
+// folder media came from.
+void CSBView::SetLibraryOutputPath(LPCSTR path)
 {
-    KLToolDialog* panel = m_pParts->GetOpenModePanel();
-    return panel && panel->GetMode() == mode ? panel : nullptr;
-}
-BOOL CSBView::BeginDrag(INT kind, CWnd* source) { return m_pParts->BeginDrag(kind, source); }
-
-void CSBView::ShowAudioPanelClip(LPCSTR path) { m_pParts->ShowAudioPanelClip(path); }
-
-void CSBView::ForwardToModePanel(INT value)
-{
-    if (KLToolDialog* panel = m_pParts->GetOpenModePanel())
-        panel->ApplyPreset(value);
+    if (!m_pLibrary || !path || !*path)
+        return;
+    const char* slash = std::strrchr(path, '/');
+    m_pLibrary->SetLastMediaPath(slash ? CString(path, static_cast<int>(slash - path + 1)) : CString());
 }
 
-INT CSBView::QueryModePanel(void* record)
+void CSBView::OnLibraryCommand(UINT id)
 {
-    KLToolDialog* panel = m_pParts->GetOpenModePanel();
-    return panel ? panel->ApplyTemplate(record) : 0;
+    if (m_pLibrary)
+        m_pLibrary->OnLibraryCommand(id);
 }
 
-BOOL CSBView::HasStripSelection()
+void CSBView::OnUpdateLibraryCommand(CCmdUI* pCmdUI)
 {
-    INT first = -1, last = -1;
-    return GetStripSelection(&first, &last);
+    if (m_pLibrary)
+        m_pLibrary->OnUpdateLibraryCommand(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
 }
-BOOL CSBView::GetStripSelection(INT* first, INT* last) { return m_pParts->GetStripSelection(first, last); }
-INT CSBView::GetStripCurrentSlot() { return m_pParts->GetStripCurrentSlot(); }
-void CSBView::SelectSlotAndScroll(INT slot) { m_pParts->SelectSlotAndScroll(slot); }
-void CSBView::SetStripCurrentSlot(INT slot) { m_pParts->SetStripCurrentSlot(slot); }
-void CSBView::ResetStripSelection() { m_pParts->ResetStripSelection(); }
-void CSBView::SelectAllSlots() { m_pParts->SelectAllSlots(); }
-void CSBView::ClearStripSelection() { m_pParts->ClearStripSelection(); }
-void CSBView::PreviewStripSelection() { m_pParts->PreviewStripSelection(); }
-void CSBView::BrowseMediaForSelection() { m_pParts->BrowseMediaForSelection(); }
-void CSBView::AddSelectionToLibrary() { m_pParts->AddSelectionToLibrary(); }
-void CSBView::RedrawStrip() { m_pParts->RedrawStrip(); }
-void CSBView::RefreshAfterEdit() { m_pParts->RefreshAfterEdit(); }
-void CSBView::SendKeyToStrip(UINT key) { m_pParts->SendKeyToStrip(key); }
-void CSBView::EditCut() { m_pParts->EditCut(); }
-void CSBView::EditCopy() { m_pParts->EditCopy(); }
-void CSBView::EditPaste() { m_pParts->EditPaste(); }
-void CSBView::EditDelete() { m_pParts->EditDelete(); }
-void CSBView::RedrawToolBar() { m_pParts->RedrawToolBar(); }
-void CSBView::OnMenuClosed(INT x, INT y) { m_pParts->OnMenuClosed(x, y); }
+
+void CSBView::RedrawToolBar()
+{
+    if (m_pToolBar)
+        m_pToolBar->Redraw();
+}
+
+void CSBView::OnMenuClosed(INT x, INT y)
+{
+    if (m_pToolBar)
+        m_pToolBar->OnMenuClosed(x, y);
+}

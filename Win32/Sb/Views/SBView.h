@@ -7,14 +7,17 @@
 // It paints the gaps between them piecewise from the skin, reacts to
 // resizing and display changes, carries the bottom bar's three text panes,
 // routes the frame's edit commands by the application's edit focus, and
-// forwards the strip, preview and document operations that other windows
+// carries the file hand-overs and document operations that other windows
 // reach through it.
 //
-// The view hands every operation to a CSBViewParts (ViewParts.h), whose
-// operations are grouped by the neighbour that carries them out: the strip,
-// the preview area, the editing modes and the drag loop. Its own parts
-// reach all of them; tests install recording parts with SetParts. The
-// program messages the view takes go to the typed operation each names.
+// Its four neighbours are objects of their own, each behind its interface
+// of ViewParts.h: the strip (Strip()), the preview area (Preview()), the
+// editing modes (Modes()) and the drag loop (Drag()). The view owns them;
+// a test may stand in for one (SetStrip, ...) and keep the others real. The
+// view's own operations (the frame's edit commands, the files handed to it,
+// the library and the tool bars) are virtual, so that a test's view may
+// record them. The program messages the view
+// takes go to the typed operation each names.
 //
 // UI thread only, except the third text pane (SetToolbarMessage and
 // ClearToolbarMessage), which the library's conversion worker sets: the
@@ -35,6 +38,8 @@ class CLibraryWnd;
 class CPreviewArea;
 class CSBDoc;
 class CStoryboardStrip;
+class CViewHandOvers;
+class CViewModeScreen;
 class QKLToolBar;
 class Scene;
 class StoryboardItem;
@@ -62,10 +67,15 @@ public:
     CSBDoc* GetDocument() const;
     void OnDraw(CDC* pDC) override;
 
-    // Installs the parts the view hands its operations to (null: its own
-    // again).
-    void SetParts(std::unique_ptr<CSBViewParts> parts);
-    CSBViewParts& GetParts() { return *m_pParts; }
+    // The neighbours, and stand-ins for them (null: the view's own again).
+    CSBStripParts& Strip() { return *m_pStripParts; }
+    CSBPreviewParts& Preview() { return *m_pPreviewParts; }
+    CSBModeParts& Modes() { return *m_pModeParts; }
+    CSBDragParts& Drag() { return *m_pDragParts; }
+    void SetStrip(std::unique_ptr<CSBStripParts> strip);
+    void SetPreview(std::unique_ptr<CSBPreviewParts> preview);
+    void SetModes(std::unique_ptr<CSBModeParts> modes);
+    void SetDrag(std::unique_ptr<CSBDragParts> drag);
 
     // Geometry, in view client coordinates.
     CRect* GetPreviewRect(CRect* rect) const;
@@ -86,20 +96,26 @@ public:
     QKLToolBar* GetToolBar() const { return m_pToolBar.get(); }
     QKLToolBar* GetStatusBar() const { return m_pStatusBar.get(); }
 
-    // The preview area, library and file hand-overs.
+    // The item the preview area shows, for the docked panels.
     StoryboardItem* GetPreviewedItem() override;
-    void OpenLibrary(LPCSTR path);
-    void PreviewMediaFile(LPCSTR path);
-    void EditPreviewedScene();
-    void OnSaveClipAs();
+
+    // The view's own operations. The frame's edit commands, routed by the
+    // application's edit focus.
+    virtual void EditCut();
+    virtual void EditCopy();
+    virtual void EditPaste();
+    virtual void EditDelete();
+    // The library file opened (the default one for null or empty).
+    virtual void OpenLibrary(LPCSTR path);
+    // The previewed clip saved as a new file.
+    virtual void SaveClipAs();
     // The document is about to replace `path`: a previewed scene showing it
     // (or holding it on an audio track) is given up.
-    void ForgetPreviewedFile(LPCSTR path);
-    // The library's add-file operation; the strip inserts a scene of the
-    // file at its insertion slot (the capture dialog's hand-over).
-    void CallLibrary(LPCSTR path, INT flag1, INT flag2);
-    void AddFileToLibrary(LPCSTR path, INT flag) { CallLibrary(path, flag, 0); }
-    void AddMediaToStoryboard(LPCSTR path, BOOL select);
+    virtual void ForgetPreviewedFile(LPCSTR path);
+    // The previewed scene split at the preview's current frame.
+    virtual LRESULT SplitPreviewedScene();
+    // The clip being saved reached `percent`.
+    virtual LRESULT ShowClipProgress(WPARAM percent);
     // The cutting room's changes to the scene at the strip's current slot
     // (nothing without one): its media element takes `value` and its
     // thumbnail goes back to the start; a trim takes the in point (not for
@@ -107,54 +123,28 @@ public:
     // thumbnail at `thumbnailSeconds`. The cell is repainted.
     void ApplyToCurrentMaterial(const COLORREF* value);
     void TrimCurrentScene(const Scene* edited, double thumbnailSeconds);
-    // The cutting room panel's names: the generated scene's colour, and the
-    // thumbnail time alone.
-    void SetSlotSceneColor(COLORREF colour) { ApplyToCurrentMaterial(&colour); }
     void SetSlotThumbnailTime(double seconds);
-    void UpdateCommandButtons(BOOL selectionChanged, BOOL busy);
-    BOOL KeepPreviewedScene(INT ask);
-    void AudioCommand(UINT id);
+    // The cutting room panel's name for the generated scene's colour.
+    void SetSlotSceneColor(COLORREF colour) { ApplyToCurrentMaterial(&colour); }
+    // The storyboard's media checked for missing files again.
+    virtual void RecheckMedia();
+    virtual void UpdateCommandButtons(BOOL selectionChanged, BOOL busy);
+    // The folder a production writes to, for the library.
+    virtual void SetLibraryOutputPath(LPCSTR path);
+    // The library window's commands.
+    virtual void OnLibraryCommand(UINT id);
+    virtual void OnUpdateLibraryCommand(CCmdUI* pCmdUI);
+    // The top tool bar: redraw it (the main window's title changed), and
+    // tell it a popup menu closed with the cursor at the screen point.
+    virtual void RedrawToolBar();
+    virtual void OnMenuClosed(INT x, INT y);
+
+    // The library's add-file operation; the strip inserts a scene of the
+    // file at its insertion slot (the capture dialog's hand-over).
+    void CallLibrary(LPCSTR path, INT flag1, INT flag2);
+    void AddFileToLibrary(LPCSTR path, INT flag) { CallLibrary(path, flag, 0); }
+    void AddMediaToStoryboard(LPCSTR path, BOOL select);
     void RedrawPreviewControls();
-
-    // Editing modes and drags.
-    void SetMode(EditingMode mode);
-    EditingMode GetMode();
-    // The command id of the open mode panel, 0 without one.
-    UINT GetModePanel();
-    // The open mode panel when its mode is `mode`, else null.
-    KLToolDialog* GetModePanelOf(EditingMode mode);
-    BOOL BeginDrag(INT kind, CWnd* source);
-    // With the audio mode open, its panel shows and takes an audio file as
-    // a new track; nothing otherwise.
-    void ShowAudioPanelClip(LPCSTR path);
-    // A library tool's preset number to the open mode panel (nothing
-    // without one), and a template record, with the panel's answer (0
-    // without a panel).
-    void ForwardToModePanel(INT value);
-    INT QueryModePanel(void* record);
-    BOOL IsSelectionEmpty() { return !HasStripSelection(); }
-
-    // The strip.
-    BOOL HasStripSelection();
-    BOOL GetStripSelection(INT* first, INT* last);
-    INT GetStripCurrentSlot();
-    void SelectSlotAndScroll(INT slot);
-    void SetStripCurrentSlot(INT slot);
-    void ResetStripSelection();
-    void SelectAllSlots();
-    void ClearStripSelection();
-    void PreviewStripSelection();
-    void BrowseMediaForSelection();
-    void AddSelectionToLibrary();
-    void RedrawStrip();
-    void RefreshAfterEdit();
-    // Hands a key (VK_HOME, VK_END) to the strip.
-    void SendKeyToStrip(UINT key);
-    // The frame's edit commands, routed by the application's edit focus.
-    void EditCut();
-    void EditCopy();
-    void EditPaste();
-    void EditDelete();
 
     // The bottom bar's three text panes; a clearer shows a single blank.
     void SetToolbarStatus(LPCSTR text);
@@ -176,12 +166,6 @@ public:
     void RepathMedia(LPCSTR oldPath, LPCSTR newPath);
     void CollectMediaPaths(CStringList* paths);
     void RefreshMediaFile(LPCSTR path);
-    void RecheckMedia();
-
-    // The top tool bar: redraw it (the main window's title changed), and
-    // tell it a popup menu closed with the cursor at the screen point.
-    void RedrawToolBar();
-    void OnMenuClosed(INT x, INT y);
 
     // Lays the children out for the client rectangle; nothing before the
     // strip exists.
@@ -198,8 +182,8 @@ public:
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-    // The mouse, capture and Escape messages reach the parts first, which
-    // carry a drag with them.
+    // The mouse, capture and Escape messages reach the drag loop first,
+    // which carries a drag with them.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -217,7 +201,7 @@ protected:
     afx_msg LRESULT OnStripSelectionChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseModePanel(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnToolResult(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnOpenTool(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnToolCommand(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSwitchMode(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSplitScene(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
@@ -226,10 +210,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    class OwnParts;
     enum class Edit { Cut, Copy, Paste, Delete };
     void RouteEdit(Edit edit);
-    void ApplyCommandButtons(BOOL selectionChanged, BOOL busy);
     void ComputeLayoutWidths();
     // Paints `piece` (and the 9-pixel column where it meets it) where it
     // meets the clip box.
@@ -244,5 +226,11 @@ private:
     std::unique_ptr<QKLToolBar> m_pStatusBar;
     CFrameBitmap m_bmpBackground;
     ViewLayout m_layout;
-    std::unique_ptr<CSBViewParts> m_pParts;
+    // The hand-overs around the previewed scene, over a screen of the view.
+    std::unique_ptr<CViewModeScreen> m_pHandOverScreen;
+    std::unique_ptr<CViewHandOvers> m_pHandOvers;
+    std::unique_ptr<CSBStripParts> m_pStripParts;
+    std::unique_ptr<CSBPreviewParts> m_pPreviewParts;
+    std::unique_ptr<CSBModeParts> m_pModeParts;
+    std::unique_ptr<CSBDragParts> m_pDragParts;
 };

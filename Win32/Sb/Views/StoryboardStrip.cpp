@@ -290,11 +290,11 @@ void CStoryboardStrip::GetSelection(INT* low, INT* high) const
     *high = std::max(m_nAnchor, m_nCurrent);
 }
 
-void CStoryboardStrip::NotifySelectionChanged(INT defaultTransition)
+void CStoryboardStrip::NotifySelectionChanged(LPARAM defaultTransition)
 {
     if (m_pView) {
         m_pView->UpdateCommandButtons(TRUE, FALSE);
-        m_pView->SendMessage(EditingMessage::kSelectionChanged, 1, defaultTransition);
+        m_pView->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, defaultTransition);
     }
 }
 
@@ -455,7 +455,7 @@ void CStoryboardStrip::DeleteSelection()
     m_pDoc->RemoveRange(low, high);
     m_nAnchor = m_nCurrent = low;
     UpdateCells();
-    NotifySelectionChanged(1);
+    NotifySelectionChanged(EditingMessage::kAskDefaultTransition);
     if (LastIndex() <= 0)
         ResetSelection();
     else if (length >= m_nVisibleSlots)
@@ -622,7 +622,7 @@ void CStoryboardStrip::OnCellClick(CStoryboardCell* cell, BOOL pressed, BOOL lef
             m_bShiftClick = FALSE;
             Select(slot);
             if (m_pView)
-                m_pView->SendMessage(EditingMessage::kToolResult, kCloseTool, 0);
+                m_pView->SendMessage(EditingMessage::kToolResult, ToolCommand::kClose, 0);
             UpdateCells();
             NotifySelectionChanged(0);
         }
@@ -640,7 +640,7 @@ void CStoryboardStrip::OnCellClick(CStoryboardCell* cell, BOOL pressed, BOOL lef
             UpdateCells();
             CPreviewArea* preview = m_pView ? m_pView->GetPreviewArea() : nullptr;
             if (preview && preview->GetSafeHwnd())
-                preview->SendMessage(EditingMessage::kSelectionChanged, 1, 0);
+                preview->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, 0);
         } else {
             m_nAnchor = m_nCurrent = slot;
             m_bShiftClick = FALSE;
@@ -667,10 +667,10 @@ void CStoryboardStrip::OnCellDoubleClick(CStoryboardCell* cell)
     if (IsSceneSlot(slot)) {
         if (CPreviewArea* preview = m_pView->GetPreviewArea())
             preview->SetPreviewScene(GetCellItem(cell), 1);
-        m_pView->EditPreviewedScene();
+        m_pView->Modes().EditPreviewedScene();
         return;
     }
-    m_pView->SetMode(EditingMode::Transitions);
+    m_pView->Modes().SetMode(EditingMode::Transitions);
     cell->Redraw();
     NotifySelectionChanged(0);
 }
@@ -718,7 +718,7 @@ void CStoryboardStrip::OnDragMove(CPoint screen)
     if (std::abs(screen.x - m_ptPress.x) <= kDragSlackX && std::abs(screen.y - m_ptPress.y) < kDragSlackY)
         return;
     m_bDragPending = FALSE;
-    if (m_pView && !m_pView->IsSelectionEmpty() && !m_pView->BeginDrag(kRangeDrag, this))
+    if (m_pView && m_pView->Strip().HasSelection() && !m_pView->Drag().BeginDrag(kRangeDrag, this))
         m_pDragRange.reset();
 }
 

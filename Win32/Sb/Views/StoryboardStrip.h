@@ -30,7 +30,6 @@ class StoryboardItem;
 class CStoryboardStrip : public CWnd {
 public:
     // Drag and drop messages (wParam the kind, lParam the object).
-    static constexpr UINT kCloseTool = 1006;
     static constexpr INT kGrabbing = 3;
     static constexpr INT kDefaultHeight = 95;
     // Bitmaps of the bitmap module.
@@ -70,7 +69,7 @@ public:
     void ResetSelection();
     void SelectAll();
     void ClearSelection();
-    void NotifySelectionChanged(INT defaultTransition);
+    void NotifySelectionChanged(LPARAM defaultTransition);
     void MoveCurrent(INT step, BOOL shift, BOOL page);
     void SelectToEnd();
     void ExtendToStart();

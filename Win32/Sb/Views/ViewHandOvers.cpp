@@ -14,7 +14,6 @@
 #include "Win32/Sb/Media/ClipSaveTarget.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Views/ViewShell.h"
-#include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
@@ -113,9 +112,7 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
 
     m_screen.SelectStripSlot(slot);
     m_screen.InvalidateStrip();
-    m_modes.EnsurePreviewScene();
-    if (KLToolDialog* panel = m_modes.GetModePanel())
-        panel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+    m_screen.PreviewSelectionInModePanel();
     m_pDoc->ClampNeighbourTransitions(slot);
     m_pDoc->ClampNeighbourTransitions(slot + 2);
     return 0;
@@ -187,7 +184,7 @@ void CViewHandOvers::ForgetPreviewedFile(LPCSTR path)
         return;
     // The preview area gives the scene up, stops and clears; the scene goes.
     std::unique_ptr<Scene> given(m_screen.DetachPreviewScene(TRUE, FALSE));
-    m_modes.OnCloseModePanel();
+    m_screen.CloseModePanel();
 }
 
 // --- the cutting room's changes to the current scene ------------------------------

@@ -20,9 +20,8 @@
 // failed copy leaves the old target and no file of its own.
 //
 // The hand-overs reach the editing screen through CHandOverScreen (the view
-// implements it over its preview area, strip and library; tests record
-// it), the modes for the previewed scene and the panel, and the document
-// directly. UI thread only.
+// implements it over its preview area, strip, library and modes; tests
+// record it), and the document directly. UI thread only.
 
 #include "Win32/Sb/Views/EditingModes.h"
 
@@ -49,6 +48,11 @@ public:
     // The strip's cell of `slot` is repainted now (nothing when the slot
     // has no cell in view).
     virtual void RepaintCell(INT slot) = 0;
+    // The editing modes: after a split, the strip's selected scene is
+    // previewed (when nothing is) and handed to the open mode panel; the
+    // open mode panel closed.
+    virtual void PreviewSelectionInModePanel() = 0;
+    virtual void CloseModePanel() = 0;
 };
 
 class CViewHandOvers {
@@ -58,7 +62,7 @@ public:
     static constexpr UINT kClipSaveCaption = 1010;
     static constexpr UINT kTargetIsSourceMessage = 61480;
 
-    CViewHandOvers(CHandOverScreen& screen, CEditingModes& modes) : m_screen(screen), m_modes(modes) {}
+    explicit CViewHandOvers(CHandOverScreen& screen) : m_screen(screen) {}
     void SetDocument(CSBDoc* document) { m_pDoc = document; }
 
     // 0x413: answers 0 in every case.
@@ -86,6 +90,5 @@ private:
     void SceneChanged(INT slot);
 
     CHandOverScreen& m_screen;
-    CEditingModes& m_modes;
     CSBDoc* m_pDoc = nullptr;
 };

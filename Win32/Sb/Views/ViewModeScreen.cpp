@@ -9,6 +9,7 @@
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/KeepSceneDlg.h"
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -50,10 +51,12 @@ Scene* CViewModeScreen::DetachPreviewScene(BOOL stop, BOOL forget)
     return preview ? preview->DetachScene(stop, forget) : nullptr;
 }
 
-LRESULT CViewModeScreen::SendToPreview(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CViewModeScreen::TellPreviewOfSelection(WPARAM fromStrip, LPARAM defaultTransition)
 {
     CPreviewArea* preview = m_view.GetPreviewArea();
-    return preview && preview->GetSafeHwnd() ? preview->SendMessage(message, wParam, lParam) : 0;
+    return preview && preview->GetSafeHwnd()
+               ? preview->SendMessage(EditingMessage::kSelectionChanged, fromStrip, defaultTransition)
+               : 0;
 }
 
 void CViewModeScreen::SetPreviewEditMode(INT flag)
@@ -176,14 +179,14 @@ INT CViewModeScreen::GetPreviewFrame()
     return preview ? preview->GetCurrentFrame() : 0;
 }
 
-BOOL CViewModeScreen::GetStripSelection(INT* first, INT* last) { return m_view.GetStripSelection(first, last); }
+BOOL CViewModeScreen::GetStripSelection(INT* first, INT* last) { return m_view.Strip().GetStripSelection(first, last); }
 
-INT CViewModeScreen::GetStripCurrentSlot() { return m_view.GetStripCurrentSlot(); }
+INT CViewModeScreen::GetStripCurrentSlot() { return m_view.Strip().GetStripCurrentSlot(); }
 
 void CViewModeScreen::SelectSlotAndScroll(INT slot)
 {
     if (m_view.GetStrip())
-        m_view.SelectSlotAndScroll(slot);
+        m_view.Strip().SelectSlotAndScroll(slot);
 }
 
 void CViewModeScreen::SelectStripSlot(INT slot)
@@ -240,6 +243,10 @@ void CViewModeScreen::RepaintCell(INT slot)
     if (cell && cell->GetSafeHwnd())
         cell->Redraw();
 }
+
+void CViewModeScreen::PreviewSelectionInModePanel() { m_view.Modes().PreviewSelectionInModePanel(); }
+
+void CViewModeScreen::CloseModePanel() { m_view.Modes().CloseModePanel(); }
 
 CWnd* CViewModeScreen::GetOwnerWindow() { return &m_view; }
 

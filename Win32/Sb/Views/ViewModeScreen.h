@@ -1,8 +1,9 @@
 #pragma once
 // The editing screen as the editing modes and the view's hand-overs see it,
-// over the storyboard view: its preview area, strip and library, its preview
-// controls and command buttons, the keep-scene question (the skinned
-// CKeepSceneDlg) and the messages. UI thread only.
+// over the storyboard view: its preview area, strip (through the view's
+// strip neighbour) and library, its preview controls and command buttons,
+// the keep-scene question (the skinned CKeepSceneDlg), and for the
+// hand-overs the view's modes. UI thread only.
 
 #include "Win32/Sb/Views/ViewHandOvers.h"
 
@@ -16,7 +17,7 @@ public:
     INT GetPreviewedSlot() override;
     void PreviewItem(StoryboardItem* item, INT fromStoryboard) override;
     Scene* DetachPreviewScene(BOOL stop, BOOL forget) override;
-    LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT TellPreviewOfSelection(WPARAM fromStrip, LPARAM defaultTransition) override;
     void SetPreviewEditMode(INT flag) override;
     void SetEditorPlaybackRate(INT on) override;
     void SelectPanelButton(UINT id, INT state) override;
@@ -57,6 +58,8 @@ public:
     void RepaintNow() override;
     void ShowMessage(UINT stringId, LPCSTR argument) override;
     void RepaintCell(INT slot) override;
+    void PreviewSelectionInModePanel() override;
+    void CloseModePanel() override;
 
 private:
     CSBView& m_view;

@@ -1,17 +1,16 @@
 #pragma once
-// What the storyboard view hands its operations to, by the neighbour that
-// carries each out: the strip, the preview area, the editing modes, the
-// drag loop and the view's own editing and file operations. The view's own
-// parts provide every one (nothing here has a default); tests stand in for
-// them (Views/tests/ViewPartsStandIn.h gives each neighbour's defaults).
-// Every operation is typed: no program message is re-encoded on the way.
-// UI thread only.
+// The storyboard view's four neighbours, each declared by what the view and
+// the windows around it ask of it: the strip, the preview area, the editing
+// modes and the drag loop. The view owns one object of each (ViewStrip.h,
+// ViewPreview.h, ViewModes.h, ViewDrag.h) and reaches it as Strip(),
+// Preview(), Modes() and Drag(); a test may stand in for any one of them
+// (CSBView::SetStrip, ...) and keep the others real. Every operation is
+// typed: no program message is re-encoded on the way. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/EditingMode.h"
 
 class KLToolDialog;
-class Scene;
 class StoryboardItem;
 
 // The storyboard strip.
@@ -19,13 +18,20 @@ class CSBStripParts {
 public:
     virtual ~CSBStripParts() = default;
 
+    // The selected slots (FALSE without a selection) and the current slot
+    // (-1 without one).
     virtual BOOL GetStripSelection(INT* first, INT* last) = 0;
     virtual INT GetStripCurrentSlot() = 0;
+    BOOL HasSelection()
+    {
+        INT first = -1, last = -1;
+        return GetStripSelection(&first, &last);
+    }
     // `slot` scrolled into view; `slot` made current and the selection
     // notice sent; the selection reset, all selected, cleared, previewed,
     // its media browsed for, added to the library; the strip redrawn now;
     // the strip repainted after an edit (and the preview told of the
-    // selection); a key pressed in the strip.
+    // selection); a key (VK_HOME, VK_END) pressed in the strip.
     virtual void SelectSlotAndScroll(INT slot) = 0;
     virtual void SetStripCurrentSlot(INT slot) = 0;
     virtual void ResetStripSelection() = 0;
@@ -37,10 +43,6 @@ public:
     virtual void RedrawStrip() = 0;
     virtual void RefreshAfterEdit() = 0;
     virtual void SendKeyToStrip(UINT key) = 0;
-    // The cutting room's changes to the scene at the strip's current slot.
-    virtual void ApplyToCurrentMaterial(const COLORREF* value) = 0;
-    virtual void TrimCurrentScene(const Scene& edited, double thumbnailSeconds) = 0;
-    virtual void SetCurrentThumbnailTime(double seconds) = 0;
 };
 
 // The preview area and its two panels (the mode column and the transport).
@@ -62,8 +64,7 @@ public:
     // View menu's mode items follow them); the transport's buttons enabled
     // by the mask; the preview stopped and cleared; the in and out points
     // cleared (Edit > Clear Marks); the players made again on the next use;
-    // the audio panel's player resumed or paused with the program; a
-    // message posted to the transport panel.
+    // the audio panel's player resumed or paused with the program.
     virtual void DetachPreviewScene(BOOL stop, BOOL forget) = 0;
     virtual void EnableModeSelectorRows(BOOL enable, INT rows) = 0;
     virtual BOOL IsModeButtonEnabled(UINT id) = 0;
@@ -73,7 +74,9 @@ public:
     virtual void RebuildPlayers() = 0;
     virtual void ResumeAudioPanel() = 0;
     virtual void PauseAudioPanel() = 0;
-    virtual void PostToTransportPanel(UINT message, WPARAM wParam) = 0;
+    // A device arrived (`event` the device broadcast's): the transport,
+    // when it is the CD panel, looks for a disc again.
+    virtual void TellTransportOfArrivedDevice(WPARAM event) = 0;
 };
 
 // The editing modes and their panels.
@@ -87,13 +90,28 @@ public:
     virtual void SetMode(EditingMode mode) = 0;
     virtual UINT GetModePanelId() = 0;
     virtual KLToolDialog* GetOpenModePanel() = 0;
-    virtual void PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-    // The open mode panel closed; a tool of the mode column opened, and
-    // its result (`command` the tool's command); the strip's selection
-    // changed (`fromStrip` 1 from the strip itself, `defaultTransition` 1
-    // when the strip asks for its default transition).
+    // The open mode panel when its mode is `mode`, else null.
+    KLToolDialog* GetModePanelOf(EditingMode mode);
+    // The open mode panel places itself again in the view's mode panel
+    // area (the view's layout changed); places its picture again once the
+    // preview's players are rebuilt (the preview size changed); hears of a
+    // device broadcast (`event`, `data` as the frame got them). Each is
+    // posted, and nothing without an open panel.
+    virtual void PlaceModePanel() = 0;
+    virtual void TellModePanelOfRebuiltPlayers() = 0;
+    virtual void TellModePanelOfDeviceChange(WPARAM event, LPARAM data) = 0;
+    // A library tool's preset number, and a template record with the
+    // panel's answer (0 without a panel), to the open mode panel.
+    void ApplyPresetToModePanel(INT preset);
+    INT ApplyTemplateToModePanel(void* record);
+    // The open mode panel closed; a tool command of the open panel (apply,
+    // close, ...), and the result of the open tool asked for before an
+    // edit elsewhere (`command` the tool's command, ToolCommand of
+    // EditingMessages.h); the strip's selection changed (`fromStrip`
+    // kNoticeFromStrip from the strip itself, `defaultTransition`
+    // kAskDefaultTransition when the strip asks for its default transition).
     virtual LRESULT CloseModePanel() = 0;
-    virtual LRESULT OpenTool(UINT command) = 0;
+    virtual LRESULT RunToolCommand(UINT command) = 0;
     virtual LRESULT ToolResult(UINT command) = 0;
     virtual LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) = 0;
     // The previewed scene given back (asking first when `ask` is nonzero);
@@ -101,6 +119,9 @@ public:
     virtual BOOL KeepPreviewedScene(INT ask) = 0;
     // The previewed scene edited in the open mode's panel.
     virtual void EditPreviewedScene() = 0;
+    // After the previewed scene was split: the strip's selected scene is
+    // previewed (when nothing is) and handed to the open mode panel.
+    virtual void PreviewSelectionInModePanel() = 0;
     // The audio mode's panel: its clip properties (`id` any of its
     // commands); a file taken as a new track; one of its commands, its
     // track count and its commands' enabling.
@@ -126,37 +147,4 @@ public:
     virtual void DragMouseMove(CPoint client) = 0;
     virtual void DragButtonUp(CPoint client) = 0;
     virtual void DragCaptureLost() = 0;
-};
-
-// Every neighbour's operations, and the view's own: the frame's edit
-// commands, the files handed to it, the library and the tool bars.
-class CSBViewParts : public CSBStripParts, public CSBPreviewParts, public CSBModeParts, public CSBDragParts {
-public:
-    // The frame's edit commands, routed by the edit focus.
-    virtual void EditCut() = 0;
-    virtual void EditCopy() = 0;
-    virtual void EditPaste() = 0;
-    virtual void EditDelete() = 0;
-    // The library file opened (the default one for null or empty).
-    virtual void OpenLibrary(LPCSTR path) = 0;
-    // The previewed clip saved as a new file.
-    virtual void SaveClipAs() = 0;
-    // The previewed scene forgotten when it shows `path`.
-    virtual void ForgetPreviewedFile(LPCSTR path) = 0;
-    // The previewed scene split at the preview's current frame.
-    virtual LRESULT SplitPreviewedScene() = 0;
-    // The clip being saved reached `percent`.
-    virtual LRESULT ShowClipProgress(WPARAM percent) = 0;
-    // The storyboard's media checked for missing files again.
-    virtual void RecheckMedia() = 0;
-    virtual void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) = 0;
-    // The folder a production writes to, for the library.
-    virtual void SetLibraryOutputPath(LPCSTR path) = 0;
-    // The library window's commands.
-    virtual void OnLibraryCommand(UINT id) = 0;
-    virtual void OnUpdateLibraryCommand(CCmdUI* pCmdUI) = 0;
-    // The top tool bar: the main window's title changed, or a popup menu
-    // closed with the cursor at the screen point.
-    virtual void RedrawToolBar() = 0;
-    virtual void OnMenuClosed(INT x, INT y) = 0;
 };

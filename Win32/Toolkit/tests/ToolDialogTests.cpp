@@ -167,11 +167,11 @@ TEST_F(ToolDialog, ToolCommandsAreSentToTheViewAndCloseIsPosted)
         bool controlGone;
     };
     const Case cases[] = {
-        {KLToolDialog::kApply, true, false},
-        {KLToolDialog::kApplyAndHandOver, true, false},
-        {KLToolDialog::kRestoreTransport, true, false},
-        {KLToolDialog::kApply, true, true},
-        {KLToolDialog::kClose, false, false},
+        {ToolCommand::kApply, true, false},
+        {ToolCommand::kApplyAndHandOver, true, false},
+        {ToolCommand::kRestoreTransport, true, false},
+        {ToolCommand::kApply, true, true},
+        {ToolCommand::kClose, false, false},
     };
     for (const Case& c : cases) {
         CStubView view;
@@ -198,10 +198,10 @@ TEST_F(ToolDialog, EnterPostsTheFocusedControlsCommandAndKeepsTheFocus)
         int command;
     };
     const Case cases[] = {
-        {IDC_TEXT, KLToolDialog::kApply},
-        {KLToolDialog::kRestoreTransport, KLToolDialog::kRestoreTransport},
-        {KLToolDialog::kApplyAndHandOver, KLToolDialog::kApplyAndHandOver},
-        {KLToolDialog::kClose, KLToolDialog::kClose},
+        {IDC_TEXT, ToolCommand::kApply},
+        {ToolCommand::kRestoreTransport, ToolCommand::kRestoreTransport},
+        {ToolCommand::kApplyAndHandOver, ToolCommand::kApplyAndHandOver},
+        {ToolCommand::kClose, ToolCommand::kClose},
     };
     for (const Case& c : cases) {
         CStubView view;
@@ -227,8 +227,8 @@ TEST_F(ToolDialog, EscRestoresTheTransportThenAsksTheViewToClose)
     Focus(panel, IDC_TEXT);
     PressKey(VK_ESCAPE);
     Pump(panel);
-    EXPECT_EQ(view.m_commands, (std::vector<WPARAM>{KLToolDialog::kRestoreTransport, KLToolDialog::kClose}));
-    EXPECT_EQ(panel.m_commands.front().id, KLToolDialog::kRestoreTransport) << "sent to the panel itself";
+    EXPECT_EQ(view.m_commands, (std::vector<WPARAM>{ToolCommand::kRestoreTransport, ToolCommand::kClose}));
+    EXPECT_EQ(panel.m_commands.front().id, ToolCommand::kRestoreTransport) << "sent to the panel itself";
     EXPECT_TRUE(::IsWindow(panel.m_hWnd));
     panel.DestroyWindow();
 }

@@ -84,7 +84,7 @@ TEST(QORCaptureKinds, TheNamePrefixesGiveTheKinds)
         {u"AT", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CaptureDeviceKind(c.name, u"Sony DV Bus"), c.kind) << std::string(c.name, c.name + 3);
+        EXPECT_EQ(DeviceKindOfName(c.name, u"Sony DV Bus"), c.kind) << std::string(c.name, c.name + 3);
 }
 
 TEST_F(QORCaptureRegistry, StoredStatesAndIntervalsReadWithinTheirBounds)

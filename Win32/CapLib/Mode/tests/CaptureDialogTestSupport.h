@@ -151,7 +151,7 @@ public:
     void TearDown() override
     {
         if (view)
-            view->SetMode(EditingMode::None);
+            view->Modes().SetMode(EditingMode::None);
         panel_test::Pump();
         CQORCaptureModeDlg::SetTickSource(nullptr);
         CQORCaptureModeDlg::SetFreeSpaceSource(nullptr);
@@ -181,10 +181,10 @@ public:
     {
         if (control)
             win::user::InjectKey(VK_CONTROL, true);
-        view->SetMode(CQORCaptureModeDlg::kMode);
+        view->Modes().SetMode(CQORCaptureModeDlg::kMode);
         if (control)
             win::user::InjectKey(VK_CONTROL, false);
-        auto* dialog = dynamic_cast<CQORCaptureModeDlg*>(view->GetModePanelOf(CQORCaptureModeDlg::kMode));
+        auto* dialog = dynamic_cast<CQORCaptureModeDlg*>(view->Modes().GetModePanelOf(CQORCaptureModeDlg::kMode));
         if (!dialog)
             return nullptr;
         PumpUntil([&] { return dialog->GetCapture() != nullptr; }, 10000);

@@ -275,7 +275,7 @@ TEST_F(CaptureModeTest, EscapeSpaceAndAClickStopOnceAndTheHeldKeyDoesNothingMore
         stop();
         PumpFor(600);
         EXPECT_FALSE(dialog->IsCapturing()) << "one stop, no capture after it";
-        EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), dialog) << "the panel stays";
+        EXPECT_EQ(view->Modes().GetModePanelOf(CQOR::kMode), dialog) << "the panel stays";
         EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
     }
     EXPECT_EQ(Captures(captureFolder).size(), static_cast<size_t>(captures));
@@ -487,9 +487,9 @@ TEST_F(CaptureModeTest, ClosingTheModeDuringACaptureEndsItAndKeepsTheFile)
     Press(dialog, CQOR::IDC_SETTINGS);
     EXPECT_FALSE(sheet);
     EXPECT_TRUE(dialog->IsCapturing());
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     PumpFor(200);
-    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), nullptr);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CQOR::kMode), nullptr);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(media_fixtures::ProbeFile(path).opened);
 }
@@ -523,7 +523,7 @@ TEST_P(CaptureDevicesTest, ThePanelOffersWhatTheDevicesAllow)
     // The panel closes whatever the devices.
     Press(dialog, IDCANCEL);
     PumpFor(100);
-    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), nullptr);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CQOR::kMode), nullptr);
     EXPECT_TRUE(panel_test::ShownMessages().empty()) << Messages();
 }
 
@@ -558,7 +558,7 @@ TEST_P(FailingDeviceTest, TheDeviceIsNamedAndThePanelStaysUsable)
     }
     Press(dialog, IDCANCEL);
     PumpFor(100);
-    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), nullptr);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CQOR::kMode), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FailingDeviceTest, testing::Values("card-fails", "audio-fails"));
@@ -569,7 +569,7 @@ TEST_F(CaptureModeTest, ADevicePulledOutDuringThePreviewAndDuringACaptureLeavesT
     ASSERT_NE(dialog, nullptr);
     capture_testing::PlugSimulatedDevice("card", false);
     PumpFor(800);
-    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), dialog);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CQOR::kMode), dialog);
     capture_testing::PlugSimulatedDevice("card", true);
     PumpFor(300);
     dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
@@ -580,7 +580,7 @@ TEST_F(CaptureModeTest, ADevicePulledOutDuringThePreviewAndDuringACaptureLeavesT
     capture_testing::PlugSimulatedDevice("card", false);
     EXPECT_TRUE(PumpUntil([&] { return !dialog->IsCapturing(); }, 10000)) << "the error ends the capture";
     EXPECT_FALSE(fs::exists(path)) << "a capture ended by an error is deleted";
-    EXPECT_EQ(view->GetModePanelOf(CQOR::kMode), dialog);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CQOR::kMode), dialog);
     capture_testing::PlugSimulatedDevice("card", true);
     PumpFor(300);
     EXPECT_TRUE(Enabled(dialog, IDCANCEL));

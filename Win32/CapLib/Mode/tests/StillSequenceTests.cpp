@@ -81,7 +81,7 @@ TEST_F(StillTest, AStillIsThePictureAsBmpOrJpegAndGoesToTheLibraryWithoutSceneDe
         EXPECT_EQ(handed.back().first, path);
         EXPECT_FALSE(handed.back().second) << "no scene detection for a still, checked or not";
         EXPECT_EQ(PreviewMode(dialog), CaptureGraphMode::Preview);
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         panel_test::Pump();
     }
     EXPECT_TRUE(panel_test::ShownMessages().empty()) << Messages();

@@ -145,7 +145,7 @@ TEST_F(AudioPanelTest, TheSliderSetsTheVolumeOfTheSelectedTrack)
         ASSERT_NE(TrackClip(panel, 0), nullptr);
         EXPECT_EQ(TrackClip(panel, 0)->GetVolume(), volume) << position;
     }
-    EXPECT_TRUE(Enabled(panel, CModePanel::kRestoreTransport)) << "the audio differs from the attached copy";
+    EXPECT_TRUE(Enabled(panel, ToolCommand::kRestoreTransport)) << "the audio differs from the attached copy";
 }
 
 TEST_F(AudioPanelTest, TheCheckBoxesGoIntoTheSceneAndRevertRestoresIt)
@@ -175,7 +175,7 @@ TEST_F(AudioPanelTest, RemoveClearsEveryTrack)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->AcceptDrop(4, reinterpret_cast<LPARAM>(new CString(ToneFile("a.wav").c_str()))), 1);
     EXPECT_EQ(panel->AcceptDrop(4, reinterpret_cast<LPARAM>(new CString(ToneFile("b.wav", 660).c_str()))), 1);
-    EXPECT_TRUE(Enabled(panel, CModePanel::kApplyAndHandOver));
+    EXPECT_TRUE(Enabled(panel, ToolCommand::kApplyAndHandOver));
     panel->OnCommand3235();
     EXPECT_EQ(panel->GetRowCount(), 0);
     EXPECT_EQ(panel->GetScene()->GetAudio()->GetTrackCount(), 0);
@@ -274,7 +274,7 @@ TEST_F(AudioPanelTest, TheSixthDeferredRebuildMakesThePlayer)
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->AddAudioFile(ToneFile("a.wav").c_str()));
     panel->ReleasePlayer();
-    panel->SendMessage(EditingMessage::kAudioPanelResume, 0, 0);
+    panel->SendMessage(EditingMessage::kAudioPanelResume, EditingMessage::kAudioPanelPlayAgain, 0);
     EXPECT_EQ(panel->GetPlayer(), nullptr) << "the first only posts again";
     Pump();
     EXPECT_NE(panel->GetPlayer(), nullptr);
@@ -330,7 +330,7 @@ TEST_F(AudioPanelTest, AUsersEditsReachTheStoryboard)
     video->SeekTo(panel->GetSceneStart() + 1000);
     const INT offset = video->GetPosition() - panel->GetSceneStart();
     EXPECT_EQ(panel->SendMessage(PanelMessage::kPlayer, CAudioPanel::kSetStart, 0), 1);
-    panel->SendMessage(WM_COMMAND, MAKEWPARAM(CModePanel::kApply, BN_CLICKED), 0);
+    panel->SendMessage(WM_COMMAND, MAKEWPARAM(ToolCommand::kApply, BN_CLICKED), 0);
     Pump();
     auto* stored = dynamic_cast<Scene*>(document->GetStoryboard()->GetItem(0));
     ASSERT_NE(stored, nullptr);
@@ -462,14 +462,14 @@ TEST_F(AudioPanelTest, ThePlayerGoesWhileThePreviewRebuildsOrTheProgramIsInTheBa
     panel->Play();
     // The preview's deactivation: the player is dropped, not made again
     // until the program is active again.
-    panel->SendMessage(EditingMessage::kAudioPanelResume, 1, 0);
+    panel->SendMessage(EditingMessage::kAudioPanelResume, EditingMessage::kAudioPanelGiveUpSound, 0);
     EXPECT_EQ(panel->GetPlayer(), nullptr);
     EXPECT_EQ(panel->GetPlayState(), CPlayControl::kStopped);
     Pump();
     EXPECT_EQ(panel->GetPlayer(), nullptr);
     // The preview rebuilds its players: the panel's goes first and comes
     // back after the rebuild, the panel still the active player.
-    panel->PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
+    panel->PostMessage(EditingMessage::kAudioPanelResume, EditingMessage::kAudioPanelPlayAgain, 0);
     Pump();
     ASSERT_NE(panel->GetPlayer(), nullptr);
     const CWaveOutPlayer* before = panel->GetPlayer();
@@ -547,9 +547,9 @@ TEST_F(AudioPanelTest, TheViewsAndTheFramesAudioCallsReachThePanel)
 {
     CAudioPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
-    CSBViewParts& parts = view->GetParts();
+    CSBModeParts& parts = view->Modes();
     // A file opened in the audio mode: a track, heard at once.
-    view->ShowAudioPanelClip(ToneFile("opened.wav").c_str());
+    view->Modes().ShowAudioPanelClip(ToneFile("opened.wav").c_str());
     ASSERT_EQ(panel->GetRowCount(), 1);
     EXPECT_EQ(parts.GetAudioTrackCount(), 1);
     ASSERT_NE(panel->GetPlayer(), nullptr);

@@ -86,14 +86,14 @@ protected:
     }
     void Apply(CAudioPanel* panel)
     {
-        panel->SendMessage(WM_COMMAND, MAKEWPARAM(CModePanel::kApply, BN_CLICKED), 0);
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(ToolCommand::kApply, BN_CLICKED), 0);
         Pump();
     }
     // The storyboard produced to a 64 x 48 AVI at 25 frames a second; the
     // left channel of its sound.
     std::vector<int16_t> Produce()
     {
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
         CProductionSettings settings;
         ProductionParams& params = settings.GetParams();
@@ -250,7 +250,7 @@ TEST_F(AudioProductionTest, MusicAddedAndEditedWithTheMouseAndKeysIsProducedAsTh
     ClickDlgItem(panel, CAudioPanel::kFadeIn);
     EXPECT_EQ(panel->IsDlgButtonChecked(CAudioPanel::kFadeIn), BST_CHECKED);
     const double start = StartAtOneSecond(panel);
-    ClickDlgItem(panel, KLToolDialog::kApply);
+    ClickDlgItem(panel, ToolCommand::kApply);
 
     AudioClip* added = AppliedClip(1);
     ASSERT_NE(added, nullptr) << "Apply puts the track in the storyboard";
@@ -273,7 +273,7 @@ TEST_F(AudioProductionTest, AnOwnSoundClickedInaudibleIsGoneFromTheProduction)
     ClickDlgItem(panel, CAudioPanel::kAudible);
     EXPECT_EQ(panel->IsDlgButtonChecked(CAudioPanel::kAudible), BST_UNCHECKED);
     EXPECT_EQ(panel->GetScene()->GetAudio()->GetSoundOn(), 0);
-    ClickDlgItem(panel, KLToolDialog::kApply);
+    ClickDlgItem(panel, ToolCommand::kApply);
     ExpectNoOwnTone(Produce());
 }
 

@@ -241,7 +241,7 @@ TEST_F(ClipToolsUnderX, TheViewInModeSevenTheStillDialogAndTheLibrarysClipDialog
         << "the room on the skin's tile";
     const Shot stillShot = Keep(still->GetSafeHwnd(), "still-dialog-x.png");
     EXPECT_GT(stillShot.Count(skin, RECT{0, 0, stillShot.width, stillShot.height}, 6), 1000u);
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
 
     CSceneDetectorDlg& scenes = OpenDetector(clip);

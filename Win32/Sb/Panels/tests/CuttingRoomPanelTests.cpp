@@ -155,7 +155,7 @@ TEST_F(CuttingRoomTest, AStillsLengthIsReadClampedAndStoredAtLeastATwentiethOfAS
     step.iDelta = 1;
     panel->SendMessage(WM_NOTIFY, CCuttingRoomPanel::kDurationSpin, reinterpret_cast<LPARAM>(&step));
     EXPECT_NEAR(panel->GetScene()->GetDuration().GetSeconds(), 2.05, 1e-6);
-    panel->SendMessage(WM_COMMAND, KLToolDialog::kApply, 0);
+    panel->SendMessage(WM_COMMAND, ToolCommand::kApply, 0);
     Pump();
     ASSERT_NE(Stored(0), nullptr);
     EXPECT_NEAR(Stored(0)->GetDuration().GetSeconds(), 2.05, 1e-6) << "the storyboard took the length";
@@ -300,7 +300,7 @@ TEST_F(CuttingRoomTest, EnterActsOnTheFocusedCommandOnly)
     Type(panel, "1.5");
     enter(CCuttingRoomPanel::kThumbnail);
     EXPECT_NEAR(Stored(0)->GetDuration().GetSeconds(), 4.0, 1e-6) << "another focus does nothing";
-    enter(KLToolDialog::kApply);
+    enter(ToolCommand::kApply);
     EXPECT_NEAR(Stored(0)->GetDuration().GetSeconds(), 1.5, 1e-6) << "3229 applies";
     ASSERT_EQ(panel->GetStillDialog(), nullptr);
     enter(CCuttingRoomPanel::kExtractStills);
@@ -368,7 +368,7 @@ TEST_F(CuttingRoomTest, TheCuttingRoomsEditsReachTheProducedFilm)
     auto* still = dynamic_cast<CCuttingRoomPanel*>(EnterMode(0, CCuttingRoomPanel::kMode));
     ASSERT_NE(still, nullptr);
     Type(still, "2.00");
-    Click(still, KLToolDialog::kApply);
+    Click(still, ToolCommand::kApply);
     auto* colour = dynamic_cast<CCuttingRoomPanel*>(EnterMode(2, CCuttingRoomPanel::kMode));
     ASSERT_NE(colour, nullptr);
     RunWithSteps({[] {
@@ -379,14 +379,14 @@ TEST_F(CuttingRoomTest, TheCuttingRoomsEditsReachTheProducedFilm)
                   },
                   [] { ::SendMessageA(ActiveDialog(), WM_COMMAND, IDOK, 0); }},
                  [&] { colour->SendMessage(WM_COMMAND, KLToolDialog::kSwatch, 0); });
-    Click(colour, KLToolDialog::kApply);
+    Click(colour, ToolCommand::kApply);
     auto* sound = dynamic_cast<CCuttingRoomPanel*>(EnterMode(4, CCuttingRoomPanel::kMode));
     ASSERT_NE(sound, nullptr);
     ::SendMessageA(Item(sound, CCuttingRoomPanel::kSoundOn), BM_SETCHECK, BST_UNCHECKED, 0);
     ::SendMessageA(Item(sound, CCuttingRoomPanel::kSoundOff), BM_SETCHECK, BST_CHECKED, 0);
     Click(sound, CCuttingRoomPanel::kSoundOff);
-    Click(sound, KLToolDialog::kApply);
-    view->SetMode(EditingMode::None);
+    Click(sound, ToolCommand::kApply);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
     ASSERT_EQ(Stored(4)->HasAudio(), 0) << "the storyboard's clip has its sound off";
 

@@ -185,7 +185,7 @@ protected:
         ASSERT_TRUE(DragSliderTo(panel->GetSizeSlider(), 50));
         ASSERT_TRUE(DragSliderTo(panel->GetOpacitySlider(), 0));
         Mark(panel, 53400, 500);
-        ClickItem(panel, KLToolDialog::kApply);
+        ClickItem(panel, ToolCommand::kApply);
         auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
         ASSERT_NE(stored, nullptr);
         MotionEffect* effect = stored->GetMotionEffect();
@@ -223,7 +223,7 @@ TEST_F(EffectPanelProductionTest, ATwoLineTitleTypedIntoTheTextPanelReachesTheFi
     win::user::InjectText("TITLES");
     Pump();
     // Apply: the edit loses the focus (the title is stored), then applies.
-    ClickItem(panel, KLToolDialog::kApply);
+    ClickItem(panel, ToolCommand::kApply);
     auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
     ASSERT_NE(stored, nullptr);
     ASSERT_NE(stored->GetTextEffect(), nullptr) << "Apply puts the title in the storyboard";
@@ -269,7 +269,7 @@ TEST_F(EffectPanelProductionTest, SaturationAtItsLeftEndMakesTheEffectsWindowGre
     // The effect's window: from 1 s to 2 s.
     Mark(panel, 53400, 1000);
     Mark(panel, 53401, 2000);
-    ClickItem(panel, KLToolDialog::kApply);
+    ClickItem(panel, ToolCommand::kApply);
     auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
     ASSERT_NE(stored->GetColorEffect(), nullptr);
     EXPECT_EQ(stored->GetColorEffect()->m_bMonochrome, 1);
@@ -299,7 +299,7 @@ TEST_F(EffectPanelProductionTest, ADissolveWithItsOverlapTypedReachesTheFilm)
     ::SendMessageA(overlap, EM_SETSEL, 0, -1);
     win::user::InjectText("0.5");
     Pump();
-    ClickItem(panel, KLToolDialog::kApply);
+    ClickItem(panel, ToolCommand::kApply);
     const TransitionEffect* stored = document->GetTransitionEffect(1);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(TransitionCatalog::FindRow(stored), 1);
@@ -377,7 +377,7 @@ TEST_F(EffectPanelProductionTest, AnOverlayPreviewEndedEitherWayLeavesTheEffectW
         panel->RedrawPreview();
         Pump();
     }
-    panel->SendMessage(WM_COMMAND, KLToolDialog::kApply, 0);
+    panel->SendMessage(WM_COMMAND, ToolCommand::kApply, 0);
     Pump();
     auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
     ASSERT_NE(stored->GetMotionEffect(), nullptr);
@@ -402,7 +402,7 @@ TEST_F(EffectPanelProductionTest, ASpectrumStyleChangesTheHoldFramesOnly)
     Mark(panel, 53402, 1000);
     Mark(panel, 53403, 2000);
     Mark(panel, 53401, 2000);
-    ClickItem(panel, KLToolDialog::kApply);
+    ClickItem(panel, ToolCommand::kApply);
     auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
     ASSERT_NE(stored->GetSpectrumEffect(), nullptr);
     EXPECT_EQ(stored->GetSpectrumEffect()->m_nStyle, 23);

@@ -158,7 +158,7 @@ TEST_F(ModeTable, TheProgramsPanelsOpenInTheirModes)
         EXPECT_FALSE(::GetUpdateRect(host->GetSafeHwnd(), nullptr, FALSE)) << "mode " << c.mode;
         ExpectDockedWhole(panel, c.mode);
     }
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
 }
 
@@ -212,7 +212,7 @@ TEST_F(ModeTable, AtOneHundredAndTwentyDotsPerInchThePanelsUseTheirLargeFontTemp
                 << inside.left << "," << inside.top << "-" << inside.right << "," << inside.bottom;
         }
     }
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
 }
 

@@ -42,7 +42,7 @@ TEST_F(PanelKeys, EnterOnRevertRevertsAndEscapeRevertsThenCloses)
     Pump();
     EXPECT_EQ(panel->GetScene()->GetColorEffect()->m_nBlueShift, 20);
     EXPECT_EQ(::GetFocus(), revert);
-    EXPECT_EQ(view->GetModePanelOf(CColorPanel::kMode), panel);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CColorPanel::kMode), panel);
 
     // Escape: the change goes back, then the mode closes.
     panel->ApplyPreset(9);
@@ -51,7 +51,7 @@ TEST_F(PanelKeys, EnterOnRevertRevertsAndEscapeRevertsThenCloses)
     panel->SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(edited->GetColorEffect()->m_nBlueShift, 20) << "reverted before the close";
     Pump();
-    EXPECT_EQ(view->GetModePanelOf(CColorPanel::kMode), nullptr);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CColorPanel::kMode), nullptr);
 }
 
 TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
@@ -64,10 +64,10 @@ TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
         int focus;
         Outcome outcome;
     } cases[] = {
-        {KLToolDialog::kApply, Outcome::Applied},
-        {KLToolDialog::kRestoreTransport, Outcome::Reverted},
-        {KLToolDialog::kApplyAndHandOver, Outcome::Removed},
-        {KLToolDialog::kClose, Outcome::Closed},
+        {ToolCommand::kApply, Outcome::Applied},
+        {ToolCommand::kRestoreTransport, Outcome::Reverted},
+        {ToolCommand::kApplyAndHandOver, Outcome::Removed},
+        {ToolCommand::kClose, Outcome::Closed},
         {CTransitionsPanel::IDC_OVERLAP, Outcome::Applied},
     };
     Build({StillScene("a", 3), StillScene("b", 3)});
@@ -86,7 +86,7 @@ TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
             ASSERT_NE(stored, nullptr) << c.focus;
             EXPECT_EQ(TransitionCatalog::FindRow(stored), 5) << c.focus;
             // Apply puts the focus on its button.
-            EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetSafeHwnd(), KLToolDialog::kApply)) << c.focus;
+            EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetSafeHwnd(), ToolCommand::kApply)) << c.focus;
             break;
         case Outcome::Reverted:
             EXPECT_EQ(panel->GetRow(), 1);
@@ -96,7 +96,7 @@ TEST_F(PanelKeys, EnterDoesWhatTheFocusedControlDoes)
             EXPECT_EQ(panel->GetRow(), 0);
             break;
         case Outcome::Closed:
-            EXPECT_EQ(view->GetModePanelOf(CTransitionsPanel::kMode), nullptr);
+            EXPECT_EQ(view->Modes().GetModePanelOf(CTransitionsPanel::kMode), nullptr);
             break;
         }
         if (c.outcome != Outcome::Applied) {

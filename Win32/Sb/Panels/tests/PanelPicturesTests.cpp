@@ -97,7 +97,7 @@ protected:
     // desktop it must match its golden, on X be a drawn picture of the
     // window with the headless picture's skin colour and text in the
     // button `textId` (0 none).
-    void Check(HWND window, const std::string& name, int textId = KLToolDialog::kApply)
+    void Check(HWND window, const std::string& name, int textId = ToolCommand::kApply)
     {
         ASSERT_TRUE(window);
         Pump();
@@ -132,7 +132,7 @@ protected:
     std::function<void()> Draw = [] {};
 
     // Pins the focus on a button, so that no caret blinks in a picture.
-    static void Settle(CWnd* panel, int id = KLToolDialog::kApply)
+    static void Settle(CWnd* panel, int id = ToolCommand::kApply)
     {
         if (CWnd* button = panel->GetDlgItem(id))
             button->SetFocus();
@@ -184,7 +184,7 @@ protected:
         auto* panel = dynamic_cast<CTransitionsPanel*>(EnterMode(1, CTransitionsPanel::kMode));
         ASSERT_NE(panel, nullptr);
         // The strip's next transition: the durations shown change.
-        view->SetStripCurrentSlot(3);
+        view->Strip().SetStripCurrentSlot(3);
         Pump();
         ASSERT_EQ(panel->GetSlotIndex(), 3);
         ASSERT_EQ(panel->GetRow(), 1) << "a dissolve";

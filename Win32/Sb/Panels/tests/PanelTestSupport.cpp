@@ -300,7 +300,7 @@ void PanelTest::MakeView()
 void PanelTest::DestroyView()
 {
     if (view)
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
     if (host) {
         host->DestroyWindow();
         delete host;
@@ -344,12 +344,12 @@ void PanelTest::Build(const std::vector<Scene*>& scenes, int row)
 
 KLToolDialog* PanelTest::EnterMode(int slot, EditingMode mode)
 {
-    view->SetMode(EditingMode::None);
-    view->SetStripCurrentSlot(slot);
+    view->Modes().SetMode(EditingMode::None);
+    view->Strip().SetStripCurrentSlot(slot);
     Pump();
-    view->SetMode(mode);
+    view->Modes().SetMode(mode);
     Pump();
-    return view->GetModePanelOf(mode);
+    return view->Modes().GetModePanelOf(mode);
 }
 
 } // namespace panel_test

@@ -98,7 +98,7 @@ public:
 // program's host answers them.
 class PanelLibraryHost : public StandaloneLibraryViewHost {
 public:
-    EditingMode GetEditingMode(CSBView* view) override { return view ? view->GetMode() : EditingMode::None; }
+    EditingMode GetEditingMode(CSBView* view) override { return view ? view->Modes().GetMode() : EditingMode::None; }
 };
 
 class PanelTest : public testing::Test {

@@ -63,7 +63,7 @@ TEST_F(TransitionsPanelTest, AtTheStoryboardsEndsTheMissingSidesAreColours)
             Build({StillScene("a", 3)});
         CTransitionsPanel* panel = Open();
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(view->GetMode(), CTransitionsPanel::kMode) << oneScene;
+        EXPECT_EQ(view->Modes().GetMode(), CTransitionsPanel::kMode) << oneScene;
         EXPECT_EQ(panel->GetSlotIndex(), 1);
         const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
         ASSERT_NE(edited, nullptr);
@@ -73,7 +73,7 @@ TEST_F(TransitionsPanelTest, AtTheStoryboardsEndsTheMissingSidesAreColours)
         if (!oneScene) {
             EXPECT_EQ(panel->GetAColor(), RGB(0, 0, 0));
         }
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         Pump();
     }
 }
@@ -249,13 +249,13 @@ TEST_F(TransitionsPanelTest, TheEditedTransitionSurvivesEveryReplacingStep)
     panel->SendMessage(WM_COMMAND, 1338, 0);
     panel->SendMessage(WM_COMMAND, 3229, 0);
     Pump();
-    view->SetStripCurrentSlot(3);
+    view->Strip().SetStripCurrentSlot(3);
     Pump();
     EXPECT_EQ(panel->GetSlotIndex(), 3);
     EXPECT_NE(document->GetTransitionEffect(1), nullptr) << "the edit went to the old slot";
     panel->SelectRow(9);
     const TransitionEffect* edited = panel->GetEditedTransition(nullptr);
-    view->SetStripCurrentSlot(1);
+    view->Strip().SetStripCurrentSlot(1);
     Pump();
     EXPECT_EQ(panel->GetSlotIndex(), 1);
     EXPECT_EQ(document->GetTransitionEffect(3), edited) << "the edit itself went to its slot";
@@ -263,9 +263,9 @@ TEST_F(TransitionsPanelTest, TheEditedTransitionSurvivesEveryReplacingStep)
     EXPECT_EQ(TransitionCatalog::FindRow(document->GetTransitionEffect(3)), 9);
     panel->SelectRow(2);
     panel->DrawAnimationFrame(0.5);
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     Pump();
-    EXPECT_EQ(view->GetModePanelOf(CTransitionsPanel::kMode), nullptr);
+    EXPECT_EQ(view->Modes().GetModePanelOf(CTransitionsPanel::kMode), nullptr);
 }
 
 TEST_F(TransitionsPanelTest, ATransitionDroppedFromTheLibrarySelectsItsRow)

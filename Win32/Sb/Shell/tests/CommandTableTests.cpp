@@ -13,17 +13,17 @@ namespace {
 
 // A busy editing screen: a selection of slots 0 to 2, the audio mode open
 // with three tracks, every mode button and library command enabled.
-void MakeBusy(RecordingParts& parts)
+void MakeBusy(Answers& answers)
 {
-    parts.first = 0;
-    parts.last = 2;
-    parts.current = 0;
-    parts.mode = 4;
-    parts.panel = 53326;
-    parts.modeButtons = TRUE;
-    parts.library = TRUE;
-    parts.tracks = 3;
-    parts.audio = TRUE;
+    answers.first = 0;
+    answers.last = 2;
+    answers.current = 0;
+    answers.mode = 4;
+    answers.panel = 53326;
+    answers.modeButtons = TRUE;
+    answers.library = TRUE;
+    answers.tracks = 3;
+    answers.audio = TRUE;
 }
 
 struct CommandCase {
@@ -55,30 +55,30 @@ const CommandCase kCommands[] = {
     {53362, {"Strip:AddSelectionToLibrary 0", "RedrawToolBar"}},
     {40047, {"Strip:SendKeyToStrip 36"}},
     {40048, {"Strip:SendKeyToStrip 35"}},
-    {53324, {"View:SetMode 0"}},
-    {53325, {"View:SetMode 1"}},
-    {53323, {"View:SetMode 2"}},
-    {143, {"View:SetMode 2"}},
-    {144, {"View:SetMode 2"}},
-    {53322, {"View:SetMode 3"}},
-    {53326, {"View:SetMode 4"}},
-    {53321, {"View:SetMode 5"}},
-    {53328, {"View:SetMode 6"}},
-    {53330, {"View:SetMode 6"}},
-    {53320, {"View:SetMode 7"}},
-    {40056, {"View:SetMode 7"}},
-    {53327, {"View:SetMode 8"}},
-    {40033, {"View:SetMode 8"}},
-    {53331, {"View:SetMode 9"}},
-    {53329, {"View:SetMode -1"}},
-    {40026, {"Modes:OpenTool 3229 0"}},
-    {40027, {"Modes:OpenTool 1006 0", "Preview:DetachScene 1 1", "Modes:CloseModePanel 0 0"}},
+    {53324, {"Modes:SetMode 0"}},
+    {53325, {"Modes:SetMode 1"}},
+    {53323, {"Modes:SetMode 2"}},
+    {143, {"Modes:SetMode 2"}},
+    {144, {"Modes:SetMode 2"}},
+    {53322, {"Modes:SetMode 3"}},
+    {53326, {"Modes:SetMode 4"}},
+    {53321, {"Modes:SetMode 5"}},
+    {53328, {"Modes:SetMode 6"}},
+    {53330, {"Modes:SetMode 6"}},
+    {53320, {"Modes:SetMode 7"}},
+    {40056, {"Modes:SetMode 7"}},
+    {53327, {"Modes:SetMode 8"}},
+    {40033, {"Modes:SetMode 8"}},
+    {53331, {"Modes:SetMode 9"}},
+    {53329, {"Modes:SetMode -1"}},
+    {40026, {"Modes:RunToolCommand 3229 0"}},
+    {40027, {"Modes:RunToolCommand 1006 0", "Preview:DetachScene 1 1", "Modes:CloseModePanel 0 0"}},
     {40024, {}},
     {40025, {}},
     {40030, {"Preview:ClearPoints 0 0"}},
     {40029, {"View:SplitPreviewedScene 0"}},
-    {40028, {"View:OnSaveClipAs 0", "RedrawToolBar"}},
-    {40021, {"View:AudioCommand 40021"}},
+    {40028, {"View:SaveClipAs 0", "RedrawToolBar"}},
+    {40021, {"Modes:AudioCommand 40021"}},
     {40022, {"Audio:40022"}},
     {40037, {"Audio:40037"}},
     {40038, {"Audio:40038"}},
@@ -104,8 +104,8 @@ const CommandCase kCommands[] = {
     {32780, {}},
     {32781, {"Library:32777"}},
     {32782, {"Library:32778"}},
-    {32786, {"View:KeepPreviewedScene 1", "Library:32786"}},
-    {32789, {"View:KeepPreviewedScene 1", "Library:32789"}},
+    {32786, {"Modes:KeepPreviewedScene 1", "Library:32786"}},
+    {32789, {"Modes:KeepPreviewedScene 1", "Library:32789"}},
     {40002, {"Library:40008"}},
     {40014, {"View:EditCut 0", "RedrawToolBar"}},
     {40016, {"View:EditPaste 0"}},
@@ -159,7 +159,7 @@ TEST_F(CommandTable, EveryRowIsCheckedOnce)
 
 TEST_F(CommandTable, EveryCommandReachesTheOperationOfItsRow)
 {
-    MakeBusy(*parts);
+    MakeBusy(answers);
     for (const CommandCase& c : kCommands) {
         log.clear();
         Command(c.id);
@@ -179,16 +179,16 @@ TEST_F(CommandTable, EveryCommandReachesTheOperationOfItsRow)
 
 TEST_F(CommandTable, TheTransitionsModeClosesItsToolBeforeALibraryCommand)
 {
-    parts->mode = 2;
-    parts->library = TRUE;
+    answers.mode = 2;
+    answers.library = TRUE;
     Command(32786);
-    EXPECT_EQ(log, (Log{"View:KeepPreviewedScene 1", "Modes:ToolResult 3229 0", "Modes:ToolResult 1006 0",
+    EXPECT_EQ(log, (Log{"Modes:KeepPreviewedScene 1", "Modes:ToolResult 3229 0", "Modes:ToolResult 1006 0",
                         "Preview:StopAndClear 0 0", "Library:32786"}));
 }
 
 TEST_F(CommandTable, AudioCommandsWaitForTheAudioMode)
 {
-    parts->mode = 3;
+    answers.mode = 3;
     for (UINT id : {40021u, 40022u, 40035u, 40041u})
         Command(id);
     EXPECT_TRUE(log.empty());
@@ -272,13 +272,13 @@ TEST_F(CommandTable, EveryUpdateGivesTheStateOfItsRow)
     EXPECT_EQ(std::size(kUpdates), withUpdate);
     for (int busy = 0; busy < 2; ++busy) {
         if (busy)
-            MakeBusy(*parts);
+            MakeBusy(answers);
         for (const UpdateCase& c : kUpdates) {
-            parts->libraryAsked.clear();
+            answers.libraryAsked.clear();
             const int expected = c.id == 32789 && busy ? TimeWarpCanBeMade() : busy ? c.busy : c.idle;
             EXPECT_EQ(Ask(*frame, c.id).enabled, expected) << c.id << (busy ? " busy" : " idle");
             if (c.asks && !busy) {
-                EXPECT_EQ(parts->libraryAsked, std::vector<UINT>{c.asks}) << c.id;
+                EXPECT_EQ(answers.libraryAsked, std::vector<UINT>{c.asks}) << c.id;
             }
         }
     }
@@ -286,7 +286,7 @@ TEST_F(CommandTable, EveryUpdateGivesTheStateOfItsRow)
 
 TEST_F(CommandTable, TheOpenModeIsChecked)
 {
-    MakeBusy(*parts);
+    MakeBusy(answers);
     EXPECT_EQ(Ask(*frame, 53326).checked, 1);
     EXPECT_EQ(Ask(*frame, 53324).checked, 0);
 }

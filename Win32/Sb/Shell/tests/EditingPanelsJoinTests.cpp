@@ -55,12 +55,12 @@ TEST_F(EditingPanelsJoin, TheProgramsModeTableOpensThePanels)
     ASSERT_NE(frame, nullptr);
     CSBView* view = frame->GetSBView();
     ASSERT_NE(view, nullptr);
-    view->SetMode(EditingMode::Transitions);
+    view->Modes().SetMode(EditingMode::Transitions);
     user_test::PumpUntilIdle();
-    KLToolDialog* panel = view->GetModePanelOf(EditingMode::Transitions);
+    KLToolDialog* panel = view->Modes().GetModePanelOf(EditingMode::Transitions);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetModeCommandId(), 53323u);
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     user_test::PumpUntilIdle();
 }
 
@@ -73,12 +73,12 @@ TEST_F(EditingPanelsJoin, ADoubleClickOnALibraryToolGoesToTheOpenPanel)
     Storyboard* board = view->GetDocument()->GetStoryboard();
     board->SetItem(new Scene(RGB(200, 0, 0)), 0);
     board->SetItem(new Scene(RGB(0, 0, 200)), 2);
-    view->SetStripCurrentSlot(1);
+    view->Strip().SetStripCurrentSlot(1);
     user_test::PumpUntilIdle();
-    view->SetMode(EditingMode::Transitions);
+    view->Modes().SetMode(EditingMode::Transitions);
     user_test::PumpUntilIdle();
-    ASSERT_EQ(view->GetMode(), EditingMode::Transitions);
-    auto* panel = dynamic_cast<CTransitionsPanel*>(view->GetModePanelOf(EditingMode::Transitions));
+    ASSERT_EQ(view->Modes().GetMode(), EditingMode::Transitions);
+    auto* panel = dynamic_cast<CTransitionsPanel*>(view->Modes().GetModePanelOf(EditingMode::Transitions));
     ASSERT_NE(panel, nullptr);
     // The transitions mode shows the catalogue; its third entry is the
     // first wipe.
@@ -89,7 +89,7 @@ TEST_F(EditingPanelsJoin, ADoubleClickOnALibraryToolGoesToTheOpenPanel)
     EXPECT_EQ(panel->GetRow(), 2);
     catalogue->GetAt(0)->Activate(view);
     EXPECT_EQ(panel->GetRow(), 0);
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     user_test::PumpUntilIdle();
 }
 

@@ -103,7 +103,7 @@ protected:
         ASSERT_EQ(board.SetItem(new Scene(RGB(40, 60, 200)), 6), 0);
         strip->Select(2);
         strip->MoveCurrent(2, TRUE, FALSE);
-        view->RedrawStrip();
+        view->Strip().RedrawStrip();
         user_test::PumpUntilIdle();
 
         const std::string range = Output((prefix + "range").c_str());
@@ -126,7 +126,7 @@ protected:
         ASSERT_TRUE(win::user::InjectFileDrop({a, b}, POINT{cell.left + 40, cell.top + 40}));
         user_test::PumpUntilIdle();
         EXPECT_GE(document->GetLastIndex(), 10) << "both files became scenes";
-        view->RedrawStrip();
+        view->Strip().RedrawStrip();
         user_test::PumpUntilIdle();
         const std::string dropped = Output((prefix + "dropped").c_str());
         ASSERT_TRUE(display::SaveWindowPng(frame->m_hWnd, dropped));
@@ -160,8 +160,8 @@ TEST_F(EditingScreenTest, ALongStoryboardOpensAndPreviewsAtItsStartAndItsEnd)
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text;
     user_test::PumpUntilIdle();
     for (const INT slot : {0, 2 * kScenes - 2}) {
-        view->SelectSlotAndScroll(slot);
-        view->PreviewStripSelection();
+        view->Strip().SelectSlotAndScroll(slot);
+        view->Strip().PreviewStripSelection();
         user_test::PumpUntilIdle();
         EXPECT_EQ(view->GetPreviewArea()->GetCurrentSlotIndex(), slot);
         CStoryboardCell* cell = view->GetStrip()->GetCellForSlot(slot);
@@ -180,9 +180,9 @@ TEST_F(EditingScreenTest, AnAudioItemOfTheLibraryBecomesATrackOfTheAudioMode)
     CSBDoc* document = frame->GetSBDocument();
     ASSERT_TRUE(view && document && view->GetLibrary());
     ASSERT_EQ(document->GetStoryboard()->SetItem(new Scene(RGB(40, 60, 200)), 0), 0);
-    view->RedrawStrip();
-    view->SelectSlotAndScroll(0);
-    view->PreviewStripSelection();
+    view->Strip().RedrawStrip();
+    view->Strip().SelectSlotAndScroll(0);
+    view->Strip().PreviewStripSelection();
     user_test::PumpUntilIdle();
 
     const std::string song = (m_root / "song.wav").string();
@@ -196,8 +196,8 @@ TEST_F(EditingScreenTest, AnAudioItemOfTheLibraryBecomesATrackOfTheAudioMode)
     library->AddSelectedToStoryboard();
     user_test::PumpUntilIdle();
 
-    ASSERT_EQ(view->GetMode(), EditingMode::Audio);
-    KLToolDialog* panel = view->GetModePanelOf(EditingMode::Audio);
+    ASSERT_EQ(view->Modes().GetMode(), EditingMode::Audio);
+    KLToolDialog* panel = view->Modes().GetModePanelOf(EditingMode::Audio);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->IsWindowVisible());
     CAudioPanelLink* tracks = AudioPanelLinkOf(panel);

@@ -145,7 +145,6 @@ protected:
             return false;
         frame = nullptr;
         view = nullptr;
-        parts = nullptr;
         return true;
     }
     bool FrameAlive() const { return frame && ::IsWindow(Frame()) != FALSE; }
@@ -331,7 +330,7 @@ TEST_F(FileCommands, ProduceWritesTheDefaultOutputFileOfTheWholeStoryboard)
     CStoryboardProduction::Install();
     FillStoryboard(2);
     // A one-slot selection produces the whole storyboard.
-    parts->first = parts->last = 2;
+    answers.first = answers.last = 2;
     frame->SetProductionFolder((dir.Path() + "/").c_str());
     frame->m_strOutputFile.Empty();
     ProductionParams& params = document->GetProductionSettings()->GetParams();
@@ -354,7 +353,7 @@ TEST_F(FileCommands, ProduceWritesTheDefaultOutputFileOfTheWholeStoryboard)
     ASSERT_NE(produced.Video(), nullptr);
     // Two scenes of 0.4 s at ten frames a second.
     EXPECT_EQ(produced.Video()->decoded, 8);
-    EXPECT_NE(std::find(log.begin(), log.end(), "View:PreviewMediaFile " + output + " 0"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Preview:PreviewMediaFile " + output), log.end());
     CDocProduction::Set(nullptr);
 }
 
@@ -550,13 +549,13 @@ TEST_F(HelpCommands, ContentsOpenTheModesPageOrOfferTheDownload)
 {
     Page("Kestrelon.chm/index.htm");
     Page("Kestrelon.chm/video/time_warp_mode.htm");
-    parts->mode = 4;
+    answers.mode = 4;
     frame->m_bTimeWarpActive = TRUE;
     Command(162);
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", dir.File("Kestrelon.chm/video/time_warp_mode.htm")}));
     frame->m_bTimeWarpActive = FALSE;
-    parts->mode = -1;
+    answers.mode = -1;
     Command(161);
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(launched[1][1], dir.File("Kestrelon.chm/index.htm"));

@@ -76,7 +76,7 @@ TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOnt
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(board.SetItem(new Scene(colours[i]), 2 * i), 0);
     board.SetModified(TRUE);
-    view->RedrawStrip();
+    view->Strip().RedrawStrip();
     user_test::PumpUntilIdle();
 
     // Closing asks; Cancel keeps the program and the storyboard.
@@ -143,7 +143,7 @@ TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOnt
     strip->GetCellForSlot(6)->GetWindowRect(&to);
     CPoint over(to.left + 30, to.top + 30);
     view->ScreenToClient(&over);
-    ASSERT_TRUE(view->BeginDrag(3, strip));
+    ASSERT_TRUE(view->Drag().BeginDrag(3, strip));
     EXPECT_EQ(GetCapture(), view->m_hWnd) << "the view carries the drag";
     view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
     user_test::PumpUntilIdle();
@@ -158,7 +158,7 @@ TEST_F(FileCommandsUnderX, TheSaveQuestionShowsOverTheFrameAndARangeIsDraggedOnt
     user_test::PumpUntilIdle();
     EXPECT_NE(GetCapture(), view->m_hWnd);
     EXPECT_EQ(document->GetItem(0), first);
-    EXPECT_TRUE(view->BeginDrag(3, strip)) << "the next drag may start";
+    EXPECT_TRUE(view->Drag().BeginDrag(3, strip)) << "the next drag may start";
     view->SendMessage(WM_CANCELMODE, 0, 0);
 }
 
@@ -172,7 +172,7 @@ TEST_F(FileCommandsUnderX, ANewUserSavesStartsAgainAndReopensFromTheRecentFiles)
     ASSERT_EQ(board.SetItem(new Scene(RGB(200, 40, 40)), 0), 0);
     ASSERT_EQ(board.SetItem(new Scene(RGB(40, 60, 200)), 2), 0);
     board.SetModified(TRUE);
-    frame->GetSBView()->RedrawStrip();
+    frame->GetSBView()->Strip().RedrawStrip();
     user_test::PumpUntilIdle();
     const auto command = [frame](UINT id) {
         frame->SendMessage(WM_COMMAND, id, 0);

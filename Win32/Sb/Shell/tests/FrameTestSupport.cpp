@@ -12,52 +12,86 @@ std::string Text(const char* name, long long a, long long b) { return std::strin
 
 } // namespace
 
-BOOL RecordingParts::GetStripSelection(INT* a, INT* b)
+IMPLEMENT_DYNCREATE(CRecordingView, CSBView)
+
+void CRecordingView::RecordViewOperation(const char* name, LPCSTR text, INT value)
 {
-    *a = first;
-    *b = last;
-    return first >= 0;
+    m_log->push_back("View:" + std::string(name) + (text ? std::string(" ") + text : "") + " " + std::to_string(value));
 }
 
-void RecordingParts::RecordStrip(const char* name, INT value)
+void CRecordingView::OnLibraryCommand(UINT id)
+{
+    if (!m_log)
+        return ViewOperationsRecorder::OnLibraryCommand(id);
+    m_log->push_back("Library:" + std::to_string(id));
+}
+
+void CRecordingView::OnUpdateLibraryCommand(CCmdUI* pCmdUI)
+{
+    if (!m_log)
+        return ViewOperationsRecorder::OnUpdateLibraryCommand(pCmdUI);
+    m_answers->libraryAsked.push_back(pCmdUI->m_nID);
+    pCmdUI->Enable(m_answers->library);
+}
+
+void CRecordingView::RedrawToolBar()
+{
+    if (!m_log)
+        return ViewOperationsRecorder::RedrawToolBar();
+    m_log->push_back("RedrawToolBar");
+}
+
+void CRecordingView::OnMenuClosed(INT x, INT y)
+{
+    if (!m_log)
+        return ViewOperationsRecorder::OnMenuClosed(x, y);
+    m_log->push_back("MenuClosed:" + std::to_string(x) + "," + std::to_string(y));
+}
+
+BOOL RecordingStrip::GetStripSelection(INT* a, INT* b)
+{
+    *a = m_answers.first;
+    *b = m_answers.last;
+    return m_answers.first >= 0;
+}
+
+void RecordingStrip::Record(const char* name, INT value)
 {
     m_log.push_back("Strip:" + std::string(name) + " " + std::to_string(value));
 }
 
-void RecordingParts::RecordViewOperation(const char* name, LPCSTR text, INT value)
+void RecordingPreview::PreviewMediaFile(LPCSTR path)
 {
-    m_log.push_back("View:" + std::string(name) + (text ? std::string(" ") + text : "") + " " + std::to_string(value));
+    m_log.push_back("Preview:PreviewMediaFile " + std::string(path ? path : ""));
 }
 
-LRESULT RecordingParts::RecordModes(const char* name, WPARAM wParam, LPARAM lParam)
-{
-    m_log.push_back(Text(("Modes:" + std::string(name)).c_str(), static_cast<long long>(wParam), lParam));
-    return 0;
-}
-
-void RecordingParts::PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    m_log.push_back(Text(("ModePanel:" + std::to_string(message)).c_str(), static_cast<long long>(wParam), lParam));
-}
-
-void RecordingParts::RecordPreview(const char* name, WPARAM wParam, LPARAM lParam)
+void RecordingPreview::Record(const char* name, WPARAM wParam, LPARAM lParam)
 {
     m_log.push_back(Text(("Preview:" + std::string(name)).c_str(), static_cast<long long>(wParam), lParam));
 }
 
-void RecordingParts::OnLibraryCommand(UINT id) { m_log.push_back("Library:" + std::to_string(id)); }
-
-void RecordingParts::OnUpdateLibraryCommand(CCmdUI* pCmdUI)
+BOOL RecordingModes::KeepPreviewedScene(INT ask)
 {
-    libraryAsked.push_back(pCmdUI->m_nID);
-    pCmdUI->Enable(library);
+    Record("KeepPreviewedScene", ask);
+    return TRUE;
 }
 
-void RecordingParts::AudioPanelCommand(UINT id) { m_log.push_back("Audio:" + std::to_string(id)); }
-
-void RecordingParts::OnMenuClosed(INT x, INT y)
+void RecordingModes::ShowAudioPanelClip(LPCSTR path)
 {
-    m_log.push_back("MenuClosed:" + std::to_string(x) + "," + std::to_string(y));
+    m_log.push_back("Modes:ShowAudioPanelClip " + std::string(path ? path : ""));
+}
+
+void RecordingModes::AudioPanelCommand(UINT id) { m_log.push_back("Audio:" + std::to_string(id)); }
+
+void RecordingModes::Record(const char* name, INT value)
+{
+    m_log.push_back("Modes:" + std::string(name) + " " + std::to_string(value));
+}
+
+LRESULT RecordingModes::Record(const char* name, WPARAM wParam, LPARAM lParam)
+{
+    m_log.push_back(Text(("Modes:" + std::string(name)).c_str(), static_cast<long long>(wParam), lParam));
+    return 0;
 }
 
 BOOL RecordingHost::ChooseFileToOpen(LPCSTR, LPCSTR, LPCSTR, CString&)
@@ -139,17 +173,19 @@ void FrameTest::MakeFrame()
     document = new CSBDoc;
     document->m_bAutoDelete = FALSE;
     CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(CSBView);
+    context.m_pNewViewClass = RUNTIME_CLASS(CRecordingView);
     context.m_pCurrentDoc = document;
     frame = new CTestFrame;
     ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context));
     frameWindow = frame->GetSafeHwnd();
     frame->InitialUpdateFrame(document, TRUE);
-    view = frame->GetSBView();
+    view = dynamic_cast<CRecordingView*>(frame->GetSBView());
     ASSERT_NE(view, nullptr);
-    auto recording = std::make_unique<RecordingParts>(log);
-    parts = recording.get();
-    view->SetParts(std::move(recording));
+    answers = Answers();
+    view->Record(log, answers);
+    view->SetStrip(std::make_unique<RecordingStrip>(log, answers));
+    view->SetPreview(std::make_unique<RecordingPreview>(log, answers));
+    view->SetModes(std::make_unique<RecordingModes>(log, answers));
     Pump();
     log.clear();
 }
@@ -161,7 +197,6 @@ void FrameTest::DestroyFrame()
     frame = nullptr;
     frameWindow = nullptr;
     view = nullptr;
-    parts = nullptr;
     Pump();
     delete document;
     document = nullptr;

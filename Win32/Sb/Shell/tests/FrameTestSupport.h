@@ -1,8 +1,9 @@
 #pragma once
 // What the main frame's tests stand on: the application object (one per
 // process), the program's resource modules, a main frame around a fresh
-// document with recording view parts, pending operations and document
-// host, and a pump.
+// document with a recording view and recording stand-ins for the view's
+// strip, preview area and modes, recording dialogs and document host, and
+// a pump.
 
 #include <gtest/gtest.h>
 
@@ -18,66 +19,19 @@
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/tests/NeighbourStandIns.h"
 #include "Win32/Sb/Views/tests/ViewOperationsRecorder.h"
 
 namespace frame_test {
 
 using Log = std::vector<std::string>;
 
-// The view's parts, answering from their fields and writing what they are
-// asked to do into the log.
-class RecordingParts : public ViewOperationsRecorder {
-public:
-    explicit RecordingParts(Log& log) : m_log(log) {}
-
-    BOOL GetStripSelection(INT* first, INT* last) override;
-    INT GetStripCurrentSlot() override { return current; }
-    void SelectSlotAndScroll(INT slot) override { RecordStrip("SelectSlotAndScroll", slot); }
-    void SetStripCurrentSlot(INT slot) override { RecordStrip("SetStripCurrentSlot", slot); }
-    void ResetStripSelection() override { RecordStrip("ResetStripSelection", 0); }
-    void SelectAllSlots() override { RecordStrip("SelectAllSlots", 0); }
-    void ClearStripSelection() override { RecordStrip("ClearStripSelection", 0); }
-    void PreviewStripSelection() override { RecordStrip("PreviewStripSelection", 0); }
-    void BrowseMediaForSelection() override { RecordStrip("BrowseMediaForSelection", 0); }
-    void AddSelectionToLibrary() override { RecordStrip("AddSelectionToLibrary", 0); }
-    void RedrawStrip() override { RecordStrip("RedrawStrip", 0); }
-    void RefreshAfterEdit() override { RecordStrip("RefreshAfterEdit", 0); }
-    void SendKeyToStrip(UINT key) override { RecordStrip("SendKeyToStrip", static_cast<INT>(key)); }
-    // The program messages the view takes, by the operation each names.
-    LRESULT CloseModePanel() override { return RecordModes("CloseModePanel", 0, 0); }
-    LRESULT OpenTool(UINT command) override { return RecordModes("OpenTool", command, 0); }
-    LRESULT ToolResult(UINT command) override { return RecordModes("ToolResult", command, 0); }
-    LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override
-    {
-        return RecordModes("StripSelectionChanged", fromStrip, defaultTransition);
-    }
-    EditingMode GetMode() override { return ModeOfNumber(mode); }
-    UINT GetModePanelId() override { return panel; }
-    BOOL IsModeButtonEnabled(UINT) override { return modeButtons; }
-    void PostToModePanel(UINT message, WPARAM wParam, LPARAM lParam) override;
-    INT GetPreviewFrame() override { return -1; }
-    BOOL HasProgressCaption() override { return progress >= 0; }
-    INT GetProgress() override { return progress; }
-    void DetachPreviewScene(BOOL stop, BOOL forget) override { RecordPreview("DetachScene", stop, forget); }
-    void EnableModeSelectorRows(BOOL enable, INT rows) override { RecordPreview("EnableModeSelectorRows", enable, rows); }
-    void EnablePreviewTransport(DWORD buttons) override { RecordPreview("EnableTransport", buttons, 0); }
-    void ClearPreviewPoints() override { RecordPreview("ClearPoints", 0, 0); }
-    void RebuildPlayers() override { RecordPreview("RebuildPlayers", 0, 0); }
-    void StopAndClearPreview() override { RecordPreview("StopAndClear", 0, 0); }
-    void ResumeAudioPanel() override { RecordPreview("ResumeAudioPanel", 0, 0); }
-    void PauseAudioPanel() override { RecordPreview("PauseAudioPanel", 0, 0); }
-    void PostToTransportPanel(UINT message, WPARAM wParam) override
-    {
-        RecordPreview("PostToTransportPanel", message, static_cast<LPARAM>(wParam));
-    }
-    void OnLibraryCommand(UINT id) override;
-    void OnUpdateLibraryCommand(CCmdUI* pCmdUI) override;
-    void AudioPanelCommand(UINT id) override;
-    INT GetAudioTrackCount() override { return tracks; }
-    void OnUpdateAudioCommand(CCmdUI* pCmdUI) override { pCmdUI->Enable(audio); }
-    void RedrawToolBar() override { m_log.push_back("RedrawToolBar"); }
-    void OnMenuClosed(INT x, INT y) override;
-
+// What the view and its stand-ins answer: the strip's selection and
+// current slot, the mode, the open panel's command id, the mode column's
+// buttons, the preview's progress, the library's commands, the audio
+// panel's tracks and commands; and the library ids the view was asked
+// about.
+struct Answers {
     INT first = -1;
     INT last = -1;
     INT current = -1;
@@ -88,19 +42,122 @@ public:
     BOOL library = FALSE;
     INT tracks = 0;
     BOOL audio = FALSE;
-    // The ids the library was asked about.
     std::vector<UINT> libraryAsked;
+};
+
+// The frame's view: its own operations, its library commands and its tool
+// bar are written into the log (under "View:", "Library:",
+// "RedrawToolBar" and "MenuClosed:") once it is given one.
+class CRecordingView : public ViewOperationsRecorder {
+    DECLARE_DYNCREATE(CRecordingView)
+public:
+    void Record(Log& log, Answers& answers)
+    {
+        m_log = &log;
+        m_answers = &answers;
+    }
+    void OnLibraryCommand(UINT id) override;
+    void OnUpdateLibraryCommand(CCmdUI* pCmdUI) override;
+    void RedrawToolBar() override;
+    void OnMenuClosed(INT x, INT y) override;
 
 protected:
+    bool IsRecording() const override { return m_log != nullptr; }
     void RecordViewOperation(const char* name, LPCSTR text, INT value) override;
 
 private:
-    // Each operation is logged under its part's prefix with its values.
-    void RecordStrip(const char* name, INT value);
-    void RecordPreview(const char* name, WPARAM wParam, LPARAM lParam);
-    LRESULT RecordModes(const char* name, WPARAM wParam, LPARAM lParam);
+    Log* m_log = nullptr;
+    Answers* m_answers = nullptr;
+};
+
+// The view's neighbours, answering from the answers and writing what they
+// are asked to do into the log, each under its prefix ("Strip:",
+// "Preview:", "Modes:", "Audio:").
+class RecordingStrip : public StripStandIn {
+public:
+    RecordingStrip(Log& log, Answers& answers) : m_log(log), m_answers(answers) {}
+
+    BOOL GetStripSelection(INT* first, INT* last) override;
+    INT GetStripCurrentSlot() override { return m_answers.current; }
+    void SelectSlotAndScroll(INT slot) override { Record("SelectSlotAndScroll", slot); }
+    void SetStripCurrentSlot(INT slot) override { Record("SetStripCurrentSlot", slot); }
+    void ResetStripSelection() override { Record("ResetStripSelection", 0); }
+    void SelectAllSlots() override { Record("SelectAllSlots", 0); }
+    void ClearStripSelection() override { Record("ClearStripSelection", 0); }
+    void PreviewStripSelection() override { Record("PreviewStripSelection", 0); }
+    void BrowseMediaForSelection() override { Record("BrowseMediaForSelection", 0); }
+    void AddSelectionToLibrary() override { Record("AddSelectionToLibrary", 0); }
+    void RedrawStrip() override { Record("RedrawStrip", 0); }
+    void RefreshAfterEdit() override { Record("RefreshAfterEdit", 0); }
+    void SendKeyToStrip(UINT key) override { Record("SendKeyToStrip", static_cast<INT>(key)); }
+
+private:
+    void Record(const char* name, INT value);
 
     Log& m_log;
+    Answers& m_answers;
+};
+
+class RecordingPreview : public PreviewStandIn {
+public:
+    RecordingPreview(Log& log, Answers& answers) : m_log(log), m_answers(answers) {}
+
+    BOOL IsModeButtonEnabled(UINT) override { return m_answers.modeButtons; }
+    BOOL HasProgressCaption() override { return m_answers.progress >= 0; }
+    INT GetProgress() override { return m_answers.progress; }
+    void PreviewMediaFile(LPCSTR path) override;
+    void DetachPreviewScene(BOOL stop, BOOL forget) override { Record("DetachScene", stop, forget); }
+    void EnableModeSelectorRows(BOOL enable, INT rows) override { Record("EnableModeSelectorRows", enable, rows); }
+    void EnablePreviewTransport(DWORD buttons) override { Record("EnableTransport", buttons, 0); }
+    void ClearPreviewPoints() override { Record("ClearPoints", 0, 0); }
+    void RebuildPlayers() override { Record("RebuildPlayers", 0, 0); }
+    void StopAndClearPreview() override { Record("StopAndClear", 0, 0); }
+    void ResumeAudioPanel() override { Record("ResumeAudioPanel", 0, 0); }
+    void PauseAudioPanel() override { Record("PauseAudioPanel", 0, 0); }
+    void TellTransportOfArrivedDevice(WPARAM event) override { Record("TellTransportOfArrivedDevice", event, 0); }
+
+private:
+    void Record(const char* name, WPARAM wParam, LPARAM lParam);
+
+    Log& m_log;
+    Answers& m_answers;
+};
+
+class RecordingModes : public ModesStandIn {
+public:
+    RecordingModes(Log& log, Answers& answers) : m_log(log), m_answers(answers) {}
+
+    EditingMode GetMode() override { return ModeOfNumber(m_answers.mode); }
+    UINT GetModePanelId() override { return m_answers.panel; }
+    void SetMode(EditingMode mode) override { Record("SetMode", ModeNumber(mode)); }
+    BOOL KeepPreviewedScene(INT ask) override;
+    void EditPreviewedScene() override { Record("EditPreviewedScene", 0); }
+    void AudioCommand(UINT id) override { Record("AudioCommand", static_cast<INT>(id)); }
+    void ShowAudioPanelClip(LPCSTR path) override;
+    // The program messages the view takes, by the operation each names.
+    LRESULT CloseModePanel() override { return Record("CloseModePanel", 0, 0); }
+    LRESULT RunToolCommand(UINT command) override { return Record("RunToolCommand", command, 0); }
+    LRESULT ToolResult(UINT command) override { return Record("ToolResult", command, 0); }
+    LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override
+    {
+        return Record("StripSelectionChanged", fromStrip, defaultTransition);
+    }
+    void PlaceModePanel() override { Record("PlaceModePanel", 0, 0); }
+    void TellModePanelOfRebuiltPlayers() override { Record("TellModePanelOfRebuiltPlayers", 0, 0); }
+    void TellModePanelOfDeviceChange(WPARAM event, LPARAM data) override
+    {
+        Record("TellModePanelOfDeviceChange", event, data);
+    }
+    void AudioPanelCommand(UINT id) override;
+    INT GetAudioTrackCount() override { return m_answers.tracks; }
+    void OnUpdateAudioCommand(CCmdUI* pCmdUI) override { pCmdUI->Enable(m_answers.audio); }
+
+private:
+    void Record(const char* name, INT value);
+    LRESULT Record(const char* name, WPARAM wParam, LPARAM lParam);
+
+    Log& m_log;
+    Answers& m_answers;
 };
 
 // The frame's pending operations and the document's host, recorded.
@@ -173,10 +230,10 @@ protected:
     void EnableFrame();
 
     Log log;
-    RecordingParts* parts = nullptr;
+    Answers answers;
     CTestFrame* frame = nullptr;
     HWND frameWindow = nullptr;
-    CSBView* view = nullptr;
+    CRecordingView* view = nullptr;
     CSBDoc* document = nullptr;
 
 private:

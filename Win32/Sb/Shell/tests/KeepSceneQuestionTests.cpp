@@ -77,14 +77,14 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        view->SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::None);
         document->ClearStoryboard();
         // The scene a case left previewed goes unasked.
         delete preview->DetachScene(TRUE, TRUE);
         Scene loose(RGB(200, 40, 40));
         preview->SetPreviewScene(&loose, 0);
-        view->SetMode(EditingMode::Text);
-        ASSERT_EQ(view->GetMode(), EditingMode::Text);
+        view->Modes().SetMode(EditingMode::Text);
+        ASSERT_EQ(view->Modes().GetMode(), EditingMode::Text);
         auto* previewed = dynamic_cast<Scene*>(preview->GetCurrentItem());
         ASSERT_NE(previewed, nullptr);
         ASSERT_EQ(preview->GetCurrentSlotIndex(), -1);
@@ -95,11 +95,11 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
                       }};
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
         RunWith(steps, [&] {
-            view->SetMode(EditingMode::Capture);
+            view->Modes().SetMode(EditingMode::Capture);
             return 0;
         });
         EXPECT_TRUE(asked);
-        EXPECT_EQ(ModeNumber(view->GetMode()), c.mode);
+        EXPECT_EQ(ModeNumber(view->Modes().GetMode()), c.mode);
         EXPECT_EQ(document->GetLastIndex() + 1, c.slots);
         EXPECT_EQ(preview->GetCurrentItem() != nullptr, c.stillPreviewed);
         if (std::string(c.name) == "save to the library") {
@@ -108,7 +108,7 @@ TEST_F(KeepSceneQuestionTest, CaptureAsksAndTheAnswerDecidesTheModeAndTheScene)
         }
     }
     delete preview->DetachScene(TRUE, TRUE);
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
 }
 
 } // namespace

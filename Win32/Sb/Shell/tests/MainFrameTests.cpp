@@ -81,7 +81,7 @@ TEST_F(MainFrame, TitleShowsTheStoryboardAndTheProgressWhileIconic)
     frame->OnUpdateFrameTitle(TRUE);
     frame->GetWindowText(text);
     EXPECT_STREQ(text, "Kestrelon - story.sbd");
-    parts->progress = 5000;
+    answers.progress = 5000;
     frame->EnableWindow(TRUE);
     frame->ShowWindow(SW_MINIMIZE);
     frame->UpdateFrameTitle();
@@ -136,7 +136,7 @@ TEST_F(MainFrame, RefusesASuspendOnlyWhileCapturing)
         LRESULT answer;
     } const cases[] = {{6, 0, 0x424D5144}, {4, 0, TRUE}, {-1, 0, TRUE}, {6, 7, TRUE}};
     for (const Case& c : cases) {
-        parts->mode = c.mode;
+        answers.mode = c.mode;
         frame->m_bPowerFlag = TRUE;
         EXPECT_EQ(frame->SendMessage(WM_POWERBROADCAST, c.event, 0), c.answer) << c.mode;
         EXPECT_FALSE(frame->m_bPowerFlag);
@@ -147,7 +147,8 @@ TEST_F(MainFrame, PassesDeviceChangesToTheTransportAndTheModePanel)
 {
     EXPECT_EQ(frame->SendMessage(WM_DEVICECHANGE, 0x8000, 5), -1);
     EXPECT_EQ(frame->SendMessage(WM_DEVICECHANGE, 0x8004, 6), -1);
-    EXPECT_EQ(log, (Log{"Preview:PostToTransportPanel 1051 32768", "ModePanel:537 32768 5", "ModePanel:537 32772 6"}));
+    EXPECT_EQ(log, (Log{"Preview:TellTransportOfArrivedDevice 32768 0", "Modes:TellModePanelOfDeviceChange 32768 5",
+                        "Modes:TellModePanelOfDeviceChange 32772 6"}));
 }
 
 std::vector<BYTE> PaletteFile(WORD version, WORD count, size_t entries)
@@ -322,7 +323,7 @@ TEST_F(MainFrame, AcceleratorsLeaveTheEditingKeysToAFocusedEdit)
     Pump();
     // Command 101 (new storyboard) ran twice: it starts by offering the
     // previewed scene to keep.
-    EXPECT_EQ(std::count(log.begin(), log.end(), "View:KeepPreviewedScene 1"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Modes:KeepPreviewedScene 1"), 2);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
 #include "Win32/Sb/Shell/tests/UnderXSupport.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Toolkit/EditingMessages.h"
 #include "tests/support/TempDir.h"
 
 namespace app_test {
@@ -371,7 +372,7 @@ TEST_F(OptionsDialogs, TheDurationDialogAppliesTheSpinsValueClamped)
                                             selectionEnabled = IsWindowEnabled(GetDlgItem(dialog.m_hWnd, CDurationDlg::IDC_SELECTION));
                                             SetDlgItemTextA(dialog.m_hWnd, CDurationDlg::IDC_VALUE, each.typed);
                                         },
-                                        [] { ClickControl(CDurationDlg::IDC_APPLY); }},
+                                        [] { ClickControl(ToolCommand::kApply); }},
                                        [&] { return dialog.DoModal(); });
         EXPECT_EQ(result, IDOK);
         EXPECT_DOUBLE_EQ(dialog.m_dApplied, each.applied);
@@ -389,8 +390,7 @@ TEST_F(OptionsDialogs, TheDurationDialogsKeysAndRange)
         const INT_PTR result =
             RunWith({[&] { ::SetFocus(GetDlgItem(dialog.m_hWnd, CDurationDlg::IDC_VALUE)); },
                      [] { PressKey(VK_RETURN); }, [&] { openAfterEnter = IsWindowVisible(dialog.m_hWnd) != FALSE; },
-                     [] { ClickControl(CDurationDlg::IDC_SELECTION); },
-                     [] { FocusControl(CDurationDlg::IDC_APPLY); },
+                     [] { ClickControl(CDurationDlg::IDC_SELECTION); }, [] { FocusControl(ToolCommand::kApply); },
                      [] { PressKey(VK_RETURN); }},
                     [&] { return dialog.DoModal(); });
         EXPECT_TRUE(openAfterEnter) << "Enter elsewhere than on apply does nothing";
@@ -415,7 +415,7 @@ TEST_F(OptionsDialogs, WithoutItsSpinTheDurationDialogReadsTheEdit)
                      EXPECT_EQ(dialog.m_pSpin, nullptr);
                      SetDlgItemTextA(dialog.m_hWnd, CDurationDlg::IDC_VALUE, typed);
                  },
-                 [] { ClickControl(CDurationDlg::IDC_APPLY); }},
+                 [] { ClickControl(ToolCommand::kApply); }},
                 [&] { return dialog.DoModal(); });
         EXPECT_DOUBLE_EQ(dialog.m_dApplied, applied);
     }

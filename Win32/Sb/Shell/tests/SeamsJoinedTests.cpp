@@ -1,7 +1,7 @@
 // The program's own sides of its seams as the program runs them: the
 // application started with its real main frame, storyboard view, preview
 // area, library and mode panels, and the hosts it installs. Each operation
-// the frame asks of the view's parts, the library asks of its host and the
+// the frame asks of the view's neighbours, the library asks of its host and the
 // document asks of its host shows its effect on the windows and the
 // document themselves (the audio mode's player, the CD panel's rescan, the
 // mode panel's place, the capture picture's place, the frame's title, the
@@ -90,9 +90,9 @@ protected:
     void PreviewAScene()
     {
         ASSERT_EQ(m_document->GetStoryboard()->SetItem(new Scene(RGB(40, 60, 200)), 0), 0);
-        m_view->RedrawStrip();
-        m_view->SelectSlotAndScroll(0);
-        m_view->PreviewStripSelection();
+        m_view->Strip().RedrawStrip();
+        m_view->Strip().SelectSlotAndScroll(0);
+        m_view->Strip().PreviewStripSelection();
         user_test::PumpUntilIdle();
     }
     CPreviewArea* Preview() { return m_view->GetPreviewArea(); }
@@ -109,10 +109,10 @@ TEST_F(SeamsJoined, AnotherProgramActivatedPausesTheAudioModeAndComingBackResume
     PreviewAScene();
     const std::string song = (m_root / "song.wav").string();
     ASSERT_TRUE(media_fixtures::WriteSound(song, media_fixtures::SoundClip{}));
-    m_view->SetMode(EditingMode::Audio);
+    m_view->Modes().SetMode(EditingMode::Audio);
     user_test::PumpUntilIdle();
-    m_view->ShowAudioPanelClip(song.c_str());
-    auto* audio = dynamic_cast<CAudioPanel*>(m_view->GetModePanelOf(EditingMode::Audio));
+    m_view->Modes().ShowAudioPanelClip(song.c_str());
+    auto* audio = dynamic_cast<CAudioPanel*>(m_view->Modes().GetModePanelOf(EditingMode::Audio));
     ASSERT_NE(audio, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return audio->GetPlayer() != nullptr; })) << "the track has its player";
     ASSERT_NE(Preview()->GetActivePlayerKind(), 0);
@@ -143,9 +143,9 @@ TEST_F(SeamsJoined, ADriveArrivingReachesTheCdPanel)
 TEST_F(SeamsJoined, TheOpenModePanelDocksAgainWhenTheLayoutChanges)
 {
     PreviewAScene();
-    m_view->SetMode(EditingMode::Color);
+    m_view->Modes().SetMode(EditingMode::Color);
     user_test::PumpUntilIdle();
-    KLToolDialog* panel = m_view->GetModePanelOf(EditingMode::Color);
+    KLToolDialog* panel = m_view->Modes().GetModePanelOf(EditingMode::Color);
     ASSERT_NE(panel, nullptr);
     CRect before;
     panel->GetWindowRect(&before);
@@ -169,9 +169,9 @@ TEST_F(SeamsJoined, TheOpenModePanelDocksAgainWhenTheLayoutChanges)
 TEST_F(SeamsJoined, ANewPreviewSizePlacesTheCapturePictureAgain)
 {
     m_environment.Set("KESTRELON_CAPTURE_DEVICES", "simulated");
-    m_view->SetMode(EditingMode::Capture);
+    m_view->Modes().SetMode(EditingMode::Capture);
     user_test::PumpUntilIdle();
-    auto* capture = dynamic_cast<CQORCaptureModeDlg*>(m_view->GetModePanelOf(EditingMode::Capture));
+    auto* capture = dynamic_cast<CQORCaptureModeDlg*>(m_view->Modes().GetModePanelOf(EditingMode::Capture));
     ASSERT_NE(capture, nullptr);
     ASSERT_NE(capture->GetCapture(), nullptr);
     const INT other = CSBViewShell::Get().GetPreviewSize() == 2 ? 4 : 2;
@@ -180,7 +180,7 @@ TEST_F(SeamsJoined, ANewPreviewSizePlacesTheCapturePictureAgain)
     const CRect wanted = Preview()->GetVideoRect();
     EXPECT_TRUE(PumpUntil([&] { return CRect(capture->GetCapture()->GetPreviewRect()) == wanted; }))
         << "the live picture goes where the new preview shows it";
-    m_view->SetMode(EditingMode::None);
+    m_view->Modes().SetMode(EditingMode::None);
     user_test::PumpUntilIdle();
 }
 
@@ -286,8 +286,8 @@ TEST_F(SeamsJoined, CancellingTheKeepSceneQuestionKeepsTheSceneInThePreview)
     ASSERT_TRUE(media_fixtures::WriteMjpegAvi(video, 10));
     Scene loose(RGB(200, 40, 40));
     Preview()->SetPreviewScene(&loose, 0);
-    m_view->SetMode(EditingMode::Text);
-    ASSERT_EQ(m_view->GetMode(), EditingMode::Text);
+    m_view->Modes().SetMode(EditingMode::Text);
+    ASSERT_EQ(m_view->Modes().GetMode(), EditingMode::Text);
     auto* previewed = dynamic_cast<Scene*>(Preview()->GetCurrentItem());
     ASSERT_NE(previewed, nullptr);
     previewed->SetChanged(1);
@@ -299,7 +299,7 @@ TEST_F(SeamsJoined, CancellingTheKeepSceneQuestionKeepsTheSceneInThePreview)
     ASSERT_NE(shown, nullptr) << "a scene is still previewed";
     EXPECT_STREQ(shown->GetMediaPath(), loose.GetMediaPath()) << "the loose colour scene, not the file";
     delete Preview()->DetachScene(TRUE, TRUE);
-    m_view->SetMode(EditingMode::None);
+    m_view->Modes().SetMode(EditingMode::None);
 }
 
 // The strip's keys pressed on the main window move the strip as they do on
@@ -308,15 +308,15 @@ TEST_F(SeamsJoined, TheStripsKeysOnTheMainWindowMoveTheStrip)
 {
     for (INT slot : {0, 2, 4})
         ASSERT_EQ(m_document->GetStoryboard()->SetItem(new Scene(RGB(40, 60, 200)), slot), 0);
-    m_view->RedrawStrip();
-    m_view->SetStripCurrentSlot(0);
+    m_view->Strip().RedrawStrip();
+    m_view->Strip().SetStripCurrentSlot(0);
     user_test::PumpUntilIdle();
     m_frame->SendMessage(WM_KEYDOWN, VK_END, 1);
     user_test::PumpUntilIdle();
-    EXPECT_GE(m_view->GetStripCurrentSlot(), 4) << "End goes to the strip's end";
+    EXPECT_GE(m_view->Strip().GetStripCurrentSlot(), 4) << "End goes to the strip's end";
     m_frame->SendMessage(WM_KEYDOWN, VK_HOME, 1);
     user_test::PumpUntilIdle();
-    EXPECT_EQ(m_view->GetStripCurrentSlot(), 0) << "Home to the first";
+    EXPECT_EQ(m_view->Strip().GetStripCurrentSlot(), 0) << "Home to the first";
 }
 
 // A media reader's graph reports to the main window, which hands the events

@@ -196,7 +196,7 @@ TEST_F(EditingModes, APreviewedWindowsMediaSceneIsNamedAndStaysOutOfTheStoryboar
     ASSERT_EQ(modes->GetMode(), EditingMode::Text);
     screen.previewed = std::make_unique<Scene>("/media/party.wmv");
     screen.previewedSlot = -1;
-    modes->OnOpenTool(CEditingModes::kApply);
+    modes->OnToolCommand(ToolCommand::kApply);
     EXPECT_EQ(document->GetLastIndex(), 0) << "Apply";
     EXPECT_EQ(messages.size(), 1u) << "Apply";
     ASSERT_NE(screen.previewed, nullptr) << "the scene stays previewed";
@@ -222,12 +222,22 @@ TEST_F(EditingModes, ToolMessagesReachThePreviewAreaThePanelAndTheStrip)
         INT mode;  // afterwards
         Log seen;
     } const cases[] = {
-        {"1338 restores the transport", 0x410, CEditingModes::kRestoreTransport, 0, {"Preview:SelectControlPanel 0 0"}},
-        {"1006 closes", 0x410, CEditingModes::kClose, -1,
+        {"1338 restores the transport", 0x410, ToolCommand::kRestoreTransport, 0, {"Preview:SelectControlPanel 0 0"}},
+        {"1006 closes",
+         0x410,
+         ToolCommand::kClose,
+         -1,
          {"Preview:SelectControlPanel 0 0", "Panel:delete 0", "Preview:SetTitle 2012 0"}},
-        {"3229 puts the preview into the storyboard", 0x410, CEditingModes::kApply, 0,
+        {"3229 puts the preview into the storyboard",
+         0x410,
+         ToolCommand::kApply,
+         0,
          {"Preview:detach 1 0", "Preview:item 1", "Panel:scene"}},
-        {"0x40D 1006 closes and clears", 0x40D, CEditingModes::kClose, -1, {"Panel:delete 0", "Preview:StopAndClear 0 0"}},
+        {"0x40D 1006 closes and clears",
+         0x40D,
+         ToolCommand::kClose,
+         -1,
+         {"Panel:delete 0", "Preview:StopAndClear 0 0"}},
         {"0x409 closes", 0x409, 0, -1, {"Panel:delete 0"}},
     };
     for (const Case& c : cases) {
@@ -240,7 +250,7 @@ TEST_F(EditingModes, ToolMessagesReachThePreviewAreaThePanelAndTheStrip)
         screen.previewedSlot = 0;
         log.clear();
         if (c.message == 0x410)
-            modes->OnOpenTool(c.command);
+            modes->OnToolCommand(c.command);
         else if (c.message == 0x40D)
             modes->OnToolResult(c.command);
         else
@@ -268,8 +278,8 @@ TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelecti
     EXPECT_NE(viewCopy, document->GetTransitionEffect(1));
 
     log.clear();
-    modes->OnOpenTool(CEditingModes::kApply);
-    EXPECT_TRUE(Saw("Preview:message 1031 1 0"));
+    modes->OnToolCommand(ToolCommand::kApply);
+    EXPECT_TRUE(Saw("Preview:selection 1 0"));
     ASSERT_NE(modes->GetEditTransition(), nullptr);
     EXPECT_NE(modes->GetEditTransition(), document->GetTransitionEffect(1));
 
@@ -284,7 +294,7 @@ TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelecti
     auto* link = dynamic_cast<CTransitionsPanelLink*>(modes->GetModePanel());
     ASSERT_NE(link, nullptr);
     const TransitionEffect* edited = link->GetEditedTransition(nullptr);
-    modes->OnToolResult(CEditingModes::kApplyAndHandOver);
+    modes->OnToolResult(ToolCommand::kApplyAndHandOver);
     EXPECT_EQ(modes->GetEditTransition(), nullptr);
     EXPECT_TRUE(Saw("Panel:release 3"));
     EXPECT_EQ(document->GetTransitionEffect(3), edited) << "the document holds the panel's edit itself";
@@ -299,7 +309,7 @@ TEST_F(EditingModes, TheEditedTransitionHasOneOwnerAcrossApplyHandOverAndSelecti
     modes->OnSelectionChanged(1, 0);
     EXPECT_EQ(modes->GetMode(), EditingMode::None);
     EXPECT_TRUE(Saw("Preview:SetEditMode 0 0"));
-    EXPECT_TRUE(Saw("Preview:message 1031 1 0"));
+    EXPECT_TRUE(Saw("Preview:selection 1 0"));
 }
 
 } // namespace

@@ -102,10 +102,9 @@ public:
         m_log.push_back("Preview:detach " + std::to_string(stop) + " " + std::to_string(forget));
         return previewed.release();
     }
-    LRESULT SendToPreview(UINT message, WPARAM wParam, LPARAM lParam) override
+    LRESULT TellPreviewOfSelection(WPARAM fromStrip, LPARAM defaultTransition) override
     {
-        m_log.push_back("Preview:message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
-                        std::to_string(lParam));
+        m_log.push_back("Preview:selection " + std::to_string(fromStrip) + " " + std::to_string(defaultTransition));
         return 7;
     }
     void SetPreviewEditMode(INT flag) override { Record("Preview:SetEditMode", flag, 0); }
@@ -177,6 +176,17 @@ public:
     {
         m_log.push_back("Message " + std::to_string(id) + " " + (argument ? argument : ""));
     }
+    // The modes the hand-overs reach, when a test gave them.
+    void PreviewSelectionInModePanel() override
+    {
+        if (modes)
+            modes->PreviewSelectionInPanel();
+    }
+    void CloseModePanel() override
+    {
+        if (modes)
+            modes->OnCloseModePanel();
+    }
 
     std::unique_ptr<Scene> previewed;
     INT previewedSlot = -1;
@@ -188,6 +198,7 @@ public:
     BOOL control = FALSE;
     INT frame = 0;
     BOOL largeFonts = FALSE;
+    CEditingModes* modes = nullptr;
 
 private:
     // Each operation is logged as its name and its values.

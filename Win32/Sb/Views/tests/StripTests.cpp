@@ -331,7 +331,6 @@ TEST_F(StripTest, ARangeDragStartsPastTheThresholdAndHandsItsRecordOver)
         INT dx, dy;
         bool starts;
     } moves[] = {{6, 6, false}, {-6, -6, false}, {7, 0, true}, {0, 7, true}};
-    auto* parts = dynamic_cast<RecordingParts*>(&view->GetParts());
     for (const auto& m : moves) {
         strip->PrepareDrag(cell, press);
         log.clear();
@@ -344,7 +343,7 @@ TEST_F(StripTest, ARangeDragStartsPastTheThresholdAndHandsItsRecordOver)
         EXPECT_EQ(strip->GetDragRange() != nullptr, !m.starts) << "a refused drag frees the record";
         strip->CancelDragPrep();
     }
-    parts->acceptDrag = TRUE;
+    drag->acceptDrag = TRUE;
     strip->PrepareDrag(cell, press);
     strip->OnDragMove(CPoint(screen.x + 20, screen.y));
     ASSERT_NE(strip->GetDragRange(), nullptr);

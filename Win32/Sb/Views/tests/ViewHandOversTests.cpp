@@ -41,12 +41,14 @@ protected:
         previousShell = CSBViewShell::Install(&shell);
         document = std::make_unique<CSBDoc>();
         modes = std::make_unique<CEditingModes>(screen, document.get());
-        handOvers = std::make_unique<CViewHandOvers>(screen, *modes);
+        screen.modes = modes.get();
+        handOvers = std::make_unique<CViewHandOvers>(screen);
         handOvers->SetDocument(document.get());
     }
     void TearDown() override
     {
         handOvers.reset();
+        screen.modes = nullptr;
         modes.reset();
         CSBViewShell::Install(previousShell);
         RemoveModePanels();

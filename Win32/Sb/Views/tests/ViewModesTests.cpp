@@ -81,12 +81,12 @@ TEST_F(ViewModes, TheViewHostsItsDockedPanels)
 TEST_F(ViewModes, ThePanelsAreMadeWithTheShellsLargeFontsFlag)
 {
     Show("S");
-    view->SetStripCurrentSlot(0);
+    view->Strip().SetStripCurrentSlot(0);
     for (BOOL large : {TRUE, FALSE}) {
         shell.largeFonts = large;
-        view->SetMode(EditingMode::None);
-        view->SetMode(EditingMode::Text);
-        EXPECT_EQ(view->GetMode(), EditingMode::Text);
+        view->Modes().SetMode(EditingMode::None);
+        view->Modes().SetMode(EditingMode::Text);
+        EXPECT_EQ(view->Modes().GetMode(), EditingMode::Text);
         EXPECT_EQ(g_largeFonts, large);
     }
 }
@@ -96,16 +96,16 @@ TEST_F(ViewModes, AFailedOpenDisablesTheModeButtonsUntilTheSelectionChanges)
     // As in the program while the panels have not landed: no maker at all.
     RemoveModePanels();
     Show("STS");
-    view->SetStripCurrentSlot(0);
+    view->Strip().SetStripCurrentSlot(0);
     Pump();
     const int before = EnabledModeButtons();
     ASSERT_GT(before, 0);
-    view->SetMode(EditingMode::Text);
-    EXPECT_EQ(view->GetMode(), EditingMode::None);
+    view->Modes().SetMode(EditingMode::Text);
+    EXPECT_EQ(view->Modes().GetMode(), EditingMode::None);
     EXPECT_EQ(EnabledModeButtons(), 0) << "the failed open disables the first twelve";
     // A click on another cell brings them back as the preview area enables
     // them for the new selection.
-    view->SetStripCurrentSlot(2);
+    view->Strip().SetStripCurrentSlot(2);
     Pump();
     EXPECT_EQ(EnabledModeButtons(), before);
 }
@@ -121,9 +121,9 @@ TEST_F(ViewModes, EscapeEndsADragWhileAnotherWindowHasTheFocus)
 {
     CWnd source;
     ASSERT_TRUE(source.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), host, 77));
-    ASSERT_TRUE(view->BeginDrag(3, &source));
+    ASSERT_TRUE(view->Drag().BeginDrag(3, &source));
     EXPECT_EQ(GetCapture(), view->GetSafeHwnd());
-    EXPECT_FALSE(view->BeginDrag(3, &source)) << "one drag at a time";
+    EXPECT_FALSE(view->Drag().BeginDrag(3, &source)) << "one drag at a time";
     ::SetActiveWindow(host->GetSafeHwnd());
     strip->SetFocus();
     ASSERT_EQ(GetFocus(), strip->GetSafeHwnd());
@@ -131,7 +131,7 @@ TEST_F(ViewModes, EscapeEndsADragWhileAnotherWindowHasTheFocus)
     win::user::InjectKey(VK_ESCAPE, false);
     PumpTranslated();
     EXPECT_NE(GetCapture(), view->GetSafeHwnd());
-    EXPECT_TRUE(view->BeginDrag(3, &source)) << "the drag ended";
+    EXPECT_TRUE(view->Drag().BeginDrag(3, &source)) << "the drag ended";
     view->SendMessage(WM_CANCELMODE, 0, 0);
     source.DestroyWindow();
 }
@@ -142,8 +142,8 @@ TEST_F(ViewModes, CapturedFilesReachTheLibraryAndTheStoryboard)
     fs::create_directories(folder);
     const std::string captured = (folder / "Capture01.avi").string();
     ASSERT_TRUE(playback_test::WriteDvAvi(captured, 2, 30, true));
-    view->SetMode(EditingMode::Capture);
-    ASSERT_EQ(view->GetMode(), EditingMode::Capture);
+    view->Modes().SetMode(EditingMode::Capture);
+    ASSERT_EQ(view->Modes().GetMode(), EditingMode::Capture);
     // What the capture dialog does when a capture is complete.
     view->CallLibrary(captured.c_str(), 0, 0);
     view->AddMediaToStoryboard(captured.c_str(), TRUE);
@@ -152,20 +152,65 @@ TEST_F(ViewModes, CapturedFilesReachTheLibraryAndTheStoryboard)
     auto* scene = dynamic_cast<Scene*>(document->GetItem(0));
     ASSERT_NE(scene, nullptr);
     EXPECT_STREQ(scene->GetMediaPath(), captured.c_str());
-    view->SetMode(EditingMode::None);
+    view->Modes().SetMode(EditingMode::None);
     fs::remove_all(folder);
 }
 
 TEST_F(ViewModes, TheCuttingRoomWithNothingSelectedPreviewsANewEmptyScene)
 {
     Show("STS");
-    view->ClearStripSelection();
+    view->Strip().ClearStripSelection();
     ASSERT_EQ(view->GetPreviewedItem(), nullptr);
-    view->SetMode(EditingMode::CuttingRoom);
-    EXPECT_EQ(view->GetMode(), EditingMode::CuttingRoom);
+    view->Modes().SetMode(EditingMode::CuttingRoom);
+    EXPECT_EQ(view->Modes().GetMode(), EditingMode::CuttingRoom);
     ASSERT_NE(view->GetPreviewedItem(), nullptr);
     EXPECT_EQ(view->GetPreviewArea()->GetCurrentSlotIndex(), -1) << "a new scene, not one of the storyboard";
     EXPECT_EQ(Layout(*document), "STS");
+}
+
+// A stand-in for the strip alone: the real modes and preview area read the
+// selection through it, not from the strip window, whose own selection is
+// empty here.
+TEST_F(ViewModes, TheModesAndThePreviewReadTheStripThroughTheViewsStrip)
+{
+    Show("STS");
+    strip->ClearSelection();
+    class SecondScene : public StripStandIn {
+    public:
+        BOOL GetStripSelection(INT* first, INT* last) override
+        {
+            *first = *last = 2;
+            return TRUE;
+        }
+        INT GetStripCurrentSlot() override { return 2; }
+    };
+    view->SetStrip(std::make_unique<SecondScene>());
+    view->Modes().SetMode(EditingMode::Text);
+    EXPECT_EQ(view->Modes().GetMode(), EditingMode::Text) << "the mode needs a selected scene";
+    EXPECT_EQ(view->GetPreviewArea()->GetCurrentSlotIndex(), 2);
+    view->Modes().SetMode(EditingMode::None);
+    view->SetStrip(nullptr);
+    EXPECT_FALSE(view->Strip().HasSelection()) << "the view's own strip again";
+}
+
+// A stand-in for the modes alone: the real view and strip reach it by the
+// operations' names, the layout and the preview size included.
+TEST_F(ViewModes, TheViewAndTheStripReachAModesStandInByName)
+{
+    Show("STS");
+    auto recording = std::make_unique<RecordingModes>(log);
+    view->SetModes(std::move(recording));
+    log.clear();
+    strip->Select(2);
+    strip->NotifySelectionChanged(0);
+    view->RecalcLayout();
+    view->OnPreviewSizeChanged();
+    view->SendMessage(EditingMessage::kToolCommand, 3229, 0);
+    view->SendMessage(EditingMessage::kToolResult, 1006, 0);
+    view->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
+    EXPECT_EQ(log, (Log{"StripSelectionChanged 1 0", "PlaceModePanel", "PlaceModePanel",
+                        "TellModePanelOfRebuiltPlayers", "RunToolCommand 3229", "ToolResult 1006", "CloseModePanel"}));
+    view->SetModes(nullptr);
 }
 
 } // namespace

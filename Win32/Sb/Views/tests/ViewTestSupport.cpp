@@ -70,49 +70,52 @@ std::string Layout(const CSBDoc& document)
     return layout;
 }
 
-BOOL RecordingParts::GetStripSelection(INT* first, INT* last)
+void RecordingView::RecordViewOperation(const char* name, LPCSTR, INT value)
 {
-    CStoryboardStrip* strip = m_view.GetStrip();
-    if (!strip || !strip->HasSelection())
-        return FALSE;
-    strip->GetSelection(first, last);
-    return TRUE;
+    log->push_back(std::string(name) + " " + std::to_string(value));
 }
 
-INT RecordingParts::GetStripCurrentSlot() { return m_view.GetStrip() ? m_view.GetStrip()->GetCurrentSlot() : -1; }
+void RecordingPreview::RebuildPlayers() { m_log.push_back("RebuildPlayers"); }
 
-void RecordingParts::RecordViewOperation(const char* name, LPCSTR, INT value)
-{
-    m_log.push_back(std::string(name) + " " + std::to_string(value));
-}
-
-LRESULT RecordingParts::StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition)
+LRESULT RecordingModes::StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition)
 {
     m_log.push_back("StripSelectionChanged " + std::to_string(fromStrip) + " " + std::to_string(defaultTransition));
     return 0;
 }
 
-LRESULT RecordingParts::CloseModePanel()
+LRESULT RecordingModes::CloseModePanel()
 {
     m_log.push_back("CloseModePanel");
     return 0;
 }
 
-LRESULT RecordingParts::OpenTool(UINT command)
+LRESULT RecordingModes::RunToolCommand(UINT command)
 {
-    m_log.push_back("OpenTool " + std::to_string(command));
+    m_log.push_back("RunToolCommand " + std::to_string(command));
     return 0;
 }
 
-LRESULT RecordingParts::ToolResult(UINT command)
+LRESULT RecordingModes::ToolResult(UINT command)
 {
     m_log.push_back("ToolResult " + std::to_string(command));
     return 0;
 }
 
-void RecordingParts::RebuildPlayers() { m_log.push_back("RebuildPlayers"); }
+void RecordingModes::SetMode(EditingMode mode) { m_log.push_back("SetMode " + std::to_string(ModeNumber(mode))); }
 
-BOOL RecordingParts::BeginDrag(INT kind, CWnd*)
+BOOL RecordingModes::KeepPreviewedScene(INT ask)
+{
+    m_log.push_back("KeepPreviewedScene " + std::to_string(ask));
+    return TRUE;
+}
+
+void RecordingModes::EditPreviewedScene() { m_log.push_back("EditPreviewedScene 0"); }
+
+void RecordingModes::PlaceModePanel() { m_log.push_back("PlaceModePanel"); }
+
+void RecordingModes::TellModePanelOfRebuiltPlayers() { m_log.push_back("TellModePanelOfRebuiltPlayers"); }
+
+BOOL RecordingDrag::BeginDrag(INT kind, CWnd*)
 {
     m_log.push_back("BeginDrag " + std::to_string(kind));
     return acceptDrag;
@@ -142,14 +145,23 @@ void ViewTest::MakeView(int width, int height, bool recording)
                                0, width, height, nullptr, nullptr));
     document = new CSBDoc;
     document->m_bAutoDelete = FALSE;
-    view = new CSBView;
+    RecordingView* recorder = recording ? new RecordingView : nullptr;
+    view = recorder ? recorder : new CSBView;
     CCreateContext context;
     context.m_pCurrentDoc = document;
     ASSERT_TRUE(view->Create(nullptr, "Storyboard View", WS_CHILD | WS_VISIBLE, CRect(0, 0, width, height), host,
                              AFX_IDW_PANE_FIRST, &context));
     view->OnInitialUpdate();
-    if (recording)
-        view->SetParts(std::make_unique<RecordingParts>(log, *view));
+    if (recorder) {
+        recorder->log = &log;
+        view->SetPreview(std::make_unique<RecordingPreview>(log));
+        auto recordingModes = std::make_unique<RecordingModes>(log);
+        modes = recordingModes.get();
+        view->SetModes(std::move(recordingModes));
+        auto recordingDrag = std::make_unique<RecordingDrag>(log);
+        drag = recordingDrag.get();
+        view->SetDrag(std::move(recordingDrag));
+    }
     view->RecalcLayout();
     strip = view->GetStrip();
     Pump();
@@ -165,6 +177,8 @@ void ViewTest::DestroyView()
     }
     view = nullptr;
     strip = nullptr;
+    modes = nullptr;
+    drag = nullptr;
     Pump();
     delete document;
     document = nullptr;

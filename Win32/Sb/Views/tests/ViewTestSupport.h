@@ -1,8 +1,9 @@
 #pragma once
 // What the view, strip and cell tests stand on: the application object and
 // the program's resource modules (once per process), storyboards written in
-// a tiny language, recording view parts and view shell, and a storyboard
-// view made in a host window of the headless desktop.
+// a tiny language, a recording view with recording stand-ins for its
+// preview area, modes and drag loop, a recording view shell, and a
+// storyboard view made in a host window of the headless desktop.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewShell.h"
+#include "Win32/Sb/Views/tests/NeighbourStandIns.h"
 #include "Win32/Sb/Views/tests/ViewOperationsRecorder.h"
 
 namespace view_test {
@@ -38,28 +40,53 @@ std::string Alternating(size_t slots);
 // The layout of the document's storyboard in the same letters.
 std::string Layout(const CSBDoc& document);
 
-// View parts that record what the strip asks of the view; the strip's
-// selection is the strip's own.
-class RecordingParts : public ViewOperationsRecorder {
+// A view that records its own operations into `log` once it is given one.
+class RecordingView : public ViewOperationsRecorder {
 public:
-    RecordingParts(Log& log, CSBView& view) : m_log(log), m_view(view) {}
-    BOOL GetStripSelection(INT* first, INT* last) override;
-    INT GetStripCurrentSlot() override;
-    // The program messages the view takes, by the operation each names.
-    LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override;
-    LRESULT CloseModePanel() override;
-    LRESULT OpenTool(UINT command) override;
-    LRESULT ToolResult(UINT command) override;
-    void RebuildPlayers() override;
-    BOOL BeginDrag(INT kind, CWnd* source) override;
-    BOOL acceptDrag = FALSE;
+    Log* log = nullptr;
 
 protected:
+    bool IsRecording() const override { return log != nullptr; }
     void RecordViewOperation(const char* name, LPCSTR text, INT value) override;
+};
+
+// Stand-ins that record what the strip and the cells ask of the view's
+// preview area, modes and drag loop; the strip stays real.
+class RecordingPreview : public PreviewStandIn {
+public:
+    explicit RecordingPreview(Log& log) : m_log(log) {}
+    void RebuildPlayers() override;
 
 private:
     Log& m_log;
-    CSBView& m_view;
+};
+
+class RecordingModes : public ModesStandIn {
+public:
+    explicit RecordingModes(Log& log) : m_log(log) {}
+    // The program messages the view takes, by the operation each names.
+    LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override;
+    LRESULT CloseModePanel() override;
+    LRESULT RunToolCommand(UINT command) override;
+    LRESULT ToolResult(UINT command) override;
+    void SetMode(EditingMode mode) override;
+    BOOL KeepPreviewedScene(INT ask) override;
+    void EditPreviewedScene() override;
+    void PlaceModePanel() override;
+    void TellModePanelOfRebuiltPlayers() override;
+
+private:
+    Log& m_log;
+};
+
+class RecordingDrag : public DragStandIn {
+public:
+    explicit RecordingDrag(Log& log) : m_log(log) {}
+    BOOL BeginDrag(INT kind, CWnd* source) override;
+    BOOL acceptDrag = FALSE;
+
+private:
+    Log& m_log;
 };
 
 // A view shell that keeps the edit focus and records the menus shown (the
@@ -93,7 +120,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // The view in a host window of `width` x `height` at the desktop's
-    // top-left, over a fresh document; the strip's parts record into log.
+    // top-left, over a fresh document. A recording view records its own
+    // operations into log, and its preview area, modes and drag loop are
+    // recording stand-ins (`modes`, `drag`); its strip is real.
     void MakeView(int width, int height, bool recording = true);
     void DestroyView();
     // Fills the document (Fill) and shows it in the strip.
@@ -110,6 +139,8 @@ protected:
     CSBDoc* document = nullptr;
     CSBView* view = nullptr;
     CStoryboardStrip* strip = nullptr;
+    RecordingModes* modes = nullptr;
+    RecordingDrag* drag = nullptr;
 };
 
 } // namespace view_test

@@ -1,13 +1,14 @@
 #pragma once
-// View parts for tests: every operation of the view's parts does nothing
-// (or answers "none"), so that a test's stand-in overrides only what it
-// looks at. The program's own parts have no such defaults.
+// Stand-ins for the storyboard view's neighbours: every operation does
+// nothing (or answers "none"), so that a test's stand-in overrides only
+// what it looks at. A test installs one with CSBView::SetStrip, SetPreview,
+// SetModes or SetDrag and keeps the other neighbours real. The program's
+// own neighbours have no such defaults.
 
 #include "Win32/Sb/Views/SBView.h"
 
-class ViewPartsStandIn : public CSBViewParts {
+class StripStandIn : public CSBStripParts {
 public:
-    // The strip.
     BOOL GetStripSelection(INT* /*first*/, INT* /*last*/) override { return FALSE; }
     INT GetStripCurrentSlot() override { return -1; }
     void SelectSlotAndScroll(INT /*slot*/) override {}
@@ -21,11 +22,10 @@ public:
     void RedrawStrip() override {}
     void RefreshAfterEdit() override {}
     void SendKeyToStrip(UINT /*key*/) override {}
-    void ApplyToCurrentMaterial(const COLORREF* /*value*/) override {}
-    void TrimCurrentScene(const Scene& /*edited*/, double /*thumbnailSeconds*/) override {}
-    void SetCurrentThumbnailTime(double /*seconds*/) override {}
+};
 
-    // The preview area.
+class PreviewStandIn : public CSBPreviewParts {
+public:
     StoryboardItem* GetPreviewedItem() override { return nullptr; }
     INT GetPreviewFrame() override { return -1; }
     BOOL HasActivePlayer() override { return FALSE; }
@@ -41,48 +41,37 @@ public:
     void RebuildPlayers() override {}
     void ResumeAudioPanel() override {}
     void PauseAudioPanel() override {}
-    void PostToTransportPanel(UINT /*message*/, WPARAM /*wParam*/) override {}
+    void TellTransportOfArrivedDevice(WPARAM /*event*/) override {}
+};
 
-    // The editing modes.
+class ModesStandIn : public CSBModeParts {
+public:
     EditingMode GetMode() override { return EditingMode::None; }
     void SetMode(EditingMode /*mode*/) override {}
     UINT GetModePanelId() override { return 0; }
     KLToolDialog* GetOpenModePanel() override { return nullptr; }
-    void PostToModePanel(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
+    void PlaceModePanel() override {}
+    void TellModePanelOfRebuiltPlayers() override {}
+    void TellModePanelOfDeviceChange(WPARAM /*event*/, LPARAM /*data*/) override {}
     LRESULT CloseModePanel() override { return 0; }
-    LRESULT OpenTool(UINT /*command*/) override { return 0; }
+    LRESULT RunToolCommand(UINT /*command*/) override { return 0; }
     LRESULT ToolResult(UINT /*command*/) override { return 0; }
     LRESULT StripSelectionChanged(WPARAM /*fromStrip*/, LPARAM /*defaultTransition*/) override { return 0; }
     BOOL KeepPreviewedScene(INT /*ask*/) override { return TRUE; }
     void EditPreviewedScene() override {}
+    void PreviewSelectionInModePanel() override {}
     void AudioCommand(UINT /*id*/) override {}
     void ShowAudioPanelClip(LPCSTR /*path*/) override {}
     void AudioPanelCommand(UINT /*id*/) override {}
     INT GetAudioTrackCount() override { return 0; }
     void OnUpdateAudioCommand(CCmdUI* pCmdUI) override { pCmdUI->Enable(FALSE); }
+};
 
-    // Drag and drop.
+class DragStandIn : public CSBDragParts {
+public:
     BOOL BeginDrag(INT /*kind*/, CWnd* /*source*/) override { return FALSE; }
     BOOL IsDragging() override { return FALSE; }
     void DragMouseMove(CPoint /*client*/) override {}
     void DragButtonUp(CPoint /*client*/) override {}
     void DragCaptureLost() override {}
-
-    // The view's own.
-    void EditCut() override {}
-    void EditCopy() override {}
-    void EditPaste() override {}
-    void EditDelete() override {}
-    void OpenLibrary(LPCSTR /*path*/) override {}
-    void SaveClipAs() override {}
-    void ForgetPreviewedFile(LPCSTR /*path*/) override {}
-    LRESULT SplitPreviewedScene() override { return 0; }
-    LRESULT ShowClipProgress(WPARAM /*percent*/) override { return 0; }
-    void RecheckMedia() override {}
-    void UpdateCommandButtons(BOOL /*selectionChanged*/, BOOL /*busy*/) override {}
-    void SetLibraryOutputPath(LPCSTR /*path*/) override {}
-    void OnLibraryCommand(UINT /*id*/) override {}
-    void OnUpdateLibraryCommand(CCmdUI* pCmdUI) override { pCmdUI->Enable(FALSE); }
-    void RedrawToolBar() override {}
-    void OnMenuClosed(INT /*x*/, INT /*y*/) override {}
 };

@@ -1,0 +1,108 @@
+#include "Win32/Sb/Views/ViewModes.h"
+
+#include "Win32/Sb/Views/AudioPanelLink.h"
+#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Toolkit/EditingMessages.h"
+#include "Win32/Toolkit/ToolDialog.h"
+
+CViewModes::CViewModes(CSBView& view) : m_view(view), m_screen(view), m_modes(m_screen, nullptr) {}
+
+void CViewModes::UseDocument() { m_modes.SetDocument(m_view.GetDocument()); }
+
+void CViewModes::PostToPanel(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    KLToolDialog* panel = m_modes.GetModePanel();
+    if (panel && panel->GetSafeHwnd())
+        panel->PostMessage(message, wParam, lParam);
+}
+
+void CViewModes::SetMode(EditingMode mode)
+{
+    UseDocument();
+    m_modes.SetMode(mode);
+}
+
+void CViewModes::PlaceModePanel() { PostToPanel(WM_MOVE, 0, 0); }
+
+void CViewModes::TellModePanelOfRebuiltPlayers() { PostToPanel(EditingMessage::kRebuildPlayers, 0, 0); }
+
+void CViewModes::TellModePanelOfDeviceChange(WPARAM event, LPARAM data) { PostToPanel(WM_DEVICECHANGE, event, data); }
+
+LRESULT CViewModes::CloseModePanel()
+{
+    UseDocument();
+    return m_modes.OnCloseModePanel();
+}
+
+LRESULT CViewModes::RunToolCommand(UINT command)
+{
+    UseDocument();
+    return m_modes.OnToolCommand(command);
+}
+
+LRESULT CViewModes::ToolResult(UINT command)
+{
+    UseDocument();
+    return m_modes.OnToolResult(command);
+}
+
+LRESULT CViewModes::StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition)
+{
+    UseDocument();
+    return m_modes.OnSelectionChanged(fromStrip, defaultTransition);
+}
+
+BOOL CViewModes::KeepPreviewedScene(INT ask)
+{
+    UseDocument();
+    return m_modes.KeepPreviewedScene(ask != 0);
+}
+
+void CViewModes::EditPreviewedScene()
+{
+    UseDocument();
+    m_modes.EditPreviewedScene(m_view.Preview().GetPreviewedItem());
+}
+
+void CViewModes::PreviewSelectionInModePanel()
+{
+    UseDocument();
+    m_modes.PreviewSelectionInPanel();
+}
+
+void CViewModes::AudioCommand(UINT)
+{
+    UseDocument();
+    if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
+        audio->ShowProperties();
+}
+
+void CViewModes::ShowAudioPanelClip(LPCSTR path)
+{
+    UseDocument();
+    if (!path)
+        return;
+    KLToolDialog* panel = m_modes.GetModePanel();
+    if (CAudioPanelLink* audio = m_modes.GetMode() == EditingMode::Audio ? AudioPanelLinkOf(panel) : nullptr) {
+        panel->ShowWindow(SW_SHOW);
+        audio->AddAudioFile(path);
+    }
+}
+
+void CViewModes::AudioPanelCommand(UINT id)
+{
+    if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
+        audio->RunCommand(id);
+}
+
+INT CViewModes::GetAudioTrackCount()
+{
+    CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel());
+    return audio ? audio->GetRowCount() : 0;
+}
+
+void CViewModes::OnUpdateAudioCommand(CCmdUI* pCmdUI)
+{
+    CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel());
+    pCmdUI->Enable(audio && audio->IsCommandEnabled(pCmdUI->m_nID));
+}

@@ -1,0 +1,97 @@
+#include "Win32/Sb/Views/ViewStrip.h"
+
+#include "Win32/Sb/Preview/PreviewArea.h"
+#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/StoryboardStrip.h"
+#include "Win32/Toolkit/EditingMessages.h"
+
+CStoryboardStrip* CViewStrip::Window() const
+{
+    CStoryboardStrip* strip = m_view.GetStrip();
+    return strip && strip->GetSafeHwnd() ? strip : nullptr;
+}
+
+BOOL CViewStrip::GetStripSelection(INT* first, INT* last)
+{
+    CStoryboardStrip* strip = m_view.GetStrip();
+    if (!strip || !strip->HasSelection())
+        return FALSE;
+    strip->GetSelection(first, last);
+    return TRUE;
+}
+
+INT CViewStrip::GetStripCurrentSlot() { return m_view.GetStrip() ? m_view.GetStrip()->GetCurrentSlot() : -1; }
+
+void CViewStrip::SelectSlotAndScroll(INT slot)
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->ScrollSlotIntoView(slot);
+}
+
+void CViewStrip::SetStripCurrentSlot(INT slot)
+{
+    if (CStoryboardStrip* strip = Window()) {
+        strip->Select(slot);
+        strip->NotifySelectionChanged(0);
+    }
+}
+
+void CViewStrip::ResetStripSelection()
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->ResetSelection();
+}
+
+void CViewStrip::SelectAllSlots()
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->SelectAll();
+}
+
+void CViewStrip::ClearStripSelection()
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->ClearSelection();
+}
+
+void CViewStrip::PreviewStripSelection()
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->PreviewSelection();
+}
+
+void CViewStrip::BrowseMediaForSelection()
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->BrowseMediaForSelection();
+}
+
+void CViewStrip::AddSelectionToLibrary()
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->AddSelectionToLibrary();
+}
+
+void CViewStrip::RedrawStrip()
+{
+    if (CStoryboardStrip* strip = Window()) {
+        strip->Invalidate();
+        strip->UpdateWindow();
+    }
+}
+
+void CViewStrip::RefreshAfterEdit()
+{
+    CStoryboardStrip* strip = Window();
+    if (!strip)
+        return;
+    strip->Invalidate();
+    if (CPreviewArea* preview = m_view.GetPreviewArea(); preview && preview->GetSafeHwnd())
+        preview->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, 0);
+}
+
+void CViewStrip::SendKeyToStrip(UINT key)
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+}
