@@ -825,7 +825,7 @@ void CDVPlayer::StopCapture()
     StartLiveFeed();
 }
 
-int CDVPlayer::StartTransmit()
+int CDVPlayer::StartTransmit(int held)
 {
     if (m_pTransmitData != nullptr || m_nMode == Transmit)
         return 0;
@@ -853,6 +853,7 @@ int CDVPlayer::StartTransmit()
     m_pTransmitData = data;
     m_hTransmitDone = done;
     data->m_bStopRequest = 0;
+    data->m_nTransportRequest = held ? 2 : 0; // pause or play
     ResetEvent(done);
     data->SetFileName(m_strTransmitFile);
     m_pActiveData = data;
