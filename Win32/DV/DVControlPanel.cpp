@@ -233,9 +233,14 @@ void DVControlPanel::ShowViewStatus(LPCSTR text)
 void DVControlPanel::EnableDeviceListAfter(int id)
 {
     // Another device may be chosen once the tape stands still: after a
-    // stop, and always in camera mode, where no transport command moves it.
+    // stop, and in camera mode, where no transport command moves it; never
+    // while a file is captured or sent.
+    int mode = CDVPlayer::NullState;
+    if (m_pDVPlayer)
+        m_pDVPlayer->GetMode(&mode);
+    const bool streaming = mode == CDVPlayer::Capture || mode == CDVPlayer::Transmit;
     if (m_pDeviceCombo && m_pDeviceCombo->GetSafeHwnd())
-        m_pDeviceCombo->EnableWindow((id == kStop || m_ModeFlags.camera) && DeviceCount() > 1);
+        m_pDeviceCombo->EnableWindow((id == kStop || m_ModeFlags.camera) && !streaming && DeviceCount() > 1);
 }
 
 int DVControlPanel::Start()
@@ -619,8 +624,10 @@ void DVControlPanel::ReleasePlayer()
 INT DVControlPanel::TransmitFileToTape(INT, const CGfxString& path)
 {
     // A camcorder in camera mode records its own camera, never a movie sent
-    // to it: nothing is sent, and the user learns why.
-    if (m_pDVPlayer && m_ModeFlags.camera && !m_ModeFlags.undetermined) {
+    // to it: nothing is sent, and the user learns why. The device says its
+    // mode (the panel shows camera mode also for a deck that did not answer
+    // a pause yet).
+    if (m_pDVPlayer && CameraModeReported()) {
         ShowMessageBox(kCameraModeCannotRecord, MB_ICONEXCLAMATION);
         return 0;
     }
@@ -664,6 +671,13 @@ INT DVControlPanel::TransmitFileToTape(INT, const CGfxString& path)
     return 1;
 }
 
+bool DVControlPanel::CameraModeReported() const
+{
+    int vcr = 0, camera = 0, undetermined = 1, medium = 0, is525 = 0;
+    m_pDVPlayer->GetDeviceModes(&vcr, &camera, &undetermined, &medium, &is525);
+    return camera && !undetermined;
+}
+
 void DVControlPanel::EndRefusedTransmit()
 {
     // Its thread still posts its end: that one is already dealt with here.
@@ -677,14 +691,6 @@ void DVControlPanel::EndRefusedTransmit()
     else
         EnterVcrMode();
     Command(kStop);
-}
-
-bool DVControlPanel::IsTransmitting() const
-{
-    int mode = CDVPlayer::NullState;
-    if (m_pDVPlayer)
-        m_pDVPlayer->GetMode(&mode);
-    return mode == CDVPlayer::Transmit;
 }
 
 bool DVControlPanel::OnTransmitEnded()
@@ -756,8 +762,9 @@ bool DVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
         OnTransmitEnded();
         return true;
     case kTransmitProgress: {
-        // What a stopped stream sent before it ended is no progress.
-        if (!IsTransmitting())
+        // What a stream the panel stopped sent before it ended is no
+        // progress.
+        if (m_nEndsDealtWith > 0)
             return true;
         double percent = lParam != 0 ? static_cast<double>(wParam) / static_cast<double>(lParam) * 100.0 : 0.0;
         percent = std::clamp(percent, 0.0, 100.0);

@@ -155,7 +155,8 @@ private:
     void ShowTimecode();
     // False when the end was dealt with before.
     bool OnTransmitEnded();
-    bool IsTransmitting() const;
+    // The device answers that it is a camcorder in camera mode.
+    bool CameraModeReported() const;
     // Stops the stream of a recording the deck refused and gives the panel
     // back as it was before.
     void EndRefusedTransmit();

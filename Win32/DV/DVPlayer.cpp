@@ -513,7 +513,10 @@ int CDVPlayer::RecordPause()
 
 int CDVPlayer::TransmitCommand(int command, int argument)
 {
-    if (m_pTransmitData == nullptr || !m_pTransmitData->m_bRunning)
+    // A stream whose thread has not run yet takes the request when it
+    // starts (one started on hold must not miss its play); one that ended
+    // takes none.
+    if (m_pTransmitData == nullptr || WaitForSingleObject(m_hTransmitDone, 0) == WAIT_OBJECT_0)
         return 0;
     int request = -1;
     switch (command) {

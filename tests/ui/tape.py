@@ -43,10 +43,10 @@ ANSWER = 30
 SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
 '''
 
-# The clip: two seconds of NTSC DV with a tone, each frame its own picture.
+# The clip: ten seconds of NTSC DV with a tone, each frame its own picture.
 CLIP = "ntsc.avi"
-CLIP_ARGUMENTS = ["-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=2",
-                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+CLIP_ARGUMENTS = ["-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=10",
+                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10",
                   "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le", "-ac", "2"]
 # An NTSC DV frame's bytes.
 FRAME_BYTES = 120000
@@ -71,6 +71,9 @@ DV_PANEL = (345, 90)
 # transport leaves bare, and the whole transport's size.
 PLAY_LOOP_PART = (313, 11, 328, 32)
 TRANSPORT = (390, 112)
+# The rows of the preview's transport that show the position (its time and
+# slider), from its top.
+POSITION_ROW = (34, 60)
 # The status bar's first pane, from the view's left edge and the screen's foot.
 STATUS_PANE = (70, -19, 310, -2)
 
@@ -200,6 +203,20 @@ def message_box(session):
     return session.window_titled(lambda name: name == "Kestrelon")
 
 
+def wait_drawn(session, wid, what):
+    """Waits until the window shows a picture that holds still (a window
+    is mapped before the program has drawn it)."""
+    x, y, width, height = session.geometry(wid)
+    rect = on_screen((0, 0, width, height), (x, y))
+    looks = [session.shot_quiet()]
+
+    def drawn():
+        time.sleep(0.3)
+        looks.append(session.shot_quiet())
+        return len(looks[-1].colours(*rect)) >= 8 and same(looks[-2], looks[-1], rect)
+    session.wait("%s to be drawn" % what, drawn, ANSWER)
+
+
 def warning_icon(shot, box):
     """Whether the message box shows the warning sign (yellow) rather than
     the information sign."""
@@ -211,14 +228,21 @@ def warning_icon(shot, box):
 
 
 def play_acts(session, what):
-    """Play on the preview's transport: the picture or the time changes."""
+    """Play on the preview's transport: the picture or the time under it
+    (its position and slider, not the buttons, which the pointer lights)
+    changes."""
     view = State.view
-    watched = (view.video_rect()[0], view.video_rect()[1], view.preview()[2], view.preview()[3])
+    ox, oy = view.transport_origin()
+    regions = [view.video_rect(), (ox, oy + POSITION_ROW[0], ox + TRANSPORT[0], oy + POSITION_ROW[1])]
+    watched = (regions[0][0], regions[0][1], regions[0][2], regions[1][3])
     still = steps.wait_still(session, watched, "the preview to hold still before Play (%s)" % what)
     session.click(*to_screen(view.transport("play")))
+
+    def played():
+        shot = session.shot_quiet()
+        return any(steps.difference(still, shot, rect) >= 20 for rect in regions)
     try:
-        steps.wait_for_change(session, still, watched, "Play to play the preview (%s)" % what, least=20,
-                              limit=ANSWER)
+        session.wait("Play to play the preview (%s)" % what, played, ANSWER)
     except StepFailed as why:
         raise StepFailed("Play did nothing %s: %s" % (what, why))
 
@@ -233,26 +257,34 @@ def run_refusal(session):
     session.shot("camcorder")
     session.click(*panel_point(corner, "start"))
     box = session.wait("the message that the camcorder cannot record", lambda: message_box(session), ANSWER)
-    time.sleep(0.5)
+    wait_drawn(session, box[0], "the message")
+    time.sleep(1.0)
     shot = session.shot("refusal")
+    # What the user sees wrong, all of it, before the case fails.
+    problems = []
     if not warning_icon(shot, session.geometry(box[0])):
-        raise StepFailed("the refusal shows no warning sign")
+        problems.append("the refusal shows no warning sign")
     if not same(ready, shot, status):
-        raise StepFailed("the status bar shows something sent although the recording was refused")
+        problems.append("the status bar shows the movie sent although the recording was refused")
     session.wait_focus(box[0], "the message")
     session.key("Return")
     session.wait("the message to close", lambda: not message_box(session), ANSWER)
     session.click(*panel_point(corner, "close"))
     session.wait("the video output panel to close", lambda: panel not in {w for w, _ in session.windows()}, ANSWER)
-    play_acts(session, "in the preview after the output panel closed")
-    session.shot("played")
-    if not same(ready, session.shot_quiet(), status):
-        raise StepFailed("the status bar keeps a text after the output panel closed")
-    known = {wid for wid, _ in session.windows()}
-    session.click(*steps.AUDIO_MODE_BUTTON)
-    session.wait("the audio panel", lambda: steps.docked_panel(session, known), ANSWER)
-    play_acts(session, "in the audio mode")
-    session.shot("audio-played")
+    for where in ("in the preview after the output panel closed", "in the audio mode"):
+        if where == "in the audio mode":
+            known = {wid for wid, _ in session.windows()}
+            session.click(*steps.AUDIO_MODE_BUTTON)
+            session.wait("the audio panel", lambda: steps.docked_panel(session, known), ANSWER)
+        try:
+            play_acts(session, where)
+        except StepFailed as why:
+            problems.append(str(why))
+        session.shot("played")
+        if not same(ready, session.shot_quiet(), status):
+            problems.append("the status bar keeps a text %s" % where)
+    if problems:
+        raise StepFailed("; ".join(problems))
     return "the camcorder's refusal warned, sent nothing; Play played the preview and in the audio mode"
 
 
@@ -379,18 +411,21 @@ def run_transport(session):
     # preview's transport is still there around it.
     status = on_screen(DV_STATUS_PANE, origin)
     mixed = [i for i, shot in enumerate(looks) if not same(before, shot, status) and same(before, shot, loop)]
+    problems = []
     if mixed:
         looks[mixed[0]].save_png(os.path.join(session.out_dir, "ui-tape-transport-mixed.png"))
-        raise StepFailed("the DV transport was drawn over the preview's own in %d of %d looks" % (len(mixed),
-                                                                                                  len(looks)))
+        problems.append("the DV transport was drawn over the preview's own in %d of %d looks" % (len(mixed),
+                                                                                                 len(looks)))
     around = on_screen((0, 0) + TRANSPORT, origin)
     black = [(x, y) for y in range(around[1], around[3]) for x in range(around[0], around[2])
              if final.pixel(x, y) == 0 and (x - origin[0] >= DV_PANEL[0] or y - origin[1] >= DV_PANEL[1])]
     if black:
-        raise StepFailed("%d black pixels around the DV transport, from %s" % (len(black), black[0]))
+        problems.append("%d black pixels around the DV transport, from %s" % (len(black), black[0]))
     text = text_columns(final, list_face(final))
     if max(text) > origin[0] + DV_LIST_BUTTON_LEFT - 6:
-        raise StepFailed("the device's name runs into the list's button (cut): text up to x %d" % max(text))
+        problems.append("the device's name runs into the list's button (cut): text up to x %d" % max(text))
+    if problems:
+        raise StepFailed("; ".join(problems))
     return "%d looks while the DV transport came: never over the preview's; no black; the name whole" % len(looks)
 
 
