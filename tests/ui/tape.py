@@ -39,14 +39,16 @@ from steps import State, to_screen  # noqa: E402
 # The whole run at most (seconds); one answer of the program at most.
 LIMIT = 280
 ANSWER = 30
+# Making the clip at most.
+CLIP_LIMIT = 90
 
 SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
 '''
 
-# The clip: ten seconds of NTSC DV with a tone, each frame its own picture.
+# The clip: four seconds of NTSC DV with a tone, each frame its own picture.
 CLIP = "ntsc.avi"
-CLIP_ARGUMENTS = ["-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=10",
-                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10",
+CLIP_ARGUMENTS = ["-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=4",
+                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
                   "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le", "-ac", "2"]
 # An NTSC DV frame's bytes.
 FRAME_BYTES = 120000
@@ -148,7 +150,9 @@ def dv_transport_ready(session):
 
 def make_clip(folder):
     path = os.path.join(folder, CLIP)
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *CLIP_ARGUMENTS, path], check=True, timeout=media.TOOL_LIMIT)
+    # Its encoding takes seconds of a core, many more on a busy machine.
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *CLIP_ARGUMENTS, path], check=True,
+                   timeout=drive.scaled(CLIP_LIMIT))
     return path
 
 
