@@ -12,6 +12,7 @@
 #include "Platform/Win/Kernel/Sync.h"
 #include "Platform/Win/Kernel/Time.h"
 #include "Platform/Win/User/MessageBox.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 const DVTransportFunction DVTransportFunctionTable[kDVTransportRows] = {
     {0x75, 3, DVGroupPlay, 1},    {0x32, 3, DVGroupNone, 2},    {0x33, 3, DVGroupNone, 3},
@@ -346,9 +347,15 @@ CString DVGetDeviceDescription(const BYTE* rom)
     }
     if (id == 0)
         return text;
+    // The descriptions are texts of the language module, whichever module
+    // the caller has current.
     CString format;
-    if (!format.LoadString(id) || format.IsEmpty())
-        format = "DV device (vendor %06X)";
+    {
+        CResourceSwitch language(kResourceLanguage);
+        format.LoadString(id);
+    }
+    if (format.IsEmpty())
+        format = "DV device";
     // The texts may name the vendor number.
     if (format.Find('%') >= 0)
         text.Format(static_cast<LPCSTR>(format), static_cast<unsigned>(vendor));
@@ -371,6 +378,18 @@ void DVClearDeviceList(KLPtrList<DVDeviceInfo*>& list)
         list.RemoveAt(0);
     }
 }
+
+namespace {
+
+bool NameListed(KLPtrList<DVDeviceInfo*>& list, const CString& name)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (name == (*list.GetAt(i))->szDescription)
+            return true;
+    return false;
+}
+
+} // namespace
 
 int DVBuildDeviceList(KLPtrList<DVDeviceInfo*>& list)
 {
@@ -397,7 +416,12 @@ int DVBuildDeviceList(KLPtrList<DVDeviceInfo*>& list)
             device->dwUniqueIdHi = BigEndian32(rom + 12);
             device->dwUniqueIdLo = BigEndian32(rom + 16);
             std::memcpy(device->vendor, rom + 11, 4);
-            std::strncpy(device->szDescription, static_cast<LPCSTR>(description), sizeof device->szDescription - 1);
+            // A second device of one name gets a number, so that the list
+            // tells them apart.
+            CString name = description;
+            for (int number = 2; NameListed(list, name); ++number)
+                name.Format("%s %d", static_cast<LPCSTR>(description), number);
+            std::strncpy(device->szDescription, static_cast<LPCSTR>(name), sizeof device->szDescription - 1);
             list.AddTail(device);
         }
     }

@@ -63,10 +63,10 @@ CString LoadMessageString(UINT id)
     return text;
 }
 
-void ShowMessageBox(UINT id)
+void ShowMessageBox(UINT id, UINT type = MB_OK)
 {
     CResourceSwitch language(0);
-    AfxMessageBox(id);
+    AfxMessageBox(id, type);
 }
 
 } // namespace
@@ -137,8 +137,7 @@ DVControlPanel::~DVControlPanel()
 bool DVControlPanel::CreateWindow()
 {
     TableBuild build(*this);
-    if (!StartTableBuild(build, kBackground, TRUE) || !LoadPanelFont() ||
-        !CreateShuttle(build, kShuttleMaximumDv))
+    if (!StartTableBuild(build, kBackground, FALSE) || !LoadPanelFont() || !CreateShuttle(build, kShuttleMaximumDv))
         return false;
     m_pShuttle->SetBitmaps(kShuttleTrackBitmap, kShuttleThumb, kShuttleThumb, 0, 0, nullptr, &build.key, &build.key,
                            nullptr, nullptr);
@@ -233,8 +232,15 @@ void DVControlPanel::ShowViewStatus(LPCSTR text)
 
 void DVControlPanel::EnableDeviceListAfter(int id)
 {
+    // Another device may be chosen once the tape stands still: after a
+    // stop, and in camera mode, where no transport command moves it; never
+    // while a file is captured or sent.
+    int mode = CDVPlayer::NullState;
+    if (m_pDVPlayer)
+        m_pDVPlayer->GetMode(&mode);
+    const bool streaming = mode == CDVPlayer::Capture || mode == CDVPlayer::Transmit;
     if (m_pDeviceCombo && m_pDeviceCombo->GetSafeHwnd())
-        m_pDeviceCombo->EnableWindow(id == kStop && DeviceCount() > 1);
+        m_pDeviceCombo->EnableWindow((id == kStop || m_ModeFlags.camera) && !streaming && DeviceCount() > 1);
 }
 
 int DVControlPanel::Start()
@@ -617,6 +623,14 @@ void DVControlPanel::ReleasePlayer()
 
 INT DVControlPanel::TransmitFileToTape(INT, const CGfxString& path)
 {
+    // A camcorder in camera mode records its own camera, never a movie sent
+    // to it: nothing is sent, and the user learns why. The device says its
+    // mode (the panel shows camera mode also for a deck that did not answer
+    // a pause yet).
+    if (m_pDVPlayer && CameraModeReported()) {
+        ShowMessageBox(kCameraModeCannotRecord, MB_ICONEXCLAMATION);
+        return 0;
+    }
     Command(kStop);
     DVSleep(500);
     if (m_pDeviceCombo && m_pDeviceCombo->GetSafeHwnd())
@@ -627,7 +641,9 @@ INT DVControlPanel::TransmitFileToTape(INT, const CGfxString& path)
     if (!CanTransmitFile(path.GetString()))
         return 0;
     m_pDVPlayer->SetTransmitFile(path.GetString());
-    if (!m_pDVPlayer->StartTransmit())
+    // The stream holds the movie's first frame until the deck records, so
+    // that the tape gets the movie from its start.
+    if (!m_pDVPlayer->StartTransmit(1))
         return 0;
     EnableShuttle(false);
     int recording = 0;
@@ -640,9 +656,10 @@ INT DVControlPanel::TransmitFileToTape(INT, const CGfxString& path)
         recording = m_pDVPlayer->DoCommand(CDVPlayer::CTRLPANEL_START_RECORD, 1);
     }
     if (!recording) {
-        Command(kPause);
-        ShowMessageBox(7177);
-        Command(kStop);
+        // The movie goes no further: its stream ends before the message, so
+        // that nothing goes on sending (or showing its progress) behind it.
+        EndRefusedTransmit();
+        ShowMessageBox(kRecordRefused, MB_ICONEXCLAMATION);
         return 0;
     }
     SetTransportButtonStates(4);
@@ -654,10 +671,38 @@ INT DVControlPanel::TransmitFileToTape(INT, const CGfxString& path)
     return 1;
 }
 
-void DVControlPanel::OnTransmitEnded()
+bool DVControlPanel::CameraModeReported() const
 {
+    int vcr = 0, camera = 0, undetermined = 1, medium = 0, is525 = 0;
+    m_pDVPlayer->GetDeviceModes(&vcr, &camera, &undetermined, &medium, &is525);
+    return camera && !undetermined;
+}
+
+void DVControlPanel::EndRefusedTransmit()
+{
+    // Its thread still posts its end: that one is already dealt with here.
+    ++m_nEndsDealtWith;
+    m_pDVPlayer->OnCameraStop();
+    m_pDVPlayer->StopTransmit();
+    m_pDVPlayer->StartLiveFeed();
+    ShowViewStatus(" ");
+    if (m_ModeFlags.camera)
+        EnterCameraMode();
+    else
+        EnterVcrMode();
+    Command(kStop);
+}
+
+bool DVControlPanel::OnTransmitEnded()
+{
+    // The end of a stream the panel has already stopped (the deck refused
+    // to record) changes nothing more.
+    if (m_nEndsDealtWith > 0) {
+        --m_nEndsDealtWith;
+        return false;
+    }
     if (!m_pDVPlayer)
-        return;
+        return false;
     m_pDVPlayer->OnCameraStop();
     m_pDVPlayer->StartLiveFeed();
     Command(kPause);
@@ -667,6 +712,7 @@ void DVControlPanel::OnTransmitEnded()
     Command(kPause);
     if (m_pDeviceCombo && m_pDeviceCombo->GetSafeHwnd())
         m_pDeviceCombo->EnableWindow(DeviceCount() > 1);
+    return true;
 }
 
 bool DVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
@@ -707,14 +753,19 @@ bool DVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
             SetShuttlePosition(kShuttleCentre);
         return false;
     case kTransmitEnded:
-        OnTransmitEnded();
-        DVSleep(500);
-        EnterVcrMode();
+        if (OnTransmitEnded()) {
+            DVSleep(500);
+            EnterVcrMode();
+        }
         return true;
     case kTransmitFailed:
         OnTransmitEnded();
         return true;
     case kTransmitProgress: {
+        // What a stream the panel stopped sent before it ended is no
+        // progress.
+        if (m_nEndsDealtWith > 0)
+            return true;
         double percent = lParam != 0 ? static_cast<double>(wParam) / static_cast<double>(lParam) * 100.0 : 0.0;
         percent = std::clamp(percent, 0.0, 100.0);
         CString text;

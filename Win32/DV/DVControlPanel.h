@@ -82,6 +82,9 @@ public:
     static constexpr UINT kUnsentStreamNotice = 0x46A;
     static constexpr UINT kTransmitProgress = 0x46B;
     static constexpr UINT kBusReset = 0x46E;
+    // Messages of a recording onto tape that cannot start.
+    static constexpr UINT kRecordRefused = 7177;
+    static constexpr UINT kCameraModeCannotRecord = 7179;
 
     // The mode buttons' faces are 30 x 26; the other rows 22 x 33.
     static constexpr std::array<ButtonTableRow, 10> kRows = {{
@@ -153,7 +156,13 @@ private:
     int CreatePlayer();
     void ReleasePlayer();
     void ShowTimecode();
-    void OnTransmitEnded();
+    // False when the end was dealt with before.
+    bool OnTransmitEnded();
+    // The device answers that it is a camcorder in camera mode.
+    bool CameraModeReported() const;
+    // Stops the stream of a recording the deck refused and gives the panel
+    // back as it was before.
+    void EndRefusedTransmit();
     void EnableDeviceListAfter(int id);
     void ShowPaneString(UINT stringId, INT pane);
     void ShowViewStatus(LPCSTR text);
@@ -175,4 +184,6 @@ private:
     DVModeFlags m_ModeFlags;
     CString m_strTimecode;
     CString m_strViewStatus;
+    // Ends of transmit streams the panel stopped itself, still to come.
+    int m_nEndsDealtWith = 0;
 };

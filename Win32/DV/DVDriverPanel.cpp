@@ -26,7 +26,7 @@ CDVDriverPanel::CDVDriverPanel(c_VideoPlayer* videoPlayer, LONG shuttleMaximum, 
 bool CDVDriverPanel::CreateWindow()
 {
     TableBuild build(*this);
-    if (!StartTableBuild(build, kBackground, TRUE) || !LoadPanelFont() || !CreateShuttle(build, m_lShuttleMaximum))
+    if (!StartTableBuild(build, kBackground, FALSE) || !LoadPanelFont() || !CreateShuttle(build, m_lShuttleMaximum))
         return false;
     m_pShuttle->SetBitmaps(kShuttleTrackBitmap, kShuttleThumb, kShuttleThumb, 0, 0, nullptr, &build.key, &build.key,
                            nullptr, nullptr);

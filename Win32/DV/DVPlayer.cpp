@@ -513,7 +513,10 @@ int CDVPlayer::RecordPause()
 
 int CDVPlayer::TransmitCommand(int command, int argument)
 {
-    if (m_pTransmitData == nullptr || !m_pTransmitData->m_bRunning)
+    // A stream whose thread has not run yet takes the request when it
+    // starts (one started on hold must not miss its play); one that ended
+    // takes none.
+    if (m_pTransmitData == nullptr || WaitForSingleObject(m_hTransmitDone, 0) == WAIT_OBJECT_0)
         return 0;
     int request = -1;
     switch (command) {
@@ -825,7 +828,7 @@ void CDVPlayer::StopCapture()
     StartLiveFeed();
 }
 
-int CDVPlayer::StartTransmit()
+int CDVPlayer::StartTransmit(int held)
 {
     if (m_pTransmitData != nullptr || m_nMode == Transmit)
         return 0;
@@ -853,6 +856,7 @@ int CDVPlayer::StartTransmit()
     m_pTransmitData = data;
     m_hTransmitDone = done;
     data->m_bStopRequest = 0;
+    data->m_nTransportRequest = held ? 2 : 0; // pause or play
     ResetEvent(done);
     data->SetFileName(m_strTransmitFile);
     m_pActiveData = data;

@@ -96,7 +96,10 @@ public:
     void StopLiveFeed();
     int StartCapture();
     void StopCapture();
-    int StartTransmit();
+    // `held`: the stream holds the file's first frame (the transport paused)
+    // until a play command, so that a deck can start recording before the
+    // movie moves on.
+    int StartTransmit(int held = 0);
     void StopTransmit();
     void StopStreams();
     void TakeSnapshot();

@@ -406,7 +406,8 @@ private:
         return FALSE;
     }
 
-    DWORD ExtensionCode() const { return data->m_nTransportRequest == 2 ? 21u : 23u; }
+    BOOL Paused() const { return data->m_nTransportRequest == 2; }
+    DWORD ExtensionCode() const { return Paused() ? 21u : 23u; }
 
     // Opens the file as the transmitter's input, reads its format and
     // length, and makes the frame and the buffers of its DV system; FALSE
@@ -477,6 +478,11 @@ private:
                             : frameCount > 1   ? static_cast<int>(frameCount) - 1
                                                : 1;
         for (int i = 0; i < toPrime; ++i) {
+            // A paused stream primes the frame it read last again (a stream
+            // paused from its start, its first frame).
+            const BOOL held = Paused() && nextFrame > 1;
+            if (held)
+                nextFrame -= 1;
             const DWORD read = ReadFrame();
             if (read == kDvEndOfVideoAudio || read == kDvEndOfVideo) {
                 endedNormally = TRUE;
@@ -487,7 +493,7 @@ private:
             } else if (read != kDvOk) {
                 return Failed();
             }
-            if (!QueueFrame(i, 18))
+            if (!QueueFrame(i, held ? 20 : 18))
                 return FALSE;
             ++primed;
         }
@@ -503,7 +509,8 @@ private:
         switch (data->m_nTransportRequest) {
         case 1: endedNormally = TRUE; break;
         case 2:
-            if (nextFrame > 2)
+            // The frame sent last goes again (the first one too).
+            if (nextFrame > 1)
                 nextFrame -= 1;
             extension = 20;
             break;

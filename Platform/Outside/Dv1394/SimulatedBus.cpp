@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+
+#include <sys/types.h>
 
 #include "Platform/Outside/Dv1394/Backends.h"
 #include "Platform/Outside/Dv1394/DvFrames.h"
@@ -726,6 +731,26 @@ BOOL DeckSendFrame(uint64_t id, BOOL paced, std::vector<BYTE>& frame, BOOL* syst
     return !frame.empty();
 }
 
+// A frame recorded at `position` written into the tape's file, when
+// KESTRELON_SIMULATED_TAPES names a folder (see SimulatedBus.h).
+void MirrorTapeFrame(uint64_t id, long position, const BYTE* frame, size_t size)
+{
+    const char* folder = std::getenv("KESTRELON_SIMULATED_TAPES");
+    if (folder == nullptr || *folder == 0)
+        return;
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx.dv", static_cast<unsigned long long>(id));
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr)
+        file = std::fopen(path.c_str(), "w+b");
+    if (file == nullptr)
+        return;
+    if (fseeko(file, static_cast<off_t>(position) * static_cast<off_t>(size), SEEK_SET) == 0)
+        std::fwrite(frame, 1, size, file);
+    std::fclose(file);
+}
+
 void DeckTakeFrame(uint64_t id, const BYTE* frame, BOOL whole, BOOL repeat)
 {
     Bus& bus = TheBus();
@@ -747,6 +772,7 @@ void DeckTakeFrame(uint64_t id, const BYTE* frame, BOOL whole, BOOL repeat)
         const long position = static_cast<long>(std::floor(deck.position));
         const size_t size = deck.config.system625 ? kDvFrameSize625 : kDvFrameSize525;
         deck.tape[position].assign(frame, frame + size);
+        MirrorTapeFrame(id, position, frame, size);
         ++deck.stats.framesRecorded;
         deck.position = std::min(deck.position + 1.0, std::max(0.0, deck.config.tapeFrames - 1.0));
     }

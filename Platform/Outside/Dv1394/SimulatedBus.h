@@ -6,8 +6,13 @@
 // cassette, mode, video system, tape position and transport state.
 //
 // Tests build their own bus with SimulatedBusReset and the node makers, turn
-// the fault knobs of a deck and read what it received. Everything here is
-// guarded by the bus's own lock; a deck is addressed by its unique ID.
+// the fault knobs of a deck and read what it received. A test outside the
+// process reads a tape back from its file: with KESTRELON_SIMULATED_TAPES
+// naming a folder, each frame recorded onto a deck's tape is also written
+// into "<the deck's unique ID in 16 hex digits>.dv" there, at the tape
+// position times the frame size (positions never recorded stay zero).
+// Everything here is guarded by the bus's own lock; a deck is addressed by
+// its unique ID.
 
 #include <cstdint>
 #include <mutex>

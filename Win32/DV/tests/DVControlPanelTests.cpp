@@ -111,14 +111,22 @@ TEST_F(DVControlPanelTest, BuildsTenButtonsTheShuttleAndTheDeviceListFromTheTabl
     EXPECT_TRUE(PumpUntil([] { return SimulatedBusPendingWaits() == 1; }));
 }
 
-TEST_F(DVControlPanelTest, StartOpensTheCamcorderInCameraModeWithTheListDisabledUntilAStop)
+TEST_F(DVControlPanelTest, StartOpensTheCamcorderInCameraModeWithTheListOpenToAnotherDevice)
 {
     Make(3);
     ASSERT_NE(panel->GetPlayer(), nullptr);
     EXPECT_EQ(panel->GetModeFlags().camera, 1);
     EXPECT_EQ(panel->GetCaptureFlag(), 1);
-    EXPECT_EQ(panel->GetDeviceList()->GetCount(), 2);
-    EXPECT_FALSE(panel->GetDeviceList()->IsWindowEnabled());
+    // Each device by its name, a camcorder and a deck.
+    CComboBox* list = panel->GetDeviceList();
+    ASSERT_EQ(list->GetCount(), 2);
+    CString names[2];
+    list->GetLBText(0, names[0]);
+    list->GetLBText(1, names[1]);
+    EXPECT_EQ(std::string(names[0]), "DV camcorder");
+    EXPECT_EQ(std::string(names[1]), "DV deck");
+    // Camera mode moves no tape: the deck may be chosen at once.
+    EXPECT_TRUE(list->IsWindowEnabled());
     // Camera mode: only pause, stop and the mode buttons act.
     EXPECT_EQ(panel->Command(DVControlPanel::kPlay), 0);
     EXPECT_EQ(panel->Command(DVControlPanel::kFastForward), 0);
@@ -126,11 +134,17 @@ TEST_F(DVControlPanelTest, StartOpensTheCamcorderInCameraModeWithTheListDisabled
     EXPECT_NE(owner.Count(DVPanelMessage::kLivePicture), 0);
     EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), 1u);
     EXPECT_EQ(panel->Command(DVControlPanel::kStop), 1);
-    EXPECT_TRUE(panel->GetDeviceList()->IsWindowEnabled());
+    EXPECT_TRUE(list->IsWindowEnabled());
     // A pause acts once the status thread heard the deck answer.
     EXPECT_TRUE(PumpUntil([this] { return panel->GetPlayer()->IsDeckAnswering() != 0; }));
     EXPECT_EQ(panel->Command(DVControlPanel::kPause), 1);
-    EXPECT_FALSE(panel->GetDeviceList()->IsWindowEnabled());
+    EXPECT_TRUE(list->IsWindowEnabled());
+    // A deck in VCR mode: the list waits for a stop.
+    ChooseDeck();
+    EXPECT_EQ(panel->Command(DVControlPanel::kPlay), 1);
+    EXPECT_FALSE(list->IsWindowEnabled());
+    EXPECT_EQ(panel->Command(DVControlPanel::kStop), 1);
+    EXPECT_TRUE(list->IsWindowEnabled());
 }
 
 TEST_F(DVControlPanelTest, OneDeviceLeavesTheListDisabled)
@@ -229,7 +243,7 @@ TEST_F(DVControlPanelTest, TransportStatesSetThePressedRowsAndTellACaptureOwner)
         ASSERT_FALSE(owner.Of(DVPanelMessage::kLivePicture).empty());
         EXPECT_EQ(owner.Of(DVPanelMessage::kLivePicture).back(), c.live);
         if (c.opcode == 0xC1) {
-            EXPECT_EQ(panel->GetLabel(2).GetString(), std::string("No cassette in the device"));
+            EXPECT_EQ(panel->GetLabel(2).GetString(), std::string("No cassette"));
         }
     }
     EXPECT_EQ(panel->GetButtonState(DVControlPanel::kVcrMode), 1);  // the mode stays shown
@@ -373,8 +387,45 @@ TEST_F(DVControlPanelTest, AWriteProtectedCassetteRefusesTheRecordingWithAMessag
     DeckConfigOf(SimulatedDeckId())->cassette = Cassette::WriteProtected;
     DeckFaultsOf(SimulatedDeckId())->recordRejected = TRUE;
     EXPECT_EQ(panel->TransmitFileToTape(0, CGfxString(path.c_str())), 0);
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 7177u), 1);
+    ASSERT_EQ(std::count(boxes.begin(), boxes.end(), 7177u), 1);
+    EXPECT_EQ(boxTypes.back() & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
     EXPECT_EQ(DeckOpcode(SimulatedDeckId()), 0xC4);
+    // The stream ended before the message: nothing goes on being sent, and
+    // what it sent before shows no progress; its late end changes nothing.
+    int mode = CDVPlayer::NullState;
+    panel->GetPlayer()->GetMode(&mode);
+    EXPECT_NE(mode, CDVPlayer::Transmit);
+    const long received = DeckStats(SimulatedDeckId()).framesReceived;
+    SendPanel(DVControlPanel::kTransmitProgress, 3, 6);
+    EXPECT_EQ(panel->GetViewStatus(), " ");
+    PumpAll();
+    EXPECT_EQ(owner.Count(DVPanelMessage::kTransmitDone), 0);
+    EXPECT_EQ(DeckStats(SimulatedDeckId()).framesReceived, received);
+    EXPECT_TRUE(panel->GetDeviceList()->IsWindowEnabled()) << "another device may be chosen";
+    // The next stream's progress shows again.
+    SendPanel(DVControlPanel::kTransmitProgress, 3, 6);
+    EXPECT_EQ(panel->GetViewStatus(), "Sending the movie: 50.00%");
+    ::DeleteFileA(path.c_str());
+}
+
+TEST_F(DVControlPanelTest, ACamcorderInCameraModeRefusesTheRecordingBeforeAnythingIsSent)
+{
+    const std::string path = testing::TempDir() + "dv-panel-camera.avi";
+    ASSERT_TRUE(WriteDvTestFile(path, 6));
+    Make(2);
+    ASSERT_EQ(panel->GetModeFlags().camera, 1);
+    ASSERT_EQ(panel->GetModeFlags().undetermined, 0);
+    const long received = DeckStats(SimulatedCamcorderId()).framesReceived;
+    EXPECT_EQ(panel->TransmitFileToTape(0, CGfxString(path.c_str())), 0);
+    // A warning that says why.
+    ASSERT_EQ(boxes, std::vector<UINT>{DVControlPanel::kCameraModeCannotRecord});
+    EXPECT_NE(boxTexts[0].find("camera mode"), std::string::npos) << boxTexts[0];
+    EXPECT_EQ(boxTypes[0] & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+    int mode = CDVPlayer::NullState;
+    panel->GetPlayer()->GetMode(&mode);
+    EXPECT_EQ(mode, CDVPlayer::LiveFeed);
+    EXPECT_EQ(DeckStats(SimulatedCamcorderId()).framesReceived, received);
+    EXPECT_TRUE(panel->GetDeviceList()->IsWindowEnabled());
     ::DeleteFileA(path.c_str());
 }
 

@@ -235,6 +235,38 @@ TEST_F(DVStreams, PauseSendsTheSameFrameAgain)
     player->StopTransmit();
 }
 
+TEST_F(DVStreams, AStreamStartedOnHoldSendsItsFirstFrameUntilPlay)
+{
+    const std::string file = m_dir.File("held.avi");
+    ASSERT_TRUE(WriteDvTestFile(file, 20));
+    Make(TRUE);
+    SimulatedStreamRealTime(TRUE);
+    DVSetSleepScale(100); // the end sequence waits for the queued frames to go out
+    const uint64_t deck = SimulatedDeckId();
+    player->SetTransmitFile(file.c_str());
+    ASSERT_EQ(player->StartTransmit(1), 1);
+    // Held: more frames go out than the file holds before the deck records,
+    // and all it records of them is the first frame.
+    ASSERT_TRUE(host.WaitUntil([deck] { return DeckStats(deck).framesReceived >= 25; }));
+    const long before = static_cast<long>(DeckPosition(deck));
+    ASSERT_EQ(DeckTransportCommand(deck, 0xC2, 0x75), 9u);
+    ASSERT_TRUE(host.WaitUntil([deck] { return DeckStats(deck).framesRecorded >= 5; }));
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_PLAY, 1), 1);
+    ASSERT_TRUE(host.WaitForMessage(kTransmitEnded));
+    const BYTE none[4] = {0, 0, 0, 0};
+    const std::vector<BYTE> first = VideoBlocks(DvTestFrame(0, none, FALSE, FALSE));
+    const long after = static_cast<long>(DeckPosition(deck));
+    ASSERT_GE(after - before, 5 + 19);
+    long n = before;
+    while (n < after && VideoBlocks(DeckTapeFrame(deck, n)) == first)
+        ++n;
+    EXPECT_GE(n - before, 5) << "the first frame, held";
+    for (int frame = 1; frame < 20; ++frame, ++n)
+        EXPECT_EQ(VideoBlocks(DeckTapeFrame(deck, n)), VideoBlocks(DvTestFrame(frame, none, FALSE, FALSE)))
+            << "frame " << frame;
+    EXPECT_EQ(n, after) << "the file's frames, each once, up to its last";
+}
+
 TEST_F(DVStreams, ACaptureWritesUntilItsFrameLimit)
 {
     Make(TRUE);

@@ -103,9 +103,10 @@ protected:
         dv1394::SimulatedBusDefault();
         dv1394::SimulatedStreamRealTime(FALSE);
         DVSetSleepScale(2);
-        m_previousBox = AfxSetMessageBoxHandler([this](LPCSTR text, UINT, UINT help) {
+        m_previousBox = AfxSetMessageBoxHandler([this](LPCSTR text, UINT type, UINT help) {
             boxes.push_back(help);
             boxTexts.emplace_back(text != nullptr ? text : "");
+            boxTypes.push_back(type);
             return IDOK;
         });
     }
@@ -119,6 +120,7 @@ protected:
 
     std::vector<UINT> boxes;
     std::vector<std::string> boxTexts;
+    std::vector<UINT> boxTypes;
 
 private:
     AfxMessageBoxHandler m_previousBox;

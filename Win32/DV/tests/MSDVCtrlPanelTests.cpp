@@ -117,7 +117,7 @@ TEST_F(MSDVPanelTest, NoTransportButtonUntilThePreviewWasRequested)
     EXPECT_EQ(panel->GetDeviceMode(), ED_DEVTYPE_VCR);
     EXPECT_EQ(panel->IsPreviewRequested(), 0);
     EXPECT_EQ(EnabledRows(), 0u);
-    EXPECT_EQ(panel->GetPaneString(5).GetString(), std::string("DV deck (vendor 000088)"));
+    EXPECT_EQ(panel->GetPaneString(5).GetString(), std::string("DV deck"));
     // The deck paused on the attach; the poll asks for the preview once.
     ASSERT_TRUE(PumpUntil([this] { return owner.Count(DVPanelMessage::kDvnPlay) > 0; }));
     ASSERT_TRUE(PumpUntil([this] { return EnabledRows() == 0x7F; }));

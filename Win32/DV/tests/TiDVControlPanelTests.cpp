@@ -109,7 +109,7 @@ TEST_F(TiPanelTest, AnAttachReadsTheDeckAndAsksForThePreview)
     EXPECT_TRUE(panel->HasStatusThread());
     EXPECT_EQ(panel->GetMode(), CTiDVControlPanel::kVcr);
     EXPECT_EQ(panel->IsModeDetermined(), 1);
-    EXPECT_EQ(Pane(5), "DV deck (vendor 008088)");
+    EXPECT_EQ(Pane(5), "DV deck");
     bool format = false;
     for (const PostedMessage& m : owner.received)
         format |= m.message == DVPanelMessage::kTransportPossible && m.wParam == 0 && m.lParam == 2;

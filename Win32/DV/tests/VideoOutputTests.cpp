@@ -1019,11 +1019,12 @@ TEST_F(VideoOutputPanelTest, TapeOutputOnThe1394StackRecordsTheMovieOntoTheTape)
     }
     EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_DEVICE));
     DVSetSleepScale(2);
-    // A camcorder that is not recorded first may let the first frame pass
-    // before it records: the movie's frames but that one, up to its last.
+    // The stream holds the movie's first frame until the camcorder records:
+    // the whole movie, its first frame perhaps more than once (at most the
+    // stream's fifteen queued frames).
     const long recorded = dv1394::DeckStats(camcorder).framesRecorded;
-    EXPECT_GE(recorded, 11);
-    EXPECT_LE(recorded, 12);
+    EXPECT_GE(recorded, 12);
+    EXPECT_LE(recorded, 12 + 15);
     const double after = dv1394::DeckPosition(camcorder);
     EXPECT_EQ(after - before, static_cast<double>(recorded)) << "the timecode advanced by the frames recorded";
     EXPECT_FALSE(dv1394::DeckTapeFrame(camcorder, static_cast<long>(after) - 1).empty());
@@ -1218,16 +1219,17 @@ TEST_F(VideoOutputPanelTest, AProducedStoryboardGoesOntoTheCamcordersTapeByTheUs
     EXPECT_TRUE(waitFor([&] { return Enabled(panel, CVideoOutputPanel::IDC_DEVICE) != FALSE; }, 60000));
     DVSetSleepScale(2);
 
-    // The movie's frames on the tape, in order, up to its last; a camcorder
-    // not yet recording may let the first frame pass.
+    // The movie's frames on the tape, in order, up to its last; the first
+    // one held until the camcorder recorded, perhaps more than once.
     const long recorded = dv1394::DeckStats(camcorder).framesRecorded - recordedBefore;
-    EXPECT_GE(recorded, frames - 1);
-    EXPECT_LE(recorded, frames);
+    EXPECT_GE(recorded, frames);
+    EXPECT_LE(recorded, frames + 15);
+    const long held = std::max(0L, recorded - frames);
     const long positionAfter = static_cast<long>(dv1394::DeckPosition(camcorder));
     EXPECT_EQ(positionAfter - positionBefore, recorded);
-    for (long n = 0; n < recorded && n < frames; ++n) {
+    for (long n = 0; n < recorded; ++n) {
         const std::vector<BYTE> onTape = dv1394::DeckTapeFrame(camcorder, positionAfter - recorded + n);
-        const std::vector<unsigned char>& sent = produced.videoPackets[static_cast<size_t>(frames - recorded + n)];
+        const std::vector<unsigned char>& sent = produced.videoPackets[static_cast<size_t>(std::max(0L, n - held))];
         ASSERT_FALSE(onTape.empty()) << "frame " << n;
         EXPECT_EQ(PictureOf(onTape), PictureOf(std::vector<BYTE>(sent.begin(), sent.end()))) << "frame " << n;
     }

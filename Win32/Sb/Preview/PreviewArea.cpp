@@ -298,6 +298,10 @@ INT CPreviewArea::SelectControlPanel(INT kind, CWnd* notify)
     // The CD panel starts with its player, which finds the drives and discs.
     if (kind == kCdPanelKind)
         static_cast<QKLCDCtrlPanel*>(m_pControlPanel.get())->ResetPlayer();
+    // The new transport shows whole, and the old one's place around it is
+    // painted over, before a DV panel's search for its devices holds the
+    // thread for seconds.
+    RedrawWindow(&m_rcControls, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     if (dvKind.started)
         dvKind.started(*m_pControlPanel);
     Refresh(TRUE);

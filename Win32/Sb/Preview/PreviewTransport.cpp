@@ -310,8 +310,10 @@ void CPreviewArea::PlayPause()
         player->Pause();
     } else {
         // A player that stopped at its end plays again from its start: run
-        // from the end it would end at once and show nothing.
-        if (player->GetLength() > 0 && player->GetPosition() >= player->GetStop())
+        // from the end it would end at once and show nothing. A clip's end
+        // is its last picture, which begins up to a frame before its stop.
+        const INT frame = std::max(1, player->GetFrameInterval());
+        if (player->GetLength() > 0 && player->GetPosition() + frame > player->GetStop())
             player->SeekFirst();
         player->Play();
         if (player->HasPositionText())

@@ -85,8 +85,10 @@ void CViewModeScreen::DisablePreviewButtons()
 
 void CViewModeScreen::SelectControlPanel(INT kind)
 {
+    // The transport put back belongs to the preview area, which takes its
+    // play and seek commands; the view has no use for them.
     if (CPreviewArea* preview = m_view.GetPreviewArea())
-        preview->SelectControlPanel(kind, &m_view);
+        preview->SelectControlPanel(kind, nullptr);
 }
 
 void CViewModeScreen::StopAndClearPreview()
