@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -86,8 +87,16 @@ protected:
     // set by `settle`, produced and read back: the first channel's sound.
     template <typename Settle> std::vector<int> Produce(double seconds, const std::string& tone, Settle settle)
     {
-        auto storyboard = ProduceStoryboard("C" + std::to_string(seconds));
-        auto* scene = static_cast<Scene*>(storyboard->GetItem(0));
+        return Produce("C" + std::to_string(seconds), 0, tone, settle);
+    }
+
+    // The storyboard of `layout` with `tone` on the first track of the
+    // scene in `slot`, set by `settle`, produced and read back.
+    template <typename Settle>
+    std::vector<int> Produce(const std::string& layout, INT slot, const std::string& tone, Settle settle)
+    {
+        auto storyboard = ProduceStoryboard(layout);
+        auto* scene = static_cast<Scene*>(storyboard->GetItem(slot));
         AudioClipList list;
         AudioClip* clip = list.AddFile(tone.c_str(), nullptr, nullptr);
         EXPECT_NE(clip, nullptr);
@@ -130,12 +139,42 @@ TEST_P(ClipSoundSettings, VolumeAndFadesShapeTheClip)
     });
     ASSERT_GE(sound.size(), static_cast<size_t>(4.5 * kRate));
     const double full = Rms(sound, kRate, 1.1, 1.9);
+    std::printf("[ %s ] level %.3f of the clip's (700/1024 = 0.684); to the level: 0-0.25 s %.2f, "
+                "2.05-2.3 s %.2f, 2.75-2.98 s %.2f, 3.1-3.9 s %.3f\n",
+                GetParam().name, full / m_toneLevel, Rms(sound, kRate, 0.0, 0.25) / full,
+                Rms(sound, kRate, 2.05, 2.3) / full, Rms(sound, kRate, 2.75, 2.98) / full,
+                Rms(sound, kRate, 3.1, 3.9) / full);
     EXPECT_NEAR(full / m_toneLevel, 700.0 / 1024.0, 0.05);
     // Fading in over the first second, out over the last.
     EXPECT_LT(Rms(sound, kRate, 0.0, 0.25), full * 0.35);
     EXPECT_GT(Rms(sound, kRate, 2.05, 2.3), full * 0.6);
     EXPECT_LT(Rms(sound, kRate, 2.75, 2.98), full * 0.3);
     EXPECT_LT(Rms(sound, kRate, 3.1, 3.9), full * 0.02);
+}
+
+// Every clip fades in over its first second as it starts; a repeated clip
+// set to fade in fades in again each time it starts again, one that is not
+// comes back at its level at once.
+TEST_P(ClipSoundSettings, RepeatFadesInAgainWhenSetTo)
+{
+    const std::string tone = Tone(1.5);
+    const std::vector<int> faded = Produce(5.0, tone, [](AudioClip& clip) {
+        clip.SetRepeat(1);
+        clip.SetFadeIn(1);
+    });
+    const std::vector<int> plain = Produce(5.0, tone, [](AudioClip& clip) { clip.SetRepeat(1); });
+    ASSERT_GE(faded.size(), static_cast<size_t>(4.5 * kRate));
+    ASSERT_GE(plain.size(), static_cast<size_t>(4.5 * kRate));
+    const double full = Rms(plain, kRate, 1.1, 1.4);
+    std::printf("[ %s ] 1.6-1.7 s to the level: with the fade-in %.2f, without %.2f\n", GetParam().name,
+                Rms(faded, kRate, 1.6, 1.7) / full, Rms(plain, kRate, 1.6, 1.7) / full);
+    EXPECT_NEAR(Rms(faded, kRate, 1.1, 1.4), full, full * 0.05);
+    // The compressed clips run a few hundredths of a second longer (their
+    // last block), so each repeat starts a little later than 1.5 s and 3 s.
+    EXPECT_LT(Rms(faded, kRate, 1.6, 1.7), full * 0.35);
+    EXPECT_GT(Rms(faded, kRate, 2.3, 2.45), full * 0.6);
+    EXPECT_LT(Rms(faded, kRate, 3.15, 3.25), full * 0.35);
+    EXPECT_NEAR(Rms(plain, kRate, 1.6, 1.7), full, full * 0.05);
 }
 
 // A 1.5 s clip repeated in a 5 s scene plays again from its start at 1.5 s

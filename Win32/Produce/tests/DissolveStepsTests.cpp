@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -121,6 +122,10 @@ TEST_P(DissolveSteps, BlendStepsAreTheFramesTheOverlapHolds)
     for (int j = 0; j < holds; ++j)
         EXPECT_NEAR(MiddleRed(file.videoPackets[static_cast<size_t>(first + j)]), BlendedRed(dissolve, j, holds), 2)
             << "frame " << j << " of " << holds;
+    int showingA = 0;
+    for (int j = 0; j < holds; ++j)
+        showingA += MiddleRed(file.videoPackets[static_cast<size_t>(first + j)]) > GetRValue(kBlue) + 2 ? 1 : 0;
+    std::printf("[ %s ] the overlap holds %d frames, %d of them show some of scene A\n", c.name, holds, showingA);
     EXPECT_EQ(MiddleRed(file.videoPackets[static_cast<size_t>(first + holds)]), GetRValue(kBlue));
     EXPECT_GT(MiddleRed(file.videoPackets[static_cast<size_t>(first + holds - 1)]), GetRValue(kBlue) + 2)
         << "the overlap's last frame shows some of scene A";
