@@ -270,14 +270,16 @@ struct EncodedFile::State {
         return 0;
     }
 
-    // An encoder that keeps the sound of its last `initial_padding`
-    // samples inside (the MPEG audio encoder's filter bank: 481 samples)
-    // gives it out only when that much more follows: silence after the
-    // end, so that the last pictures' sound is in the file too.
+    // The MPEG audio encoder keeps the sound of its last `initial_padding`
+    // samples inside (its filter bank: 481 samples) and gives it out only
+    // when that much more follows: silence after the end, so that the last
+    // pictures' sound is in the file too. Other encoders' files (Windows
+    // Media) keep their lengths.
     int PushOutDelay()
     {
         const int delay = audio->initial_padding;
-        if (delay <= 0 || audioSamples + av_audio_fifo_size(fifo.get()) == 0)
+        const bool mpeg = audio->codec_id == AV_CODEC_ID_MP2 || audio->codec_id == AV_CODEC_ID_MP3;
+        if (!mpeg || delay <= 0 || audioSamples + av_audio_fifo_size(fifo.get()) == 0)
             return 0;
         return QueueSamples(delay, [&](uint8_t** planes) {
             av_samples_set_silence(planes, 0, delay, audio->ch_layout.nb_channels, audio->sample_fmt);
