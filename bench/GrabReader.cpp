@@ -2,7 +2,9 @@
 // (private graph, DV decoder, grab sink, one picture per GetFrame) against
 // libavcodec decoding and converting the same frames to RGB24 directly, in
 // the same run. Counters: the reader's frames per second, the direct
-// path's, and the ratio of the reader's time to the direct time.
+// path's, and the ratio of the reader's time to the direct time. And the
+// start of a scene: a reader opened, its first picture read and the reader
+// closed, the time of one.
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +91,30 @@ void BM_GrabReaderAgainstDirectDecode(benchmark::State& state)
 }
 
 BENCHMARK(BM_GrabReaderAgainstDirectDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a scene of a production costs before its frames: a reader opened on
+// the clip, its first picture read (the graph built and run, the decoder
+// opened, its first picture decoded), and the reader closed again. Each
+// iteration is one scene.
+void BM_GrabReaderSceneStart(benchmark::State& state)
+{
+    media_fixtures::QuietMediaLogs();
+    if (DvFile().empty() || !RegisterPlugins()) {
+        state.SkipWithError("no DV file or no plug-in modules");
+        return;
+    }
+    for (auto _ : state) {
+        CDShowReader reader(DvFile().c_str(), 0, 0);
+        INT failed = 0;
+        std::unique_ptr<MediaFrame> frame(reader.IsOpen() ? reader.GetFrame(&failed, 1, 0, nullptr) : nullptr);
+        if (!frame || !frame->m_pImage || failed) {
+            state.SkipWithError("the reader failed");
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_GrabReaderSceneStart)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,17 +177,27 @@ bool RegisterModules()
     return bench_support::RegisterPlugins({"Grabwell", "Reverbix", "Switcher", "Corvane", "Tessaly"});
 }
 
-// The stretches of the production of `clips` that show a clip unchanged:
-// each clip's frames between the dissolves, a frame or two clear of them.
-std::vector<media_fixtures::ShownStretch> UntouchedStretches(const std::vector<std::string>& clips)
+// The stretches of the production of `storyboard` (of `clips`) that show a
+// clip unchanged: each clip's frames between the dissolves, a frame or two
+// clear of them. An output frame shows the clip frame whose interval holds
+// the frame's start; the clips' frames and the production's are both
+// 1001/30000 s long. A clip that starts a little after an output frame
+// begins (5.005 s clips less 1 s dissolves start 0.03 frames after one)
+// shows its first frame twice and runs a frame behind the output's count
+// from then on: its stretch starts that frame later.
+std::vector<media_fixtures::ShownStretch> UntouchedStretches(const Storyboard& storyboard,
+                                                             const std::vector<std::string>& clips)
 {
     constexpr int kMargin = 2;
-    const int kStep = g_clipFrames - g_dissolveFrames;
+    constexpr double kFrameSeconds = 1001.0 / 30000.0;
+    const int first = g_dissolveFrames + kMargin;
     std::vector<media_fixtures::ShownStretch> stretches;
-    for (size_t i = 0; i < clips.size(); ++i)
-        stretches.push_back({clips[i], g_dissolveFrames + kMargin,
-                             static_cast<int>(i) * kStep + g_dissolveFrames + kMargin,
-                             g_clipFrames - 2 * (g_dissolveFrames + kMargin)});
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const double start = storyboard.GetItem(static_cast<INT>(2 * i))->GetStart().GetSeconds() / kFrameSeconds;
+        // The first output frame whose start lies in the clip's frame `first`.
+        const auto produced = static_cast<int>(std::ceil(start + first - 1e-6));
+        stretches.push_back({clips[i], first, produced, g_clipFrames - 2 * first});
+    }
     return stretches;
 }
 
@@ -210,7 +221,7 @@ bool Produce(benchmark::State& state, const std::vector<std::string>& clips, con
     const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings);
     figures.threads = media_fixtures::ThreadsCreated() - threadsBefore;
     figures.peak = bench_support::PeakMebibytes();
-    if (run.ok && !media_fixtures::UntouchedLumaPsnr(target, UntouchedStretches(clips), figures.psnr))
+    if (run.ok && !media_fixtures::UntouchedLumaPsnr(target, UntouchedStretches(*storyboard, clips), figures.psnr))
         figures.psnr = 0;
     std::error_code ignored;
     if (run.ok && !keep.empty())

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "Platform/Av/FramePool.h"
 #include "Platform/Av/SlicePool.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
 
@@ -130,6 +131,7 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
     }
     const bool pooled = SplitsOnSlicePool(codec);
     if (pooled) {
+        context->thread_type = FF_THREAD_SLICE;
         context->thread_count = 1;
     } else {
         // Slices of one picture spread over a few threads of the codec's
@@ -138,6 +140,10 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
         context->thread_type = FF_THREAD_SLICE;
         context->thread_count = SplitsPictures() ? kOwnSliceThreads : 1;
     }
+    // A decoder's pictures come from the process's pools, which outlive
+    // it: the next decoder of the same size finds them made.
+    if (av_codec_is_decoder(codec))
+        context->get_buffer2 = GetSharedFrameBuffer;
     if (setup)
         setup(*context);
     const int result = avcodec_open2(context.get(), codec, nullptr);

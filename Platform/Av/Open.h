@@ -42,7 +42,8 @@ int FindStream(const AVFormatContext* input, AVMediaType type, int nth = 0);
 // otherwise: the DV codec on the process's one slice pool
 // (SlicePool.h), every other over two threads of its own; they never thread by
 // frames: a frame-threaded decoder holds back its first pictures, which
-// the one-picture helpers want at once.
+// the one-picture helpers want at once. A decoder's pictures come from the
+// process's pools (FramePool.h) unless `setup` sets get_buffer2 itself.
 int OpenDecoder(const AVCodecParameters* parameters, CodecPtr& decoder, const CodecSetup& setup = {});
 int OpenDecoder(AVCodecID codec, CodecPtr& decoder, const CodecSetup& setup = {});
 

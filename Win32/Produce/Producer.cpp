@@ -692,8 +692,13 @@ int CProducer::WriteTransition()
     Scene* sceneA = m_Window.sceneA;
     Scene* sceneB = m_Window.sceneB;
     StartSceneSound(sceneB);
-    const int n = static_cast<int>(transition->GetDuration().GetSeconds() / m_tFrame.GetSeconds() + 0.5);
     const LONGLONG endTime = ProductionTime(transition->GetEnd()).GetReferenceTime();
+    // The blend's steps are the frames the overlap holds (those whose
+    // middle lies in it), not its length in frames rounded: a length near
+    // half a frame gives one frame more or less depending on where it
+    // starts, and the last frame must still show some of scene A.
+    const LONGLONG lastFrame = std::min<LONGLONG>(FirstFrameAfter(endTime), m_nTotalFrames);
+    const int n = static_cast<int>(std::max<LONGLONG>(lastFrame - m_nFramesWritten, 0));
     CIplAlphaMask mask(m_nFrameWidth, m_nFrameHeight);
     CIplImage output(m_nFrameWidth, m_nFrameHeight, 0);
     std::vector<int> table;
@@ -738,7 +743,8 @@ int CProducer::WriteTransition()
             std::swap(frameA->m_bSample, frameB->m_bSample);
         }
         if (frameA->m_pImage != nullptr && frameB->m_pImage != nullptr) {
-            // Rounding may give more frames than n: the blend stays complete.
+            // A frame handed over more than once (a copied frame repeated)
+            // leaves k behind the frames written: the blend stays complete.
             const double progress = n > 0 ? std::min(1.0, static_cast<double>(k) / n) : 1.0;
             transition->Blend(frameA->m_pImage, frameB->m_pImage, &output, &mask, 0, 0, m_nFrameWidth, m_nFrameHeight,
                               progress, n, m_nFrameWidth, m_nFrameHeight, 1);

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <map>
 
 #include "Filters/Common/PluginClasses.h"
@@ -9,6 +10,7 @@
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Platform/Win/Win32.h"
+#include "tests/support/ScopedRegistry.h"
 
 namespace {
 
@@ -264,6 +266,42 @@ TEST(SetupRecords, OfTheLaterLibrariesRegisterAtDoNotUseMerit)
     EXPECT_TRUE(found[win::GuidToString(CLSID_WavDest)].pins.empty());
     for (const AMOVIESETUP_FILTER* setup : later)
         EXPECT_EQ(AMovieSetupRegisterFilter2(setup, nullptr, FALSE), S_OK);
+}
+
+} // namespace
+
+namespace {
+
+std::atomic<int> g_saves{0};
+
+void CountSave(const char*, const char*) { ++g_saves; }
+
+// Registering a library into an empty registry writes its classes and
+// filters with one save of the hive, and so does taking them out again;
+// what was saved is all there when the registry is read afresh.
+TEST(RegistrationSaves, EachLibraryRegistersAndUnregistersWithOneSave)
+{
+    for (const auto& library : Libraries()) {
+        SCOPED_TRACE(library.name);
+        testing_support::ScopedRegistry fresh;
+        win::SetRegistryCommitHook(CountSave);
+        g_saves = 0;
+        EXPECT_EQ(CallModuleEntry(ModulePath(library.name), "DllRegisterServer"), S_OK);
+        EXPECT_EQ(g_saves, 1);
+        win::RegistryReset();
+        for (const AMOVIESETUP_FILTER* setup : library.filters)
+            EXPECT_EQ(ClassName(*setup->clsID), com::WideToUtf8(setup->strName));
+        for (const auto& [clsid, name] : library.servers)
+            EXPECT_EQ(ClassName(*clsid), name);
+
+        g_saves = 0;
+        EXPECT_EQ(CallModuleEntry(ModulePath(library.name), "DllUnregisterServer"), S_OK);
+        EXPECT_EQ(g_saves, 1);
+        win::SetRegistryCommitHook(nullptr);
+        win::RegistryReset();
+        for (const AMOVIESETUP_FILTER* setup : library.filters)
+            EXPECT_EQ(ClassName(*setup->clsID), "");
+    }
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 // one the registry layer chooses ($KESTRELON_REGISTRY_DIR when set). The
 // exit status is 0 when every module succeeded, 1 for bad usage, 2 when a
 // module cannot be loaded, 3 when it lacks the export and 4 when the call
-// failed.
+// failed or the registry could not be saved. The modules' classes are
+// saved to the registry together, once, at the end.
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "Platform/Com/Com.h"
 #include "Platform/Win/Kernel/Modules.h"
+#include "Platform/Win/Registry/Registry.h"
 
 namespace {
 
@@ -69,13 +71,23 @@ int main(int argc, char** argv)
         return 1;
     }
     int status = 0;
-    for (const char* path : modules) {
-        // A bare name would be searched in the program's folder; the tool
-        // is given files, so names without a folder are taken as relative.
-        std::string file = std::strchr(path, '/') ? path : std::string("./") + path;
-        int result = Process(file.c_str(), unregister, silent);
-        if (result != 0 && status == 0)
-            status = result;
+    {
+        // The classes of all the modules go to the registry with one save.
+        win::RegistryBatch batch(HKEY_CLASSES_ROOT);
+        for (const char* path : modules) {
+            // A bare name would be searched in the program's folder; the
+            // tool is given files, so names without a folder are taken as
+            // relative.
+            std::string file = std::strchr(path, '/') ? path : std::string("./") + path;
+            int result = Process(file.c_str(), unregister, silent);
+            if (result != 0 && status == 0)
+                status = result;
+        }
+        if (const LONG saved = batch.Commit(); saved != ERROR_SUCCESS) {
+            std::fprintf(stderr, "regsvr: the registry could not be saved (error %ld)\n", static_cast<long>(saved));
+            if (status == 0)
+                status = 4;
+        }
     }
     CoFreeUnusedLibraries();
     return status;

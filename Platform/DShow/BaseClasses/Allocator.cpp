@@ -1,9 +1,71 @@
 #include "Platform/DShow/BaseClasses/Allocator.h"
 
 #include <climits>
+#include <list>
+#include <mutex>
+#include <utility>
 
 #include "Platform/DShow/Api/DShowErrors.h"
 #include "Platform/Win/Kernel/Memory.h"
+
+namespace {
+
+// The sample memory of memory allocators that went, kept for the next one
+// of the same size. A production reads every scene through a graph of its
+// own, and every graph's allocators would map fresh memory, whose every
+// page the kernel zeroes and faults in again as the scene's first pictures
+// are written into it: a cost of each scene that buys nothing. The few
+// regions used last are kept (samples hold no promise about what their
+// memory holds before they are filled); older ones are given back.
+class KeptRegions {
+public:
+    static KeptRegions& Get()
+    {
+        // Never destroyed: allocators may go while static objects are torn
+        // down.
+        static KeptRegions* kept = new KeptRegions;
+        return *kept;
+    }
+
+    // A kept region of exactly `bytes`, or null.
+    LPBYTE Take(SIZE_T bytes)
+    {
+        std::lock_guard guard(m_lock);
+        for (auto it = m_regions.begin(); it != m_regions.end(); ++it) {
+            if (it->second != bytes)
+                continue;
+            LPBYTE region = it->first;
+            m_bytes -= bytes;
+            m_regions.erase(it);
+            return region;
+        }
+        return nullptr;
+    }
+
+    void Keep(LPBYTE region, SIZE_T bytes)
+    {
+        std::lock_guard guard(m_lock);
+        m_regions.emplace_front(region, bytes);
+        m_bytes += bytes;
+        while (!m_regions.empty() && (m_regions.size() > kMostRegions || m_bytes > kMostBytes)) {
+            VirtualFree(m_regions.back().first, 0, MEM_RELEASE);
+            m_bytes -= m_regions.back().second;
+            m_regions.pop_back();
+        }
+    }
+
+private:
+    // Enough for the allocators of two readers' graphs (a transition) and a
+    // writer's: a handful of pictures of standard definition each.
+    static constexpr size_t kMostRegions = 16;
+    static constexpr SIZE_T kMostBytes = SIZE_T{32} << 20;
+
+    std::mutex m_lock;
+    std::list<std::pair<LPBYTE, SIZE_T>> m_regions;
+    SIZE_T m_bytes = 0;
+};
+
+} // namespace
 
 void CBaseAllocator::CSampleList::Add(CMediaSample* sample)
 {
@@ -253,7 +315,9 @@ HRESULT CMemAllocator::Alloc()
     LONGLONG total = stride * m_lCount;
     if (total <= 0 || total > (1LL << 40))
         return E_OUTOFMEMORY;
-    m_pBuffer = static_cast<LPBYTE>(VirtualAlloc(nullptr, static_cast<SIZE_T>(total), MEM_COMMIT, PAGE_READWRITE));
+    m_pBuffer = KeptRegions::Get().Take(static_cast<SIZE_T>(total));
+    if (!m_pBuffer)
+        m_pBuffer = static_cast<LPBYTE>(VirtualAlloc(nullptr, static_cast<SIZE_T>(total), MEM_COMMIT, PAGE_READWRITE));
     if (!m_pBuffer)
         return E_OUTOFMEMORY;
     m_bufferBytes = static_cast<SIZE_T>(total);
@@ -274,7 +338,7 @@ void CMemAllocator::ReallyFree()
         delete sample;
     m_lAllocated = 0;
     if (m_pBuffer) {
-        VirtualFree(m_pBuffer, 0, MEM_RELEASE);
+        KeptRegions::Get().Keep(m_pBuffer, m_bufferBytes);
         m_pBuffer = nullptr;
         m_bufferBytes = 0;
     }

@@ -89,7 +89,8 @@ public:
 
 protected:
     HRESULT Alloc() override;
-    // The memory stays until the properties change or the allocator goes.
+    // The memory stays until the properties change or the allocator goes;
+    // then it is kept a while for the next allocator of the same size.
     void Free() override {}
     void ReallyFree();
 

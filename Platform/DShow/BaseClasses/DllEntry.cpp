@@ -173,6 +173,9 @@ HRESULT AMovieDllRegisterServer2(BOOL registering)
     std::string path = ModulePath();
     if (path.empty())
         return E_FAIL;
+    // The classes and filters of the module go to the registry together:
+    // one save of the hive, not one for every key and value.
+    win::RegistryBatch batch(HKEY_CLASSES_ROOT);
     HRESULT result = S_OK;
     if (registering) {
         for (int i = 0; i < g_cTemplates && SUCCEEDED(result); ++i)
@@ -194,5 +197,7 @@ HRESULT AMovieDllRegisterServer2(BOOL registering)
                 result = hr;
         }
     }
+    if (const LONG saved = batch.Commit(); saved != ERROR_SUCCESS && SUCCEEDED(result))
+        result = HRESULT_FROM_WIN32(saved);
     return result;
 }

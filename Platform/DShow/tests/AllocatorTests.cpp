@@ -1,7 +1,9 @@
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,55 @@ TEST(MediaSample, PropertiesRoundTripAndPartialRecordsTouchOnlyTheirFields)
     again2.Reset();
     again.Reset();
     allocator->Decommit();
+}
+
+} // namespace
+
+namespace {
+
+// The memory of every buffer of an allocator, filled with `fill` when it
+// is not null; whether every byte held `expected` before, when not null.
+bool EveryBuffer(IMemAllocator* allocator, LONG buffers, const BYTE* fill, const BYTE* expected)
+{
+    std::vector<com::ComPtr<IMediaSample>> taken;
+    bool held = true;
+    for (LONG i = 0; i < buffers; ++i) {
+        taken.push_back(Take(allocator));
+        BYTE* data = nullptr;
+        EXPECT_EQ(taken.back()->GetPointer(&data), S_OK);
+        const LONG size = taken.back()->GetSize();
+        for (LONG at = 0; expected != nullptr && at < size; ++at)
+            held = held && data[at] == *expected;
+        if (fill != nullptr)
+            std::memset(data, *fill, static_cast<size_t>(size));
+    }
+    return held;
+}
+
+// A graph made for every scene makes its allocators anew: an allocator of
+// the same size as one that went takes that one's memory, already in
+// place, rather than fresh memory to be faulted in and zeroed again; one
+// of another size takes memory of its own.
+TEST(MemAllocator, OneOfTheSameSizeTakesTheMemoryOfOneThatWent)
+{
+    constexpr LONG kBuffers = 3;
+    constexpr LONG kSize = 720 * 480 * 3;
+    const BYTE written = 0x5A;
+    {
+        auto first = AllocatorWith(kBuffers, kSize);
+        ASSERT_EQ(first->Commit(), S_OK);
+        EveryBuffer(first.Get(), kBuffers, &written, nullptr);
+        first->Decommit();
+    }
+    auto other = AllocatorWith(kBuffers, kSize + 4096);
+    ASSERT_EQ(other->Commit(), S_OK);
+    const BYTE zero = 0;
+    EXPECT_TRUE(EveryBuffer(other.Get(), kBuffers, nullptr, &zero));
+    auto next = AllocatorWith(kBuffers, kSize);
+    ASSERT_EQ(next->Commit(), S_OK);
+    EXPECT_TRUE(EveryBuffer(next.Get(), kBuffers, nullptr, &written));
+    next->Decommit();
+    other->Decommit();
 }
 
 } // namespace

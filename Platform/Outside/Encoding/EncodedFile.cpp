@@ -270,27 +270,53 @@ struct EncodedFile::State {
         return 0;
     }
 
+    // The MPEG audio encoder keeps the sound of its last `initial_padding`
+    // samples inside (its filter bank: 481 samples) and gives it out only
+    // when that much more follows: silence after the end, so that the last
+    // pictures' sound is in the file too. Other encoders' files (Windows
+    // Media) keep their lengths.
+    int PushOutDelay()
+    {
+        const int delay = audio->initial_padding;
+        const bool mpeg = audio->codec_id == AV_CODEC_ID_MP2 || audio->codec_id == AV_CODEC_ID_MP3;
+        if (!mpeg || delay <= 0 || audioSamples + av_audio_fifo_size(fifo.get()) == 0)
+            return 0;
+        return QueueSamples(delay, [&](uint8_t** planes) {
+            av_samples_set_silence(planes, 0, delay, audio->ch_layout.nb_channels, audio->sample_fmt);
+            return delay;
+        });
+    }
+
     // Resamples into the FIFO; null input drains the resampler.
     int Resample(const uint8_t* pcm, int samples)
     {
         const int room = swr_get_out_samples(resampler.get(), samples);
-        if (room < 0)
+        if (room <= 0)
             return room;
-        if (room == 0)
-            return 0;
+        return QueueSamples(room, [&](uint8_t** planes) {
+            const uint8_t* in[1] = {pcm};
+            return swr_convert(resampler.get(), planes, room, pcm != nullptr ? in : nullptr, samples);
+        });
+    }
+
+    // Room for `samples` samples in the encoder's format, which `fill`
+    // writes (answering how many it wrote, or a failure), queued on the
+    // FIFO.
+    template <typename Fill>
+    int QueueSamples(int samples, Fill fill)
+    {
         uint8_t** planes = nullptr;
-        int result = av_samples_alloc_array_and_samples(&planes, nullptr, audio->ch_layout.nb_channels, room,
+        int result = av_samples_alloc_array_and_samples(&planes, nullptr, audio->ch_layout.nb_channels, samples,
                                                         audio->sample_fmt, 0);
         if (result < 0)
             return result;
-        const uint8_t* in[1] = {pcm};
-        const int converted = swr_convert(resampler.get(), planes, room, pcm != nullptr ? in : nullptr, samples);
-        result = converted;
-        if (converted > 0 && av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(planes), converted) != converted)
+        const int written = fill(planes);
+        result = written < 0 ? written : 0;
+        if (written > 0 && av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(planes), written) != written)
             result = AVERROR(ENOMEM);
         av_freep(&planes[0]);
         av_freep(&planes);
-        return result < 0 ? result : 0;
+        return result;
     }
 };
 
@@ -514,6 +540,8 @@ int EncodedFile::Finish()
     if (result == 0 && state.audio) {
         if (state.resampler)
             result = state.Resample(nullptr, 0);
+        if (result == 0)
+            result = state.PushOutDelay();
         if (result == 0)
             result = state.EncodeFifo(true);
         if (result == 0)

@@ -398,7 +398,8 @@ LONG RegCloseKey(HKEY key)
 
 LONG RegFlushKey(HKEY key)
 {
-    // Every change is already on disk when its call returns.
+    // Every change is on disk when its call returns, or when the batch
+    // holding it ends.
     return IsKnownKey(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
@@ -713,6 +714,32 @@ void RegistryReset()
     r.folder.clear();
     for (HiveFile& hive : r.hives)
         hive.Forget();
+}
+
+RegistryBatch::RegistryBatch(HKEY root)
+{
+    if (root == HKEY_CURRENT_USER)
+        m_hive = kUserHive;
+    else if (root == HKEY_LOCAL_MACHINE || root == HKEY_CLASSES_ROOT)
+        m_hive = kMachineHive;
+    else
+        return;
+    Registry& r = State();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.hives[m_hive].BeginBatch();
+}
+
+RegistryBatch::~RegistryBatch() { Commit(); }
+
+LONG RegistryBatch::Commit()
+{
+    if (m_hive < 0)
+        return ERROR_SUCCESS;
+    Registry& r = State();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const LONG result = r.hives[m_hive].EndBatch(Folder(r));
+    m_hive = -1;
+    return result;
 }
 
 std::vector<std::string> RegistryDamageReports()

@@ -10,7 +10,8 @@
 // Every change locks the hive file, re-reads it when another process has
 // changed it, applies the change and writes the whole hive to a temporary
 // file that is renamed over the old one: a crash leaves either the old or
-// the new hive, and two processes never lose each other's values. A hive
+// the new hive, and two processes never lose each other's values (a batch,
+// below, saves many changes at once). A hive
 // file that cannot be read is reported through OutputDebugString, renamed
 // to "<file>.damaged-<time>" and replaced by an empty hive.
 
@@ -116,6 +117,30 @@ std::string RegistryFolder();
 void RegistryReset();
 // Reports of damaged hives set aside since start, one line each.
 std::vector<std::string> RegistryDamageReports();
+
+// While an object lives, the changes this process makes to the hive of
+// `root` (HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE share one, HKEY_CURRENT_USER
+// has its own) are kept in memory and the hive is saved once, when the last
+// object of the hive ends: hundreds of changes in a row (a module
+// registering its classes and filters) write and sync the file once, not
+// once each. Reads see the changes at once. The hive stays locked from the
+// first change to the save, so another process's change waits for it and
+// nothing is lost; a crash before the save leaves the hive as it was
+// before the first change. Changes to the other hive are saved as ever.
+class RegistryBatch {
+public:
+    explicit RegistryBatch(HKEY root);
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // Ends this object's part of the batch now: when it was the last, the
+    // hive is saved; the save's result (ERROR_SUCCESS with nothing to save).
+    LONG Commit();
+
+private:
+    int m_hive = -1;
+};
 
 // Test hook: called after a hive's temporary file is complete and before it
 // is renamed over the hive.

@@ -74,26 +74,30 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-// An exclusive lock on "<hive>.lock" for as long as the object lives; it
-// orders the changes of every process using the folder.
-class HiveLock {
-public:
-    explicit HiveLock(const std::string& hivePath)
-    {
-        m_fd = open((hivePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
-        while (flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                m_error = errno;
-                close(m_fd);
-                m_fd = -1;
-                return;
-            }
+// An exclusive lock on "<hive>.lock": the descriptor holding it, or -1 with
+// `error` set. The lock goes with the descriptor.
+int LockHiveFile(const std::string& hivePath, int& error)
+{
+    int fd = open((hivePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = errno;
+            close(fd);
+            return -1;
         }
     }
+    return fd;
+}
+
+// The hive's lock for as long as the object lives; it orders the changes
+// of every process using the folder.
+class HiveLock {
+public:
+    explicit HiveLock(const std::string& hivePath) : m_fd(LockHiveFile(hivePath, m_error)) {}
     ~HiveLock()
     {
         if (m_fd >= 0)
@@ -106,8 +110,8 @@ public:
     int Error() const { return m_error; }
 
 private:
-    int m_fd = -1;
     int m_error = 0;
+    int m_fd = -1;
 };
 
 void Report(std::vector<std::string>& reports, const std::string& line)
@@ -298,6 +302,20 @@ LONG HiveFile::Apply(const std::string& folder, std::vector<std::string>& report
 {
     if (LONG error = MakeFolder(folder); error != ERROR_SUCCESS)
         return error;
+    if (m_batchDepth > 0) {
+        if (m_batchLockFd < 0) {
+            int lockError = 0;
+            m_batchLockFd = LockHiveFile(folder + m_fileName, lockError);
+            if (m_batchLockFd < 0)
+                return StoreError(lockError);
+        }
+        if (LONG error = Load(folder, reports, true); error != ERROR_SUCCESS)
+            return error;
+        bool changed = false;
+        LONG result = change(m_root, changed);
+        m_batchChanged |= changed;
+        return result;
+    }
     HiveLock lock(folder + m_fileName);
     if (!lock.Held())
         return StoreError(lock.Error());
@@ -312,6 +330,22 @@ LONG HiveFile::Apply(const std::string& folder, std::vector<std::string>& report
         return error;
     }
     return ERROR_SUCCESS;
+}
+
+void HiveFile::BeginBatch() { ++m_batchDepth; }
+
+LONG HiveFile::EndBatch(const std::string& folder)
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return ERROR_SUCCESS;
+    LONG result = ERROR_SUCCESS;
+    if (m_batchChanged && (result = Save(folder)) != ERROR_SUCCESS)
+        m_loaded = false; // the tree holds changes the file does not: read it again
+    m_batchChanged = false;
+    if (m_batchLockFd >= 0)
+        close(m_batchLockFd);
+    m_batchLockFd = -1;
+    return result;
 }
 
 } // namespace win::detail

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Media/AudStreamSrc.h"
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
@@ -232,35 +231,3 @@ INT CAviFileReader::GetAudioFormat(WAVEFORMATEX* format)
 WAVEFORMATEX* CAviFileReader::GetNativeAudioFormat() { return &m_NativeFormat; }
 
 SHORT CAviFileReader::Close() { return static_cast<SHORT>(m_nError); }
-
-void CAviFileReader::InitFromAudioClip(AudioClip* clip)
-{
-    if (clip == nullptr)
-        return;
-    SetLoop(clip->GetRepeat());
-    SetFadeIn(clip->GetFadeIn());
-    SetFadeOut(clip->GetFadeOut());
-    SetVolume(clip->GetVolume());
-}
-
-INT CAviFileReader::FadeInStarts()
-{
-    if (!m_bFadeIn || m_bFadeInDue || m_tDelay.GetSeconds() > m_tFrame.GetSeconds())
-        return 0;
-    m_bFadeInDue = 1;
-    return 1;
-}
-
-INT CAviFileReader::FadeOutStarts(float* seconds)
-{
-    if (!m_bFadeOut)
-        return 0;
-    const LONGLONG length = m_tLength.GetMilliseconds();
-    const LONGLONG fade = length < 2000 ? length / 2 : 1000;
-    if (seconds != nullptr)
-        *seconds = static_cast<float>(fade) / 1000.0f;
-    if (m_bFadeOutDue || (m_tPosition - m_tIn).GetMilliseconds() < length - fade)
-        return 0;
-    m_bFadeOutDue = 1;
-    return 1;
-}

@@ -41,9 +41,6 @@ public:
     INT GetAudioFormat(WAVEFORMATEX* format) override;
     WAVEFORMATEX* GetNativeAudioFormat() override;
     SHORT Close() override;
-    void InitFromAudioClip(AudioClip* clip) override;
-    INT FadeInStarts() override;
-    INT FadeOutStarts(float* seconds) override;
 
     INT m_bOpen = 0;
     INT m_bHasAudio = 0;
@@ -71,8 +68,6 @@ public:
     std::vector<BYTE> m_pFormatBlock;
     WAVEFORMATEX m_PcmSuggestion{};
     klAudStreamSrc* m_pSource = nullptr;
-    INT m_bFadeInDue = 0;
-    INT m_bFadeOutDue = 0;
 
 private:
     void ReleaseFile();

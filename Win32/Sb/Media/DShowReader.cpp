@@ -583,7 +583,7 @@ void CDShowReader::ReadFrame(INT index, INT heldIndex, MediaFrame* frame)
     else if (frame->m_pImage)
         RepeatLeadInCopy(frame);
     if (frame->m_pAudio)
-        GrabAudio(ToReferenceTime(Microseconds(index * m_tFrame.GetTotalMicroseconds())), frame);
+        GrabAudio(ToReferenceTime(Microseconds(index * m_tFrame.GetTotalMicroseconds())), frame, true);
 }
 
 // Every output frame shows the source frame whose interval holds its
@@ -855,7 +855,7 @@ void CDShowReader::PlaceSound(REFERENCE_TIME start)
     m_bSoundPlaced = 1;
 }
 
-void CDShowReader::GrabAudio(REFERENCE_TIME time, MediaFrame* frame)
+void CDShowReader::GrabAudio(REFERENCE_TIME time, MediaFrame* frame, bool atLevel)
 {
     CWaveBuffer* block = frame->m_pAudio;
     if (!m_pAudioGrab || !block || !block->m_pData || m_pCache.empty() || m_bSoundGone)
@@ -902,7 +902,8 @@ void CDShowReader::GrabAudio(REFERENCE_TIME time, MediaFrame* frame)
         m_nCacheCount -= static_cast<INT>(take);
     }
     block->m_nLength = filled;
-    block->ScaleLevel(LevelAt(), 1, 1024);
+    if (atLevel)
+        block->ScaleLevel(LevelAt(), 1, 1024);
 }
 
 MediaFrame* CDShowReader::GetAudio(INT* failed, WAVEFORMATEX* format, INT want)
@@ -917,9 +918,29 @@ MediaFrame* CDShowReader::GetAudio(INT* failed, WAVEFORMATEX* format, INT want)
     frame->m_pAudio = MakeSoundBlock(format);
     if (!frame->m_pAudio || !frame->m_pAudio->m_pData)
         return frame;
+    // The mixer that reads a clip this way plays it at the clip's volume
+    // and fades: the sound is handed over as it is.
     if (m_bRunning || SUCCEEDED(Prepare(frame)))
-        GrabAudio(ToReferenceTime(m_tPosition), frame);
+        GrabAudio(ToReferenceTime(m_tPosition), frame, false);
+    // The position keeps pace with the sound handed out, so that the fade
+    // out comes the fade's length before the out point and the end of the
+    // range is reported there.
+    m_tPosition = m_tPosition + m_tFrame;
+    if (m_tPosition.GetSeconds() >= (m_tIn + m_tLength).GetSeconds() - 1e-9) {
+        m_bAtEnd = 1;
+        m_bFadeInDue = 0;
+        m_bFadeOutDue = 0;
+    }
     return frame;
+}
+
+CMediaTime CDShowReader::SeekToStart()
+{
+    // A clip played again: the graph's sound, which has run on to the end
+    // of the range, starts again from the in point.
+    if (m_bRunning)
+        SeekGraph(GetInPoint());
+    return CFrameReader::SeekToStart();
 }
 
 HRESULT CDShowReader::SeekGraph(CMediaTime time)

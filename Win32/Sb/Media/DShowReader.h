@@ -51,7 +51,11 @@ public:
     WAVEFORMATEX* GetNativeAudioFormat() override;
     BITMAPINFOHEADER* GetVideoHeader() override;
     INT GetVideoSubtype(GUID* subtype) override;
+    // One output frame's sound from the position on, without the reader's
+    // own level; the position moves on by a frame and the range's end is
+    // reported (IsAtEnd) once it is reached.
     MediaFrame* GetAudio(INT* failed, WAVEFORMATEX* format, INT want) override;
+    CMediaTime SeekToStart() override;
     HRESULT SeekGraph(CMediaTime time) override;
 
     // QORGraphBuilder: events are drained and ignored; the chosen streams'
@@ -140,8 +144,9 @@ private:
     bool GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER* header, REFERENCE_TIME time);
     void FailVideoGrab(HRESULT hr);
     static void TakeImage(MediaFrame* frame, CIplImage* image);
-    // Fills the frame's block with the sound from media time `time` (100 ns).
-    void GrabAudio(REFERENCE_TIME time, MediaFrame* frame);
+    // Fills the frame's block with the sound from media time `time` (100 ns),
+    // at the reader's level (its volume and fades) when `atLevel`.
+    void GrabAudio(REFERENCE_TIME time, MediaFrame* frame, bool atLevel);
     // Refills the cache from the audio grab sink; false when nothing came.
     bool RefillSoundCache(REFERENCE_TIME time);
     // Places the cached sample that starts at `start` (stream time, 100 ns)

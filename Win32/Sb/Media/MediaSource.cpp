@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Platform/Win/Base/WinError.h"
+#include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
 
@@ -220,7 +221,15 @@ SHORT CMediaSource::Close()
     return 0;
 }
 
-void CMediaSource::InitFromAudioClip(AudioClip*) {}
+void CMediaSource::InitFromAudioClip(AudioClip* clip)
+{
+    if (clip == nullptr)
+        return;
+    SetLoop(clip->GetRepeat());
+    SetFadeIn(clip->GetFadeIn());
+    SetFadeOut(clip->GetFadeOut());
+    SetVolume(clip->GetVolume());
+}
 
 INT CMediaSource::GetLoop()
 {
@@ -274,12 +283,24 @@ INT CMediaSource::GetVolume()
 
 INT CMediaSource::FadeInStarts()
 {
-    return 0;
+    if (!m_bFadeIn || m_bFadeInDue || m_tDelay.GetSeconds() > m_tFrame.GetSeconds())
+        return 0;
+    m_bFadeInDue = 1;
+    return 1;
 }
 
-INT CMediaSource::FadeOutStarts(float*)
+INT CMediaSource::FadeOutStarts(float* seconds)
 {
-    return 0;
+    if (!m_bFadeOut)
+        return 0;
+    const LONGLONG length = m_tLength.GetMilliseconds();
+    const LONGLONG fade = length < 2000 ? length / 2 : 1000;
+    if (seconds != nullptr)
+        *seconds = static_cast<float>(fade) / 1000.0f;
+    if (m_bFadeOutDue || (m_tPosition - m_tIn).GetMilliseconds() < length - fade)
+        return 0;
+    m_bFadeOutDue = 1;
+    return 1;
 }
 
 void CMediaSource::SetEffects(const EffectList*) {}

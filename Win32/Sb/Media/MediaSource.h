@@ -92,6 +92,10 @@ public:
     virtual BITMAPINFOHEADER* GetVideoHeader();
     virtual INT GetVideoSubtype(GUID* subtype);
     virtual SHORT Close();
+    // An audio clip's reader takes the clip's repeat, fades and volume;
+    // the production's mixer plays it by them (FadeInStarts,
+    // FadeOutStarts, GetVolume, GetLoop), whatever file the sound comes
+    // from.
     virtual void InitFromAudioClip(AudioClip* clip);
     virtual INT GetLoop();
     virtual void SetLoop(INT loop);
@@ -103,7 +107,12 @@ public:
     virtual INT GetMute();
     virtual void SetVolume(INT volume);
     virtual INT GetVolume();
+    // With the fade-in on: 1 once (until the range ends) when the start
+    // delay has come down to a frame.
     virtual INT FadeInStarts();
+    // With the fade-out on: 1 once (until the range ends) when the fade's
+    // length (a second, or half a range shorter than two) is left of the
+    // range; *seconds is that length.
     virtual INT FadeOutStarts(float* seconds);
     virtual void SetEffects(const EffectList* effects);
     virtual HRESULT SeekGraph(CMediaTime time);
@@ -141,6 +150,9 @@ public:
     INT m_bFadeOut = 0;
     INT m_bMute = 0;
     INT m_nVolume = 1024;
+    // The fade-in and the fade-out have been reported (once a range).
+    INT m_bFadeInDue = 0;
+    INT m_bFadeOutDue = 0;
     CMediaTime m_tLength;
     CMediaTime m_tDelay;
     CMediaTime m_tDelayTotal;

@@ -158,6 +158,8 @@ int RegisterPlugIns(const char* folder)
     if (base.back() != '/')
         base += '/';
     const std::set<std::string> known = KnownServers();
+    // Every module's classes are saved to the registry at once, at the end.
+    win::RegistryBatch batch(HKEY_CLASSES_ROOT);
     int registered = 0;
     WIN32_FIND_DATAA found{};
     HANDLE search = ::FindFirstFileA((base + "*.so").c_str(), &found);

@@ -5,7 +5,8 @@
 // Every change takes an exclusive lock on "<hive>.lock", reads the file again
 // when it changed since it was last read, applies the change, writes the
 // whole hive to "<hive>.tmp-<pid>", syncs it, renames it over the hive and
-// syncs the folder. Reads only compare the file's identity (inode, size,
+// syncs the folder; a batch of changes is saved so once at its end. Reads
+// only compare the file's identity (inode, size,
 // times) with the one read last and read it again when it differs. A file
 // that does not parse is renamed to "<hive>.damaged-<YYYYMMDD-HHMMSS>",
 // reported, and replaced by an empty hive; it is never written over.
@@ -37,6 +38,12 @@ public:
     // when missing.
     using Change = std::function<LONG(RegistryKey& root, bool& changed)>;
     LONG Apply(const std::string& folder, std::vector<std::string>& reports, const Change& change);
+    // Between these two calls (nested: the outermost pair counts) the
+    // changes are held in the tree and the hive is saved once, at the end,
+    // when any changed it. The lock is taken at the first change and held
+    // until the end, so that no other process changes the file meanwhile.
+    void BeginBatch();
+    LONG EndBatch(const std::string& folder);
 
     const RegistryKey& Root() const { return m_root; }
     // The time the file was last written, zero when there is none.
@@ -75,6 +82,11 @@ private:
     // The file on disk could not be parsed nor set aside: it must not be
     // written over, and it is reported once.
     bool m_damagedInPlace = false;
+    // Batches open, the lock a batch holds (-1: none yet) and whether its
+    // changes still wait to be saved.
+    int m_batchDepth = 0;
+    int m_batchLockFd = -1;
+    bool m_batchChanged = false;
 };
 
 } // namespace win::detail

@@ -1,10 +1,12 @@
 #include "Platform/Win/Registry/Registry.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -622,6 +624,130 @@ TEST(RegistryPersistence, TwoProcessesWritingTogetherLoseNothing)
               ERROR_SUCCESS);
     EXPECT_EQ(values, 2u * kCount);
     RegCloseKey(key);
+}
+
+std::atomic<int> g_commits{0};
+
+void CountCommit(const char*, const char*) { ++g_commits; }
+
+// The values HKLM\Batch holds, by a read that a new process would make.
+DWORD ValuesAfterRestart(const char* path)
+{
+    Restart();
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD values = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    return values;
+}
+
+// A batch's changes are read at once and saved once, when its last (outer)
+// object ends; a change of the other hive meanwhile is saved at once.
+TEST(RegistryBatch, ChangesAreReadAtOnceAndSavedOnceAtTheEnd)
+{
+    FreshRegistry registry;
+    win::SetRegistryCommitHook(CountCommit);
+    g_commits = 0;
+    {
+        win::RegistryBatch outer(HKEY_CLASSES_ROOT);
+        HKEY key = CreatedKey(HKEY_LOCAL_MACHINE, "Batch");
+        {
+            win::RegistryBatch inner(HKEY_LOCAL_MACHINE);
+            for (int i = 0; i < 50; ++i)
+                ASSERT_EQ(SetValue(key, "v" + std::to_string(i), REG_SZ, "x\0"s), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(ValueOf(key, "v49").data, "x\0"s);
+        EXPECT_EQ(g_commits, 0);
+        EXPECT_FALSE(std::filesystem::exists(registry.File("machine.reg")));
+        HKEY user = CreatedKey(HKEY_CURRENT_USER, "Elsewhere");
+        EXPECT_EQ(g_commits, 1);
+        RegCloseKey(user);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(g_commits, 2);
+    EXPECT_EQ(ValuesAfterRestart("Batch"), 50u);
+}
+
+// A batch that nothing changes saves nothing; one whose change failed
+// keeps its other changes.
+TEST(RegistryBatch, WithoutChangesNothingIsSaved)
+{
+    FreshRegistry registry;
+    win::SetRegistryCommitHook(CountCommit);
+    g_commits = 0;
+    {
+        win::RegistryBatch batch(HKEY_LOCAL_MACHINE);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Missing", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(g_commits, 0);
+}
+
+// A process that ends inside a batch leaves the hive as it was before the
+// batch, and no lock behind.
+TEST(RegistryBatch, ACrashInsideABatchLeavesTheHiveAsItWas)
+{
+    FreshRegistry registry;
+    HKEY key = CreatedKey(HKEY_LOCAL_MACHINE, "Batch");
+    ASSERT_EQ(SetValue(key, "kept", REG_SZ, "old\0"s), ERROR_SUCCESS);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        win::RegistryBatch batch(HKEY_LOCAL_MACHINE);
+        SetValue(key, "kept", REG_SZ, "new\0"s);
+        SetValue(key, "lost", REG_SZ, "new\0"s);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    Restart();
+    EXPECT_EQ(ValueOf(key, "kept").data, "old\0"s);
+    EXPECT_EQ(ValueOf(key, "lost").result, ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(SetValue(key, "after", REG_SZ, "yes\0"s), ERROR_SUCCESS);
+    EXPECT_EQ(ValuesAfterRestart("Batch"), 2u);
+    RegCloseKey(key);
+}
+
+// Another process's change made while a batch holds the hive waits for
+// the batch's save and is kept beside the batch's changes.
+TEST(RegistryBatch, AnotherProcessWaitsForTheBatchAndLosesNothing)
+{
+    FreshRegistry registry;
+    RegCloseKey(CreatedKey(HKEY_LOCAL_MACHINE, "Batch"));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(go[1]);
+        char start = 0;
+        HKEY own = nullptr;
+        const bool ok = read(go[0], &start, 1) == 1 &&
+                        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Batch", 0, KEY_ALL_ACCESS, &own) == ERROR_SUCCESS &&
+                        SetValue(own, "child", REG_SZ, "c\0"s) == ERROR_SUCCESS;
+        _exit(ok ? 0 : 1);
+    }
+    close(go[0]);
+    HKEY key = OpenedKey(HKEY_LOCAL_MACHINE, "Batch");
+    std::optional<win::RegistryBatch> batch(std::in_place, HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(SetValue(key, "parent0", REG_SZ, "p\0"s), ERROR_SUCCESS);
+    ASSERT_EQ(write(go[1], "!", 1), 1);
+    close(go[1]);
+    // The child waits for the hive's lock, which the batch holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0);
+    ASSERT_EQ(SetValue(key, "parent1", REG_SZ, "p\0"s), ERROR_SUCCESS);
+    batch.reset();
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    RegCloseKey(key);
+    EXPECT_EQ(ValuesAfterRestart("Batch"), 3u);
 }
 
 } // namespace

@@ -139,9 +139,28 @@ TEST(MediaSource, FlagsAreStoredAndReturned)
     EXPECT_EQ(source.GetFadeOut(), 1);
     EXPECT_EQ(source.GetMute(), 1);
     EXPECT_EQ(source.GetVolume(), 512);
+}
+
+// Every source reports its fades to the mixer, whatever reader it is: the
+// fade-in once as its sound starts, the fade-out once when the fade's
+// length (a second) is left of its range; with the fades off, neither.
+TEST(MediaSource, ReportsItsFadesOnceEach)
+{
+    CMediaSource source;
+    source.m_tLength = Seconds(5.0);
+    source.m_tPosition = source.m_tIn;
     float seconds = -1.0f;
-    EXPECT_EQ(source.FadeOutStarts(&seconds), 0);
     EXPECT_EQ(source.FadeInStarts(), 0);
+    EXPECT_EQ(source.FadeOutStarts(&seconds), 0);
+    source.SetFadeIn(1);
+    source.SetFadeOut(1);
+    EXPECT_EQ(source.FadeInStarts(), 1);
+    EXPECT_EQ(source.FadeInStarts(), 0);
+    EXPECT_EQ(source.FadeOutStarts(&seconds), 0);
+    EXPECT_FLOAT_EQ(seconds, 1.0f);
+    source.m_tPosition = source.m_tIn + Seconds(4.0);
+    EXPECT_EQ(source.FadeOutStarts(&seconds), 1);
+    EXPECT_EQ(source.FadeOutStarts(&seconds), 0);
 }
 
 } // namespace
