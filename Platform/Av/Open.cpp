@@ -1,10 +1,14 @@
 #include "Platform/Av/Open.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "Platform/Av/SlicePool.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 namespace av {
 
@@ -72,6 +76,12 @@ int OpenInput(const std::string& path, InputPtr& input, const char* format)
         if (demuxer == nullptr)
             return AVERROR_DEMUXER_NOT_FOUND;
     }
+    // FFmpeg's own open would wait for a pipe's writer: only an ordinary
+    // file is opened.
+    const int checked = win::OpenOrdinaryFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (checked < 0)
+        return AVERROR(errno);
+    close(checked);
     AVFormatContext* context = nullptr;
     const int result = avformat_open_input(&context, FileUrl(path.c_str()).c_str(), demuxer, nullptr);
     if (result < 0)
