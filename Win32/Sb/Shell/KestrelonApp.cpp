@@ -353,6 +353,7 @@ void CKestrelonApp::PrepareFolders()
     }
     if (g_bFirstRun)
         RunFirstRunCopies();
+    WriteConversionFolder();
     WarnOfUnwritableFolders();
 }
 
