@@ -33,7 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive  # noqa: E402
 import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
-from steps import State, to_screen  # noqa: E402
+from steps import State  # noqa: E402
 
 # The whole run at most (seconds).
 LIMIT = 150
