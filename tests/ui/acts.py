@@ -22,6 +22,14 @@ The kinds:
                   dialog visited the user's own folders: both WAV files go
                   to the one conversion folder, the program's media folder,
                   never to a folder the dialog visited
+  drawn           what the program draws after the user's acts: the
+                  produce wizard's Template list shows every name whole; the
+                  strip is drawn again when the program comes back from a
+                  minimise during a production and after it; the
+                  production's frame counter and the audio panel's in and
+                  out points fit their boxes
+  open-folder     after a restart, File > Open starts in the folder the
+                  storyboard was saved to: its bare name typed opens it
 
 usage: acts.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -121,8 +129,8 @@ def default_button(session):
 
 # A clip long enough to play through four pauses, as an MPEG-2 program
 # stream (small for its length).
-LONG_CLIP = ("long.mpg", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=60",
-                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=60",
+LONG_CLIP = ("long.mpg", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=90",
+                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=90",
                           "-c:v", "mpeg2video", "-b:v", "1M", "-c:a", "mp2", "-f", "vob"])
 # The preview transport's time box, from the transport panel's corner.
 TIME_BOX = (32, 38, 98, 52)
@@ -347,11 +355,190 @@ def conversion(session):
     return "the ripped track and the MP3's WAV both in %s" % folders.pop()
 
 
-KINDS = {"default-button": default_button, "activation": activation, "rename": rename, "conversion": conversion}
+# The minimise button of the main window's own caption, from the window's
+# top-right corner (left of it) and top edge.
+CAPTION_MINIMISE = (55, 14)
+# The produce wizard's Template list's drop button, from the wizard's corner.
+WIZARD_TEMPLATE_DROP = (500, 85)
+# A list's scroll bar, at its right.
+SCROLL_BAR = 17
+# The transport's two boxes under the time box (the audio mode's in and out
+# points), from the transport panel's corner.
+POINT_BOXES = ((32, 65, 98, 81), (185, 65, 251, 81))
+# The track list's first two rows, from the middle of the list.
+TRACK_ROWS = (-49, -25)
+
+
+def ink(shot, rect):
+    """The columns of `rect` (screen coordinates) that hold a pixel other
+    than the box's own colour (its commonest)."""
+    left, top, right, bottom = rect
+    counts = {}
+    for y in range(top, bottom):
+        for x in range(left, right):
+            counts[shot.pixel(x, y)] = counts.get(shot.pixel(x, y), 0) + 1
+    ground = max(counts, key=counts.get)
+    return {x for x in range(left, right) for y in range(top, bottom) if shot.pixel(x, y) != ground}
+
+
+def fits(shot, rect, margin=2):
+    """Whether a box's text keeps off its left and right edges."""
+    columns = ink(shot, (rect[0] + 1, rect[1] + 1, rect[2] - 1, rect[3] - 1))
+    return bool(columns) and min(columns) >= rect[0] + 1 + margin and max(columns) < rect[2] - 1 - margin
+
+
+def white_share(shot, rect):
+    left, top, right, bottom = steps.region_on_screen(rect)
+    pixels = [shot.pixel(x, y) for y in range(top, bottom, 2) for x in range(left, right, 2)]
+    return sum(1 for p in pixels if p == 0xFFFFFF) / max(1, len(pixels))
+
+
+def strip_drawn(session, what):
+    """The strip shows its cells, not a white band."""
+    session.wait("the strip drawn %s" % what, lambda: white_share(session.shot_quiet(), State.view.strip()) < 0.02,
+                 ANSWER)
+
+
+def template_list_whole(session):
+    """The Template list drops down with room for its longest name: no
+    name's text runs into the list's scroll bar."""
+    before = {wid for wid, _ in session.windows()}
+    steps.choose_from_file_menu(session, "produce")
+    wizard = session.wait("the produce wizard", lambda: next(
+        (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None), ANSWER)
+    session.wait_focus(wizard, "the produce wizard")
+    x, y, _, _ = steps.wait_placed(session, wizard, "the produce wizard")
+    screen = Screen(session)
+    session.click(x + WIZARD_TEMPLATE_DROP[0], y + WIZARD_TEMPLATE_DROP[1])
+    drop = screen.wait_new("the Template list to drop down")
+    lx, ly, width, height = steps.wait_placed(session, drop, "the Template list")
+    shot = session.shot("template-list")
+    # Text makes a row's pixels differ; a row's own colour (the chosen
+    # name's highlight) is the same all along.
+    edge = lx + width - SCROLL_BAR
+    if any(len({shot.pixel(x, y) for x in range(edge - 3, edge)}) > 1 for y in range(ly + 2, ly + height - 2)):
+        raise StepFailed("a template's name runs into the Template list's scroll bar (cut)")
+    session.key("Escape")
+    screen.wait_gone(drop, "the Template list to close")
+    session.key("Escape")
+    screen.wait_gone(wizard, "the wizard to close")
+
+
+def production_minimised(session):
+    """An MPEG-2 production; the main window minimised by its caption's
+    button while it runs and brought back by the window manager's switch:
+    the strip is drawn again while the production runs and after it, and
+    the frame counter fits its box."""
+    output = os.path.join(session.home, "minimised.mpg")
+    wizard, x, y = steps.wizard_with_output(session, output, *steps.TEMPLATES["mpeg2"][:2])
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()}, ANSWER)
+    mx, my, mwidth, _ = session.geometry(State.main)
+    session.click(mx + mwidth - CAPTION_MINIMISE[0], my + CAPTION_MINIMISE[1])
+    session.wait("the main window to be minimised", lambda: not session.main_window(), ANSWER)
+    session.key("alt+Tab")
+    session.wait("the main window back", session.main_window, ANSWER)
+    # The movie is written under another name until it is whole.
+    if os.path.exists(output):
+        raise StepFailed("the production ended before the main window came back: the clip is too short")
+    strip_drawn(session, "after the main window came back during the production")
+    counter = steps.region_on_screen(layout.offset(TIME_BOX, *State.view.transport_origin()))
+    shot = session.shot("production-restored")
+    if not fits(shot, counter):
+        raise StepFailed("the production's frame counter does not fit its box")
+    steps.wait_while_shown(session, "the production to end", lambda: os.path.exists(output))
+    strip_drawn(session, "after the production")
+
+
+def point_boxes_fit(session):
+    """The audio mode with a song on the scene's track, the song selected:
+    the in and out points each fit their box."""
+    view = State.view
+    session.click(*to_screen(view.library_audio_tab()))
+    import_into_library(session, os.path.join(session.media, "song.wav"))
+    session.click(*to_screen(view.slot_centre(0)))
+    screen = Screen(session)
+    session.click(*steps.AUDIO_MODE_BUTTON)
+    session.wait("the audio panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+    x, y = layout.AUDIO_TRACK_LIST
+    tracks = (x - 120, y - 40, x + 120, y + 30)
+    listed = session.shot_quiet()
+    session.drag(to_screen(view.library_item(0)), to_screen(layout.AUDIO_TRACK_LIST))
+    steps.wait_for_change(session, listed, tracks, "the song to join the scene's tracks", least=100, limit=ANSWER)
+    # The scene's own sound's row, then the song's: the points are the
+    # chosen row's.
+    for row in TRACK_ROWS:
+        session.click(*to_screen((x, y + row)))
+    ox, oy = view.transport_origin()
+    boxes = [steps.region_on_screen(layout.offset(box, ox, oy)) for box in POINT_BOXES]
+    shot = session.wait("the in and out points shown", lambda: (lambda s: s if all(ink(s, b) for b in boxes) else None)(
+        session.shot_quiet()), ANSWER)
+    session.shot("points")
+    for name, box in zip(("in", "out"), boxes):
+        if not fits(shot, box):
+            raise StepFailed("the audio panel's %s point does not fit its box" % name)
+    # Each box holds one time, of the same number of figures: their texts
+    # are as wide as each other; and the song ends two seconds after it
+    # starts, so they differ.
+    widths = []
+    for box in boxes:
+        columns = ink(shot, (box[0] + 1, box[1] + 1, box[2] - 1, box[3] - 1))
+        widths.append(max(columns) - min(columns))
+    if abs(widths[0] - widths[1]) > 1:
+        raise StepFailed("the audio panel's in and out boxes do not each hold one time (%d and %d pixels wide)" %
+                         tuple(widths))
+    (a, top, right, bottom), (b, _, _, _) = boxes
+    if all(shot.pixel(a + dx, y) == shot.pixel(b + dx, y) for y in range(top + 3, bottom - 3)
+           for dx in range(3, right - a - 3)):
+        raise StepFailed("the audio panel's out point shows the in point's time")
+
+
+def drawn(session):
+    view = State.view
+    clip = make_long_clip(session)
+    session.drop(State.main, [clip], to_screen(view.slot_centre(0)))
+    session.wait("the clip on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 1)) == 1, ANSWER)
+    template_list_whole(session)
+    production_minimised(session)
+    point_boxes_fit(session)
+    return "the Template list shows its names whole; the strip is drawn after a minimise during a production and " \
+        "after it; the frame counter and the in and out points fit their boxes"
+
+
+def open_folder(session):
+    view = State.view
+    session.drop(State.main, [os.path.join(session.media, "dv.avi")], to_screen(view.slot_centre(0)))
+    session.wait("the clip on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 1)) == 1, ANSWER)
+    movies = os.path.join(session.home, "Movies")
+    os.makedirs(movies)
+    storyboard = os.path.join(movies, "holiday.SBD")
+    session.key("ctrl+s")
+    steps.give_file_name(session, steps.save_dialog(session)[0], storyboard)
+    session.wait("the title naming the storyboard", lambda: session.window_titled(lambda n: "holiday" in n), ANSWER)
+    steps.close_from_window_manager(session)
+    session.start_program()
+    steps.find_main(session)
+    session.key("ctrl+o")
+    dialog = session.wait("the open dialog", lambda: session.window_titled(lambda n: n == "Open"), ANSWER)[0]
+    session.wait_focus(dialog, "the open dialog")
+    session.shot("open-dialog")
+    session.type("holiday.SBD")
+    session.key("Return")
+    session.wait("the storyboard opened by its bare name", lambda: session.window_titled(lambda n: "holiday" in n),
+                 ANSWER)
+    return "File > Open after a restart started in %s" % movies
+
+
+KINDS = {"default-button": default_button, "activation": activation, "rename": rename, "conversion": conversion,
+         "drawn": drawn, "open-folder": open_folder}
+# The kinds that use the drive's screen, where the layout's fixed places
+# (the audio panel's track list) lie; the others a new user's laptop.
+DRIVE_SCREEN_KINDS = {"drawn"}
 
 
 def run(session, kind):
-    layout.SCREEN = SCREEN
+    if kind not in DRIVE_SCREEN_KINDS:
+        layout.SCREEN = SCREEN
     drive.write_settings(session, SETTINGS)
     session.start_x()
     media.make(session.media)

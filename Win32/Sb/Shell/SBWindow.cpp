@@ -313,7 +313,10 @@ void CSBWindow::OnSize(UINT nType, int cx, int cy)
 
 void CSBWindow::OnMove(int, int)
 {
-    if (m_bRepositioning)
+    // A minimised frame lies where the window manager keeps its icon: moved
+    // back to its place it would no longer be minimised, and the restore
+    // that follows would find nothing to restore.
+    if (m_bRepositioning || IsIconic())
         return;
     const CRect fixed = FixedRect();
     m_bRepositioning = TRUE;
