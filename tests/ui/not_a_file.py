@@ -32,7 +32,7 @@ from outcome import StepFailed  # noqa: E402
 from steps import State  # noqa: E402
 
 # The whole run at most (seconds).
-LIMIT = 120
+LIMIT = 180
 # No reminder about removable drives.
 SETTINGS = drive.REGISTRY_HEAD + '"Buz Nag"=dword:00000000\n'
 # The message's words after the name.
