@@ -117,7 +117,10 @@ HRESULT CReverbixFilter::CheckInputType(const CMediaType* type)
         type->FormatLength() < sizeof(WAVEFORMATEX))
         return VFW_E_TYPE_NOT_ACCEPTED;
     const auto* format = reinterpret_cast<const WAVEFORMATEX*>(type->Format());
-    if (format->wFormatTag != 1 || (format->wBitsPerSample != 8 && format->wBitsPerSample != 16))
+    // A rate no sound has (a damaged header's 1 Hz) is refused: the output
+    // buffers are sized by the ratio of the rates.
+    if (format->wFormatTag != 1 || (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) ||
+        !CAudioProcessor::IsSoundRate(format->nSamplesPerSec))
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (m_streaming && (format->wBitsPerSample != m_input.bits ||
                         static_cast<int>(format->nSamplesPerSec) != m_input.rate))
@@ -315,7 +318,7 @@ HRESULT STDMETHODCALLTYPE CReverbixFilter::SetOutputBits(int bits)
 
 HRESULT STDMETHODCALLTYPE CReverbixFilter::SetOutputRate(int rate)
 {
-    if (m_pOutput && m_pOutput->IsConnected())
+    if ((m_pOutput && m_pOutput->IsConnected()) || !CAudioProcessor::IsSoundRate(rate))
         return E_FAIL;
     m_output.rate = rate;
     Reconfigure();

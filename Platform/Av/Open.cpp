@@ -1,5 +1,8 @@
 #include "Platform/Av/Open.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -8,6 +11,7 @@
 #include "Platform/Av/FramePool.h"
 #include "Platform/Av/SlicePool.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 #if defined(KESTRELON_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
@@ -166,6 +170,12 @@ int OpenInput(const std::string& path, InputPtr& input, const char* format)
         if (demuxer == nullptr)
             return AVERROR_DEMUXER_NOT_FOUND;
     }
+    // FFmpeg's own open would wait for a pipe's writer: only an ordinary
+    // file is opened.
+    const int checked = win::OpenOrdinaryFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (checked < 0)
+        return AVERROR(errno);
+    close(checked);
     AVFormatContext* context = nullptr;
     const int result = avformat_open_input(&context, FileUrl(path.c_str()).c_str(), demuxer, nullptr);
     if (result < 0)

@@ -20,6 +20,7 @@
 #include "Platform/Com/Object.h"
 #include "Platform/Com/Private/CompoundFile.h"
 #include "Platform/Win/Kernel/Time.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 namespace com {
 namespace {
@@ -710,7 +711,7 @@ HRESULT StgIsStorageFile(const OLECHAR* name)
     if (!name)
         return STG_E_INVALIDNAME;
     const std::string path = com::WideToUtf8(name);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = win::OpenOrdinaryFile(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return com::OpenError(errno, path);
     BYTE header[4096];
@@ -737,6 +738,8 @@ HRESULT StgCreateDocfile(const OLECHAR* name, DWORD mode, DWORD, IStorage** stor
     const std::string path = WideToUtf8(name);
     // The old file stays locked while the new one replaces it, so nobody
     // who holds it open sees it go.
+    if (win::NamesOtherThanFile(path.c_str()))
+        return STG_E_ACCESSDENIED; // a folder, or a pipe whose open would wait
     int oldFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (oldFd >= 0) {
         struct stat info {};
@@ -775,7 +778,7 @@ HRESULT StgOpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB 
     if (HRESULT hr = CheckMode(mode); FAILED(hr) || (mode & STGM_CREATE))
         return FAILED(hr) ? hr : STG_E_INVALIDFLAG;
     const std::string path = WideToUtf8(name);
-    const int fd = open(path.c_str(), (Writes(mode) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int fd = win::OpenOrdinaryFile(path.c_str(), (Writes(mode) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
         return OpenError(errno, path);
     std::shared_ptr<Document> document;

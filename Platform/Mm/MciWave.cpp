@@ -14,6 +14,7 @@
 
 #include "Platform/Mm/WaveIn.h"
 #include "Platform/Mm/WaveOut.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 namespace mm {
 namespace {
@@ -111,6 +112,8 @@ public:
 private:
     MCIERROR Load(LPCSTR path)
     {
+        if (!win::IsOrdinaryFile(path)) // a pipe's open would wait for its writer
+            return MCIERR_FILE_NOT_FOUND;
         std::ifstream file(path, std::ios::binary);
         if (!file)
             return MCIERR_FILE_NOT_FOUND;

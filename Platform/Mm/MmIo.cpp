@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Platform/Win/Kernel/HandleTable.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ HMMIO mmioOpenA(LPSTR path, LPMMIOINFO info, DWORD flags)
         mode = "r+b";
     else if (flags & MMIO_WRITE)
         mode = "r+b";
+    // A pipe's open would wait for its other end, a device's for the device.
+    if (win::NamesOtherThanFile(path))
+        return fail((flags & MMIO_CREATE) ? MMIOERR_CANNOTOPEN : MMIOERR_FILENOTFOUND);
     FILE* file = std::fopen(path, mode);
     if (!file)
         return fail((flags & MMIO_CREATE) ? MMIOERR_CANNOTOPEN : MMIOERR_FILENOTFOUND);

@@ -136,7 +136,9 @@ CLibraryWnd::~CLibraryWnd()
     m_pAudioPlayer = nullptr;
     delete m_pItemView;
     m_pItemView = nullptr;
-    // Every close writes the library, a program ended by a signal too.
+    // Every close writes the library, a program ended by a signal too; a
+    // library that cannot be written is told once the windows are gone.
+    m_bClosing = true;
     if (!m_strLibraryPath.IsEmpty())
         SaveLibraryFile(m_strLibraryPath);
     DeleteCategories();

@@ -104,6 +104,8 @@ public:
     // a file that cannot be opened or read, an empty library or an import
     // of the older format. Save: writes only what changed (see the source).
     bool LoadLibraryFile(const CString& path, bool remember = true);
+    // FALSE, said by name, when the file cannot be written (a full disk,
+    // a folder made read-only).
     bool SaveLibraryFile(const CString& path);
     CString GetLibraryFileName() const { return m_strLibraryPath; }
     // Empties the window and names a new library file in the library folder.
@@ -249,6 +251,9 @@ private:
     LibraryButton* ButtonAt(int index);
     void DeleteCategories();
     void ShowPathTip();
+    // Says that the library `path` could not be saved: at once, or, while
+    // the window closes, once the program's windows are gone.
+    void TellNotSaved(const CString& path);
     void Refresh();
     void SetToolbarStatus(UINT id);
     // HKCU "SOFTWARE\QOR\Kestrelon\Directories" value `name`; nothing when

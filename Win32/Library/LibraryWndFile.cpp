@@ -19,6 +19,7 @@
 #include "Win32/Sb/Media/MediaSource.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/Profile.h"
+#include "Win32/Utils/UnsavedAtClose.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ constexpr LPCSTR kVideo = "Video";
 constexpr LPCSTR kAudio = "Audio";
 // The message for a path that is a folder, pipe or device.
 constexpr UINT kNotAFileString = 3028;
+// The message for a library that cannot be written.
+constexpr UINT kNotSavedString = 3061;
 
 CString ProfileString(LPCSTR section, LPCSTR entry)
 {
@@ -301,6 +304,11 @@ bool CLibraryWnd::SaveLibraryFile(const CString& path)
     }
     LibrarySaveFile file;
     if (!file.Begin(path)) {
+        // A window that closes asks for no other name: the loss is told.
+        if (m_bClosing) {
+            TellNotSaved(path);
+            return false;
+        }
         m_dropdown.RemoveRecent(path);
         return SaveLibraryAs();
     }
@@ -309,10 +317,13 @@ bool CLibraryWnd::SaveLibraryFile(const CString& path)
     if (!written) {
         file.Abandon();
         m_dropdown.RemoveRecent(path);
+        TellNotSaved(path);
         return false;
     }
-    if (!file.Commit())
+    if (!file.Commit()) {
+        TellNotSaved(path);
         return false;
+    }
     m_strLibraryPath = path;
     ShowPathTip();
     if (GetSafeHwnd())
@@ -320,6 +331,16 @@ bool CLibraryWnd::SaveLibraryFile(const CString& path)
     WriteProfileText(kDirectoriesSection, kLastLibrary, path);
     m_dropdown.AddRecent(path);
     return true;
+}
+
+void CLibraryWnd::TellNotSaved(const CString& path)
+{
+    CString text;
+    text.Format(CLibraryItem::LoadLanguageString(kNotSavedString), static_cast<LPCSTR>(path));
+    if (m_bClosing)
+        NoteUnsavedAtClose(text);
+    else
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
 bool CLibraryWnd::WriteLibrary(CFile* file)

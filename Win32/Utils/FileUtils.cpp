@@ -282,6 +282,27 @@ BOOL IsPathWritable(LPCSTR name)
     return TRUE;
 }
 
+BOOL CanWriteInFolder(LPCSTR folder)
+{
+    if (!folder || !*folder)
+        return FALSE;
+    CString name(folder);
+    if (name.Right(1) != "/")
+        name += "/";
+    name += ".kestrelon-write-";
+    name += std::to_string(GetCurrentProcessId()).c_str();
+    HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return FALSE;
+    const std::vector<char> bytes(4096, 0);
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size() && FlushFileBuffers(file);
+    CloseHandle(file);
+    DeleteFileA(name);
+    return wrote;
+}
+
 BOOL IsMp2Extension(LPCSTR name) { return HasExtension(name, "MP2"); }
 BOOL IsMp3Extension(LPCSTR name) { return HasExtension(name, "MP3"); }
 BOOL IsCdaExtension(LPCSTR name) { return HasExtension(name, "CDA"); }

@@ -68,6 +68,11 @@ BOOL IsOrdinaryFile(LPCSTR name);
 // when it can be created (it is created and deleted again to find out).
 // A null or empty name gives 0.
 BOOL IsPathWritable(LPCSTR name);
+// Whether a file can be written into `folder` now: a file of a few
+// kilobytes is written, flushed and deleted again, so that a full disk,
+// where an empty file can still be made, answers 0 as a read-only folder
+// does.
+BOOL CanWriteInFolder(LPCSTR folder);
 
 // The text after the last '.' compared without regard to case; a name
 // without '.' gives 0.

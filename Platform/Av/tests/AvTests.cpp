@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Av/TempFile.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/wait.h>
@@ -347,6 +348,24 @@ TEST(AvOpen, MissingFileAnswersNoSuchFile)
     av::InputPtr input;
     EXPECT_EQ(av::OpenInput(folder.File("missing.avi"), input), AVERROR(ENOENT));
     EXPECT_FALSE(input);
+}
+
+// A pipe, a folder or a device named as a file to read: refused at once,
+// without waiting for the pipe's writer (a library conversion, a still's
+// reader and the splitters all open their files here).
+TEST(AvOpen, APipeAFolderOrADeviceIsRefusedWithoutWaiting)
+{
+    testing_support::TempDir folder;
+    testing_support::Fifo pipe(folder.File("pipe.mp3"));
+    const std::string inner = folder.File("folder.mp3");
+    ASSERT_TRUE(std::filesystem::create_directory(inner));
+    for (const std::string& path : {pipe.Path(), inner, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        av::InputPtr input;
+        EXPECT_LT(av::OpenInput(path, input), 0);
+        EXPECT_FALSE(input);
+    }
+    EXPECT_FALSE(pipe.Released()) << "the open waited for the pipe's writer";
 }
 
 // A reader over bytes in memory, for inputs read through custom I/O.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "Platform/Win/Kernel/OrdinaryFile.h"
+
 namespace outside {
 namespace {
 
@@ -73,6 +75,8 @@ BOOL WaveSource::Load(const std::string& path)
 {
     m_rate = 0;
     m_samples.clear();
+    if (!win::IsOrdinaryFile(path.c_str())) // a pipe's open would wait for its writer
+        return FALSE;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return FALSE;

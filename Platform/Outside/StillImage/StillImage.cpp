@@ -15,6 +15,7 @@
 
 #include "Platform/Av/Av.h"
 #include "Platform/Win/Kernel/Memory.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -158,6 +159,9 @@ const char* FormatNameOf(AVCodecID codec)
 
 INT ReadWholeFile(LPCSTR path, std::vector<BYTE>& data)
 {
+    // A pipe's open would wait for its writer.
+    if (!win::IsOrdinaryFile(path))
+        return STILLIMAGE_ERR_OPEN;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return STILLIMAGE_ERR_OPEN;

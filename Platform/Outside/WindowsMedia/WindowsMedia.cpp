@@ -10,6 +10,7 @@
 #include "Platform/DShow/Api/Guids.h"
 #include "Platform/Outside/Encoding/EncodedFile.h"
 #include "Platform/Win/Base/Utf.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -440,6 +441,8 @@ constexpr BYTE kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
 
 bool IsAsfFile(const std::string& path)
 {
+    if (!win::IsOrdinaryFile(path.c_str())) // a pipe's open would wait for its writer
+        return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;

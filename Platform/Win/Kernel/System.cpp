@@ -323,10 +323,18 @@ DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR dest, DWORD size)
     return static_cast<DWORD>(out.size() + 1);
 }
 
+namespace {
+std::atomic<win::AccountHomeLookup> g_accountHomeLookup{nullptr};
+} // namespace
+
+void win::SetAccountHomeLookupForTesting(AccountHomeLookup lookup) { g_accountHomeLookup.store(lookup); }
+
 std::string win::HomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
         return home;
+    if (AccountHomeLookup lookup = g_accountHomeLookup.load())
+        return lookup();
     passwd entry{};
     passwd* found = nullptr;
     char scratch[4096];
@@ -334,6 +342,12 @@ std::string win::HomeFolder()
         && *found->pw_dir != '\0')
         return found->pw_dir;
     return std::string();
+}
+
+std::string win::HomeOrPrivateFolder()
+{
+    std::string home = HomeFolder();
+    return home.empty() ? RuntimeFolder() : home;
 }
 
 BOOL GetUserNameA(LPSTR buffer, LPDWORD size)

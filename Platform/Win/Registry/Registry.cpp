@@ -84,10 +84,9 @@ std::string FolderFromEnvironment()
         return WithSlash(dir);
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
         return WithSlash(config) + "Kestrelon/";
-    std::string home = win::HomeFolder();
-    if (home.empty())
-        home = "/tmp";
-    return WithSlash(home) + ".config/Kestrelon/";
+    // An account without a home keeps its settings in its private runtime
+    // folder, never in one that others share.
+    return WithSlash(win::HomeOrPrivateFolder()) + ".config/Kestrelon/";
 }
 
 const std::string& Folder(Registry& r)
@@ -747,6 +746,24 @@ std::vector<std::string> RegistryDamageReports()
     Registry& r = State();
     std::lock_guard<std::mutex> guard(r.lock);
     return r.damageReports;
+}
+
+LONG TakeRegistryWriteFailure()
+{
+    Registry& r = State();
+    std::lock_guard<std::mutex> guard(r.lock);
+    LONG first = ERROR_SUCCESS;
+    for (HiveFile& hive : r.hives)
+        if (const LONG failure = hive.TakeWriteFailure(); first == ERROR_SUCCESS)
+            first = failure;
+    return first;
+}
+
+LONG CheckRegistryWritable()
+{
+    Registry& r = State();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.hives[0].Rewrite(Folder(r), r.damageReports);
 }
 
 } // namespace win

@@ -117,6 +117,15 @@ std::string RegistryFolder();
 void RegistryReset();
 // Reports of damaged hives set aside since start, one line each.
 std::vector<std::string> RegistryDamageReports();
+// The error of the first change since start (or the last call) that could
+// not be written to the hive files of RegistryFolder(), a full disk or a
+// folder made read-only; ERROR_SUCCESS when every change was written.
+// Clears it.
+LONG TakeRegistryWriteFailure();
+// Whether the user's hive can be written now: it is written again as it
+// stands; the error when it cannot be, which TakeRegistryWriteFailure does
+// not report.
+LONG CheckRegistryWritable();
 
 // While an object lives, the changes this process makes to the hive of
 // `root` (HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE share one, HKEY_CURRENT_USER

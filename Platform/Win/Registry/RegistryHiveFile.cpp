@@ -298,16 +298,39 @@ LONG HiveFile::Save(const std::string& folder)
     return ERROR_SUCCESS;
 }
 
+LONG HiveFile::Rewrite(const std::string& folder, std::vector<std::string>& reports)
+{
+    const LONG earlier = m_writeFailure;
+    const LONG result = Apply(folder, reports, [](RegistryKey&, bool& changed) {
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+    m_writeFailure = earlier;
+    return result;
+}
+
+LONG HiveFile::TakeWriteFailure()
+{
+    const LONG failure = m_writeFailure;
+    m_writeFailure = ERROR_SUCCESS;
+    return failure;
+}
+
 LONG HiveFile::Apply(const std::string& folder, std::vector<std::string>& reports, const Change& change)
 {
-    if (LONG error = MakeFolder(folder); error != ERROR_SUCCESS)
+    const auto failed = [this](LONG error) {
+        if (m_writeFailure == ERROR_SUCCESS)
+            m_writeFailure = error;
         return error;
+    };
+    if (LONG error = MakeFolder(folder); error != ERROR_SUCCESS)
+        return failed(error);
     if (m_batchDepth > 0) {
         if (m_batchLockFd < 0) {
             int lockError = 0;
             m_batchLockFd = LockHiveFile(folder + m_fileName, lockError);
             if (m_batchLockFd < 0)
-                return StoreError(lockError);
+                return failed(StoreError(lockError));
         }
         if (LONG error = Load(folder, reports, true); error != ERROR_SUCCESS)
             return error;
@@ -318,7 +341,7 @@ LONG HiveFile::Apply(const std::string& folder, std::vector<std::string>& report
     }
     HiveLock lock(folder + m_fileName);
     if (!lock.Held())
-        return StoreError(lock.Error());
+        return failed(StoreError(lock.Error()));
     if (LONG error = Load(folder, reports, true); error != ERROR_SUCCESS)
         return error;
     bool changed = false;
@@ -327,7 +350,7 @@ LONG HiveFile::Apply(const std::string& folder, std::vector<std::string>& report
         return result;
     if (LONG error = Save(folder); error != ERROR_SUCCESS) {
         m_loaded = false; // the tree holds a change the file does not: read it again
-        return error;
+        return failed(error);
     }
     return ERROR_SUCCESS;
 }
@@ -339,8 +362,11 @@ LONG HiveFile::EndBatch(const std::string& folder)
     if (m_batchDepth == 0 || --m_batchDepth > 0)
         return ERROR_SUCCESS;
     LONG result = ERROR_SUCCESS;
-    if (m_batchChanged && (result = Save(folder)) != ERROR_SUCCESS)
+    if (m_batchChanged && (result = Save(folder)) != ERROR_SUCCESS) {
         m_loaded = false; // the tree holds changes the file does not: read it again
+        if (m_writeFailure == ERROR_SUCCESS)
+            m_writeFailure = result;
+    }
     m_batchChanged = false;
     if (m_batchLockFd >= 0)
         close(m_batchLockFd);

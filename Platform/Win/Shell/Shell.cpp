@@ -171,12 +171,9 @@ std::string Env(const char* name)
 }
 
 // The same home the settings' store takes (Registry), so that the data
-// folders and the settings sit under one home even without HOME.
-std::string Home()
-{
-    std::string home = win::HomeFolder();
-    return home.empty() ? "/" : home;
-}
+// folders and the settings sit under one home even without HOME; an
+// account without any home gets the same private folder, never the root.
+std::string Home() { return win::HomeOrPrivateFolder(); }
 
 // XDG_DOCUMENTS_DIR from the environment or from user-dirs.dirs.
 std::string DocumentsFolder()

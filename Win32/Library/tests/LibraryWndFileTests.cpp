@@ -11,7 +11,9 @@
 #include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
 #include "Win32/Utils/Profile.h"
+#include "Win32/Utils/UnsavedAtClose.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -235,6 +237,39 @@ TEST_F(LibraryLoading, ASaveThatFailsHalfWayLeavesTheOldLibraryWhole)
     EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), fs::directory_iterator()), 3)
         << "no temporary file is left";
+}
+
+// A library that cannot be written (its disk full, as a file-size limit
+// makes it even for the super-user) is named at once during the run; at
+// the window's close, when nothing can be shown any more, the note naming
+// it is left for the program to tell. The old file stays whole.
+TEST_F(LibraryLoading, ALibraryThatCannotBeWrittenIsNamedAtOnceOrAfterTheClose)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    const std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+    const std::string named = std::string("The library ") + static_cast<LPCSTR>(path) + " cannot be saved";
+    {
+        FailingLibrary library;
+        library.GetCategory("Video")->SetModified(true);
+        EXPECT_FALSE(library.SaveLibraryFile(path));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(named), std::string::npos) << m_messages[0];
+        EXPECT_TRUE(TakeUnsavedAtClose().empty());
+    }
+    m_messages.clear();
+    RecordingLibraryWnd& library = MakeLibrary(500, 400);
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("added.bmp").c_str(), nullptr), -1, false);
+    {
+        testing_support::FileSizeLimit full(16);
+        ASSERT_TRUE(full.Active());
+        DestroyLibrary();
+    }
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    const std::vector<CString> notes = TakeUnsavedAtClose();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(std::string(notes[0]).find(named), std::string::npos) << static_cast<LPCSTR>(notes[0]);
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
 }
 
 TEST_F(LibraryLoading, AVideoWithItsSceneListComesInWithItsClips)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,20 @@ bool PatchStreamFormat(const std::string& path, const char* kind, size_t offset,
     return false;
 }
 
+// Sets the 32-bit field `offset` bytes into the header ("strh") of the AVI
+// stream whose header names `kind` ("vids" or "auds").
+bool PatchStreamHeader(const std::string& path, const char* kind, size_t offset, uint32_t value)
+{
+    std::vector<unsigned char> bytes = media_fixtures::ReadBytes(path);
+    for (size_t at = 0; at + 64 < bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "strh", 4) != 0 || std::memcmp(&bytes[at + 8], kind, 4) != 0)
+            continue;
+        std::memcpy(&bytes[at + 8 + offset], &value, 4);
+        return media_fixtures::WriteBytes(path, bytes);
+    }
+    return false;
+}
+
 // A display that runs `onFrame` with the count of progress updates.
 class FrameCounter : public CProductionDisplay {
 public:
@@ -83,9 +98,10 @@ protected:
 
     // The clip as one scene into Motion-JPEG AVI (or PAL DV) with sound.
     // With `cut`, that file is cut to `cutSize` bytes once the production
-    // is prepared, before any frame is read.
+    // is prepared, before any frame is read. With `mostFrames`, a
+    // production prepared to more frames is not run (its result is -1).
     Outcome Produce(const std::string& clip, bool dv, CProductionDisplay* display = nullptr,
-                    const std::string& cut = std::string(), std::uintmax_t cutSize = 0)
+                    const std::string& cut = std::string(), std::uintmax_t cutSize = 0, int mostFrames = 0)
     {
         Storyboard storyboard;
         storyboard.SetItem(new Scene(clip.c_str()), 0);
@@ -105,6 +121,8 @@ protected:
         CProducer producer(&storyboard, &settings, display);
         outcome.result = producer.Prepare(0, 0x7FFF);
         outcome.total = producer.GetTotalFrames();
+        if (outcome.result == 0 && mostFrames > 0 && outcome.total > mostFrames)
+            outcome.result = -1;
         if (!cut.empty())
             std::filesystem::resize_file(cut, cutSize);
         CString name;
@@ -131,6 +149,120 @@ TEST_F(DamagedClipProduction, ADamagedSoundFormatProducesSilently)
         EXPECT_EQ(static_cast<int>(outcome.file.videoPackets.size()), outcome.total);
         EXPECT_EQ(outcome.file.audioChannels, 2);
     }
+}
+
+// Damaged headers that declare far more time than a clip holds: a sound
+// rate of 1 Hz (its three seconds of sound would last a day, resampled by
+// a ratio of forty thousand), a picture rate of one frame a second beside
+// the sound the pictures go with, and an MPEG-2 program stream whose time
+// stamps jump ten hours. Each produces as long as its material, never
+// longer: every frame of the movie is one of the clip's, with sound (the
+// clip's own, or silence where its sound is damaged) for every frame.
+TEST_F(DamagedClipProduction, HeadersThatDeclareMoreTimeThanTheClipHoldsProduceItsMaterial)
+{
+    const struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> damage;
+        int frames;
+        bool silent;
+    } cases[] = {
+        {"a sound rate of 1 Hz",
+         [](const std::string& clip) {
+             return PatchStreamHeader(clip, "auds", 20, 1) && PatchStreamHeader(clip, "auds", 24, 1) &&
+                    PatchStreamFormat(clip, "auds", 4, 1) && PatchStreamFormat(clip, "auds", 6, 0) &&
+                    PatchStreamFormat(clip, "auds", 8, 4) && PatchStreamFormat(clip, "auds", 10, 0);
+         },
+         38, true},
+        {"a picture rate of 1 frame a second",
+         [](const std::string& clip) {
+             return PatchStreamHeader(clip, "vids", 20, 1) && PatchStreamHeader(clip, "vids", 24, 1);
+         },
+         38, false},
+        {"a ten-hour jump of an MPEG-2 program stream's stamps",
+         [](const std::string& clip) { return playback_test::WriteJumpingProgramStream(clip, 20, 160, 120, 36000.0); },
+         40, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove(m_dir.File("movie.avi"));
+        const bool program = std::strstr(each.name, "MPEG") != nullptr;
+        const std::string clip = program ? m_dir.File("damaged.mpg") : MjpegClip("damaged.avi", 38);
+        ASSERT_TRUE(each.damage(clip));
+        const Outcome outcome = Produce(clip, false, nullptr, std::string(), 0, each.frames + 2);
+        EXPECT_EQ(outcome.result, 0) << "prepared to " << outcome.total << " frames; " << m_log.Take();
+        if (outcome.result != 0)
+            continue;
+        EXPECT_NEAR(outcome.total, each.frames, 1);
+        EXPECT_EQ(static_cast<int>(outcome.file.videoPackets.size()), outcome.total);
+        EXPECT_NEAR(static_cast<double>(outcome.file.audioSamples) / outcome.file.audioRate, outcome.total * 0.04,
+                    0.04);
+        std::vector<int> samples;
+        int rate = 0;
+        ASSERT_TRUE(media_fixtures::DecodeFirstSoundChannel(m_dir.File("movie.avi"), samples, rate));
+        const int loudest = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+        if (each.silent)
+            EXPECT_EQ(loudest, 0);
+        else
+            EXPECT_GT(loudest, 1000);
+    }
+}
+
+// A sound file on a scene's track whose header came to claim 1 Hz after it
+// was put there (its samples, a loud constant, stay as they were): read at
+// that rate, two seconds of it would last a day and be resampled by a
+// ratio of forty-eight thousand into a constant under every frame. The
+// track gives no sound, and the production is the scene's two seconds.
+TEST_F(DamagedClipProduction, ASoundFileOfOneHertzOnATrackGivesNoSound)
+{
+    constexpr uint32_t kRate = 48000;
+    constexpr uint32_t kFrames = 2 * kRate;
+    std::vector<unsigned char> wav;
+    const auto put = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    const auto tag = [&wav](const char* name) { wav.insert(wav.end(), name, name + 4); };
+    tag("RIFF");
+    put(36 + kFrames * 4, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2); // PCM
+    put(2, 2);
+    put(kRate, 4);
+    put(kRate * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    tag("data");
+    put(kFrames * 4, 4);
+    for (uint32_t i = 0; i < kFrames * 2; ++i)
+        put(20000, 2);
+    const std::string sound = m_dir.File("one-hertz.wav");
+    ASSERT_TRUE(media_fixtures::WriteBytes(sound, wav));
+    auto storyboard = ProduceStoryboard("C2");
+    ASSERT_TRUE(AttachSound(*storyboard, 0, sound.c_str()));
+    std::memcpy(&wav[24], "\x01\x00\x00\x00\x04\x00\x00\x00", 8); // 1 Hz, 4 bytes a second
+    ASSERT_TRUE(media_fixtures::WriteBytes(sound, wav));
+
+    CProductionSettings settings;
+    const std::string target = m_dir.File("movie.avi");
+    SetAviOutput(settings.GetParams(), target, mmioFOURCC('M', 'J', 'P', 'G'), 160, 120, 40000);
+    settings.GetParams().m_nPcmFormatIndex = 13;
+    CProducer producer(storyboard.get(), &settings, nullptr);
+    ASSERT_EQ(producer.Prepare(0, 0x7FFF), 0);
+    ASSERT_EQ(producer.GetTotalFrames(), 50);
+    CString name;
+    ASSERT_EQ(producer.Produce(name), 0) << m_log.Take();
+    media_fixtures::ReadBackFile file;
+    ASSERT_TRUE(media_fixtures::ReadBackMediaFile(target, file));
+    EXPECT_EQ(static_cast<int>(file.videoPackets.size()), 50);
+    EXPECT_NEAR(static_cast<double>(file.audioSamples) / file.audioRate, 2.0, 0.04);
+    std::vector<int> samples;
+    int rate = 0;
+    ASSERT_TRUE(media_fixtures::DecodeFirstSoundChannel(target, samples, rate));
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 0);
+    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), 0);
 }
 
 // A clip whose picture stream cannot be read (its format chunk is empty)

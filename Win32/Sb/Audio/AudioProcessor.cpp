@@ -167,8 +167,8 @@ INT CAudioProcessor::Init(INT block, INT inRate, INT inBits, INT outRate, INT ou
 {
     if (m_bReady)
         FreeAll();
-    if (block <= 0 || block > kMaxBlock || inRate <= 0 || (inBits != 8 && inBits != 16)
-        || (outBits != 8 && outBits != 16) || inChannels <= 0 || outChannels <= 0)
+    if (block <= 0 || block > kMaxBlock || !IsSoundRate(inRate) || (outRate > 0 && !IsSoundRate(outRate)) ||
+        (inBits != 8 && inBits != 16) || (outBits != 8 && outBits != 16) || inChannels <= 0 || outChannels <= 0)
         return 0;
     m_nInRate = inRate;
     m_nOutRate = outRate > 0 ? outRate : inRate;

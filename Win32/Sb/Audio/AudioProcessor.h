@@ -31,6 +31,13 @@ public:
     static constexpr INT kGainEntries = 256;
     static constexpr INT kMaxInputs = 64;
     static constexpr INT kMaxBands = 61;
+    // The rates a sound may have. A header naming a rate outside them is
+    // damaged (no sound is recorded at 1 Hz): its sound is left out, and
+    // the ratio of two such rates, which sizes the resampler's buffers,
+    // stays within 192.
+    static constexpr INT kLowestRate = 1000;
+    static constexpr INT kHighestRate = 192000;
+    static constexpr bool IsSoundRate(std::int64_t rate) { return rate >= kLowestRate && rate <= kHighestRate; }
 
     CAudioProcessor();
     virtual ~CAudioProcessor();
@@ -39,8 +46,8 @@ public:
     CAudioProcessor& operator=(const CAudioProcessor&) = delete;
 
     // Output frames per full block, 0 on failure (bits other than 8 or 16,
-    // a rate or block that is not positive, no memory). outRate 0: the
-    // input rate. Channel counts are limited to 4; processing runs at the
+    // a rate outside kLowestRate .. kHighestRate, a block that is not
+    // positive, no memory). outRate 0: the input rate. Channel counts are limited to 4; processing runs at the
     // input channel count.
     virtual INT Init(INT block, INT inRate, INT inBits, INT outRate, INT outBits, INT inChannels, INT outChannels);
     virtual INT Init(INT block, INT inRate, INT inBits, INT outRate, INT outBits, INT channels);

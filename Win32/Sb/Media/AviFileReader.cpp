@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Win32/Sb/Audio/AudioProcessor.h"
+#include "Win32/Sb/Document/AudioClip.h"
 #include "Win32/Sb/Media/AudStreamSrc.h"
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
@@ -56,6 +58,13 @@ CAviFileReader::CAviFileReader(LPCSTR path, INT open, INT startOffset, INT)
         return;
     }
     std::memcpy(&m_Format, m_pFormatBlock.data(), sizeof m_Format);
+    // A rate no sound has is a damaged header: read at it, three seconds of
+    // sound stamped 1 Hz would last a day and be resampled by the ratio.
+    // The file opens without sound, as one of no sound format does.
+    if (!CAudioProcessor::IsSoundRate(m_Format.wf.nSamplesPerSec)) {
+        m_bOpen = open;
+        return;
+    }
     std::memcpy(&m_NativeFormat, m_pFormatBlock.data(), sizeof m_NativeFormat);
     if (size < static_cast<LONG>(sizeof(WAVEFORMATEX)))
         m_NativeFormat.cbSize = 0;

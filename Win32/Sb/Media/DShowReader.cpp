@@ -13,6 +13,7 @@
 #include "Platform/Mfc/Wnd.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Win32/Imaging/IplImage.h"
+#include "Win32/Sb/Audio/AudioProcessor.h"
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/WaveBuffer.h"
 #include "Win32/Utils/DShowUtils.h"
@@ -36,9 +37,8 @@ constexpr double kAudioOnlyFrame = 66666.666666666667; // microseconds
 constexpr LONGLONG kUnitsPerSecond = 10000000;
 // The longest clip a file may declare: a day, in 100 ns units.
 constexpr REFERENCE_TIME kLongestClip = 24LL * 3600 * kUnitsPerSecond;
-// The most channels and the highest rate a sound format may name.
+// The most channels a sound format may name.
 constexpr WORD kMostChannels = 8;
-constexpr DWORD kHighestRate = 192000;
 constexpr double kSwitchAll = 32000.0; // seconds
 constexpr int kDvFullResolution = 1000;
 
@@ -132,11 +132,11 @@ CDShowReader::CDShowReader(LPCSTR path, INT videoStream, INT audioStream) : m_st
     }
     if (m_nAudioStream != -1 && m_mtAudio.pbFormat && m_mtAudio.cbFormat >= sizeof(WAVEFORMATEX) - sizeof(WORD)) {
         const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(m_mtAudio.pbFormat);
-        // A damaged sound format (thousands of channels, no rate) would set
-        // the whole production's sound format: such a clip has no sound.
+        // A damaged sound format (thousands of channels, a rate of 1 Hz)
+        // would set the whole production's sound format and size its
+        // resampling by the rate: such a clip has no sound.
         const WORD channels = wave->nChannels;
-        const DWORD rate = wave->nSamplesPerSec;
-        if (channels == 0 || channels > kMostChannels || rate == 0 || rate > kHighestRate) {
+        if (channels == 0 || channels > kMostChannels || !CAudioProcessor::IsSoundRate(wave->nSamplesPerSec)) {
             m_bSoundGone = 1;
             return;
         }

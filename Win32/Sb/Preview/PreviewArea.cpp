@@ -43,6 +43,8 @@ constexpr UINT kTransportIdOffset = 15;
 constexpr UINT kVideoIdOffset = 5;
 constexpr UINT kModePanelIdOffset = 7;
 constexpr UINT kMenuButtonIdOffset = 21;
+// The message for a path that is a folder, pipe or device.
+constexpr UINT kNotAFileString = 3028;
 
 StandalonePreviewHost g_noHost;
 
@@ -653,6 +655,13 @@ void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
 
 void CPreviewArea::PreviewFile(LPCSTR path, INT send, INT itemKind)
 {
+    // A folder, pipe, socket or device is refused by name before anything
+    // opens it (a pipe's open waits for its writer); the preview stays as
+    // it is.
+    if (path != nullptr && *path != '\0' && FileExists(path) && !IsOrdinaryFile(path)) {
+        ShowFormattedMessage(kNotAFileString, path, MB_ICONEXCLAMATION);
+        return;
+    }
     const EditingMode mode = Mode();
     if (itemKind == 8) {
         if (m_pScene && mode == EditingMode::None)

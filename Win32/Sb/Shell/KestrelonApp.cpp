@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Platform/Com/Com.h"
 #include "Platform/DShow/BaseClasses/DbgLog.h"
 #include "Platform/Vfw/Vfw.h"
+#include "Platform/Win/Kernel/HomeFolder.h"
 #include "Platform/Win/Kernel/SingleInstance.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Platform/Win/User/ModalLoop.h"
@@ -24,6 +27,7 @@
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SplashPump.h"
 #include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/UnsavedAtClose.h"
 #include "Win32/Utils/ModalPump.h"
 
 HANDLE g_hRsxEvent = nullptr;
@@ -51,6 +55,10 @@ constexpr char kPreview[] = "Preview Options";
 constexpr char kLogSeparator[] = "\r\n\r\n\r\n============================================================\r\n";
 constexpr SIZE_T kRequiredMemory = 0x1900000;
 constexpr UINT kSettingsFolderNotWritable = 20007;
+constexpr UINT kFolderNotWritableNow = 20031;
+constexpr UINT kSettingsNotSaved = 20032;
+constexpr UINT kNoHomeFolder = 20033;
+constexpr UINT kProgramName = 128;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
 constexpr int kMinimumBitsPerPixel = 16;
@@ -79,6 +87,28 @@ CString ResourceString(UINT id)
 
 // A plain message box without owner, as start-up shows before any window.
 void PlainMessage(LPCSTR text, LPCSTR caption) { ::MessageBoxA(nullptr, text, caption, MB_OK); }
+
+// A loss of the user's settings or files, or what keeps them from being
+// kept: on the standard error stream, and in a plain message box under the
+// program's name unless nobody is there to answer it (`boxed` FALSE).
+void TellLoss(const CString& text, BOOL boxed)
+{
+    std::fprintf(stderr, "Kestrelon: %s\n", static_cast<LPCSTR>(text));
+    std::fflush(stderr);
+    if (boxed) {
+        CResourceSwitch language(kResourceLanguage);
+        PlainMessage(text, ResourceString(kProgramName));
+    }
+}
+
+// The settings' folder, as a user names it (no trailing separator).
+std::string SettingsFolder()
+{
+    std::string folder = win::RegistryFolder();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
 
 // A hidden window that takes a second start's request, and a request to
 // end, on the UI thread, whatever message loop runs (also a modal dialog's).
@@ -230,6 +260,14 @@ BOOL CKestrelonApp::LoadResourcesAndInstallation()
         PlainMessage("Unable to load resource DLLs.", "");
         return FALSE;
     }
+    // An account without a home (no HOME, no entry in the user database)
+    // has no folder of its own for its settings and files: the start ends
+    // naming what is missing, rather than keep them where others could.
+    if (win::HomeFolder().empty()) {
+        CResourceSwitch language(kResourceLanguage);
+        TellLoss(ResourceString(kNoHomeFolder), TRUE);
+        return FALSE;
+    }
     if (!IsInstalled())
         RunInstallation();
     // The installation lives in the settings' folder: when it could not be
@@ -237,11 +275,8 @@ BOOL CKestrelonApp::LoadResourcesAndInstallation()
     // either, and that folder, not a damaged installation, is the cause.
     if (!IsInstalled()) {
         CResourceSwitch language(kResourceLanguage);
-        std::string folder = win::RegistryFolder();
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
         CString text;
-        text.Format(ResourceString(kSettingsFolderNotWritable), folder.c_str());
+        text.Format(ResourceString(kSettingsFolderNotWritable), SettingsFolder().c_str());
         PlainMessage(text, "");
         return FALSE;
     }
@@ -319,6 +354,41 @@ void CKestrelonApp::PrepareFolders()
     if (g_bFirstRun)
         RunFirstRunCopies();
     WriteConversionFolder();
+    WarnOfUnwritableFolders();
+}
+
+void CKestrelonApp::WarnOfUnwritableFolders()
+{
+    std::vector<std::string> folders;
+    if (win::CheckRegistryWritable() != ERROR_SUCCESS)
+        folders.push_back(SettingsFolder());
+    CString library;
+    GetStandardDirectory(library, "LIBRARY");
+    library.TrimRight('/');
+    if (!library.IsEmpty() && FileExistsStr(library) && !CanWriteInFolder(library))
+        folders.emplace_back(static_cast<LPCSTR>(library));
+    CResourceSwitch language(kResourceLanguage);
+    for (const std::string& folder : folders) {
+        CString text;
+        text.Format(ResourceString(kFolderNotWritableNow), folder.c_str());
+        TellLoss(text, TRUE);
+    }
+}
+
+void CKestrelonApp::TellUnsaved()
+{
+    std::vector<CString> lost = TakeUnsavedAtClose();
+    if (win::TakeRegistryWriteFailure() != ERROR_SUCCESS) {
+        CResourceSwitch language(kResourceLanguage);
+        CString text;
+        text.Format(ResourceString(kSettingsNotSaved), SettingsFolder().c_str());
+        lost.push_back(text);
+    }
+    // A start that failed kept nothing of the user's to lose, and said why.
+    if (m_bStartFailed)
+        return;
+    for (const CString& text : lost)
+        TellLoss(text, !m_bEnding);
 }
 
 // 7. Opens the profile (registry key, profile name, recent files), points
@@ -585,6 +655,7 @@ int CKestrelonApp::ExitInstance()
         m_bComInitialised = FALSE;
     }
     const int code = CWinApp::ExitInstance();
+    TellUnsaved();
     g_endRequested = false;
     if (m_bEnding) {
         m_bEnding = FALSE;

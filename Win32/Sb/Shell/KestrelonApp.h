@@ -175,6 +175,14 @@ private:
     BOOL OpenMainWindow(CResourceSwitch& startSwitch, const CCommandLineInfo& commandLine,
                         BOOL* storyboardFromCommandLine);
     void FinishStart(BOOL result, BOOL storyboardFromCommandLine);
+    // Names the folders the run keeps its settings and library in that
+    // cannot be written now (a home made full or read-only since the first
+    // start), before anything is lost there.
+    void WarnOfUnwritableFolders();
+    // Tells what the run could not save (the library, the settings), each
+    // by name: in a message box at a close the user asked for, on the
+    // standard error stream at one a signal or the session asked for.
+    void TellUnsaved();
 
     std::unique_ptr<win::SingleInstance> m_pSingleInstance;
     HWND m_hRequestWindow = nullptr;

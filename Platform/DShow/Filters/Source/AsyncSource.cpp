@@ -14,6 +14,7 @@
 
 #include "Platform/DShow/Filters/Playback.h"
 #include "Platform/DShow/Filters/Source/Sniff.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 namespace dshow {
 namespace {
@@ -27,11 +28,13 @@ public:
     bool Open(const std::string& path)
     {
         Close();
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // A pipe, socket, device or folder is refused without waiting: the
+        // open of a pipe would wait for its writer, holding the graph.
+        m_fd = win::OpenOrdinaryFile(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (m_fd < 0)
             return false;
         struct stat info {};
-        if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fstat(m_fd, &info) != 0) {
             Close();
             return false;
         }

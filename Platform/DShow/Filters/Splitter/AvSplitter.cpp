@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,8 @@
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/DShow/Filters/Splitter/DeliveryQueue.h"
+#include "Platform/DShow/Filters/Splitter/StreamTimes.h"
+#include "Platform/Win/Kernel/OrdinaryFile.h"
 
 namespace dshow {
 namespace {
@@ -25,9 +28,15 @@ constexpr int kIoBufferSize = 64 * 1024;
 constexpr size_t kHeadBytes = 64 * 1024;
 constexpr int64_t kProbeBytes = 5 * 1024 * 1024;
 constexpr REFERENCE_TIME kTimeSlack = 100;
-// The most channels and the highest rate a sound format may name.
+// The most channels and the lowest and highest rates a sound format may
+// name: no sound is recorded at 1 Hz.
 constexpr int kMostChannels = 8;
+constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 192000;
+// The fewest bits a second any stream of sound or pictures takes (a
+// picture stream's headers alone take more): a file whose declared length
+// needs fewer for its bytes declares more than it holds.
+constexpr int64_t kSlowestBitRate = 8000;
 
 const char* DemuxerFor(const GUID& subtype)
 {
@@ -72,12 +81,20 @@ bool HasWholeIndex(const std::vector<uint8_t>& head, int64_t total, Read read)
     return false;
 }
 
+// Whether a sound stream's format is one sound can have: not thousands of
+// channels, not a rate of 1 Hz. Its readers leave other sound out.
+bool UsableSound(const AVCodecParameters& codec)
+{
+    return codec.ch_layout.nb_channels >= 1 && codec.ch_layout.nb_channels <= kMostChannels &&
+           codec.sample_rate >= kLowestRate && codec.sample_rate <= kHighestRate;
+}
+
 // The length of what an AVI stream's index really holds, in 100 ns units:
 // its sound bytes at the sound's sample rate for PCM, the span of its
-// entries and one frame more for pictures; -1 when that is not known (no
-// index, compressed sound, another container, whose indexes are only what
-// was read so far).
-LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream, bool wholeIndex)
+// entries and one frame more for pictures, whose stamps count in `base`;
+// -1 when that is not known (no index, compressed sound, another
+// container, whose indexes are only what was read so far).
+LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream, AVRational base, bool wholeIndex)
 {
     if (!wholeIndex || std::strcmp(context.iformat->name, "avi") != 0)
         return -1;
@@ -94,16 +111,16 @@ LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream, bool wh
             bytes += avformat_index_get_entry(&stream, i)->size;
         return av_rescale(bytes / frameBytes, UNITS, codec.sample_rate);
     }
-    if (codec.codec_type != AVMEDIA_TYPE_VIDEO || stream.time_base.num <= 0 || stream.time_base.den <= 0)
+    if (codec.codec_type != AVMEDIA_TYPE_VIDEO || base.num <= 0 || base.den <= 0)
         return -1;
     const AVRational rate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ? stream.avg_frame_rate
                                                                                           : stream.r_frame_rate;
     int64_t frame = 1;
     if (rate.num > 0 && rate.den > 0)
-        frame = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream.time_base));
+        frame = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), base));
     const int64_t span = avformat_index_get_entry(&stream, count - 1)->timestamp -
                          avformat_index_get_entry(&stream, 0)->timestamp + frame;
-    return span > 0 ? av_rescale_q(span, stream.time_base, {1, UNITS}) : -1;
+    return span > 0 ? av_rescale_q(span, base, {1, UNITS}) : -1;
 }
 
 // How long a file's material lasts, in 100 ns units, at most `declared`
@@ -113,25 +130,22 @@ LONGLONG IndexedLength(const AVFormatContext& context, AVStream& stream, bool wh
 // of pictures gives a clip of three seconds. Streams that merely end a few
 // frames apart keep the longer: the length of a stream the container only
 // estimates (a program stream's sound) is no reason to cut real pictures.
-LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>& pinOfStream, bool wholeIndex,
-                          LONGLONG declared)
+// Each stream's stamps count in its entry of `bases`.
+LONGLONG MaterialDuration(const AVFormatContext& context, const std::vector<int>& pinOfStream,
+                          const std::vector<AVRational>& bases, bool wholeIndex, LONGLONG declared)
 {
     LONGLONG longest = -1;
     for (size_t i = 0; i < pinOfStream.size(); ++i) {
         AVStream& stream = *context.streams[i];
         if (pinOfStream[i] < 0)
             continue;
-        // A sound format no sound can have (thousands of channels, no rate)
-        // gives no length to hold to: its readers leave such sound out.
-        const AVCodecParameters& codec = *stream.codecpar;
-        if (codec.codec_type == AVMEDIA_TYPE_AUDIO &&
-            (codec.ch_layout.nb_channels < 1 || codec.ch_layout.nb_channels > kMostChannels || codec.sample_rate < 1 ||
-             codec.sample_rate > kHighestRate))
+        // A sound format no sound can have gives no length to hold to.
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !UsableSound(*stream.codecpar))
             continue;
         LONGLONG length = stream.duration != AV_NOPTS_VALUE && stream.duration > 0
-                              ? av_rescale_q(stream.duration, stream.time_base, {1, UNITS})
+                              ? av_rescale_q(stream.duration, bases[i], {1, UNITS})
                               : declared;
-        const LONGLONG indexed = IndexedLength(context, stream, wholeIndex);
+        const LONGLONG indexed = IndexedLength(context, stream, bases[i], wholeIndex);
         if (indexed >= 0 && (length <= 0 || indexed < length))
             length = indexed;
         longest = std::max(longest, length);
@@ -421,6 +435,9 @@ public:
         if (m_context)
             return E_UNEXPECTED;
         std::string path = com::WideToUtf8(file);
+        // A pipe's open would wait for its writer: only ordinary files.
+        if (!win::IsOrdinaryFile(path.c_str()))
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         std::ifstream probe(path, std::ios::binary);
         if (!probe)
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -486,6 +503,12 @@ private:
         return false;
     }
     HRESULT Prepare(av::InputPtr input, const std::vector<uint8_t>& head);
+    // Gives the picture streams of an AVI file whose header's rate cannot
+    // be their frames' own the time base of the rate they really have.
+    void RetimeDamagedPictures(AVFormatContext& context);
+    // Measures a program stream whose declared length is more than its
+    // bytes can hold, its stamps' jumps taken out, and takes that length.
+    void MeasureJumpedStamps(AVFormatContext& context);
     void StartStreaming();
     void StopStreaming()
     {
@@ -548,6 +571,12 @@ private:
     int64_t m_length = 0;
     bool m_wholeIndex = false; // an AVI file's index of every chunk is there
     int64_t m_startTime = 0; // the file's first time, in AV_TIME_BASE
+    // Each stream's stamps count in its entry: the stream's own time base,
+    // or one that gives its frames the time they really take.
+    std::vector<AVRational> m_timeBase;
+    // A program stream's stamps that jump, measured when its declared
+    // length is more than its bytes can hold.
+    StampJumps m_jumps;
 
     PooledThread m_thread;
     std::atomic<bool> m_quit{false};
@@ -751,6 +780,10 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
     context->max_analyze_duration = 5 * AV_TIME_BASE;
     if (avformat_find_stream_info(context, nullptr) < 0)
         return VFW_E_INVALID_FILE_FORMAT;
+    m_timeBase.clear();
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        m_timeBase.push_back(context->streams[i]->time_base);
+    RetimeDamagedPictures(*context);
 
     DVINFO dvInfo{};
     bool interleaved = m_kind.interleavedDv && FindInterleavedDv(head, dvInfo);
@@ -804,14 +837,15 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
         if (m_pinOfStream[i] < 0 || stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
             stream.start_time == AV_NOPTS_VALUE)
             continue;
-        const int64_t first = av_rescale_q(stream.start_time, stream.time_base, {1, AV_TIME_BASE});
+        const int64_t first = av_rescale_q(stream.start_time, m_timeBase[i], {1, AV_TIME_BASE});
         if (first > m_startTime) {
             m_duration = std::max<LONGLONG>(0, m_duration - av_rescale(first - m_startTime, UNITS, AV_TIME_BASE));
             m_startTime = first;
         }
         break;
     }
-    m_duration = MaterialDuration(*context, m_pinOfStream, m_wholeIndex, m_duration);
+    m_duration = MaterialDuration(*context, m_pinOfStream, m_timeBase, m_wholeIndex, m_duration);
+    MeasureJumpedStamps(*context);
     m_start = 0;
     m_stop = m_duration;
     m_stopSet = false;
@@ -819,6 +853,72 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
     m_context = std::move(input);
     IncrementPinVersion();
     return S_OK;
+}
+
+void AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
+{
+    if (std::strcmp(context.iformat->name, "avi") != 0)
+        return;
+    // The sound's own length where its index tells it: its bytes at its rate.
+    LONGLONG sound = -1;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        AVStream& stream = *context.streams[i];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO && UsableSound(*stream.codecpar))
+            sound = std::max(sound, IndexedLength(context, stream, m_timeBase[i], m_wholeIndex));
+    }
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        AVStream& stream = *context.streams[i];
+        if (stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        const int64_t frames = m_wholeIndex ? avformat_index_get_entries_count(&stream) : 0;
+        const AVRational frame = PlausibleFrameTime(stream, frames, sound);
+        if (frame.num <= 0)
+            continue;
+        // An AVI picture stream's stamps count its frames, each some ticks
+        // of its time base: those ticks now take the frame's real time.
+        const AVRational declared = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0
+                                        ? stream.avg_frame_rate
+                                        : stream.r_frame_rate;
+        const int64_t ticks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(declared), stream.time_base));
+        m_timeBase[i] = av_div_q(frame, {static_cast<int>(std::min<int64_t>(ticks, INT_MAX)), 1});
+        stream.avg_frame_rate = av_inv_q(frame);
+        stream.r_frame_rate = stream.avg_frame_rate;
+    }
+}
+
+void AvSplitter::MeasureJumpedStamps(AVFormatContext& context)
+{
+    if (!(context.iformat->flags & AVFMT_TS_DISCONT) || m_duration <= 0)
+        return;
+    const int64_t bytes = avio_size(context.pb);
+    if (bytes <= 0)
+        return;
+    // No program stream's bytes come slower than its constant-rate sound's,
+    // nor than the slowest a picture stream's headers alone take.
+    int64_t slowest = kSlowestBitRate;
+    std::vector<bool> wanted(context.nb_streams, false);
+    int master = -1;
+    for (size_t i = 0; i < m_pinOfStream.size(); ++i) {
+        if (m_pinOfStream[i] < 0)
+            continue;
+        const AVCodecParameters& codec = *context.streams[i]->codecpar;
+        wanted[i] = true;
+        if (master < 0 || (codec.codec_type == AVMEDIA_TYPE_VIDEO &&
+                           context.streams[master]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO))
+            master = static_cast<int>(i);
+        if (codec.codec_type == AVMEDIA_TYPE_AUDIO && UsableSound(codec))
+            slowest = std::max<int64_t>(slowest, codec.bit_rate);
+    }
+    if (master < 0 || m_duration <= av_rescale(bytes * 8, UNITS, slowest))
+        return;
+    const int64_t end = m_jumps.Measure(context, wanted, master);
+    // Back to the start, as the demuxer stood before the measure.
+    av_seek_frame(&context, -1, 0, AVSEEK_FLAG_BYTE);
+    if (end == AV_NOPTS_VALUE)
+        return;
+    const LONGLONG measured = av_rescale(end - m_startTime, UNITS, AV_TIME_BASE);
+    if (measured > 0 && measured < m_duration)
+        m_duration = measured;
 }
 
 void AvSplitter::Close()
@@ -837,6 +937,7 @@ void AvSplitter::Close()
     m_outputs.clear();
     m_pinOfStream.clear();
     m_pending.clear();
+    m_jumps = StampJumps();
     m_context.reset();
     if (m_reader)
         m_reader->Release();
@@ -939,10 +1040,16 @@ bool AvSplitter::SeekDemuxer(LONGLONG start)
         if (m_pinOfStream[i] >= 0 && m_outputs[m_pinOfStream[i]] == master)
             index = static_cast<int>(i);
     AVFormatContext* context = m_context.get();
+    // Where the file's stamps jump, a time past a jump lies that much
+    // further on in them.
+    const int64_t time = av_rescale(start, AV_TIME_BASE, UNITS) + m_startTime;
+    const int64_t jumped = m_jumps.Found() ? m_jumps.RawTime(time) - time : 0;
     if (index >= 0) {
         const AVStream& stream = *context->streams[index];
-        const int64_t first = av_rescale_q_rnd(m_startTime, {1, AV_TIME_BASE}, stream.time_base, AV_ROUND_DOWN);
-        const int64_t target = av_rescale_q_rnd(start, {1, UNITS}, stream.time_base, AV_ROUND_DOWN) + first;
+        const AVRational base = m_timeBase[index];
+        const int64_t first = av_rescale_q_rnd(m_startTime, {1, AV_TIME_BASE}, base, AV_ROUND_DOWN);
+        const int64_t target = av_rescale_q_rnd(start, {1, UNITS}, base, AV_ROUND_DOWN) + first +
+                               av_rescale_q(jumped, AV_TIME_BASE_Q, base);
         if (SeekToTime(index, target)) {
             // Demuxers without an index of key frames (MPEG program and
             // elementary streams) land on the packet nearest the time, often
@@ -956,7 +1063,7 @@ bool AvSplitter::SeekDemuxer(LONGLONG start)
             // A demuxer that seeks by decoding times may put the first
             // picture's successor at the stream's first time: the very start
             // is sought a second before it.
-            const int64_t second = av_rescale_q(1, {1, 1}, stream.time_base);
+            const int64_t second = av_rescale_q(1, {1, 1}, base);
             for (int64_t back = second / 2; !ReachesKeyFrame(index, target); back *= 2) {
                 m_pending.clear();
                 const int64_t earlier = target - back;
@@ -966,7 +1073,7 @@ bool AvSplitter::SeekDemuxer(LONGLONG start)
             return true;
         }
     }
-    int64_t target = av_rescale(start, AV_TIME_BASE, UNITS) + m_startTime;
+    const int64_t target = time + jumped;
     if (avformat_seek_file(context, -1, INT64_MIN, target, target, 0) >= 0)
         return true;
     return av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 ||
@@ -993,6 +1100,7 @@ void AvSplitter::Stream()
     HRESULT failure = S_OK;
     if (!SeekDemuxer(start) && start > 0)
         failure = VFW_E_INVALID_FILE_FORMAT;
+    m_jumps.Restart();
     m_fresh = false;
     m_delivered = 0;
     for (SplitterOutputPin* pin : m_outputs) {
@@ -1021,12 +1129,23 @@ void AvSplitter::Stream()
             av_packet_unref(packet.get());
             continue;
         }
-        const AVStream& stream = *context->streams[packet->stream_index];
+        const AVRational base = m_timeBase[packet->stream_index];
         int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        int64_t duration = packet->duration;
+        if (m_jumps.Found()) {
+            // Stamps past a jump follow on from those before it, in
+            // AV_TIME_BASE units from here on.
+            const auto inTimeBase = [base](int64_t value) {
+                return value == AV_NOPTS_VALUE ? value : av_rescale_q(value, base, AV_TIME_BASE_Q);
+            };
+            duration = duration > 0 ? inTimeBase(duration) : 0;
+            pts = m_jumps.Moved(packet->stream_index, inTimeBase(pts), inTimeBase(packet->dts), duration);
+        }
+        const AVRational stampBase = m_jumps.Found() ? AV_TIME_BASE_Q : base;
         bool timed = pts != AV_NOPTS_VALUE;
         REFERENCE_TIME media = 0;
         if (timed)
-            media = ToReferenceTime(pts, stream.time_base) - av_rescale(m_startTime, UNITS, AV_TIME_BASE);
+            media = ToReferenceTime(pts, stampBase) - av_rescale(m_startTime, UNITS, AV_TIME_BASE);
         // Times converted from the stream's base differ by a few units from
         // the caller's, who counts whole frames of 100 ns units.
         if (timed && stopSet && media + kTimeSlack >= stop) {
@@ -1052,8 +1171,8 @@ void AvSplitter::Stream()
             // rounds apart from the starts and makes neighbours overlap by
             // a unit, which downstream filters take for a step back in time.
             marks.end = marks.begin + 1;
-            if (packet->duration > 0)
-                marks.end = std::max(marks.end, ToReferenceTime(pts + packet->duration, stream.time_base) -
+            if (duration > 0)
+                marks.end = std::max(marks.end, ToReferenceTime(pts + duration, stampBase) -
                                                     av_rescale(m_startTime, UNITS, AV_TIME_BASE) - start);
             if (media > 0)
                 m_delivered = media - start;

@@ -1,8 +1,10 @@
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "Platform/Av/Av.h"
@@ -144,6 +146,7 @@ bool Open(Writer& w, const std::string& path, const Clip& clip)
         avcodec_parameters_from_context(w.audioStream->codecpar, w.audio.get());
         w.audioStream->time_base = w.audio->time_base;
     }
+    w.output->output_ts_offset = static_cast<int64_t>(clip.startSeconds * AV_TIME_BASE);
     return av::OpenOutputFile(w.output.get()) >= 0 && avformat_write_header(w.output.get(), nullptr) >= 0;
 }
 
@@ -339,6 +342,31 @@ bool WriteClip(const std::string& path, const Clip& clip)
 {
     Writer w;
     return Open(w, path, clip) && WriteAll(w, clip);
+}
+
+bool WriteJumpingProgramStream(const std::string& path, int frames, int width, int height, double jumpSeconds)
+{
+    Clip half;
+    half.container = "vob";
+    half.video = "mpeg2video";
+    half.audio = "mp2";
+    half.width = width;
+    half.height = height;
+    half.frames = frames;
+    half.gopSize = 10;
+    std::vector<uint8_t> joined;
+    for (const double start : {0.0, jumpSeconds}) {
+        half.startSeconds = start;
+        const std::string part = path + ".half";
+        if (!WriteClip(part, half))
+            return false;
+        std::ifstream in(part, std::ios::binary);
+        joined.insert(joined.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::remove(part.c_str());
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(joined.data()), static_cast<std::streamsize>(joined.size()));
+    return static_cast<bool>(out);
 }
 
 Clip DvClip(int frames, bool pal)

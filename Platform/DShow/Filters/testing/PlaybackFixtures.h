@@ -41,9 +41,19 @@ struct Clip {
     // (for the encoders that make them).
     int gopSize = 5;
     int bFrames = 0;
+    // Where the streams' time stamps start, in seconds (the muxer's offset);
+    // two program streams written back to back with different starts make
+    // one whose stamps jump.
+    double startSeconds = 0;
 };
 
 bool WriteClip(const std::string& path, const Clip& clip);
+
+// An MPEG-2 program stream (MPEG audio beside the pictures) of two halves
+// of `frames` frames each, written back to back: the second half's time
+// stamps start `jumpSeconds` after the first's, as where two recordings
+// were joined without care. Each half's frames start again at level 0.
+bool WriteJumpingProgramStream(const std::string& path, int frames, int width, int height, double jumpSeconds);
 
 // A DV clip: NTSC 720x480 (or PAL 720x576) with 48 kHz stereo, `frames`
 // frames. Type 2: 'vids' dvsd + 'auds' PCM through FFmpeg's AVI muxer;

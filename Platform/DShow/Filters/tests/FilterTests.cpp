@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <condition_variable>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "Platform/Mm/WaveOutTap.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 
 #if defined(KESTRELON_ADDRESS_SANITIZER)
@@ -274,6 +276,29 @@ TEST_F(SystemFilterFiles, FileSourcesByClassRenderTheirStreams)
         EXPECT_NEAR(static_cast<double>(playback.Audio().AudioSamples()), static_cast<double>(c.samples), 4096)
             << c.name;
     }
+}
+
+// A pipe, a folder or a device named as a media file: every filter that
+// opens a file by name refuses it at once, and so does the graph's
+// RenderFile; none waits for the pipe's writer.
+TEST_F(SystemFilterFiles, FileSourcesRefuseAPipeAFolderOrADeviceWithoutWaiting)
+{
+    testing_support::Fifo pipe(m_dir.File("pipe.avi"));
+    const std::string folder = m_dir.File("folder.avi");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const std::string& path : {pipe.Path(), folder, std::string("/dev/zero")}) {
+        const std::u16string file = com::Utf8ToWide(path);
+        for (const CLSID* clsid : {&CLSID_AsyncReader, &CLSID_AVIDoc, &CLSID_ASFReader}) {
+            SCOPED_TRACE(path + (clsid == &CLSID_AsyncReader ? ", file source" : ", splitter's own source"));
+            auto source = Create(*clsid);
+            com::ComPtr<IFileSourceFilter> loader;
+            ASSERT_EQ(source->QueryInterface(IID_IFileSourceFilter, loader.ReceiveVoid()), S_OK);
+            EXPECT_TRUE(FAILED(loader->Load(file.c_str(), nullptr)));
+        }
+        Playback playback;
+        EXPECT_TRUE(FAILED(playback.Render(path))) << path;
+    }
+    EXPECT_FALSE(pipe.Released()) << "an open waited for the pipe's writer";
 }
 
 TEST_F(SystemFilterFiles, DvDecoderScalesToItsDisplayResolution)

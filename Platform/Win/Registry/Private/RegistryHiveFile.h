@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Base/WinTypes.h"
 #include "Platform/Win/Registry/Private/RegistryHive.h"
 
@@ -44,12 +45,19 @@ public:
     // until the end, so that no other process changes the file meanwhile.
     void BeginBatch();
     LONG EndBatch(const std::string& folder);
+    // Writes the hive again as it stands, as a change would: the error when
+    // it cannot be written, which is not kept as a write failure.
+    LONG Rewrite(const std::string& folder, std::vector<std::string>& reports);
 
     const RegistryKey& Root() const { return m_root; }
     // The time the file was last written, zero when there is none.
     FILETIME LastWriteTime() const;
     // Drops the tree so that the next use reads the file again.
     void Forget();
+    // The error of the first change since the last call that could not be
+    // written to the file (its folder not made or locked, the file not
+    // written: a full disk, a folder made read-only); clears it.
+    LONG TakeWriteFailure();
 
 private:
     // What identifies one version of the file. Hive files are only replaced
@@ -87,6 +95,7 @@ private:
     int m_batchDepth = 0;
     int m_batchLockFd = -1;
     bool m_batchChanged = false;
+    LONG m_writeFailure = ERROR_SUCCESS;
 };
 
 } // namespace win::detail

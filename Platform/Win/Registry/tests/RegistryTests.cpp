@@ -11,10 +11,14 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Win/Kernel/HomeFolder.h"
+#include "Platform/Win/Kernel/RuntimeFolder.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::string_literals;
@@ -748,6 +752,52 @@ TEST(RegistryBatch, AnotherProcessWaitsForTheBatchAndLosesNothing)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     RegCloseKey(key);
     EXPECT_EQ(ValuesAfterRestart("Batch"), 3u);
+}
+
+// A change the hive's folder cannot take (a full disk, here a file-size
+// limit that holds even for the super-user) is kept to be told once; the
+// check of the folder tells it too, without being kept.
+TEST(RegistryPersistence, AChangeTheFolderCannotTakeIsToldOnce)
+{
+    FreshRegistry registry;
+    HKEY key = CreatedKey(HKEY_CURRENT_USER, "Software\\Told");
+    ASSERT_EQ(SetValue(key, "Before", REG_SZ, std::string(200, 'x')), ERROR_SUCCESS);
+    EXPECT_EQ(win::CheckRegistryWritable(), ERROR_SUCCESS);
+    EXPECT_EQ(win::TakeRegistryWriteFailure(), ERROR_SUCCESS);
+    {
+        testing_support::FileSizeLimit full(64);
+        ASSERT_TRUE(full.Active());
+        EXPECT_NE(win::CheckRegistryWritable(), ERROR_SUCCESS);
+        EXPECT_EQ(win::TakeRegistryWriteFailure(), ERROR_SUCCESS) << "the check is not a lost change";
+        EXPECT_NE(SetValue(key, "Lost", REG_SZ, "y"), ERROR_SUCCESS);
+        EXPECT_NE(SetValue(key, "AlsoLost", REG_SZ, "z"), ERROR_SUCCESS);
+    }
+    EXPECT_NE(win::TakeRegistryWriteFailure(), ERROR_SUCCESS);
+    EXPECT_EQ(win::TakeRegistryWriteFailure(), ERROR_SUCCESS) << "told once";
+    EXPECT_EQ(ValueOf(key, "Lost").result, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(win::CheckRegistryWritable(), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// Without KESTRELON_REGISTRY_DIR, XDG_CONFIG_HOME and HOME, and without an
+// entry of the account in the password database, the settings lie in the
+// account's own runtime folder, never in the /tmp that every account shares.
+TEST(RegistryFolderChoice, AnAccountWithoutAnyHomeKeepsItsSettingsInItsOwnFolder)
+{
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"KESTRELON_REGISTRY_DIR", "XDG_CONFIG_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        unsetenv(name);
+    }
+    win::SetAccountHomeLookupForTesting([] { return std::string(); });
+    win::RegistryReset();
+    const std::string folder = win::RegistryFolder();
+    win::SetAccountHomeLookupForTesting(nullptr);
+    for (const auto& [name, value] : saved)
+        value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    win::RegistryReset();
+    EXPECT_EQ(folder, win::RuntimeFolder() + "/.config/Kestrelon/");
 }
 
 } // namespace

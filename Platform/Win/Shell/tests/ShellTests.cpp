@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win/Kernel/HomeFolder.h"
 #include "Platform/Win/Kernel/Memory.h"
+#include "Platform/Win/Kernel/RuntimeFolder.h"
 #include "Platform/Win/Shell/Shell.h"
 #include "Platform/Win/Shell/ShellSeams.h"
 #include "Platform/Win/User/tests/UserTestSupport.h"
@@ -162,6 +164,21 @@ TEST_F(ShellFolders, WithoutHomeTheAccountsHomeFromThePasswordDatabase)
     EXPECT_EQ(Folder(CSIDL_LOCAL_APPDATA), home + "/.local/share");
     const std::string documents = Folder(CSIDL_PERSONAL);
     EXPECT_EQ(documents.compare(0, home.size(), home), 0) << documents;
+}
+
+TEST_F(ShellFolders, AnAccountWithoutAnyHomeGetsItsOwnPrivateFolderNeverTheRoot)
+{
+    // Neither HOME nor the password database knows a home (a service of an
+    // account without an entry): the folders lie in the account's runtime
+    // folder, as its settings do, never in the root others share.
+    win::SetAccountHomeLookupForTesting([] { return std::string(); });
+    const std::string own = win::RuntimeFolder();
+    for (const int csidl : {CSIDL_PERSONAL, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA}) {
+        SCOPED_TRACE(csidl);
+        const std::string folder = Folder(csidl);
+        EXPECT_EQ(folder.compare(0, own.size(), own), 0) << folder;
+    }
+    win::SetAccountHomeLookupForTesting(nullptr);
 }
 
 TEST(ShellExecute, HandsTheLauncherOneArgumentUnchanged)

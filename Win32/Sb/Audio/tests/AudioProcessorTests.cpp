@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Win32/Sb/Audio/AudioProcessor.h"
@@ -61,9 +62,18 @@ TEST(AudioProcessor, InitRefusesWhatItCannotConvert)
     EXPECT_EQ(engine.Init(256, 11025, 24, 0, 16, 2, 2), 0);
     EXPECT_EQ(engine.Init(256, 0, 16, 0, 16, 2, 2), 0);
     EXPECT_EQ(engine.Init(0, 11025, 16, 0, 16, 2, 2), 0);
+    // Rates no sound has, from a damaged header: their ratio would size
+    // the resampler's buffers without a bound.
+    for (const auto& [in, out] : {std::pair{1, 44100}, std::pair{999, 48000}, std::pair{44100, 1},
+                                  std::pair{192001, 44100}, std::pair{44100, 0x7FFFFFFF}}) {
+        SCOPED_TRACE(testing::Message() << in << " Hz to " << out << " Hz");
+        EXPECT_EQ(engine.Init(256, in, 16, out, 16, 2, 2), 0);
+    }
     BYTE out[16];
     EXPECT_EQ(engine.Feed(4, out, TRUE), 0);
     EXPECT_EQ(engine.Read(4, out), 0);
+    // The rates at the ends of those sound has.
+    EXPECT_EQ(engine.Init(256, 1000, 16, 192000, 16, 2, 2), 192 * 256);
 }
 
 TEST(AudioProcessor, OutputStartsHalfABlockIn)

@@ -680,4 +680,139 @@ TEST_F(ReaderTest, UndecodableSoundGivesWholeSilentBlocks)
     }
 }
 
+// The grey a frame of `level` shows: Motion-JPEG's pictures use the whole
+// range of levels, DV's and MPEG's the video range (16 to 235).
+int GreyOfLevel(int level, bool wholeRange) { return wholeRange ? level : (level - 16) * 255 / 219; }
+
+// The stream header ("strh") of the AVI stream of `kind` ("vids", "auds",
+// "iavs") given the rate `rate` / `scale` a second.
+bool SetStreamRate(std::vector<unsigned char>& bytes, const char* kind, uint32_t scale, uint32_t rate)
+{
+    for (size_t at = 0; at + 64 < bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "strh", 4) != 0 || std::memcmp(&bytes[at + 8], kind, 4) != 0)
+            continue;
+        std::memcpy(&bytes[at + 8 + 20], &scale, 4); // dwScale
+        std::memcpy(&bytes[at + 8 + 24], &rate, 4);  // dwRate
+        return true;
+    }
+    return false;
+}
+
+// A sound format naming `rate` samples a second, in its stream header as
+// in its format (whose bytes a second follow).
+bool SetSoundRate(const std::string& path, uint32_t rate)
+{
+    std::vector<unsigned char> bytes = media_fixtures::ReadBytes(path);
+    if (!SetStreamRate(bytes, "auds", 1, rate))
+        return false;
+    for (size_t at = 0; at + 24 < bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "strf", 4) != 0 || bytes[at + 8] != 1 || bytes[at + 9] != 0)
+            continue; // not the PCM format
+        uint16_t align = 0;
+        std::memcpy(&align, &bytes[at + 8 + 12], 2);
+        const uint32_t perSecond = rate * align;
+        std::memcpy(&bytes[at + 8 + 4], &rate, 4);      // nSamplesPerSec
+        std::memcpy(&bytes[at + 8 + 8], &perSecond, 4); // nAvgBytesPerSec
+        return media_fixtures::WriteBytes(path, bytes);
+    }
+    return false;
+}
+
+// A sound header naming a rate no sound has (1 Hz, as a damaged header
+// can): three seconds of sound read at it would last a day and be
+// resampled by a ratio of forty thousand. The clip has no sound and lasts
+// as long as its pictures.
+TEST_F(ReaderTest, ASoundRateNoSoundHasMakesASilentClip)
+{
+    for (const uint32_t rate : {1u, 999u}) {
+        SCOPED_TRACE(rate);
+        playback_test::Clip clip = Mjpeg(160, 120);
+        clip.frames = 10;
+        clip.audio = "pcm_s16le";
+        const std::string path = Clip("one_hertz.avi", clip);
+        ASSERT_TRUE(SetSoundRate(path, rate));
+        auto reader = Open(path);
+        ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
+        EXPECT_EQ(reader->HasAudio(), 0);
+        EXPECT_NEAR(reader->m_tLength.GetSeconds(), 0.4, 0.041);
+        WAVEFORMATEX wanted = media_tests::PcmFormat(2, 44100, 16);
+        INT failed = 0;
+        std::unique_ptr<MediaFrame> frame(reader->GetFrame(&failed, 1, 1, &wanted));
+        ASSERT_TRUE(frame && frame->m_pImage && frame->m_pAudio);
+        EXPECT_EQ(Loudest(frame->m_pAudio, 0, frame->m_pAudio->m_nLength), 0);
+    }
+}
+
+// An AVI whose picture stream header says one frame a second: a DV
+// stream's frames take the time their system gives them (PAL, 25 a
+// second), whatever the header; Motion-JPEG pictures beside three seconds
+// of sound that they would outlast twenty-five times share the sound's
+// length. Each clip lasts as long as its material, its frames in order.
+TEST_F(ReaderTest, APictureHeaderOfOneFrameASecondDoesNotStretchTheClip)
+{
+    playback_test::Clip mjpeg = Mjpeg(160, 120);
+    mjpeg.frames = 20;
+    mjpeg.audio = "pcm_s16le";
+    const struct Case {
+        const char* name;
+        const char* kind;
+        std::function<bool(const std::string&)> write;
+        bool wholeRange;
+    } cases[] = {
+        {"Motion-JPEG with sound", "vids",
+         [&](const std::string& path) { return playback_test::WriteClip(path, mjpeg); }, true},
+        {"DV type 2", "vids", [](const std::string& path) { return playback_test::WriteDvAvi(path, 2, 20, true); },
+         false},
+        {"DV type 1", "iavs", [](const std::string& path) { return playback_test::WriteDvAvi(path, 1, 20, true); },
+         false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::string path = Path("one_fps.avi");
+        ASSERT_TRUE(each.write(path));
+        std::vector<unsigned char> bytes = media_fixtures::ReadBytes(path);
+        ASSERT_TRUE(SetStreamRate(bytes, each.kind, 1, 1));
+        ASSERT_TRUE(media_fixtures::WriteBytes(path, bytes));
+        auto reader = Open(path);
+        ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
+        EXPECT_NEAR(reader->m_tLength.GetSeconds(), 20 / 25.0, 0.041);
+        WAVEFORMATEX wanted = media_tests::PcmFormat(2, 48000, 16);
+        for (int n = 0; n < 4; ++n) {
+            INT failed = 0;
+            std::unique_ptr<MediaFrame> frame(reader->GetFrame(&failed, 1, 1, &wanted));
+            ASSERT_TRUE(frame && frame->m_pImage) << n;
+            EXPECT_NEAR(GreyOf(frame.get()), GreyOfLevel(playback_test::LevelOf(n), each.wholeRange), 4) << n;
+        }
+    }
+}
+
+// An MPEG-2 program stream whose time stamps jump ten hours halfway (two
+// recordings joined without care): the clip lasts as long as its two
+// halves, and the second half's frames follow the first's.
+TEST_F(ReaderTest, AJumpInAProgramStreamsTimeStampsIsSteppedOver)
+{
+    const std::string path = Path("jump.mpg");
+    ASSERT_TRUE(playback_test::WriteJumpingProgramStream(path, 20, 352, 288, 36000.0));
+    auto reader = Open(path);
+    ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
+    EXPECT_NEAR(reader->m_tLength.GetSeconds(), 40 / 25.0, 0.15);
+    WAVEFORMATEX wanted = media_tests::PcmFormat(2, 48000, 16);
+    for (int n = 0; n < 40; ++n) {
+        INT failed = 0;
+        std::unique_ptr<MediaFrame> frame(reader->GetFrame(&failed, 1, 1, &wanted));
+        ASSERT_TRUE(frame && frame->m_pImage) << n;
+        if (n >= 18 && n <= 22) // across the jump
+            EXPECT_NEAR(GreyOf(frame.get()), GreyOfLevel(playback_test::LevelOf(n % 20), false), 6) << n;
+    }
+    // A clip that starts in the second half starts at its frame.
+    auto later = Open(path);
+    ASSERT_EQ(later->m_nStatus, CDShowReader::kOpen);
+    later->SetInOut(media_tests::Seconds(1.6), media_tests::Seconds(1.2));
+    later->SetStartPosition(media_tests::Seconds(1.2));
+    INT failed = 0;
+    std::unique_ptr<MediaFrame> frame(later->GetFrame(&failed, 1, 1, &wanted));
+    ASSERT_TRUE(frame && frame->m_pImage);
+    EXPECT_NEAR(GreyOf(frame.get()), GreyOfLevel(playback_test::LevelOf(10), false), 6);
+}
+
 } // namespace

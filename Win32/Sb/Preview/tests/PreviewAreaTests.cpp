@@ -45,6 +45,7 @@
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Toolkit/WindowRef.h"
 #include "Win32/Utils/MessageBoxes.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 #include "Win32/Utils/GraphEventMessage.h"
 #include "Win32/Toolkit/EditingMessages.h"
@@ -739,6 +740,46 @@ TEST_F(PreviewAreaTest, DropsPreviewTheirMaterialAndTheSceneCanBeTakenBack)
     ASSERT_TRUE(win::user::InjectFileDrop({"/" + std::string(700, 'a') + ".avi"}, inside));
     Pump();
     EXPECT_EQ(m_preview->GetCurrentItem(), nullptr);
+}
+
+// A pipe, a folder or a device named as a clip to preview (from the command
+// line, a drop from the file manager or the library): refused by name at
+// once, without waiting for a writer; the clip shown before stays shown.
+TEST_F(PreviewAreaTest, APipeFolderOrDeviceToPreviewIsRefusedByNameWithoutWaiting)
+{
+    const std::string clip = ClipFile("shown.avi");
+    m_preview->PreviewFile(clip.c_str(), 0, 0);
+    Pump();
+    ASSERT_NE(m_preview->GetCurrentItem(), nullptr);
+    testing_support::Fifo pipe(Path("pipe.avi"));
+    std::filesystem::create_directory(Path("folder.avi"));
+    const POINT inside{kVideo.left + 100, kVideo.top + 100};
+    const struct Case {
+        const char* what;
+        std::string path;
+        bool dropped;
+    } cases[] = {
+        {"a pipe", pipe.Path(), false},
+        {"a pipe dropped", pipe.Path(), true},
+        {"a folder", Path("folder.avi"), false},
+        {"a device", "/dev/null", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        m_boxes.clear();
+        if (each.dropped)
+            ASSERT_TRUE(win::user::InjectFileDrop({each.path}, inside));
+        else
+            m_preview->PreviewFile(each.path.c_str(), 0, 0);
+        Pump();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes[0].find(each.path + " cannot be opened: it is a folder, a pipe or a device"),
+                  std::string::npos)
+            << m_boxes[0];
+        ASSERT_NE(m_preview->GetCurrentItem(), nullptr);
+        EXPECT_EQ(std::string(static_cast<Scene*>(m_preview->GetCurrentItem())->GetMediaPath()), clip);
+    }
+    EXPECT_FALSE(pipe.Released()) << "the pipe was opened and waited on";
 }
 
 TEST_F(PreviewAreaTest, GrabCurrentFrameGivesTheFrameBeforeThePosition)

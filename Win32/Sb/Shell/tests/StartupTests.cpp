@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <thread>
 
+#include "Platform/Win/Kernel/HomeFolder.h"
 #include "Platform/Win/Kernel/SingleInstance.h"
 #include "Win32/Sb/Shell/StandInWindows.h"
 #include "Win32/Sb/Shell/tests/AppTestSupport.h"
@@ -99,6 +101,90 @@ TEST_F(StartupTest, ASettingsFolderThatCannotBeWrittenIsNamedAsTheCause)
         EXPECT_TRUE(m_boxes[0].plain);
         EXPECT_EQ(m_app->m_pMainWnd, nullptr);
         EXPECT_NE(Stop(), 0);
+    }
+}
+
+// An account without a home (HOME unset, no entry in the user database):
+// the start ends naming what is missing, and nothing was written.
+TEST_F(StartupTest, AnAccountWithoutAnyHomeIsRefusedNamingWhatIsMissing)
+{
+    m_environment.Set("HOME", nullptr);
+    win::SetAccountHomeLookupForTesting([] { return std::string(); });
+    const BOOL started = Start();
+    win::SetAccountHomeLookupForTesting(nullptr);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const std::string& text = m_boxes[0].text;
+    EXPECT_NE(text.find("has no home folder"), std::string::npos) << text;
+    EXPECT_NE(text.find("HOME is not set, and the user database has no entry for the account"), std::string::npos)
+        << text;
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    EXPECT_NE(Stop(), 0);
+    EXPECT_FALSE(fs::exists(Path("registry/machine.reg"))) << "the installation was written";
+}
+
+// A home that became full after the first start (a file-size limit of a
+// few bytes, which holds for the super-user too): the start names the
+// settings' folder and the library's, and goes on.
+TEST_F(StartupTest, AFullHomeAtStartIsNamedAndTheStartGoesOn)
+{
+    ASSERT_TRUE(Start());
+    CString library;
+    m_app->GetStandardDirectory(library, "LIBRARY");
+    library.TrimRight('/');
+    ASSERT_FALSE(library.IsEmpty());
+    EXPECT_EQ(Stop(), 0);
+    BOOL started = FALSE;
+    {
+        testing_support::FileSizeLimit full(16);
+        ASSERT_TRUE(full.Active());
+        started = Start();
+    }
+    EXPECT_TRUE(started);
+    EXPECT_NE(m_app->m_pMainWnd, nullptr);
+    for (const std::string& folder : {Path("registry"), std::string(static_cast<LPCSTR>(library))}) {
+        SCOPED_TRACE(folder);
+        const std::string named = "The folder " + folder + " cannot be written: its disk is full or it is read-only.";
+        EXPECT_EQ(std::count_if(m_boxes.begin(), m_boxes.end(),
+                                [&](const RecordedBox& box) { return box.text.find(named) != std::string::npos; }),
+                  1);
+    }
+    EXPECT_EQ(Stop(), 0);
+}
+
+// Settings the run changed that the home, full since the start, could not
+// take: a close the user asked for names the settings' folder in a message
+// box; one a signal asked for, with nobody to answer a box, on the standard
+// error stream.
+TEST_F(StartupTest, SettingsAFullHomeCouldNotTakeAreNamedAtTheClose)
+{
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "a signal" : "the user's close");
+        ASSERT_TRUE(Start());
+        m_boxes.clear();
+        {
+            testing_support::FileSizeLimit full(16);
+            ASSERT_TRUE(full.Active());
+            m_app->WriteProfileInt("General Options", signal ? "ChangedBeforeASignal" : "ChangedBeforeAClose", 1);
+        }
+        testing::internal::CaptureStderr();
+        if (signal) {
+            CKestrelonApp::RequestEnd();
+            for (int i = 0; i < 100 && m_app->m_pMainWnd && m_app->m_pMainWnd->m_hWnd; ++i)
+                user_test::PumpUntilIdle();
+        }
+        EXPECT_EQ(Stop(), 0);
+        const std::string written = testing::internal::GetCapturedStderr();
+        const std::string named =
+            "The settings changed since Kestrelon started could not be saved in the folder " + Path("registry") + ":";
+        EXPECT_NE(written.find(named), std::string::npos) << written;
+        if (signal) {
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].text;
+        } else {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_NE(m_boxes[0].text.find(named), std::string::npos) << m_boxes[0].text;
+            EXPECT_EQ(m_boxes[0].caption, "Kestrelon");
+        }
     }
 }
 

@@ -1,0 +1,146 @@
+#include "Platform/DShow/Filters/Splitter/StreamTimes.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace dshow {
+namespace {
+
+constexpr int64_t kUnits = 10000000; // 100 ns units a second
+// A stamp further than this from the one before it in its stream is a jump.
+constexpr int64_t kLongestGap = 10 * int64_t{AV_TIME_BASE};
+// Pictures are re-timed to their sound only when they would run longer
+// than this many times the sound, and only to a rate a camera records at.
+constexpr double kLongerThanSound = 4.0;
+constexpr double kFastestRate = 120.0;
+// A frame time this close (as a fraction) to a standard one is that one.
+constexpr double kNearStandard = 0.005;
+
+constexpr AVRational kStandardFrameTimes[] = {{1001, 24000}, {1, 24},       {1, 25}, {1001, 30000},
+                                              {1, 30},       {1001, 60000}, {1, 50}, {1, 60}};
+
+bool Near(AVRational a, AVRational b, double fraction) { return std::fabs(av_q2d(a) / av_q2d(b) - 1.0) < fraction; }
+
+int64_t ToTimeBase(int64_t value, AVRational base)
+{
+    return value == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(value, base, AV_TIME_BASE_Q);
+}
+
+} // namespace
+
+AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t soundLength)
+{
+    constexpr AVRational kStands = {0, 1};
+    const AVCodecParameters& codec = *stream.codecpar;
+    const AVRational rate =
+        stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return kStands;
+    const AVRational declared = av_inv_q(rate);
+    // A DV frame's size tells its system, and the system its rate.
+    if (codec.codec_id == AV_CODEC_ID_DVVIDEO && (codec.height == 480 || codec.height == 576)) {
+        const AVRational system = codec.height == 576 ? AVRational{1, 25} : AVRational{1001, 30000};
+        return Near(declared, system, 0.01) ? kStands : system;
+    }
+    if (frames <= 0 || soundLength <= 0 || frames * av_q2d(declared) * kUnits <= kLongerThanSound * soundLength)
+        return kStands;
+    AVRational shared{};
+    if (!av_reduce(&shared.num, &shared.den, soundLength, frames * kUnits, INT_MAX) || shared.num <= 0 ||
+        1.0 / av_q2d(shared) > kFastestRate)
+        return kStands;
+    for (const AVRational standard : kStandardFrameTimes)
+        if (Near(shared, standard, kNearStandard))
+            return standard;
+    return shared;
+}
+
+int64_t StampJumps::Measure(AVFormatContext& context, const std::vector<bool>& wanted, int master)
+{
+    m_jumps.clear();
+    m_streams.clear();
+    int64_t end = AV_NOPTS_VALUE;
+    av::PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return end;
+    int errors = 0;
+    for (;;) {
+        const int error = av_read_frame(&context, packet.get());
+        if (error == AVERROR_EOF || error == AVERROR_EXIT || (error < 0 && avio_feof(context.pb)))
+            break;
+        if (error < 0) {
+            if (++errors > 32) // damage the demuxer cannot step over
+                break;
+            continue;
+        }
+        errors = 0;
+        const int index = packet->stream_index;
+        if (index < 0 || static_cast<size_t>(index) >= wanted.size() || !wanted[index]) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const AVRational base = context.streams[index]->time_base;
+        const int64_t dts = ToTimeBase(packet->dts, base);
+        const int64_t duration = packet->duration > 0 ? ToTimeBase(packet->duration, base) : 0;
+        const bool known = static_cast<size_t>(index) < m_streams.size() && m_streams[index].known;
+        const int64_t before = known ? m_streams[index].shift : 0;
+        const int64_t moved = Moved(index, ToTimeBase(packet->pts, base), dts, duration);
+        const Stream& now = m_streams[index];
+        if (index == master && known && now.shift != before)
+            m_jumps.push_back({now.last, now.shift});
+        if (moved != AV_NOPTS_VALUE)
+            end = end == AV_NOPTS_VALUE ? moved + duration : std::max(end, moved + duration);
+        av_packet_unref(packet.get());
+    }
+    Restart();
+    return end;
+}
+
+void StampJumps::Restart()
+{
+    for (Stream& stream : m_streams)
+        stream.known = false;
+}
+
+int64_t StampJumps::ShiftAt(int64_t raw) const
+{
+    int64_t shift = 0;
+    for (const Jump& jump : m_jumps)
+        if (jump.rawFrom <= raw)
+            shift = jump.shift;
+    return shift;
+}
+
+int64_t StampJumps::RawTime(int64_t time) const
+{
+    int64_t shift = 0;
+    for (const Jump& jump : m_jumps)
+        if (jump.rawFrom - jump.shift <= time)
+            shift = jump.shift;
+    return time + shift;
+}
+
+int64_t StampJumps::Moved(int index, int64_t pts, int64_t dts, int64_t duration)
+{
+    if (index < 0)
+        return pts;
+    if (static_cast<size_t>(index) >= m_streams.size())
+        m_streams.resize(static_cast<size_t>(index) + 1);
+    Stream& stream = m_streams[static_cast<size_t>(index)];
+    const int64_t tell = dts != AV_NOPTS_VALUE ? dts : pts;
+    if (tell != AV_NOPTS_VALUE) {
+        if (!stream.known) {
+            stream.shift = ShiftAt(tell);
+        } else {
+            const int64_t step = tell - stream.last;
+            if (step > kLongestGap || step < -kLongestGap)
+                stream.shift += step - stream.duration;
+        }
+        stream.known = true;
+        stream.last = tell;
+        stream.duration = std::max<int64_t>(duration, 0);
+    }
+    return pts == AV_NOPTS_VALUE ? pts : pts - stream.shift;
+}
+
+} // namespace dshow

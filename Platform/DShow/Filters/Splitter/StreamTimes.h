@@ -1,0 +1,65 @@
+#pragma once
+// The times a file's streams really hold where their headers or stamps say
+// otherwise: the frame time of an AVI picture stream whose header names a
+// rate its frames cannot have, and a program stream's time stamps with
+// their jumps taken out. A clip made of either then lasts as long as its
+// material, never the hours a damaged header or stamp declares.
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Av/Av.h"
+
+namespace dshow {
+
+// The time of one frame of an AVI picture stream, in seconds, where its
+// header's rate cannot be the frames' own; {0, 1} where it stands. A DV
+// stream's frames last as their system says (1/25 or 1001/30000 s),
+// whatever the header. Other pictures that would run more than four times
+// as long as the file's sound (`soundLength`, 100 ns units, from the
+// sound's own bytes; not positive when unknown) share the sound's length
+// over their `frames`, at the standard rate nearest when one is that close.
+AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t soundLength);
+
+// A program stream's time stamps without their jumps: where a stream's
+// stamp leaps more than ten seconds from the one before it (a cut joined
+// without care, a damaged stamp), it and those after it are moved to follow
+// on from the stamps before, as a player steps over such a jump. Times are
+// in AV_TIME_BASE units, as the file stamps them ("raw") and with the jumps
+// taken out.
+class StampJumps {
+public:
+    // Reads every packet of `context` from where it stands and answers the
+    // time the `wanted` streams reach with their jumps taken out (the
+    // latest end of a packet, AV_TIME_BASE units; AV_NOPTS_VALUE when no
+    // packet has a time). Keeps the jumps of stream `master` to place seeks.
+    int64_t Measure(AVFormatContext& context, const std::vector<bool>& wanted, int master);
+    // Whether the measure found jumps: only then are stamps moved.
+    bool Found() const { return !m_jumps.empty(); }
+    // Forgets where each stream stands (after a seek): the next stamp of a
+    // stream is moved as far as the master's jumps before it say.
+    void Restart();
+    // The raw time of a time without jumps, for a seek.
+    int64_t RawTime(int64_t time) const;
+    // A packet of stream `index`: its stamp with the jumps taken out. `dts`
+    // is what tells a jump, `duration` how far the stamp after it follows.
+    int64_t Moved(int index, int64_t pts, int64_t dts, int64_t duration);
+
+private:
+    struct Jump {
+        int64_t rawFrom; // the first raw stamp it moves
+        int64_t shift;   // what it takes from raw stamps
+    };
+    struct Stream {
+        bool known = false;
+        int64_t last = 0;     // the last raw stamp that tells a jump
+        int64_t duration = 0; // the last packet's duration
+        int64_t shift = 0;
+    };
+    int64_t ShiftAt(int64_t raw) const;
+
+    std::vector<Jump> m_jumps;
+    std::vector<Stream> m_streams;
+};
+
+} // namespace dshow

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""A name given on the command line as the clip to open that is no file:
+
+  pipe             a named pipe (FIFO) nobody writes into, whose open would
+                   wait for a writer for ever.
+  device           a link to the device /dev/zero.
+  folder           a folder named like a clip.
+
+The program starts as usual: its main window comes, and a message box under
+the program's name says that the name cannot be opened because it is a
+folder, a pipe or a device (the box's words are read from the screen). The
+pipe is never held open for reading meanwhile. The box answered with Enter,
+the main window stays and closes from the window manager with status 0.
+
+usage: not_a_file.py <program> <output folder or -> <kind>
+Ends with 0 when the run passes, 1 when it fails, 77 (skipped) when a tool
+it needs is missing. Screenshots of the run land in the output folder as
+ui-not-a-file-<kind>-*.png, with the program's output.
+"""
+import errno
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State  # noqa: E402
+
+# The whole run at most (seconds).
+LIMIT = 180
+# No reminder about removable drives.
+SETTINGS = drive.REGISTRY_HEAD + '"Buz Nag"=dword:00000000\n'
+# The message's words after the name.
+REFUSAL = "cannot be opened: it is a folder, a pipe or a device"
+# The box's picture is enlarged this many times before it is read: the
+# reader takes the dialog font's small letters badly at their own size.
+ENLARGE = 4
+# The box's words lie right of its icon, below its caption and above its
+# button: only they are read (pixels from the box's edges).
+WORDS_LEFT, WORDS_TOP, WORDS_BOTTOM = 64, 20, 40
+
+
+def make_pipe(session):
+    path = os.path.join(session.media, "clip.avi")
+    os.mkfifo(path)
+    return path
+
+
+def make_device(session):
+    """A link named like a clip to the device /dev/zero (a name without an
+    extension is no clip to the command line)."""
+    path = os.path.join(session.media, "camera.avi")
+    os.symlink("/dev/zero", path)
+    return path
+
+
+def make_folder(session):
+    path = os.path.join(session.media, "folder.avi")
+    os.makedirs(path)
+    return path
+
+
+KINDS = {"pipe": make_pipe, "device": make_device, "folder": make_folder}
+
+
+def enlarged(shot, times):
+    rows = []
+    for y in range(shot.height):
+        row = [p for p in shot.pixels[y * shot.width:(y + 1) * shot.width] for _ in range(times)]
+        rows.extend([row] * times)
+    return type(shot)(shot.width * times, shot.height * times, [p for row in rows for p in row])
+
+
+def words_of(session, wid, name):
+    """The words the message box `wid` shows, read from the screen; their
+    enlarged picture is kept as ui-not-a-file-<kind>-<name>.png."""
+    x, y, width, height = session.geometry(wid)
+    shown = session.shot_quiet().crop(x + WORDS_LEFT, y + WORDS_TOP, x + width - 4, y + height - WORDS_BOTTOM)
+    picture = enlarged(shown, ENLARGE)
+    path = os.path.join(session.out_dir, "ui-%s-%s.png" % (session.tag, name))
+    picture.save_png(path)
+    # One thread: the reader's own threads crawl on a busy machine.
+    done = subprocess.run(["tesseract", path, "-", "--psm", "6"], capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    if done.returncode != 0:
+        raise StepFailed("tesseract cannot read the box's picture: %s" % done.stderr.strip())
+    return " ".join(done.stdout.split())
+
+
+def distance(a, b):
+    """The number of letters put in, left out or changed from `a` to `b`."""
+    row = list(range(len(b) + 1))
+    for i, letter in enumerate(a, 1):
+        previous, row[0] = row[0], i
+        for j, other in enumerate(b, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (letter != other))
+    return row[-1]
+
+
+def names(words, name):
+    """Whether `words` hold `name`, one letter misread at most (the reader
+    takes an "o" of the dialog font for an "a" now and then)."""
+    return any(distance(words[start:start + length], name) <= 1
+               for length in (len(name) - 1, len(name), len(name) + 1)
+               for start in range(len(words) - length + 1))
+
+
+def pipe_held(session, path):
+    """Whether the program holds `path` open, or anyone reads the pipe."""
+    folder = "/proc/%d/fd" % session.app.pid
+    for fd in os.listdir(folder):
+        try:
+            if os.readlink(os.path.join(folder, fd)) == path:
+                return True
+        except OSError:
+            continue
+    if not os.path.exists(path) or not stat.S_ISFIFO(os.stat(path).st_mode):
+        return False
+    try:
+        os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
+        return True
+    except OSError as why:
+        return why.errno != errno.ENXIO
+
+
+def run(session, kind):
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    given = KINDS[kind](session)
+    session.start_program(given)
+    session.wait("the main window", session.main_window)
+    # Asked anew once the main window is there: the start's own windows
+    # (the splash) come and go under the same name before it.
+    box = session.wait("the message refusing %s" % given, lambda: steps.message_box(session))
+    session.shot("refusal")
+    words = words_of(session, box[0], "message")
+    # The name may be broken over lines: it is judged by its last part, the
+    # message's own words whole; the reader may lose a space between words.
+    compact = re.sub(r"\s+", "", words)
+    problems = []
+    if REFUSAL.replace(" ", "") not in compact:
+        problems.append("the message does not say %r" % REFUSAL)
+    if not names(compact, os.path.basename(given)):
+        problems.append("the message does not name %s" % os.path.basename(given))
+    if pipe_held(session, given):
+        problems.append("the program holds %s open" % given)
+    if problems:
+        raise StepFailed("; ".join(problems) + " (the box reads %r)" % words)
+    session.wait_focus(box[0], "the message")
+    session.key("Return")
+    session.wait("the message to close", lambda: not steps.message_box(session))
+    State.main = session.main_window()[0]
+    steps.close_from_window_manager(session)
+    return "%s refused by name: %r" % (given, words)
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
+        sys.exit(__doc__)
+    drive.require_tools()
+    if not shutil.which("tesseract"):
+        if drive.on_ci():
+            print("FAIL: CI is set and the test needs tesseract (package tesseract-ocr); scripts/setup installs it")
+            return 1
+        print("SKIPPED: the test needs tesseract (package tesseract-ocr); scripts/setup installs it")
+        return drive.SKIPPED
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
+    tag = "not-a-file-%s" % kind
+    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
