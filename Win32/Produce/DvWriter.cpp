@@ -7,6 +7,7 @@
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/PluginInterfaces.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/Kernel/Files.h"
 #include "Win32/Imaging/IplImage.h"
@@ -641,7 +642,7 @@ int DVWriter::Open(bool withAudio)
     }
     if (SUCCEEDED(hr)) {
         WCHAR wide[kPathChars] = {};
-        MultiByteToWideChar(CP_ACP, 0, m_strTempName, -1, wide, kPathChars);
+        win::CopyPathToUtf16(static_cast<LPCSTR>(m_strTempName), wide, kPathChars);
         const REFERENCE_TIME frameTime = static_cast<REFERENCE_TIME>(m_videoInfo.dwScale) * 10;
         const WAVEFORMATEX format = FormatExOf(m_wfAudio);
         hr = m_pGraph->Build(m_bih, frameTime, withAudio ? &format : nullptr, QueryDvAviType(), wide, m_nTotalFrames,

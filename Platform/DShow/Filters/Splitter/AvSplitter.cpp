@@ -420,7 +420,7 @@ public:
         CAutoLock lock(&m_lock);
         if (m_context)
             return E_UNEXPECTED;
-        std::string path = com::WideToUtf8(file);
+        std::string path = com::WideToPath(file);
         std::ifstream probe(path, std::ios::binary);
         if (!probe)
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
