@@ -30,6 +30,8 @@ constexpr LPCSTR kVideo = "Video";
 constexpr LPCSTR kAudio = "Audio";
 // The message for a path that is a folder, pipe or device.
 constexpr UINT kNotAFileString = 3028;
+// The message for a library file that is a link leading to no file.
+constexpr UINT kLinkToNothingString = 60467;
 
 CString ProfileString(LPCSTR section, LPCSTR entry)
 {
@@ -301,6 +303,14 @@ bool CLibraryWnd::SaveLibraryFile(const CString& path)
     }
     LibrarySaveFile file;
     if (!file.Begin(path)) {
+        // A link is kept and written through only while its file is there:
+        // the user is told, and the link keeps its place in the list.
+        if (file.GetError() == ERROR_CANT_RESOLVE_FILENAME) {
+            CString text;
+            text.Format(CLibraryItem::LoadLanguageString(kLinkToNothingString), static_cast<LPCSTR>(path));
+            AfxMessageBox(text, MB_ICONEXCLAMATION);
+            return false;
+        }
         m_dropdown.RemoveRecent(path);
         return SaveLibraryAs();
     }

@@ -118,6 +118,55 @@ TEST_F(LibraryLoading, APipeOrFolderIsRefusedByNameAndTheLibraryStaysAsItWas)
     EXPECT_FALSE(pipe.Released()) << "the pipe was opened";
 }
 
+// A library file that is a link: a save goes through the link to its file
+// and keeps it; a link that leads to no file (a missing one, a link to
+// itself) is kept as it is, nothing is written, and the user is told.
+TEST_F(LibraryLoading, ALibraryThatIsALinkIsSavedThroughItAndOneLeadingNowhereIsKeptAndNamed)
+{
+    const CString real = SavedLibrary("Real.kll");
+    fs::create_symlink(static_cast<LPCSTR>(real), Path("Link.kll"));
+    fs::create_symlink(Path("Gone.kll"), Path("Dangling.kll"));
+    fs::create_symlink("Loop.kll", Path("Loop.kll"));
+    {
+        RecordingLibraryWnd& library = MakeWindowless();
+        ASSERT_TRUE(library.LoadLibraryFile(LibraryPath("Link.kll"), false));
+        library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("more.bmp").c_str(), nullptr), -1,
+                                                 false);
+        EXPECT_TRUE(library.SaveLibraryFile(LibraryPath("Link.kll")));
+        DestroyLibrary();
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("Link.kll")));
+    {
+        RecordingLibraryWnd& library = MakeWindowless();
+        ASSERT_TRUE(library.LoadLibraryFile(real, false));
+        EXPECT_EQ(Count(library, "Video"), 2) << "the save went through the link";
+        DestroyLibrary();
+    }
+    for (const std::string name : {"Dangling.kll", "Loop.kll"}) {
+        SCOPED_TRACE(name);
+        const fs::path leads = fs::read_symlink(Path(name));
+        RecordingLibraryWnd& library = MakeWindowless();
+        EXPECT_FALSE(library.LoadLibraryFile(LibraryPath(name), false));
+        EXPECT_EQ(library.GetLibraryFileName(), LibraryPath(name));
+        library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("lost.bmp").c_str(), nullptr), -1,
+                                                 false);
+        m_messages.clear();
+        EXPECT_FALSE(library.SaveLibraryFile(LibraryPath(name)));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0], "The library was not saved: " + Path(name) +
+                                     " is a link to a file that is not there. Put the file back, or save the "
+                                     "library under another name.");
+        EXPECT_TRUE(library.m_fileDialogs.empty()) << "no Save As dialog comes in its place";
+        // The close tries again, and tells again.
+        m_messages.clear();
+        DestroyLibrary();
+        EXPECT_EQ(m_messages.size(), 1u);
+        EXPECT_TRUE(fs::is_symlink(Path(name)));
+        EXPECT_EQ(fs::read_symlink(Path(name)), leads);
+        EXPECT_FALSE(fs::exists(Path("Gone.kll")));
+    }
+}
+
 TEST_F(LibraryLoading, TheCurrentLibraryInAnotherCaseIsNotReloaded)
 {
     const CString path = SavedLibrary("Mine.kll");
