@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include "Platform/Display/Backends.h"
+#include "Platform/Display/ThreadEnd.h"
 #include "Platform/Display/XErrors.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Display/XPictureClipboard.h"
@@ -62,6 +64,12 @@ using win::user::NativeKind;
 
 constexpr Uint32 kIdleWaitMs = 50;
 constexpr auto kClipboardWait = std::chrono::seconds(1);
+// The longest the program waits for SDL to open the display at its start,
+// and for the display's thread to end at its end: a server that does not
+// answer (stopped, or starved of the processor) holds that thread inside
+// Xlib, and neither a start nor an end waits for it without a bound.
+constexpr auto kStartWait = std::chrono::seconds(30);
+constexpr auto kStopWait = std::chrono::seconds(4);
 // How long a move or size of ours may take to come back reported, so that
 // it is not taken for the window manager's.
 constexpr Uint32 kEchoMs = 1000;
@@ -325,6 +333,7 @@ struct SdlBackend::Impl {
     ~Impl();
 
     std::thread thread;
+    ThreadEnd threadEnd;
     // On X: the server's connection, and the descriptor Wake() writes to;
     // -1 when SDL's own wait is used.
     int xConnection = -1;
@@ -1177,6 +1186,7 @@ void SdlBackend::Impl::FollowFocusLoss()
 
 void SdlBackend::Impl::Run(std::promise<bool>* started)
 {
+    EndsThread ends(threadEnd);
     if (!Open()) {
         started->set_value(false);
         return;
@@ -1215,32 +1225,57 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
 
 SdlBackend::SdlBackend() : m_impl(std::make_unique<Impl>()) {}
 
-SdlBackend::~SdlBackend() { Stop(); }
+SdlBackend::~SdlBackend()
+{
+    Stop();
+    if (m_left)
+        static_cast<void>(m_impl.release());
+}
 
 bool SdlBackend::Start()
 {
-    std::promise<bool> started;
-    std::future<bool> result = started.get_future();
+    if (m_left)
+        return false;
+    // The thread may answer after this call gave up on it: the promise is
+    // as much the thread's as the caller's.
+    auto started = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = started->get_future();
     m_impl->stop = false;
-    m_impl->thread = std::thread([this, &started] { m_impl->Run(&started); });
-    if (result.get())
-        return true;
-    m_impl->thread.join();
+    m_impl->threadEnd.Reset();
+    m_impl->thread = std::thread([impl = m_impl.get(), started] { impl->Run(started.get()); });
+    if (result.wait_for(kStartWait) == std::future_status::ready) {
+        if (result.get())
+            return true;
+        m_impl->thread.join();
+        return false;
+    }
+    std::fprintf(stderr, "display: the display server did not answer within %lld s\n",
+                 static_cast<long long>(kStartWait.count()));
+    m_impl->stop = true;
+    m_impl->thread.detach();
+    m_left = true;
     return false;
 }
 
-void SdlBackend::Stop()
+bool SdlBackend::Stop()
 {
     if (!m_impl->thread.joinable())
-        return;
+        return !m_left;
     m_impl->picture.Stop();
     m_impl->stop = true;
     m_impl->Wake();
     // After the server went, the thread may be parked inside Xlib for good.
-    if (XConnectionLost())
+    if (XConnectionLost()) {
         m_impl->thread.detach();
-    else
-        m_impl->thread.join();
+        m_left = true;
+        return false;
+    }
+    if (m_impl->threadEnd.JoinWithin(m_impl->thread, kStopWait))
+        return true;
+    m_left = true;
+    std::fprintf(stderr, "display: the display server did not answer for %lld s; the program ends without it\n",
+                 static_cast<long long>(kStopWait.count()));
+    return false;
 }
 
 bool SdlBackend::NativeWindows() const { return true; }
