@@ -10,6 +10,8 @@
 // routes every framework message box to the skinned message box.
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Shell/RemovableDriveTable.h"
@@ -36,9 +38,10 @@ public:
     int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
 
     // Start-up checks. IsFirstInstance takes the single-instance lock or,
-    // when another process holds it, asks that one to come forward;
-    // IsOnlyInstance asks without side effects.
-    BOOL IsFirstInstance();
+    // when another process holds it, asks that one to come forward and to
+    // open `handOver` (a full path; none when empty); IsOnlyInstance asks
+    // without side effects.
+    BOOL IsFirstInstance(const CString& handOver = CString());
     BOOL IsOnlyInstance();
     BOOL CheckFreeMemory();
     // FALSE switches the sound tray off for the run, TRUE puts it back.
@@ -121,6 +124,10 @@ public:
     // Opens the file the command line names (the FileOpen shell command,
     // after the frame exists); TRUE when a storyboard came from it.
     BOOL OpenCommandLineFile(const CString& fileName);
+    // Opens the files later starts handed over, as the command line's file
+    // opens, once the main window is there and no dialog, box or menu is
+    // open; until then they wait, and are tried again on a timer.
+    void OpenHandedFiles();
 
     // Removable drives and the overlay preview mode (RemovableDrives.cpp).
     // CheckRemovableDrives fills the drive table from the library at
@@ -151,6 +158,8 @@ private:
     void ReadSettings();
     void RunFirstRunCopies();
     void WatchSecondStarts();
+    // The full path of the file the command line names; empty for none.
+    CString CommandLineFilePath();
     // The ten steps of InitInstance, in their order.
     BOOL TakeSingleInstance();
     void SwitchSoundTrayOff();
@@ -164,6 +173,11 @@ private:
                         BOOL* storyboardFromCommandLine);
     void FinishStart(BOOL result, BOOL storyboardFromCommandLine);
 
+    // The files later starts handed over, from the watching thread, not
+    // opened yet.
+    std::mutex m_handedLock;
+    std::vector<CString> m_handedFiles;
+    BOOL m_bOpeningHandedFiles = FALSE;
     std::unique_ptr<win::SingleInstance> m_pSingleInstance;
     HWND m_hRequestWindow = nullptr;
     std::unique_ptr<CResourceModules> m_pResourceModules;
