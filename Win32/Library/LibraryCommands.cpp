@@ -32,6 +32,7 @@ constexpr UINT kWrongExtensionString = 3055;
 constexpr UINT kRenameFailedString = 61462;
 constexpr DWORD kOpenLibraryFlags = 0x1006;
 constexpr DWORD kRenameFlags = 0xC80C;
+constexpr UINT kRenameTitleString = 61490;
 constexpr int kTemplateKind = 4;
 constexpr int kSceneKind = 0;
 constexpr int kAudioKind = 1;
@@ -338,6 +339,8 @@ void CLibraryWnd::RenameMediaItem(CLibraryItem* item)
     const CString extension = FileExtensionOf(oldPath);
     const CString pattern = "*" + (extension.IsEmpty() ? CString(".*") : extension);
     KLFileDialog dialog(FALSE, pattern, oldPath, kRenameFlags, pattern + "|" + pattern + "||", this);
+    const CString title = CLibraryItem::LoadLanguageString(kRenameTitleString);
+    dialog.m_ofn.lpstrTitle = title;
     if (RunFileDialog(dialog) != IDOK)
         return;
     CWaitCursor wait;

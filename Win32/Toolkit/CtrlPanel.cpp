@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Win32/Imaging/DrawContext.h"
 #include "Win32/Imaging/GdiObjects.h"
@@ -446,6 +447,28 @@ bool QKLCtrlPanel::CreateShuttle(TableBuild& build, LONG maximum)
     return true;
 }
 
+namespace {
+
+// A centred text as the pane shows it: blanks at its end take no room (a
+// counter's padding would push its digits out), and a text still wider than
+// its pane starts at the pane's left, so that what is cut is its end, never
+// its first characters.
+CGfxString FittedPaneText(CDrawContext* context, const CGfxString& text, const CGfxRect& area, UINT* format)
+{
+    if (!(*format & DT_CENTER))
+        return text;
+    std::string shown = text.GetString();
+    while (!shown.empty() && shown.back() == ' ')
+        shown.pop_back();
+    CGfxString trimmed(shown.c_str());
+    CGfxSize size;
+    if (context->GetTextExtent(trimmed, size) && size.cx > area.Width())
+        *format &= ~static_cast<UINT>(DT_CENTER);
+    return trimmed;
+}
+
+} // namespace
+
 void QKLCtrlPanel::DrawPane(CDrawContext* context, const CGfxString& text, INT pane, UINT format)
 {
     if (!context || pane < 0 || pane >= kPaneCount)
@@ -462,7 +485,12 @@ void QKLCtrlPanel::DrawPane(CDrawContext* context, const CGfxString& text, INT p
     const CRGBColor previousColour = context->SetTextColor(kPaneTextColour);
     const int previousMode = context->SetBkMode(TRANSPARENT);
     Paint(context, area, CGfxPoint(r.left, r.top));
-    context->DrawText(text, area, format);
+    // A text set at the pane's left keeps off the box's edge, which would
+    // otherwise take its first character's first pixels.
+    CGfxRect textArea = area;
+    if (!(format & (DT_CENTER | DT_RIGHT)))
+        textArea = RowRect(r.left + kPaneTextInset, r.top, r.right - kPaneTextInset, r.bottom);
+    context->DrawText(FittedPaneText(context, text, textArea, &format), textArea, format);
     if (previousFont)
         context->SelectFont(previousFont);
     context->SetTextColor(previousColour);

@@ -46,6 +46,8 @@ public:
     static constexpr WORD kRepeatMilliseconds = 300;
     static constexpr INT kPaneCount = 4;
     static constexpr UINT kPaneTextFormat = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX; // 0x920
+    // How far a text set at a pane's left lies inside the pane.
+    static constexpr LONG kPaneTextInset = 2;
     static constexpr UINT kShuttleTrack = 911;
     static constexpr UINT kShuttleThumb = 372;
 

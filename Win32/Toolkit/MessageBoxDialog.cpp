@@ -123,7 +123,8 @@ BOOL KLMsgBoxDialog::OnInitDialog()
     ShowIcon();
     LayOutButtons();
     ChooseDefaultButton();
-    return TRUE;
+    // The default button has the focus, so Enter answers as it does.
+    return FALSE;
 }
 
 CString KLMsgBoxDialog::FitText()
@@ -223,6 +224,7 @@ void KLMsgBoxDialog::ChooseDefaultButton()
     if (index >= ShownCount(type))
         index = 0;
     SendMessage(DM_SETDEFID, static_cast<WPARAM>(type.shown[index]));
+    GotoDlgCtrl(GetDlgItem(type.shown[index]));
 }
 
 void KLMsgBoxDialog::Answer(int answer)

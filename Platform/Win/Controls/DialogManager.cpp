@@ -180,6 +180,10 @@ void SetDialogFocus(HWND dialog, HWND control)
     if (!control)
         return;
     const LRESULT code = DialogCode(control);
+    // Kept for the dialog's activation too: a dialog not yet active (one
+    // that chooses its focus while it initialises) takes it when it is.
+    if (DialogState* state = DialogStateOf(dialog); state && IsChild(dialog, control))
+        state->savedFocus = control;
     SetFocus(control);
     if (code & DLGC_HASSETSEL)
         SendMessageA(control, EM_SETSEL, 0, -1);

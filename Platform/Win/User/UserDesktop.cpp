@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "Platform/Win/Gdi/SurfaceDc.h"
 #include "Platform/Win/User/Private/UserInternal.h"
@@ -241,6 +242,10 @@ void DesktopFocusChanged(bool focused)
     // Sent without waiting: the display thread must not block on a busy window thread.
     HWND window = nullptr;
     HWND focus = nullptr;
+    // Every top-level window of the active one's thread hears that the
+    // program came to the front or left it, as every window of a program
+    // does: the one active may be an owned pop-up, not the main window.
+    std::vector<HWND> tops;
     {
         Guard lock(Lock());
         UserState& state = State();
@@ -259,20 +264,26 @@ void DesktopFocusChanged(bool focused)
             focus = state.focus;
             state.focus = nullptr;
         }
+        if (const Window* w = FindLocked(window))
+            for (const Window* top : state.desktop->children)
+                if (top->thread == w->thread)
+                    tops.push_back(top->handle);
         // The host takes the new count before it reports the next focus
         // change, which would otherwise count as older than this one.
         ++state.activations;
         DesktopChangedLocked();
     }
     if (focused) {
-        SendNotifyMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
+        for (HWND top : tops)
+            SendNotifyMessageA(top, WM_ACTIVATEAPP, TRUE, 0);
         SendNotifyMessageA(window, WM_NCACTIVATE, TRUE, 0);
         SendNotifyMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
         return;
     }
     SendNotifyMessageA(window, WM_NCACTIVATE, FALSE, 0);
     SendNotifyMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
-    SendNotifyMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
+    for (HWND top : tops)
+        SendNotifyMessageA(top, WM_ACTIVATEAPP, FALSE, 0);
     if (focus)
         SendNotifyMessageA(focus, WM_KILLFOCUS, 0, 0);
 }

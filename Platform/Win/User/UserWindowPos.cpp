@@ -273,6 +273,11 @@ BOOL ShowWindow(HWND window, int command)
     if (!SameRect(target, rect))
         flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(window, nullptr, target.left, target.top, Width(target), Height(target), flags);
+    // A window restored from its icon is painted whole once it stands at
+    // its size again: what its windows painted while it was being restored
+    // went to the icon's few pixels.
+    if (minimized && !(newStyle & WS_MINIMIZE))
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     // A window minimized while active hands activation on.
     if ((newStyle & WS_MINIMIZE) && !minimized && (flags & SWP_NOACTIVATE))
         ActivateOtherWindow(window);

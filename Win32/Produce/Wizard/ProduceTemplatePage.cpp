@@ -1,5 +1,7 @@
 #include "Win32/Produce/Wizard/ProduceTemplatePage.h"
 
+#include <algorithm>
+
 #include "Win32/Produce/Templates/ProdTemplate.h"
 #include "Win32/Produce/Templates/ProduceWizSettings.h"
 #include "Win32/Produce/Wizard/ProduceWizHost.h"
@@ -83,12 +85,35 @@ void CProduceTemplatePage::DoDataExchange(CDataExchange* pDX)
     DDX_CBIndex(pDX, IDC_TEMPLATES, m_nTemplateRow);
 }
 
+void CProduceTemplatePage::FitDropDownToNames(CComboBox& list)
+{
+    // The dropped list is as wide as its longest name, so that no
+    // template's name is cut; never narrower than the box.
+    CClientDC dc(&list);
+    CFont* font = list.GetFont();
+    CFont* previous = font ? dc.SelectObject(font) : nullptr;
+    int widest = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CString name;
+        list.GetLBText(i, name);
+        widest = std::max(widest, static_cast<int>(dc.GetTextExtent(name).cx));
+    }
+    if (previous)
+        dc.SelectObject(previous);
+    CRect box;
+    list.GetWindowRect(&box);
+    constexpr int kMargins = 8;
+    list.SetDroppedWidth(static_cast<UINT>(
+        std::max(static_cast<int>(box.Width()), widest + kMargins + ::GetSystemMetrics(SM_CXVSCROLL))));
+}
+
 void CProduceTemplatePage::RefillTemplates(int category)
 {
     CComboBox* list = static_cast<CComboBox*>(GetDlgItem(IDC_TEMPLATES));
     list->ResetContent();
     list->SetRedraw(FALSE);
     Sheet()->FillTemplateList(list, category);
+    FitDropDownToNames(*list);
     list->SetRedraw(TRUE);
     list->Invalidate();
     m_nTemplateRow = list->GetCurSel();

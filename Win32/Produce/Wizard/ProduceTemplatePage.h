@@ -63,6 +63,7 @@ protected:
 
 private:
     CProduceWizSheet* Sheet() const;
+    void FitDropDownToNames(CComboBox& list);
     void RefillTemplates(int category);
     void BeginEdit(int mode);
     // The storyboard check; on failure its message, the slot selected and

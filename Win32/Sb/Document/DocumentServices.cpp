@@ -207,12 +207,19 @@ void CSBDoc::RelinkMedia(LPCSTR oldPath, LPCSTR newPath, INT, INT lastIndex)
     if (oldPath == nullptr || newPath == nullptr)
         return;
     const bool audio = MediaTypeOf(oldPath) == CMediaFile::kTypeAudio;
+    BOOL changed = FALSE;
     ForEachScene(lastIndex, [&](Scene* scene) {
-        if (audio)
-            scene->RelinkAudioPath(oldPath, newPath);
-        else if (UsesPath(scene, oldPath) && scene->GetMaterial() != nullptr)
+        if (audio) {
+            changed |= scene->RelinkAudioPath(oldPath, newPath);
+        } else if (UsesPath(scene, oldPath) && scene->GetMaterial() != nullptr) {
             scene->GetMaterial()->SetPath(newPath);
+            changed = TRUE;
+        }
     });
+    // The storyboard now names the file by its new name, which only a save
+    // keeps: the file of the old name is gone.
+    if (changed)
+        m_pStoryboard->SetModified(TRUE);
 }
 
 void CSBDoc::RemoveAudioClipsForFile(LPCSTR path)

@@ -704,10 +704,9 @@ void Scene::ReleaseRenderLayer()
 
 // Audio.
 
-void Scene::RelinkAudioPath(const CString& oldPath, const CString& newPath)
+BOOL Scene::RelinkAudioPath(const CString& oldPath, const CString& newPath)
 {
-    if (m_Audio.GetTrackCount() > 0)
-        m_Audio.RelinkMediaPath(oldPath, newPath);
+    return m_Audio.GetTrackCount() > 0 && m_Audio.RelinkMediaPath(oldPath, newPath) != 0 ? TRUE : FALSE;
 }
 
 INT Scene::CollectAudioPaths(CStringList* list) const

@@ -199,7 +199,8 @@ public:
     // Audio.
     SceneAudio* GetAudio() { return &m_Audio; }
     const SceneAudio* GetAudio() const { return &m_Audio; }
-    void RelinkAudioPath(const CString& oldPath, const CString& newPath);
+    // Whether any clip took the new path.
+    BOOL RelinkAudioPath(const CString& oldPath, const CString& newPath);
     INT CollectAudioPaths(CStringList* list) const;
     INT GetMaxAudioByteRate(DWORD* value) const;
     INT HasCustomAudio() const;

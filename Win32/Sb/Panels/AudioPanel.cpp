@@ -378,8 +378,10 @@ void CAudioPanel::UpdateClipLabels()
     const AudioClip* clip = SelectedClip();
     if (!clip || !clip->IsValid() || !m_pTransport)
         return;
-    const CString text = MediaTimeText(clip->GetInPoint()) + " - " + MediaTimeText(clip->GetOutPoint());
-    m_pTransport->GetOneButtonStrip().SetPaneText(CGfxString(text), 2);
+    // Each point in a label of its own: the two in one label were more
+    // than it shows.
+    m_pTransport->GetOneButtonStrip().SetPaneText(CGfxString(MediaTimeText(clip->GetInPoint())), 1);
+    m_pTransport->GetOneButtonStrip().SetPaneText(CGfxString(MediaTimeText(clip->GetOutPoint())), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -457,6 +459,8 @@ LRESULT CAudioPanel::OnDeferredRebuild(WPARAM drop, LPARAM)
     RebuildPlayer();
     CanEditPoints();
     UpdateTransportRange();
+    if (m_pPreview)
+        m_pPreview->AudioPlayerRebuilt();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Platform/Win/Shell/Shell.h"
 #include "Win32/Imaging/IplImage.h"
@@ -820,16 +821,37 @@ void CPreviewArea::OnApplicationActivate(BOOL active)
     KLToolDialog* audio = Host().GetModePanel(EditingMode::Audio);
     const BOOL applies = Mode() == EditingMode::Audio && m_pActivePlayer && audio;
     if (!active) {
-        if (applies) {
+        // Told once: the frame and the program's other windows may each
+        // say that the program went to the background.
+        if (applies && !m_bAudioStopped) {
+            m_nAudioHeldAt = m_pActivePlayer->GetPosition();
+            m_bAudioPlayOnReturn = m_pActivePlayer->GetPlayState() == CPlayControl::kPlaying;
+            StopTimer();
             m_pActivePlayer->Stop();
+            SetPlaying(FALSE);
             audio->SendMessage(EditingMessage::kAudioPanelResume, 1, 0);
+            // The time shown stays with the picture, which holds its frame.
+            m_dPosition = m_nAudioHeldAt;
+            ShowPosition(m_dPosition, TRUE);
             m_bAudioStopped = TRUE;
         }
         return;
     }
     if (m_bAudioStopped && applies)
         audio->PostMessage(EditingMessage::kAudioPanelResume, 0, 0);
+    else
+        m_nAudioHeldAt = -1;
     m_bAudioStopped = FALSE;
+}
+
+void CPreviewArea::AudioPlayerRebuilt()
+{
+    if (m_nAudioHeldAt < 0 || !m_pActivePlayer || Mode() != EditingMode::Audio)
+        return;
+    const INT at = std::exchange(m_nAudioHeldAt, -1);
+    SeekCommand(19, at);
+    if (std::exchange(m_bAudioPlayOnReturn, FALSE))
+        PlayPause();
 }
 
 void CPreviewArea::WaitCursor(BOOL on)

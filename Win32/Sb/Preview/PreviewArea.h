@@ -219,6 +219,10 @@ public:
 
     // The application was deactivated or activated again.
     void OnApplicationActivate(BOOL active);
+    // The audio mode's panel made its player again: after the program came
+    // back to the front, the sound takes up where it stood, playing on when
+    // it played as the program went to the background.
+    void AudioPlayerRebuilt();
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -295,6 +299,10 @@ private:
     BOOL m_bLoop = FALSE;
     BOOL m_bFullScreen = FALSE;
     BOOL m_bAudioStopped = FALSE;
+    // Where the audio mode's sound stood when the program went to the
+    // background (negative when it did not), and whether it was playing.
+    INT m_nAudioHeldAt = -1;
+    BOOL m_bAudioPlayOnReturn = FALSE;
 
     CPreviewHost* m_pHost = nullptr;
     std::unique_ptr<CPreviewHost> m_pOwnedHost;

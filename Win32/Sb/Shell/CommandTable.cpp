@@ -169,27 +169,28 @@ consteval bool IdsAreUnique()
 static_assert(IdsAreUnique(), "a command id has one row");
 
 // The window messages of the frame.
-#define SBWINDOW_MESSAGE_ENTRIES \
-    ON_WM_CREATE() \
-    ON_WM_DESTROY() \
-    ON_WM_SIZE() \
-    ON_WM_MOVE() \
-    ON_WM_GETMINMAXINFO() \
-    ON_WM_ACTIVATE() \
-    ON_WM_PALETTECHANGED() \
-    ON_WM_QUERYNEWPALETTE() \
-    ON_WM_KEYDOWN() \
-    ON_WM_DRAWITEM() \
-    ON_WM_MEASUREITEM() \
-    ON_WM_MENUCHAR() \
-    ON_WM_SYSCOMMAND() \
-    ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange) \
-    ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast) \
-    ON_MESSAGE(CStoryboardListDlg::kHideMessage, OnHideStoryboardList) \
-    ON_MESSAGE(kGraphEventMessage, OnGraphEvent) \
-    ON_MESSAGE(DocumentMessage::kStoryboardChanged, OnStoryboardChanged) \
-    ON_REGISTERED_MESSAGE(g_nUpdateMessage, OnUpdateMessage) \
-    ON_WM_CLOSE() \
+#define SBWINDOW_MESSAGE_ENTRIES                                                                                       \
+    ON_WM_CREATE()                                                                                                     \
+    ON_WM_DESTROY()                                                                                                    \
+    ON_WM_SIZE()                                                                                                       \
+    ON_WM_MOVE()                                                                                                       \
+    ON_WM_GETMINMAXINFO()                                                                                              \
+    ON_WM_ACTIVATE()                                                                                                   \
+    ON_MESSAGE(WM_ACTIVATEAPP, OnActivateApplication)                                                                  \
+    ON_WM_PALETTECHANGED()                                                                                             \
+    ON_WM_QUERYNEWPALETTE()                                                                                            \
+    ON_WM_KEYDOWN()                                                                                                    \
+    ON_WM_DRAWITEM()                                                                                                   \
+    ON_WM_MEASUREITEM()                                                                                                \
+    ON_WM_MENUCHAR()                                                                                                   \
+    ON_WM_SYSCOMMAND()                                                                                                 \
+    ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)                                                                        \
+    ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)                                                                    \
+    ON_MESSAGE(CStoryboardListDlg::kHideMessage, OnHideStoryboardList)                                                 \
+    ON_MESSAGE(kGraphEventMessage, OnGraphEvent)                                                                       \
+    ON_MESSAGE(DocumentMessage::kStoryboardChanged, OnStoryboardChanged)                                               \
+    ON_REGISTERED_MESSAGE(g_nUpdateMessage, OnUpdateMessage)                                                           \
+    ON_WM_CLOSE()                                                                                                      \
     ON_WM_QUERYENDSESSION()
 
 } // namespace

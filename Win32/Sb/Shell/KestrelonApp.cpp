@@ -326,6 +326,7 @@ void CKestrelonApp::PrepareFolders()
     }
     if (g_bFirstRun)
         RunFirstRunCopies();
+    WriteConversionFolder();
 }
 
 // 7. Opens the profile (registry key, profile name, recent files), points

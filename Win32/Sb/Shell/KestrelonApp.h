@@ -9,8 +9,10 @@
 // standard folders, keeps media paths in their stored relative form and
 // routes every framework message box to the skinned message box.
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Platform/Mfc/Mfc.h"
@@ -63,11 +65,17 @@ public:
     void GetStandardDirectory(CString& out, CString kind);
     void ResolveDirectoryValue(HKEY root, CString valueName, HKEY* key, CString& out, CString keyName, int rootKind);
     void WriteDefaultFolders();
+    // Gives the user's settings the folder that converted and ripped sound
+    // files go to, when they name none yet: the installation's media
+    // folder, which no import moves.
+    void WriteConversionFolder();
     static void StripToFileName(CString& path);
     static void TrimToDirectory(CString& path);
     static void MakePathRelative(CString base, CString& path);
     static void ResolveRelativePath(CString base, CString& path);
     BOOL FindMissingMedia(CString& path, int flags, int value);
+    // The question and the search for one missing file.
+    BOOL FindMissingMediaOnce(CString& path, int flags, int value);
 
     // Preview settings.
     int m_nPreviewSize = 4;
@@ -80,6 +88,10 @@ public:
     // and its answer.
     BOOL m_bMissingMediaAsked = FALSE;
     int m_nMissingMediaAnswer = 0;
+    // What each missing file came to while one storyboard opens (the file
+    // found in its place, empty when it is left out, itself when it stays
+    // missing): a file that several scenes use is asked for once.
+    std::map<std::string, std::string> m_MissingMediaOutcomes;
     CMjpegCodecHolder* m_pMjpegCodec = nullptr;
     // The installation's application key, open for the run.
     HKEY m_hAppKey = nullptr;

@@ -17,6 +17,11 @@
 #include "Win32/Utils/ResourceSwitch.h"
 #include "Win32/Utils/FileUtils.h"
 
+namespace {
+// The title of the dialog that gives a media file a new name.
+constexpr UINT kRenameTitleString = 61490;
+} // namespace
+
 INT CKestrelonShellServices::FindMissingMedia(CString* path, INT optionA, INT optionB)
 {
     return path ? m_app.FindMissingMedia(*path, optionA, optionB) : FALSE;
@@ -128,6 +133,9 @@ BOOL CKestrelonDocHost::ChooseFileToSave(LPCSTR defaultExt, LPCSTR initialName, 
     CResourceSwitch language(kResourceLanguage);
     KLFileDialog dialog(FALSE, defaultExt, initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter,
                         m_app.m_pMainWnd);
+    CString title;
+    title.LoadString(kRenameTitleString);
+    dialog.m_ofn.lpstrTitle = title;
     if (dialog.DoModal() != IDOK)
         return FALSE;
     path = dialog.GetPathName();
@@ -138,6 +146,7 @@ void CKestrelonDocHost::ResetMissingMediaSearch()
 {
     m_app.m_bMissingMediaAsked = FALSE;
     m_app.m_nMissingMediaAnswer = 0;
+    m_app.m_MissingMediaOutcomes.clear();
     m_app.m_strMediaSearchFolder.Empty();
 }
 

@@ -313,7 +313,10 @@ void CSBWindow::OnSize(UINT nType, int cx, int cy)
 
 void CSBWindow::OnMove(int, int)
 {
-    if (m_bRepositioning)
+    // A minimised frame lies where the window manager keeps its icon: moved
+    // back to its place it would no longer be minimised, and the restore
+    // that follows would find nothing to restore.
+    if (m_bRepositioning || IsIconic())
         return;
     const CRect fixed = FixedRect();
     m_bRepositioning = TRUE;
@@ -347,15 +350,33 @@ void CSBWindow::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
     DWORD otherProcess = 0, ownProcess = GetCurrentProcessId();
     if (pWndOther)
         GetWindowThreadProcessId(pWndOther->m_hWnd, &otherProcess);
-    if (CSBView* view = GetSBView(); view && otherProcess != ownProcess) {
-        if (nState != WA_INACTIVE) {
-            view->GetParts().ResumeAudioPanel();
-            view->RecheckMedia();
-        } else {
-            view->GetParts().PauseAudioPanel();
-        }
-    }
+    if (otherProcess != ownProcess)
+        FollowApplicationActivation(nState != WA_INACTIVE);
     UpdateFrameTitle();
+}
+
+LRESULT CSBWindow::OnActivateApplication(WPARAM active, LPARAM)
+{
+    // The program may come back through another of its windows (a mode
+    // panel, a pop-up) or leave from one: then this frame, not being the
+    // window activated, hears of it only here. When the frame itself is
+    // activated, its own activation follows and says it.
+    if (!active || ::GetActiveWindow() != m_hWnd)
+        FollowApplicationActivation(active != 0);
+    return Default();
+}
+
+void CSBWindow::FollowApplicationActivation(bool active)
+{
+    CSBView* view = GetSBView();
+    if (!view)
+        return;
+    if (active) {
+        view->GetParts().ResumeAudioPanel();
+        view->RecheckMedia();
+    } else {
+        view->GetParts().PauseAudioPanel();
+    }
 }
 
 void CSBWindow::OnPaletteChanged(CWnd* pFocusWnd)

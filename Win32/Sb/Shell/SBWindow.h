@@ -141,6 +141,7 @@ protected:
     afx_msg void OnMove(int x, int y);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    afx_msg LRESULT OnActivateApplication(WPARAM active, LPARAM thread);
     afx_msg void OnPaletteChanged(CWnd* pFocusWnd);
     afx_msg BOOL OnQueryNewPalette();
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -237,6 +238,10 @@ public:
 private:
     void LoadPalette();
     void BuildTitle();
+    // Another program came to the front (false) or this one came back
+    // (true): the audio mode's sound pauses and takes up again, and the
+    // media are looked at again on the way back.
+    void FollowApplicationActivation(bool active);
     // Offers the previewed scene to keep and closes a transitions tool
     // before a file or library command.
     void PrepareViewForFileCommand();

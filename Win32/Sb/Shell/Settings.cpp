@@ -231,6 +231,16 @@ void CKestrelonApp::WriteDefaultFolders()
     }
 }
 
+void CKestrelonApp::WriteConversionFolder()
+{
+    static constexpr char kConversionValue[] = "Default WavConvert Directory";
+    CString folder;
+    if (ReadRegistryString(HKEY_CURRENT_USER, kDirectoriesKey, kConversionValue, folder))
+        return;
+    if (ReadRegistryString(HKEY_LOCAL_MACHINE, kDirectoriesKey, "Default Media Directory", folder))
+        WriteString(HKEY_CURRENT_USER, kDirectoriesKey, kConversionValue, folder);
+}
+
 void CKestrelonApp::StripToFileName(CString& path) { ::StripToFileName(path); }
 
 void CKestrelonApp::TrimToDirectory(CString& path) { ::StripToDirectory(path); }
@@ -243,6 +253,18 @@ BOOL CKestrelonApp::FindMissingMedia(CString& path, int flags, int value)
 {
     if (FileExistsStr(path))
         return TRUE;
+    const std::string missing = static_cast<LPCSTR>(path);
+    if (const auto known = m_MissingMediaOutcomes.find(missing); known != m_MissingMediaOutcomes.end()) {
+        path = known->second.c_str();
+        return !path.IsEmpty() && FileExistsStr(path);
+    }
+    const BOOL found = FindMissingMediaOnce(path, flags, value);
+    m_MissingMediaOutcomes[missing] = static_cast<LPCSTR>(path);
+    return found;
+}
+
+BOOL CKestrelonApp::FindMissingMediaOnce(CString& path, int flags, int value)
+{
     CResourceSwitch language(kResourceLanguage);
     if (!m_bMissingMediaAsked) {
         CMessageDlg question(path, "", flags, value, m_pMainWnd);

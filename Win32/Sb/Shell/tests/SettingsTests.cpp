@@ -146,6 +146,9 @@ TEST_F(SettingsTest, TheMissingMediaSearchKeepsARememberedAnswerAndFolder)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.answer);
+        // Each case a storyboard opened afresh: within one, a file's first
+        // outcome stands for it.
+        app.m_MissingMediaOutcomes.clear();
         app.m_bMissingMediaAsked = TRUE;
         app.m_nMissingMediaAnswer = each.answer;
         app.m_strMediaSearchFolder = *each.searchFolder ? Path(each.searchFolder).c_str() : "";
