@@ -46,9 +46,7 @@ protected:
         for (int i = 0; i < clips; ++i)
             item.GetScenes().InsertItem(new CLibraryClipItem(&item, i, i * 1.0, 1.0, 0, "Scene", video.c_str(), nullptr),
                                         -1, false);
-        CString list = video.c_str();
-        list.Replace('.', '_');
-        list += ".DSC";
+        const CString list = SceneList(video).c_str();
         CFile file;
         ASSERT_TRUE(file.Open(list, CFile::modeCreate | CFile::modeReadWrite));
         CLibraryRecordFile record;
@@ -289,17 +287,17 @@ TEST_F(LibraryLoading, ASaveThatFailsHalfWayLeavesTheOldLibraryWhole)
 TEST_F(LibraryLoading, AVideoWithItsSceneListComesInWithItsClips)
 {
     const std::string video = Video("My.Clips/a.avi", 3.0);
-    fs::create_directories(Path("My_Clips"));
+    const std::string list = SceneList(video);
     RecordingLibraryWnd& library = MakeWindowless();
     library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(video.c_str(), nullptr), -1, false);
     WriteSceneList(video, 3.0, 2);
-    ASSERT_TRUE(fs::exists(Path("My_Clips/a_avi.DSC")));
+    ASSERT_TRUE(fs::exists(list));
     EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
     ASSERT_EQ(Count(library, "Video"), 1) << "the plain entry was replaced";
     auto* item = dynamic_cast<CLibrarySceneItem*>(library.GetCategory("Video")->GetAt(0));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetScenes().GetCount(), m_nSceneEntries);
-    EXPECT_EQ(item->GetSceneListPath(), CString(Path("My_Clips/a_avi.DSC").c_str()));
+    EXPECT_EQ(item->GetSceneListPath(), CString(list.c_str()));
     EXPECT_TRUE(m_messages.empty());
 }
 
@@ -311,7 +309,7 @@ TEST_F(LibraryLoading, AStaleSceneListIsReportedDeletedAndTheVideoAddedAlone)
     EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find(video), std::string::npos);
-    EXPECT_FALSE(fs::exists(Path("a_avi.DSC")));
+    EXPECT_FALSE(fs::exists(SceneList(video)));
     ASSERT_EQ(Count(library, "Video"), 1);
     EXPECT_TRUE(dynamic_cast<CLibrarySceneItem*>(library.GetCategory("Video")->GetAt(0))->GetSceneListPath().IsEmpty());
 }
@@ -329,14 +327,14 @@ TEST_F(LibraryLoading, AStaleSceneListThatCannotBeDeletedLetsTheVideoInOnce)
     KeepingLibrary library;
     EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
     EXPECT_EQ(m_messages.size(), 1u);
-    EXPECT_TRUE(fs::exists(Path("a_avi.DSC")));
+    EXPECT_TRUE(fs::exists(SceneList(video)));
     EXPECT_EQ(Count(library, "Video"), 1);
 }
 
 TEST_F(LibraryLoading, AnEmptySceneListLetsTheVideoInAlone)
 {
     const std::string video = Video("a.avi", 3.0);
-    m_folder.Write("a_avi.DSC", "");
+    std::ofstream(SceneList(video)).flush();
     RecordingLibraryWnd& library = MakeWindowless();
     EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
     EXPECT_EQ(Count(library, "Video"), 1);
