@@ -51,6 +51,7 @@
 #include "Platform/Display/ThreadEnd.h"
 #include "Platform/Display/XErrors.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Display/XPictureClipboard.h"
 #include "Platform/Win/Gdi/RectRegion.h"
 #include "Platform/Win/Kernel/System.h"
@@ -296,6 +297,12 @@ bool TakeEcho(std::vector<std::pair<T, Uint32>>& sent, const T& value, Same same
     sent.erase(sent.begin(), it + 1);
     return true;
 }
+
+// A title as the window system takes it: well-formed UTF-8. A title that
+// holds a file's name in another encoding is otherwise refused whole, and
+// the window keeps its old title; each byte that is not UTF-8 shows as
+// U+FFFD, as the window's own caption shows it.
+std::string WindowTitle(const std::string& title) { return win::Utf16ToUtf8(win::Utf8ToUtf16(title)); }
 
 } // namespace
 
@@ -579,8 +586,8 @@ NativeWindow* SdlBackend::Impl::Make(const win::user::NativeWindowState& state)
     const RECT& r = state.rect;
     Uint32 flags = native->flags | (state.resizable ? SDL_WINDOW_RESIZABLE : 0) |
                    (state.topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0);
-    native->window = SDL_CreateWindow(state.title.c_str(), r.left, r.top, std::max<LONG>(r.right - r.left, 1),
-                                      std::max<LONG>(r.bottom - r.top, 1), flags);
+    native->window = SDL_CreateWindow(WindowTitle(state.title).c_str(), r.left, r.top,
+                                      std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1), flags);
     if (!native->window) {
         OutputDebugStringA((std::string("display: cannot open a window: ") + SDL_GetError() + "\n").c_str());
         return nullptr;
@@ -687,7 +694,7 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
 {
     SDL_Window* window = native.window;
     if (native.title != state.title) {
-        SDL_SetWindowTitle(window, state.title.c_str());
+        SDL_SetWindowTitle(window, WindowTitle(state.title).c_str());
         native.title = state.title;
     }
     if (native.resizable != state.resizable) {
