@@ -11,10 +11,6 @@
 #include "Platform/Win/Win32.h"
 #include "fuzz/FuzzSupport.h"
 
-// Dialogs load fonts, and fontconfig keeps its configuration for the whole
-// run: the leak check at exit is not to count it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
 INT_PTR CALLBACK SilentDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -43,6 +44,21 @@ const WAVEFORMATEX* WaveFormat(const CMediaType& type)
 // The audio buffer the output negotiates for a wave format.
 LONG AudioBufferSize(const WAVEFORMATEX& format) { return static_cast<LONG>(format.nAvgBytesPerSec / 10 + 200); }
 
+// A step in thirds of a unit: an NTSC rate's frame exactly, when the step
+// lies within a unit of it.
+REFERENCE_TIME StepThirds(REFERENCE_TIME step)
+{
+    for (const REFERENCE_TIME perSecond : {24000, 30000, 60000}) {
+        const REFERENCE_TIME exact = 1001 * UNITS * 3 / perSecond;
+        if (std::llabs(step * 3 - exact) <= 3)
+            return exact;
+    }
+    return step * 3;
+}
+
+// Thirds of a unit to the nearest unit.
+REFERENCE_TIME RoundedThirds(REFERENCE_TIME thirds) { return (thirds + 1) / 3; }
+
 REFERENCE_TIME ByteTime(LONGLONG total, DWORD rate)
 {
     if (rate == 0)
@@ -57,14 +73,16 @@ REFERENCE_TIME ByteTime(LONGLONG total, DWORD rate)
 REFERENCE_TIME VideoClock::Now()
 {
     CAutoLock guard(&m_lock);
-    return m_time;
+    return RoundedThirds(m_thirds);
 }
 
-REFERENCE_TIME VideoClock::Advance(REFERENCE_TIME step)
+REFERENCE_TIME VideoClock::Advance(REFERENCE_TIME step, REFERENCE_TIME* after)
 {
     CAutoLock guard(&m_lock);
-    const REFERENCE_TIME before = m_time;
-    m_time += step;
+    const REFERENCE_TIME before = RoundedThirds(m_thirds);
+    m_thirds += StepThirds(step);
+    if (after != nullptr)
+        *after = RoundedThirds(m_thirds);
     return before;
 }
 
@@ -198,8 +216,7 @@ HRESULT CQORSourceStream::StampByFormat(IMediaSample* sample, LONG length)
 {
     REFERENCE_TIME start = 0, stop = 0;
     if (const VIDEOINFOHEADER* video = VideoInfo(m_mt)) {
-        start = m_owner->m_clock->Advance(video->AvgTimePerFrame);
-        stop = start + video->AvgTimePerFrame;
+        start = m_owner->m_clock->Advance(video->AvgTimePerFrame, &stop);
     } else if (const WAVEFORMATEX* wave = WaveFormat(m_mt)) {
         start = ByteTime(m_byteTotal, wave->nAvgBytesPerSec);
         m_byteTotal += length;
@@ -216,8 +233,8 @@ HRESULT CQORSourceStream::StampByFormat(IMediaSample* sample, LONG length)
 HRESULT CQORSourceStream::StampByMode(IMediaSample* sample)
 {
     const REFERENCE_TIME step = m_mode == 2 ? 400000 : m_mode == 3 ? 333666 : 333333;
-    REFERENCE_TIME start = m_owner->m_clock->Advance(step);
-    REFERENCE_TIME stop = start + step;
+    REFERENCE_TIME stop = 0;
+    REFERENCE_TIME start = m_owner->m_clock->Advance(step, &stop);
     sample->SetTime(&start, &stop);
     return sample->SetMediaTime(&start, &stop);
 }

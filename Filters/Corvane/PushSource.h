@@ -19,25 +19,32 @@
 class CQORSourceFilter;
 
 // The start of the next video sample, shared by the push sources of one
-// filter graph.
+// filter graph. A step within a unit of an NTSC rate's frame (333,666 or
+// 333,667 units at 29.97 frames a second, and likewise at 23.976 and
+// 59.94) counts as that frame exactly, 1001/30000 s, which no count of
+// units is: the clock keeps thirds of a unit and stamps every sample at
+// its frame's exact time rounded once, so that frames stamped by one
+// source or the other, an hour on, still fall at their times.
 //
 // Threads: the worker threads of the push sources of one graph stamp their
 // samples from it, each holding its own source's m_pushLock; m_lock guards
-// only m_time and is taken last. For() keeps every graph's clock in a map
+// only m_thirds and is taken last. For() keeps every graph's clock in a map
 // under a mutex of its own, called as a source joins a graph (holding that
 // source's m_pushLock).
 class VideoClock {
 public:
     REFERENCE_TIME Now();
-    // The time before the step.
-    REFERENCE_TIME Advance(REFERENCE_TIME step);
+    // The time before the step; `after` (may be null) the time after it,
+    // the next sample's start.
+    REFERENCE_TIME Advance(REFERENCE_TIME step, REFERENCE_TIME* after = nullptr);
     // The clock of `graph`'s push sources (a new one for no graph).
     static std::shared_ptr<VideoClock> For(IFilterGraph* graph);
 
 private:
-    // Off the ladder: guards only m_time, the last lock taken.
+    // Off the ladder: guards only m_thirds, the last lock taken.
     CCritSec m_lock;
-    REFERENCE_TIME m_time = 0;
+    // The time in thirds of a unit.
+    REFERENCE_TIME m_thirds = 0;
 };
 
 // Threads: FillBuffer and Deliver run on the pin's own worker thread, the

@@ -1,6 +1,7 @@
 #include "Platform/Av/Open.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -10,6 +11,11 @@
 #include <utility>
 
 #include "Platform/Av/SlicePool.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
+
+#if defined(KESTRELON_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace av {
 
@@ -35,6 +41,87 @@ bool SplitsOnSlicePool(const AVCodec* codec)
 {
     return codec->id == AV_CODEC_ID_DVVIDEO;
 }
+
+#if defined(KESTRELON_THREAD_SANITIZER)
+// libavcodec's slice threads take the pieces of a call of the context's
+// execute and report them done through atomics inside the library, which
+// the thread sanitizer cannot see: it would take what a piece wrote for
+// unordered with what the caller reads after the call. Each call is passed
+// on through a piece of our own that tells the sanitizer the order the call
+// guarantees, no more: every piece starts after the call began, and the
+// call returns after every piece ended. The pieces themselves stay
+// unordered with one another. The call's state rides in the context's
+// `opaque`, which nothing else uses, for the length of the call.
+using Piece = int (*)(AVCodecContext*, void*);
+using Piece2 = int (*)(AVCodecContext*, void*, int, int);
+using Execute = int (*)(AVCodecContext*, Piece, void*, int*, int, int);
+using Execute2 = int (*)(AVCodecContext*, Piece2, void*, int*, int);
+
+// libavcodec's own execute functions, the same for every context.
+std::atomic<Execute> g_libraryExecute{nullptr};
+std::atomic<Execute2> g_libraryExecute2{nullptr};
+
+struct SeenCall {
+    Piece piece = nullptr;
+    Piece2 piece2 = nullptr;
+    char began = 0;
+    char ended = 0;
+};
+
+int SeenPiece(AVCodecContext* context, void* arg)
+{
+    auto* call = static_cast<SeenCall*>(context->opaque);
+    __tsan_acquire(&call->began);
+    const int result = call->piece(context, arg);
+    __tsan_release(&call->ended);
+    return result;
+}
+
+int SeenPiece2(AVCodecContext* context, void* arg, int job, int thread)
+{
+    auto* call = static_cast<SeenCall*>(context->opaque);
+    __tsan_acquire(&call->began);
+    const int result = call->piece2(context, arg, job, thread);
+    __tsan_release(&call->ended);
+    return result;
+}
+
+int SeenExecute(AVCodecContext* context, Piece piece, void* arg, int* ret, int count, int size)
+{
+    SeenCall call;
+    call.piece = piece;
+    context->opaque = &call;
+    __tsan_release(&call.began);
+    const int result = g_libraryExecute.load(std::memory_order_relaxed)(context, SeenPiece, arg, ret, count, size);
+    __tsan_acquire(&call.ended);
+    context->opaque = nullptr;
+    return result;
+}
+
+int SeenExecute2(AVCodecContext* context, Piece2 piece, void* arg, int* ret, int count)
+{
+    SeenCall call;
+    call.piece2 = piece;
+    context->opaque = &call;
+    __tsan_release(&call.began);
+    const int result = g_libraryExecute2.load(std::memory_order_relaxed)(context, SeenPiece2, arg, ret, count);
+    __tsan_acquire(&call.ended);
+    context->opaque = nullptr;
+    return result;
+}
+
+void ShowSliceHandOvers(AVCodecContext& context)
+{
+    if (!(context.active_thread_type & FF_THREAD_SLICE) || context.opaque != nullptr)
+        return;
+    g_libraryExecute.store(context.execute, std::memory_order_relaxed);
+    g_libraryExecute2.store(context.execute2, std::memory_order_relaxed);
+    context.execute = SeenExecute;
+    context.execute2 = SeenExecute2;
+}
+#else
+void ShowSliceHandOvers(AVCodecContext&) {}
+#endif
 
 int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPtr& opened, const CodecSetup& setup)
 {
@@ -63,6 +150,7 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
         return result;
     if (pooled && context->active_thread_type == 0)
         context->execute = ExecuteOnSlicePool;
+    ShowSliceHandOvers(*context);
     opened = std::move(context);
     return 0;
 }

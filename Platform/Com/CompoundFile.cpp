@@ -324,6 +324,12 @@ HRESULT ReadCompoundFile(const BYTE* data, size_t size, StorageNode& root)
 {
     if (!HasCompoundHeader(data, size))
         return STG_E_INVALIDHEADER;
+    // libgsf drops the directory entries it cannot use and reads on, and
+    // the memory of what it dropped is lost with them: a directory that our
+    // own walk finds damaged is refused before libgsf reads it.
+    const long elements = Directory(data, size).CountElements();
+    if (elements < 0)
+        return STG_E_DOCFILECORRUPT;
     QuietLibgsf();
     try {
         GsfPtr<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
@@ -337,7 +343,7 @@ HRESULT ReadCompoundFile(const BYTE* data, size_t size, StorageNode& root)
         const size_t maxElements = size / kDirectoryEntrySize;
         Budget budget{size, maxElements};
         HRESULT hr = LoadChildren(file.get(), root, budget, 0);
-        if (SUCCEEDED(hr) && Directory(data, size).CountElements() != static_cast<long>(maxElements - budget.elements))
+        if (SUCCEEDED(hr) && elements != static_cast<long>(maxElements - budget.elements))
             hr = STG_E_DOCFILECORRUPT;
         if (FAILED(hr))
             root.children.clear();

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,7 @@
 #include "Platform/Display/XPictureClipboard.h"
 #include "Platform/Win/Gdi/RectRegion.h"
 #include "Platform/Win/Kernel/System.h"
+#include "Platform/Win/Kernel/Time.h"
 #include "Platform/Win/User/Icons.h"
 
 namespace display::detail {
@@ -376,6 +378,12 @@ struct SdlBackend::Impl {
     Uint32 lastButtonWindow = 0;
     bool movedSinceButton = true;
     POINT PointerOfButton(const SDL_MouseButtonEvent& button);
+    // When the X event SDL is making its next events of happened, on the
+    // server's clock, when it was a button event; and this program's clock
+    // less the server's, as the quickest read of a button event showed it.
+    std::optional<unsigned long> eventServerTime;
+    std::optional<int32_t> serverClockBehind;
+    DWORD TimeOfButton();
     // The windows that are to fill the screen (under requestLock).
     std::set<HWND> fullScreenWanted;
     // The display mode full-screen windows ask for (under requestLock).
@@ -480,7 +488,13 @@ bool SdlBackend::Impl::Open()
     // Before SDL's video starts: SDL chains its own X error handler to the
     // one it finds, and puts that back before it closes its connections.
     InstallXErrorFilter();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const int started = [] {
+        // SDL keeps its video subsystem, with the display connection and
+        // input method it opens through libX11, for the whole run.
+        win::LibraryStateScope libraryState;
+        return SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }();
+    if (started != 0) {
         OutputDebugStringA((std::string("display: SDL video is not available: ") + SDL_GetError() + "\n").c_str());
         if (SDL_WasInit(0) == 0)
             SDL_Quit();
@@ -1020,6 +1034,25 @@ POINT SdlBackend::Impl::PointerOfButton(const SDL_MouseButtonEvent& button)
     return at;
 }
 
+DWORD SdlBackend::Impl::TimeOfButton()
+{
+    // A press keeps the time the user pressed, moved from the server's clock
+    // onto this program's: the two presses of a double-click stay as far
+    // apart as the user made them, however late this thread came to read
+    // the second (a busy machine, a long redraw between them). The least lag
+    // seen stands for the clocks' difference; a lag longer than any read
+    // takes means the clocks moved apart, and this event sets them again.
+    constexpr int32_t kLongestReadLag = 10000;
+    const std::optional<unsigned long> server = std::exchange(eventServerTime, std::nullopt);
+    if (!server)
+        return 0; // now
+    const auto behind = static_cast<int32_t>(GetTickCount() - static_cast<DWORD>(*server));
+    if (!serverClockBehind || behind < *serverClockBehind || behind - *serverClockBehind > kLongestReadLag)
+        serverClockBehind = behind;
+    const DWORD time = static_cast<DWORD>(*server) + static_cast<DWORD>(*serverClockBehind);
+    return time ? time : 1; // 0 would ask for now
+}
+
 void SdlBackend::Impl::Handle(const SDL_Event& event)
 {
     POINT at{};
@@ -1030,6 +1063,11 @@ void SdlBackend::Impl::Handle(const SDL_Event& event)
             eventPointer = POINT{x, y};
         else
             eventPointer.reset();
+        unsigned long time = 0;
+        if (event.syswm.msg && XButtonEventTime(*event.syswm.msg, time))
+            eventServerTime = time;
+        else
+            eventServerTime.reset();
         break;
     }
     case SDL_MOUSEMOTION:
@@ -1041,7 +1079,9 @@ void SdlBackend::Impl::Handle(const SDL_Event& event)
         at = PointerOfButton(event.button);
         if (auto button = ButtonFor(event.button.button))
             win::user::InjectMouseButtonOver(WindowUnderPointer(event.button.windowID), *button,
-                                             event.type == SDL_MOUSEBUTTONDOWN, at);
+                                             event.type == SDL_MOUSEBUTTONDOWN, at, TimeOfButton());
+        else
+            eventServerTime.reset();
         break;
     case SDL_MOUSEWHEEL: {
         GetCursorPos(&at);

@@ -169,6 +169,17 @@ bool XPointerEventAt(const SDL_SysWMmsg& message, int& x, int& y)
     }
 }
 
+bool XButtonEventTime(const SDL_SysWMmsg& message, unsigned long& time)
+{
+    if (message.subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& event = message.msg.x11.event;
+    if (event.type != ButtonPress && event.type != ButtonRelease)
+        return false;
+    time = event.xbutton.time;
+    return true;
+}
+
 bool XFocusIsNobodys(SDL_Window* window)
 {
     SDL_SysWMinfo info;

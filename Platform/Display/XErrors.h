@@ -65,6 +65,10 @@ bool QueryXPointer(SDL_Window* window, int& x, int& y);
 // position is the event's own, not the pointer's now, which may have moved
 // on before the event is read. False for any other event.
 bool XPointerEventAt(const SDL_SysWMmsg& message, int& x, int& y);
+// When, on the X server's clock (milliseconds), a press or release of a
+// pointer button happened, from the same system event. False for any other
+// event.
+bool XButtonEventTime(const SDL_SysWMmsg& message, unsigned long& time);
 // Whether the keyboard focus of `window`'s screen is on no client's window
 // (None, PointerRoot or the root window: the focused window went and no
 // window manager handed the focus on). Taking it then takes it from nobody.

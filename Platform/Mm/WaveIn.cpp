@@ -16,6 +16,7 @@
 
 #include "Platform/Mm/WaveClient.h"
 #include "Platform/Win/Kernel/HandleTable.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 
 namespace {
 
@@ -35,7 +36,12 @@ mm::WaveInSource CurrentSource()
 
 bool CaptureAnswers()
 {
-    static const bool answers = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && SDL_GetNumAudioDevices(1) > 0;
+    static const bool answers = [] {
+        // SDL keeps its audio subsystem and the devices it found for the
+        // whole run.
+        win::LibraryStateScope libraryState;
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && SDL_GetNumAudioDevices(1) > 0;
+    }();
     return answers;
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/Win/Kernel/HandleTable.h"
 #include "Platform/Win/Kernel/Sync.h"
 #include "Platform/Win/User/User.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 
 namespace {
 
@@ -74,7 +75,11 @@ std::shared_ptr<WaveDevice> Find(HWAVEOUT handle) { return Devices().Find(handle
 
 bool SoundCardAnswers()
 {
-    static const bool answers = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    static const bool answers = [] {
+        // SDL keeps its audio subsystem for the whole run.
+        win::LibraryStateScope libraryState;
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }();
     return answers;
 }
 

@@ -53,22 +53,21 @@ void TakeOut(IGraphBuilder* graph, IBaseFilter* filter)
 
 } // namespace
 
-std::vector<DvSmartRoute> ComputeSmartRoutes(const CSmartRangeList& ranges, REFERENCE_TIME frameTime)
+std::vector<DvSmartRoute> ComputeSmartRoutes(const CSmartRangeList& ranges, const FramePeriod& period)
 {
     constexpr double kLead = 0.01;
-    // Whole frames, allowing for the rounding of seconds.
-    constexpr double kSlack = 1e-6;
-    const double frame = static_cast<double>(frameTime) * 1e-7;
     std::vector<DvSmartRoute> routes;
     routes.reserve(ranges.size());
     for (const CSmartRange& range : ranges) {
         double start = range.m_tStart.GetSeconds();
         double end = range.m_tEnd.GetSeconds();
-        if (frame > 0.0) {
-            // The copied frames are the production frames from the one
-            // holding the range's start to the one holding its end.
-            start = std::floor(start / frame + kSlack) * frame;
-            end = std::ceil(end / frame - kSlack) * frame;
+        if (period.IsSet()) {
+            // The copied frames are those the producer copies: from the
+            // first whose middle lies past the range's start to the last
+            // whose middle lies inside it.
+            const FrameSpan frames = CopiedFramesOf(range, period);
+            start = static_cast<double>(period.UnitsAt(frames.first)) / 1e7;
+            end = static_cast<double>(period.UnitsAt(frames.end)) / 1e7;
         }
         DvSmartRoute route;
         route.start = std::max(start - kLead, 0.0);
@@ -199,7 +198,7 @@ void CDVWriterGraph::InsertSwitcher(ComPtr<IPin>& videoOut, REFERENCE_TIME frame
     if (FAILED(m_pCompressedQueue.QueryFrom(source.Get(), IID_IKLPushQueue)) ||
         FAILED(m_pCompressedQueue->SetSignalQueue(kCopiedQueueDepth)))
         m_pCompressedQueue.Reset();
-    for (const DvSmartRoute& route : ComputeSmartRoutes(ranges, frameTime))
+    for (const DvSmartRoute& route : ComputeSmartRoutes(ranges, FramePeriod::OfUnits(frameTime)))
         switcher->RouteSeconds(1, 0, route.start, route.end);
 }
 
@@ -550,10 +549,14 @@ int DVWriter::SetFrameSize(int width, int height)
 
 int DVWriter::SetFrameTime(DWORD microseconds)
 {
-    // The stream header's scale is this writer's frame time.
     if (MediaWriter::SetFrameTime(microseconds) != kWriterOk)
         return kWriterBadFrameTime;
-    m_videoInfo.dwScale = microseconds;
+    // The stream header's rate is the frame's exact period: 29.97 frames a
+    // second, kept as 33,366 or 33,367 microseconds, is 30000/1001, which
+    // no count of microseconds is.
+    const FramePeriod period = FramePeriod::OfMicroseconds(microseconds);
+    m_videoInfo.dwScale = static_cast<DWORD>(period.units);
+    m_videoInfo.dwRate = static_cast<DWORD>(period.perSecond);
     return kWriterOk;
 }
 
@@ -604,7 +607,9 @@ FramePeriod DVWriter::GetFramePeriod() const
 {
     if (std::abs(m_bih.biHeight) == 576)
         return FramePeriod{1, 25};
-    return FramePeriod::OfMicroseconds(m_videoInfo.dwScale);
+    if (m_videoInfo.dwRate == 0)
+        return FramePeriod::OfMicroseconds(m_nFrameTime);
+    return FramePeriod{m_videoInfo.dwScale, m_videoInfo.dwRate};
 }
 
 const CWaveBuffer* DVWriter::Silence()
@@ -643,7 +648,10 @@ int DVWriter::Open(bool withAudio)
     if (SUCCEEDED(hr)) {
         WCHAR wide[kPathChars] = {};
         win::CopyPathToUtf16(static_cast<LPCSTR>(m_strTempName), wide, kPathChars);
-        const REFERENCE_TIME frameTime = static_cast<REFERENCE_TIME>(m_videoInfo.dwScale) * 10;
+        // The graph's frame, from the exact period rounded once: 333,667
+        // units at 29.97 frames a second, which the multiplexer writes as
+        // 30000/1001.
+        const REFERENCE_TIME frameTime = GetFramePeriod().UnitsAt(1);
         const WAVEFORMATEX format = FormatExOf(m_wfAudio);
         hr = m_pGraph->Build(m_bih, frameTime, withAudio ? &format : nullptr, QueryDvAviType(), wide, m_nTotalFrames,
                              m_smartRanges);

@@ -40,11 +40,12 @@ struct DvSmartRoute {
 // The switcher routes of the smart-copy ranges, in list order: each range
 // is routed from 10 ms before its start (never before 0) to 10 ms before
 // its end, so the copied frame stamped at the range's start is inside and
-// the encoded one at its end is not. With a frame time (100 ns units), a
-// range whose ends lie off the production's frame grid (29.97 frames a
-// second) is first widened to the frames holding them, which the producer
-// copies.
-std::vector<DvSmartRoute> ComputeSmartRoutes(const CSmartRangeList& ranges, REFERENCE_TIME frameTime = 0);
+// the encoded one at its end is not. With the production's frame period, a
+// range whose ends lie off its frame grid (29.97 frames a second) is
+// routed from the start of its first copied frame to the start of the
+// frame after its last (CopiedFramesOf): the frames the producer copies,
+// and no frame it gives to the item before or after.
+std::vector<DvSmartRoute> ComputeSmartRoutes(const CSmartRangeList& ranges, const FramePeriod& period = {});
 
 // The two DV AVI file types: type 1 keeps the sound inside the DV frames of
 // one interleaved stream, type 2 has a DV video stream and a PCM sound
@@ -152,15 +153,17 @@ public:
     int HandleNotify(long lParam) override;
     // Copies the format while it is not locked.
     int SetAudioFormat(PCMWAVEFORMAT format) override;
-    // A DV frame: 1/25 s for 576 lines; 1001/30000 s for a 29.97 frame
-    // time (33366 or 33367 microseconds), which DV stores exactly; else the
-    // frame time.
+    // A DV frame: 1/25 s for 576 lines; else the stream header's rate, the
+    // exact period of the frame time (1001/30000 s for 33366 or 33367
+    // microseconds, which DV stores exactly).
     FramePeriod GetFramePeriod() const override;
 
     // 2 once the graph exists.
     int SetOutputName(LPCSTR name);
     // 7 for a width that is not a multiple of 4.
     int SetFrameSize(int width, int height);
+    // The frame time, and the stream header's scale and rate its exact
+    // period (FramePeriod::OfMicroseconds).
     int SetFrameTime(DWORD microseconds);
     void SetCompressOptions(const AVICOMPRESSOPTIONS& options);
     int SetBitDepth(int bits);

@@ -96,9 +96,8 @@ int CProducer::PassToWriter(MediaFrame* frame)
     if (const int cancelled = CheckHandOverCancel(); cancelled != 0)
         return cancelled;
 
-    const LONGLONG start = WrittenTime();
     const FramePlacement placement =
-        PlaceFrame(m_pWriter->m_smartRanges, start, FrameStart(m_nFramesWritten + 1), frame->m_bSample != 0);
+        PlaceFrame(m_pWriter->m_smartRanges, m_SoundPeriod, m_nFramesWritten, frame->m_bSample != 0);
     switch (placement.kind) {
     case FramePlacement::kInPlace:
         break;
@@ -216,41 +215,28 @@ void CProducer::ShowProgress(const MediaFrame& frame)
     }
 }
 
-FramePlacement PlaceFrame(const CSmartRangeList& ranges, LONGLONG start, LONGLONG next, bool copied)
+FramePlacement PlaceFrame(const CSmartRangeList& ranges, const FramePeriod& period, LONGLONG frame, bool copied)
 {
-    const CSmartRange* holding = nullptr;
-    const CSmartRange* after = nullptr;
-    LONGLONG lastEnd = 0;
-    bool startsInFrame = false;
+    // The frame's middle lies between its start and the next frame's: a
+    // range that ends before the one or starts after the other cannot hold
+    // it, and the ranges after one that starts after it cannot either.
+    const LONGLONG start = period.UnitsAt(frame);
+    const LONGLONG next = period.UnitsAt(frame + 1);
     for (const CSmartRange& range : ranges) {
-        const LONGLONG rangeStart = range.m_tStart.GetReferenceTime();
-        const LONGLONG rangeEnd = range.m_tEnd.GetReferenceTime();
-        if (rangeStart <= start && start < rangeEnd) {
-            holding = &range;
+        if (range.m_tStart.GetReferenceTime() >= next)
             break;
-        }
-        if (rangeStart > next) {
-            after = &range;
-            break;
-        }
-        // A range whose start falls inside this frame (its start lies off
-        // the production's frame grid, as at 29.97 frames a second) takes
-        // this frame as its first copied one.
-        startsInFrame = startsInFrame || (rangeStart > start && rangeStart < next);
-        lastEnd = rangeEnd;
+        if (range.m_tEnd.GetReferenceTime() < start)
+            continue;
+        const FrameSpan span = CopiedFramesOf(range, period);
+        if (frame < span.first || frame >= span.end)
+            continue;
+        if (copied || frame == span.first)
+            return FramePlacement{};
+        if (2 * frame > span.first + span.end)
+            return FramePlacement{FramePlacement::kAfterRepeats, period.UnitsAt(span.end)};
+        return FramePlacement{FramePlacement::kEncodedInACopyRange};
     }
-    if (holding != nullptr && !copied) {
-        const LONGLONG rangeStart = holding->m_tStart.GetReferenceTime();
-        const LONGLONG rangeEnd = holding->m_tEnd.GetReferenceTime();
-        if (start > (rangeStart + rangeEnd) >> 1)
-            return FramePlacement{FramePlacement::kAfterRepeats, rangeEnd};
-        if (start != rangeStart)
-            return FramePlacement{FramePlacement::kEncodedInACopyRange};
-    } else if (holding == nullptr && copied) {
-        if (!startsInFrame && (after == nullptr || (start > lastEnd && next < after->m_tStart.GetReferenceTime())))
-            return FramePlacement{FramePlacement::kCopiedOutsideTheRanges};
-    }
-    return FramePlacement{};
+    return FramePlacement{copied ? FramePlacement::kCopiedOutsideTheRanges : FramePlacement::kInPlace};
 }
 
 void CProducer::RepeatCopiedFrame(CIplImage* image, LONGLONG until, const WAVEFORMATEX& writerFormat)
@@ -301,29 +287,22 @@ int CProducer::WriteFrame(MediaFrame& frame)
 
 LONGLONG CProducer::WrittenTime() const { return FrameStart(m_nFramesWritten); }
 
-LONGLONG CProducer::FrameMiddle(LONGLONG n) const
-{
-    // Half periods counted exactly: frame n's middle is 2n + 1 of them.
-    return FramePeriod{m_SoundPeriod.units, m_SoundPeriod.perSecond * 2}.UnitsAt(2 * n + 1);
-}
-
 void CProducer::CountWrittenFrame()
 {
     ++m_nFramesWritten;
     m_tCurrent = m_tFrame * m_nFramesWritten;
 }
 
-// The copied frames of a range are the output frames it touches (a range
-// that starts or ends inside a frame takes that frame too, as the DV
-// writer's switch does), and the reader's next frame is the production's
-// next frame: the range reaches the reader as the positions of its first
-// copied frame and of the frame after its last, in the reader's own time.
-// So the reader copies the very frames the writer expects copied, whatever
-// half frame lies between the scene's start and the production's frame
-// grid.
+// The copied frames of a range are the production frames whose middle
+// lies inside it (CopiedFramesOf), as the writing loops give every frame to
+// the item that holds its middle and the DV writer's switch routes them,
+// and the reader's next frame is the production's next frame: the range
+// reaches the reader as the positions of its first copied frame and of the
+// frame after its last, in the reader's own time. So the reader copies the
+// very frames the writer expects copied, whatever part of a frame lies
+// between the scene's start and the production's frame grid.
 void CProducer::HandSmartRanges(Scene* scene, int slot)
 {
-    constexpr double kGridSlack = 1e-6;
     CMediaSource* reader = scene != nullptr ? scene->GetReader() : nullptr;
     const double frame = m_tFrame.GetSeconds();
     if (reader == nullptr || frame <= 0.0)
@@ -333,10 +312,10 @@ void CProducer::HandSmartRanges(Scene* scene, int slot)
     for (const CSmartRange& range : m_pWriter->m_smartRanges) {
         if (range.m_nSlot != slot)
             continue;
-        const double first = std::floor(range.m_tStart.GetSeconds() / frame + kGridSlack);
-        const double end = std::ceil(range.m_tEnd.GetSeconds() / frame - kGridSlack);
-        converted.push_back(CSmartRange{slot, FromSeconds(position + (first - m_nFramesWritten) * frame),
-                                        FromSeconds(position + (end - m_nFramesWritten) * frame)});
+        const FrameSpan frames = CopiedFramesOf(range, m_SoundPeriod);
+        converted.push_back(
+            CSmartRange{slot, FromSeconds(position + static_cast<double>(frames.first - m_nFramesWritten) * frame),
+                        FromSeconds(position + static_cast<double>(frames.end - m_nFramesWritten) * frame)});
     }
     reader->SetSmartRanges(converted);
 }
@@ -395,20 +374,6 @@ int CProducer::BuildSmartRanges(CSmartRangeList& list, int slot)
     if (merged.back().end < f)
         addRange(merged.back().end, f);
     return !list.empty();
-}
-
-LONGLONG CProducer::FirstFrameAfter(LONGLONG time) const
-{
-    if (!m_SoundPeriod.IsSet() || time < FrameMiddle(0))
-        return 0;
-    // An estimate from the rate, then the writing loops' own test decides.
-    auto n = static_cast<LONGLONG>(static_cast<double>(time) / 1e7 * m_SoundPeriod.Rate() - 0.5);
-    n = std::max<LONGLONG>(n, 0);
-    while (n > 0 && FrameMiddle(n - 1) > time)
-        --n;
-    while (FrameMiddle(n) <= time)
-        ++n;
-    return n;
 }
 
 CMediaTime CProducer::SceneOrigin(const StoryboardItem* scene) const

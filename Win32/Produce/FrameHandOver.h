@@ -17,6 +17,7 @@
 // Threads: as the producer's, the UI thread alone, under no lock.
 
 #include "Platform/Win/Base/WinTypes.h"
+#include "Win32/Sb/Media/FramePeriod.h"
 #include "Win32/Sb/Media/MediaSource.h"
 
 // Where a frame goes against the copy ranges.
@@ -28,11 +29,11 @@ struct FramePlacement {
         // copied frame is repeated up to the range's end, and then the
         // frame is written.
         kAfterRepeats,
-        // A re-encoded frame in the first half of a copy range, not at its
-        // start: only its sound is written.
+        // A re-encoded frame in the first half of a copy range, not its
+        // first frame: only its sound is written.
         kEncodedInACopyRange,
-        // A copied frame that no copy range holds nor starts in: only its
-        // sound is written.
+        // A copied frame that no copy range holds: only its sound is
+        // written.
         kCopiedOutsideTheRanges,
     };
     Kind kind = kInPlace;
@@ -40,7 +41,8 @@ struct FramePlacement {
     LONGLONG repeatUntil = 0;
 };
 
-// The placement of the frame from `start` to `next` (production time,
-// 100 ns units) among `ranges` (in order), for a copied DV frame when
-// `copied` is set and a re-encoded one otherwise.
-FramePlacement PlaceFrame(const CSmartRangeList& ranges, LONGLONG start, LONGLONG next, bool copied);
+// The placement of production frame `frame` (of `period`) among `ranges`
+// (in time order), each holding the frames whose middle lies inside it
+// (CopiedFramesOf), for a copied DV frame when `copied` is set and a
+// re-encoded one otherwise.
+FramePlacement PlaceFrame(const CSmartRangeList& ranges, const FramePeriod& period, LONGLONG frame, bool copied);

@@ -73,6 +73,12 @@ CString ProductionClaimName(const CString& path)
     return name;
 }
 
+FrameSpan CopiedFramesOf(const CSmartRange& range, const FramePeriod& period)
+{
+    return FrameSpan{period.FirstFrameAfter(range.m_tStart.GetReferenceTime()),
+                     period.FirstFrameAfter(range.m_tEnd.GetReferenceTime())};
+}
+
 LPCSTR WriterExtensionForType(int outputType)
 {
     for (const TypeExtension& row : kExtensions)

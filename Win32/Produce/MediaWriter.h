@@ -46,6 +46,16 @@ LPCSTR WriterExtensionForType(int outputType);
 // runs: the same in every process for the same path.
 CString ProductionClaimName(const CString& temporaryPath);
 
+// The production frames a copy range covers, from `first` up to `end`:
+// those whose middle lies inside the range. The producer gives every frame
+// to the item whose time holds the frame's middle, so these are the frames
+// it hands on copied, however the range's ends fall between two frames.
+struct FrameSpan {
+    LONGLONG first = 0;
+    LONGLONG end = 0;
+};
+FrameSpan CopiedFramesOf(const CSmartRange& range, const FramePeriod& period);
+
 // A writer's 16-byte audio format and the 18-byte form the audio code uses.
 inline WAVEFORMATEX FormatExOf(const PCMWAVEFORMAT& format)
 {

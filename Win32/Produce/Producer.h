@@ -196,10 +196,10 @@ private:
     // The first output frame whose middle lies past `time` (100 ns): the
     // writing loops give the frames whose middle lies at or before an
     // item's end to that item.
-    LONGLONG FirstFrameAfter(LONGLONG time) const;
+    LONGLONG FirstFrameAfter(LONGLONG time) const { return m_SoundPeriod.FirstFrameAfter(time); }
     // Frame n's start and middle in 100 ns, from the exact period.
     LONGLONG FrameStart(LONGLONG n) const { return m_SoundPeriod.UnitsAt(n); }
-    LONGLONG FrameMiddle(LONGLONG n) const;
+    LONGLONG FrameMiddle(LONGLONG n) const { return m_SoundPeriod.MiddleAt(n); }
     StoryboardItem* ItemAt(int slot) const;
     CMediaTime ProductionTime(const CMediaTime& itemTime) const;
     void Log(LPCSTR text, int above) const;

@@ -30,6 +30,9 @@ The kinds:
                   out points fit their boxes
   open-folder     after a restart, File > Open starts in the folder the
                   storyboard was saved to: its bare name typed opens it
+  double-click    a quick double-click on the strip's transition the moment
+                  a storyboard opened (while the program reads its clips)
+                  opens the transitions panel
 
 usage: acts.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -529,8 +532,46 @@ def open_folder(session):
     return "File > Open after a restart started in %s" % movies
 
 
+def quick_double_click(session, point):
+    """A person's double-click: two presses a tenth of a second apart, made
+    the moment the hand lands, whatever the program is doing."""
+    session.pointer.move(*point)
+    for _ in range(2):
+        session.pointer.button(1, True)
+        time.sleep(0.03)
+        session.pointer.button(1, False)
+        time.sleep(0.06)
+
+
+def double_click(session):
+    view = State.view
+    clips = [os.path.join(session.media, name) for name in steps.DROPPED]
+    session.drop(State.main, clips, to_screen(view.slot_centre(0)))
+    session.wait("the clips on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 2)) == 2, ANSWER)
+    storyboard = os.path.join(session.home, "twice.SBD")
+    session.key("ctrl+s")
+    steps.give_file_name(session, steps.save_dialog(session)[0], storyboard)
+    session.wait("the title naming the storyboard", lambda: session.window_titled(lambda n: "twice" in n), ANSWER)
+    for attempt in range(3):
+        session.key("ctrl+o")
+        dialog = session.wait("the open dialog", lambda: session.window_titled(lambda n: n == "Open"), ANSWER)[0]
+        session.wait_focus(dialog, "the open dialog")
+        session.type(storyboard)
+        session.key("Return")
+        # Opening the storyboard closes the mode panel of the attempt before.
+        session.wait("the open dialog to close and no mode panel", lambda: not session.window_titled(
+            lambda n: n == "Open") and not steps.docked_panel(session, set()), ANSWER)
+        screen = Screen(session)
+        quick_double_click(session, to_screen(view.slot_centre(1)))
+        session.wait("the transitions panel from a double-click %d on the transition right after the storyboard "
+                     "opened" % (attempt + 1), lambda: steps.docked_panel(session, screen.known), ANSWER)
+        session.shot("transitions-%d" % attempt)
+    return "three double-clicks on the strip's transition the moment the storyboard opened each opened the " \
+        "transitions panel"
+
+
 KINDS = {"default-button": default_button, "activation": activation, "rename": rename, "conversion": conversion,
-         "drawn": drawn, "open-folder": open_folder}
+         "drawn": drawn, "open-folder": open_folder, "double-click": double_click}
 # The kinds that use the drive's screen, where the layout's fixed places
 # (the audio panel's track list) lie; the others a new user's laptop.
 DRIVE_SCREEN_KINDS = {"drawn"}

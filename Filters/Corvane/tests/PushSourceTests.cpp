@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -7,6 +9,7 @@
 #include "Filters/Common/PushQueue.h"
 #include "Filters/Common/testing/CaptureSink.h"
 #include "Filters/Common/testing/PluginTesting.h"
+#include "Filters/Corvane/PushSource.h"
 
 namespace {
 
@@ -146,10 +149,19 @@ TEST_F(PushSourceGraph, VideoBlocksBecomeOneSampleEachAndOversizedOnesAreRefused
     EXPECT_EQ(m_push->EndOfStream(), S_OK);
 }
 
+// The start of frame `index` of frames lasting `units` / `perSecond` of a
+// unit: the exact time rounded once to the unit.
+REFERENCE_TIME ExactStart(REFERENCE_TIME index, REFERENCE_TIME units, REFERENCE_TIME perSecond)
+{
+    return (2 * index * units + perSecond) / (2 * perSecond);
+}
+
 struct RepeatCase {
     LONG height;
     REFERENCE_TIME frame;
-    REFERENCE_TIME step;
+    // Each sample lasts units / perSecond of a 100 ns unit.
+    REFERENCE_TIME units;
+    REFERENCE_TIME perSecond;
     int repeatsDelivered;
 };
 
@@ -175,14 +187,15 @@ TEST_P(DvRepeats, RepeatsTheHeldSampleWhileItIsRecent)
     ASSERT_EQ(samples.size(), static_cast<size_t>(1 + c.repeatsDelivered));
     for (size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(samples[i].data, bytes) << i;
-        EXPECT_EQ(samples[i].start, static_cast<REFERENCE_TIME>(i) * c.step) << i;
-        EXPECT_EQ(samples[i].stop, static_cast<REFERENCE_TIME>(i + 1) * c.step) << i;
+        const auto index = static_cast<REFERENCE_TIME>(i);
+        EXPECT_EQ(samples[i].start, ExactStart(index, c.units, c.perSecond)) << i;
+        EXPECT_EQ(samples[i].stop, ExactStart(index + 1, c.units, c.perSecond)) << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DvRepeats,
-                         testing::Values(RepeatCase{480, 333667, 333666, 3}, RepeatCase{576, 400000, 400000, 2},
-                                         RepeatCase{480, 400000, 333333, 3}));
+                         testing::Values(RepeatCase{480, 333667, 1001 * UNITS, 30000, 3},
+                                         RepeatCase{576, 400000, 400000, 1, 2}, RepeatCase{480, 400000, 333333, 1, 3}));
 
 // Queued signals: each sample is copied at once (the caller's goes away
 // right after), they go out in order with their bytes and consecutive
@@ -228,11 +241,11 @@ struct VideoBranch {
     CaptureSink* sink = new CaptureSink();
     com::ComPtr<IBaseFilter> sinkFilter = Hold(sink);
 
-    void AddTo(IGraphBuilder* graph, const char16_t* name)
+    void AddTo(IGraphBuilder* graph, const char16_t* name, REFERENCE_TIME frame = 400000)
     {
         source = Create<IBaseFilter>(CLSID_QORSource, IID_IBaseFilter);
         push = Query<IKLPushSource>(source.Get(), IID_IKLPushSource);
-        CMediaType type = Rgb24Type(4, 2, 400000);
+        CMediaType type = Rgb24Type(4, 2, frame);
         ASSERT_EQ(push->SetMediaType(&type, 0), S_OK);
         ASSERT_EQ(graph->AddFilter(source.Get(), name), S_OK);
         ASSERT_TRUE(SUCCEEDED(graph->AddFilter(sinkFilter.Get(), nullptr)));
@@ -268,6 +281,66 @@ TEST_F(PushSourceGraph, SourcesOfOneGraphShareTheirVideoTimeAndOtherGraphsDoNot)
     EXPECT_EQ(first.Start(1), 800000);
     EXPECT_EQ(lone.Start(0), 0);
     Query<IMediaControl>(otherGraph.Get(), IID_IMediaControl)->Stop();
+}
+
+// The production's two video sources of one graph at 29.97 frames a
+// second, for ten minutes, in runs of one to seven frames each, one
+// source's frames lasting 333,667 units and the other's 333,666 (as
+// encoded and copied DV frames are stamped): every frame starts at its
+// exact time, n x 1001/30000 s rounded once, and ends where the next
+// starts, however many frames came before.
+TEST_F(PushSourceGraph, SourcesOfOneGraphStampNtscFramesAtTheirExactTimes)
+{
+    constexpr int kFrames = 17982;
+    VideoBranch encoded, copied;
+    encoded.AddTo(m_graph.Get(), u"VideoSource", 333667);
+    copied.AddTo(m_graph.Get(), u"VideoCompressedSource", 333666);
+    ASSERT_EQ(Query<IMediaControl>(m_graph.Get(), IID_IMediaControl)->Run(), S_OK);
+    auto bytes = Pattern(24, 0);
+    std::vector<bool> fromCopied;
+    for (int n = 0, run = 0; n < kFrames; ++run) {
+        const int length = std::min(1 + run * 5 % 7, kFrames - n);
+        VideoBranch& branch = run % 2 != 0 ? copied : encoded;
+        for (int i = 0; i < length; ++i, ++n) {
+            ASSERT_EQ(branch.push->DeliverData(bytes.data(), 24), S_OK) << n;
+            fromCopied.push_back(&branch == &copied);
+        }
+    }
+    const auto copies = static_cast<size_t>(std::count(fromCopied.begin(), fromCopied.end(), true));
+    ASSERT_TRUE(encoded.sink->WaitForSamples(fromCopied.size() - copies));
+    ASSERT_TRUE(copied.sink->WaitForSamples(copies));
+    const std::vector<Received> fromEncoded = encoded.sink->Samples();
+    const std::vector<Received> fromCopy = copied.sink->Samples();
+    size_t nextEncoded = 0, nextCopied = 0;
+    for (int n = 0; n < kFrames; ++n) {
+        const Received& sample =
+            fromCopied[static_cast<size_t>(n)] ? fromCopy[nextCopied++] : fromEncoded[nextEncoded++];
+        ASSERT_EQ(sample.start, ExactStart(n, 1001 * UNITS, 30000)) << "frame " << n;
+        ASSERT_EQ(sample.stop, ExactStart(n + 1, 1001 * UNITS, 30000)) << "frame " << n;
+    }
+}
+
+// The clock alone for an hour of frames at each NTSC rate, its steps
+// alternating between the frame rounded down and up to the unit: every
+// frame stamped at its exact time rounded once. Other steps are kept as
+// they are.
+TEST(VideoClockOfAGraph, StampsAnHourOfNtscFramesAtTheirExactTimes)
+{
+    for (const REFERENCE_TIME perSecond : {24000LL, 30000LL, 60000LL}) {
+        VideoClock clock;
+        const auto frames = 3600 * perSecond / 1001;
+        const REFERENCE_TIME down = 1001 * UNITS / perSecond;
+        for (REFERENCE_TIME n = 0; n < frames; ++n) {
+            REFERENCE_TIME after = 0;
+            ASSERT_EQ(clock.Advance(n % 3 == 0 ? down : down + 1, &after), ExactStart(n, 1001 * UNITS, perSecond))
+                << perSecond << " frame " << n;
+            ASSERT_EQ(after, ExactStart(n + 1, 1001 * UNITS, perSecond));
+        }
+    }
+    VideoClock pal;
+    for (REFERENCE_TIME n = 0; n < 100; ++n)
+        ASSERT_EQ(pal.Advance(400000), n * 400000);
+    EXPECT_EQ(pal.Now(), 100 * 400000);
 }
 
 TEST_F(PushSourceGraph, OffersOnlyItsStoredTypeAndNegotiatesDvBuffersByHeight)

@@ -140,6 +140,9 @@ inline std::vector<StreamReadBack> ReadBack(const std::string& path)
 // RIFFs, read from the file's bytes.
 struct Headers {
     std::vector<uint32_t> initialFrames;
+    // Each stream's rate is rates[i] / scales[i] of its units a second.
+    std::vector<uint32_t> scales;
+    std::vector<uint32_t> rates;
     std::vector<uint32_t> lengths;
     int riffs = 0;
 };
@@ -155,6 +158,8 @@ inline Headers ReadHeaders(const std::string& path)
     for (size_t at = bytes.find("strh"); at != std::string::npos && at + 48 <= bytes.size();
          at = bytes.find("strh", at + 4)) {
         headers.initialFrames.push_back(GetU32(bytes, at + 8 + 16));
+        headers.scales.push_back(GetU32(bytes, at + 8 + 20));
+        headers.rates.push_back(GetU32(bytes, at + 8 + 24));
         headers.lengths.push_back(GetU32(bytes, at + 8 + 32));
     }
     std::string header(8, '\0');

@@ -109,6 +109,21 @@ const char* LoggingClass()
     return registered ? "NativeLogging" : nullptr;
 }
 
+// The same, for windows that take double-clicks.
+const char* DoubleClickClass()
+{
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = LoggingProc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = CreateSolidBrush(kBackground);
+        wc.lpszClassName = "NativeLoggingTwice";
+        return RegisterClassA(&wc) != 0;
+    }();
+    return registered ? "NativeLoggingTwice" : nullptr;
+}
+
 std::vector<UINT> MessagesOf(HWND window)
 {
     std::lock_guard<std::mutex> guard(g_logLock);
@@ -192,9 +207,10 @@ protected:
         m_x.Close();
     }
 
-    HWND Make(const char* title, DWORD style, RECT r, HWND owner = nullptr, DWORD exStyle = 0)
+    HWND Make(const char* title, DWORD style, RECT r, HWND owner = nullptr, DWORD exStyle = 0,
+              const char* windowClass = LoggingClass())
     {
-        HWND window = CreateWindowExA(exStyle, LoggingClass(), title, style, r.left, r.top, r.right - r.left,
+        HWND window = CreateWindowExA(exStyle, windowClass, title, style, r.left, r.top, r.right - r.left,
                                       r.bottom - r.top, owner, nullptr, nullptr, nullptr);
         EXPECT_NE(window, nullptr);
         m_windows.push_back(window);
@@ -449,6 +465,33 @@ TEST_F(NativeWindows, AClickAWindowManagerHeldComesWhereTheHandMadeIt)
             EXPECT_EQ(ups[0].y, press.y - 100) << c.name;
         }
     }
+}
+
+TEST_F(NativeWindows, TwoQuickClicksABusyWindowManagerHeldAreADoubleClick)
+{
+    // A busy window manager holds each press for longer than a double-click
+    // lasts, so the second press reaches the program long after the first;
+    // the user made them in quick succession, and that is what counts.
+    HWND window = Make("Native Twice", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 400}, nullptr, 0,
+                       DoubleClickClass());
+    auto native = Native("Native Twice");
+    ASSERT_TRUE(native);
+    auto hold = m_x->HoldPresses(native->id, std::chrono::milliseconds(GetDoubleClickTime() + 300));
+    m_x->FakeMove(200, 150);
+    ASSERT_TRUE(PumpUntil([&] {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        return cursor.x == 200 && cursor.y == 150;
+    }));
+    for (int press = 0; press < 2; ++press) {
+        m_x->FakeButton(1, true);
+        m_x->FakeButton(1, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return PointsOf(window, WM_LBUTTONUP).size() == 2; }));
+    EXPECT_EQ(hold->Held(), 2);
+    EXPECT_EQ(PointsOf(window, WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(PointsOf(window, WM_LBUTTONDBLCLK).size(), 1u) << "the second press is the double-click's";
 }
 
 TEST_F(NativeWindows, ModalDialogDisablesItsOwner)

@@ -23,43 +23,35 @@
 #define KESTRELON_THREAD_SANITIZER 1
 #endif
 
-// What ThreadSanitizer leaves out, each line narrowed to a library's own
-// frames: "called_from_lib" ignores only the memory accesses the library
-// itself makes through the sanitizer's interceptors (its memcpy and memset
-// of its own buffers); a race with our code on either side, our code run
-// on a library's thread (SDL's audio callback, a decoder's callbacks)
-// included, is still reported. SDL2, ALSA and libavformat need no line:
-// their threads meet ours only through locks the sanitizer sees.
+// What ThreadSanitizer leaves out. A suppression matches a report when any
+// frame of either access's stack matches it; only frames of instrumented
+// code and the caller of an intercepted call (a memcpy, a free) are
+// recorded, and the libraries' own internal functions carry no names (the
+// distribution's libraries keep only their exported symbols). A line naming
+// a whole library would so leave out every race between our code and that
+// library's copies and frees of our buffers, and "called_from_lib" does the
+// same by ignoring those accesses altogether. FFmpeg needs no line: the one
+// hand-over it makes that the sanitizer cannot see (its slice threads'
+// pieces reported done through atomics) is told to the sanitizer where a
+// codec is opened (Platform/Av/Open.cpp).
 #define KESTRELON_THREAD_SANITIZER_SUPPRESSIONS                                                                        \
-    /* libavcodec's slice and frame threads hand a picture over through  */                                        \
-    /* atomics inside the library, which the sanitizer cannot see.        */                                        \
-    "called_from_lib:libavcodec.so.59\n"                                                                          \
-    /* libavutil's thread pool (the codecs' and scaler's workers) waits    */                                        \
-    /* and wakes its workers through the same unseen atomics.             */                                        \
-    "called_from_lib:libavutil.so.57\n"                                                                           \
-    /* libswscale's slice threads write rows of the caller's picture that */                                        \
-    /* the caller reads after the join through those atomics.            */                                        \
-    "called_from_lib:libswscale.so.6\n"                                                                           \
-    /* libX11 destroys the lock of a display it closes while holding it  */                                        \
-    /* (its own locking scheme for a display opened for threads): the    */                                        \
-    /* report on its own locks alone.                                     */                                        \
+    /* libX11 destroys the lock of a display it closes while holding it    */                                          \
+    /* (its own locking scheme for a display opened for threads). The      */                                          \
+    /* function that takes and destroys the lock has no name, so the line  */                                          \
+    /* names the library: it leaves out every report on a lock (never a    */                                          \
+    /* race) whose stacks pass through libX11, a misuse of a display's     */                                          \
+    /* lock by our code (through XLockDisplay, XCloseDisplay) included.    */                                          \
     "mutex:libX11.so.6\n"
 
 #if defined(KESTRELON_ADDRESS_SANITIZER)
-#define KESTRELON_SANITIZER_DEFAULTS()                                                                              \
-    /* Tests of allocation failure ask for impossible sizes on purpose. */                                        \
-    extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }                     \
-    /* Third-party libraries that keep what they allocate for the whole run: */                                  \
-    /* fontconfig its configuration, D-Bus (reached through SDL) its          */                                  \
-    /* connection, SDL its audio and video subsystems; and libgsf, which does */                                  \
-    /* not free the directory it read of a compound file it gives up on (its  */                                  \
-    /* stacks end in glib's allocator: only libgsf allocates through glib);   */                                  \
-    /* and what libX11 allocates for SDL's display connection (a stack taken  */                                  \
-    /* in whole goes through libSDL2; the quick unwinder stops in libX11).    */                                  \
-    extern "C" const char* __lsan_default_suppressions()                                                           \
-    {                                                                                                              \
-        return "leak:libfontconfig\nleak:libdbus-1\nleak:libSDL2\nleak:libglib-2.0.so\nleak:libX11.so\n";        \
-    }
+#define KESTRELON_SANITIZER_DEFAULTS()                                                                                 \
+    /* Tests of allocation failure ask for impossible sizes on purpose. */                                             \
+    extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }                          \
+    /* D-Bus, which SDL reaches for its own ends (the screen saver, input */                                           \
+    /* methods), keeps its connection for the whole run; nothing of ours  */                                           \
+    /* calls it, so a stack through it is its own. What fontconfig, SDL   */                                           \
+    /* and libX11 keep for the run is set up inside a LibraryStateScope.  */                                           \
+    extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #elif defined(KESTRELON_THREAD_SANITIZER)
 #define KESTRELON_SANITIZER_DEFAULTS()                                                                              \
     /* Tests of allocation failure ask for impossible sizes on purpose. */                                        \
@@ -68,3 +60,34 @@
 #else
 #define KESTRELON_SANITIZER_DEFAULTS()
 #endif
+
+#if defined(KESTRELON_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace win {
+
+// Around a call that makes a library set up what it keeps for the whole
+// run (fontconfig's configuration, SDL's subsystems and the display
+// connection it opens through libX11): what the library allocates inside
+// is never reported as a leak. A leak suppression cannot tell these apart
+// from objects the library hands to us: the quick unwinder that records an
+// allocation's stack stops inside the library (it keeps no frame pointers),
+// and its internal functions carry no names. Objects the library hands over
+// outside such a scope are watched as any of ours.
+class LibraryStateScope {
+public:
+#if defined(KESTRELON_ADDRESS_SANITIZER)
+    LibraryStateScope() { __lsan_disable(); }
+    ~LibraryStateScope() { __lsan_enable(); }
+#else
+    // Not trivial, so that a scope kept only for its lifetime draws no
+    // warning of an unused variable.
+    LibraryStateScope() {}
+    ~LibraryStateScope() {}
+#endif
+    LibraryStateScope(const LibraryStateScope&) = delete;
+    LibraryStateScope& operator=(const LibraryStateScope&) = delete;
+};
+
+} // namespace win

@@ -23,6 +23,7 @@
 #include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Gdi/FontFamilies.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 
 namespace win::gdi {
 
@@ -153,12 +154,24 @@ bool PatternHasFamily(FcPattern* pattern, const char* family)
     return false;
 }
 
+// Whether fontconfig has loaded its configuration, which it keeps for the
+// whole run. Every use of fontconfig asks this first, so that the
+// configuration is loaded here, inside the scope, and never by fontconfig
+// on its own at a later call.
+bool FontconfigReady()
+{
+    static const bool ready = [] {
+        win::LibraryStateScope libraryState;
+        return FcInit() == FcTrue;
+    }();
+    return ready;
+}
+
 // fontconfig's match for the family and style; empty when fontconfig finds
 // a face of another family (or requireFamily is false and it finds none).
 FaceFile MatchWithFontconfig(const char* family, bool bold, bool italic, bool requireFamily)
 {
-    static const bool ready = FcInit() == FcTrue;
-    if (!ready)
+    if (!FontconfigReady())
         return {};
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
@@ -361,6 +374,8 @@ std::vector<std::string> FontFamilies(bool scalableOnly, bool fixedPitchOnly)
 {
     std::set<std::string, bool (*)(const std::string&, const std::string&)> seen(
         [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    if (!FontconfigReady())
+        return {};
     std::lock_guard<std::mutex> guard(EngineLock());
     FcPattern* pattern = FcPatternCreate();
     if (scalableOnly)

@@ -16,6 +16,7 @@
 #include "Win32/Produce/RealVideoWriter.h"
 #include "Win32/Produce/Templates/ProdTemplate.h"
 #include "Win32/Produce/Templates/WindowsMediaProfiles.h"
+#include "Win32/Sb/Media/FramePeriod.h"
 #include "Win32/Sb/Media/FrameReader.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -638,27 +639,30 @@ CString CProduceWizSettings::GetFrameSizeText() const
 CString CProduceWizSettings::GetFrameRateText() const
 {
     const INT frameTime = Params().m_nFrameMicroseconds;
-    if (frameTime == 0)
+    if (frameTime <= 0)
         return CString();
     const bool profiled =
         m_nOutputType == CProductionSettings::kWindowsMedia || m_nOutputType == CProductionSettings::kRealVideo;
-    double fps = 1000000.0 / frameTime;
+    // The writers' exact period: 30000/1001 for 29.97 frames a second,
+    // whether the frame time says 33366 or 33367 microseconds.
+    double fps = FramePeriod::OfMicroseconds(static_cast<DWORD>(frameTime)).Rate();
     const int code = m_pSettings->GetMpegFrameRateCode();
     const bool rateCoded = code >= 1 && code <= static_cast<int>(std::size(kMpegFrameRates));
     if (m_nOutputType == CProductionSettings::kMpeg && rateCoded) {
         // An MPEG stream runs at the exact rate of its rate code, whatever
         // the frame time says.
         fps = kMpegFrameRates[code - 1];
-    } else if (profiled) {
-        // The profile's own frame time, which the writer takes, and its
-        // encoders' rate: a whole or an NTSC one lying this close.
-        if (Params().m_nRealFrameMicroseconds > 0)
-            fps = 1000000.0 / Params().m_nRealFrameMicroseconds;
-        fps = StandardRateNear(fps);
+    } else if (profiled && Params().m_nRealFrameMicroseconds > 0) {
+        // The profile's own frame time, which the writer takes.
+        fps = 1000000.0 / Params().m_nRealFrameMicroseconds;
     }
-    // Rounded to the three decimals shown: cut off, the NTSC rate of a
-    // frame time of 33367 us would read 29.969 instead of 29.970.
-    return FormatNumber(kFramesPerSecond, std::round(fps * 1000.0) * 0.001);
+    // A frame time cut to microseconds stands for the rate it was cut from
+    // (66,667 microseconds for 15 frames a second), which the Windows Media
+    // and RealMedia encoders write exactly.
+    fps = StandardRateNear(fps);
+    // Cut to the three decimals shown; the rate being exact, 29.97 frames a
+    // second reads 29.970.
+    return FormatNumber(kFramesPerSecond, std::floor(fps * 1000.0 + 1e-6) * 0.001);
 }
 
 CString CProduceWizSettings::GetAudioText()

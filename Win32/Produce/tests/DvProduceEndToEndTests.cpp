@@ -110,20 +110,22 @@ void DvProduceEndToEnd::ProduceAndCheck(const DvCase& c)
 
     // Copied stretches: the first clip up to the dissolve, the second clip
     // after it; the dissolve in between encoded anew. At 29.97 frames a
-    // second the clips' ends lie off the production's frame grid, and the
-    // frames holding them are copied.
-    const double frameSeconds = params.m_nFrameMicroseconds / 1e6;
+    // second the clips' ends lie off the production's frame grid: a frame
+    // belongs to the item its middle lies in, and is copied when that is
+    // a clip.
+    const double frameSeconds = c.pal ? 0.04 : 1001.0 / 30000;
     const double dissolveStart = storyboard.GetItem(2)->GetStart().GetSeconds();
     const double dissolveEnd = storyboard.GetItem(0)->GetEnd().GetSeconds();
     int previous = -1;
     int copied = 0;
     for (int n = 0; n < total; ++n) {
         const double at = n * frameSeconds;
+        const double middle = at + frameSeconds / 2;
         const Frame& frame = file.videoPackets[static_cast<size_t>(n)];
-        if (at < dissolveStart - 1e-6) {
+        if (middle <= dissolveStart + 1e-6) {
             EXPECT_EQ(CopiedFrom(firstClip.videoPackets, frame), n) << n;
             ++copied;
-        } else if (at + frameSeconds > dissolveEnd + 1e-6) {
+        } else if (middle > dissolveEnd + 1e-6) {
             const int from = CopiedFrom(secondClip.videoPackets, frame);
             EXPECT_NEAR(from, (at - dissolveStart) / frameSeconds, 1.0) << n;
             EXPECT_GT(from, previous) << n;

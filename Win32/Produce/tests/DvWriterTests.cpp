@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -62,34 +63,82 @@ Dv1394StackSetting Stack(BOOL present, BYTE support)
 
 TEST(DvSmartRoutes, StartTenMillisecondsEarlyAndNeverBeforeZero)
 {
+    constexpr FramePeriod kNone{};
+    constexpr FramePeriod kPal{1, 25};
+    constexpr FramePeriod kNtsc{1001, 30000};
+    constexpr double kNtscFrame = 1001.0 / 30000;
     struct Case {
         double start, end;
-        REFERENCE_TIME frameTime;
+        FramePeriod period;
         double routeStart, routeEnd;
     };
     const Case cases[] = {
-        {2.0, 5.0, 0, 1.99, 4.99},
-        {0.005, 1.0, 0, 0.0, 0.99},
-        {2.0, 5.0, 400000, 1.99, 4.99},
-        {0.0, 0.8, 400000, 0.0, 0.79},
-        {0.005, 1.0, 400000, 0.0, 0.99},
-        // 29.97 frames a second: ends off the frame grid take in the
-        // frames holding them (frames 36 and 24 of 33,366 microseconds).
-        {1.2012, 2.0024, 333660, 36 * 0.033366 - 0.01, 61 * 0.033366 - 0.01},
-        {0.0, 0.8012, 333660, 0.0, 25 * 0.033366 - 0.01},
+        {2.0, 5.0, kNone, 1.99, 4.99},
+        {0.005, 1.0, kNone, 0.0, 0.99},
+        {2.0, 5.0, kPal, 1.99, 4.99},
+        {0.0, 0.8, kPal, 0.0, 0.79},
+        {0.005, 1.0, kPal, 0.0, 0.99},
+        // 29.97 frames a second: ends off the frame grid route the frames
+        // whose middle lies inside the range, as the producer copies them.
+        // 1.2012 s is frame 36's start; 2.0024 s lies early in frame 60,
+        // which the item after the range gets.
+        {1.2012, 2.0024, kNtsc, 36 * kNtscFrame - 0.01, 60 * kNtscFrame - 0.01},
+        {0.0, 0.8012, kNtsc, 0.0, 24 * kNtscFrame - 0.01},
+        // A start in the second half of frame 36 leaves that frame to the
+        // item before, re-encoded: the copies start with frame 37.
+        {1.22, 2.3, kNtsc, 37 * kNtscFrame - 0.01, 69 * kNtscFrame - 0.01},
+        // A middle on an end belongs to the item ending there.
+        {0.03, 0.1, kPal, 0.03, 0.11},
     };
     for (const Case& c : cases) {
-        const std::vector<DvSmartRoute> routes = ComputeSmartRoutes({CSmartRange{2, At(c.start), At(c.end)}}, c.frameTime);
+        const std::vector<DvSmartRoute> routes = ComputeSmartRoutes({CSmartRange{2, At(c.start), At(c.end)}}, c.period);
         ASSERT_EQ(routes.size(), 1u);
-        EXPECT_NEAR(routes[0].start, c.routeStart, 1e-9) << c.start << " " << c.frameTime;
-        EXPECT_NEAR(routes[0].end, c.routeEnd, 1e-9) << c.end << " " << c.frameTime;
+        // To the 100 ns unit the frames' starts are counted in.
+        EXPECT_NEAR(routes[0].start, c.routeStart, 1e-7) << c.start << " " << c.period.units;
+        EXPECT_NEAR(routes[0].end, c.routeEnd, 1e-7) << c.end << " " << c.period.units;
     }
     // Several ranges keep their order.
     const std::vector<DvSmartRoute> two =
-        ComputeSmartRoutes({CSmartRange{0, At(0.0), At(1.0)}, CSmartRange{2, At(2.0), At(3.0)}}, 400000);
+        ComputeSmartRoutes({CSmartRange{0, At(0.0), At(1.0)}, CSmartRange{2, At(2.0), At(3.0)}}, kPal);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_NEAR(two[1].start, 1.99, 1e-9);
     EXPECT_TRUE(ComputeSmartRoutes({}).empty());
+}
+
+// An hour of scenes of 10 s at 29.97 frames a second, every fifth one not
+// copied (raw video): the push sources stamp frame n at n x 1001/30000 s
+// rounded once, and the producer copies into each DV scene the frames
+// whose middle lies inside it. Each route takes in exactly those frames'
+// stamps: it starts after the stamp of the frame before the scene's first
+// and ends after its last one's, never at the frame after, to the hour's
+// end.
+TEST(DvSmartRoutes, AnHourOfTenSecondScenesRoutesTheCopiedFramesAndNoOther)
+{
+    constexpr FramePeriod kNtsc{1001, 30000};
+    constexpr int kScenes = 360;
+    CSmartRangeList ranges;
+    for (int scene = 0; scene < kScenes; ++scene)
+        if (scene % 5 != 2)
+            ranges.push_back(CSmartRange{2 * scene, At(10.0 * scene), At(10.0 * (scene + 1))});
+    const std::vector<DvSmartRoute> routes = ComputeSmartRoutes(ranges, kNtsc);
+    ASSERT_EQ(routes.size(), ranges.size());
+    long long frames = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const long long first = kNtsc.FirstFrameAfter(ranges[i].m_tStart.GetReferenceTime());
+        const long long end = kNtsc.FirstFrameAfter(ranges[i].m_tEnd.GetReferenceTime());
+        const auto start = std::llround(routes[i].start * 1e7);
+        const auto stop = std::llround(routes[i].end * 1e7);
+        SCOPED_TRACE("scene " + std::to_string(ranges[i].m_nSlot / 2) + ", frames " + std::to_string(first) + " to " +
+                     std::to_string(end - 1));
+        EXPECT_LE(start, kNtsc.UnitsAt(first));
+        if (first > 0) {
+            EXPECT_GT(start, kNtsc.UnitsAt(first - 1));
+        }
+        EXPECT_GT(stop, kNtsc.UnitsAt(end - 1));
+        EXPECT_LE(stop, kNtsc.UnitsAt(end));
+        frames = end;
+    }
+    EXPECT_EQ(frames, 107892) << "an hour's frames";
 }
 
 TEST(DvAviType, PresentStackWithSupportGivesTypeTwoElseTypeOne)
@@ -173,6 +222,7 @@ TEST(DvWriterAudio, CodesGiveTheDvRatesAndCodeOneASilentTrack)
 struct GraphRecord {
     int builds = 0;
     HRESULT buildResult = S_OK;
+    REFERENCE_TIME frameTime = 0;
     int dvType = 0;
     bool audio = false;
     WAVEFORMATEX audioFormat{};
@@ -193,10 +243,11 @@ class FakeGraph : public CDVWriterGraph {
 public:
     explicit FakeGraph(std::shared_ptr<GraphRecord> record) : m_record(std::move(record)) {}
 
-    HRESULT Build(const BITMAPINFOHEADER&, REFERENCE_TIME, const WAVEFORMATEX* audio, int dvType, LPCWSTR, int,
-                  const CSmartRangeList&) override
+    HRESULT Build(const BITMAPINFOHEADER&, REFERENCE_TIME frameTime, const WAVEFORMATEX* audio, int dvType, LPCWSTR,
+                  int, const CSmartRangeList&) override
     {
         ++m_record->builds;
+        m_record->frameTime = frameTime;
         m_record->dvType = dvType;
         m_record->audio = audio != nullptr;
         if (audio != nullptr)
@@ -284,6 +335,38 @@ TEST_F(DvWriterWithFakeGraph, FourFailedVideoPushesAreToleratedAndTheFifthFails)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(writer->Write(*Picture(), 0), 0) << i;
     EXPECT_EQ(writer->Close(0), 0);
+}
+
+// 29.97 frames a second, kept as 33366 or 33367 microseconds, is
+// 1001/30000 s: the stream header's scale and rate say so, and the graph
+// runs on that frame rounded once to 100 ns (333,667 units, which the
+// multiplexer writes as 30000/1001), never on whole microseconds.
+TEST_F(DvWriterWithFakeGraph, TheGraphAndTheStreamHeaderTakeTheExactFrame)
+{
+    struct Case {
+        LONG height;
+        DWORD microseconds;
+        DWORD scale, rate;
+        REFERENCE_TIME graphFrame;
+    };
+    const Case cases[] = {
+        {480, 33366, 1001, 30000, 333667},
+        {480, 33367, 1001, 30000, 333667},
+        {576, 40000, 40000, 1000000, 400000},
+        {480, 33333, 33333, 1000000, 333330},
+    };
+    for (const Case& c : cases) {
+        m_record = std::make_shared<GraphRecord>();
+        auto writer = MakeWriter(720, c.height, c.microseconds, 3, 10);
+        EXPECT_EQ(writer->m_videoInfo.dwScale, c.scale) << c.microseconds;
+        EXPECT_EQ(writer->m_videoInfo.dwRate, c.rate) << c.microseconds;
+        DWORD kept = 0;
+        writer->GetFrameTime(&kept);
+        EXPECT_EQ(kept, c.microseconds);
+        ASSERT_EQ(writer->Write(*Picture(), 0), 0);
+        EXPECT_EQ(m_record->frameTime, c.graphFrame) << c.microseconds;
+        writer->Close(0);
+    }
 }
 
 TEST_F(DvWriterWithFakeGraph, AudioGetsOneRetry)
@@ -491,10 +574,13 @@ TEST(DvWriterFromTheProducer, IsConfiguredFromTheSettings)
         int height;
         int frameTime;
         int code;
+        DWORD sampleRate;
+        DWORD scale;
         DWORD rate;
     };
     auto storyboard = ProduceStoryboard("C2");
-    for (const Case& c : {Case{576, 40000, 3, 48000}, Case{480, 33366, 1, 32000}}) {
+    for (const Case& c : {Case{576, 40000, 3, 48000, 40000, 1000000}, Case{480, 33366, 1, 32000, 1001, 30000},
+                          Case{480, 33367, 3, 48000, 1001, 30000}}) {
         CProductionSettings settings;
         ProductionParams& params = settings.GetParams();
         std::strncpy(params.m_szOutputPath, "/tmp/kestrelon-dv-settings.avi", sizeof params.m_szOutputPath - 1);
@@ -512,12 +598,14 @@ TEST(DvWriterFromTheProducer, IsConfiguredFromTheSettings)
         EXPECT_EQ(writer->m_bih.biWidth, 720);
         EXPECT_EQ(writer->m_bih.biHeight, c.height);
         EXPECT_EQ(writer->m_bih.biSizeImage, static_cast<DWORD>(720 * 3 * c.height));
-        EXPECT_EQ(writer->m_videoInfo.dwScale, static_cast<DWORD>(c.frameTime));
+        // The stream header's rate is the frame's exact period.
+        EXPECT_EQ(writer->m_videoInfo.dwScale, c.scale);
+        EXPECT_EQ(writer->m_videoInfo.dwRate, c.rate);
         EXPECT_EQ(writer->m_videoOptions.fccHandler, kDvsd);
         EXPECT_EQ(writer->m_hNotifyWnd, producer.GetNotifyWindow()->GetSafeHwnd());
         PCMWAVEFORMAT format{};
         writer->GetAudioFormat(&format);
-        EXPECT_EQ(format.wf.nSamplesPerSec, c.rate);
+        EXPECT_EQ(format.wf.nSamplesPerSec, c.sampleRate);
         EXPECT_EQ(writer->GetNoAudio(), c.code == 1 ? 1 : 0);
         CString name;
         EXPECT_EQ(writer->GetOutputName(name), 0);

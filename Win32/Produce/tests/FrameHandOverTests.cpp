@@ -214,29 +214,38 @@ TEST(FrameHandOver, ASmartFrameHoldingARangeStartIsWritten)
 
 TEST(FrameHandOver, PlacementAgainstTheCopyRanges)
 {
-    // One range from frame 5 (0.2 s) to frame 55 (2.2 s); frames of 0.04 s.
-    const CSmartRangeList ranges{CSmartRange{0, Seconds(0.2), Seconds(2.2)}};
-    auto units = [](double seconds) { return Seconds(seconds).GetReferenceTime(); };
+    // Frames of 0.04 s; a range holds the frames whose middle lies inside
+    // it: from 0.2 s to 2.2 s, frames 5 to 54.
+    constexpr FramePeriod kPeriod{1, 25};
     struct Case {
         const char* name;
-        double start;
+        double start, end;
+        int frame;
         bool copied;
         FramePlacement::Kind kind;
     };
     const Case cases[] = {
-        {"re-encoded before the range", 0.04, false, FramePlacement::kInPlace},
-        {"re-encoded at the range's start", 0.2, false, FramePlacement::kInPlace},
-        {"re-encoded in the range's first half", 0.24, false, FramePlacement::kEncodedInACopyRange},
-        {"re-encoded past the range's middle", 2.08, false, FramePlacement::kAfterRepeats},
-        {"copied inside the range", 0.24, true, FramePlacement::kInPlace},
-        {"copied holding the range's start", 0.19, true, FramePlacement::kInPlace},
-        {"copied before the range", 0.04, true, FramePlacement::kCopiedOutsideTheRanges},
-        {"copied after the range", 2.2, true, FramePlacement::kCopiedOutsideTheRanges},
+        {"re-encoded before the range", 0.2, 2.2, 1, false, FramePlacement::kInPlace},
+        {"re-encoded at the range's first frame", 0.2, 2.2, 5, false, FramePlacement::kInPlace},
+        {"re-encoded in the range's first half", 0.2, 2.2, 6, false, FramePlacement::kEncodedInACopyRange},
+        {"re-encoded past the range's middle", 0.2, 2.2, 52, false, FramePlacement::kAfterRepeats},
+        {"copied inside the range", 0.2, 2.2, 6, true, FramePlacement::kInPlace},
+        {"copied before the range", 0.2, 2.2, 1, true, FramePlacement::kCopiedOutsideTheRanges},
+        {"copied after the range", 0.2, 2.2, 55, true, FramePlacement::kCopiedOutsideTheRanges},
+        // Ends off the frame grid: frame 5 (0.2 s to 0.24 s) is the range's
+        // when its middle, 0.22 s, lies inside, else the item's before.
+        {"copied, its middle past the range's start", 0.21, 2.2, 5, true, FramePlacement::kInPlace},
+        {"copied, its middle before the range's start", 0.23, 2.2, 5, true, FramePlacement::kCopiedOutsideTheRanges},
+        {"re-encoded, its middle before the range's start", 0.23, 2.2, 5, false, FramePlacement::kInPlace},
+        {"copied, its middle before the range's end", 0.2, 2.23, 55, true, FramePlacement::kInPlace},
+        {"copied, its middle past the range's end", 0.2, 2.21, 55, true, FramePlacement::kCopiedOutsideTheRanges},
     };
     for (const Case& c : cases) {
-        const FramePlacement placement = PlaceFrame(ranges, units(c.start), units(c.start + 0.04), c.copied);
+        const CSmartRangeList ranges{CSmartRange{0, Seconds(c.start), Seconds(c.end)}};
+        const FramePlacement placement = PlaceFrame(ranges, kPeriod, c.frame, c.copied);
         EXPECT_EQ(placement.kind, c.kind) << c.name;
-        EXPECT_EQ(placement.repeatUntil, c.kind == FramePlacement::kAfterRepeats ? units(2.2) : 0) << c.name;
+        EXPECT_EQ(placement.repeatUntil, c.kind == FramePlacement::kAfterRepeats ? Seconds(2.2).GetReferenceTime() : 0)
+            << c.name;
     }
 }
 

@@ -219,10 +219,12 @@ TEST_F(WizSettingsTest, SummaryTexts)
     // A Video CD's sound has its fixed 224 kb/s whatever the settings say.
     m_settings.SetMpegFormat(2);
     EXPECT_EQ(std::string(model.GetAudioBitRateText(0)).substr(0, 3), "28 ");
-    // The rate the file declares, rounded to the three decimals shown: an
-    // AVI's is a million over the frame time, an MPEG stream's that of its
-    // rate code, a Windows Media or RealMedia stream's the standard rate its
-    // profile's frame time was cut from.
+    // The rate the file declares, cut to the three decimals shown: an AVI's
+    // and a DV file's is the frame time's exact period (30000/1001 for
+    // 33366 or 33367 microseconds, so 29.970, never 29.971), an MPEG
+    // stream's that of its rate code, a Windows Media or RealMedia stream's
+    // the standard rate its profile's frame time was cut from; a frame
+    // time cut to microseconds shows the rate it was cut from.
     struct RateCase {
         INT type;
         INT frameTime;
@@ -230,7 +232,8 @@ TEST_F(WizSettingsTest, SummaryTexts)
         const char* shown;
     };
     const RateCase rates[] = {
-        {0, 33366, 0, "29.971"}, {1, 33367, 0, "29.970"}, {1, 66667, 0, "15.000"}, {2, 33366, 4, "29.970"},
+        {0, 33366, 0, "29.970"}, {1, 33367, 0, "29.970"}, {3, 33366, 0, "29.970"}, {3, 33367, 0, "29.970"},
+        {3, 40000, 0, "25.000"}, {1, 41708, 0, "23.976"}, {1, 66667, 0, "15.000"}, {2, 33366, 4, "29.970"},
         {2, 41708, 1, "23.976"}, {2, 40000, 5, "30.000"}, {4, 33366, 0, "29.970"}, {5, 33333, 0, "30.000"},
         {5, 41708, 0, "23.976"}, {4, 83333, 0, "12.000"},
     };

@@ -167,6 +167,7 @@ CDShowReader::~CDShowReader()
     }
     if (m_pGraph)
         QORGraphControl(m_pGraph.Get()).Stop();
+    m_pLeadInCopy.Reset();
     m_pVideoGrab.Reset();
     m_pAudioGrab.Reset();
     m_pQuickGrab.Reset();
@@ -579,6 +580,8 @@ void CDShowReader::ReadFrame(INT index, INT heldIndex, MediaFrame* frame)
         return;
     if (frame->m_pImage && PictureDue(index, heldIndex))
         GrabVideo(frame);
+    else if (frame->m_pImage)
+        RepeatLeadInCopy(frame);
     if (frame->m_pAudio)
         GrabAudio(ToReferenceTime(Microseconds(index * m_tFrame.GetTotalMicroseconds())), frame);
 }
@@ -696,6 +699,8 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
         IMediaSample* sample = nullptr;
         if (SUCCEEDED(m_pQuickGrab->GetSample(&time, &end, &sample)) && sample) {
             HoldPictureTimes(time, end);
+            // The frame after a lead-in shows this source frame again.
+            m_pLeadInCopy = m_tLeadIn.GetSeconds() > 0.0 ? sample : nullptr;
             frame->m_pSample = sample;
             frame->m_bSample = 1;
             // The caller owns the image it handed in.
@@ -717,6 +722,20 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
     if (FAILED(hr))
         FailVideoGrab(hr);
     TakeImage(frame, new (std::nothrow) CIplImage(header, false));
+}
+
+bool CDShowReader::RepeatLeadInCopy(MediaFrame* frame)
+{
+    if (!m_pLeadInCopy)
+        return false;
+    com::ComPtr<IMediaSample> copy = std::move(m_pLeadInCopy);
+    if (!m_pQuickGrab || !InSmartRange(ToReferenceTime(m_tPosition)))
+        return false;
+    frame->m_pSample = copy.Detach();
+    frame->m_bSample = 1;
+    // The caller owns the image it handed in.
+    frame->m_pImage = nullptr;
+    return true;
 }
 
 // The picture converted straight from the grabbed sample, sparing the copy
@@ -924,6 +943,7 @@ HRESULT CDShowReader::SeekGraph(CMediaTime time)
     m_nSoundToCut = 0;
     // The picture held belongs to the old position.
     HoldPictureTimes(0, 0);
+    m_pLeadInCopy.Reset();
     if (m_bRunning && control)
         control->Run();
     return hr;

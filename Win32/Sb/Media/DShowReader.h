@@ -106,6 +106,10 @@ public:
     // after the start: the sample carried no times.
     REFERENCE_TIME m_rtHeldStart = 0;
     REFERENCE_TIME m_rtHeldEnd = 0;
+    // The copied sample of a first frame that begins before the reader's
+    // position (SetLeadIn): the frame after it shows the same source frame
+    // again, and in a copy range it is that copy once more.
+    com::ComPtr<IMediaSample> m_pLeadInCopy;
     std::string m_strPath;
 
 private:
@@ -127,6 +131,10 @@ private:
     // of the output's frame time to whole microseconds.
     bool AtSourceRate() const;
     void GrabVideo(MediaFrame* frame);
+    // A frame whose picture is the one before it again, after a lead-in:
+    // the copy the frame before carried, when the position lies in a copy
+    // range; false when there is none to give.
+    bool RepeatLeadInCopy(MediaFrame* frame);
     // Keeps the times a grab reported for the picture it gave.
     void HoldPictureTimes(REFERENCE_TIME start, REFERENCE_TIME end);
     bool GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER* header, REFERENCE_TIME time);

@@ -13,6 +13,17 @@ FramePeriod FramePeriod::OfMicroseconds(DWORD microseconds)
     return Microseconds(microseconds);
 }
 
+FramePeriod FramePeriod::OfUnits(LONGLONG units)
+{
+    for (const LONGLONG perSecond : {24000LL, 30000LL, 60000LL}) {
+        // Three times the exact units, a whole number for every NTSC rate.
+        const LONGLONG threefold = 1001LL * 10000000LL * 3 / perSecond;
+        if (std::llabs(units * 3 - threefold) <= 3)
+            return FramePeriod{1001, perSecond};
+    }
+    return FramePeriod{units, 10000000};
+}
+
 LONGLONG FramePeriod::UnitsAt(LONGLONG index) const
 {
     if (!IsSet())
@@ -25,6 +36,25 @@ LONGLONG FramePeriod::UnitsAt(LONGLONG index) const
     if (numerator % denominator != 0 && numerator < 0)
         --quotient;
     return static_cast<LONGLONG>(quotient);
+}
+
+LONGLONG FramePeriod::MiddleAt(LONGLONG index) const
+{
+    return FramePeriod{units, perSecond * 2}.UnitsAt(2 * index + 1);
+}
+
+LONGLONG FramePeriod::FirstFrameAfter(LONGLONG time) const
+{
+    if (!IsSet() || time < MiddleAt(0))
+        return 0;
+    // An estimate from the rate, then the middles themselves decide.
+    auto n = static_cast<LONGLONG>(static_cast<double>(time) / 1e7 * Rate() - 0.5);
+    n = n > 0 ? n : 0;
+    while (n > 0 && MiddleAt(n - 1) > time)
+        --n;
+    while (MiddleAt(n) <= time)
+        ++n;
+    return n;
 }
 
 LONGLONG FramePeriod::SamplesBefore(DWORD rate, LONGLONG frames) const

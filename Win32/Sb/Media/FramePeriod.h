@@ -32,11 +32,23 @@ struct FramePeriod {
     // microseconds; counted as such, a production's clock drifts from the
     // file's by 12 ms every 20 minutes.
     static FramePeriod OfMicroseconds(DWORD microseconds);
+    // The same for a frame time in 100 ns units, as a media type's average
+    // time per frame has it: within a unit of an NTSC rate's frame that
+    // exact fraction (333,667 units is 1001/30000 s), else the units.
+    static FramePeriod OfUnits(LONGLONG units);
 
     // The start of frame `index` in 100 ns units: index x period rounded
     // once to the nearest unit (halves upward), never a rounded period
     // added up.
     LONGLONG UnitsAt(LONGLONG index) const;
+    // The middle of frame `index` in 100 ns units, from half periods
+    // counted exactly and rounded once.
+    LONGLONG MiddleAt(LONGLONG index) const;
+    // The first frame whose middle lies past `units` (100 ns): a frame
+    // belongs to the stretch of time that holds its middle, so this is the
+    // first frame of whatever begins at `units`; 0 before the first
+    // middle, and without a period.
+    LONGLONG FirstFrameAfter(LONGLONG units) const;
     // Frames a second, as exact as a double holds it; 0 without a period.
     double Rate() const { return IsSet() ? static_cast<double>(perSecond) / static_cast<double>(units) : 0.0; }
 

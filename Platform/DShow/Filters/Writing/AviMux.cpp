@@ -17,6 +17,7 @@
 // dwInitialFrames (in video frames). IConfigAviMux's compatibility index
 // adds an AVI 1.0 'idx1' to the OpenDML index.
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <initializer_list>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kMaxInputs = 16;
 constexpr REFERENCE_TIME kNtscFrame = 333667;
+constexpr REFERENCE_TIME kMicrosecond = 10;
 
 class AviMux;
 
@@ -103,7 +105,7 @@ private:
 // and the state changes on the application's thread under m_lock, the
 // filter's state lock (its pins share it), which guards the inputs and the
 // settings that change only while stopped. m_writeLock is the receive lock
-// all inputs share: it guards the writer (m_writer), m_frameTimes and each
+// all inputs share: it guards the writer (m_writer), m_rates and each
 // input's m_stream, m_ended and m_firstFrame; Pause (opening the file) and
 // Stop (finishing it) take it after m_lock.
 class AviMux final : public CBaseFilter, public IConfigAviMux, public IConfigInterleaving {
@@ -243,10 +245,12 @@ public:
         if (size < 0 || (size > 0 && data == nullptr))
             return E_POINTER;
         int64_t position = -1;
-        const REFERENCE_TIME frameTime = m_frameTimes[static_cast<size_t>(input->m_stream)];
+        const StreamRate& rate = m_rates[static_cast<size_t>(input->m_stream)];
         REFERENCE_TIME start = 0, stop = 0;
-        if (frameTime > 0 && SUCCEEDED(sample->GetTime(&start, &stop))) {
-            const int64_t frame = std::llround(static_cast<double>(start) / static_cast<double>(frameTime));
+        if (rate.frameTime > 0 && SUCCEEDED(sample->GetTime(&start, &stop))) {
+            // By the rate the stream declares, exact for the NTSC rates.
+            const int64_t frame = std::llround(static_cast<long double>(start) * rate.rate /
+                                               (static_cast<long double>(rate.scale) * UNITS));
             if (input->m_firstFrame < 0)
                 input->m_firstFrame = frame;
             position = std::max<int64_t>(frame - input->m_firstFrame, m_writer.StreamLength(input->m_stream));
@@ -301,7 +305,7 @@ private:
             return E_FAIL;
         m_writer.SetCompatibilityIndex(m_compatibilityIndex);
         m_writer.SetInterleave(m_mode == INTERLEAVE_NONE ? av::AviInterleave::None : av::AviInterleave::ByTime);
-        m_frameTimes.clear();
+        m_rates.clear();
         REFERENCE_TIME videoFrame = 0;
         std::vector<av::AviStreamFormat> formats;
         std::vector<AviMuxInput*> inputs;
@@ -319,8 +323,8 @@ private:
             }
             if (videoFrame == 0)
                 videoFrame = frameTime;
+            m_rates.push_back(StreamRate{frameTime, format.rate, std::max<uint32_t>(format.scale, 1)});
             formats.push_back(std::move(format));
-            m_frameTimes.push_back(frameTime);
             inputs.push_back(input.get());
         }
         for (size_t i = 0; i < formats.size(); ++i) {
@@ -353,14 +357,16 @@ private:
         // The NTSC rates (29.97, 23.976, 59.94) as their exact ratios, and a
         // whole count of frames a second whose frame does not come to whole
         // units (30 frames a second: 333,333 units) as that count: a stamp
-        // rounded to the unit does not make a rate of its own.
-        if (std::llabs(frameTime - kNtscFrame) <= 1) {
+        // rounded to the unit does not make a rate of its own, nor does a
+        // frame time kept in whole microseconds (333,660 or 333,670 units
+        // for 29.97 frames a second).
+        if (std::llabs(frameTime - kNtscFrame) <= kMicrosecond) {
             format.scale = 1001;
             format.rate = 30000;
             return;
         }
         for (const int64_t ntsc : {24000, 60000}) {
-            if (std::llabs(frameTime - std::llround(1001.0 * UNITS / static_cast<double>(ntsc))) <= 1) {
+            if (std::llabs(frameTime - std::llround(1001.0 * UNITS / static_cast<double>(ntsc))) <= kMicrosecond) {
                 format.scale = 1001;
                 format.rate = static_cast<uint32_t>(ntsc);
                 return;
@@ -441,7 +447,14 @@ private:
     std::deque<std::u16string> m_names; // the pins keep pointers to their names
     std::unique_ptr<AviMuxOutput> m_output;
     av::AviWriter m_writer;
-    std::vector<REFERENCE_TIME> m_frameTimes;
+    // Each stream's frame time (0 for sound) and declared rate, which
+    // place its frames.
+    struct StreamRate {
+        REFERENCE_TIME frameTime = 0;
+        uint32_t rate = 0;
+        uint32_t scale = 1;
+    };
+    std::vector<StreamRate> m_rates;
     LONG m_master = -1;
     bool m_compatibilityIndex = true;
     InterleavingMode m_mode = INTERLEAVE_NONE;

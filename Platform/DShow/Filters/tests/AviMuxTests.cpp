@@ -123,6 +123,31 @@ TEST(AviMux, TypeOneDvIsOneInterleavedStream)
     EXPECT_EQ(ReadHeaders(path).lengths, (std::vector<uint32_t>{9}));
 }
 
+// An hour of 29.97 frames a second, each stamped at its exact time
+// (n x 1001/30000 s rounded once to the unit), into a video stream whose
+// frame time is the NTSC frame rounded to the unit or kept in whole
+// microseconds: the stream declares 30000/1001, and every frame lands in
+// its own place, none left empty, however far into the hour.
+TEST(AviMux, AnHourOfNtscFramesDeclaresTheExactRateAndLeavesNoFrameEmpty)
+{
+    constexpr int kFrames = 107892;
+    for (const REFERENCE_TIME frameTime : {333667LL, 333660LL, 333670LL}) {
+        SCOPED_TRACE(frameTime);
+        testing_support::TempDir folder;
+        const std::string path = folder.File("hour.avi");
+        WriterGraph graph(path);
+        SampleSourceOptions frames = RgbFrames(2, 2, frameTime, kFrames);
+        frames.start = [](int index) { return (2 * index * 1001LL * UNITS + 30000) / 60000; };
+        Feed(graph, frames);
+        ASSERT_EQ(RunToEnd(graph.graph.Get(), 120000 * testing_support::kInstrumentedSlowdown), EC_COMPLETE);
+        const Headers headers = ReadHeaders(path);
+        ASSERT_EQ(headers.rates.size(), 1u);
+        EXPECT_EQ(headers.scales[0], 1001u);
+        EXPECT_EQ(headers.rates[0], 30000u);
+        EXPECT_EQ(headers.lengths[0], static_cast<uint32_t>(kFrames));
+    }
+}
+
 off_t TempFileSize(const std::string& folder)
 {
     off_t size = 0;

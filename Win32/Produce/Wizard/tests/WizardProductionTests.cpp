@@ -189,12 +189,21 @@ TEST_F(WizardProduction, TheFactoryMpeg2TemplateMakesAProgramStream)
     ExpectProduced(Produce(), "mpeg2video", 720, 480, 30000.0 / 1001.0);
 }
 
+// The summary says 29.970 frames a second, the rate cut to three
+// decimals, and the file declares exactly 30000/1001.
 TEST_F(WizardProduction, TheFactoryDvTemplateMakesDvAtTheExactNtscRate)
 {
     const std::string target = Folder("productions/dv");
-    ASSERT_EQ(RunSheet(ProduceWith("DV (NTSC)", target)), ID_WIZFINISH);
+    std::string shown;
+    ASSERT_EQ(RunSheet(ProduceWith("DV (NTSC)", target,
+                                   [&shown](CProduceWizSheet& s) { shown = std::string(TextOf(s, 1292)); })),
+              ID_WIZFINISH);
+    EXPECT_EQ(shown.substr(0, 6), "29.970") << shown;
     EXPECT_EQ(m_settings.GetParams().m_nFrameMicroseconds, 33366) << "the 1394 stack reports support";
-    ExpectProduced(Produce(), "dvvideo", 720, 480, 30000.0 / 1001.0);
+    const media_fixtures::ProbedFile file = Produce();
+    ExpectProduced(file, "dvvideo", 720, 480, 30000.0 / 1001.0);
+    ASSERT_NE(file.Video(), nullptr);
+    EXPECT_NEAR(file.Video()->frameRate, 30000.0 / 1001.0, 1e-9);
 }
 
 TEST_F(WizardProduction, AMotionJpegTemplateMadeWithNewProducesAnAvi)
