@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "Platform/Av/FramePool.h"
@@ -160,7 +165,164 @@ int OpenCodec(const AVCodec* codec, const AVCodecParameters* parameters, CodecPt
     return 0;
 }
 
+// The most of an AVI file's start read to find its header's streams.
+constexpr size_t kAviHeaderLimit = 4u << 20;
+
+bool TagIs(const uint8_t* at, const char* tag) { return std::memcmp(at, tag, 4) == 0; }
+
+uint32_t ReadLe32(const uint8_t* at)
+{
+    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
+
+// Calls visit(id, data, size) for each whole RIFF chunk of the bytes
+// [begin, end) of `head`, with `data` the offset of its contents; stops at
+// the first chunk cut short.
+template <class Visit>
+void ForEachChunk(const uint8_t* head, size_t begin, size_t end, Visit visit)
+{
+    for (size_t at = begin; at + 8 <= end;) {
+        const size_t size = ReadLe32(head + at + 4);
+        const size_t data = at + 8;
+        if (size > end - data)
+            return;
+        visit(head + at, data, size);
+        at = data + size + (size & 1);
+    }
+}
+
+// An AVI file read as it is, except that the stream-type word at each of
+// `types` reads "dats": the demuxer then takes that stream for data and
+// skips its format.
+class DataTypedFile : public InputSource {
+public:
+    explicit DataTypedFile(int fd) : m_fd(fd) {}
+    ~DataTypedFile() override
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    DataTypedFile(const DataTypedFile&) = delete;
+    DataTypedFile& operator=(const DataTypedFile&) = delete;
+
+    int Fd() const { return m_fd; }
+    void Set(int64_t size, std::vector<int64_t> types)
+    {
+        m_size = size;
+        m_types = std::move(types);
+    }
+
+    static int Read(void* opaque, uint8_t* buffer, int size)
+    {
+        auto& file = *static_cast<DataTypedFile*>(opaque);
+        ssize_t got = 0;
+        do
+            got = pread(file.m_fd, buffer, static_cast<size_t>(size), file.m_position);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return AVERROR(errno);
+        if (got == 0)
+            return AVERROR_EOF;
+        for (const int64_t type : file.m_types)
+            for (int64_t i = 0; i < 4; ++i)
+                if (const int64_t at = type + i - file.m_position; at >= 0 && at < got)
+                    buffer[at] = static_cast<uint8_t>("dats"[i]);
+        file.m_position += got;
+        return static_cast<int>(got);
+    }
+
+    static int64_t Seek(void* opaque, int64_t offset, int whence)
+    {
+        auto& file = *static_cast<DataTypedFile*>(opaque);
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return file.m_size;
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += file.m_position;
+            break;
+        case SEEK_END:
+            offset += file.m_size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (offset < 0)
+            return AVERROR(EINVAL);
+        file.m_position = offset;
+        return offset;
+    }
+
+private:
+    int m_fd;
+    int64_t m_size = 0;
+    int64_t m_position = 0;
+    std::vector<int64_t> m_types;
+};
+
+// Opens the AVI file at `path` with its sound streams that have no sample
+// rate read as data; an error when it has none.
+int OpenWithoutRatelessSound(const std::string& path, InputPtr& input)
+{
+    // Never waits on a pipe's writer: only a file is read.
+    auto file = std::make_unique<DataTypedFile>(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (file->Fd() < 0 || fstat(file->Fd(), &status) != 0 || !S_ISREG(status.st_mode))
+        return AVERROR_INVALIDDATA;
+    std::vector<uint8_t> head(std::min(static_cast<size_t>(status.st_size), kAviHeaderLimit));
+    size_t read = 0;
+    while (read < head.size()) {
+        const ssize_t got = pread(file->Fd(), head.data() + read, head.size() - read, static_cast<off_t>(read));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        read += static_cast<size_t>(got);
+    }
+    std::vector<int64_t> types = RatelessSoundStreams(head.data(), read);
+    if (types.empty())
+        return AVERROR_INVALIDDATA;
+    file->Set(status.st_size, std::move(types));
+    const int result = OpenCustomInput(av_find_input_format("avi"), file.get(), &DataTypedFile::Read,
+                                       &DataTypedFile::Seek, 1 << 16, input);
+    if (result < 0)
+        return result;
+    input->opaque = file.release();
+    return 0;
+}
+
 } // namespace
+
+std::vector<int64_t> RatelessSoundStreams(const uint8_t* head, size_t size)
+{
+    std::vector<int64_t> found;
+    if (head == nullptr || size < 12 || !TagIs(head, "RIFF") || !TagIs(head + 8, "AVI "))
+        return found;
+    ForEachChunk(head, 12, size, [&](const uint8_t* list, size_t data, size_t length) {
+        if (!TagIs(list, "LIST") || length < 4 || !TagIs(head + data, "hdrl"))
+            return;
+        ForEachChunk(head, data + 4, data + length, [&](const uint8_t* stream, size_t streamData, size_t streamLength) {
+            if (!TagIs(stream, "LIST") || streamLength < 4 || !TagIs(head + streamData, "strl"))
+                return;
+            size_t type = 0;
+            bool sound = false;
+            ForEachChunk(head, streamData + 4, streamData + streamLength,
+                         [&](const uint8_t* part, size_t partData, size_t partLength) {
+                             if (TagIs(part, "strh") && partLength >= 4) {
+                                 type = partData;
+                                 sound = TagIs(head + partData, "auds");
+                             } else if (TagIs(part, "strf") && sound && partLength >= 8) {
+                                 const uint32_t rate = ReadLe32(head + partData + 4);
+                                 if (rate == 0 || rate > static_cast<uint32_t>(INT_MAX))
+                                     found.push_back(static_cast<int64_t>(type));
+                                 sound = false;
+                             }
+                         });
+        });
+    });
+    return found;
+}
 
 int OpenInput(const std::string& path, InputPtr& input, const char* format)
 {
@@ -178,6 +340,11 @@ int OpenInput(const std::string& path, InputPtr& input, const char* format)
     close(checked);
     AVFormatContext* context = nullptr;
     const int result = avformat_open_input(&context, FileUrl(path.c_str()).c_str(), demuxer, nullptr);
+    // The demuxer refuses a whole AVI file for one sound stream without a
+    // rate; the pictures are kept.
+    if (result == AVERROR_INVALIDDATA && (format == nullptr || std::strcmp(format, "avi") == 0) &&
+        OpenWithoutRatelessSound(path, input) == 0)
+        return 0;
     if (result < 0)
         return result;
     input.reset(context);

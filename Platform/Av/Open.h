@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Platform/Av/Pointers.h"
 
@@ -19,7 +20,17 @@ using CodecSetup = std::function<void(AVCodecContext&)>;
 // name with ':' or '%' in it is never taken for another protocol or for an
 // image sequence. `format` names the demuxer (FFmpeg's short name, "rm");
 // null lets FFmpeg probe the file.
+//
+// An AVI file whose header gives a sound stream no sample rate, which the
+// demuxer refuses whole, is opened with that stream read as a data stream:
+// its pictures stay, its sound is left out.
 int OpenInput(const std::string& path, InputPtr& input, const char* format = nullptr);
+
+// The offsets in an AVI file's first `size` bytes (`head`, from the file's
+// start) of the stream-type words of its sound streams whose format gives
+// no sample rate (0, or past a signed 32-bit value); empty for a file with
+// none, or that is no AVI, or whose header does not lie whole in `head`.
+std::vector<int64_t> RatelessSoundStreams(const uint8_t* head, size_t size);
 
 // Opens a demuxer of `format` that reads through a reader of the caller's:
 // FFmpeg calls `read` and `seek` (avio_alloc_context's callbacks, `seek`

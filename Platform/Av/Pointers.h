@@ -24,11 +24,19 @@ struct IoContextFree {
     }
 };
 
+// What an input made by the helpers reads through, when the input owns it:
+// the context's `opaque` points to it (null for every other input).
+struct InputSource {
+    virtual ~InputSource() = default;
+};
+
 // An input read through custom I/O (AVFMT_FLAG_CUSTOM_IO) owns that I/O,
-// which avformat_close_input leaves alone: it goes after the demuxer.
+// which avformat_close_input leaves alone: it goes after the demuxer, and
+// the source the I/O reads (when the input owns one) after it.
 struct InputClose {
     void operator()(AVFormatContext* context) const
     {
+        std::unique_ptr<InputSource> source(static_cast<InputSource*>(context->opaque));
         std::unique_ptr<AVIOContext, IoContextFree> io(
             (context->flags & AVFMT_FLAG_CUSTOM_IO) != 0 ? context->pb : nullptr);
         avformat_close_input(&context);

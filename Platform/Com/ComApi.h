@@ -94,5 +94,9 @@ std::string InprocServerPath(REFCLSID clsid);
 // UTF-16 and UTF-8 conversions for the layers above.
 std::u16string Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const OLECHAR* text);
+// The same for a file's path, whose name need not be UTF-8: it comes back
+// byte for byte (win::PathToUtf16).
+std::u16string PathToWide(const std::string& path);
+std::string WideToPath(const OLECHAR* path);
 
 } // namespace com

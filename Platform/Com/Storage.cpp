@@ -710,7 +710,7 @@ HRESULT StgIsStorageFile(const OLECHAR* name)
 {
     if (!name)
         return STG_E_INVALIDNAME;
-    const std::string path = com::WideToUtf8(name);
+    const std::string path = com::WideToPath(name);
     const int fd = win::OpenOrdinaryFile(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return com::OpenError(errno, path);
@@ -735,7 +735,7 @@ HRESULT StgCreateDocfile(const OLECHAR* name, DWORD mode, DWORD, IStorage** stor
         return STG_E_INVALIDNAME;
     if (HRESULT hr = CheckMode(mode); FAILED(hr) || !Writes(mode))
         return FAILED(hr) ? hr : STG_E_INVALIDFLAG;
-    const std::string path = WideToUtf8(name);
+    const std::string path = WideToPath(name);
     // The old file stays locked while the new one replaces it, so nobody
     // who holds it open sees it go.
     if (win::NamesOtherThanFile(path.c_str()))
@@ -777,7 +777,7 @@ HRESULT StgOpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB 
         return STG_E_INVALIDPARAMETER;
     if (HRESULT hr = CheckMode(mode); FAILED(hr) || (mode & STGM_CREATE))
         return FAILED(hr) ? hr : STG_E_INVALIDFLAG;
-    const std::string path = WideToUtf8(name);
+    const std::string path = WideToPath(name);
     const int fd = win::OpenOrdinaryFile(path.c_str(), (Writes(mode) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
         return OpenError(errno, path);

@@ -6,6 +6,7 @@
 
 #include "Platform/Com/ComApi.h"
 #include "Platform/Win/Base/GuidText.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Crt.h"
 
 LPVOID CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes ? bytes : 1); }
@@ -118,5 +119,9 @@ std::string WideToUtf8(const OLECHAR* text)
     narrow.resize(static_cast<size_t>(length - 1));
     return narrow;
 }
+
+std::u16string PathToWide(const std::string& path) { return win::PathToUtf16(path); }
+
+std::string WideToPath(const OLECHAR* path) { return path ? win::PathFromUtf16(path) : std::string(); }
 
 } // namespace com

@@ -39,9 +39,15 @@ public:
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
 
-    // Starts SDL's video on a thread of its own; false when SDL cannot.
+    // Starts SDL's video on a thread of its own; false when SDL cannot, or
+    // when it has not answered within kStartWait (its thread is then left
+    // as it is, told to stop should it ever answer).
     bool Start();
-    void Stop();
+    // Stops the thread; false when it has not ended within kStopWait (held
+    // inside the window system's library by a server that does not answer)
+    // or is parked in a server that went away: it is then left as it is,
+    // and this object must outlive the process's end.
+    bool Stop();
 
     bool NativeWindows() const override;
     void DesktopChanged() override;
@@ -61,6 +67,9 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    // A thread left running (Start or Stop gave up on it) still uses the
+    // state: it is never freed.
+    bool m_left = false;
 };
 
 } // namespace display::detail

@@ -55,10 +55,11 @@ void StopLocked(DisplayState& state)
         return;
     win::user::SetDesktopHost(nullptr);
     if (state.sdl) {
-        state.sdl->Stop();
-        // Its native windows cannot be closed on a server that is gone, and
-        // its threads may be parked inside it: it is left as it is.
-        if (g_lost)
+        const bool ended = state.sdl->Stop();
+        // Its native windows cannot be closed on a server that is gone or
+        // does not answer, and its threads may be parked inside it: it is
+        // left as it is.
+        if (g_lost || !ended)
             state.sdlOfLostServer = std::move(state.sdl);
         else
             state.sdl.reset();

@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -48,8 +49,10 @@
 #include <vector>
 
 #include "Platform/Display/Backends.h"
+#include "Platform/Display/ThreadEnd.h"
 #include "Platform/Display/XErrors.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Display/XPictureClipboard.h"
 #include "Platform/Win/Gdi/RectRegion.h"
 #include "Platform/Win/Kernel/System.h"
@@ -64,6 +67,12 @@ using win::user::NativeKind;
 
 constexpr Uint32 kIdleWaitMs = 50;
 constexpr auto kClipboardWait = std::chrono::seconds(1);
+// The longest the program waits for SDL to open the display at its start,
+// and for the display's thread to end at its end: a server that does not
+// answer (stopped, or starved of the processor) holds that thread inside
+// Xlib, and neither a start nor an end waits for it without a bound.
+constexpr auto kStartWait = std::chrono::seconds(30);
+constexpr auto kStopWait = std::chrono::seconds(4);
 // How long a move or size of ours may take to come back reported, so that
 // it is not taken for the window manager's.
 constexpr Uint32 kEchoMs = 1000;
@@ -291,6 +300,12 @@ bool TakeEcho(std::vector<std::pair<T, Uint32>>& sent, const T& value, Same same
     return true;
 }
 
+// A title as the window system takes it: well-formed UTF-8. A title that
+// holds a file's name in another encoding is otherwise refused whole, and
+// the window keeps its old title; each byte that is not UTF-8 shows as
+// U+FFFD, as the window's own caption shows it.
+std::string WindowTitle(const std::string& title) { return win::Utf16ToUtf8(win::Utf8ToUtf16(title)); }
+
 } // namespace
 
 struct SdlBackend::Impl {
@@ -327,6 +342,7 @@ struct SdlBackend::Impl {
     ~Impl();
 
     std::thread thread;
+    ThreadEnd threadEnd;
     // On X: the server's connection, and the descriptor Wake() writes to;
     // -1 when SDL's own wait is used.
     int xConnection = -1;
@@ -584,8 +600,8 @@ NativeWindow* SdlBackend::Impl::Make(const win::user::NativeWindowState& state)
     const RECT& r = state.rect;
     Uint32 flags = native->flags | (state.resizable ? SDL_WINDOW_RESIZABLE : 0) |
                    (state.topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0);
-    native->window = SDL_CreateWindow(state.title.c_str(), r.left, r.top, std::max<LONG>(r.right - r.left, 1),
-                                      std::max<LONG>(r.bottom - r.top, 1), flags);
+    native->window = SDL_CreateWindow(WindowTitle(state.title).c_str(), r.left, r.top,
+                                      std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1), flags);
     if (!native->window) {
         OutputDebugStringA((std::string("display: cannot open a window: ") + SDL_GetError() + "\n").c_str());
         return nullptr;
@@ -692,7 +708,7 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
 {
     SDL_Window* window = native.window;
     if (native.title != state.title) {
-        SDL_SetWindowTitle(window, state.title.c_str());
+        SDL_SetWindowTitle(window, WindowTitle(state.title).c_str());
         native.title = state.title;
     }
     if (native.resizable != state.resizable) {
@@ -1217,6 +1233,7 @@ void SdlBackend::Impl::FollowFocusLoss()
 
 void SdlBackend::Impl::Run(std::promise<bool>* started)
 {
+    EndsThread ends(threadEnd);
     if (!Open()) {
         started->set_value(false);
         return;
@@ -1255,32 +1272,57 @@ void SdlBackend::Impl::Run(std::promise<bool>* started)
 
 SdlBackend::SdlBackend() : m_impl(std::make_unique<Impl>()) {}
 
-SdlBackend::~SdlBackend() { Stop(); }
+SdlBackend::~SdlBackend()
+{
+    Stop();
+    if (m_left)
+        static_cast<void>(m_impl.release());
+}
 
 bool SdlBackend::Start()
 {
-    std::promise<bool> started;
-    std::future<bool> result = started.get_future();
+    if (m_left)
+        return false;
+    // The thread may answer after this call gave up on it: the promise is
+    // as much the thread's as the caller's.
+    auto started = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = started->get_future();
     m_impl->stop = false;
-    m_impl->thread = std::thread([this, &started] { m_impl->Run(&started); });
-    if (result.get())
-        return true;
-    m_impl->thread.join();
+    m_impl->threadEnd.Reset();
+    m_impl->thread = std::thread([impl = m_impl.get(), started] { impl->Run(started.get()); });
+    if (result.wait_for(kStartWait) == std::future_status::ready) {
+        if (result.get())
+            return true;
+        m_impl->thread.join();
+        return false;
+    }
+    std::fprintf(stderr, "display: the display server did not answer within %lld s\n",
+                 static_cast<long long>(kStartWait.count()));
+    m_impl->stop = true;
+    m_impl->thread.detach();
+    m_left = true;
     return false;
 }
 
-void SdlBackend::Stop()
+bool SdlBackend::Stop()
 {
     if (!m_impl->thread.joinable())
-        return;
+        return !m_left;
     m_impl->picture.Stop();
     m_impl->stop = true;
     m_impl->Wake();
     // After the server went, the thread may be parked inside Xlib for good.
-    if (XConnectionLost())
+    if (XConnectionLost()) {
         m_impl->thread.detach();
-    else
-        m_impl->thread.join();
+        m_left = true;
+        return false;
+    }
+    if (m_impl->threadEnd.JoinWithin(m_impl->thread, kStopWait))
+        return true;
+    m_left = true;
+    std::fprintf(stderr, "display: the display server did not answer for %lld s; the program ends without it\n",
+                 static_cast<long long>(kStopWait.count()));
+    return false;
 }
 
 bool SdlBackend::NativeWindows() const { return true; }

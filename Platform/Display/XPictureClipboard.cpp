@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "Platform/Display/PngFile.h"
+#include "Platform/Display/ThreadEnd.h"
 #include "Platform/Display/XErrors.h"
 
 namespace display::detail {
@@ -28,6 +30,9 @@ constexpr DWORD kRgb = 0;
 constexpr DWORD kBitFields = 3;
 // Room left in a request beside the property's bytes.
 constexpr size_t kRequestOverhead = 100;
+// The longest the end waits for the thread: a server that does not answer
+// holds it inside Xlib.
+constexpr auto kStopWait = std::chrono::seconds(4);
 
 DWORD Read32(const std::vector<BYTE>& bytes, size_t at)
 {
@@ -145,6 +150,7 @@ struct Transfer {
 struct XPictureClipboard::Impl {
     mutable std::mutex lock;
     std::thread thread;
+    ThreadEnd threadEnd;
     bool running = false;
     bool withdraw = false;
     std::optional<std::vector<BYTE>> pending;
@@ -324,6 +330,7 @@ void XPictureClipboard::Impl::Run(std::vector<BYTE> dib)
 {
     // Nothing of the server is asked under the lock: a server that went
     // away keeps this thread for good (XErrors.h), never the lock with it.
+    EndsThread ends(threadEnd);
     NoteDisplayThread();
     bool go = Open();
     if (go) {
@@ -386,16 +393,23 @@ void XPictureClipboard::Stop()
     Withdraw();
     if (!m_impl->thread.joinable())
         return;
-    // After the server went, the thread may be parked inside Xlib for good.
-    if (XConnectionLost())
+    // After the server went, the thread may be parked inside Xlib for good;
+    // one that does not answer holds it there as long as it likes.
+    if (XConnectionLost()) {
         m_impl->thread.detach();
-    else
-        m_impl->thread.join();
+        m_left = true;
+    } else if (!m_impl->threadEnd.JoinWithin(m_impl->thread, kStopWait)) {
+        m_left = true;
+    }
 }
 
 XPictureClipboard::~XPictureClipboard()
 {
     Stop();
+    if (m_left) {
+        static_cast<void>(m_impl.release());
+        return;
+    }
     for (int end : m_impl->wake)
         if (end >= 0)
             close(end);
@@ -417,6 +431,7 @@ bool XPictureClipboard::Offer(std::vector<BYTE> dib)
         m_impl->thread.join();
     guard.lock();
     m_impl->running = true;
+    m_impl->threadEnd.Reset();
     m_impl->pending.reset();
     m_impl->thread = std::thread([impl = m_impl.get(), dib = std::move(dib)]() mutable { impl->Run(std::move(dib)); });
     return true;

@@ -45,6 +45,9 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    // Its thread was left running (Stop gave up on it): its state is never
+    // freed.
+    bool m_left = false;
 };
 
 } // namespace display::detail

@@ -301,7 +301,7 @@ HRESULT CDVOutputDevice::StartRecording(LPCSTR path, double in, double out, DWOR
     m_dwLimit = limit;
     if (!m_pManager)
         return E_POINTER;
-    std::u16string wide = com::Utf8ToWide(path ? path : "");
+    std::u16string wide = com::PathToWide(path ? path : "");
     if (wide.size() > kPathLimit)
         wide.resize(kPathLimit);
     m_pManager->StopPreview();

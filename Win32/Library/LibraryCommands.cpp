@@ -7,6 +7,7 @@
 
 #include "Platform/Mfc/AfxMessageBox.h"
 #include "Platform/Mm/Mm.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/User/Clipboard.h"
 #include "Win32/Library/LibraryAudioItem.h"
@@ -283,8 +284,7 @@ void CLibraryWnd::ToggleAudioPreview()
     }
     const CString path = m_pItemView->GetCategory()->GetAt(selection)->GetPath();
     WCHAR wide[MAX_PATH] = {};
-    ::MultiByteToWideChar(static_cast<UINT>(_getmbcp()), 0, path, -1, wide, MAX_PATH);
-    wide[MAX_PATH - 1] = 0;
+    win::CopyPathToUtf16(static_cast<LPCSTR>(path), wide, MAX_PATH);
     if (FAILED(m_pAudioPlayer->RenderFile(wide))) {
         // A file that no longer renders leaves no half-built graph behind.
         m_pAudioPlayer->Release();

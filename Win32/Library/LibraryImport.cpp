@@ -37,6 +37,8 @@ constexpr DWORD kRelinkFlags = 0x1004;
 constexpr int kImportBufferSize = 4096;
 constexpr UINT kMissingFileString = 2018;
 constexpr UINT kRefusedFileString = 4096;
+// A path that is a folder, pipe, socket or device, refused by name.
+constexpr UINT kNotAFileString = 3028;
 constexpr UINT kRelinkTitleString = 2103;
 constexpr UINT kDeleteOneString = 61449;
 constexpr UINT kDeleteSeveralString = 61451;
@@ -143,6 +145,12 @@ void CLibraryWnd::ImportMediaFiles()
             ShowCategory("Video");
         if (IsInLibrary(path))
             continue;
+        // A folder, pipe, socket or device is never opened (a pipe's open
+        // waits for a writer): it is named as what it is.
+        if (!IsOrdinaryFile(path)) {
+            AfxMessageBox(Formatted(kNotAFileString, path), MB_ICONEXCLAMATION);
+            continue;
+        }
         // A file whose media cannot be read is named and left out, as a
         // dropped one is, rather than listed as an item nothing can use.
         if (!GoesToConversion(path) && !CanAddFile(path, true)) {
@@ -175,6 +183,8 @@ void CLibraryWnd::AddDroppedFiles(HDROP drop)
         }
         if (!FileExistsStr(path)) {
             AfxMessageBox(Formatted(kMissingFileString, path), MB_ICONEXCLAMATION);
+        } else if (!IsOrdinaryFile(path)) {
+            AfxMessageBox(Formatted(kNotAFileString, path), MB_ICONEXCLAMATION);
         } else if (CanAddFile(path, true)) {
             AddMediaFile(path, 0, 0);
         } else if (AfxMessageBox(Formatted(kRefusedFileString, path), MB_OKCANCEL) == IDCANCEL) {

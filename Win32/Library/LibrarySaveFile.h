@@ -29,6 +29,8 @@ public:
         m_hFile = hFileNull;
         m_save.Abandon();
     }
+    // The Win32 error of the last failure (CSafeSave::GetError).
+    DWORD GetError() const { return m_save.GetError(); }
 
 private:
     CSafeSave m_save;

@@ -40,12 +40,12 @@ bool IsWindowsOrRealMedia(CMediaFile& media)
 }
 
 // The folder of a library's thumbnail files: its path without the last
-// '.' and what follows; empty when the path has no '.' after its first
-// character.
+// '.' and what follows; empty when the file's name has no '.' (a '.' in a
+// folder's name above it would name another folder).
 CString ThumbnailFolderOf(const CString& libraryPath)
 {
     const int dot = libraryPath.ReverseFind('.');
-    return dot > 0 ? libraryPath.Left(dot) : CString();
+    return dot > 0 && dot > libraryPath.ReverseFind('/') ? libraryPath.Left(dot) : CString();
 }
 
 // The first "Lib<n>.klt" of the folder that no file holds; empty when all

@@ -33,6 +33,8 @@ constexpr LPCSTR kAudio = "Audio";
 constexpr UINT kNotAFileString = 3028;
 // The message for a library that cannot be written.
 constexpr UINT kNotSavedString = 3061;
+// The message for a library file that is a link leading to no file.
+constexpr UINT kLinkToNothingString = 60467;
 
 CString ProfileString(LPCSTR section, LPCSTR entry)
 {
@@ -304,6 +306,14 @@ bool CLibraryWnd::SaveLibraryFile(const CString& path)
     }
     LibrarySaveFile file;
     if (!file.Begin(path)) {
+        // A link is kept and written through only while its file is there:
+        // the user is told, and the link keeps its place in the list.
+        if (file.GetError() == ERROR_CANT_RESOLVE_FILENAME) {
+            CString text;
+            text.Format(CLibraryItem::LoadLanguageString(kLinkToNothingString), static_cast<LPCSTR>(path));
+            AfxMessageBox(text, MB_ICONEXCLAMATION);
+            return false;
+        }
         // A window that closes asks for no other name: the loss is told.
         if (m_bClosing) {
             TellNotSaved(path);

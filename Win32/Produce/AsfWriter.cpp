@@ -123,7 +123,7 @@ HRESULT CWMOutput::SetUp(const CString& path, wmf::Profile* profile, const WAVEF
     }
     if (m_pAudioProps == nullptr)
         return E_FAIL;
-    const std::u16string widePath = win::Utf8ToUtf16(static_cast<LPCSTR>(path));
+    const std::u16string widePath = win::PathToUtf16(static_cast<LPCSTR>(path));
     if (FAILED(hr = m_pWriter->SetOutputFilename(widePath.c_str())))
         return hr;
 
@@ -277,7 +277,7 @@ int MASFWriter::Write(MediaFrame& frame, int)
 
 void MASFWriter::IndexFile()
 {
-    const std::u16string widePath = win::Utf8ToUtf16(static_cast<LPCSTR>(m_strOutputName));
+    const std::u16string widePath = win::PathToUtf16(static_cast<LPCSTR>(m_strOutputName));
     wmf::Indexer* indexer = nullptr;
     HRESULT hr = wmf::CreateIndexer(&indexer);
     if (FAILED(hr)) {

@@ -7,6 +7,7 @@
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/PluginInterfaces.h"
 #include "Platform/Outside/Dv1394/Dv1394.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/Kernel/Files.h"
 #include "Win32/Imaging/IplImage.h"
@@ -646,7 +647,7 @@ int DVWriter::Open(bool withAudio)
     }
     if (SUCCEEDED(hr)) {
         WCHAR wide[kPathChars] = {};
-        MultiByteToWideChar(CP_ACP, 0, m_strTempName, -1, wide, kPathChars);
+        win::CopyPathToUtf16(static_cast<LPCSTR>(m_strTempName), wide, kPathChars);
         // The graph's frame, from the exact period rounded once: 333,667
         // units at 29.97 frames a second, which the multiplexer writes as
         // 30000/1001.

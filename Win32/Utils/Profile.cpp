@@ -373,8 +373,15 @@ bool ReadWholeFile(LPCSTR path, std::string& data)
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size{};
-    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
-              static_cast<ULONGLONG>(size.QuadPart) <= CProfile::kMaxFileSize;
+    // The last error says why a file that opened is not read.
+    DWORD refused = ERROR_SUCCESS;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        refused = ERROR_BAD_FILE_TYPE;
+    else if (!GetFileSizeEx(file, &size))
+        refused = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+    else if (size.QuadPart < 0 || static_cast<ULONGLONG>(size.QuadPart) > CProfile::kMaxFileSize)
+        refused = ERROR_FILE_TOO_LARGE;
+    const bool ok = refused == ERROR_SUCCESS;
     if (ok) {
         data.assign(static_cast<size_t>(size.QuadPart), '\0');
         size_t total = 0;
@@ -389,6 +396,8 @@ bool ReadWholeFile(LPCSTR path, std::string& data)
         data.resize(total);
     }
     CloseHandle(file);
+    if (!ok)
+        SetLastError(refused);
     return ok;
 }
 

@@ -129,9 +129,15 @@ BOOL CSafeSave::Begin(LPCSTR lpszTarget)
     m_nError = ERROR_SUCCESS;
     if (!lpszTarget || !*lpszTarget)
         return Fail(lpszTarget ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
-    RemoveStaleTemps(lpszTarget);
+    // A target that is a link is saved through it: the file it leads to is
+    // replaced and the link stays. A link that leads to no file is left as
+    // it is, and nothing is written.
+    std::string target;
+    if (const DWORD error = win::SaveTargetOf(lpszTarget, &target); error != ERROR_SUCCESS)
+        return Fail(error);
+    RemoveStaleTemps(target);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string tempPath = TempPathFor(lpszTarget);
+        std::string tempPath = TempPathFor(target);
         // Known as open before it exists, so that a save of the same file on
         // another thread never takes it for stale.
         Track(tempPath, true);
@@ -139,7 +145,7 @@ BOOL CSafeSave::Begin(LPCSTR lpszTarget)
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             m_hFile = file;
-            m_target = lpszTarget;
+            m_target = target;
             m_tempPath = std::move(tempPath);
             return TRUE;
         }

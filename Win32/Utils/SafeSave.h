@@ -8,6 +8,10 @@
 // temporary file is deleted, the target keeps its old content, and the
 // Win32 error is kept (and set as the last error).
 //
+// A target that is a symbolic link is saved through it: the file the link
+// leads to is replaced and the link stays; Begin fails with
+// ERROR_CANT_RESOLVE_FILENAME for a link that leads to no file.
+//
 // A save killed before its commit leaves its temporary file behind; Begin
 // deletes those of the same target whose process has ended (or, of this
 // process, that no open save holds), and never one of a save still running.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -426,6 +428,111 @@ TEST(AvOpen, CustomInputReadsThroughTheCallersReader)
     MemoryReader garbage{std::vector<uint8_t>(4096, 0x5A)};
     EXPECT_LT(av::OpenCustomInput(wav, &garbage, &MemoryReader::Read, nullptr, 4096, input), 0);
     EXPECT_FALSE(input);
+}
+
+// An AVI file of `frames` FFV1 pictures of rising grey levels and a second
+// of 8 kHz PCM sound; its bytes.
+std::vector<uint8_t> AviWithSound(const std::string& path, int frames)
+{
+    {
+        av::OutputPtr output;
+        EXPECT_EQ(av::CreateOutput(path, output, "avi"), 0);
+        av::CodecPtr encoder;
+        EXPECT_EQ(av::OpenEncoder(AV_CODEC_ID_FFV1, encoder, PictureSetup(AV_PIX_FMT_YUV420P)), 0);
+        AVStream* video = avformat_new_stream(output.get(), nullptr);
+        EXPECT_GE(avcodec_parameters_from_context(video->codecpar, encoder.get()), 0);
+        video->time_base = encoder->time_base;
+        AVStream* sound = avformat_new_stream(output.get(), nullptr);
+        sound->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        sound->codecpar->codec_id = AV_CODEC_ID_PCM_U8;
+        sound->codecpar->sample_rate = 8000;
+        av_channel_layout_default(&sound->codecpar->ch_layout, 1);
+        sound->codecpar->bits_per_coded_sample = 8;
+        sound->codecpar->block_align = 1;
+        sound->time_base = AVRational{1, 8000};
+        EXPECT_EQ(av::OpenOutputFile(output.get()), 0);
+        EXPECT_GE(avformat_write_header(output.get(), nullptr), 0);
+        const av::PacketSink write = [&](AVPacket* packet) {
+            av_packet_rescale_ts(packet, encoder->time_base, video->time_base);
+            packet->stream_index = video->index;
+            return av_interleaved_write_frame(output.get(), packet);
+        };
+        for (int i = 0; i < frames; ++i) {
+            av::FramePtr picture = MakeFlatYuvPicture(static_cast<uint8_t>(16 + 40 * i));
+            picture->pts = i;
+            EXPECT_EQ(av::Encode(encoder.get(), picture.get(), write), 0);
+        }
+        EXPECT_EQ(av::Encode(encoder.get(), nullptr, write), 0);
+        av::PacketPtr packet(av_packet_alloc());
+        EXPECT_EQ(av_new_packet(packet.get(), 8000), 0);
+        std::memset(packet->data, 0x80, 8000);
+        packet->stream_index = sound->index;
+        packet->pts = packet->dts = 0;
+        EXPECT_GE(av_interleaved_write_frame(output.get(), packet.get()), 0);
+        EXPECT_GE(av_write_trailer(output.get()), 0);
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The offset of the first `tag` at or after `from`.
+size_t Find(const std::vector<uint8_t>& bytes, const char* tag, size_t from = 0)
+{
+    const auto at = std::search(bytes.begin() + static_cast<ptrdiff_t>(from), bytes.end(), tag, tag + 4);
+    return static_cast<size_t>(at - bytes.begin());
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+// A sound stream whose header gives no sample rate makes the demuxer refuse
+// the whole file: the file opens with its pictures, the sound left out.
+TEST(AvOpen, AnAviWhoseSoundHasNoRateKeepsItsPictures)
+{
+    testing_support::TempDir folder;
+    constexpr int kFrames = 5;
+    const std::vector<uint8_t> good = AviWithSound(folder.File("good.avi"), kFrames);
+    const size_t type = Find(good, "auds");
+    const size_t rate = Find(good, "strf", type) + 8 + 4;
+    ASSERT_LT(rate + 4, good.size());
+    ASSERT_EQ(good[rate] | (good[rate + 1] << 8), 8000);
+    EXPECT_TRUE(av::RatelessSoundStreams(good.data(), good.size()).empty());
+
+    for (const uint32_t bad : {0u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(bad);
+        std::vector<uint8_t> bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[rate + static_cast<size_t>(i)] = static_cast<uint8_t>(bad >> (8 * i));
+        EXPECT_EQ(av::RatelessSoundStreams(bytes.data(), bytes.size()), std::vector<int64_t>{int64_t(type)});
+        // A header cut short, or a file that is no AVI, names nothing.
+        EXPECT_TRUE(av::RatelessSoundStreams(bytes.data(), rate).empty());
+        std::vector<uint8_t> wave = bytes;
+        std::memcpy(wave.data() + 8, "WAVE", 4);
+        EXPECT_TRUE(av::RatelessSoundStreams(wave.data(), wave.size()).empty());
+
+        const std::string path = folder.File("norate.avi");
+        WriteAll(path, bytes);
+        for (const char* format : {static_cast<const char*>(nullptr), "avi"}) {
+            av::InputPtr input;
+            ASSERT_EQ(av::OpenInput(path, input, format), 0);
+            ASSERT_EQ(avformat_find_stream_info(input.get(), nullptr) >= 0, true);
+            const int video = av::FindStream(input.get(), AVMEDIA_TYPE_VIDEO);
+            ASSERT_GE(video, 0);
+            EXPECT_EQ(av::FindStream(input.get(), AVMEDIA_TYPE_AUDIO), -1);
+            av::CodecPtr decoder;
+            ASSERT_EQ(av::OpenDecoder(input->streams[video]->codecpar, decoder), 0);
+            av::FramePtr frame(av_frame_alloc());
+            int pictures = 0;
+            while (av::DecodeNextFrame(input.get(), video, decoder.get(), frame.get()) == 0) {
+                EXPECT_EQ(frame->data[0][0], 16 + 40 * pictures) << pictures;
+                ++pictures;
+            }
+            EXPECT_EQ(pictures, kFrames);
+        }
+    }
 }
 
 TEST(AvDiagnostics, ErrorTextIsFFmpegsTextForTheCode)

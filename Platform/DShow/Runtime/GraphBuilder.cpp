@@ -512,7 +512,7 @@ HRESULT STDMETHODCALLTYPE GraphBuilder::AddSourceFilter(LPCWSTR file, LPCWSTR fi
     CheckPointer(filter, E_POINTER);
     *filter = nullptr;
     CheckPointer(file, E_POINTER);
-    std::string path = com::WideToUtf8(file);
+    std::string path = com::WideToPath(file);
     if (path.empty() || !win::PathExists(path.c_str()))
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     CAutoLock lock(&m_graph.m_lock);

@@ -14,6 +14,7 @@
 #include "Platform/Com/CreatorFactory.h"
 #include "Platform/DShow/BaseClasses/BaseClasses.h"
 #include "Platform/Outside/GoMotion/GoMotion.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/Kernel/Files.h"
 
@@ -159,10 +160,8 @@ public:
         if (m_State != State_Stopped)
             return VFW_E_WRONG_STATE;
         // A name in a folder that cannot take a new file is refused now.
-        std::string narrow(std::char_traits<char16_t>::length(file) * 4 + 1, '\0');
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, file, -1, narrow.data(), static_cast<int>(narrow.size()),
-                                              nullptr, nullptr);
-        if (bytes <= 0)
+        const std::string narrow = win::PathFromUtf16(file);
+        if (narrow.empty())
             return E_INVALIDARG;
         if (const DWORD error = win::NewFileFolderError(narrow.c_str()); error != ERROR_SUCCESS)
             return HRESULT_FROM_WIN32(error);
@@ -354,12 +353,9 @@ private:
         }
         if (m_hasAudio)
             m_audioFormat = *reinterpret_cast<const WAVEFORMATEX*>(m_audio->CurrentMediaType().pbFormat);
-        std::string path(m_path.size() * 4 + 1, '\0');
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, m_path.c_str(), -1, path.data(),
-                                              static_cast<int>(path.size()), nullptr, nullptr);
-        if (bytes <= 0)
+        const std::string path = win::PathFromUtf16(m_path);
+        if (path.empty())
             return E_INVALIDARG;
-        path.resize(static_cast<size_t>(bytes) - 1);
         INT_PTR record[GOMOTION_OPEN_WORDS] = {};
         record[GOMOTION_OPEN_VIDEO_FORMAT] = reinterpret_cast<INT_PTR>(&picture);
         record[GOMOTION_OPEN_AUDIO_FORMAT] = reinterpret_cast<INT_PTR>(&m_audioFormat);

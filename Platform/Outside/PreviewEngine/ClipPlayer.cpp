@@ -259,7 +259,7 @@ HRESULT ClipPlayer::AssociateFile(LPCSTR path)
                                   graph.ReceiveVoid());
     if (FAILED(hr))
         return hr;
-    const std::u16string wide = win::Utf8ToUtf16(path);
+    const std::u16string wide = win::PathToUtf16(path);
     com::ComPtr<IBaseFilter> source;
     hr = graph->AddSourceFilter(reinterpret_cast<LPCWSTR>(wide.c_str()), u"Source", source.Receive());
     if (FAILED(hr))

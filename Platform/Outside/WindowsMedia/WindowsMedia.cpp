@@ -343,7 +343,7 @@ public:
             return E_POINTER;
         if (m_state != State::Configuring)
             return NS_E_INVALID_REQUEST;
-        m_path = win::Utf16ToUtf8(std::u16string_view(path));
+        m_path = win::PathFromUtf16(std::u16string_view(path));
         return m_path.empty() ? E_INVALIDARG : S_OK;
     }
 
@@ -466,7 +466,7 @@ public:
             return E_POINTER;
         if (m_worker.joinable())
             return NS_E_INVALID_REQUEST;
-        if (!IsAsfFile(win::Utf16ToUtf8(std::u16string_view(path))))
+        if (!IsAsfFile(win::PathFromUtf16(std::u16string_view(path))))
             return E_INVALIDARG;
         callback->AddRef();
         m_worker = std::thread([callback, context] {

@@ -185,6 +185,65 @@ std::string Utf16ToUtf8(std::u16string_view text) { return EncodeUtf8(DecodeUtf1
 
 namespace {
 
+// The lone low surrogates that stand for the bytes 0x80..0xFF of a path.
+constexpr char16_t kEscapedByte = 0xDC00;
+bool IsEscapedByte(char16_t unit) { return unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF; }
+
+} // namespace
+
+std::u16string PathToUtf16(std::string_view path)
+{
+    std::u16string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        const size_t length = Utf8SequenceLength(path.substr(i));
+        if (length == 0) {
+            out.push_back(static_cast<char16_t>(kEscapedByte + static_cast<unsigned char>(path[i])));
+            ++i;
+            continue;
+        }
+        for (char32_t c : DecodeUtf8(path.substr(i, length)))
+            AppendUtf16(out, c);
+        i += length;
+    }
+    return out;
+}
+
+bool CopyPathToUtf16(std::string_view path, char16_t* buffer, size_t size)
+{
+    if (buffer == nullptr || size == 0)
+        return false;
+    const std::u16string wide = PathToUtf16(path);
+    if (wide.size() >= size) {
+        buffer[0] = 0;
+        return false;
+    }
+    std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    return true;
+}
+
+std::string PathFromUtf16(std::u16string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        // A lone surrogate only: the low half of a pair belongs to the pair.
+        if (IsEscapedByte(path[i]) && (i == 0 || !IsHighSurrogate(path[i - 1]))) {
+            out.push_back(static_cast<char>(path[i] - kEscapedByte));
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < path.size() && !(IsEscapedByte(path[end]) && !IsHighSurrogate(path[end - 1])))
+            ++end;
+        out += EncodeUtf8(DecodeUtf16(path.substr(i, end - i)));
+        i = end;
+    }
+    return out;
+}
+
+namespace {
+
 // Bytes 0x80..0x9F of Windows-1252; the rest are Latin-1.
 constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,

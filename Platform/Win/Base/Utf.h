@@ -48,6 +48,19 @@ std::u16string EncodeUtf16(std::u32string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// A file's name is bytes, UTF-8 or not, and must come back from its wide
+// form unchanged to name the same file. These convert a path as the two
+// above do, except that each byte that starts no well-formed sequence
+// becomes the lone low surrogate U+DC00 + byte (U+DC80..U+DCFF, which no
+// well-formed text holds) and comes back as that byte. Any other lone
+// surrogate is written as U+FFFD.
+std::u16string PathToUtf16(std::string_view path);
+std::string PathFromUtf16(std::u16string_view path);
+// Writes PathToUtf16(path) and its terminator into a buffer of `size`
+// units; false, with the buffer left empty, when it does not fit (a path
+// cut short would name another file).
+bool CopyPathToUtf16(std::string_view path, char16_t* buffer, size_t size);
+
 // Windows-1252, the single-byte code page of older western files: every
 // byte is one character (the five bytes the code page leaves unassigned
 // map to the C1 controls of the same value, as Windows does). Characters

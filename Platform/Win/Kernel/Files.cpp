@@ -139,14 +139,15 @@ bool IsReadOnly(const char* path, const struct stat& st)
     return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 && errno != ENOENT;
 }
 
-// stat() that still describes a dangling symbolic link, as Windows reports a
-// reparse point itself.
+// stat() that still describes a symbolic link that leads to no file (a
+// dangling one, or links that go round), as Windows reports a reparse point
+// itself.
 int StatPath(const char* path, struct stat& st)
 {
     if (stat(path, &st) == 0)
         return 0;
     int error = errno;
-    if (error == ENOENT && lstat(path, &st) == 0)
+    if ((error == ENOENT || error == ELOOP) && lstat(path, &st) == 0)
         return 0;
     return error;
 }
@@ -156,6 +157,9 @@ DWORD AttributesOf(const char* path, const struct stat& st)
     DWORD attributes = 0;
     if (S_ISDIR(st.st_mode))
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    // A link StatPath describes itself leads to no file.
+    else if (S_ISLNK(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     // Pipes, sockets and device nodes: opening one may wait for a peer.
     else if (!S_ISREG(st.st_mode))
         attributes |= FILE_ATTRIBUTE_DEVICE;
@@ -574,6 +578,24 @@ DWORD NewFileFolderError(const char* path)
         return ERROR_PATH_NOT_FOUND;
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return ErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
+DWORD SaveTargetOf(const char* path, std::string* target)
+{
+    if (!path || !*path || !target)
+        return ERROR_INVALID_PARAMETER;
+    struct stat link {};
+    if (::lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) {
+        *target = path;
+        return ERROR_SUCCESS;
+    }
+    char* resolved = ::realpath(path, nullptr);
+    if (!resolved)
+        return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? ERROR_CANT_RESOLVE_FILENAME
+                                                                      : ErrorFromErrno(errno);
+    *target = resolved;
+    std::free(resolved);
     return ERROR_SUCCESS;
 }
 

@@ -7,6 +7,8 @@
 // wide table keyed by device and inode), which is where the program relies
 // on them. Paths are native paths: '/' separates, no drive letters.
 
+#include <string>
+
 #include "Platform/Win/Base/WinTypes.h"
 #include "Platform/Win/Kernel/System.h"
 
@@ -36,6 +38,9 @@ constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x40;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
+// A symbolic link that leads to no file (its file is missing, or the links
+// go round), described itself as Windows describes a link.
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
@@ -172,4 +177,10 @@ bool PathExists(const char* path);
 // and may be written by this process. ERROR_SUCCESS, or the error that
 // making the file would meet.
 DWORD NewFileFolderError(const char* path);
+// The file that a save replacing `path` whole must replace: `path` itself,
+// or, when it is a symbolic link, the file it leads to through every link
+// on the way, so that the save goes through the link and keeps it.
+// ERROR_SUCCESS with `target` set; ERROR_CANT_RESOLVE_FILENAME for a link
+// that leads to no file (its file is missing, or the links go round).
+DWORD SaveTargetOf(const char* path, std::string* target);
 } // namespace win

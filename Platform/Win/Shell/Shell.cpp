@@ -79,7 +79,7 @@ std::vector<std::string> DropNames(HDROP drop, DROPFILES* header)
                         whole = true;
                         break;
                     }
-                    names.push_back(Utf16ToUtf8(name));
+                    names.push_back(PathFromUtf16(name));
                 } else {
                     const auto* start = reinterpret_cast<const char*>(bytes + at);
                     const void* end = std::memchr(start, 0, size - at);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
@@ -417,7 +418,7 @@ HRESULT QORCapture::SetupCaptureFile(const CString& path, CCapVideoSettings* vid
     // The path as the wide string the writers take; the encoder writes any
     // path, so a long MPEG path is captured under its own name.
     WCHAR wide[MAX_PATH] = {};
-    if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH))
+    if (!win::CopyPathToUtf16(static_cast<LPCSTR>(path), wide, MAX_PATH))
         return E_INVALIDARG;
     if (m_nVideoState == 1 && (!video || video->IsAviKind())) {
         auto* avi = static_cast<CCapAviSettings*>(video);

@@ -6,6 +6,7 @@
 
 #include "Platform/Com/Com.h"
 #include "Platform/Outside/RecordingMixer/RecordingMixer.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/ModuleImage.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
@@ -679,7 +680,7 @@ bool CQORCaptureModeDlg::BeginFileCapture(int control, bool still, WCHAR (&path)
         return false;
     }
     LockDVPanelForCapture(true);
-    MultiByteToWideChar(CP_ACP, 0, m_strCaptureFile, -1, path, MAX_PATH);
+    win::CopyPathToUtf16(static_cast<LPCSTR>(m_strCaptureFile), path, MAX_PATH);
     return true;
 }
 

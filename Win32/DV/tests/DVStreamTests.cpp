@@ -834,26 +834,40 @@ struct ManualDeckClock {
     ~ManualDeckClock() { DeckUseManualClock(FALSE); }
 };
 
-// The test pattern's number of each frame recorded on the tape from
-// position `from` to `to` (excluded); -1 for a frame that is none of the
-// first `count` patterns.
-std::vector<long> TapeNumbers(uint64_t deck, long from, long to, int count, BOOL pal)
-{
-    const BYTE none[4] = {0, 0, 0, 0};
-    auto key = [](const std::vector<BYTE>& frame) {
+// The tape of a deck read as the test pattern's numbers: each frame
+// recorded from position `from` on is named by its pattern's number among
+// the first `count`, -1 for a frame that is none of them. The positions
+// already read are kept, so that a wait can read the tape as it grows.
+class TapeLog {
+public:
+    TapeLog(uint64_t deck, long from, int count, BOOL pal) : m_deck(deck), m_next(from)
+    {
+        const BYTE none[4] = {0, 0, 0, 0};
+        for (int n = 0; n < count; ++n)
+            m_patterns[Key(DvTestFrame(static_cast<uint32_t>(n), none, pal, FALSE))] = n;
+    }
+    // The numbers of every frame recorded so far.
+    const std::vector<long>& Read()
+    {
+        for (const long end = static_cast<long>(DeckPosition(m_deck)); m_next < end; ++m_next) {
+            const auto found = m_patterns.find(Key(DeckTapeFrame(m_deck, m_next)));
+            m_numbers.push_back(found == m_patterns.end() ? -1 : found->second);
+        }
+        return m_numbers;
+    }
+
+private:
+    static std::string Key(const std::vector<BYTE>& frame)
+    {
         const std::vector<BYTE> video = VideoBlocks(frame);
         return std::string(video.begin(), video.end());
-    };
-    std::map<std::string, long> numbers;
-    for (int n = 0; n < count; ++n)
-        numbers[key(DvTestFrame(static_cast<uint32_t>(n), none, pal, FALSE))] = n;
-    std::vector<long> out;
-    for (long position = from; position < to; ++position) {
-        const auto found = numbers.find(key(DeckTapeFrame(deck, position)));
-        out.push_back(found == numbers.end() ? -1 : found->second);
     }
-    return out;
-}
+
+    uint64_t m_deck;
+    long m_next;
+    std::map<std::string, long> m_patterns;
+    std::vector<long> m_numbers;
+};
 
 // Runs of the same frame counted once.
 std::vector<long> Runs(const std::vector<long>& numbers)
@@ -875,30 +889,46 @@ TEST_F(DVStreams, FrameStepsDuringATransmitSendTheFramesTheyName)
     SimulatedStreamRealTime(TRUE);
     DVSetSleepScale(100);  // the end sequence lets the queued frames go out
     const uint64_t deck = SimulatedDeckId();
-    const long start = static_cast<long>(DeckPosition(deck));
+    TapeLog log(deck, static_cast<long>(DeckPosition(deck)), kFrames, FALSE);
     player->SetTransmitFile(file.c_str());
     ASSERT_EQ(player->StartTransmit(), 1);
     ASSERT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_START_RECORD, 1), 1);
     ASSERT_TRUE(host.WaitForMessage(kTransmitProgress));
-    // Each step is given once the frames of the one before it have come
-    // through the ring of queued buffers onto the tape.
-    auto after = [&](int command, bool paused) {
-        const DeckTransmitStats before = DeckStats(deck);
+    // Each step is given once the tape shows what the one before it sends
+    // (the frames queued in the ring of buffers before it come first): a
+    // pause or a frame step, one frame held over the last kHeld positions,
+    // another than the one held before; the first frame, the file's first
+    // and the play on from it to frame 10.
+    constexpr size_t kHeld = 20;
+    long lastHeld = -1;
+    auto holds = [&](int command) {
         EXPECT_EQ(player->DoCommand(command, 0), 1) << command;
         EXPECT_TRUE(host.WaitUntil([&] {
-            const DeckTransmitStats now = DeckStats(deck);
-            return paused ? now.repeats >= before.repeats + 20 : now.framesRecorded >= before.framesRecorded + 20;
+            const std::vector<long>& tape = log.Read();
+            if (tape.size() < kHeld)
+                return false;
+            const long frame = tape.back();
+            if (frame < 0 || frame == lastHeld ||
+                !std::all_of(tape.end() - kHeld, tape.end(), [frame](long n) { return n == frame; }))
+                return false;
+            lastHeld = frame;
+            return true;
         })) << command;
     };
-    after(CDVPlayer::CTRLPANEL_PAUSE, true);
-    after(CDVPlayer::CTRLPANEL_PREVFRAME, true);
-    after(CDVPlayer::CTRLPANEL_NEXTFRAME, true);
-    after(CDVPlayer::CTRLPANEL_FIRSTFRAME, false);
+    holds(CDVPlayer::CTRLPANEL_PAUSE);
+    holds(CDVPlayer::CTRLPANEL_PREVFRAME);
+    holds(CDVPlayer::CTRLPANEL_NEXTFRAME);
+    const size_t replayFrom = log.Read().size();
+    EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_FIRSTFRAME, 0), 1);
+    EXPECT_TRUE(host.WaitUntil([&] {
+        const std::vector<long>& tape = log.Read();
+        const auto first = std::find(tape.begin() + static_cast<std::ptrdiff_t>(replayFrom), tape.end(), 0);
+        return std::find(first, tape.end(), 10) != tape.end();
+    }));
     EXPECT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_LASTFRAME, 0), 1);
     ASSERT_TRUE(host.WaitForMessage(kTransmitEnded));
     EXPECT_EQ(EndReports(), 1);
-    const std::vector<long> tape =
-        TapeNumbers(deck, start, static_cast<long>(DeckPosition(deck)), kFrames, FALSE);
+    const std::vector<long> tape = log.Read();
     const std::vector<long> runs = Runs(tape);
     // Play from the first frame recorded to the paused one P (sent again
     // and again); previous frame: P - 1, paused; next frame from there: two

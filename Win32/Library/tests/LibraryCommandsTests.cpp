@@ -246,7 +246,7 @@ TEST_F(LibraryCommands, RenameKeepsTheExtensionAndNeverOverwrites)
 TEST_F(LibraryCommands, ASceneListFollowsASuccessfulRenameAndSurvivesAFailedOne)
 {
     const std::string old = Video("clip.avi", 1.0);
-    const std::string list = Path("clip_avi.DSC");
+    const std::string list = SceneList(old);
     std::ofstream(list) << "scenes";
     std::ofstream(Path("taken.avi")) << "x";
     auto* item = static_cast<CLibrarySceneItem*>(Put("Video", new CLibrarySceneItem(old.c_str(), nullptr), true));
@@ -258,7 +258,7 @@ TEST_F(LibraryCommands, ASceneListFollowsASuccessfulRenameAndSurvivesAFailedOne)
     Answer({Path("moved.avi")});
     Library().OnLibraryCommand(53421);
     EXPECT_FALSE(fs::exists(list));
-    EXPECT_EQ(std::string(item->GetSceneListPath()), Path("moved_avi.DSC"));
+    EXPECT_EQ(std::string(item->GetSceneListPath()), SceneList(Path("moved.avi")));
 }
 
 TEST_F(LibraryCommands, ATemplateItemIsRenamedThroughTheNameDialog)

@@ -19,6 +19,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Render/SpectrumStyles.h"
+#include "tests/support/Fifo.h"
 
 namespace {
 
@@ -114,6 +115,35 @@ TEST_F(LibraryImport, TheImportDialogNamesAFileWhoseMediaCannotBeReadAndAddsNoth
     EXPECT_EQ(m_messages, (std::vector<std::string>{Text(4096, Path("notes.avi")), Text(4096, Path("empty.wav"))}));
     EXPECT_EQ(Paths("Video"), std::vector<std::string>{good});
     EXPECT_TRUE(Paths("Audio").empty());
+}
+
+// A folder, a pipe and a device named as media are each refused by name and
+// never opened, whether imported or dropped; a pipe named as an MP3 does
+// not reach the conversion.
+TEST_F(LibraryImport, AFolderPipeOrDeviceIsRefusedByNameWhetherImportedOrDropped)
+{
+    const std::string folder = Path("folder.avi");
+    fs::create_directory(folder);
+    testing_support::Fifo pipe(Path("pipe.mp3"));
+    const std::string device = Path("null.wav");
+    fs::create_symlink("/dev/null", device);
+    const std::vector<std::string> refused = {folder, pipe.Path(), device};
+    auto named = [&](std::vector<std::string> paths) {
+        std::vector<std::string> texts;
+        for (const std::string& path : paths)
+            texts.push_back(Text(3028, path));
+        return texts;
+    };
+    Library().m_bRealImport = true;
+    Library().m_fileAnswers.push_back({IDOK, refused});
+    Library().ImportMediaFiles();
+    EXPECT_EQ(m_messages, named(refused));
+    m_messages.clear();
+    Drop(refused);
+    EXPECT_EQ(m_messages, named({device, pipe.Path(), folder})) << "a drop is taken last to first";
+    EXPECT_TRUE(Paths("Video").empty());
+    EXPECT_TRUE(Paths("Audio").empty());
+    EXPECT_FALSE(pipe.Released()) << "the pipe was opened";
 }
 
 // Dropped files ---------------------------------------------------------------

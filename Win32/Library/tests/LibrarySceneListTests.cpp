@@ -4,6 +4,7 @@
 // adds.
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,8 +137,8 @@ protected:
 
 TEST_F(SceneLists, DetectedScenesBecomeClipsAndAFileBesideTheVideo)
 {
-    fs::create_directories(Path("My_Videos"));
     CLibrarySceneItem* video = PutVideo("My.Videos/clip.avi", 8.0);
+    const std::string list = SceneList(Path("My.Videos/clip.avi"));
     EXPECT_TRUE(Library().CanDetectScenes());
     EXPECT_TRUE(Library().CanRetime());
     m_script.found = {{0.0, 2.5, "Start", 0, true}, {2.5, 8.0, "Rest", 1, false}};
@@ -156,7 +157,6 @@ TEST_F(SceneLists, DetectedScenesBecomeClipsAndAFileBesideTheVideo)
     EXPECT_EQ(clips[1]->GetInPoint(), 2.5);
     EXPECT_EQ(clips[1]->GetDuration(), 5.5);
     EXPECT_EQ(clips[1]->GetFlag(), 1);
-    const std::string list = Path("My_Videos/clip_avi.DSC");
     EXPECT_EQ(std::string(video->GetSceneListPath()), list);
     ASSERT_TRUE(fs::exists(list));
 
@@ -192,13 +192,14 @@ TEST_F(SceneLists, DetectingAgainStartsFromTheScenesFoundBefore)
 TEST_F(SceneLists, OneSceneOrNoneRemovesTheOlderFile)
 {
     CLibrarySceneItem* video = PutVideo("short.avi", 4.0);
+    const std::string list = SceneList(Path("short.avi"));
     m_script.found = {{0.0, 2.0, "A", 0, false}, {2.0, 4.0, "B", 0, false}};
     Detect();
-    ASSERT_TRUE(fs::exists(Path("short_avi.DSC")));
+    ASSERT_TRUE(fs::exists(list));
     for (size_t count : {1u, 0u}) {
         m_script.found.resize(count);
         Detect();
-        EXPECT_FALSE(fs::exists(Path("short_avi.DSC"))) << count;
+        EXPECT_FALSE(fs::exists(list)) << count;
         EXPECT_TRUE(Clips(video).empty()) << count;
         EXPECT_TRUE(video->GetSceneListPath().IsEmpty()) << count;
     }
@@ -207,14 +208,15 @@ TEST_F(SceneLists, OneSceneOrNoneRemovesTheOlderFile)
 TEST_F(SceneLists, ACancelledDetectionChangesNothing)
 {
     CLibrarySceneItem* video = PutVideo("kept.avi", 4.0);
+    const std::string list = SceneList(Path("kept.avi"));
     m_script.found = {{0.0, 2.0, "A", 0, false}, {2.0, 4.0, "B", 0, false}};
     Detect();
-    const std::string before = testing_support::ReadFile(Path("kept_avi.DSC"));
+    const std::string before = testing_support::ReadFile(list);
     m_script.detectorResult = IDCANCEL;
     m_script.found.clear();
     Detect();
     EXPECT_EQ(Clips(video).size(), 2u);
-    EXPECT_EQ(testing_support::ReadFile(Path("kept_avi.DSC")), before);
+    EXPECT_EQ(testing_support::ReadFile(list), before);
     EXPECT_FALSE(m_script.busy[0]);
 
     // The program's standard dialogs answer Cancel.
@@ -228,7 +230,8 @@ TEST_F(SceneLists, ACancelledDetectionChangesNothing)
 TEST_F(SceneLists, AnUnwritableSceneListAsksForAnotherNameAndCancelKeepsTheScenes)
 {
     CLibrarySceneItem* video = PutVideo("locked.avi", 4.0);
-    const std::string locked = m_folder.Write("locked_avi.DSC", "old");
+    const std::string locked = SceneList(Path("locked.avi"));
+    std::ofstream(locked) << "old";
     ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
     m_script.found = {{0.0, 2.0, "A", 0, false}, {2.0, 4.0, "B", 0, false}};
     Detect();
@@ -254,17 +257,18 @@ TEST_F(SceneLists, AnUnwritableSceneListAsksForAnotherNameAndCancelKeepsTheScene
 TEST_F(SceneLists, AFailedWriteLeavesNoFile)
 {
     CLibrarySceneItem* video = PutVideo("full.avi", 4.0);
+    const std::string list = SceneList(Path("full.avi"));
     video->GetScenes().InsertItem(new CLibraryClipItem(video, 0, 0.0, 1.0, 0, "A", video->GetPath(), nullptr), -1,
                                   false);
-    video->SetSceneListPath(Path("full_avi.DSC").c_str());
+    video->SetSceneListPath(list.c_str());
     {
         testing_support::FileSizeLimit limit(16);
         ASSERT_TRUE(limit.Active());
         EXPECT_FALSE(Library().WriteSceneListFile(video));
     }
-    EXPECT_FALSE(fs::exists(Path("full_avi.DSC")));
+    EXPECT_FALSE(fs::exists(list));
     EXPECT_TRUE(Library().WriteSceneListFile(video));
-    EXPECT_TRUE(fs::exists(Path("full_avi.DSC")));
+    EXPECT_TRUE(fs::exists(list));
 }
 
 TEST_F(SceneLists, TimeWarpAddsTheDialogsFileAndRemembersItsFolder)

@@ -228,7 +228,12 @@ TEST_F(LibraryUnderX, ARightClickSelectsTheItemBeforeItsMenuShows)
 
 TEST_F(LibraryUnderX, TheCdPanelShowsTheDiscsTracksWhilePlaying)
 {
-    const std::string image = cd_fixtures::WriteCdImage(m_folder.Path(), "disc", {{150}, {300}, {75}});
+    // The track played lasts longer than the wait for its clock may take,
+    // so that it is still playing whenever the clock is read.
+    constexpr DWORD kClockWait = 30000;
+    constexpr int kPlayedSeconds = 45;
+    const std::string image =
+        cd_fixtures::WriteCdImage(m_folder.Path(), "disc", {{150}, {300}, {75 * kPlayedSeconds}});
     cd_fixtures::ScopedCdDrives drives({image});
     QKLCDCtrlPanel::SetRescanCountdown(100);
     const CDAudioPlayerFactory previous = SetCDAudioPlayerFactory(nullptr);
@@ -244,7 +249,8 @@ TEST_F(LibraryUnderX, TheCdPanelShowsTheDiscsTracksWhilePlaying)
         player.SelectTrack(2);
         ASSERT_TRUE(player.Play());
         // The panel's clock shows the position played.
-        for (int i = 0; i < 50 && std::string(panel.GetLabel(1).GetString()) == "0:00"; ++i)
+        const DWORD start = GetTickCount();
+        while (std::string(panel.GetLabel(1).GetString()) == "0:00" && GetTickCount() - start < kClockWait)
             Settle();
         EXPECT_NE(std::string(panel.GetLabel(1).GetString()), "0:00");
         EXPECT_TRUE(player.IsPlaying());

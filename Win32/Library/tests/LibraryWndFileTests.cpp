@@ -48,9 +48,7 @@ protected:
         for (int i = 0; i < clips; ++i)
             item.GetScenes().InsertItem(new CLibraryClipItem(&item, i, i * 1.0, 1.0, 0, "Scene", video.c_str(), nullptr),
                                         -1, false);
-        CString list = video.c_str();
-        list.Replace('.', '_');
-        list += ".DSC";
+        const CString list = SceneList(video).c_str();
         CFile file;
         ASSERT_TRUE(file.Open(list, CFile::modeCreate | CFile::modeReadWrite));
         CLibraryRecordFile record;
@@ -118,6 +116,55 @@ TEST_F(LibraryLoading, APipeOrFolderIsRefusedByNameAndTheLibraryStaysAsItWas)
         EXPECT_EQ(Count(library, "Video"), 1);
     }
     EXPECT_FALSE(pipe.Released()) << "the pipe was opened";
+}
+
+// A library file that is a link: a save goes through the link to its file
+// and keeps it; a link that leads to no file (a missing one, a link to
+// itself) is kept as it is, nothing is written, and the user is told.
+TEST_F(LibraryLoading, ALibraryThatIsALinkIsSavedThroughItAndOneLeadingNowhereIsKeptAndNamed)
+{
+    const CString real = SavedLibrary("Real.kll");
+    fs::create_symlink(static_cast<LPCSTR>(real), Path("Link.kll"));
+    fs::create_symlink(Path("Gone.kll"), Path("Dangling.kll"));
+    fs::create_symlink("Loop.kll", Path("Loop.kll"));
+    {
+        RecordingLibraryWnd& library = MakeWindowless();
+        ASSERT_TRUE(library.LoadLibraryFile(LibraryPath("Link.kll"), false));
+        library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("more.bmp").c_str(), nullptr), -1,
+                                                 false);
+        EXPECT_TRUE(library.SaveLibraryFile(LibraryPath("Link.kll")));
+        DestroyLibrary();
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("Link.kll")));
+    {
+        RecordingLibraryWnd& library = MakeWindowless();
+        ASSERT_TRUE(library.LoadLibraryFile(real, false));
+        EXPECT_EQ(Count(library, "Video"), 2) << "the save went through the link";
+        DestroyLibrary();
+    }
+    for (const std::string name : {"Dangling.kll", "Loop.kll"}) {
+        SCOPED_TRACE(name);
+        const fs::path leads = fs::read_symlink(Path(name));
+        RecordingLibraryWnd& library = MakeWindowless();
+        EXPECT_FALSE(library.LoadLibraryFile(LibraryPath(name), false));
+        EXPECT_EQ(library.GetLibraryFileName(), LibraryPath(name));
+        library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("lost.bmp").c_str(), nullptr), -1,
+                                                 false);
+        m_messages.clear();
+        EXPECT_FALSE(library.SaveLibraryFile(LibraryPath(name)));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0], "The library was not saved: " + Path(name) +
+                                     " is a link to a file that is not there. Put the file back, or save the "
+                                     "library under another name.");
+        EXPECT_TRUE(library.m_fileDialogs.empty()) << "no Save As dialog comes in its place";
+        // The close tries again, and tells again.
+        m_messages.clear();
+        DestroyLibrary();
+        EXPECT_EQ(m_messages.size(), 1u);
+        EXPECT_TRUE(fs::is_symlink(Path(name)));
+        EXPECT_EQ(fs::read_symlink(Path(name)), leads);
+        EXPECT_FALSE(fs::exists(Path("Gone.kll")));
+    }
 }
 
 TEST_F(LibraryLoading, TheCurrentLibraryInAnotherCaseIsNotReloaded)
@@ -275,17 +322,17 @@ TEST_F(LibraryLoading, ALibraryThatCannotBeWrittenIsNamedAtOnceOrAfterTheClose)
 TEST_F(LibraryLoading, AVideoWithItsSceneListComesInWithItsClips)
 {
     const std::string video = Video("My.Clips/a.avi", 3.0);
-    fs::create_directories(Path("My_Clips"));
+    const std::string list = SceneList(video);
     RecordingLibraryWnd& library = MakeWindowless();
     library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(video.c_str(), nullptr), -1, false);
     WriteSceneList(video, 3.0, 2);
-    ASSERT_TRUE(fs::exists(Path("My_Clips/a_avi.DSC")));
+    ASSERT_TRUE(fs::exists(list));
     EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
     ASSERT_EQ(Count(library, "Video"), 1) << "the plain entry was replaced";
     auto* item = dynamic_cast<CLibrarySceneItem*>(library.GetCategory("Video")->GetAt(0));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetScenes().GetCount(), m_nSceneEntries);
-    EXPECT_EQ(item->GetSceneListPath(), CString(Path("My_Clips/a_avi.DSC").c_str()));
+    EXPECT_EQ(item->GetSceneListPath(), CString(list.c_str()));
     EXPECT_TRUE(m_messages.empty());
 }
 
@@ -297,7 +344,7 @@ TEST_F(LibraryLoading, AStaleSceneListIsReportedDeletedAndTheVideoAddedAlone)
     EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find(video), std::string::npos);
-    EXPECT_FALSE(fs::exists(Path("a_avi.DSC")));
+    EXPECT_FALSE(fs::exists(SceneList(video)));
     ASSERT_EQ(Count(library, "Video"), 1);
     EXPECT_TRUE(dynamic_cast<CLibrarySceneItem*>(library.GetCategory("Video")->GetAt(0))->GetSceneListPath().IsEmpty());
 }
@@ -315,14 +362,14 @@ TEST_F(LibraryLoading, AStaleSceneListThatCannotBeDeletedLetsTheVideoInOnce)
     KeepingLibrary library;
     EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
     EXPECT_EQ(m_messages.size(), 1u);
-    EXPECT_TRUE(fs::exists(Path("a_avi.DSC")));
+    EXPECT_TRUE(fs::exists(SceneList(video)));
     EXPECT_EQ(Count(library, "Video"), 1);
 }
 
 TEST_F(LibraryLoading, AnEmptySceneListLetsTheVideoInAlone)
 {
     const std::string video = Video("a.avi", 3.0);
-    m_folder.Write("a_avi.DSC", "");
+    std::ofstream(SceneList(video)).flush();
     RecordingLibraryWnd& library = MakeWindowless();
     EXPECT_EQ(library.AddMediaFile(video.c_str()), 1);
     EXPECT_EQ(Count(library, "Video"), 1);

@@ -90,6 +90,11 @@ public:
     // time outside a day among them) and, in a file cut short, the slots
     // its index names past its last section.
     INT GetDroppedItemCount() const { return m_nDroppedItems; }
+    // Why the last read answered kCannotRead: the Win32 error of opening or
+    // reading the file (ERROR_FILE_TOO_LARGE past the largest storyboard),
+    // ERROR_INVALID_DATA for a text that is not one of sections and values,
+    // ERROR_INVALID_NAME for a name without the storyboard extension.
+    DWORD GetReadError() const { return m_nReadError; }
     // Cut succeeds only once the items are on the clipboard; both return
     // whether they were.
     BOOL CutToClipboard(INT first, INT last);
@@ -178,6 +183,7 @@ private:
     Scene* m_pPendingScene = nullptr;
     INT m_bMediaRelocated = 0;
     INT m_nDroppedItems = 0;
+    DWORD m_nReadError = ERROR_SUCCESS;
 };
 
 // The document template of the document, the main frame and the view; a

@@ -59,6 +59,7 @@ constexpr UINT kFromClipboard = 2021;
 constexpr UINT kNothingReadMessage = 2023;
 constexpr UINT kNotMergedMessage = 2024;
 constexpr UINT kDroppedMessage = 2025;
+constexpr UINT kOneDroppedMessage = 2039;
 constexpr UINT kCaption = 2003;
 constexpr UINT kMediaShortenedMessage = 35071;
 
@@ -220,20 +221,26 @@ struct StoryboardText {
 
 // The profile of the file at `path`, whose name must end in the storyboard
 // extension, or of the clipboard for a null path; kCannotRead when there
-// is none.
-INT LoadStoryboardText(LPCSTR path, HWND strip, StoryboardText& board)
+// is none, with the cause in `error` (CSBDoc::GetReadError).
+INT LoadStoryboardText(LPCSTR path, HWND strip, StoryboardText& board, DWORD* error)
 {
     board.fromFile = path != nullptr;
     if (!board.fromFile)
         return board.profile.IsClipboardAvailable(strip) && board.profile.PasteFromClipboard(strip)
             ? 0
             : CSBDoc::kCannotRead;
-    if (board.profile.Load(path) != CProfile::kOk)
+    if (const int loaded = board.profile.Load(path); loaded != CProfile::kOk) {
+        *error = loaded == CProfile::kMalformed ? ERROR_INVALID_DATA : ::GetLastError();
+        if (*error == ERROR_SUCCESS)
+            *error = ERROR_READ_FAULT;
         return CSBDoc::kCannotRead;
+    }
     const CString extension = CSBDoc::LoadLanguageString(kExtension);
     const CString name(path);
-    if (extension.GetLength() < 4 || name.GetLength() < 4 || name.Right(4).CompareNoCase(extension.Right(4)) != 0)
+    if (extension.GetLength() < 4 || name.GetLength() < 4 || name.Right(4).CompareNoCase(extension.Right(4)) != 0) {
+        *error = ERROR_INVALID_NAME;
         return CSBDoc::kCannotRead;
+    }
     board.folder = name;
     StripToDirectory(board.folder);
     return 0;
@@ -441,10 +448,11 @@ INT CSBDoc::InsertStoryboardFile(LPCSTR path, INT slot)
     CSBDocHost& host = CSBDocHost::Get();
     const HWND strip = host.GetStripWindow();
     m_nDroppedItems = 0;
+    m_nReadError = ERROR_SUCCESS;
     host.ResetMissingMediaSearch();
 
     StoryboardText board;
-    if (const INT loaded = LoadStoryboardText(path, strip, board); loaded != 0)
+    if (const INT loaded = LoadStoryboardText(path, strip, board, &m_nReadError); loaded != 0)
         return loaded;
     const std::optional<CProfileKeys> names =
         LoadNames({kHeaderSection, kIndexSection, kFileTypeKey, kVersionKey, kFileType, kVersion, kCountKey,
@@ -492,7 +500,10 @@ INT CSBDoc::InsertStoryboardFile(LPCSTR path, INT slot)
         m_pStoryboard->SetModified(TRUE);
     if (m_nDroppedItems > 0) {
         CString text;
-        text.Format(LoadLanguageString(kDroppedMessage), m_nDroppedItems);
+        if (m_nDroppedItems == 1)
+            text = LoadLanguageString(kOneDroppedMessage);
+        else
+            text.Format(LoadLanguageString(kDroppedMessage), m_nDroppedItems);
         ShowWarning(strip, text);
     }
     return index.count;

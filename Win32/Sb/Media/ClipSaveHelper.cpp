@@ -56,8 +56,8 @@ INT ClipSaveHelper::BuildGraph(LPCSTR source, LONGLONG start, LONGLONG stop, LPC
         return 0;
     if (!source || !target)
         return 0;
-    const std::u16string wideSource = com::Utf8ToWide(source);
-    const std::u16string wideTarget = com::Utf8ToWide(target);
+    const std::u16string wideSource = com::PathToWide(source);
+    const std::u16string wideTarget = com::PathToWide(target);
     if (wideSource.empty() || wideTarget.empty() || !IsPathWritable(target))
         return 0;
     if (!OpenSource(wideSource))

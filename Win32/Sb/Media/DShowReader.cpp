@@ -11,6 +11,7 @@
 #include "Filters/Common/GrabQueue.h"
 #include "Filters/Common/PluginClasses.h"
 #include "Platform/Mfc/Wnd.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Audio/AudioProcessor.h"
@@ -110,8 +111,7 @@ CDShowReader::CDShowReader(LPCSTR path, INT videoStream, INT audioStream) : m_st
         LiveReaders().push_back(this);
     }
     WCHAR wide[kPathChars] = {};
-    MultiByteToWideChar(CP_ACP, 0, m_strPath.c_str(), -1, wide, kPathChars);
-    wide[kPathChars - 1] = 0;
+    win::CopyPathToUtf16(m_strPath, wide, kPathChars);
     if (FAILED(Create(wide, videoStream, audioStream, FALSE, FALSE, FALSE))) {
         m_nStatus = kGraphFailed;
         return;
@@ -362,7 +362,7 @@ HRESULT CDShowReader::InsertSwitcher(ComPtr<IKLSwitcher>& switcher)
     // The sound of the file comes from a second source of the same file,
     // since the switcher takes the first source's video path.
     WCHAR wide[kPathChars] = {};
-    MultiByteToWideChar(CP_ACP, 0, m_strPath.c_str(), -1, wide, kPathChars);
+    win::CopyPathToUtf16(m_strPath, wide, kPathChars);
     ComPtr<IPin> audioBefore = m_pAudioPin;
     if (FAILED(Create(wide, -1, 0, FALSE, TRUE, FALSE))) {
         m_nStatus = kGraphFailed;

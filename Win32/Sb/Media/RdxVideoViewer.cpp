@@ -6,6 +6,7 @@
 
 #include "Filters/Common/PluginClasses.h"
 #include "Platform/DShow/BaseClasses/DbgLog.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Crt.h"
 #include "Win32/Sb/Media/RenderOwner.h"
 #include "Win32/Utils/DShowUtils.h"
@@ -116,7 +117,7 @@ INT RDXVideoViewer::Build(DWORD destination, INT withAudio)
     DShowUtils::AddGraphToRot(m_pGraph.Get(), &m_dwRotRegister);
 
     WCHAR wide[MAX_PATH + 1] = {};
-    MultiByteToWideChar(CP_ACP, 0, m_strPath.c_str(), -1, wide, MAX_PATH);
+    win::CopyPathToUtf16(m_strPath, wide, MAX_PATH);
     com::ComPtr<IBaseFilter> from;
     if (IsAsfPath(m_strPath)) {
         AsfChain(wide, withAudio, from.Receive());

@@ -104,7 +104,7 @@ BOOL CAMPlayControl::SetupPlayer(LPCSTR path, LONGLONG in, LONGLONG out, LONGLON
 
     std::u16string wide;
     try {
-        wide = com::Utf8ToWide(path ? path : "");
+        wide = com::PathToWide(path ? path : "");
     } catch (const std::bad_alloc&) {
         if (!quiet) {
             CString text;

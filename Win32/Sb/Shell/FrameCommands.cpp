@@ -53,6 +53,19 @@ constexpr LoadError kLoadErrors[] = {
     {CSBDoc::kBadFileType, 2008},
     {CSBDoc::kBadVersion, 2009},
 };
+// A file that cannot be read is named with the cause (string 2006, "%s"
+// the path, "%s" the cause): the cause of each read error, any other one
+// by its number (string 2030).
+struct ReadCause {
+    DWORD error;
+    UINT cause;
+};
+constexpr ReadCause kReadCauses[] = {
+    {ERROR_ACCESS_DENIED, 2011},     {ERROR_FILE_NOT_FOUND, 2013},    {ERROR_PATH_NOT_FOUND, 2013},
+    {ERROR_SHARING_VIOLATION, 2014}, {ERROR_LOCK_VIOLATION, 2014},    {ERROR_FILE_TOO_LARGE, 2015},
+    {ERROR_INVALID_DATA, 2017},      {ERROR_INVALID_NAME, 2027},      {ERROR_BAD_FILE_TYPE, 2028},
+};
+constexpr UINT kOtherReadCauseString = 2030;
 
 // The dialogs append the default extension after a dot themselves.
 constexpr char kStoryboardExtension[] = "sbd";
@@ -102,6 +115,21 @@ CString FormatLanguageString(UINT id, LPCSTR argument)
 {
     CString text;
     text.Format(LanguageString(id), argument);
+    return text;
+}
+
+// The message for a storyboard file that could not be read: its path and
+// why.
+CString CannotReadMessage(LPCSTR path, DWORD error)
+{
+    CString cause;
+    for (const ReadCause& each : kReadCauses)
+        if (each.error == error)
+            cause = LanguageString(each.cause);
+    if (cause.IsEmpty())
+        cause.Format(LanguageString(kOtherReadCauseString), static_cast<unsigned long>(error));
+    CString text;
+    text.Format(LanguageString(kLoadErrors[0].message), path, static_cast<LPCSTR>(cause));
     return text;
 }
 
@@ -337,8 +365,9 @@ BOOL CSBWindow::OpenStoryboardFile(LPCSTR path)
     for (const LoadError& error : kLoadErrors)
         if (error.result == result) {
             // The storyboard stays cleared.
-            CFrameDialogs::Get().Ask(this, LanguageString(error.message), LanguageString(kLoadErrorCaptionString),
-                                     MB_ICONHAND);
+            const CString text = result == CSBDoc::kCannotRead ? CannotReadMessage(path, document->GetReadError())
+                                                               : LanguageString(error.message);
+            CFrameDialogs::Get().Ask(this, text, LanguageString(kLoadErrorCaptionString), MB_ICONHAND);
             return FALSE;
         }
     document->SetPathName(path, TRUE);

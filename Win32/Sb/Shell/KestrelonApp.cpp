@@ -63,6 +63,10 @@ constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
 constexpr int kMinimumBitsPerPixel = 16;
 constexpr UINT kBringForwardMessage = WM_APP + 1;
+// The files handed over by later starts are tried again on this timer of
+// the request window while a dialog, box or menu holds them back.
+constexpr UINT_PTR kHandedFilesTimer = 1;
+constexpr UINT kHandedFilesRetryMs = 250;
 // A request to end reached the UI thread; then, once every modal loop has
 // returned, the close.
 constexpr UINT kEndRequestMessage = WM_APP + 2;
@@ -231,7 +235,7 @@ BOOL CKestrelonApp::InitInstance()
 BOOL CKestrelonApp::TakeSingleInstance()
 {
     InstallServices();
-    if (!IsFirstInstance())
+    if (!IsFirstInstance(CommandLineFilePath()))
         return FALSE;
     if (HANDLE other = ::OpenEventA(SYNCHRONIZE, FALSE, kRsxEventName)) {
         ::CloseHandle(other);
@@ -277,7 +281,9 @@ BOOL CKestrelonApp::LoadResourcesAndInstallation()
         CResourceSwitch language(kResourceLanguage);
         CString text;
         text.Format(ResourceString(kSettingsFolderNotWritable), SettingsFolder().c_str());
-        PlainMessage(text, "");
+        // A window without a title is shown under the window manager's own
+        // word for one ("Unnamed Window"): the box carries the program's name.
+        PlainMessage(text, ResourceString(kProgramName));
         return FALSE;
     }
 
@@ -503,6 +509,9 @@ void CKestrelonApp::FinishStart(BOOL result, BOOL storyboardFromCommandLine)
         else if (m_hRequestWindow)
             ::PostMessageA(m_hRequestWindow, kEndNowMessage, 0, 0);
     }
+    // Files that later starts handed over while this one started.
+    if (result && !m_bEnding)
+        OpenHandedFiles();
 }
 
 BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
@@ -673,7 +682,7 @@ int CKestrelonApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt)
     return SkinnedMessageBox(lpszPrompt, nType, nIDPrompt);
 }
 
-BOOL CKestrelonApp::IsFirstInstance()
+BOOL CKestrelonApp::IsFirstInstance(const CString& handOver)
 {
     if (!m_pSingleInstance)
         m_pSingleInstance = std::make_unique<win::SingleInstance>("Kestrelon");
@@ -681,8 +690,21 @@ BOOL CKestrelonApp::IsFirstInstance()
         WatchSecondStarts();
         return TRUE;
     }
-    m_pSingleInstance->NotifyFirst("");
+    m_pSingleInstance->NotifyFirst(static_cast<LPCSTR>(handOver));
     return FALSE;
+}
+
+CString CKestrelonApp::CommandLineFilePath()
+{
+    CCommandLineInfo commandLine;
+    ParseCommandLine(commandLine);
+    if (commandLine.m_nShellCommand != CCommandLineInfo::FileOpen || commandLine.m_strFileName.IsEmpty())
+        return CString();
+    // The first instance runs in a folder of its own: a relative name is
+    // made full here, where it was given.
+    char full[MAX_PATH + 1] = {};
+    const DWORD length = ::GetFullPathNameA(commandLine.m_strFileName, sizeof full, full, nullptr);
+    return length > 0 && length < sizeof full ? CString(full) : commandLine.m_strFileName;
 }
 
 BOOL CKestrelonApp::IsOnlyInstance() { return m_pSingleInstance && m_pSingleInstance->IsHeld(); }
@@ -696,9 +718,50 @@ void CKestrelonApp::WatchSecondStarts()
         return;
     g_requestWindow = m_hRequestWindow;
     const HWND target = m_hRequestWindow;
-    m_pSingleInstance->WatchRequests([target](const std::string&) {
+    m_pSingleInstance->WatchRequests([this, target](const std::string& file) {
+        if (!file.empty()) {
+            std::lock_guard<std::mutex> guard(m_handedLock);
+            m_handedFiles.emplace_back(file.c_str());
+        }
         ::PostMessageA(target, kBringForwardMessage, 0, 0);
     });
+}
+
+void CKestrelonApp::OpenHandedFiles()
+{
+    std::vector<CString> files;
+    {
+        std::lock_guard<std::mutex> guard(m_handedLock);
+        if (m_bEnding)
+            m_handedFiles.clear();
+        if (m_handedFiles.empty()) {
+            if (m_hRequestWindow)
+                ::KillTimer(m_hRequestWindow, kHandedFilesTimer);
+            return;
+        }
+        // Opened from the thread's own loop into a main window the user
+        // can reach: not from inside a dialog, a box, a menu or another
+        // opening, and not before start-up has enabled the window.
+        const bool ready = m_pMainWnd && m_pMainWnd->m_hWnd && ::IsWindowEnabled(m_pMainWnd->m_hWnd) &&
+                           !win::ModalLoop::Innermost() && !m_bOpeningHandedFiles;
+        if (!ready) {
+            if (m_hRequestWindow)
+                ::SetTimer(m_hRequestWindow, kHandedFilesTimer, kHandedFilesRetryMs, nullptr);
+            return;
+        }
+        files.swap(m_handedFiles);
+    }
+    if (m_hRequestWindow)
+        ::KillTimer(m_hRequestWindow, kHandedFilesTimer);
+    m_bOpeningHandedFiles = TRUE;
+    for (const CString& file : files) {
+        if (m_bEnding)
+            break;
+        OpenCommandLineFile(file);
+    }
+    m_bOpeningHandedFiles = FALSE;
+    if (!m_bEnding)
+        BringMainWindowForward();
 }
 
 void CKestrelonApp::BringMainWindowForward()
@@ -719,8 +782,14 @@ LRESULT CALLBACK CKestrelonApp::RequestWindowProc(HWND window, UINT message, WPA
     auto* app = dynamic_cast<CKestrelonApp*>(AfxGetApp());
     switch (message) {
     case kBringForwardMessage:
-        if (app && !app->m_bEnding)
+        if (app && !app->m_bEnding) {
             app->BringMainWindowForward();
+            app->OpenHandedFiles();
+        }
+        return 0;
+    case WM_TIMER:
+        if (app && wParam == kHandedFilesTimer)
+            app->OpenHandedFiles();
         return 0;
     case kEndRequestMessage:
         if (app && !app->m_bEnding)

@@ -11,7 +11,9 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Sb/Shell/RemovableDriveTable.h"
@@ -38,9 +40,10 @@ public:
     int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
 
     // Start-up checks. IsFirstInstance takes the single-instance lock or,
-    // when another process holds it, asks that one to come forward;
-    // IsOnlyInstance asks without side effects.
-    BOOL IsFirstInstance();
+    // when another process holds it, asks that one to come forward and to
+    // open `handOver` (a full path; none when empty); IsOnlyInstance asks
+    // without side effects.
+    BOOL IsFirstInstance(const CString& handOver = CString());
     BOOL IsOnlyInstance();
     BOOL CheckFreeMemory();
     // FALSE switches the sound tray off for the run, TRUE puts it back.
@@ -133,6 +136,10 @@ public:
     // Opens the file the command line names (the FileOpen shell command,
     // after the frame exists); TRUE when a storyboard came from it.
     BOOL OpenCommandLineFile(const CString& fileName);
+    // Opens the files later starts handed over, as the command line's file
+    // opens, once the main window is there and no dialog, box or menu is
+    // open; until then they wait, and are tried again on a timer.
+    void OpenHandedFiles();
 
     // Removable drives and the overlay preview mode (RemovableDrives.cpp).
     // CheckRemovableDrives fills the drive table from the library at
@@ -163,6 +170,8 @@ private:
     void ReadSettings();
     void RunFirstRunCopies();
     void WatchSecondStarts();
+    // The full path of the file the command line names; empty for none.
+    CString CommandLineFilePath();
     // The ten steps of InitInstance, in their order.
     BOOL TakeSingleInstance();
     void SwitchSoundTrayOff();
@@ -184,6 +193,11 @@ private:
     // standard error stream at one a signal or the session asked for.
     void TellUnsaved();
 
+    // The files later starts handed over, from the watching thread, not
+    // opened yet.
+    std::mutex m_handedLock;
+    std::vector<CString> m_handedFiles;
+    BOOL m_bOpeningHandedFiles = FALSE;
     std::unique_ptr<win::SingleInstance> m_pSingleInstance;
     HWND m_hRequestWindow = nullptr;
     std::unique_ptr<CResourceModules> m_pResourceModules;

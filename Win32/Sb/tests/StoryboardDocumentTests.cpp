@@ -160,11 +160,15 @@ Scene* ColourScene(COLORREF colour, double seconds)
     return scene;
 }
 
-// The message that tells how many items of a read were left out.
+// The message that tells how many items of a read were left out; one
+// item in the singular.
 std::string LeftOutMessage(INT count)
 {
     CString text;
-    text.Format(Text(2025).c_str(), count);
+    if (count == 1)
+        text = "1 item of the storyboard could not be placed and was left out.";
+    else
+        text.Format(Text(2025).c_str(), count);
     return static_cast<LPCSTR>(text) + std::string(" | ") + Text(2003) + " | 48";
 }
 
@@ -685,8 +689,7 @@ TEST_F(StoryboardDocumentTest, OlderFilesShiftTheirItemsByOneSlot)
         EXPECT_EQ(doc.GetDroppedItemCount(), c.dropped) << c.name;
         ASSERT_EQ(m_host.m_messages.size(), static_cast<size_t>(c.dropped)) << c.name;
         if (c.dropped > 0) {
-            EXPECT_EQ(m_host.m_messages[0], "1 items of the storyboard could not be placed and were left out. | "
-                                                + Text(2003) + " | 48");
+            EXPECT_EQ(m_host.m_messages[0], LeftOutMessage(c.dropped));
         }
     }
 }

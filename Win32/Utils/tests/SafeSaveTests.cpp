@@ -203,4 +203,47 @@ TEST(SafeSave, TheTemporaryFileLiesBesideTheTarget)
     EXPECT_FALSE(std::filesystem::exists(path)) << "the target is not touched before the commit";
 }
 
+// A target that is a symbolic link: the save goes through the link (and
+// through a chain of links, a relative one among them) to the file it leads
+// to, which is replaced whole, and the links stay; a link that leads to no
+// file (a missing one, links that go round) fails with its cause and
+// nothing is written or replaced.
+TEST(SafeSave, ALinkIsSavedThroughAndKeptOrLeftAloneWhenItLeadsNowhere)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directory(dir.File("real"));
+    const std::string file = dir.Write("real/doc.sbd", "old");
+    fs::create_symlink(file, dir.File("link.sbd"));
+    fs::create_symlink("link.sbd", dir.File("chain.sbd"));
+    fs::create_symlink(dir.File("real/gone.sbd"), dir.File("dangling.sbd"));
+    fs::create_symlink("loop-b.sbd", dir.File("loop-a.sbd"));
+    fs::create_symlink("loop-a.sbd", dir.File("loop-b.sbd"));
+    const std::vector<std::string> names = NamesIn(dir);
+
+    for (const char* through : {"link.sbd", "chain.sbd"}) {
+        SCOPED_TRACE(through);
+        const std::string text = std::string("through ") + through;
+        ASSERT_TRUE(SaveFileSafely(dir.File(through).c_str(), text.data(), text.size()));
+        EXPECT_EQ(ReadFile(file), text);
+        EXPECT_TRUE(fs::is_symlink(dir.File(through)));
+        EXPECT_EQ(NamesIn(dir), names);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("real")), fs::directory_iterator()), 1)
+            << "no temporary file is left beside the file";
+    }
+    for (const char* nowhere : {"dangling.sbd", "loop-a.sbd"}) {
+        SCOPED_TRACE(nowhere);
+        const std::string target = fs::read_symlink(dir.File(nowhere));
+        CSafeSave save;
+        EXPECT_FALSE(save.Begin(dir.File(nowhere).c_str()));
+        EXPECT_EQ(save.GetError(), ERROR_CANT_RESOLVE_FILENAME);
+        EXPECT_FALSE(SaveFileSafely(dir.File(nowhere).c_str(), "x", 1));
+        EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
+        EXPECT_TRUE(fs::is_symlink(dir.File(nowhere)));
+        EXPECT_EQ(fs::read_symlink(dir.File(nowhere)), target);
+        EXPECT_EQ(NamesIn(dir), names);
+        EXPECT_FALSE(fs::exists(dir.File("real/gone.sbd")));
+    }
+}
+
 } // namespace

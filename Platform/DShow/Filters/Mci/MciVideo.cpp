@@ -36,7 +36,7 @@ public:
         if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                     m_graph.ReceiveVoid())))
             return MCIERR_OUT_OF_MEMORY;
-        const std::u16string path = com::Utf8ToWide(element);
+        const std::u16string path = com::PathToWide(element);
         if (FAILED(m_graph->RenderFile(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr)) ||
             FAILED(m_control.QueryFrom(m_graph.Get(), IID_IMediaControl)) ||
             FAILED(m_seeking.QueryFrom(m_graph.Get(), IID_IMediaSeeking))) {

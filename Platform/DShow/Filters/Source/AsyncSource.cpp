@@ -156,7 +156,7 @@ public:
         CAutoLock lock(&m_lock);
         if (m_pin)
             return E_UNEXPECTED; // loaded once
-        std::string path = com::WideToUtf8(file);
+        std::string path = com::WideToPath(file);
         if (!m_file.Open(path))
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         std::vector<BYTE> head(kSniffBytes);

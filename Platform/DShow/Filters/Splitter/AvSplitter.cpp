@@ -434,7 +434,7 @@ public:
         CAutoLock lock(&m_lock);
         if (m_context)
             return E_UNEXPECTED;
-        std::string path = com::WideToUtf8(file);
+        std::string path = com::WideToPath(file);
         // A pipe's open would wait for its writer: only ordinary files.
         if (!win::IsOrdinaryFile(path.c_str()))
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -76,7 +76,7 @@ HRESULT GetSinkFileName(IPin* output, std::string& path)
     hr = sink->GetCurFile(&name, nullptr);
     if (FAILED(hr))
         return hr;
-    path = win::Utf16ToUtf8(name);
+    path = win::PathFromUtf16(name);
     CoTaskMemFree(name);
     return path.empty() ? E_FAIL : S_OK;
 }
@@ -111,7 +111,7 @@ public:
             return VFW_E_WRONG_STATE;
         // A name in a folder that cannot take a new file is refused now,
         // before anything is built on it or written.
-        if (const DWORD error = win::NewFileFolderError(win::Utf16ToUtf8(file).c_str()); error != ERROR_SUCCESS)
+        if (const DWORD error = win::NewFileFolderError(win::PathFromUtf16(file).c_str()); error != ERROR_SUCCESS)
             return HRESULT_FROM_WIN32(error);
         m_name = file;
         m_type = type != nullptr ? CMediaType(*type) : CMediaType();
@@ -163,7 +163,7 @@ public:
         if (!file) {
             if (m_name.empty())
                 return E_FAIL;
-            const std::string path = win::Utf16ToUtf8(m_name);
+            const std::string path = win::PathFromUtf16(m_name);
             target = std::fopen(path.c_str(), "r+b");
             if (!target && errno == ENOENT)
                 target = std::fopen(path.c_str(), "w+b");
@@ -229,7 +229,7 @@ protected:
         if (!m_file.IsOpen()) {
             if (m_name.empty())
                 return E_FAIL;
-            if (int error = m_file.Create(win::Utf16ToUtf8(m_name)); error < 0)
+            if (int error = m_file.Create(win::PathFromUtf16(m_name)); error < 0)
                 return Fail(WriteErrorResult(error));
         }
         BYTE* data = nullptr;

@@ -28,6 +28,44 @@ TEST(Utf, Utf8AndUtf16RoundTrip)
     }
 }
 
+// A file's name is bytes: every name comes back from its wide form byte for
+// byte, well-formed UTF-8 as the text it is, each other byte as a lone low
+// surrogate of its own.
+TEST(Utf, PathsComeBackFromTheirWideFormByteForByte)
+{
+    struct Case {
+        const char* what;
+        std::string path;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {"plain", "/tmp/clip.avi", u"/tmp/clip.avi"},
+        {"UTF-8", "/tmp/Caf\xC3\xA9 \xF0\x9F\x8E\xAC.avi", u"/tmp/Caf\u00E9 \U0001F3AC.avi"},
+        {"Latin-1 byte", "/tmp/caf\xE9.avi", u"/tmp/caf\xDCE9.avi"},
+        {"stray continuation", "a\x80" "b", u"a\xDC80" "b"},
+        {"cut sequence", "a\xE2\x82", u"a\xDCE2\xDC82"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+        {"overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
+        {"FF before a character", "\xFF\xC3\xA9", u"\xDCFF\u00E9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win::PathToUtf16(c.path), c.wide) << c.what;
+        EXPECT_EQ(win::PathFromUtf16(c.wide), c.path) << c.what;
+    }
+    // Wide text that no path gave: a pair whose low half is among the
+    // escapes stays a pair; other lone surrogates are U+FFFD.
+    const char16_t pair[] = {0xD800, 0xDC80, 0};
+    EXPECT_EQ(win::PathFromUtf16(pair), "\xF0\x90\x82\x80");
+    const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC10, 0};
+    EXPECT_EQ(win::PathFromUtf16(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
+    // A fixed buffer takes the whole path or nothing.
+    char16_t buffer[8];
+    EXPECT_TRUE(win::CopyPathToUtf16("caf\xE9", buffer, 5));
+    EXPECT_EQ(std::u16string(buffer), u"caf\xDCE9");
+    EXPECT_FALSE(win::CopyPathToUtf16("caf\xE9s", buffer, 5));
+    EXPECT_EQ(buffer[0], 0);
+}
+
 TEST(Utf, SequenceLengthDependsOnTheForm)
 {
     struct Case {

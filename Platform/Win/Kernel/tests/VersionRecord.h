@@ -39,8 +39,15 @@ inline std::string VersionSource(const char* specialBuild)
 inline bool CompileModule(const testing_support::TempDir& folder, const std::string& module, const std::string& source)
 {
     folder.Write(module + ".krc", source);
-    const std::string command = std::string(KESTRELON_RESCOMP) + " -o " + folder.File(module) + " " +
-                                folder.File(module + ".krc") + " 2>" + folder.File("errors.txt");
+    // Each path quoted for the shell: the temporary folder's may hold a space.
+    auto quoted = [](const std::string& path) {
+        std::string out = "'";
+        for (char c : path)
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    const std::string command = quoted(KESTRELON_RESCOMP) + " -o " + quoted(folder.File(module)) + " " +
+                                quoted(folder.File(module + ".krc")) + " 2>" + quoted(folder.File("errors.txt"));
     return std::system(command.c_str()) == 0;
 }
 

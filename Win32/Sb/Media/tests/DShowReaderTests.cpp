@@ -815,4 +815,30 @@ TEST_F(ReaderTest, AJumpInAProgramStreamsTimeStampsIsSteppedOver)
     EXPECT_NEAR(GreyOf(frame.get()), GreyOfLevel(playback_test::LevelOf(10), false), 6);
 }
 
+// A sound stream header of an AVI whose format gives no sample rate, which
+// the demuxer refuses the whole file for: the clip opens with its pictures
+// and no sound.
+TEST_F(ReaderTest, ASoundFormatWithoutARateKeepsThePicturesAndLeavesOutTheSound)
+{
+    playback_test::Clip clip = Mjpeg(160, 120);
+    clip.audio = "pcm_s16le";
+    const std::string path = Clip("norate.avi", clip);
+    std::vector<unsigned char> bytes = media_fixtures::ReadBytes(path);
+    const auto sound = std::search(bytes.begin(), bytes.end(), "auds", "auds" + 4);
+    const auto format = std::search(sound, bytes.end(), "strf", "strf" + 4);
+    ASSERT_LT(format + 16, bytes.end());
+    std::fill_n(format + 12, 4, 0); // nSamplesPerSec
+    ASSERT_TRUE(media_fixtures::WriteBytes(path, bytes));
+    auto reader = Open(path);
+    ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
+    EXPECT_EQ(reader->HasAudio(), 0);
+    EXPECT_EQ(reader->HasVideo(), 1);
+    for (int n = 0; n < 3; ++n) {
+        INT failed = 0;
+        std::unique_ptr<MediaFrame> frame(reader->GetFrame(&failed, 1, 0, nullptr));
+        ASSERT_TRUE(frame && frame->m_pImage) << n;
+        EXPECT_NEAR(GreyOf(frame.get()), playback_test::LevelOf(n), 3) << n;
+    }
+}
+
 } // namespace

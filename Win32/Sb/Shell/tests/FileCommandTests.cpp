@@ -281,6 +281,38 @@ TEST_F(FileCommands, BadStoryboardFilesLeaveACleanStoryboardAndAMessage)
     }
 }
 
+// A storyboard file that cannot be read is named, with why.
+TEST_F(FileCommands, AStoryboardFileThatCannotBeReadIsNamedWithTheCause)
+{
+    const std::string storyboard = "[Header]\r\nFileType=Kestrelon Storyboard\r\nVersion=2.0\r\n";
+    const std::string held = dir.Write("held.sbd", storyboard);
+    const std::string large = dir.File("large.sbd");
+    std::filesystem::resize_file(dir.Write("large.sbd", storyboard), 64u * 1024u * 1024u + 1u);
+    struct Case {
+        std::string path;
+        const char* cause;
+    } const cases[] = {
+        {dir.Write("binary.sbd", std::string("\x00\x01\xFF\xFE[\x80", 6)),
+         "its text is not made of sections and values, as a storyboard's is."},
+        {dir.Write("storyboard.txt", storyboard), "its name does not end in .sbd."},
+        {large, "it is larger than a storyboard file can be (64 MB)."},
+        {held, "another program holds it locked."},
+    };
+    // Another holder shares nothing.
+    const HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        document->ClearStoryboard();
+        dialogs.asked.clear();
+        EXPECT_FALSE(frame->OpenStoryboardFile(c.path.c_str()));
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].text, "The storyboard file " + c.path + " cannot be read: " + c.cause);
+        EXPECT_EQ(dialogs.asked[0].caption, "Open Storyboard");
+    }
+    CloseHandle(holder);
+}
+
 TEST_F(FileCommands, APipeOrFolderGivenAsTheStoryboardIsRefusedByNameAndNeverOpened)
 {
     testing_support::Fifo pipe(dir.File("pipe.sbd"));

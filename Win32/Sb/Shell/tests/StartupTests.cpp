@@ -99,6 +99,7 @@ TEST_F(StartupTest, ASettingsFolderThatCannotBeWrittenIsNamedAsTheCause)
         EXPECT_NE(text.find("The folder " + Path(c.folder) + " cannot be written."), std::string::npos) << text;
         EXPECT_EQ(text.find("Grabwell"), std::string::npos) << text;
         EXPECT_TRUE(m_boxes[0].plain);
+        EXPECT_EQ(m_boxes[0].caption, "Kestrelon") << "the box's window is named";
         EXPECT_EQ(m_app->m_pMainWnd, nullptr);
         EXPECT_NE(Stop(), 0);
     }
@@ -435,6 +436,23 @@ TEST_F(StartupTest, ASecondStartBringsTheFirstForwardRestored)
         user_test::PumpUntilIdle();
     }
     EXPECT_FALSE(IsIconic(main));
+    EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(CommandLineTest, AFileGivenToASecondStartOpensInTheFirst)
+{
+    ASSERT_TRUE(Start());
+    g_calls.clear();
+    win::SingleInstance second("Kestrelon");
+    ASSERT_FALSE(second.TryAcquire());
+    ASSERT_TRUE(second.NotifyFirst(Path("tmp/x.sbd")));
+    ASSERT_TRUE(second.NotifyFirst(Path("tmp/clip.avi")));
+    const DWORD start = GetTickCount();
+    while (g_calls.find("Pclip.avi") == std::string::npos && GetTickCount() - start < 30000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        user_test::PumpUntilIdle();
+    }
+    EXPECT_EQ(g_calls, "Sx.sbd L Pclip.avi L ");
     EXPECT_EQ(Stop(), 0);
 }
 
