@@ -25,6 +25,7 @@
 #include "Platform/Outside/Dv1394/DvFrames.h"
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
 #include "Platform/Outside/Testing/MediaFixtures.h"
+#include "Win32/CapLib/Core/CaptureDeviceKinds.h"
 #include "Win32/DV/DVOutputDevice.h"
 
 namespace {
@@ -106,7 +107,7 @@ void TapeOutput(benchmark::State& state, bool ti, bool pal)
         Manager manager(FirstVideoDevice().Get());
         const RECT preview{0, 0, 360, 240};
         if (FAILED(manager.Setup(window.GetSafeHwnd(), &preview,
-                                 ti ? CDVOutputDevice::kTiDeviceKind : CDVOutputDevice::kMsDvDeviceKind))) {
+                                 ti ? CaptureDevice::kDVcam : CaptureDevice::kMicrosoftDv))) {
             state.SkipWithError("the camcorder could not be set up");
             break;
         }

@@ -220,60 +220,31 @@ std::intmax_t PartialWavSize(const TempDir& folder)
     return largest;
 }
 
-// The source is a pipe fed with the first part of an MP3 file: the
-// conversion has written sound and waits for more when the event is set.
+// A long MP3 file: the conversion has written a good deal of sound, with
+// most still to come, when the event is set; it stops there and leaves no
+// file, finished or not.
 TEST(WaveExtract, TheStopEventEndsAConversionUnderWayWithoutAFile)
 {
     media_fixtures::QuietMediaLogs();
     TempDir folder;
-    const std::string mp3 = testing_support::ReadFile(WriteClip(folder, "whole.mp3", {SoundKind::Mp3, 22050, 2, 20.0}));
-    ASSERT_GT(mp3.size(), 30000u);
-    const std::string pipe = folder.File("stream.mp3");
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const std::string target = folder.File("stream.wav");
+    const std::string source = WriteClip(folder, "whole.mp3", {SoundKind::Mp3, 22050, 2, 600.0});
+    const std::string target = folder.File("whole.wav");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
 
     StopEventHolder stop(FALSE);
-    std::promise<void> closePipe;
-    std::atomic<bool> fed{false};
-    std::thread feeder([&, closed = closePipe.get_future()] {
-        int fd = -1;
-        while (fd < 0 && !late()) {
-            fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (fd >= 0) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            // Two thirds of the file, then nothing until the pipe closes.
-            size_t done = 0;
-            const size_t part = mp3.size() * 2 / 3;
-            while (done < part) {
-                const ssize_t written = write(fd, mp3.data() + done, part - done);
-                if (written <= 0)
-                    break;
-                done += static_cast<size_t>(written);
-            }
-        }
-        fed = true;
-        closed.wait();
-        if (fd >= 0)
-            close(fd);
-    });
-    auto converted = std::async(std::launch::async, [&] { return Extract(pipe, target); });
-
-    // Waits until the unfinished file holds a good deal of sound.
-    while (!(fed && PartialWavSize(folder) > 100000) && !late())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto converted = std::async(std::launch::async, [&] { return Extract(source, target); });
+    // Waits until the unfinished file holds a good deal of sound, a small
+    // part of the fifty megabytes the whole would take.
+    while (PartialWavSize(folder) <= 100000 && !late() &&
+           converted.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+    }
     EXPECT_FALSE(late()) << "the conversion never got under way";
     stop.Set();
-    closePipe.set_value();
-    feeder.join();
     EXPECT_FALSE(converted.get());
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(PartialWavSize(folder), -1);
-    EXPECT_EQ(FilesIn(folder), 2);
+    EXPECT_EQ(FilesIn(folder), 1);
 }
 
 } // namespace
