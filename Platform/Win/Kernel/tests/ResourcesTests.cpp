@@ -514,8 +514,10 @@ CompileResult Compile(const TempDir& folder, const std::string& source)
     folder.Write("source.krc", source);
     std::string module = folder.File("out.kres");
     std::remove(module.c_str());
-    std::string command = std::string(KESTRELON_RESCOMP) + " -o " + module + " " + folder.File("source.krc") +
-                          " 2>" + folder.File("errors.txt");
+    // Quoted: the temporary folder's path may hold blanks.
+    const auto quoted = [](const std::string& path) { return "'" + path + "'"; };
+    std::string command = quoted(KESTRELON_RESCOMP) + " -o " + quoted(module) + " " +
+                          quoted(folder.File("source.krc")) + " 2>" + quoted(folder.File("errors.txt"));
     int raw = std::system(command.c_str());
     CompileResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
