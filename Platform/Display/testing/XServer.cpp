@@ -395,9 +395,11 @@ private:
                 if (event.type != ButtonPress)
                     continue;
                 std::this_thread::sleep_for(m_hold);
+                // Counted before the press is let go, so whoever sees the
+                // press has already seen it counted.
+                ++m_held;
                 XAllowEvents(m_display, ReplayPointer, event.xbutton.time);
                 XFlush(m_display);
-                ++m_held;
             }
         }
     }
