@@ -1,7 +1,7 @@
 // Scene detection, time warp and scene-list files of the library window.
 // A video's scenes are clip items in its own "Scenes" sub-level; with two
 // or more of them they are kept in a scene-list file beside the video
-// (every '.' of the video's path becomes '_', then ".DSC"), which adding
+// (every '.' of the video's file name becomes '_', then ".DSC"), which adding
 // the video again reads back.
 
 #include <memory>

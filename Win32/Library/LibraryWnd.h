@@ -116,8 +116,8 @@ public:
     // An MP3 file or a CD track: AddMediaFile hands it to the audio
     // conversion rather than adding it.
     static bool GoesToConversion(const CString& path);
-    // The scene-list file of a media file: every '.' of the whole path
-    // becomes '_', then ".DSC" follows.
+    // The scene-list file of a media file, beside it: every '.' of the
+    // file's name becomes '_', then ".DSC" follows.
     static CString SceneListPathOf(const CString& path);
     bool IsInLibrary(const CString& path);
     bool RemoveMediaFile(const CString& path);

@@ -1,6 +1,7 @@
 // CLibraryWnd: the library between its file and memory, and media files
 // put into it.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Mfc/AfxMessageBox.h"
@@ -48,11 +49,13 @@ void WriteProfileText(LPCSTR section, LPCSTR entry, LPCSTR value)
         app->WriteProfileString(section, entry, value);
 }
 
+// Where a path's last separator is, -1 for a bare name.
+int LastSeparatorOf(const CString& path) { return std::max(path.ReverseFind('/'), path.ReverseFind('\\')); }
+
 CString ExtensionOf(const CString& path)
 {
     const int dot = path.ReverseFind('.');
-    const int slash = path.ReverseFind('/');
-    return dot > slash ? path.Mid(dot + 1) : CString();
+    return dot > LastSeparatorOf(path) ? path.Mid(dot + 1) : CString();
 }
 
 int DetectMediaType(const CString& path)
@@ -81,9 +84,13 @@ void Guarded(Make make)
 
 CString CLibraryWnd::SceneListPathOf(const CString& path)
 {
-    CString list = path;
-    list.Replace('.', '_');
-    return list + ".DSC";
+    // Only the file's own name loses its dots: a folder whose name holds a
+    // dot keeps it, so the list lies beside its video in a folder that
+    // exists.
+    const int slash = LastSeparatorOf(path);
+    CString name = path.Mid(slash + 1);
+    name.Replace('.', '_');
+    return path.Left(slash + 1) + name + ".DSC";
 }
 
 void CLibraryWnd::WriteDirectoriesValue(LPCSTR name, const CString& value)

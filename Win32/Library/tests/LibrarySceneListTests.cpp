@@ -138,7 +138,8 @@ protected:
 TEST_F(SceneLists, DetectedScenesBecomeClipsAndAFileBesideTheVideo)
 {
     CLibrarySceneItem* video = PutVideo("My.Videos/clip.avi", 8.0);
-    const std::string list = SceneList(Path("My.Videos/clip.avi"));
+    // A folder's dots stay: the list lies beside the video.
+    const std::string list = Path("My.Videos/clip_avi.DSC");
     EXPECT_TRUE(Library().CanDetectScenes());
     EXPECT_TRUE(Library().CanRetime());
     m_script.found = {{0.0, 2.5, "Start", 0, true}, {2.5, 8.0, "Rest", 1, false}};

@@ -165,41 +165,14 @@ protected:
         if (m_parent.GetSafeHwnd())
             m_parent.DestroyWindow();
         AfxSetMessageBoxHandler(m_previousBox);
-        RemoveSceneListFolders();
     }
 
     // The scene-list file of `media` by the program's rule
-    // (CLibraryWnd::SceneListPathOf: every dot of the path an underscore,
-    // the folders' too), with its folder made. Where the temporary folder's
-    // path holds a dot that folder is not the test's own: it is made here
-    // and goes with the test.
-    std::string SceneList(const std::string& media)
+    // (CLibraryWnd::SceneListPathOf: beside the file, the dots of its name
+    // underscores).
+    static std::string SceneList(const std::string& media)
     {
-        namespace fs = std::filesystem;
-        const std::string list = static_cast<LPCSTR>(CLibraryWnd::SceneListPathOf(media.c_str()));
-        // Another test's end may take a parent they share away between the
-        // two: it is made again.
-        std::error_code error;
-        for (int attempt = 0; attempt < 3 && !fs::is_directory(fs::path(list).parent_path()); ++attempt)
-            fs::create_directories(fs::path(list).parent_path(), error);
-        return list;
-    }
-    // Removes the test's folder of scene lists when it is not the test's own
-    // folder, and the folders above it that the program's rule made of the
-    // temporary folder's, when no other test uses them any more.
-    void RemoveSceneListFolders()
-    {
-        namespace fs = std::filesystem;
-        const fs::path own = m_folder.Path();
-        const fs::path lists = fs::path(static_cast<LPCSTR>(CLibraryWnd::SceneListPathOf((own / "x").c_str())))
-                                   .parent_path();
-        if (lists == own)
-            return;
-        std::error_code error;
-        fs::remove_all(lists, error);
-        for (fs::path made = lists.parent_path(), real = own.parent_path();
-             made != real && made.has_relative_path(); made = made.parent_path(), real = real.parent_path())
-            fs::remove(made, error); // an empty one only
+        return static_cast<LPCSTR>(CLibraryWnd::SceneListPathOf(media.c_str()));
     }
 
     // The host window of the desktop's size that library windows go in.
