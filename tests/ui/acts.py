@@ -532,17 +532,6 @@ def open_folder(session):
     return "File > Open after a restart started in %s" % movies
 
 
-def quick_double_click(session, point):
-    """A person's double-click: two presses a tenth of a second apart, made
-    the moment the hand lands, whatever the program is doing."""
-    session.pointer.move(*point)
-    for _ in range(2):
-        session.pointer.button(1, True)
-        time.sleep(0.03)
-        session.pointer.button(1, False)
-        time.sleep(0.06)
-
-
 def double_click(session):
     view = State.view
     clips = [os.path.join(session.media, name) for name in steps.DROPPED]
@@ -562,7 +551,7 @@ def double_click(session):
         session.wait("the open dialog to close and no mode panel", lambda: not session.window_titled(
             lambda n: n == "Open") and not steps.docked_panel(session, set()), ANSWER)
         screen = Screen(session)
-        quick_double_click(session, to_screen(view.slot_centre(1)))
+        steps.quick_double_click(session, to_screen(view.slot_centre(1)))
         session.wait("the transitions panel from a double-click %d on the transition right after the storyboard "
                      "opened" % (attempt + 1), lambda: steps.docked_panel(session, screen.known), ANSWER)
         session.shot("transitions-%d" % attempt)

@@ -34,7 +34,9 @@ another tab (Escape opens nothing, the click opens that tab's menu under
 it); a click on another tab while a menu is open; a scene clicked after a
 mode button's tooltip showed, and after Edit > Select All; the produce
 wizard's Template list on its first click; the main window's close box
-right after a dialog was closed by its own.
+right after a dialog was closed by its own; the first double-click on a
+preset in the motion mode's freshly shown catalogue tab, and catalogue
+entries clicked the moment the pointer arrives.
 
 usage: input.py <program> <output folder or -> <now kind | keys | edits | firsts>
 Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when a
@@ -532,7 +534,48 @@ def run_firsts(session):
     session.key("Escape")
     screen.wait_gone("the save question to close by Escape")
     notes.append("the main window's close box asks to save right after a dialog closed")
+    notes.append(motion_firsts(session, screen))
     return "; ".join(notes)
+
+
+# The motion catalogue's preset whose placement crosses the picture from
+# left to right, which the motion panel then shows.
+HORIZONTAL_PASS = 1
+
+
+def library_entry_selected(session, index):
+    """Whether the library draws its entry `index` selected: the left edge
+    of its frame teal, not grey."""
+    x, y = to_screen(State.view.library_entry(index))
+    pixel = session.shot_quiet().pixel(x - 43, y)
+    return ((pixel >> 8) & 255) - (pixel >> 16) > 40
+
+
+def motion_firsts(session, screen):
+    """The motion mode's catalogue: the first double-click on a preset in
+    the tab just shown applies it; entries clicked as the pointer arrives
+    from outside the library are each selected by the one click."""
+    view = State.view
+    click(session, to_screen(view.slot_centre(0)))
+    screen.known = {wid for wid, _ in session.windows()}
+    click(session, MODE_BUTTONS["motion"])
+    panel = session.wait("the motion panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+    before = session.shot_quiet()
+    click(session, to_screen(view.library_tab(1)))
+    steps.wait_for_change(session, before, view.library(), "the library's Motion tab to show the presets",
+                          least=400, limit=ANSWER)
+    x, y, width, height = session.geometry(panel)
+    shown = session.shot_quiet()
+    steps.quick_double_click(session, to_screen(view.library_entry(HORIZONTAL_PASS)))
+    session.wait("the motion panel to take the preset double-clicked first in the Motion tab",
+                 lambda: steps.screen_difference(shown, session.shot_quiet(), (x, y, x + width, y + height)) >= 20,
+                 ANSWER)
+    for index in (3, 5, 3, 7):
+        click(session, to_screen(view.library_entry(index)))
+        session.wait("the library's entry %d selected by one click as the pointer arrived" % index,
+                     lambda: library_entry_selected(session, index), ANSWER)
+    return "the first double-click in the freshly shown Motion tab applies its preset; four catalogue entries " \
+        "clicked as the pointer arrived were each selected"
 
 
 def prepare(session):

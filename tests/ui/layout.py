@@ -40,12 +40,12 @@ CAPTION_CLOSE = (25, 14)
 # from the library window's corner.
 LIBRARY_IMPORT = (219, 22)
 LIBRARY_FIRST_ITEM = (64, 74)
-# The library's "Video" and "Audio" tabs, from the bottom-left corner of the
-# library's place in this layout: the middle of the first two tabs of the
-# strip centred in the library (64 + 41 and 64 + 155, each 114 wide), whose
-# 34 rows lie 45 to 79 rows above that corner.
-LIBRARY_VIDEO_TAB = (161, -62)
-LIBRARY_AUDIO_TAB = (275, -62)
+# The library's tabs: a strip of three 114 wide centred in the library, the
+# first tab's middle 95 left of the library's, their 34 rows 45 to 79 rows
+# above the bottom-left corner of the library's place in this layout. The
+# first two are "Video" and "Audio", or a mode's own.
+LIBRARY_FIRST_TAB = (-95, -62)
+LIBRARY_TAB_PITCH = 114
 # The library's items lie in a row, this far apart.
 LIBRARY_ITEM_PITCH = 90
 
@@ -130,17 +130,19 @@ class View:
         left, top, _, _ = self.library()
         return left + LIBRARY_FIRST_ITEM[0] + LIBRARY_ITEM_PITCH * index, top + LIBRARY_FIRST_ITEM[1]
 
+    def library_tab(self, index):
+        left, _, right, bottom = self.library()
+        return (left + right) // 2 + LIBRARY_FIRST_TAB[0] + LIBRARY_TAB_PITCH * index, bottom + LIBRARY_FIRST_TAB[1]
+
     def library_video_tab(self):
-        left, _, _, bottom = self.library()
-        return left + LIBRARY_VIDEO_TAB[0], bottom + LIBRARY_VIDEO_TAB[1]
+        return self.library_tab(0)
 
     def library_entry(self, index):
         """The middle of the library's item `index` in its first row."""
         return self.library_item(index)
 
     def library_audio_tab(self):
-        left, _, _, bottom = self.library()
-        return left + LIBRARY_AUDIO_TAB[0], bottom + LIBRARY_AUDIO_TAB[1]
+        return self.library_tab(1)
 
     def regions(self):
         return {"mode column": self.mode_bar(), "tool bar": self.tool_bar(), "strip": self.strip(),

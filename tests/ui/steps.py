@@ -853,3 +853,14 @@ TABLE = [
     ("video-output", output_steps.video_output, None),
     ("close", finish, None),
 ]
+
+
+def quick_double_click(session, point):
+    """A person's double-click: two presses a tenth of a second apart, made
+    the moment the hand lands, whatever the program is doing."""
+    session.pointer.move(*point)
+    for _ in range(2):
+        session.pointer.button(1, True)
+        time.sleep(0.03)
+        session.pointer.button(1, False)
+        time.sleep(0.06)
