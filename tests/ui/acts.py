@@ -296,8 +296,15 @@ def rename(session):
     shutil.move(new, os.path.join(away, "journey.avi"))
     session.start_program(storyboard)
     asked = []
+    # Every change of the program's windows while it opens, with its time:
+    # what a failure names.
+    seen = []
+    started = time.monotonic()
 
     def question_or_main():
+        shown = sorted(name for _, name in session.windows())
+        if not seen or seen[-1][1] != shown:
+            seen.append((time.monotonic() - started, shown))
         found = session.window_titled(lambda n: n == "Missing Media")
         if found and found[0] not in asked:
             asked.append(found[0])
@@ -313,8 +320,9 @@ def rename(session):
     steps.wait_while_shown(session, "the storyboard to open", question_or_main)
     steps.wait_still(session, view.strip(), "the opened storyboard to settle")
     if session.window_titled(lambda n: n == "Missing Media") or len(asked) != 1:
-        raise StepFailed("opening asked %d times for the one missing clip" %
-                         (len(asked) + bool(session.window_titled(lambda n: n == "Missing Media"))))
+        raise StepFailed("opening asked %d times for the one missing clip; the windows were: %s" % (
+            len(asked) + bool(session.window_titled(lambda n: n == "Missing Media")),
+            "; ".join("%.1f s %s" % (when, ", ".join(names)) for when, names in seen)))
     return "the rename dialog is titled Rename; the storyboard asked to be saved and saved the new name; the " \
         "missing clip was asked for once for its two scenes"
 
