@@ -311,10 +311,15 @@ def rename(session):
             session.shot("missing-media-%d" % len(asked))
             answer_missing_media_keep(session, found[0])
             return None
-        # The note that a scene of a missing file was shortened.
+        # The note that a scene of a missing file was shortened. A new
+        # window may show the program's name before its own title, so the
+        # note is answered only once it is placed and still so titled: the
+        # missing-media question must never take the note's Return.
         note = session.window_titled(lambda n: n == "Kestrelon")
         if note and session.has_focus(note[0]):
-            session.key("Return")
+            steps.wait_placed(session, note[0], "the note")
+            if dict(session.windows()).get(note[0]) == "Kestrelon" and session.has_focus(note[0]):
+                session.key("Return")
             return None
         return not found and not note and session.window_titled(lambda n: "renamed" in n)
     steps.wait_while_shown(session, "the storyboard to open", question_or_main)
