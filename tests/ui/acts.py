@@ -311,14 +311,13 @@ def rename(session):
             session.shot("missing-media-%d" % len(asked))
             answer_missing_media_keep(session, found[0])
             return None
-        # The note that a scene of a missing file was shortened. A new
-        # window may show the program's name before its own title, so the
-        # note is answered only once it is placed and still so titled: the
-        # missing-media question must never take the note's Return.
+        # The note that a scene of a missing file was shortened. The splash,
+        # of the same title, may still be going away with the focus while
+        # the missing-media question is asked: a Return then would answer
+        # the question. The note is answered once it has stayed in place.
         note = session.window_titled(lambda n: n == "Kestrelon")
         if note and session.has_focus(note[0]):
-            steps.wait_placed(session, note[0], "the note")
-            if dict(session.windows()).get(note[0]) == "Kestrelon" and session.has_focus(note[0]):
+            if steps.wait_placed(session, note[0], "the note", gone=True) and session.has_focus(note[0]):
                 session.key("Return")
             return None
         return not found and not note and session.window_titled(lambda n: "renamed" in n)
@@ -459,9 +458,11 @@ def production_minimised(session):
         raise StepFailed("the production ended before the main window came back: the clip is too short")
     strip_drawn(session, "after the main window came back during the production")
     counter = steps.region_on_screen(layout.offset(TIME_BOX, *State.view.transport_origin()))
-    shot = session.shot("production-restored")
-    if not fits(shot, counter):
-        raise StepFailed("the production's frame counter does not fit its box")
+    # The window may still be painting after it came back (a slow machine
+    # shows it white a while): the counter is judged once it is drawn.
+    session.wait("the production's frame counter drawn within its box",
+                 lambda: fits(session.shot_quiet(), counter), ANSWER)
+    session.shot("production-restored")
     steps.wait_while_shown(session, "the production to end", lambda: os.path.exists(output))
     strip_drawn(session, "after the production")
 

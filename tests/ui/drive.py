@@ -258,11 +258,16 @@ class Session:
     def main_window(self):
         return self.window_titled(lambda name: name.startswith("Kestrelon - "))
 
-    def geometry(self, wid):
+    def geometry(self, wid, gone=False):
+        """(x, y, width, height) of the window `wid`; with `gone`, None when
+        the window went away after it was listed (a tooltip, a closing
+        dialog) rather than a failure."""
         values = {}
-        for line in self.run(["xdotool", "getwindowgeometry", "--shell", str(wid)]).splitlines():
+        for line in self.run(["xdotool", "getwindowgeometry", "--shell", str(wid)], check=not gone).splitlines():
             key, _, value = line.partition("=")
             values[key] = int(value) if value.lstrip("-").isdigit() else value
+        if gone and not {"X", "Y", "WIDTH", "HEIGHT"} <= values.keys():
+            return None
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
     def end_program(self, limit=None):

@@ -73,13 +73,16 @@ def asked_origin(session, wid):
     return int(place.group(1)) + left, int(place.group(2)) + top
 
 
-def wait_placed(session, wid, what):
+def wait_placed(session, wid, what, gone=False):
     """The geometry of a window once it lies where the program asked and
-    three looks agree."""
+    three looks agree; with `gone`, None when the window goes away
+    meanwhile."""
     looks = []
 
     def settled():
-        looks.append(session.geometry(wid))
+        looks.append(session.geometry(wid, gone=gone))
+        if looks[-1] is None:
+            return "gone"
         time.sleep(0.2)
         asked = asked_origin(session, wid)
         return (len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3] and
@@ -319,7 +322,10 @@ def docked_panel(session, known):
     """The panel window a mode docks: a window of its own that was not
     there before, low on the screen."""
     for wid, _ in session.windows():
-        if wid not in known and wid != State.main and session.geometry(wid)[1] > layout.SCREEN[1] // 2:
+        if wid in known or wid == State.main:
+            continue
+        placed = session.geometry(wid, gone=True)
+        if placed and placed[1] > layout.SCREEN[1] // 2:
             return wid
     return None
 
