@@ -306,6 +306,15 @@ bool TakeEcho(std::vector<std::pair<T, Uint32>>& sent, const T& value, Same same
 // U+FFFD, as the window's own caption shows it.
 std::string WindowTitle(const std::string& title) { return win::Utf16ToUtf8(win::Utf8ToUtf16(title)); }
 
+// Giving a title hands nothing back to us, and libX11 loses one small
+// allocation of its own converting a title into the window's property: what
+// it allocates meanwhile is never taken for a leak of ours.
+void SetTitle(SDL_Window* window, const std::string& title)
+{
+    win::LibraryStateScope libraryState;
+    SDL_SetWindowTitle(window, WindowTitle(title).c_str());
+}
+
 } // namespace
 
 struct SdlBackend::Impl {
@@ -600,8 +609,10 @@ NativeWindow* SdlBackend::Impl::Make(const win::user::NativeWindowState& state)
     const RECT& r = state.rect;
     Uint32 flags = native->flags | (state.resizable ? SDL_WINDOW_RESIZABLE : 0) |
                    (state.topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0);
-    native->window = SDL_CreateWindow(WindowTitle(state.title).c_str(), r.left, r.top,
-                                      std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1), flags);
+    // Made without a title: the title is given below, once the renderer
+    // has made its window, and before the window shows.
+    native->window = SDL_CreateWindow(nullptr, r.left, r.top, std::max<LONG>(r.right - r.left, 1),
+                                      std::max<LONG>(r.bottom - r.top, 1), flags);
     if (!native->window) {
         OutputDebugStringA((std::string("display: cannot open a window: ") + SDL_GetError() + "\n").c_str());
         return nullptr;
@@ -619,6 +630,7 @@ NativeWindow* SdlBackend::Impl::Make(const win::user::NativeWindowState& state)
         OutputDebugStringA((std::string("display: cannot draw in a window: ") + SDL_GetError() + "\n").c_str());
         return nullptr;
     }
+    SetTitle(native->window, state.title);
     native->rect = r;
     native->title = state.title;
     native->topmost = state.topmost;
@@ -708,7 +720,7 @@ void SdlBackend::Impl::Apply(NativeWindow& native, const win::user::NativeWindow
 {
     SDL_Window* window = native.window;
     if (native.title != state.title) {
-        SDL_SetWindowTitle(window, WindowTitle(state.title).c_str());
+        SetTitle(window, state.title);
         native.title = state.title;
     }
     if (native.resizable != state.resizable) {
