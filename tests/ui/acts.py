@@ -317,7 +317,8 @@ def rename(session):
         # the question. The note is answered once it has stayed in place.
         note = session.window_titled(lambda n: n == "Kestrelon")
         if note and session.has_focus(note[0]):
-            if steps.wait_placed(session, note[0], "the note", gone=True) and session.has_focus(note[0]):
+            if (steps.wait_placed(session, note[0], "the note", gone=True) and session.has_focus(note[0]) and
+                    dict(session.windows()).get(note[0]) == "Kestrelon"):
                 session.key("Return")
             return None
         return not found and not note and session.window_titled(lambda n: "renamed" in n)
