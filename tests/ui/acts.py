@@ -311,12 +311,14 @@ def rename(session):
             session.shot("missing-media-%d" % len(asked))
             answer_missing_media_keep(session, found[0])
             return None
-        # The note that a scene of a missing file was shortened. The splash,
-        # of the same title, may still be going away with the focus while
-        # the missing-media question is asked: a Return then would answer
-        # the question. The note is answered once it has stayed in place.
+        # The note that a scene of a missing file was shortened, which
+        # follows the answer Keep. The splash, of the same title, may still
+        # be there with the focus before the question is asked: a Return
+        # typed at it would wait in the program's input and answer the
+        # question that comes next. So the note is answered only after the
+        # question, and once it has stayed in place.
         note = session.window_titled(lambda n: n == "Kestrelon")
-        if note and session.has_focus(note[0]):
+        if note and asked and session.has_focus(note[0]):
             if (steps.wait_placed(session, note[0], "the note", gone=True) and session.has_focus(note[0]) and
                     dict(session.windows()).get(note[0]) == "Kestrelon"):
                 session.key("Return")

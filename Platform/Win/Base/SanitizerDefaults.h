@@ -23,25 +23,21 @@
 #define KESTRELON_THREAD_SANITIZER 1
 #endif
 
-// What ThreadSanitizer leaves out. A suppression matches a report when any
-// frame of either access's stack matches it; only frames of instrumented
-// code and the caller of an intercepted call (a memcpy, a free) are
-// recorded, and the libraries' own internal functions carry no names (the
-// distribution's libraries keep only their exported symbols). A line naming
-// a whole library would so leave out every race between our code and that
-// library's copies and frees of our buffers, and "called_from_lib" does the
+// ThreadSanitizer leaves nothing out. A suppression matches a report when
+// any frame of either access's stack matches it; only frames of
+// instrumented code and the caller of an intercepted call (a memcpy, a
+// free, a lock) are recorded, and the libraries' own internal functions
+// carry no names (the distribution's libraries keep only their exported
+// symbols). A line naming a whole library would so leave out every race
+// between our code and that library's copies and frees of our buffers, and
+// every misuse of a lock taken through it, and "called_from_lib" does the
 // same by ignoring those accesses altogether. FFmpeg needs no line: the one
 // hand-over it makes that the sanitizer cannot see (its slice threads'
 // pieces reported done through atomics) is told to the sanitizer where a
-// codec is opened (Platform/Av/Open.cpp).
-#define KESTRELON_THREAD_SANITIZER_SUPPRESSIONS                                                                        \
-    /* libX11 destroys the lock of a display it closes while holding it    */                                          \
-    /* (its own locking scheme for a display opened for threads). The      */                                          \
-    /* function that takes and destroys the lock has no name, so the line  */                                          \
-    /* names the library: it leaves out every report on a lock (never a    */                                          \
-    /* race) whose stacks pass through libX11, a misuse of a display's     */                                          \
-    /* lock by our code (through XLockDisplay, XCloseDisplay) included.    */                                          \
-    "mutex:libX11.so.6\n"
+// codec is opened (Platform/Av/Open.cpp). libX11 needs none either: a
+// display's user lock (XLockDisplay) is a count kept under the display's
+// mutex, never a mutex held across calls, so the sanitizer sees only short
+// holds inside each call, which the program's windows under X never misuse.
 
 #if defined(KESTRELON_ADDRESS_SANITIZER)
 #define KESTRELON_SANITIZER_DEFAULTS()                                                                                 \
@@ -55,8 +51,7 @@
 #elif defined(KESTRELON_THREAD_SANITIZER)
 #define KESTRELON_SANITIZER_DEFAULTS()                                                                              \
     /* Tests of allocation failure ask for impossible sizes on purpose. */                                        \
-    extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1 second_deadlock_stack=1"; } \
-    extern "C" const char* __tsan_default_suppressions() { return KESTRELON_THREAD_SANITIZER_SUPPRESSIONS; }
+    extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1 second_deadlock_stack=1"; }
 #else
 #define KESTRELON_SANITIZER_DEFAULTS()
 #endif

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Kernel/Sync.h"
 
 namespace {
@@ -64,6 +65,11 @@ int EndOfAChildSentSigterm(void (*setUp)())
 
 TEST(Console, WithoutAHandlerThatTakesItASignalEndsTheProgramAsBefore)
 {
+#if defined(KESTRELON_THREAD_SANITIZER)
+    // The child forked here starts the signal thread, and the thread
+    // sanitizer ends any child of a process with threads that starts one.
+    GTEST_SKIP() << "the thread sanitizer does not run threads in a forked child";
+#endif
     int status = EndOfAChildSentSigterm([] { SetConsoleCtrlHandler(PassEvent, TRUE); });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
