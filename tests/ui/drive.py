@@ -232,7 +232,18 @@ class Session:
         """The program's visible windows: [(id, title)]."""
         if self.app is None or self.app.poll() is not None:
             return []
-        out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)], check=False)
+        command = ["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)]
+        # A window that goes away while the search reads it ends the search
+        # with an X error and no list: the search is made again.
+        for _ in range(10):
+            try:
+                done = subprocess.run(command, env=self.x_env(), capture_output=True, text=True,
+                                      timeout=COMMAND_LIMIT)
+            except subprocess.TimeoutExpired:
+                raise self.failure("%s took more than %ds" % (" ".join(command), COMMAND_LIMIT))
+            if "X Error" not in done.stderr:
+                break
+        out = done.stdout
         found = []
         for wid in out.split():
             name = self.run(["xdotool", "getwindowname", wid], check=False).strip()

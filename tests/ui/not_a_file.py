@@ -154,7 +154,9 @@ def run(session, kind):
     session.wait_focus(box[0], "the message")
     session.key("Return")
     session.wait("the message to close", lambda: not steps.message_box(session))
-    State.main = session.main_window()[0]
+    # Looked for again rather than read once: a window listing made while
+    # the message goes away can miss every window.
+    State.main = session.wait("the main window after the message", session.main_window)[0]
     steps.close_from_window_manager(session)
     return "%s refused by name: %r" % (given, words)
 

@@ -610,9 +610,10 @@ def produce(session, kind):
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
     session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
     # The production shows its progress (its window's bar, the growing file).
-    wait_while_shown(session, "the production to end", lambda: os.path.exists(output) and session.main_window()
-                     and not any(n for _, n in session.windows() if n != session.main_window()[1]),
-                     lambda: sizes([output]))
+    def ended():
+        main = session.main_window()
+        return os.path.exists(output) and main and not any(n for _, n in session.windows() if n != main[1])
+    wait_while_shown(session, "the production to end", ended, lambda: sizes([output]))
     took = time.monotonic() - started
     session.shot("produced-" + kind)
     try:
