@@ -316,12 +316,10 @@ def rename(session):
         # be there with the focus before the question is asked: a Return
         # typed at it would wait in the program's input and answer the
         # question that comes next. So the note is answered only after the
-        # question, and once it has stayed in place.
+        # question.
         note = session.window_titled(lambda n: n == "Kestrelon")
         if note and asked and session.has_focus(note[0]):
-            if (steps.wait_placed(session, note[0], "the note", gone=True) and session.has_focus(note[0]) and
-                    dict(session.windows()).get(note[0]) == "Kestrelon"):
-                session.key("Return")
+            session.key("Return")
             return None
         return not found and not note and session.window_titled(lambda n: "renamed" in n)
     steps.wait_while_shown(session, "the storyboard to open", question_or_main)

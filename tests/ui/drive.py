@@ -133,11 +133,15 @@ class Session:
         env["KESTRELON_CD_DRIVES"] = os.path.join(self.media, media.CD_IMAGE)
         return env
 
-    def run(self, command, check=True, timeout=COMMAND_LIMIT):
+    def run_done(self, command, timeout=COMMAND_LIMIT):
+        """The finished command (its status, output and errors)."""
         try:
-            done = subprocess.run(command, env=self.x_env(), capture_output=True, text=True, timeout=timeout)
+            return subprocess.run(command, env=self.x_env(), capture_output=True, text=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise self.failure("%s took more than %ds" % (" ".join(command), timeout))
+
+    def run(self, command, check=True, timeout=COMMAND_LIMIT):
+        done = self.run_done(command, timeout)
         if check and done.returncode != 0:
             raise StepFailed("%s failed: %s" % (" ".join(command), done.stderr.strip()))
         return done.stdout
@@ -236,11 +240,7 @@ class Session:
         # A window that goes away while the search reads it ends the search
         # with an X error and no list: the search is made again.
         for _ in range(10):
-            try:
-                done = subprocess.run(command, env=self.x_env(), capture_output=True, text=True,
-                                      timeout=COMMAND_LIMIT)
-            except subprocess.TimeoutExpired:
-                raise self.failure("%s took more than %ds" % (" ".join(command), COMMAND_LIMIT))
+            done = self.run_done(command)
             if "X Error" not in done.stderr:
                 break
         out = done.stdout

@@ -73,16 +73,13 @@ def asked_origin(session, wid):
     return int(place.group(1)) + left, int(place.group(2)) + top
 
 
-def wait_placed(session, wid, what, gone=False):
+def wait_placed(session, wid, what):
     """The geometry of a window once it lies where the program asked and
-    three looks agree; with `gone`, None when the window goes away
-    meanwhile."""
+    three looks agree."""
     looks = []
 
     def settled():
-        looks.append(session.geometry(wid, gone=gone))
-        if looks[-1] is None:
-            return "gone"
+        looks.append(session.geometry(wid))
         time.sleep(0.2)
         asked = asked_origin(session, wid)
         return (len(looks) >= 3 and looks[-1] == looks[-2] == looks[-3] and
