@@ -136,7 +136,7 @@ LONG_CLIP = ("long.mpg", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:du
                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=90",
                           "-c:v", "mpeg2video", "-b:v", "1M", "-c:a", "mp2", "-f", "vob"])
 # The preview transport's time box, from the transport panel's corner.
-TIME_BOX = (32, 38, 98, 52)
+TIME_BOX = (33, 39, 99, 53)
 # Where another program's window lies: over the library, clear of the
 # preview.
 OTHER_PROGRAM_AT = (300, 300)
@@ -380,7 +380,7 @@ WIZARD_TEMPLATE_DROP = (500, 85)
 SCROLL_BAR = 17
 # The transport's two boxes under the time box (the audio mode's in and out
 # points), from the transport panel's corner.
-POINT_BOXES = ((32, 65, 98, 81), (185, 65, 251, 81))
+POINT_BOXES = ((33, 66, 99, 82), (186, 66, 252, 82))
 # The track list's first two rows, from the middle of the list.
 TRACK_ROWS = (-49, -25)
 

@@ -547,7 +547,7 @@ def library_entry_selected(session, index):
     """Whether the library draws its entry `index` selected: the left edge
     of its frame teal, not grey."""
     x, y = to_screen(State.view.library_entry(index))
-    pixel = session.shot_quiet().pixel(x - 43, y)
+    pixel = session.shot_quiet().pixel(x - 42, y)
     return ((pixel >> 8) & 255) - (pixel >> 16) > 40
 
 

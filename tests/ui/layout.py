@@ -11,7 +11,7 @@ SCREEN = (1024, 768)
 MODE_COLUMN = 59
 TOOL_BAR = 54
 STATUS_BAR = 23
-MODE_PANEL_BAND = 148
+MODE_PANEL_BAND = 126
 PREVIEW_CONTROLS = 112
 PREVIEW_RIGHT_INSET = -8
 NARROW_LIBRARY = 422
@@ -51,8 +51,8 @@ LIBRARY_ITEM_PITCH = 90
 
 # The audio mode's docked panel on the main window: the middle of its track
 # list and its Apply button.
-AUDIO_TRACK_LIST = (578, 693)
-AUDIO_APPLY = (936, 691)
+AUDIO_TRACK_LIST = (578, 686)
+AUDIO_APPLY = (936, 684)
 # The transitions catalogue as the library shows it in the transitions mode:
 # the place of each transition among the items.
 CATALOGUE = {"cut": 0, "dissolve": 1, "wipe": 2}

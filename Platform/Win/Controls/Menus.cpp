@@ -834,6 +834,17 @@ LONG GetMenuCheckMarkDimensions()
     return MAKELONG(GetSystemMetrics(SM_CXMENUCHECK), GetSystemMetrics(SM_CYMENUCHECK));
 }
 
+namespace {
+
+bool HoldsItems(HMENU menu) { return menu && GetMenuItemCount(menu) > 0; }
+
+void ChangeFrame(HWND window)
+{
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
 BOOL SetMenu(HWND window, HMENU menu)
 {
     if (!IsWindow(window) || (GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) {
@@ -845,7 +856,8 @@ BOOL SetMenu(HWND window, HMENU menu)
         return FALSE;
     }
     SetWindowLongPtrA(window, GWLP_ID, reinterpret_cast<LONG_PTR>(menu));
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    win::user::SetMenuBand(window, HoldsItems(menu));
+    ChangeFrame(window);
     return TRUE;
 }
 
@@ -859,8 +871,13 @@ HMENU GetMenu(HWND window)
 
 BOOL DrawMenuBar(HWND window)
 {
-    if (!GetMenu(window))
+    const HMENU menu = GetMenu(window);
+    if (!menu)
         return FALSE;
+    // A bar that gained its first items or lost its last takes or gives
+    // back its band.
+    if (win::user::SetMenuBand(window, HoldsItems(menu)))
+        ChangeFrame(window);
     RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
     return TRUE;
 }

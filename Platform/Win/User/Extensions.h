@@ -66,6 +66,14 @@ void SetInputTimings(const InputTimings& timings);
 // child window.
 bool SetOwnFrame(HWND window, bool own);
 
+// Whether the window's menu bar takes its band of the frame. The control
+// layer gives none to a bar that holds no items: it would show an empty row
+// and take it from the client area, and a frame that is meant to cover the
+// screen with its client area could only hide it past the screen's edge,
+// where a window manager never lets a window lie. The caller then makes the
+// frame change (SWP_FRAMECHANGED). Returns whether the band changed.
+bool SetMenuBand(HWND window, bool band);
+
 // Puts a mouse move the calling thread has taken (`move`: its screen point,
 // its time and its buttons) back in front of the thread's input, to be
 // routed anew when it is read: a drag detected by a move hands that move on

@@ -85,6 +85,16 @@ bool SetOwnFrame(HWND window, bool own)
     return true;
 }
 
+bool SetMenuBand(HWND window, bool band)
+{
+    Guard lock(Lock());
+    Window* w = FindLocked(window);
+    if (!w || w->menuBand == band)
+        return false;
+    w->menuBand = band;
+    return true;
+}
+
 HWND LockedWindow()
 {
     Guard lock(Lock());

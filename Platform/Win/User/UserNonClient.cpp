@@ -210,7 +210,7 @@ NonClientLayout ComputeNonClient(DWORD style, DWORD exStyle, bool hasMenu, LONG 
     return layout;
 }
 
-bool HasMenuBar(const Window& window) { return !window.IsChildStyle() && window.id != 0; }
+bool HasMenuBar(const Window& window) { return !window.IsChildStyle() && window.id != 0 && window.menuBand; }
 
 LRESULT NonClientHitTest(HWND window, POINT screen)
 {

@@ -247,7 +247,7 @@ BOOL CPreviewArea::SetPoints(INT command)
             p = player->GetStop();
         player->SetStop(p);
         if (!audio && m_pScene) {
-            m_pScene->SetDuration(CMediaTime::FromMilliseconds(p - player->GetStart()));
+            m_pScene->SetDuration(CMediaTime::FromMilliseconds(p));
             changed = TRUE;
         }
     } else if (point == PanelMessage::kClearBoth) {

@@ -196,16 +196,11 @@ CSBDoc* CSBWindow::GetSBDocument()
     return document && document->IsKindOf(RUNTIME_CLASS(CSBDoc)) ? static_cast<CSBDoc*>(document) : nullptr;
 }
 
-CRect CSBWindow::FixedRect()
+CRect CSBWindow::FixedRect(DWORD style, DWORD exStyle)
 {
     CRect work;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    const int frameX = GetSystemMetrics(SM_CXFRAME);
-    const int frameY = GetSystemMetrics(SM_CYFRAME);
-    work.left -= frameX;
-    work.right += frameX;
-    work.top -= GetSystemMetrics(SM_CYCAPTION) + frameY;
-    work.bottom += frameY;
+    AdjustWindowRectEx(&work, style, FALSE, exStyle);
     return work;
 }
 
@@ -226,13 +221,17 @@ BOOL CSBWindow::PreCreateWindow(CREATESTRUCT& cs)
             AfxThrowResourceException();
     }
     cs.lpszClass = kClassName;
-    const CRect fixed = FixedRect();
+    cs.style &= ~static_cast<LONG>(WS_MAXIMIZE | WS_CAPTION | WS_THICKFRAME | FWS_PREFIXTITLE);
+    cs.dwExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
+    // The view covers the whole client area: the frame never paints over it
+    // (a repaint of the frame would otherwise leave the view's windows
+    // painted over until each is drawn again for a reason of its own).
+    cs.style |= WS_CLIPCHILDREN;
+    const CRect fixed = FixedRect(static_cast<DWORD>(cs.style), cs.dwExStyle);
     cs.x = fixed.left;
     cs.y = fixed.top;
     cs.cx = fixed.Width();
     cs.cy = fixed.Height();
-    cs.style &= ~static_cast<LONG>(WS_MAXIMIZE | WS_CAPTION | WS_THICKFRAME | FWS_PREFIXTITLE);
-    cs.dwExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
     return TRUE;
 }
 
@@ -279,6 +278,11 @@ int CSBWindow::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CFrameWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
+    // An overlapped window is given a caption when it is made; the frame
+    // shows none (the view draws the program's own), so that it covers the
+    // work area and no more on any desktop, and no window manager puts a
+    // title bar of its own above it.
+    ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
     UpdateFrameTitle();
     if (CMenu* system = GetSystemMenu(FALSE)) {
         system->DeleteMenu(static_cast<UINT>(SC_MOVE), MF_BYCOMMAND);

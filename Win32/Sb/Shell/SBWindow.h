@@ -90,9 +90,11 @@ public:
 
     CSBView* GetSBView() const;
     CSBDoc* GetSBDocument();
-    // The rectangle the frame always has: the work area grown by the
-    // frame's borders and caption.
-    static CRect FixedRect();
+    // The rectangle the frame always has: the work area grown by whatever
+    // border a frame of this style has (the frame shows no caption or
+    // sizing border, so none: its client area is the work area).
+    static CRect FixedRect(DWORD style, DWORD exStyle);
+    CRect FixedRect() const { return FixedRect(GetStyle(), GetExStyle()); }
 
     BOOL m_bSceneDetectorActive = FALSE;
     BOOL m_bTimeWarpActive = FALSE;

@@ -329,6 +329,10 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
     const Scene* previewed = AsScene(m_screen.GetPreviewedItem());
     const BOOL changed = previewed && previewed->IsChanged();
     std::unique_ptr<Scene> scene(m_screen.DetachPreviewScene(FALSE, TRUE));
+    // A scene without material (the cutting room's new empty scene) holds
+    // nothing to keep: it goes without a question.
+    if (scene && scene->GetMaterial() == nullptr)
+        scene.reset();
     if (!scene) {
         if (!stop) {
             OnCloseModePanel();

@@ -382,7 +382,7 @@ TEST_F(Menus, AnOwnerDrawnItemWithASubmenuShowsTheArrow)
     DestroyMenu(menu);
 }
 
-TEST_F(Menus, TheMenuBarTakesItsBandEvenWhenEmpty)
+TEST_F(Menus, TheMenuBarTakesItsBandOnlyWhileItHoldsItems)
 {
     RECT before{};
     GetClientRect(m_owner, &before);
@@ -391,7 +391,17 @@ TEST_F(Menus, TheMenuBarTakesItsBandEvenWhenEmpty)
     EXPECT_EQ(GetMenu(m_owner), bar);
     RECT after{};
     GetClientRect(m_owner, &after);
+    EXPECT_EQ(after.bottom, before.bottom) << "an empty bar takes no band";
+    AppendMenuA(bar, MF_STRING, 100, "&File");
+    ASSERT_TRUE(DrawMenuBar(m_owner));
+    GetClientRect(m_owner, &after);
     EXPECT_EQ(before.bottom - after.bottom, GetSystemMetrics(SM_CYMENU));
+    DeleteMenu(bar, 0, MF_BYPOSITION);
+    ASSERT_TRUE(DrawMenuBar(m_owner));
+    GetClientRect(m_owner, &after);
+    EXPECT_EQ(after.bottom, before.bottom) << "the bar's last item gone, so is its band";
+    AppendMenuA(bar, MF_STRING, 100, "&File");
+    ASSERT_TRUE(SetMenu(m_owner, bar));
     ASSERT_TRUE(SetMenu(m_owner, nullptr));
     GetClientRect(m_owner, &after);
     EXPECT_EQ(after.bottom, before.bottom);

@@ -96,6 +96,9 @@ struct Window {
     // its non-client layout stays that of its style and the native window
     // is borderless.
     bool ownFrame = false;
+    // Whether its menu bar, when it has one, takes a band of the frame
+    // (SetMenuBand).
+    bool menuBand = true;
 };
 
 struct SentMessage {

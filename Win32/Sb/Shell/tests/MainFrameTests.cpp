@@ -26,9 +26,14 @@ TEST_F(MainFrame, IsAFixedCaptionlessWindowOfItsOwnClassWithAnEmptyMenuBar)
     EXPECT_EQ(info.style & (CS_HREDRAW | CS_VREDRAW), 0u);
     CRect rect;
     frame->GetWindowRect(&rect);
-    EXPECT_EQ(rect, CSBWindow::FixedRect());
-    // An overlapped window keeps its caption, which lies above the screen.
-    EXPECT_EQ(frame->GetStyle() & (WS_THICKFRAME | WS_MAXIMIZE), 0u);
+    EXPECT_EQ(rect, frame->FixedRect());
+    EXPECT_EQ(frame->GetStyle() & (WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZE), 0u);
+    // The client area is the work area, the empty menu bar taking no band.
+    CRect work, clientOnScreen;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    frame->GetClientRect(&clientOnScreen);
+    frame->ClientToScreen(&clientOnScreen);
+    EXPECT_EQ(clientOnScreen, work);
     HMENU system = GetSystemMenu(Frame(), FALSE);
     for (UINT command : {SC_MOVE, SC_SIZE, SC_MAXIMIZE})
         EXPECT_EQ(GetMenuState(system, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
@@ -48,7 +53,7 @@ TEST_F(MainFrame, GoesBackToItsRectangleAfterAMove)
     Pump();
     CRect rect;
     frame->GetWindowRect(&rect);
-    EXPECT_EQ(rect, CSBWindow::FixedRect());
+    EXPECT_EQ(rect, frame->FixedRect());
 }
 
 TEST(FrameTitle, ShowsProgressOnlyStrictlyBetweenNoneAndAll)

@@ -178,8 +178,8 @@ TEST_P(ScreenSizesUnderX, EveryRegionLiesInsideTheScreenApartFromTheOthersAndEve
     EXPECT_EQ(work.right, screen.width);
     EXPECT_EQ(work.bottom, screen.height - screen.panel) << "the work area leaves out the panel";
 
-    // The view covers the work area (the frame's own border and caption lie
-    // past the screen's edges).
+    // The view covers the work area (the frame has no caption or border of
+    // its own).
     RECT client{};
     view->GetClientRect(&client);
     MapWindowPoints(view->m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
