@@ -30,7 +30,7 @@ public:
     // The request is held (EnumDisplaySettingsA answers it); the composed
     // screen keeps its size.
     bool SetDisplayMode(const win::user::DisplayMode*) override { return true; }
-    // No loudspeaker: each beep is counted, for Beeps() to tell.
+    // No loudspeaker: each beep is counted, for HeadlessBeeps() to tell.
     void Beep(UINT) override { ++beeps; }
     std::atomic<unsigned long> beeps{0};
 };
