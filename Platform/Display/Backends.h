@@ -2,6 +2,7 @@
 // The two back ends behind Display.h. Both are the window system's desktop
 // host; SDL stays inside SdlBackend.cpp.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ public:
     // The request is held (EnumDisplaySettingsA answers it); the composed
     // screen keeps its size.
     bool SetDisplayMode(const win::user::DisplayMode*) override { return true; }
+    // No loudspeaker: each beep is counted, for HeadlessBeeps() to tell.
+    void Beep(UINT) override { ++beeps; }
+    std::atomic<unsigned long> beeps{0};
 };
 
 // Every top-level window a native window of the user's desktop.
@@ -61,6 +65,8 @@ public:
     bool SetWindowFullScreen(HWND window, bool fullScreen) override;
     // Holds the desktop's screen saver off while asked.
     void KeepDisplayAwake(bool awake) override;
+    // Rings the X server's bell (nothing where SDL does not use X).
+    void Beep(UINT type) override;
     // Full-screen windows show in the display's closest mode while held.
     bool SetDisplayMode(const win::user::DisplayMode* mode) override;
 

@@ -85,6 +85,8 @@ void SetLostHandler(LostHandler handler) { g_lostHandler = handler; }
 
 bool Lost() { return g_lost; }
 
+unsigned long HeadlessBeeps() { return State().headless.beeps; }
+
 const char* BackendName(Backend backend) { return backend == Backend::Sdl ? "sdl" : "headless"; }
 
 Backend ChooseBackend()

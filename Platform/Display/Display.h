@@ -59,6 +59,11 @@ bool SaveWindowPng(HWND window, const std::string& path);
 // window without one.
 bool WindowPixels(HWND window, std::vector<DWORD>& pixels, LONG& width, LONG& height);
 
+// The beeps (MessageBeep) the headless back end was asked for since the
+// program started: it has no loudspeaker and counts them, so that a test
+// hears them. The sdl back end rings the X server's bell for each instead.
+unsigned long HeadlessBeeps();
+
 // Input as the user would give it, in screen coordinates; the thread that
 // owns the target window receives it when it next looks at its queue.
 using Button = win::user::MouseButton;

@@ -66,6 +66,8 @@ namespace {
 using win::user::NativeKind;
 
 constexpr Uint32 kIdleWaitMs = 50;
+// The most beeps rung at one serving of the requests.
+constexpr unsigned kBeepsAtOnce = 3;
 constexpr auto kClipboardWait = std::chrono::seconds(1);
 // The longest the program waits for SDL to open the display at its start,
 // and for the display's thread to end at its end: a server that does not
@@ -356,6 +358,9 @@ struct SdlBackend::Impl {
     // -1 when SDL's own wait is used.
     int xConnection = -1;
     int wakeFd = -1;
+    // The same connection, on which the beeps ring the server's bell; null
+    // when SDL does not use X.
+    _XDisplay* xDisplay = nullptr;
     // The clipboard's picture as the X selection, on a connection of its own.
     XPictureClipboard picture;
     std::atomic<bool> stop{false};
@@ -409,6 +414,7 @@ struct SdlBackend::Impl {
     std::optional<POINT> warpTo;
     std::optional<std::string> clipboardToSet;
     std::optional<bool> displayAwake;
+    unsigned beepsOwed = 0;
     bool clipboardWanted = false;
     bool clipboardAnswered = false;
     bool clipboardHasText = false;
@@ -443,6 +449,7 @@ void SdlBackend::Impl::FindXConnection()
     if (!probe)
         return;
     const int fd = XConnectionFdOf(probe);
+    xDisplay = XDisplayOf(probe);
     NoteXWindowGone(XWindowOf(probe));
     SDL_DestroyWindow(probe);
     if (fd < 0)
@@ -1180,6 +1187,7 @@ void SdlBackend::Impl::ServeRequests()
     std::optional<POINT> warp;
     std::optional<std::string> toSet;
     std::optional<bool> awake;
+    unsigned beeps = 0;
     bool wanted = false;
     {
         std::lock_guard<std::mutex> guard(requestLock);
@@ -1188,6 +1196,7 @@ void SdlBackend::Impl::ServeRequests()
         warp = std::exchange(warpTo, std::nullopt);
         toSet = std::exchange(clipboardToSet, std::nullopt);
         awake = std::exchange(displayAwake, std::nullopt);
+        beeps = std::exchange(beepsOwed, 0u);
         wanted = std::exchange(clipboardWanted, false);
     }
     if (shape) {
@@ -1214,6 +1223,8 @@ void SdlBackend::Impl::ServeRequests()
         else
             SDL_EnableScreenSaver();
     }
+    for (unsigned i = 0; i < beeps; ++i)
+        RingXBell(xDisplay);
     if (wanted) {
         char* text = SDL_GetClipboardText();
         const bool hasText = text && SDL_HasClipboardText();
@@ -1383,6 +1394,17 @@ void SdlBackend::KeepDisplayAwake(bool awake)
     {
         std::lock_guard<std::mutex> guard(m_impl->requestLock);
         m_impl->displayAwake = awake;
+    }
+    m_impl->Wake();
+}
+
+void SdlBackend::Beep(UINT)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_impl->requestLock);
+        // Beeps asked for faster than the thread serves them ring a few
+        // times, not once for every one of a flood.
+        m_impl->beepsOwed = std::min(m_impl->beepsOwed + 1, kBeepsAtOnce);
     }
     m_impl->Wake();
 }

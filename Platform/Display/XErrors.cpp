@@ -118,13 +118,27 @@ unsigned long XWindowOf(SDL_Window* window)
     return info.info.x11.window;
 }
 
-int XConnectionFdOf(SDL_Window* window)
+Display* XDisplayOf(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return -1;
-    return ConnectionNumber(info.info.x11.display);
+        return nullptr;
+    return info.info.x11.display;
+}
+
+void RingXBell(Display* display)
+{
+    if (!display)
+        return;
+    XBell(display, 0);
+    XFlush(display);
+}
+
+int XConnectionFdOf(SDL_Window* window)
+{
+    Display* display = XDisplayOf(window);
+    return display ? ConnectionNumber(display) : -1;
 }
 
 bool QueryXPointer(SDL_Window* window, int& x, int& y)

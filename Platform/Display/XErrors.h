@@ -43,6 +43,11 @@ bool XConnectionLost();
 void ReportDisplayLost(const char* reason);
 // The X window (XID) behind an SDL window; 0 when SDL does not use X.
 unsigned long XWindowOf(SDL_Window* window);
+// The X connection behind an SDL window; null when SDL does not use X.
+_XDisplay* XDisplayOf(SDL_Window* window);
+// Rings the keyboard bell of the X server at its own volume (the desktop's
+// beep, which the server plays or hands on to whoever rings it).
+void RingXBell(_XDisplay* display);
 // The file descriptor of the X connection behind an SDL window, which
 // becomes readable when the server sends something; -1 when SDL does not
 // use X.

@@ -1,5 +1,6 @@
 #include "Platform/Display/testing/XServer.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -417,6 +418,50 @@ std::unique_ptr<XServer::PressHold> XServer::HoldPresses(XId window, std::chrono
 {
     return std::make_unique<HeldPresses>(m_name, window, hold);
 }
+
+namespace {
+
+class BellNotices final : public XServer::BellEar {
+public:
+    explicit BellNotices(const std::string& name)
+    {
+        m_display = XOpenDisplay(name.c_str());
+        int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (!m_display || !XkbQueryExtension(m_display, &opcode, &m_xkbEvent, &error, &major, &minor) ||
+            !XkbSelectEvents(m_display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask))
+            m_xkbEvent = -1;
+        else
+            XSync(m_display, False);
+    }
+    ~BellNotices() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool Heard(int* rung) override
+    {
+        if (m_xkbEvent < 0)
+            return false;
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event{};
+            XNextEvent(m_display, &event);
+            if (event.type == m_xkbEvent && reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify)
+                ++m_rung;
+        }
+        *rung = m_rung;
+        return true;
+    }
+
+private:
+    Display* m_display = nullptr;
+    int m_xkbEvent = -1;
+    int m_rung = 0;
+};
+
+} // namespace
+
+std::unique_ptr<XServer::BellEar> XServer::ListenForBells() { return std::make_unique<BellNotices>(m_name); }
 
 bool XServer::ClipboardOwned() { return XGetSelectionOwner(m_x->display, m_x->clipboard) != 0; }
 

@@ -85,6 +85,15 @@ public:
         virtual int Held() const = 0;
     };
     std::unique_ptr<PressHold> HoldPresses(XId window, std::chrono::milliseconds hold);
+    // Hears the keyboard bell as any client of the server does (the XKB
+    // extension's bell notices), from the moment it is made.
+    class BellEar {
+    public:
+        virtual ~BellEar() = default;
+        // The bells rung so far; false when the server cannot tell of them.
+        virtual bool Heard(int* rung) = 0;
+    };
+    std::unique_ptr<BellEar> ListenForBells();
     // The work area a window manager announces on the root window
     // (_NET_WORKAREA of the first desktop: left, top, width, height); empty
     // while none is announced.

@@ -177,6 +177,14 @@ TEST_F(Desktop, InjectedClickReachesTheWindowUnderThePointer)
     DestroyWindow(w);
 }
 
+TEST_F(Desktop, BeepsAreCounted)
+{
+    const unsigned long before = display::HeadlessBeeps();
+    EXPECT_TRUE(MessageBeep(MB_ICONHAND));
+    EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
+    EXPECT_EQ(display::HeadlessBeeps(), before + 2);
+}
+
 TEST(DisplayChoice, EnvironmentPicksTheBackend)
 {
     struct Case {

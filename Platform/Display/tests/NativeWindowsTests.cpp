@@ -297,6 +297,18 @@ TEST_F(NativeWindows, DrawingReachesTheNativeWindow)
     EXPECT_EQ(m_x->Pixel(native->id, 20, 20), 0x1EA05Au) << "only what was drawn changed";
 }
 
+TEST_F(NativeWindows, BeepRingsTheBellOfTheXServer)
+{
+    Make("Native Beeping", WS_POPUP | WS_VISIBLE, RECT{60, 60, 360, 260});
+    ASSERT_TRUE(Native("Native Beeping"));
+    auto ear = m_x->ListenForBells();
+    int rung = 0;
+    ASSERT_TRUE(ear->Heard(&rung)) << "the server tells of no bell";
+    EXPECT_EQ(rung, 0);
+    EXPECT_TRUE(MessageBeep(MB_ICONHAND));
+    EXPECT_TRUE(PumpUntil([&] { return ear->Heard(&rung) && rung == 1; })) << rung << " bells";
+}
+
 TEST_F(NativeWindows, MovingTheNativeWindowMovesTheUserWindow)
 {
     HWND main = Make("Native Moved", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 500, 400});

@@ -828,14 +828,19 @@ INT Scene::Load(LPCSTR documentFolder, CProfile* profile, LPCSTR section)
     INT oldGenerated = 0;
     if (SameText(kind, keys.Name(kKindVideo))) {
         m_pMaterial = new VideoMaterial(folder, profile, section);
+        // A file that gave no length (missing, or unreadable, and kept so
+        // by the user) is not shorter than its scene: the scene keeps the
+        // points it was saved with, to play again once the file is back.
         const CMediaTime length = GetMediaLength();
-        if (GetOutPoint() > length) {
-            SetDuration(length);
-            m_bMediaMissing = 1;
-        }
-        if (GetInPoint() > length) {
-            SetInFrame(0);
-            m_bMediaMissing = 1;
+        if (length.GetTotalUnits() > 0) {
+            if (GetOutPoint() > length) {
+                SetDuration(length);
+                m_bMediaMissing = 1;
+            }
+            if (GetInPoint() > length) {
+                SetInFrame(0);
+                m_bMediaMissing = 1;
+            }
         }
         if (m_bMediaMissing) {
             CResourceSwitch language(kResourceLanguage);

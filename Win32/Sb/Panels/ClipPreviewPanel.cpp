@@ -58,6 +58,9 @@ bool ClipPreviewPanel::CreateInDialog(CWnd* dialog, UINT windowId, int placehold
     if (CWnd* place = dialog->GetDlgItem(placeholder)) {
         place->GetWindowRect(&m_rcPlace);
         dialog->ScreenToClient(&m_rcPlace);
+        // Only its rectangle is wanted: shown, it would paint over the
+        // panel whenever it is painted after it.
+        place->ShowWindow(SW_HIDE);
     } else {
         dialog->GetClientRect(&m_rcPlace);
     }

@@ -180,6 +180,11 @@ BOOL CSceneDetectorDlg::OnInitDialog()
     if (m_pSlider->CreateOnDialogItem(kSensitivity, this, 0, 100, kDefaultSensitivity, 0, kSliderTrack, 0, 1)) {
         m_pSlider->m_hValueLabel = ::GetDlgItem(m_hWnd, kSensitivityLabel);
         m_pSlider->SetValueText(kDefaultSensitivity);
+        // Only the placeholder's rectangle is wanted: painting redraws the
+        // slider at once (OnPaint), and the placeholder shown would paint
+        // over it after.
+        if (CWnd* place = GetDlgItem(kSensitivity))
+            place->ShowWindow(SW_HIDE);
     }
     m_nSensitivity = kDefaultSensitivity;
     SetDlgItemInt(kLowest, 0);
@@ -399,8 +404,7 @@ void CSceneDetectorDlg::SelectScene(const SceneEntry* scene)
 
 void CSceneDetectorDlg::ShowTime(int id, double seconds)
 {
-    CMediaTime time;
-    time.SetSeconds(std::max(0.0, seconds));
+    const CMediaTime time = CSceneList::ShownTime(seconds);
     CString text;
     time.Format(text, FALSE);
     LocalizeDecimalPointStr(text);

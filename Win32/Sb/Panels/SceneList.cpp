@@ -1,6 +1,7 @@
 #include "Win32/Sb/Panels/SceneList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Win32/Imaging/IplImage.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr double kUnitsPerSecond = 10000000.0;
-constexpr double kSecondsPerMinute = 0.016666666666666666;
+constexpr long long kMicrosecondsPerSecond = CMediaTime::kMicroseconds;
 // The list is repainted after every fourth item while it fills.
 constexpr int kRepaintEvery = 4;
 
@@ -200,13 +201,17 @@ CString CSceneList::SceneName(int number, int pad)
     return format.Left(at) + digits + format.Mid(at + 2);
 }
 
+CMediaTime CSceneList::ShownTime(double seconds)
+{
+    return CMediaTime(0, 0, 0, std::round(std::max(0.0, seconds) * CMediaTime::kMicroseconds));
+}
+
 void CSceneList::FormatSceneTime(double seconds, CString& text)
 {
-    seconds = std::max(0.0, seconds);
-    const long minutes = static_cast<long>(seconds * kSecondsPerMinute);
-    const double rest = seconds - 60.0 * static_cast<double>(minutes);
-    const long whole = static_cast<long>(rest);
-    const long milliseconds = static_cast<long>((rest - static_cast<double>(whole)) * 1000.0);
+    const auto microseconds = static_cast<long long>(ShownTime(seconds).GetTotalMicroseconds());
+    const long minutes = static_cast<long>(microseconds / (60 * kMicrosecondsPerSecond));
+    const long whole = static_cast<long>(microseconds / kMicrosecondsPerSecond % 60);
+    const long milliseconds = static_cast<long>(microseconds / 1000 % 1000);
     text.Format("%02li:%02li.%03li", minutes, whole, milliseconds);
     LocalizeDecimalPointStr(text);
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Utils/MediaTime.h"
 
 class CIplImage;
 class CListCtrl;
@@ -134,6 +135,10 @@ public:
     // "%02li:%02li.%03.3li" of minutes (not reduced to hours), seconds and
     // milliseconds, with the user's decimal point.
     static void FormatSceneTime(double seconds, CString& text);
+    // A scene time (never negative) as the media time shown for it: in
+    // whole microseconds, rounded, so that a start of 4.02 s, held in
+    // binary as 4.0199999..., shows as 4.020 and not a millisecond early.
+    static CMediaTime ShownTime(double seconds);
     // String 60422 with the number `number` put where its "%d" is, after
     // `pad` blanks.
     static CString SceneName(int number, int pad);

@@ -204,9 +204,26 @@ void CStoryboardCell::FillBackground(CDC* dc, const CRect& rect)
         background->DrawFill(dc, &rect);
 }
 
+bool CStoryboardCell::ShownWhole()
+{
+    CWnd* strip = GetParent();
+    if (!GetSafeHwnd() || !strip)
+        return true;
+    CRect cell, shown, workArea;
+    GetWindowRect(&cell);
+    strip->GetClientRect(&shown);
+    strip->ClientToScreen(&shown);
+    if (::SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0))
+        shown.IntersectRect(&shown, &workArea);
+    CRect inside;
+    return inside.IntersectRect(&cell, &shown) && inside == cell;
+}
+
 void CStoryboardCell::DrawEndImage(CDC* dc, UINT id, const CRect& rect)
 {
     FillBackground(dc, rect);
+    if (!ShownWhole())
+        return;
     CResourceSwitch bitmaps(kBitmapModule);
     const CRGBColor magenta(255, 0, 255);
     CGdiBitmap image(bitmaps.GetHandle(), id, &magenta);

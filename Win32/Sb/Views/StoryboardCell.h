@@ -80,8 +80,12 @@ protected:
     // The skin's background over `rect`.
     static void FillBackground(CDC* dc, const CRect& rect);
     // The background with bitmap `id` of the bitmap module over it, keyed
-    // with magenta and centred in `rect`.
-    static void DrawEndImage(CDC* dc, UINT id, const CRect& rect);
+    // with magenta and centred in `rect`; the background alone while the
+    // cell is not wholly on show (the film's end is never shown cut at the
+    // strip's edge or the screen's: scrolling brings it whole).
+    void DrawEndImage(CDC* dc, UINT id, const CRect& rect);
+    // Whether the whole cell lies within the strip and the work area.
+    bool ShownWhole();
     // Bitmap `id` of the bitmap module copied to (x, y).
     static void CopyModuleBitmap(CDC* dc, UINT id, INT x, INT y);
     // The cell's state by its slot, or Blank without a strip; the window is

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -349,6 +350,27 @@ TEST_F(SceneTest, AnOutPointBeyondAShortenedFileIsClampedWithOneMessage)
     EXPECT_DOUBLE_EQ(shorter.GetInPoint().GetSeconds(), 0.0);
     EXPECT_DOUBLE_EQ(shorter.GetOutPoint().GetSeconds(), 1.0);
     EXPECT_EQ(m_settings.Events("message").size(), 2u);
+}
+
+TEST_F(SceneTest, AMissingFileKeepsItsScenesPointsWithoutAMessage)
+{
+    const std::string path = Video("gone.avi", 64, 48, 25.0, 250);
+    Scene scene(path.c_str());
+    scene.SetInPoint(Seconds(2.0));
+    scene.SetDuration(Seconds(6.0)); // the out point
+    CProfile profile;
+    scene.Save("", &profile, kSection);
+
+    std::remove(path.c_str());
+    m_readers.m_makers.erase(path);
+    Scene loaded("", &profile, kSection);
+    EXPECT_DOUBLE_EQ(loaded.GetInPoint().GetSeconds(), 2.0);
+    EXPECT_DOUBLE_EQ(loaded.GetOutPoint().GetSeconds(), 6.0);
+    EXPECT_TRUE(m_settings.Events("message").empty());
+    CProfile saved;
+    loaded.Save("", &saved, kSection);
+    Scene again("", &saved, kSection);
+    EXPECT_DOUBLE_EQ(again.GetOutPoint().GetSeconds(), 6.0) << "saved again with its points";
 }
 
 TEST_F(SceneTest, MissingOrDamagedKeysLoadToDefaults)

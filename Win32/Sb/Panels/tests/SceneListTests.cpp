@@ -172,7 +172,11 @@ TEST_F(SceneListTest, TimesReadAsMinutesSecondsAndMilliseconds)
         const char* scene;
     };
     for (const Case& c : {Case{0.0, "00:00.000"}, Case{1.25, "00:01.250"}, Case{61.5, "01:01.500"},
-                          Case{3725.125, "62:05.125"}, Case{-3.0, "00:00.000"}}) {
+                          Case{3725.125, "62:05.125"}, Case{-3.0, "00:00.000"},
+                          // A detected start, held in binary a little under
+                          // its value, keeps its last millisecond; a part
+                          // of a millisecond is still cut off.
+                          Case{4.02, "00:04.020"}, Case{12.02, "00:12.020"}, Case{4.0196, "00:04.019"}}) {
         CString text;
         CSceneList::FormatSceneTime(c.seconds, text);
         EXPECT_EQ(text, CString(c.scene)) << c.seconds;
