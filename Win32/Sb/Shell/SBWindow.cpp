@@ -253,9 +253,13 @@ BOOL CSBWindow::PreTranslateMessage(MSG* pMsg)
     if (m_bMenuKeyArmed && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN ||
                             pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_RBUTTONDOWN)) {
         m_bMenuKeyArmed = FALSE;
-        if (pMsg->message == WM_KEYDOWN && pMsg->wParam >= 'A' && pMsg->wParam <= 'Z' &&
-            OpenTabMenuByKey(static_cast<UINT>(pMsg->wParam)))
+        // A letter that names no tab is refused with the beep, as the
+        // menu keys refuse it.
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam >= 'A' && pMsg->wParam <= 'Z') {
+            if (!OpenTabMenuByKey(static_cast<UINT>(pMsg->wParam)))
+                MessageBeep(0);
             return TRUE;
+        }
         if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE)
             return TRUE;
     }

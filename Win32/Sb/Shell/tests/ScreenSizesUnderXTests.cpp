@@ -249,10 +249,14 @@ TEST_P(ScreenSizesUnderX, EveryRegionLiesInsideTheScreenApartFromTheOthersAndEve
                                                                     : shown[static_cast<size_t>(y * shownWidth + x)];
     };
     // The edge line has the colour of the panel's bottom line, and the face
-    // inside it another.
+    // inside it another; it lies among the screen's last columns (the
+    // panel reaches past the view's right edge by the skin's shadow).
     const auto edgeShows = [&] {
-        return at(work.right - 1, middle) == at((panelRect.left + work.right) / 2, panelRect.top + 279) &&
-               at(work.right - 1, middle) != at(work.right - 8, middle);
+        const uint32_t line = at((panelRect.left + work.right) / 2, panelRect.top + 279);
+        for (LONG x = work.right - 1; x >= work.right - 8; --x)
+            if (at(x, middle) == line && at(x, middle) != at(x - 7, middle))
+                return true;
+        return false;
     };
     PumpUntil([&] { return m_x->Grab(m_x->Root(), &shown, &shownWidth, &shownHeight) && edgeShows(); });
     ASSERT_FALSE(shown.empty()) << name << ": the screen does not read";
