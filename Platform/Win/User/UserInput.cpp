@@ -382,6 +382,9 @@ void CheckMouseLeaveLocked(const Window* target)
     }
 }
 
+void QueueMouseLocked(InputKind kind, MouseButton button, bool down, POINT screen, int wheel, DWORD time,
+                      std::optional<HWND> over);
+
 // `over`, when given, is the top-level window a native host found under the
 // pointer (null: none of ours), which the z-order here need not agree with.
 void InjectMouse(InputKind kind, MouseButton button, bool down, POINT screen, int wheel, DWORD time,
@@ -392,6 +395,20 @@ void InjectMouse(InputKind kind, MouseButton button, bool down, POINT screen, in
     RECT limit = state.cursorClipped ? state.cursorClip : state.virtualScreen;
     screen.x = std::clamp<LONG>(screen.x, limit.left, std::max(limit.left, limit.right - 1));
     screen.y = std::clamp<LONG>(screen.y, limit.top, std::max(limit.top, limit.bottom - 1));
+    // A button at a place the pointer was never reported moving to comes
+    // after the move there, as every change of place does: a host may give
+    // the press without the motion before it. A window that holds the mouse
+    // while the pointer rests on it thus sees the pointer leave and lets the
+    // mouse go before the press is placed.
+    if (kind == InputKind::MouseButton && (screen.x != state.cursorPos.x || screen.y != state.cursorPos.y))
+        QueueMouseLocked(InputKind::MouseMove, button, false, screen, 0, time, over);
+    QueueMouseLocked(kind, button, down, screen, wheel, time, over);
+}
+
+void QueueMouseLocked(InputKind kind, MouseButton button, bool down, POINT screen, int wheel, DWORD time,
+                      std::optional<HWND> over)
+{
+    UserState& state = State();
     state.cursorPos = screen;
     if (kind == InputKind::MouseButton) {
         BYTE& key = state.asyncKeys[ButtonKey(button)];

@@ -40,6 +40,9 @@ TwoChildren MakeTwoChildren()
 TEST_F(UserInput, ClickReachesTheChildUnderThePointInClientCoordinates)
 {
     TwoChildren w = MakeTwoChildren();
+    InjectMouseMove(POINT{100 + 150 + 5, 100 + 10 + 7});
+    PumpUntilIdle();
+    ClearLog();
     Click(POINT{100 + 150 + 5, 100 + 10 + 7});
     PumpUntilIdle();
     EXPECT_EQ(MessagesOf(w.right, {WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN, WM_LBUTTONUP}),
@@ -106,6 +109,36 @@ TEST_F(UserInput, AClickAfterTheCaptureWasLetGoOnTheMoveBeforeItGoesUnderThePoin
     EXPECT_TRUE(MessagesOf(w.left, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_NCLBUTTONDOWN}).empty());
 }
 
+TEST_F(UserInput, APressWhereThePointerWasNotSeenMovingComesAfterAMoveThere)
+{
+    // A window that holds the mouse while the pointer rests on it and lets
+    // it go when a move shows the pointer elsewhere; the host then gives a
+    // press on the other child with no motion before it.
+    TwoChildren w = MakeTwoChildren();
+    React(w.left, [](HWND window, UINT m, WPARAM, LPARAM lParam, LRESULT* result) {
+        if (m != WM_MOUSEMOVE)
+            return false;
+        RECT client{};
+        GetClientRect(window, &client);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (PtInRect(&client, at))
+            SetCapture(window);
+        else if (GetCapture() == window)
+            ReleaseCapture();
+        *result = 0;
+        return true;
+    });
+    InjectMouseMove(POINT{100 + 10 + 5, 100 + 10 + 5});
+    PumpUntilIdle();
+    ASSERT_EQ(GetCapture(), w.left);
+    ClearLog();
+    Click(POINT{100 + 150 + 5, 100 + 10 + 7});
+    PumpUntilIdle();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(MessagesOf(w.left, {WM_MOUSEMOVE, WM_LBUTTONDOWN}), (std::vector<UINT>{WM_MOUSEMOVE}));
+    EXPECT_EQ(MessagesOf(w.right, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
 TEST_F(UserInput, TheMovesAndReleaseAfterAPressNotYetReadGoWhereThePressWent)
 {
     // A control that takes the capture on its press, as a button does; the
@@ -120,6 +153,9 @@ TEST_F(UserInput, TheMovesAndReleaseAfterAPressNotYetReadGoWhereThePressWent)
         return true;
     });
     const POINT nowhere{700, 600};
+    InjectMouseMove(POINT{100 + 10 + 5, 100 + 10 + 5});
+    PumpUntilIdle();
+    ClearLog();
     InjectMouseButton(MouseButton::Left, true, POINT{100 + 10 + 5, 100 + 10 + 5});
     InjectMouseMove(nowhere);
     InjectMouseButton(MouseButton::Left, false, nowhere);
@@ -302,6 +338,8 @@ TEST_F(UserInput, ClickOnAnInactiveWindowActivatesItFirst)
     HWND front = MakeTopLevel(RECT{200, 0, 300, 100});
     PumpUntilIdle();
     EXPECT_EQ(GetActiveWindow(), front);
+    InjectMouseMove(POINT{50, 50});
+    PumpUntilIdle();
     ClearLog();
     Click(POINT{50, 50});
     PumpUntilIdle();
