@@ -55,7 +55,7 @@ protected:
     void ChooseDeck()
     {
         CComboBox* list = panel->GetDeviceList();
-        ASSERT_EQ(list->GetCount(), 2);
+        ASSERT_EQ(list->GetCount(), 3);
         list->SetCurSel(1);
         SendPanel(WM_COMMAND, MAKEWPARAM(DVControlPanel::kDeviceList, CBN_SELCHANGE), 0);
         // The player pauses a deck only once its status thread heard it; on
@@ -117,14 +117,16 @@ TEST_F(DVControlPanelTest, StartOpensTheCamcorderInCameraModeWithTheListOpenToAn
     ASSERT_NE(panel->GetPlayer(), nullptr);
     EXPECT_EQ(panel->GetModeFlags().camera, 1);
     EXPECT_EQ(panel->GetCaptureFlag(), 1);
-    // Each device by its name, a camcorder and a deck.
+    // Each device by its name, a camcorder and two decks (the second of one
+    // name numbered).
     CComboBox* list = panel->GetDeviceList();
-    ASSERT_EQ(list->GetCount(), 2);
-    CString names[2];
-    list->GetLBText(0, names[0]);
-    list->GetLBText(1, names[1]);
+    ASSERT_EQ(list->GetCount(), 3);
+    CString names[3];
+    for (int i = 0; i < 3; ++i)
+        list->GetLBText(i, names[i]);
     EXPECT_EQ(std::string(names[0]), "DV camcorder");
     EXPECT_EQ(std::string(names[1]), "DV deck");
+    EXPECT_EQ(std::string(names[2]), "DV deck 2");
     // Camera mode moves no tape: the deck may be chosen at once.
     EXPECT_TRUE(list->IsWindowEnabled());
     // Camera mode: only pause, stop and the mode buttons act.
@@ -294,7 +296,7 @@ TEST_F(DVControlPanelTest, ABusResetRestartsThePlayerAndTellsTheOwner)
     EXPECT_EQ(owner.Of(DVPanelMessage::kDvnKill).size(), 1u);
     ASSERT_NE(panel->GetPlayer(), nullptr);
     (void)before;
-    EXPECT_EQ(panel->GetDeviceList()->GetCount(), 2);
+    EXPECT_EQ(panel->GetDeviceList()->GetCount(), 3);
     // The monitor waits again for the next event.
     EXPECT_TRUE(PumpUntil([] { return SimulatedBusPendingWaits() == 1; }));
 }
