@@ -4,6 +4,7 @@
 // transport-state and timecode reports, bus resets with the bus monitor,
 // recording a file onto tape, and its end.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,32 @@ TEST_F(DVControlPanelTest, ChoosingTheDeckSwitchesThePlayerAndClicksDriveTheTape
     EXPECT_TRUE(panel->GetDeviceList()->IsWindowEnabled());
     // The status thread's reports reach the panes.
     EXPECT_TRUE(PumpUntil([this] { return panel->GetTimecodeText() != "--:--:--:--"; }));
+}
+
+TEST_F(DVControlPanelTest, EachDeviceTellsItsVideoSystemBeforeItsReadiness)
+{
+    // The video systems (0x60D with 2 or 3) and readiness (0x60D with 0)
+    // the owner got, in order: 2 and 3 as they are, readiness as 0 or 1.
+    auto told = [this] {
+        std::vector<LPARAM> seen;
+        for (const PostedMessage& m : owner.received)
+            if (m.message == DVPanelMessage::kTransportPossible)
+                seen.push_back(m.lParam != 0 ? m.lParam : static_cast<LPARAM>(m.wParam));
+        return seen;
+    };
+    Make(2);
+    ASSERT_FALSE(told().empty());
+    EXPECT_EQ(told().back(), 2) << "the NTSC camcorder, last thing at the start";
+    owner.received.clear();
+    CComboBox* list = panel->GetDeviceList();
+    ASSERT_EQ(list->GetCount(), 3);
+    list->SetCurSel(2);
+    SendPanel(WM_COMMAND, MAKEWPARAM(DVControlPanel::kDeviceList, CBN_SELCHANGE), 0);
+    ASSERT_EQ(panel->GetPlayer()->GetCurrentDevice().dwUniqueIdLo, static_cast<DWORD>(SimulatedPalDeckId()));
+    const std::vector<LPARAM> seen = told();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 3) << "the PAL deck's system before its readiness";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), 0);
 }
 
 TEST_F(DVControlPanelTest, TheShuttleReleasedAtAPositionSendsItsCommand)
