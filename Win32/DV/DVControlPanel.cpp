@@ -196,10 +196,19 @@ int DVControlPanel::DeviceCount() const
     return m_pDeviceCombo && m_pDeviceCombo->GetSafeHwnd() ? m_pDeviceCombo->GetCount() : 0;
 }
 
-LRESULT DVControlPanel::Notify(UINT message, WPARAM wParam)
+LRESULT DVControlPanel::Notify(UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND owner = OwnerHwnd();
-    return owner ? ::SendMessageA(owner, message, wParam, 0) : 0;
+    return owner ? ::SendMessageA(owner, message, wParam, lParam) : 0;
+}
+
+void DVControlPanel::NotifySignalStandard()
+{
+    if (!m_pDVPlayer)
+        return;
+    const DWORD standard = m_pDVPlayer->GetToldSignalMode();
+    if (standard != 0)
+        Notify(DVPanelMessage::kTransportPossible, 0, static_cast<LPARAM>(standard));
 }
 
 void DVControlPanel::PostNotify(UINT message)
@@ -276,6 +285,8 @@ int DVControlPanel::Start()
         SetShuttlePosition(kShuttleCentre);
         EnableShuttle(false);
     }
+    // The owner learns the device's video system once the panel stands.
+    NotifySignalStandard();
     return m_pDVPlayer ? 1 : 0;
 }
 
@@ -585,6 +596,9 @@ void DVControlPanel::OnDeviceSelected()
     m_pDVPlayer->SwitchDevice();
     ResetModeFlags();
     RefreshDeviceModes();
+    // The new device's video system before its readiness, which the owner
+    // takes only while its item's video system is the device's.
+    NotifySignalStandard();
     UpdateModeButtons();
 }
 

@@ -166,7 +166,10 @@ private:
     void EnableDeviceListAfter(int id);
     void ShowPaneString(UINT stringId, INT pane);
     void ShowViewStatus(LPCSTR text);
-    LRESULT Notify(UINT message, WPARAM wParam);
+    LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam = 0);
+    // Tells the owner the video system the device works with (0x60D with
+    // 2 for 525/60, 3 for 625/50), when the device said it.
+    void NotifySignalStandard();
     void PostNotify(UINT message);
     int DeviceCount() const;
     bool CreateDeviceList();

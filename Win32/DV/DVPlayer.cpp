@@ -317,6 +317,7 @@ int CDVPlayer::GetDeviceModes(int* vcr, int* camera, int* undetermined, int* med
         probe = DVGetDeviceMode(m_dwFcp);
         signal = DVGetInputSignalMode(m_dwFcp);
     }
+    m_dwToldSignalMode = signal == 2 || signal == 3 ? static_cast<DWORD>(signal) : 0;
     if (signal != 2 && signal != 3)
         signal = 2;
     *undetermined = 1;

@@ -127,6 +127,10 @@ public:
     int GetPreviousFunc() const { return m_iPreviousFunc; }
     const DVDeviceInfo& GetCurrentDevice() const { return m_CurrentDevice; }
     DWORD GetSignalMode() const { return m_dwSignalMode; }
+    // The video system the device said it works with when its modes were
+    // last read: 2 (525 lines, 60 fields), 3 (625 lines, 50 fields), or 0
+    // when it did not say.
+    DWORD GetToldSignalMode() const { return m_dwToldSignalMode; }
     const CString& GetCaptureFileName() const { return m_strCaptureFile; }
     void SetCaptureFolder(LPCSTR folder, LPCSTR base)
     {
@@ -155,6 +159,7 @@ private:
     KLPtrList<DVDeviceInfo*> m_DeviceList;
     int m_nSelectedDevice = -1;
     DWORD m_dwSignalMode = 0;
+    DWORD m_dwToldSignalMode = 0;
     WORD m_wPreviewRate = 30;
     CDvLiveFeedData* m_pLiveFeedData = nullptr;
     HANDLE m_hLiveFeedDone = nullptr;

@@ -88,6 +88,7 @@ BEGIN_MESSAGE_MAP(CVideoOutputPanel, KLToolDialog)
     ON_MESSAGE(DVPanelMessage::kDeviceGone, OnDeviceGone)
     ON_MESSAGE(MCIWNDM_NOTIFYMODE, OnMciModeChanged)
     ON_MESSAGE(CVideoOutputPanel::kMciOutputEnded, OnMciOutputEnded)
+    ON_MESSAGE(CVideoOutputPanel::kStandardWarning, OnStandardWarning)
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
     ON_WM_KEYDOWN()
@@ -500,6 +501,12 @@ BOOL CVideoOutputPanel::WaitBetweenAttempts()
 
 void CVideoOutputPanel::StartTapeRecording()
 {
+    // A movie of the other video system never reaches the device, whose
+    // deck would take none of its frames.
+    if (m_bProductionNtsc != m_bDeviceNtsc) {
+        WarnStandardMismatch();
+        return;
+    }
     CWaitCursor wait;
     Scene* item = CurrentItem();
     if (!m_pDVOutput || !m_pDVOutput->IsDVDevice()) {
@@ -799,23 +806,47 @@ LRESULT CVideoOutputPanel::OnTransferEnded(WPARAM, LPARAM)
 
 LRESULT CVideoOutputPanel::OnDeviceReady(WPARAM wParam, LPARAM lParam)
 {
-    if (m_bProductionNtsc != m_bDeviceNtsc)
-        return 1;
     if (lParam == 0) {
+        // The device's readiness counts only while it works with the item's
+        // video system.
+        if (m_bProductionNtsc != m_bDeviceNtsc)
+            return 1;
         const BOOL ready = wParam != 0 && !m_bRecording;
         EnableDlgItem(IDC_START, ready);
         EnableControls(ready && !m_bBusy && !m_bDVGraphPending);
         return 1;
     }
-    if (lParam == 2)
-        m_bDeviceNtsc = TRUE;
-    else if (lParam == 3)
-        m_bDeviceNtsc = FALSE;
+    // The device's video system: a device of the 1394 stack is chosen from
+    // several, and the one chosen next may agree with the item again (its
+    // readiness follows). The same disagreement is told once; the message
+    // waits until the transport is done (a message box here would hold it
+    // in the middle of its work).
+    if (lParam != 2 && lParam != 3)
+        return 1;
+    const BOOL deviceNtsc = lParam == 2 ? TRUE : FALSE;
+    if (deviceNtsc == m_bDeviceNtsc)
+        return 1;
+    m_bDeviceNtsc = deviceNtsc;
     if (m_bProductionNtsc != m_bDeviceNtsc) {
         EnableDlgItem(IDC_START, FALSE);
-        AfxMessageBox(Text(m_bProductionNtsc ? kDeviceIsPal : kDeviceIsNtsc));
+        if (!m_bStandardWarningPosted)
+            m_bStandardWarningPosted = PostMessage(kStandardWarning, 0, 0);
     }
     return 1;
+}
+
+LRESULT CVideoOutputPanel::OnStandardWarning(WPARAM, LPARAM)
+{
+    m_bStandardWarningPosted = FALSE;
+    if (m_bProductionNtsc != m_bDeviceNtsc)
+        WarnStandardMismatch();
+    return 0;
+}
+
+void CVideoOutputPanel::WarnStandardMismatch()
+{
+    EnableDlgItem(IDC_START, FALSE);
+    AfxMessageBox(Text(m_bProductionNtsc ? kDeviceIsPal : kDeviceIsNtsc), MB_ICONEXCLAMATION);
 }
 
 LRESULT CVideoOutputPanel::OnPreviewWanted(WPARAM, LPARAM)

@@ -70,6 +70,10 @@ public:
     // Posted to itself: the MCI output ended and goes once its window's
     // notification has returned.
     static constexpr UINT kMciOutputEnded = WM_USER + 0x4C9;
+    // Posted to itself: the device's video system is not the item's, and
+    // the message says so once the transport that told it has done its
+    // part (a device chosen in its list stands paused).
+    static constexpr UINT kStandardWarning = WM_USER + 0x4CA;
     // Strings.
     static constexpr UINT kLoadingText = 3311;
     static constexpr UINT kRecordingProgress = 2002;
@@ -160,6 +164,7 @@ protected:
     afx_msg LRESULT OnDeviceGone(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMciModeChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMciOutputEnded(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStandardWarning(WPARAM wParam, LPARAM lParam);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
@@ -175,6 +180,9 @@ private:
     void StartPlayerOutput(DWORD flags);
     void StartMciOutput(DWORD flags);
     void StartTapeRecording();
+    // The item's video system is not the device's: Start disabled, and the
+    // message that says which the device takes.
+    void WarnStandardMismatch();
     // Waits five times 500 ms pumping the thread's messages; false when the
     // close command arrived (taken, not dispatched).
     BOOL WaitBetweenAttempts();
@@ -210,6 +218,7 @@ private:
     UINT m_nLastPercent = 0;
     BOOL m_bProductionNtsc = TRUE;
     BOOL m_bDeviceNtsc = TRUE;
+    BOOL m_bStandardWarningPosted = FALSE;
     HCURSOR m_hSavedCursor = nullptr;
     BOOL m_bCursorSaved = FALSE;
     BOOL m_bProgressTimer = FALSE;

@@ -71,6 +71,19 @@ def require_tools():
         sys.exit(SKIPPED)
 
 
+def reader_present():
+    """Whether the text reader (tesseract) is installed; says why not when
+    it is missing. On CI a missing reader is a broken machine: the run
+    fails rather than pass unseen."""
+    if shutil.which("tesseract"):
+        return True
+    if on_ci():
+        print("FAIL: CI is set and the test needs tesseract (package tesseract-ocr); scripts/setup installs it")
+        sys.exit(1)
+    print("SKIPPED: the test needs tesseract (package tesseract-ocr); scripts/setup installs it")
+    return False
+
+
 def on_ci():
     """Whether this runs on continuous integration (CI set, not 0 or false)."""
     return os.environ.get("CI", "").lower() not in ("", "0", "false", "no")

@@ -20,9 +20,7 @@ ui-not-a-file-<kind>-*.png, with the program's output.
 import errno
 import os
 import re
-import shutil
 import stat
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,12 +35,6 @@ LIMIT = 180
 SETTINGS = drive.REGISTRY_HEAD + '"Buz Nag"=dword:00000000\n'
 # The message's words after the name.
 REFUSAL = "cannot be opened: it is a folder, a pipe or a device"
-# The box's picture is enlarged this many times before it is read: the
-# reader takes the dialog font's small letters badly at their own size.
-ENLARGE = 4
-# The box's words lie right of its icon, below its caption and above its
-# button: only they are read (pixels from the box's edges).
-WORDS_LEFT, WORDS_TOP, WORDS_BOTTOM = 64, 20, 40
 
 
 def make_pipe(session):
@@ -68,44 +60,10 @@ def make_folder(session):
 KINDS = {"pipe": make_pipe, "device": make_device, "folder": make_folder}
 
 
-def enlarged(shot, times):
-    rows = []
-    for y in range(shot.height):
-        row = [p for p in shot.pixels[y * shot.width:(y + 1) * shot.width] for _ in range(times)]
-        rows.extend([row] * times)
-    return type(shot)(shot.width * times, shot.height * times, [p for row in rows for p in row])
-
-
-def words_of(session, wid, name):
-    """The words the message box `wid` shows, read from the screen; their
-    enlarged picture is kept as ui-not-a-file-<kind>-<name>.png."""
-    x, y, width, height = session.geometry(wid)
-    shown = session.shot_quiet().crop(x + WORDS_LEFT, y + WORDS_TOP, x + width - 4, y + height - WORDS_BOTTOM)
-    picture = enlarged(shown, ENLARGE)
-    path = os.path.join(session.out_dir, "ui-%s-%s.png" % (session.tag, name))
-    picture.save_png(path)
-    # One thread: the reader's own threads crawl on a busy machine.
-    done = subprocess.run(["tesseract", path, "-", "--psm", "6"], capture_output=True, text=True, timeout=60,
-                          env=dict(os.environ, OMP_THREAD_LIMIT="1"))
-    if done.returncode != 0:
-        raise StepFailed("tesseract cannot read the box's picture: %s" % done.stderr.strip())
-    return " ".join(done.stdout.split())
-
-
-def distance(a, b):
-    """The number of letters put in, left out or changed from `a` to `b`."""
-    row = list(range(len(b) + 1))
-    for i, letter in enumerate(a, 1):
-        previous, row[0] = row[0], i
-        for j, other in enumerate(b, 1):
-            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (letter != other))
-    return row[-1]
-
-
 def names(words, name):
     """Whether `words` hold `name`, one letter misread at most (the reader
     takes an "o" of the dialog font for an "a" now and then)."""
-    return any(distance(words[start:start + length], name) <= 1
+    return any(steps.distance(words[start:start + length], name) <= 1
                for length in (len(name) - 1, len(name), len(name) + 1)
                for start in range(len(words) - length + 1))
 
@@ -138,7 +96,7 @@ def run(session, kind):
     # (the splash) come and go under the same name before it.
     box = session.wait("the message refusing %s" % given, lambda: steps.message_box(session))
     session.shot("refusal")
-    words = words_of(session, box[0], "message")
+    words = steps.box_words(session, box[0], "message")
     # The name may be broken over lines: it is judged by its last part, the
     # message's own words whole; the reader may lose a space between words.
     compact = re.sub(r"\s+", "", words)
@@ -165,11 +123,7 @@ def main():
     if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
         sys.exit(__doc__)
     drive.require_tools()
-    if not shutil.which("tesseract"):
-        if drive.on_ci():
-            print("FAIL: CI is set and the test needs tesseract (package tesseract-ocr); scripts/setup installs it")
-            return 1
-        print("SKIPPED: the test needs tesseract (package tesseract-ocr); scripts/setup installs it")
+    if not drive.reader_present():
         return drive.SKIPPED
     program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
     tag = "not-a-file-%s" % kind

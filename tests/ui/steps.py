@@ -636,6 +636,49 @@ def message_box(session):
     return session.window_titled(lambda name: name == "Kestrelon")
 
 
+# A message box's words, read from the screen. Its picture is enlarged this
+# many times before it is read: the reader takes the dialog font's small
+# letters badly at their own size. The words lie right of the box's icon,
+# below its caption and above its button: only they are read (pixels from
+# the box's edges).
+WORDS_ENLARGED = 4
+WORDS_LEFT, WORDS_TOP, WORDS_BOTTOM = 64, 20, 40
+
+
+def enlarged(shot, times):
+    rows = []
+    for y in range(shot.height):
+        row = [p for p in shot.pixels[y * shot.width:(y + 1) * shot.width] for _ in range(times)]
+        rows.extend([row] * times)
+    return type(shot)(shot.width * times, shot.height * times, [p for row in rows for p in row])
+
+
+def box_words(session, wid, name):
+    """The words the message box `wid` shows, read from the screen; their
+    enlarged picture is kept as ui-<the session's tag>-<name>.png."""
+    x, y, width, height = session.geometry(wid)
+    shown = session.shot_quiet().crop(x + WORDS_LEFT, y + WORDS_TOP, x + width - 4, y + height - WORDS_BOTTOM)
+    picture = enlarged(shown, WORDS_ENLARGED)
+    path = os.path.join(session.out_dir, "ui-%s-%s.png" % (session.tag, name))
+    picture.save_png(path)
+    # One thread: the reader's own threads crawl on a busy machine.
+    done = subprocess.run(["tesseract", path, "-", "--psm", "6"], capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    if done.returncode != 0:
+        raise StepFailed("tesseract cannot read the box's picture: %s" % done.stderr.strip())
+    return " ".join(done.stdout.split())
+
+
+def distance(a, b):
+    """The number of letters put in, left out or changed from `a` to `b`."""
+    row = list(range(len(b) + 1))
+    for i, letter in enumerate(a, 1):
+        previous, row[0] = row[0], i
+        for j, other in enumerate(b, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (letter != other))
+    return row[-1]
+
+
 def bad_input(session):
     """Files the strip cannot take (a Windows Media clip, a text file named
     as a clip), and an output file in a folder that cannot be: each gives its

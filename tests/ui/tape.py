@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The video output panel's DV tape output, driven by a user under Xvfb
 with the openbox window manager and the simulated 1394 bus (a camcorder in
-camera mode and a deck with a cassette): an NTSC DV clip dropped on the
-strip and selected, View > Output to Video, "DV camcorder or deck (record
-onto tape)" chosen in the panel's list.
+camera mode and a deck with a cassette, both NTSC, and a PAL deck with a
+cassette): a DV clip (NTSC unless said) dropped on the strip and selected,
+View > Output to Video, "DV camcorder or deck (record onto tape)" chosen in
+the panel's list.
 
   refusal    Start with the camcorder, which cannot record in camera mode:
              a warning says so and nothing is sent (the status bar shows no
@@ -14,16 +15,26 @@ onto tape)" chosen in the panel's list.
              (the simulated bus writes each tape to a file) and finds to be
              the clip's frames in order, the first held while the deck
              started recording.
+  pal        a PAL clip: as the DV transport finds the NTSC camcorder a
+             warning says the device works with NTSC and the movie is PAL
+             (its words read from the screen) and Start stays disabled
+             (clicked, it sends nothing); the PAL deck chosen, Start records
+             the movie onto its tape, read back as in `deck`.
+  mismatch   the PAL deck chosen for the NTSC clip: a warning says the
+             device works with PAL and the movie is NTSC (read from the
+             screen), Start is disabled, and a click on it writes nothing to
+             any tape.
   transport  the DV transport as it takes the preview's place: never drawn
              over the preview's own transport, no black band, the device's
              name whole in its list.
 
 usage: tape.py <program> <output folder or -> <case>
 Ends with 0 when the case passes, 1 when it fails, 77 (skipped) when a
-tool it needs is missing. Screenshots of a failed case land in the output
+tool it needs is missing (tesseract for the warnings' words). Screenshots of a failed case land in the output
 folder as ui-tape-<case>-*.png, with the program's output.
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -36,8 +47,11 @@ import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 from steps import State, to_screen  # noqa: E402
 
-# The whole run at most (seconds); one answer of the program at most.
-LIMIT = 280
+# The whole run at most (seconds): a case records a movie onto a tape and
+# reads it back, or reads a warning's words, after it made its clip and
+# reached the panel, which takes minutes on a busy machine; one answer of
+# the program at most.
+LIMIT = 400
 ANSWER = 30
 # Making the clip at most.
 CLIP_LIMIT = 90
@@ -45,15 +59,26 @@ CLIP_LIMIT = 90
 SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
 '''
 
-# The clip: four seconds of NTSC DV with a tone, each frame its own picture.
-CLIP = "ntsc.avi"
-CLIP_ARGUMENTS = ["-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=4",
-                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
-                  "-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-c:a", "pcm_s16le", "-ac", "2"]
-# An NTSC DV frame's bytes.
-FRAME_BYTES = 120000
-# The deck of the simulated bus: its tape's file.
-DECK_TAPE = "0080880200000202.dv"
+# The clips: four seconds of DV with a tone, each frame its own picture, by
+# video standard: the picture's size and rate, its sampling, and the bytes
+# of one DV frame.
+CLIPS = {"ntsc": ("720x480", "30000/1001", "yuv411p", 120000),
+         "pal": ("720x576", "25", "yuv420p", 144000)}
+# The decks of the simulated bus by the standard of their tapes: their
+# place in the DV transport's device list (after the camcorder, first) and
+# their tapes' files.
+DECKS = {"ntsc": (1, "0080880200000202.dv"), "pal": (2, "0080880400000404.dv")}
+# The warnings of a video standard that differs between the movie and the
+# device, by the device's standard.
+STANDARD_WARNINGS = {
+    "ntsc": "The DV device works with NTSC video (525 lines, 60 fields), but this movie is PAL. Produce the movie "
+            "as NTSC DV to record it onto this device.",
+    "pal": "The DV device works with PAL video (625 lines, 50 fields), but this movie is NTSC. Produce the movie "
+           "as PAL DV to record it onto this device."}
+# Letters of a warning the reader may get wrong (of some 140).
+MISREAD = 8
+# How long a click on a disabled Start is watched for anything it might do.
+NOTHING_SENT = 4
 
 # The View tab's menu: its "Output to Video" item below the menu's top edge.
 OUTPUT_TO_VIDEO_ITEM = 171
@@ -148,20 +173,23 @@ def dv_transport_ready(session):
     return shot if red_dot(shot) and len(text_columns(shot, list_face(shot))) >= 10 else None
 
 
-def make_clip(folder):
-    path = os.path.join(folder, CLIP)
+def make_clip(folder, standard):
+    size, rate, sampling, _ = CLIPS[standard]
+    path = os.path.join(folder, "%s.avi" % standard)
+    arguments = ["-f", "lavfi", "-i", "testsrc=size=%s:rate=%s:duration=4" % (size, rate),
+                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
+                 "-c:v", "dvvideo", "-pix_fmt", sampling, "-c:a", "pcm_s16le", "-ac", "2"]
     # Its encoding takes seconds of a core, many more on a busy machine.
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *CLIP_ARGUMENTS, path], check=True,
-                   timeout=drive.scaled(CLIP_LIMIT))
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=drive.scaled(CLIP_LIMIT))
     return path
 
 
-def prepare(session):
-    """The program started, the clip dropped on the strip and selected, the
-    preview showing it."""
+def prepare(session, standard="ntsc"):
+    """The program started, the clip of `standard` dropped on the strip and
+    selected, the preview showing it."""
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    clip = make_clip(session.media)
+    clip = make_clip(session.media, standard)
     session.start_program()
     steps.find_main(session)
     view = State.view
@@ -292,11 +320,11 @@ def run_refusal(session):
     return "the camcorder's refusal warned, sent nothing; Play played the preview and in the audio mode"
 
 
-def tape_frames(path):
+def tape_frames(path, frame_bytes):
     """The frames recorded onto a tape's file, in tape order."""
     data = open(path, "rb").read()
-    frames = [data[i:i + FRAME_BYTES] for i in range(0, len(data), FRAME_BYTES)]
-    return [f for f in frames if len(f) == FRAME_BYTES and any(f[:4096])]
+    frames = [data[i:i + frame_bytes] for i in range(0, len(data), frame_bytes)]
+    return [f for f in frames if len(f) == frame_bytes and any(f[:4096])]
 
 
 def frame_digests(path, demuxer=None):
@@ -309,10 +337,10 @@ def frame_digests(path, demuxer=None):
     return [line.split(",")[-1].strip() for line in done.stdout.splitlines() if line and not line.startswith("#")]
 
 
-def read_back(session, clip, tape):
+def read_back(session, clip, tape, frame_bytes):
     """The tape's frames are the clip's, in order and each once, but for
     the first, which the stream holds until the deck records."""
-    frames = tape_frames(tape)
+    frames = tape_frames(tape, frame_bytes)
     recorded = os.path.join(session.root, "recorded.dv")
     with open(recorded, "wb") as out:
         out.write(b"".join(frames))
@@ -346,13 +374,10 @@ def loudness(path, demuxer=None):
     raise StepFailed("no sound read from %s: %s" % (os.path.basename(path), done.stderr.strip()[-300:]))
 
 
-def run_deck(session):
-    clip = prepare(session)
-    panel, corner = open_output_panel(session)
-    choose_tape_output(session, corner)
-    ready = session.wait("the DV transport to find its devices", lambda: dv_transport_ready(session), ANSWER)
+def choose_deck(session, ready, standard):
+    """The deck of `standard` chosen in the DV transport's device list, from
+    the keyboard once the list dropped; the shown name changes."""
     face = list_face(ready)
-    # The device list: its second device, the deck.
     origin = transport_origin()
     session.click(origin[0] + DV_LIST_FACE[0] + 40, origin[1] + DV_LIST_FACE[1] + 6)
     dropped = (face[0], face[3] + 4, face[2], face[3] + 30)
@@ -362,13 +387,62 @@ def run_deck(session):
     except StepFailed:
         raise StepFailed("the DV transport's device list does not open: no other device can be chosen")
     session.shot("devices")
-    session.key("Down")
+    for _ in range(DECKS[standard][0]):
+        session.key("Down")
     session.key("Return")
     session.wait("the deck's name in the device list",
                  lambda: not same(ready, session.shot_quiet(), face), ANSWER)
-    time.sleep(3)
-    session.shot("deck")
-    tape = os.path.join(session.tapes(), DECK_TAPE)
+
+
+def warning_read(session, device_standard):
+    """Waits for the warning that the movie's video standard is not the
+    device's, judges its words and sign, and answers it with Enter. Returns
+    the problems seen."""
+    box = session.wait("the warning that the movie's video standard is not the device's",
+                       lambda: message_box(session), ANSWER)
+    wait_drawn(session, box[0], "the warning")
+    shot = session.shot("warning")
+    words = steps.box_words(session, box[0], "warning")
+    compact = re.sub(r"\s+", "", words)
+    wanted, other = (re.sub(r"\s+", "", STANDARD_WARNINGS[key])
+                     for key in (device_standard, "pal" if device_standard == "ntsc" else "ntsc"))
+    problems = []
+    if steps.distance(compact, wanted) > MISREAD or steps.distance(compact, other) <= steps.distance(compact, wanted):
+        problems.append("the warning does not say %r (it reads %r)" % (STANDARD_WARNINGS[device_standard], words))
+    if not warning_icon(shot, session.geometry(box[0])):
+        problems.append("the warning shows no warning sign")
+    session.wait_focus(box[0], "the warning")
+    session.key("Return")
+    session.wait("the warning to close", lambda: not message_box(session), ANSWER)
+    return problems
+
+
+def start_sends_nothing(session, corner):
+    """Start clicked while the standards differ: no message, nothing on the
+    status bar, no tape written. Returns the problems seen."""
+    status = status_pane()
+    before = session.shot_quiet()
+    session.click(*panel_point(corner, "start"))
+    end = time.monotonic() + drive.scaled(NOTHING_SENT)
+    problems = []
+    while time.monotonic() < end and not problems:
+        if message_box(session):
+            session.shot("start-answered")
+            problems.append("Start answered with a message: it was enabled")
+        elif os.listdir(session.tapes()):
+            problems.append("Start wrote %s although the standards differ" % ", ".join(os.listdir(session.tapes())))
+        elif not same(before, session.shot_quiet(), status):
+            session.shot("start-sending")
+            problems.append("the status bar shows the movie being sent although the standards differ")
+        time.sleep(0.2)
+    return problems
+
+
+def record(session, clip, corner, ready, standard):
+    """Start on the chosen deck of `standard`: the recording shows its
+    progress (the tape grows, the status bar counts) and ends with the
+    status bar empty again; the tape is read back."""
+    tape = os.path.join(session.tapes(), DECKS[standard][1])
     session.click(*panel_point(corner, "start"))
     status = status_pane()
 
@@ -379,17 +453,64 @@ def run_deck(session):
             return False
         time.sleep(1.5)
         return steps.sizes([tape]) == size
-    # The recording shows its progress (the tape grows, the status bar counts)
-    # and ends with the status bar empty again.
     session.wait("the recording to begin", lambda: os.path.exists(tape) or message_box(session), ANSWER)
     if message_box(session):
         session.shot("deck-refused")
         raise StepFailed("the deck refused to record")
     session.wait_progress("the recording to end", ended, lambda: (steps.sizes([tape]), session.screen_digest()))
     session.shot("recorded")
-    frames, held = read_back(session, clip, tape)
+    return read_back(session, clip, tape, CLIPS[standard][3])
+
+
+def run_deck(session):
+    clip = prepare(session)
+    panel, corner = open_output_panel(session)
+    choose_tape_output(session, corner)
+    ready = session.wait("the DV transport to find its devices", lambda: dv_transport_ready(session), ANSWER)
+    choose_deck(session, ready, "ntsc")
+    time.sleep(3)
+    session.shot("deck")
+    frames, held = record(session, clip, corner, ready, "ntsc")
     return "the deck chosen in the device list; its tape read back: the clip's %d frames in order (the first " \
            "held %d more times while the deck started)" % (frames, held)
+
+
+def run_pal(session):
+    clip = prepare(session, "pal")
+    panel, corner = open_output_panel(session)
+    choose_tape_output(session, corner)
+    # The camcorder, found first, works with NTSC.
+    problems = warning_read(session, "ntsc")
+    ready = session.wait("the DV transport to find its devices", lambda: dv_transport_ready(session), ANSWER)
+    problems += start_sends_nothing(session, corner)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    choose_deck(session, ready, "pal")
+    time.sleep(3)
+    session.shot("pal-deck")
+    if message_box(session):
+        session.shot("pal-deck-warned")
+        raise StepFailed("a warning came for the PAL deck and the PAL movie")
+    frames, held = record(session, clip, corner, ready, "pal")
+    return "the NTSC camcorder warned of in its words, Start sent nothing; the PAL deck chosen, its tape read " \
+           "back: the clip's %d frames in order (the first held %d more times)" % (frames, held)
+
+
+def run_mismatch(session):
+    prepare(session)
+    panel, corner = open_output_panel(session)
+    choose_tape_output(session, corner)
+    ready = session.wait("the DV transport to find its devices", lambda: dv_transport_ready(session), ANSWER)
+    if message_box(session):
+        session.shot("camcorder-warned")
+        raise StepFailed("a warning came for the NTSC camcorder and the NTSC movie")
+    choose_deck(session, ready, "pal")
+    problems = warning_read(session, "pal")
+    time.sleep(1)
+    problems += start_sends_nothing(session, corner)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "the PAL deck warned of in its words; Start sent nothing, no tape written"
 
 
 def run_transport(session):
@@ -433,13 +554,18 @@ def run_transport(session):
     return "%d looks while the DV transport came: never over the preview's; no black; the name whole" % len(looks)
 
 
-CASES = {"refusal": run_refusal, "deck": run_deck, "transport": run_transport}
+CASES = {"refusal": run_refusal, "deck": run_deck, "pal": run_pal, "mismatch": run_mismatch,
+         "transport": run_transport}
+# The cases that read a warning's words from the screen.
+READING = {"pal", "mismatch"}
 
 
 def main():
     if len(sys.argv) < 4 or sys.argv[3] not in CASES:
         sys.exit(__doc__)
     drive.require_tools()
+    if sys.argv[3] in READING and not drive.reader_present():
+        return drive.SKIPPED
     program, out_dir, case = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
     tag = "tape-%s" % case
     session = drive.tagged_session(TapeSession, program, out_dir, tag, LIMIT)

@@ -106,6 +106,7 @@ struct Bus {
     DWORD nextHandle = 0x100;
     uint64_t camcorder = 0;
     uint64_t deck = 0;
+    uint64_t palDeck = 0;
     BOOL manualClock = FALSE;
     double manualNow = 0.0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -204,6 +205,15 @@ void BuildDefault(Bus& bus)
     SimNodeSetup other;
     other.rom = MakeConfigRom(kOtherVendor, 0x03, 0x00000303, FALSE);
     AddNode(bus, 0, other);
+    // A second deck of the same make for 625/50 (PAL) tapes, last on the
+    // bus, so that the devices before it keep their places.
+    SimNodeSetup palDeck;
+    palDeck.rom = MakeConfigRom(kDeckVendor, 0x04, 0x00000404, TRUE);
+    palDeck.avc = TRUE;
+    palDeck.deck.system625 = TRUE;
+    palDeck.deck.tapeFrames = 25 * 60 * 60;
+    palDeck.deck.modeAnswer = ModeAnswer::SecondVendorForm;
+    bus.palDeck = AddNode(bus, 0, palDeck);
 }
 
 Node* NodeOf(Bus& bus, uint64_t id)
@@ -384,7 +394,7 @@ void SimulatedBusReset(int adapters)
     bus.nodes.clear();
     bus.nodeHandles.clear();
     bus.fcpHandles.clear();
-    bus.camcorder = bus.deck = 0;
+    bus.camcorder = bus.deck = bus.palDeck = 0;
     bus.manualClock = FALSE;
     CompleteBusWaits(bus);
     sim::StreamsReset();
@@ -444,6 +454,14 @@ uint64_t SimulatedDeckId()
     std::lock_guard<std::recursive_mutex> guard(bus.lock);
     EnsureBuilt(bus);
     return bus.deck;
+}
+
+uint64_t SimulatedPalDeckId()
+{
+    Bus& bus = TheBus();
+    std::lock_guard<std::recursive_mutex> guard(bus.lock);
+    EnsureBuilt(bus);
+    return bus.palDeck;
 }
 
 BusLocked<DeckConfig> DeckConfigOf(uint64_t uniqueId)

@@ -1,7 +1,7 @@
 #pragma once
 // The simulated IEEE 1394 bus behind the bus and AV/C libraries when the
 // machine has no 1394 adapter (and in every test): adapters with a DV
-// camcorder, a DV deck and a node that is no AV/C unit, each with a full
+// camcorder, DV decks and a node that is no AV/C unit, each with a full
 // configuration ROM, and behind each AV/C node one deck model with its
 // cassette, mode, video system, tape position and transport state.
 //
@@ -71,8 +71,10 @@ std::vector<BYTE> MakeConfigRom(DWORD vendor, DWORD chipHigh, DWORD chipLow, BOO
 
 // Empties the bus and gives it adapters with no nodes.
 void SimulatedBusReset(int adapters);
-// The default bus: one adapter with a camcorder (vendor 00 80 45, camera
-// mode), a deck (vendor 00 80 88, VCR) and a node that is no AV/C unit.
+// The default bus: one adapter with, in this order, a camcorder (vendor
+// 00 80 45, camera mode), a deck (vendor 00 80 88, VCR), a node that is no
+// AV/C unit and a second deck of that vendor for 625/50 (PAL) tapes; the
+// camcorder and the first deck work with 525/60 (NTSC).
 void SimulatedBusDefault();
 // Adds a node to an adapter; returns its unique ID (ROM bytes 12-19).
 uint64_t SimulatedBusAddNode(int adapter, const SimNodeSetup& setup);
@@ -84,6 +86,7 @@ void SimulatedBusResetEvent();
 
 uint64_t SimulatedCamcorderId();
 uint64_t SimulatedDeckId();
+uint64_t SimulatedPalDeckId();
 
 // A part of the bus reached with the bus's lock held for as long as the
 // object lives: a knob set in one statement, `DeckFaultsOf(id)->busy = 3;`,

@@ -57,21 +57,36 @@ DWORD Get32(const BYTE* at)
     return value;
 }
 
-// Finishes one buffer of a direction; FALSE when there was none to finish.
+// Finishes a queued buffer: its block given the status, its event set.
+void Finish(Streams& streams, const Request& done, BYTE status = kPapiDone)
+{
+    streams.queued.erase(std::find_if(streams.queued.begin(), streams.queued.end(),
+                                      [&](const Request& r) { return r.block == done.block; }));
+    PapiFinish(done.block, status);
+    SetEvent(done.event);
+}
+
+// The first queued buffer of a direction, or null.
+const Request* FirstQueued(const Streams& streams, BOOL transmit)
+{
+    auto found = std::find_if(streams.queued.begin(), streams.queued.end(),
+                              [transmit](const Request& r) { return r.transmit == transmit; });
+    return found == streams.queued.end() ? nullptr : &*found;
+}
+
+// Finishes one buffer of a direction (a received frame that does not fit
+// into one buffer goes on into the next ones queued, as the packets of a
+// DMA ring do); FALSE when there was none to finish.
 BOOL FinishOne(Streams& streams, BOOL transmit, std::vector<BYTE>& frame)
 {
-    auto found = streams.queued.begin();
-    while (found != streams.queued.end() && found->transmit != transmit)
-        ++found;
-    if (found == streams.queued.end())
+    const Request* found = FirstQueued(streams, transmit);
+    if (found == nullptr)
         return FALSE;
     Request request = *found;
     StreamFaults& faults = streams.faults;
     if (faults.failedBuffers > 0) {
         --faults.failedBuffers;
-        streams.queued.erase(found);
-        PapiFinish(request.block, kPapiFailed);
-        SetEvent(request.event);
+        Finish(streams, request, kPapiFailed);
         return TRUE;
     }
     if (transmit) {
@@ -91,6 +106,20 @@ BOOL FinishOne(Streams& streams, BOOL transmit, std::vector<BYTE>& frame)
         }
         size_t offset = 0;
         std::memset(request.buffer, 0, 4);
+        // A full buffer is finished and the next one queued takes the
+        // packets after it; with none queued they are lost.
+        auto put = [&](const BYTE* packet, DWORD length) {
+            while (!DvPutPacket(request.buffer, request.size, &offset, packet, length)) {
+                Finish(streams, request);
+                const Request* next = FirstQueued(streams, FALSE);
+                if (next == nullptr)
+                    return FALSE;
+                request = *next;
+                offset = 0;
+                std::memset(request.buffer, 0, 4);
+            }
+            return TRUE;
+        };
         const int packets = static_cast<int>(frame.size() / kDvPacketData);
         int lose = -1;
         if (faults.lostFrames > 0) {
@@ -108,16 +137,12 @@ BOOL FinishOne(Streams& streams, BOOL transmit, std::vector<BYTE>& frame)
                 --faults.shortPackets;
                 length = kDvPacketSize / 2;
             }
-            DvPutPacket(request.buffer, request.size, &offset, packet, length);
             // An empty packet between data packets, as the bus sends them.
-            if (i % 16 == 15)
-                DvPutPacket(request.buffer, request.size, &offset, packet, kDvCipHeader);
+            if (!put(packet, length) || (i % 16 == 15 && !put(packet, kDvCipHeader)))
+                return TRUE;
         }
     }
-    streams.queued.erase(std::find_if(streams.queued.begin(), streams.queued.end(),
-                                      [&](const Request& r) { return r.block == request.block; }));
-    PapiFinish(request.block, kPapiDone);
-    SetEvent(request.event);
+    Finish(streams, request);
     return TRUE;
 }
 

@@ -56,7 +56,7 @@ protected:
     HANDLE m_event = nullptr;
 };
 
-TEST_F(Dv1394Bus, TheDefaultBusHasOneAdapterWithThreeNodes)
+TEST_F(Dv1394Bus, TheDefaultBusHasOneAdapterWithFourNodes)
 {
     BYTE adapters = 0;
     EXPECT_EQ(GetPAPISupportInfo(&adapters), 1);
@@ -65,7 +65,7 @@ TEST_F(Dv1394Bus, TheDefaultBusHasOneAdapterWithThreeNodes)
     info[0] = 0;
     ASSERT_EQ(SendPAPICommand(info), 1u);
     EXPECT_EQ(info[1], kPapiDone);
-    EXPECT_EQ(info[48], 3);
+    EXPECT_EQ(info[48], 4);
 
     std::vector<BYTE> node(1084, 0);
     node[0] = 1;
@@ -76,6 +76,17 @@ TEST_F(Dv1394Bus, TheDefaultBusHasOneAdapterWithThreeNodes)
     EXPECT_EQ(rom[12], 0x00);
     EXPECT_EQ(rom[13], 0x80);
     EXPECT_EQ(rom[14], 0x88);
+    EXPECT_FALSE(DeckConfigOf(SimulatedDeckId())->system625);
+    // The last node: a deck of the same make for 625/50 tapes.
+    node[46] = 3;
+    ASSERT_EQ(SendPAPICommand(node.data()), 1u);
+    EXPECT_EQ(node[1], kPapiDone);
+    EXPECT_EQ(rom[14], 0x88);
+    uint64_t id = 0;
+    for (int i = 12; i < 20; ++i)
+        id = id << 8 | rom[i];
+    EXPECT_EQ(id, SimulatedPalDeckId());
+    EXPECT_TRUE(DeckConfigOf(id)->system625);
 
     node[46] = 7;
     SendPAPICommand(node.data());

@@ -385,7 +385,7 @@ TEST_F(DVCommandLayer, EnumerationListsTheAvcDevicesOfEveryAdapter)
     SimulatedBusAddNode(1, other);
 
     KLPtrList<DVDeviceInfo*> list;
-    ASSERT_EQ(DVBuildDeviceList(list), 3);
+    ASSERT_EQ(DVBuildDeviceList(list), 4);
     const DVDeviceInfo* camcorder = *list.GetAt(0);
     EXPECT_EQ(camcorder->dwAdapter, 0u);
     EXPECT_EQ(camcorder->dwUniqueIdHi, static_cast<DWORD>(SimulatedCamcorderId() >> 32));
@@ -395,7 +395,7 @@ TEST_F(DVCommandLayer, EnumerationListsTheAvcDevicesOfEveryAdapter)
     EXPECT_EQ(camcorder->vendor[3], 0x45);
     EXPECT_EQ(camcorder->bOpen, 0);
     EXPECT_NE(camcorder->szDescription[0], '\0');
-    EXPECT_EQ((*list.GetAt(2))->dwAdapter, 1u);
+    EXPECT_EQ((*list.GetAt(3))->dwAdapter, 1u);
     DVClearDeviceList(list);
     EXPECT_EQ(list.GetCount(), 0);
 }
@@ -414,7 +414,7 @@ TEST_F(DVCommandLayer, AMissingStackIsReportedAndListsNothing)
 TEST_F(DVCommandLayer, OpeningFollowsTheUniqueIdAcrossResetsAndFailsForAGoneNode)
 {
     KLPtrList<DVDeviceInfo*> list;
-    ASSERT_EQ(DVBuildDeviceList(list), 2);
+    ASSERT_EQ(DVBuildDeviceList(list), 3);
     DVDeviceInfo deck = **list.GetAt(1);
     SimulatedBusResetEvent();  // node numbers change
     ASSERT_EQ(DVOpenDevice(&deck), 1);

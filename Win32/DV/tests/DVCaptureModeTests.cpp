@@ -316,7 +316,7 @@ TEST_F(BusCaptureMode, ABusResetDuringACaptureEndsItAndThePictureComesBack)
     EXPECT_TRUE(PumpUntil([&] { return !dialog->IsCapturing(); }, 20000)) << "no 0x610";
     EXPECT_FALSE(std::filesystem::exists(path)) << "a capture cut short by the device is not kept: " << path;
     // The reset dealt the node numbers again: the panel starts its player
-    // on the device the bus lists first now, with both devices in its list,
+    // on the device the bus lists first now, with every device in its list,
     // and the preview runs again. (Which device that is, and the mode read
     // from it, depend on the bus; the capture rules of each mode are tested
     // above.)
@@ -327,10 +327,11 @@ TEST_F(BusCaptureMode, ABusResetDuringACaptureEndsItAndThePictureComesBack)
             if (!player)
                 return false;
             const uint64_t low = player->GetCurrentDevice().dwUniqueIdLo;
-            return low == (SimulatedDeckId() & 0xFFFFFFFFu) || low == (SimulatedCamcorderId() & 0xFFFFFFFFu);
+            return low == (SimulatedDeckId() & 0xFFFFFFFFu) || low == (SimulatedCamcorderId() & 0xFFFFFFFFu) ||
+                   low == (SimulatedPalDeckId() & 0xFFFFFFFFu);
         },
         60000));
-    EXPECT_EQ(BusPanel()->GetDeviceList()->GetCount(), 2);
+    EXPECT_EQ(BusPanel()->GetDeviceList()->GetCount(), 3);
 }
 
 // Each stack's panel in the preview area of the view in capture mode, on

@@ -4,6 +4,7 @@
 // transport-state and timecode reports, bus resets with the bus monitor,
 // recording a file onto tape, and its end.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ protected:
     void ChooseDeck()
     {
         CComboBox* list = panel->GetDeviceList();
-        ASSERT_EQ(list->GetCount(), 2);
+        ASSERT_EQ(list->GetCount(), 3);
         list->SetCurSel(1);
         SendPanel(WM_COMMAND, MAKEWPARAM(DVControlPanel::kDeviceList, CBN_SELCHANGE), 0);
         // The player pauses a deck only once its status thread heard it; on
@@ -117,14 +118,16 @@ TEST_F(DVControlPanelTest, StartOpensTheCamcorderInCameraModeWithTheListOpenToAn
     ASSERT_NE(panel->GetPlayer(), nullptr);
     EXPECT_EQ(panel->GetModeFlags().camera, 1);
     EXPECT_EQ(panel->GetCaptureFlag(), 1);
-    // Each device by its name, a camcorder and a deck.
+    // Each device by its name, a camcorder and two decks (the second of one
+    // name numbered).
     CComboBox* list = panel->GetDeviceList();
-    ASSERT_EQ(list->GetCount(), 2);
-    CString names[2];
-    list->GetLBText(0, names[0]);
-    list->GetLBText(1, names[1]);
+    ASSERT_EQ(list->GetCount(), 3);
+    CString names[3];
+    for (int i = 0; i < 3; ++i)
+        list->GetLBText(i, names[i]);
     EXPECT_EQ(std::string(names[0]), "DV camcorder");
     EXPECT_EQ(std::string(names[1]), "DV deck");
+    EXPECT_EQ(std::string(names[2]), "DV deck 2");
     // Camera mode moves no tape: the deck may be chosen at once.
     EXPECT_TRUE(list->IsWindowEnabled());
     // Camera mode: only pause, stop and the mode buttons act.
@@ -196,6 +199,32 @@ TEST_F(DVControlPanelTest, ChoosingTheDeckSwitchesThePlayerAndClicksDriveTheTape
     EXPECT_TRUE(panel->GetDeviceList()->IsWindowEnabled());
     // The status thread's reports reach the panes.
     EXPECT_TRUE(PumpUntil([this] { return panel->GetTimecodeText() != "--:--:--:--"; }));
+}
+
+TEST_F(DVControlPanelTest, EachDeviceTellsItsVideoSystemBeforeItsReadiness)
+{
+    // The video systems (0x60D with 2 or 3) and readiness (0x60D with 0)
+    // the owner got, in order: 2 and 3 as they are, readiness as 0 or 1.
+    auto told = [this] {
+        std::vector<LPARAM> seen;
+        for (const PostedMessage& m : owner.received)
+            if (m.message == DVPanelMessage::kTransportPossible)
+                seen.push_back(m.lParam != 0 ? m.lParam : static_cast<LPARAM>(m.wParam));
+        return seen;
+    };
+    Make(2);
+    ASSERT_FALSE(told().empty());
+    EXPECT_EQ(told().back(), 2) << "the NTSC camcorder, last thing at the start";
+    owner.received.clear();
+    CComboBox* list = panel->GetDeviceList();
+    ASSERT_EQ(list->GetCount(), 3);
+    list->SetCurSel(2);
+    SendPanel(WM_COMMAND, MAKEWPARAM(DVControlPanel::kDeviceList, CBN_SELCHANGE), 0);
+    ASSERT_EQ(panel->GetPlayer()->GetCurrentDevice().dwUniqueIdLo, static_cast<DWORD>(SimulatedPalDeckId()));
+    const std::vector<LPARAM> seen = told();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 3) << "the PAL deck's system before its readiness";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), 0);
 }
 
 TEST_F(DVControlPanelTest, TheShuttleReleasedAtAPositionSendsItsCommand)
@@ -294,7 +323,7 @@ TEST_F(DVControlPanelTest, ABusResetRestartsThePlayerAndTellsTheOwner)
     EXPECT_EQ(owner.Of(DVPanelMessage::kDvnKill).size(), 1u);
     ASSERT_NE(panel->GetPlayer(), nullptr);
     (void)before;
-    EXPECT_EQ(panel->GetDeviceList()->GetCount(), 2);
+    EXPECT_EQ(panel->GetDeviceList()->GetCount(), 3);
     // The monitor waits again for the next event.
     EXPECT_TRUE(PumpUntil([] { return SimulatedBusPendingWaits() == 1; }));
 }

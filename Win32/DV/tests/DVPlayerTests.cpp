@@ -64,11 +64,11 @@ TEST_F(DVPlayerTest, InitializeOpensTheFirstDeviceAndSwitchingOpensAnother)
 {
     player = std::make_unique<CDVPlayer>(&host, nullptr);
     ASSERT_EQ(player->Initialize(), 1);
-    EXPECT_EQ(player->GetDeviceCount(), 2);
+    EXPECT_EQ(player->GetDeviceCount(), 3);
     EXPECT_EQ(player->GetCurrentDevice().bOpen, 1);
     EXPECT_EQ(player->IsRecordFirstDevice(), 0);
     EXPECT_EQ(player->IsSelectedDeviceCurrent(), 1);
-    EXPECT_EQ(player->SelectDevice(2), 0);
+    EXPECT_EQ(player->SelectDevice(3), 0);
     EXPECT_EQ(player->GetCurrentDevice().dwUniqueIdLo, static_cast<DWORD>(SimulatedCamcorderId()));
 
     player->SetSelectedDevice(1);

@@ -380,6 +380,33 @@ TEST_F(DVStreams, TheLiveFeedDecodesTheCameraPictureAndFollowsThePreview)
     EXPECT_EQ(host.modes.back(), CDVPlayer::NullState);
 }
 
+TEST_F(DVStreams, TheLiveFeedOfA625DeckShowsItsTape)
+{
+    // The bus's PAL deck, paused: each of its frames is larger than one
+    // receive buffer.
+    player = std::make_unique<CDVPlayer>(&host, nullptr);
+    ASSERT_EQ(player->Initialize(), 1);
+    player->SetClosing(1);
+    player->SetSelectedDevice(2);
+    ASSERT_EQ(player->SwitchDevice(), 1);
+    ASSERT_EQ(player->GetCurrentDevice().dwUniqueIdLo, static_cast<DWORD>(SimulatedPalDeckId()));
+    player->SetClosing(0);
+    int vcr = 0, camera = 0, undetermined = 0, medium = 0, is525 = 1;
+    player->GetDeviceModes(&vcr, &camera, &undetermined, &medium, &is525);
+    EXPECT_EQ(is525, 0);
+    // The player pauses a deck once its status thread heard it.
+    ASSERT_TRUE(host.WaitUntil([this] { return player->IsDeckAnswering() != 0; }));
+    ASSERT_EQ(player->DoCommand(CDVPlayer::CTRLPANEL_PAUSE, 0), 1);
+    ASSERT_EQ(player->StartLiveFeed(), 1);
+    CDvTrheadData* data = player->GetActiveStreamData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->Is625());
+    EXPECT_TRUE(host.WaitUntil([data] { return data->m_nFramesShown > 3; }))
+        << data->m_nFramesComplete << " frames whole";
+    EXPECT_EQ(data->m_nDecodeHeight, 288);
+    player->StopLiveFeed();
+}
+
 TEST_F(DVStreams, ALiveFeedThatCannotStartIsReported)
 {
     Make(FALSE);

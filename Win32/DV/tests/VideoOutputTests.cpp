@@ -597,12 +597,29 @@ TEST_F(VideoOutputPanelTest, APalDeviceForAnNtscMovieDisablesStart)
     ShownMessages().clear();
     panel->SendMessage(DVPanelMessage::kTransportPossible, 0, 3);
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    // The message once the sender is done.
+    EXPECT_TRUE(ShownMessages().empty());
+    Pump();
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_NE(ShownMessages()[0].find("PAL"), std::string::npos);
-    // Later readiness is ignored until another item comes.
+    // Later readiness is ignored, and the same system told again says
+    // nothing more.
     panel->SendMessage(DVPanelMessage::kTransportPossible, 1, 0);
     EXPECT_FALSE(Enabled(panel, CVideoOutputPanel::IDC_START));
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 0, 3);
+    Pump();
     EXPECT_EQ(ShownMessages().size(), 1u);
+    // Start itself sends nothing meanwhile: the message again.
+    panel->SendMessage(WM_COMMAND, CVideoOutputPanel::IDC_START, 0);
+    EXPECT_FALSE(panel->IsPanelTransferRunning());
+    ASSERT_EQ(ShownMessages().size(), 2u);
+    EXPECT_EQ(ShownMessages()[1], ShownMessages()[0]);
+    // Another device of the movie's system: its readiness counts again.
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 0, 2);
+    Pump();
+    EXPECT_EQ(ShownMessages().size(), 2u);
+    panel->SendMessage(DVPanelMessage::kTransportPossible, 1, 0);
+    EXPECT_TRUE(Enabled(panel, CVideoOutputPanel::IDC_START));
 }
 
 TEST_F(VideoOutputPanelTest, ReadinessOfTheDeviceEnablesStart)
