@@ -1,6 +1,7 @@
 #include "Win32/Sb/Panels/CuttingRoomPanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -255,6 +256,12 @@ void CCuttingRoomPanel::OnDurationKillFocus()
 void CCuttingRoomPanel::DurationChanged()
 {
     if (!m_pScene || !IsTimed())
+        return;
+    // The field losing the focus with the scene's own length in it changes
+    // nothing: the new scene the cutting room starts from stays untouched,
+    // and nothing asks whether to keep it.
+    if (!m_bModified && m_pSpin &&
+        std::abs(std::max(kShortest, m_pSpin->GetValue()) - m_pScene->GetDuration().GetSeconds()) < 0.0005)
         return;
     m_bModified = TRUE;
     RedrawPreview();

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""The side paths of the editing screen, walked by X input alone in the
+real program under Xvfb with the openbox window manager, each judged on
+what the user sees (windows, pixels) or gets (the saved storyboard).
+
+The kinds:
+
+  selected-twice  a second click on the scene that is already selected,
+                  the pointer taken off to the library, then one quick
+                  click (the pointer put there and pressed at once) on the
+                  other scene selects it: ten times in a row, at 1920 x
+                  1080, where the library lies under the pointer
+  library-rest    the pointer rests a second on a library item, then one
+                  quick click on a scene selects it: ten times in a row
+  rename-close    right after a library clip is renamed, one quick click on
+                  the main window's close box asks whether to save
+  trim            the cutting room's in and out buttons on a clip's scene,
+                  in at about 2 s and out at about 5 s, then a click on the
+                  other scene: the saved storyboard keeps the scene from
+                  its in point to its out point (about 3 s)
+  window-size     the main window lies on the work area the window manager
+                  gives and covers it, at 1024 x 768 and 1920 x 1080: the
+                  status bar shows whole at the screen's foot
+  keep-question   a storyboard opened from the command line, the cutting
+                  room clicked with no scene selected, then File > Produce
+                  Movie...: the wizard opens without asking whether to keep
+                  a scene, for nothing is previewed
+
+usage: paths.py <program> <output folder or -> <kind>
+Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
+it needs is missing. Screenshots of a failure land in the output folder as
+ui-paths-<kind>-*.png, with the program's output.
+"""
+import configparser
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import acts  # noqa: E402
+import drive  # noqa: E402
+import input as clicks  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import songs  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds); one answer at most.
+LIMIT = 280
+ANSWER = 30
+
+SETTINGS = acts.SETTINGS
+
+# How many times a click that was once lost is tried in a row.
+TRIES = 10
+
+# The cutting room's in and out buttons, from the transport's corner.
+IN_BUTTON = (120, 78)
+OUT_BUTTON = (272, 78)
+# The clip the trim cuts: eight seconds of MPEG-2 video.
+TRIM_CLIP = ("eight.mpg", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=8",
+                           "-c:v", "mpeg2video", "-b:v", "1M", "-f", "vob"])
+# Where the slider is clicked for each point, and the start of the clip's
+# last frame, where the slider ends.
+TRIM_IN, TRIM_OUT = 0.25, 0.625
+CLIP_END = 7.96
+
+
+def quick_click(session, point):
+    """A click the way a quick hand (or a script) gives it: the pointer put
+    on the target and the button pressed and let go at once, in one go."""
+    session.run(["xdotool", "mousemove", str(point[0]), str(point[1]), "click", "1"])
+
+
+def two_scenes(session):
+    """Two clips on the strip, the first selected and shown."""
+    clicks.prepare(session)
+
+
+def other_scene_selected(session, what):
+    """One quick click on the other scene than the last clicked: its cell
+    takes the selection's frame."""
+    State.cell = 2 - State.cell
+    before = session.shot_quiet()
+    quick_click(session, to_screen(State.view.slot_centre(State.cell)))
+    steps.wait_for_change(session, before, steps.cell(State.cell), "scene %d selected by one click %s" %
+                          (State.cell // 2 + 1, what), least=20, limit=ANSWER)
+
+
+def library_point():
+    left, top, right, bottom = State.view.library()
+    return to_screen(((left + right) // 2, (top + bottom) // 2))
+
+
+def selected_twice(session):
+    two_scenes(session)
+    for attempt in range(TRIES):
+        quick_click(session, to_screen(State.view.slot_centre(State.cell)))
+        time.sleep(0.3)
+        session.run(["xdotool", "mousemove", *map(str, library_point())])
+        time.sleep(0.5)
+        other_scene_selected(session, "after a second click on the selected scene (try %d)" % (attempt + 1))
+    return "%d of %d: a second click on the selected scene, the pointer off to the library, one click on the " \
+        "other scene selected it" % (TRIES, TRIES)
+
+
+def library_rest(session):
+    two_scenes(session)
+    acts.import_into_library(session, os.path.join(session.media, steps.IMPORTED))
+    item = to_screen(State.view.library_item(0))
+    for attempt in range(TRIES):
+        session.run(["xdotool", "mousemove", *map(str, item)])
+        time.sleep(1.0)
+        other_scene_selected(session, "after the pointer rested on a library item (try %d)" % (attempt + 1))
+    return "%d of %d: the pointer rested on a library item, one click on a scene selected it" % (TRIES, TRIES)
+
+
+def rename_close(session):
+    photo = os.path.join(session.media, "before.jpg")
+    renamed = os.path.join(session.media, "after.jpg")
+    with open(os.path.join(session.media, steps.IMPORTED), "rb") as source, open(photo, "wb") as copy:
+        copy.write(source.read())
+    acts.import_into_library(session, photo)
+    screen = acts.Screen(session)
+    acts.library_menu(session, screen, 0, "rename")
+    dialog = screen.wait_new("the rename dialog")
+    session.wait_focus(dialog, "the rename dialog")
+    session.key("ctrl+a")
+    session.type(renamed)
+    session.key("Return")
+    screen.wait_gone(dialog, "the rename dialog to close")
+    session.wait("the photo's new name on the disk", lambda: os.path.exists(renamed), ANSWER)
+    known = {wid for wid, _ in session.windows()}
+    x, y, width, _ = session.geometry(State.main)
+    quick_click(session, (x + width - layout.CAPTION_CLOSE[0], y + layout.CAPTION_CLOSE[1]))
+    question = session.wait("the question whether to save, from one click on the close box right after the rename",
+                            lambda: next((wid for wid, _ in session.windows() if wid not in known), None) or
+                            (session.app.poll() is not None and "ended"), ANSWER)
+    if question != "ended":
+        session.shot("question")
+        session.key("Escape")
+    return "one click on the close box right after a library rename acted"
+
+
+def saved_scene(path, slot):
+    parser = configparser.ConfigParser(interpolation=None, strict=False)
+    parser.optionxform = str
+    with open(path, errors="replace") as text:
+        parser.read_string("".join(line for line in text if not line.startswith(";")))
+    return dict(parser["Scene_%d" % slot])
+
+
+def seconds(value):
+    """A stored time ("mm:ss.fff ms", or "hh:mm:ss.fff ms") in seconds."""
+    figures = value.split()[0].split(":")
+    return sum(float(part) * 60 ** index for index, part in enumerate(reversed(figures)))
+
+
+def trim(session):
+    name, arguments = TRIM_CLIP
+    clip = os.path.join(session.media, name)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, clip], check=True, timeout=media.TOOL_LIMIT)
+    view = State.view
+    session.drop(State.main, [clip, os.path.join(session.media, "dv.avi")], to_screen(view.slot_centre(0)))
+    session.wait("the clips on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 2)) == 2, ANSWER)
+    video = view.video_rect()
+    session.click(*to_screen(view.slot_centre(0)))
+    session.wait("the preview to show the clip", lambda: steps.colours_in(session.shot_quiet(), video) >= 8, ANSWER)
+    screen = acts.Screen(session)
+    session.click(*clicks.MODE_BUTTONS["cutting room"])
+    session.wait("the cutting room's panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+    ox, oy = view.transport_origin()
+    for fraction, button, what in ((TRIM_IN, IN_BUTTON, "in"), (TRIM_OUT, OUT_BUTTON, "out")):
+        shown = steps.wait_still(session, video, "the preview to hold still")
+        session.click(*to_screen(view.slider(fraction)))
+        steps.wait_for_change(session, shown, video, "the preview to go to the %s point" % what, least=50,
+                              limit=ANSWER)
+        steps.wait_still(session, video, "the sought picture to hold still")
+        session.click(*to_screen((ox + button[0], oy + button[1])))
+        time.sleep(0.5)
+    session.shot("points")
+    strip = session.shot_quiet()
+    session.click(*to_screen(view.slot_centre(2)))
+    steps.wait_for_change(session, strip, steps.cell(2), "the other scene selected", least=20, limit=ANSWER)
+    storyboard = os.path.join(session.home, "trimmed.SBD")
+    session.key("ctrl+s")
+    steps.give_file_name(session, steps.save_dialog(session)[0], storyboard)
+    session.wait("the storyboard saved", lambda: os.path.exists(storyboard), ANSWER)
+    scene = saved_scene(storyboard, 0)
+    start, length = seconds(scene.get("InPoint", "00:00.000 ms")), seconds(scene.get("Duration", "00:00.000 ms"))
+    if abs(start - TRIM_IN * CLIP_END) > 0.4:
+        raise StepFailed("the saved in point is %.3f s, not about %.1f s" % (start, TRIM_IN * CLIP_END))
+    # Once the in point is set, the slider runs from it to the clip's end.
+    wanted = TRIM_OUT * (CLIP_END - start)
+    if abs(length - wanted) > 0.4:
+        raise StepFailed("the trimmed scene was saved %.3f s long from %.3f s, not about %.2f s" % (length, start, wanted))
+    return "the scene trimmed by the cutting room's in and out buttons was saved %.3f s long from %.3f s" % (length, start)
+
+
+def status_bar_whole(session, screen_size):
+    """The main window lies on the screen's work area and covers it; the
+    status bar's foot is on the screen."""
+    x, y, width, height = steps.wait_placed(session, State.main, "the main window")
+    if (x, y, width, height) != (0, 0) + screen_size:
+        raise StepFailed("on a %dx%d screen the main window is %dx%d at (%d, %d)" % (screen_size + (width, height, x, y)))
+    shot = session.shot("window-%dx%d" % screen_size)
+    # The status bar's own colours reach the screen's last row.
+    foot = [shot.pixel(column, screen_size[1] - 1) for column in range(0, screen_size[0], 4)]
+    if len(set(foot)) < 2:
+        raise StepFailed("the screen's last row shows no status bar (one colour)")
+    return "%dx%d at (%d, %d)" % (width, height, x, y)
+
+
+def window_size(session):
+    seen = [status_bar_whole(session, layout.SCREEN)]
+    session.close()
+    layout.SCREEN = (1920, 1080)
+    larger = drive.tagged_session(drive.Session, session.program, session.out_dir, session.tag, LIMIT)
+    drive.write_settings(larger, SETTINGS)
+    larger.start_x()
+    larger.start_program()
+    steps.find_main(larger)
+    try:
+        seen.append(status_bar_whole(larger, layout.SCREEN))
+    finally:
+        larger.close()
+    return "the main window fits the work area: " + ", ".join(seen)
+
+
+def keep_question(session):
+    session.wait("the storyboard's scenes on the strip",
+                 lambda: songs.scenes_shown(session.shot_quiet(), len(songs.SCENES)) == len(songs.SCENES), ANSWER)
+    screen = acts.Screen(session)
+    session.click(*clicks.MODE_BUTTONS["cutting room"])
+    session.wait("the cutting room's panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+    before = {wid for wid, _ in session.windows()}
+    steps.choose_from_file_menu(session, "produce")
+    found = session.wait("the produce wizard or a question", lambda: next(
+        ((wid, name) for wid, name in session.windows() if wid not in before and name in ("Produce", "Keep the Scene?")),
+        None), ANSWER)
+    if found[1] != "Produce":
+        session.shot("question")
+        raise StepFailed("File > Produce Movie... with nothing previewed asked whether to keep a scene")
+    session.key("Escape")
+    return "with nothing previewed, File > Produce Movie... opened the wizard without the keep question"
+
+
+KINDS = {"selected-twice": selected_twice, "library-rest": library_rest, "rename-close": rename_close,
+         "trim": trim, "window-size": window_size, "keep-question": keep_question}
+# The screen of each kind, where it is not the drive's.
+SCREENS = {"selected-twice": (1920, 1080)}
+# The kinds that start on a storyboard given on the command line.
+ON_A_STORYBOARD = {"keep-question"}
+
+
+def run(session, kind):
+    layout.SCREEN = SCREENS.get(kind, layout.SCREEN)
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    media.make(session.media)
+    session.start_program(*([songs.write_storyboard(session.home)] if kind in ON_A_STORYBOARD else []))
+    steps.find_main(session)
+    return KINDS[kind](session)
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
+        sys.exit(__doc__)
+    drive.require_tools()
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
+    tag = "paths-%s" % kind
+    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
