@@ -308,6 +308,8 @@ void CPreviewArea::PlayPause()
     if (player->GetPlayState() == CPlayControl::kPlaying) {
         StopTimer();
         player->Pause();
+        // The time where it paused, the time of the picture it holds.
+        ShowPosition(player->GetPosition(), TRUE);
     } else {
         // A player that stopped at its end plays again from its start: run
         // from the end it would end at once and show nothing. A clip's end
