@@ -66,9 +66,10 @@ CLIPS = {
 }
 COLOURS = {"blue": (0, 0, 255), "yellow": (255, 255, 0), "red": (255, 0, 0), "green": (0, 255, 0)}
 # A clip whose every picture differs from the one before (moving shapes
-# and a frame counter), with its sound, long enough to pause in.
-FRAMES = ("frames.avi", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=6",
-                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=6",
+# and a frame counter), with its sound, long enough that a pause lands
+# inside it however slowly a loaded machine shows that it plays.
+FRAMES = ("frames.avi", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=30",
+                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30",
                          "-c:v", "mjpeg", "-q:v", "3", "-c:a", "pcm_s16le"])
 
 # The preview sizes the Options page offers on a screen 1024 pixels wide
