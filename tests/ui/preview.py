@@ -12,7 +12,8 @@ The kinds:
                 the strip shows its first picture over the whole picture
                 area of that size and its length under it, and the
                 transport lies in the preview with no black block beside
-                it; after a restart at 352 x 240 the same
+                it
+  restart       the same at 352 x 240, chosen, and after a restart
   double-click  a DV, an MPEG-2 and a Motion-JPEG scene double-clicked each
                 show their first picture and their length
   produced      after a production the preview shows the new movie's
@@ -72,6 +73,8 @@ FRAMES = ("frames.avi", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:dur
                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30",
                          "-c:v", "mjpeg", "-q:v", "3", "-c:a", "pcm_s16le"])
 
+# The DV clips clicked on the strip, at its first two scene slots.
+CLICKED = ["first-blue.avi", "first-red.avi"]
 # The preview sizes the Options page offers on a screen 1024 pixels wide
 # (its rows, from the first), and the size a new user starts with.
 OFFERED = [(160, 120), (176, 120), (176, 144), (192, 144), (320, 240), (352, 240), (352, 288),
@@ -135,13 +138,14 @@ class SizedView(layout.View):
         return layout.offset(box, *self.transport_origin())
 
 
-def make_clips(session):
-    for name, (first, rest, seconds, codec) in CLIPS.items():
+def make_clips(session, names):
+    """Makes the clips `names` of CLIPS."""
+    for name in names:
+        first, rest, seconds, codec = CLIPS[name]
         source = ("color=c=%s:s=720x576:r=25:d=%d,drawbox=x=0:y=0:w=iw:h=ih:color=%s:t=fill:enable='eq(n\\,0)'" %
                   (hex_colour(rest), seconds, hex_colour(first)))
         make(session, name, ["-f", "lavfi", "-i", source, "-f", "lavfi", "-i",
                              "sine=frequency=440:sample_rate=48000:duration=%d" % seconds, *codec])
-    make(session, *FRAMES)
 
 
 def hex_colour(name):
@@ -245,11 +249,7 @@ def choose_size(session, index):
     x, y, _, _ = steps.wait_placed(session, sheet, "the options sheet")
     session.click(x + PREVIEW_TAB[0], y + PREVIEW_TAB[1])
     time.sleep(0.5)
-    session.key("alt+s")
-    session.key("Home")
-    for _ in range(index):
-        session.key("Down")
-    session.shot("options-%dx%d" % OFFERED[index])
+    session.key("alt+s", "Home", *["Down"] * index)
     session.click(x + OPTIONS_OK[0], y + OPTIONS_OK[1])
     session.wait("the options sheet to close", lambda: not session.window_titled(lambda n: n == "Properties"),
                  ANSWER)
@@ -264,6 +264,8 @@ def filled(shot, slot):
 
 
 def drop_clips(session, names):
+    """The clips `names` dropped on the strip from its first slot on, as a
+    file manager drops them."""
     view = State.view
     session.drop(State.main, [os.path.join(session.media, name) for name in names], to_screen(view.slot_centre(0)))
     session.wait("the clips on the strip", lambda: (lambda shot: all(
@@ -286,45 +288,62 @@ def close_without_saving(session):
         raise StepFailed("the program ended with status %d" % session.exit_status)
 
 
-def sizes(session):
-    """Every size offered, then back to the first one chosen, then a restart:
-    the two DV clips clicked in turn, each shows its first picture and
-    length, and the transport's band holds no black block."""
-    clips = ["first-blue.avi", "first-red.avi"]
-    drop_clips(session, clips)
-    view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
-    empty = empty_length(session, view)
-    lengths = {}
-    turn = 0
-    for index in list(range(len(OFFERED))) + [DEFAULT_SIZE]:
-        view = choose_size(session, index)
-        name = clips[turn % 2]
-        other = clips[(turn + 1) % 2]
-        turn += 1
-        session.click(*to_screen(State.view.slot_centre(2 * clips.index(name))))
-        preview = Preview(session, view)
-        lengths[name] = preview.shows(name, empty, lengths.get(other), "a click on %s" % name)
+def clicked_scenes(session, view, clips, empty, other_length=None):
+    """The strip's scenes {slot: clip} clicked in turn: each shows its first
+    picture and its length (not the one shown before), and the transport's
+    band of the preview holds no black block. Returns the last one's
+    length."""
+    preview = Preview(session, view)
+    length = other_length
+    for slot, name in clips.items():
+        session.click(*to_screen(State.view.slot_centre(slot)))
+        length = preview.shows(name, empty, length, "a click on %s" % name)
         black = preview.black_in_transport_band(session.shot_quiet())
         if black > BLACK_BLOCK:
             session.shot("black-block")
             raise StepFailed("at %dx%d the preview's transport band holds a black block (%d near-black pixels)" %
-                             (*OFFERED[index], black))
-    choose_size(session, RESTART_SIZE)
+                             (*OFFERED[view.index], black))
+    return length
+
+
+def sizes(session):
+    """Every size offered, from the smallest, then back to the one a new
+    user starts with."""
+    make_clips(session, CLICKED)
+    drop_clips(session, CLICKED)
+    empty = empty_length(session, SizedView(State.view.width, State.view.height, DEFAULT_SIZE))
+    length = None
+    # At each size the scene not shown before.
+    for turn, index in enumerate(list(range(len(OFFERED))) + [DEFAULT_SIZE]):
+        view = choose_size(session, index)
+        slot = 2 * (turn % 2)
+        length = clicked_scenes(session, view, {slot: CLICKED[slot // 2]}, empty, length)
+    session.shot("sizes")
+    return "at each of the %d sizes offered (and back at %dx%d) clicked DV scenes showed their first picture and " \
+        "length, with no black block beside the transport" % (len(OFFERED), *OFFERED[DEFAULT_SIZE])
+
+
+def restart(session):
+    """The size chosen, then the program started again with it."""
+    clips = {2 * slot: name for slot, name in enumerate(CLICKED)}
+    make_clips(session, CLICKED)
+    drop_clips(session, CLICKED)
+    empty = empty_length(session, SizedView(State.view.width, State.view.height, DEFAULT_SIZE))
+    clicked_scenes(session, choose_size(session, RESTART_SIZE), clips, empty)
     close_without_saving(session)
     session.start_program()
     steps.find_main(session)
-    drop_clips(session, clips)
+    drop_clips(session, CLICKED)
     view = SizedView(State.view.width, State.view.height, RESTART_SIZE)
-    empty = empty_length(session, view)
-    session.click(*to_screen(State.view.slot_centre(0)))
-    Preview(session, view).shows(clips[0], empty, None, "a click on %s after a restart" % clips[0])
+    clicked_scenes(session, view, clips, empty_length(session, view))
     session.shot("restarted")
-    return "at each of the %d sizes offered, a clicked DV scene showed its first picture and length with no " \
-        "black block; the same after a restart at %dx%d" % (len(OFFERED), *OFFERED[RESTART_SIZE])
+    return "at %dx%d, before and after a restart, clicked DV scenes showed their first picture and length" % \
+        OFFERED[RESTART_SIZE]
 
 
 def double_click(session):
     clips = ["first-blue.avi", "first-green.mpg", "first-yellow.avi"]
+    make_clips(session, clips)
     drop_clips(session, clips)
     view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
     empty = empty_length(session, view)
@@ -337,6 +356,7 @@ def double_click(session):
 
 
 def produced(session):
+    make_clips(session, ["first-blue.avi"])
     drop_clips(session, ["first-blue.avi"])
     view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
     empty = empty_length(session, view)
@@ -411,6 +431,7 @@ PLAYING_FOR = (0.8, 1.1, 1.4, 1.7)
 
 
 def paused(session):
+    make(session, *FRAMES)
     drop_clips(session, [FRAMES[0], FRAMES[0]])
     view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
     seen = []
@@ -422,13 +443,12 @@ def paused(session):
     return "the paused picture was the time box's in %s, %d pauses each" % (" and in ".join(seen), len(PLAYING_FOR))
 
 
-KINDS = {"sizes": sizes, "double-click": double_click, "produced": produced, "paused": paused}
+KINDS = {"sizes": sizes, "restart": restart, "double-click": double_click, "produced": produced, "paused": paused}
 
 
 def run(session, kind):
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    make_clips(session)
     session.start_program()
     steps.find_main(session)
     return KINDS[kind](session)
