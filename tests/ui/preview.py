@@ -7,21 +7,26 @@ each clip another), so the picture tells whether it is the first.
 
 The kinds:
 
-  sizes         each preview size the Options page offers on this screen,
-                chosen in View > Options > Preview: a DV scene clicked on
-                the strip shows its first picture over the whole picture
-                area of that size and its length under it, and the
-                transport lies in the preview with no black block beside
-                it
-  restart       the same at 352 x 240, chosen, and after a restart
-  double-click  a DV, an MPEG-2 and a Motion-JPEG scene double-clicked each
-                show their first picture and their length
-  produced      after a production the preview shows the new movie's
-                first picture and its length
-  paused        the picture paused in a run of the strip's scenes (the
-                storyboard player) and in the audio mode is the picture of
-                the time in the time box: a frame on and a frame back bring
-                the same time and must bring the same picture
+  sizes-small, sizes-large
+      each preview size the Options page offers on this screen, chosen in
+      View > Options > Preview (the small ones; the framed ones, then back
+      to 320 x 240): a DV scene clicked on the strip shows its first
+      picture over the whole picture area of that size and its length
+      under it, and the transport lies in the preview with no black block
+      beside it
+  restart
+      the same at 352 x 240, chosen, and after a restart
+  double-click
+      a DV, an MPEG-2 and a Motion-JPEG scene double-clicked each show
+      their first picture and their length
+  produced
+      after a production the preview shows the new movie's first picture
+      and its length
+  pause-storyboard, pause-audio
+      the picture paused in a run of the strip's scenes (the storyboard
+      player), and in the audio mode, is the picture of the time in the
+      time box: a frame on and a frame back bring the same time and must
+      bring the same picture
 
 usage: preview.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -306,21 +311,26 @@ def clicked_scenes(session, view, clips, empty, other_length=None):
     return length
 
 
-def sizes(session):
-    """Every size offered, from the smallest, then back to the one a new
-    user starts with."""
+# The sizes each size case goes through, in order: the small ones, which
+# share one skin, and the framed ones, then back to the size a new user
+# starts with (a band left by a larger size would show there).
+SIZE_RUNS = {"sizes-small": [0, 1, 2, 3, 4], "sizes-large": [5, 6, 7, 8, 9, DEFAULT_SIZE]}
+
+
+def sizes(session, indexes):
+    """The sizes `indexes` chosen in turn."""
     make_clips(session, CLICKED)
     drop_clips(session, CLICKED)
     empty = empty_length(session, SizedView(State.view.width, State.view.height, DEFAULT_SIZE))
     length = None
     # At each size the scene not shown before.
-    for turn, index in enumerate(list(range(len(OFFERED))) + [DEFAULT_SIZE]):
+    for turn, index in enumerate(indexes):
         view = choose_size(session, index)
         slot = 2 * (turn % 2)
         length = clicked_scenes(session, view, {slot: CLICKED[slot // 2]}, empty, length)
     session.shot("sizes")
-    return "at each of the %d sizes offered (and back at %dx%d) clicked DV scenes showed their first picture and " \
-        "length, with no black block beside the transport" % (len(OFFERED), *OFFERED[DEFAULT_SIZE])
+    return "at %s clicked DV scenes showed their first picture and length, with no black block beside the " \
+        "transport" % ", ".join("%dx%d" % OFFERED[index] for index in indexes)
 
 
 def restart(session):
@@ -395,13 +405,12 @@ def audio_mode(session):
 
 
 def pause_round_trip(session, view, what, playing_for):
-    """From the start, plays for `playing_for` seconds and pauses, then a
-    frame on and a frame back: the same time in the time box must show the
-    same picture as at the pause."""
+    """Plays on for `playing_for` seconds and pauses, then a frame on and a
+    frame back: the same time in the time box must show the same picture
+    as at the pause."""
     picture = view.picture
     time_box = view.transport_box(TIME_BOX)
-    session.click(*to_screen(view.transport("start")))
-    started = steps.wait_still(session, picture, "%s to hold still at its start" % what)
+    started = session.shot_quiet()
     session.click(*to_screen(view.transport("play")))
     steps.wait_for_change(session, started, picture, "%s to play" % what, least=200, limit=ANSWER)
     time.sleep(playing_for)
@@ -426,24 +435,26 @@ def pause_round_trip(session, view, what, playing_for):
 
 
 # How long each pause round plays: where a pause lands against the
-# player's steps differs from round to round.
-PLAYING_FOR = (0.8, 1.1, 1.4, 1.7)
+# player's steps differs from round to round. The storyboard player's clock
+# steps by whole ticks, so that any pause shows it; the audio mode's sound
+# runs on by blocks, which a pause meets now and then.
+PAUSES = {"pause-storyboard": (storyboard_run, (0.8, 1.3)), "pause-audio": (audio_mode, (0.8, 1.1, 1.4, 1.7))}
 
 
-def paused(session):
+def paused(session, kind):
     make(session, *FRAMES)
     drop_clips(session, [FRAMES[0], FRAMES[0]])
     view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
-    seen = []
-    for choose in (storyboard_run, audio_mode):
-        what = choose(session)
-        for playing_for in PLAYING_FOR:
-            pause_round_trip(session, view, what, playing_for)
-        seen.append(what)
-    return "the paused picture was the time box's in %s, %d pauses each" % (" and in ".join(seen), len(PLAYING_FOR))
+    choose, rounds = PAUSES[kind]
+    what = choose(session)
+    for playing_for in rounds:
+        pause_round_trip(session, view, what, playing_for)
+    return "the paused picture was the time box's in %s, %d pauses" % (what, len(rounds))
 
 
-KINDS = {"sizes": sizes, "restart": restart, "double-click": double_click, "produced": produced, "paused": paused}
+KINDS = {"restart": restart, "double-click": double_click, "produced": produced}
+KINDS.update({kind: lambda session, indexes=indexes: sizes(session, indexes) for kind, indexes in SIZE_RUNS.items()})
+KINDS.update({kind: lambda session, kind=kind: paused(session, kind) for kind in PAUSES})
 
 
 def run(session, kind):
