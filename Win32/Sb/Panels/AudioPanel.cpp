@@ -541,9 +541,14 @@ void CAudioPanel::Play()
 void CAudioPanel::Pause()
 {
     RepaintMeterBackground();
+    const BOOL playing = m_nPlayState == kPlaying;
     if (m_pPlayer)
         m_pPlayer->Pause();
     m_nPlayState = kPaused;
+    // The picture followed the sound only on the frame timer's last tick:
+    // it is brought to where the sound paused, the time the preview shows.
+    if (playing && m_pPlayer && m_bFollow && m_pPreview)
+        m_pPreview->SeekTo(GetPosition());
 }
 
 void CAudioPanel::Stop()

@@ -210,8 +210,12 @@ void CPreviewArea::OnSize(UINT type, int cx, int cy)
     if (!GetSafeHwnd())
         return;
     m_rcControls = TransportRect();
+    // The transport keeps the size of its skin, which it took when it was
+    // made: stretched to the rectangle it would show an undrawn band at
+    // its right.
     if (HWND panel = PanelWindow(m_pControlPanel.get()))
-        ::MoveWindow(panel, m_rcControls.left, m_rcControls.top, m_rcControls.Width(), m_rcControls.Height(), TRUE);
+        ::SetWindowPos(panel, nullptr, m_rcControls.left, m_rcControls.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     const CRect modeBar = Host().GetModeBarRect();
     if (PanelWindow(m_pModePanel.get()) && !modeBar.IsRectEmpty())
         m_pModePanel->MoveTo(&modeBar);
@@ -546,6 +550,10 @@ BOOL CPreviewArea::LoadAmPlayer(INT passThrough)
     m_pAMPlayer->SetLoopTarget(GetSafeHwnd(), kGraphEventMessage, kLoopNotice);
     m_pActivePlayer = m_pAMPlayer.get();
     m_pAMPlayer->SetVideoVisible(TRUE);
+    // A loaded graph stands stopped, and a stopped renderer shows nothing:
+    // the clip is cued on its first frame, which the picture then holds
+    // until Play.
+    m_pAMPlayer->SeekFirst();
     return TRUE;
 }
 

@@ -297,6 +297,8 @@ private:
     void SetLabelText(INT label, const CString& text);
     void RunPlayerCommand(INT command);
     BOOL IsDvScene() const;
+    // Shows the strip's newly selected scene at `slot`.
+    void PreviewSelectedScene(INT slot);
     // PreviewStatus.cpp.
     void UpdateProgressDisplay();
     // PreviewDrops.cpp.

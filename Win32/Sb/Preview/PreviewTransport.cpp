@@ -308,6 +308,8 @@ void CPreviewArea::PlayPause()
     if (player->GetPlayState() == CPlayControl::kPlaying) {
         StopTimer();
         player->Pause();
+        // The time where it paused, the time of the picture it holds.
+        ShowPosition(player->GetPosition(), TRUE);
     } else {
         // A player that stopped at its end plays again from its start: run
         // from the end it would end at once and show nothing. A clip's end
@@ -499,10 +501,25 @@ LRESULT CPreviewArea::OnStripSelectionNotice(WPARAM wParam, LPARAM)
             }
         } else if (!m_pScene || !m_pDoc || m_pSourceItem != m_pDoc->GetItem(first)) {
             Host().QueryKeepPreviewedScene(this, &cancelled, 1);
+            if (!cancelled)
+                PreviewSelectedScene(first);
+            return 0;
         }
     }
     UpdateButtons();
     return 0;
+}
+
+// A scene picked on the strip shows at once, on its first picture with its
+// length, as its double-click shows it; Play then plays it from there.
+// The previewed scene has gone back by then, and with it any mode.
+void CPreviewArea::PreviewSelectedScene(INT slot)
+{
+    StoryboardItem* item = m_pDoc ? m_pDoc->GetItem(slot) : nullptr;
+    if (!m_pScene && item && item->GetKind() == StoryboardItem::kKindScene && Mode() == EditingMode::None)
+        SetPreviewScene(item, 1);
+    else
+        UpdateButtons();
 }
 
 LRESULT CPreviewArea::OnGraphNotify(WPARAM, LPARAM lParam)

@@ -478,13 +478,21 @@ void RDXControl::Play()
 
 void RDXControl::Pause()
 {
-    if (IsPlaying())
+    const bool playing = IsPlaying();
+    if (playing)
         ClockStep();
     m_nPosition = std::min(Snap(m_nPosition), m_nLength);
     if (CRenderLayer* layer = GetCurrentLayer())
         layer->Pause();
-    Redraw();
     m_nPlayState = kPaused;
+    if (!playing) {
+        Redraw();
+        return;
+    }
+    // The clock ran on past the frame the last tick drew: the picture is
+    // made again, paused, at the position the pause reports, so that the
+    // time shown is the time of the picture.
+    SeekTo(GetStart() + static_cast<INT>(m_nPosition));
 }
 
 void RDXControl::SeekFirst()
