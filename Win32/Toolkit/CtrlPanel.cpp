@@ -11,6 +11,7 @@
 #include "Win32/Toolkit/ButtonElementProperties.h"
 #include "Win32/Toolkit/ElementGeometry.h"
 #include "Win32/Toolkit/ElementMessage.h"
+#include "Win32/Toolkit/PanelMessages.h"
 #include "Win32/Toolkit/ShuttleMapping.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/SliderElement.h"
@@ -399,8 +400,6 @@ bool QKLCtrlPanel::LoadPanelFontNormal()
 
 bool QKLCtrlPanel::ReportShuttleScroll(ElementMessage* message, LRESULT* result, LONG span, UINT playerMessage)
 {
-    constexpr WPARAM kTracking = 8;
-    constexpr WPARAM kScrollEnded = 9;
     if (result)
         *result = 0;
     if (!message || message->GetMessage() != WM_HSCROLL || !m_pShuttle)
@@ -412,7 +411,7 @@ bool QKLCtrlPanel::ReportShuttleScroll(ElementMessage* message, LRESULT* result,
     if (const CTaggedValue* stored = m_pShuttle->GetProperty(SliderElementProperties::kPosition))
         stored->CopyLong(position);
     position = std::clamp<LONG>(position, 0, span);
-    const WPARAM code = LOWORD(message->GetWParam()) == SB_ENDSCROLL ? kScrollEnded : kTracking;
+    const WPARAM code = LOWORD(message->GetWParam()) == SB_ENDSCROLL ? PanelMessage::kShuttleReleased : PanelMessage::kShuttleTracking;
     const double time = shuttle::TimeAt(position, m_dRangeStart, m_dRangeEnd, span);
     ::SendMessageA(OwnerHwnd(), playerMessage, code, shuttle::Milliseconds(time));
     return true;

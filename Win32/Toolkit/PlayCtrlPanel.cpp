@@ -19,14 +19,14 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {53363, PanelMessage::kPlayer, 0, 0},                                           // play
-    {53364, PanelMessage::kPlayer, 1, 1},                                           // pause
-    {53375, PanelMessage::kPlayer, 2, 2},                                           // stop and go to start
-    {53367, PanelMessage::kPlayer, 3, 3},                                           // go to start
-    {53373, PanelMessage::kPlayer, 4, 4},                                           // previous frame
-    {53371, PanelMessage::kPlayer, 5, 5},                                           // next frame
-    {53369, PanelMessage::kPlayer, 6, 6},                                           // go to end
-    {53365, PanelMessage::kPlayer, 7, 7},                                           // loop changed
+    {53363, PanelMessage::kPlayer, PanelMessage::kPlayPause, PanelMessage::kPlayPause},
+    {53364, PanelMessage::kPlayer, PanelMessage::kPause, PanelMessage::kPause},
+    {53375, PanelMessage::kPlayer, PanelMessage::kStop, PanelMessage::kStop},
+    {53367, PanelMessage::kPlayer, PanelMessage::kToStart, PanelMessage::kToStart},
+    {53373, PanelMessage::kPlayer, PanelMessage::kPreviousFrame, PanelMessage::kPreviousFrame},
+    {53371, PanelMessage::kPlayer, PanelMessage::kNextFrame, PanelMessage::kNextFrame},
+    {53369, PanelMessage::kPlayer, PanelMessage::kToEnd, PanelMessage::kToEnd},
+    {53365, PanelMessage::kPlayer, PanelMessage::kLoopChanged, PanelMessage::kLoopChanged},
     {53380, PanelMessage::kPoint, PanelMessage::kMarkIn, PanelMessage::kClearIn},   // Shift clears
     {53381, PanelMessage::kPoint, PanelMessage::kMarkOut, PanelMessage::kClearOut}, // Shift clears
     {53377, PanelMessage::kPoint, PanelMessage::kClearBoth, PanelMessage::kClearBoth},

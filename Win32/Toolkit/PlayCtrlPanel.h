@@ -5,8 +5,8 @@
 // base's range start and end), three text panes, and four hidden strips of
 // extra buttons (klFourButton) that the editing-mode panels show when they
 // need them. Its owner window, the preview area, receives the player
-// commands as 0x401 (wParam 0 to 9, lParam milliseconds for 8 and 9) and
-// the in and out points as 0x402 (0 to 4), always sent.
+// commands as PanelMessage::kPlayer and the in and out points as
+// PanelMessage::kPoint (PanelMessages.h), always sent.
 //
 // Times from callers that are not finite count as the range start; no
 // time is ever cast to an integer outside the integer's range. After its
@@ -61,8 +61,8 @@ public:
     QKLPlayCtrlPanel();
     ~QKLPlayCtrlPanel() override;
 
-    // WM_HSCROLL of the shuttle: 0x401 with 8 (tracking) or 9 (the end of
-    // the scroll) and the time under the thumb.
+    // WM_HSCROLL of the shuttle: PanelMessage::kPlayer with
+    // kShuttleTracking or kShuttleReleased and the time under the thumb.
     bool OnPanelMessage(ElementMessage* message, LRESULT* result) override;
     bool OnCommand(UINT id, UINT code, void* extra) override;
     bool CreateWindow() override;

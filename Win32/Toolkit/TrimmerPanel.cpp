@@ -23,22 +23,20 @@ struct TransportCommand {
     WPARAM shifted;
 };
 
-constexpr UINT kPlayer = PanelMessage::kPlayer;
-constexpr UINT kMark = PanelMessage::kPoint;
 constexpr INT kLoopId = 53365;
 
 constexpr TransportCommand kTransportCommands[] = {
-    {53363, kPlayer, 0, 0},
-    {53364, kPlayer, 1, 1},
-    {53375, kPlayer, 2, 2},
-    {53367, kPlayer, 3, 3},
-    {53373, kPlayer, 4, 4},
-    {53371, kPlayer, 5, 5},
-    {53369, kPlayer, 6, 6},
-    {kLoopId, kPlayer, 7, 7},
-    {53380, kMark, PanelMessage::kMarkIn, PanelMessage::kClearIn},
-    {53381, kMark, PanelMessage::kMarkOut, PanelMessage::kClearOut},
-    {53377, kMark, PanelMessage::kClearBoth, PanelMessage::kClearBoth},
+    {53363, PanelMessage::kPlayer, PanelMessage::kPlayPause, PanelMessage::kPlayPause},
+    {53364, PanelMessage::kPlayer, PanelMessage::kPause, PanelMessage::kPause},
+    {53375, PanelMessage::kPlayer, PanelMessage::kStop, PanelMessage::kStop},
+    {53367, PanelMessage::kPlayer, PanelMessage::kToStart, PanelMessage::kToStart},
+    {53373, PanelMessage::kPlayer, PanelMessage::kPreviousFrame, PanelMessage::kPreviousFrame},
+    {53371, PanelMessage::kPlayer, PanelMessage::kNextFrame, PanelMessage::kNextFrame},
+    {53369, PanelMessage::kPlayer, PanelMessage::kToEnd, PanelMessage::kToEnd},
+    {kLoopId, PanelMessage::kPlayer, PanelMessage::kLoopChanged, PanelMessage::kLoopChanged},
+    {53380, PanelMessage::kPoint, PanelMessage::kMarkIn, PanelMessage::kClearIn},
+    {53381, PanelMessage::kPoint, PanelMessage::kMarkOut, PanelMessage::kClearOut},
+    {53377, PanelMessage::kPoint, PanelMessage::kClearBoth, PanelMessage::kClearBoth},
 };
 
 } // namespace

@@ -5,9 +5,9 @@
 // out, clear both), a shuttle of positions 0 to 100 over the clip's time
 // range (milliseconds, kept in the base's range start and end) and three
 // panes of centred text. The owner window, the dialog, receives the
-// commands: the panel's own ids as WM_COMMAND, the marks as 0x402 (0 to 4,
-// Shift clears a mark) and the shuttle's times as 0x401 (8 while tracking,
-// 9 at the end of a scroll, lParam milliseconds), always sent.
+// commands: the panel's own ids as WM_COMMAND, the transport's as
+// PanelMessage::kPlayer and the marks as PanelMessage::kPoint (Shift
+// clears a mark) (PanelMessages.h), always sent.
 //
 // After creation every button is enabled, pause (53428) is checked and the
 // shuttle stays disabled until the owner gives a range. The panel has no
@@ -46,8 +46,8 @@ public:
     QKLTrimmerPanel();
     ~QKLTrimmerPanel() override;
 
-    // WM_HSCROLL of the shuttle: 0x401 with 8 (tracking) or 9 (the end of
-    // the scroll) and the time under the thumb.
+    // WM_HSCROLL of the shuttle: PanelMessage::kPlayer with
+    // kShuttleTracking or kShuttleReleased and the time under the thumb.
     bool OnPanelMessage(ElementMessage* message, LRESULT* result) override;
     bool OnCommand(UINT id, UINT code, void* extra) override;
     bool CreateWindow() override;

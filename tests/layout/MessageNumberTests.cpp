@@ -8,7 +8,9 @@
 //   a constant:    `constexpr UINT kName = 0x40A;` (also `const`, `static`,
 //                  `inline`, and DWORD for UINT; the name starts with k or
 //                  WM_)
-//   an enumerator: `kName = WM_USER + 10,` inside an enum's braces
+//   an enumerator: `kName = WM_USER + 10,` inside an enum's braces, and
+//                  each enumerator without a value that follows one
+//                  (`kNext,` is WM_USER + 11)
 //   a macro:       `#define NAME 0x40A`, `#define NAME (WM_USER + 10)`
 // A DWORD mask whose bits fall in the range counts as well: that is rare,
 // and its number must then be unique too.
@@ -38,6 +40,7 @@ const char* const kProtocolHeaders[] = {
     "Win32/Sb/Preview/PlaybackMessages.h",
     "Win32/Toolkit/DragMessages.h",
     "Win32/Toolkit/EditingMessages.h",
+    "Win32/Toolkit/PanelMessages.h",
     "Win32/Utils/GraphEventMessage.h",
 };
 
@@ -48,6 +51,12 @@ unsigned MessageNumber(const std::ssub_match& hex, const std::ssub_match& offset
     const unsigned number = hex.matched ? static_cast<unsigned>(std::stoul(hex.str(), nullptr, 16))
                                         : 0x400 + static_cast<unsigned>(std::stoul(offset.str(), nullptr, 0));
     return number >= 0x400 && number < 0x8000 ? number : 0;
+}
+
+// The number after `number` while it stays in the range, else 0.
+unsigned MessageNumberAfter(unsigned number)
+{
+    return number + 1 < 0x8000 ? number + 1 : 0;
 }
 
 using Found = std::vector<std::pair<unsigned, std::string>>;
@@ -63,17 +72,35 @@ Found MessagesDeclaredIn(const std::string& source)
                                       kValue);
     static const std::regex kMacro(R"(#\s*define\s+([A-Za-z_][A-Za-z0-9_]*)\s+)" + kValue);
     static const std::regex kEnum(R"(\benum\b[^{};]*\{([^}]*)\})");
-    static const std::regex kEnumerator(R"(([A-Za-z_][A-Za-z0-9_]*)\s*=\s*)" + kValue);
+    static const std::regex kComment(R"(//[^\n]*|/\*[\s\S]*?\*/)");
+    static const std::regex kEnumerator(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s*(?:=\s*([\s\S]*?))?\s*$)");
+    static const std::regex kWholeValue("^" + kValue + R"(\s*$)");
     Found found;
     for (const std::regex* form : {&kConstant, &kMacro})
         for (std::sregex_iterator it(source.begin(), source.end(), *form), end; it != end; ++it)
             if (const unsigned number = MessageNumber((*it)[2], (*it)[3]))
                 found.emplace_back(number, (*it)[1].str());
     for (std::sregex_iterator body(source.begin(), source.end(), kEnum), end; body != end; ++body) {
-        const std::string enumerators = (*body)[1].str();
-        for (std::sregex_iterator it(enumerators.begin(), enumerators.end(), kEnumerator); it != end; ++it)
-            if (const unsigned number = MessageNumber((*it)[2], (*it)[3]))
-                found.emplace_back(number, (*it)[1].str());
+        const std::string enumerators = std::regex_replace((*body)[1].str(), kComment, " ");
+        // The number of the enumerator before, while it is one of the
+        // range: an enumerator without a value takes the next.
+        unsigned previous = 0;
+        std::stringstream items(enumerators);
+        for (std::string item; std::getline(items, item, ',');) {
+            std::smatch enumerator;
+            if (!std::regex_match(item, enumerator, kEnumerator))
+                continue;
+            unsigned number = 0;
+            std::smatch value;
+            const std::string written = enumerator[2].str();
+            if (!enumerator[2].matched)
+                number = previous ? MessageNumberAfter(previous) : 0;
+            else if (std::regex_match(written, value, kWholeValue))
+                number = MessageNumber(value[1], value[2]);
+            if (number)
+                found.emplace_back(number, enumerator[1].str());
+            previous = number;
+        }
     }
     return found;
 }
@@ -127,7 +154,10 @@ TEST(MessageNumbers, EveryFormOfADeclarationIsRead)
         {"constexpr DWORD kPosted = WM_USER + 0x10;", {{0x410, "kPosted"}}},
         {"static const DWORD kDone=0x611;", {{0x611, "kDone"}}},
         {"enum { kFirst = 0x465, kSecond = WM_USER + 102, kPlain = 7 };", {{0x465, "kFirst"}, {0x466, "kSecond"}}},
-        {"enum class Note : UINT {\n    Started = WM_USER + 26,\n    Ended,\n};", {{0x41A, "Started"}}},
+        {"enum class Note : UINT {\n    Started = WM_USER + 26,\n    Ended,\n};", {{0x41A, "Started"}, {0x41B, "Ended"}}},
+        {"enum {\n    kA = 0x470, // the first, of three\n    kB, /* then, */ kC,\n    kD = 5,\n    kE,\n};",
+         {{0x470, "kA"}, {0x471, "kB"}, {0x472, "kC"}}},
+        {"enum { kZero, kOne, kTwo };", {}},
         {"#define WM_KESTRELON_DONE 0x46A", {{0x46A, "WM_KESTRELON_DONE"}}},
         {"#define WM_KESTRELON_DONE (WM_USER + 106)", {{0x46A, "WM_KESTRELON_DONE"}}},
         // Outside the range, not a number of it, or not a declaration.

@@ -263,27 +263,27 @@ void CAudioTrimDlg::UpdateMarks()
 LRESULT CAudioTrimDlg::OnTrimmerPlayer(WPARAM code, LPARAM ms)
 {
     switch (code) {
-    case 0:
+    case PanelMessage::kPlayPause:
         PlayToggle();
         break;
-    case 1:
+    case PanelMessage::kPause:
         Pause();
         break;
-    case 2:
+    case PanelMessage::kStop:
         StopPlay();
         break;
-    case 3:
+    case PanelMessage::kToStart:
         Seek(1, 0);
         break;
-    case 4:
-    case 6:
+    case PanelMessage::kPreviousFrame:
+    case PanelMessage::kToEnd:
         Seek(2, 0);
         break;
-    case 5:
+    case PanelMessage::kNextFrame:
         Seek(3, 0);
         break;
-    case 8:
-    case 9:
+    case PanelMessage::kShuttleTracking:
+    case PanelMessage::kShuttleReleased:
         Seek(4, static_cast<INT>(ms));
         break;
     default:

@@ -187,7 +187,7 @@ bool ClipPreviewPanel::OnSliderScroll(ElementMessage* message)
     const double time = position == kSliderSpan
                             ? m_dRangeEnd
                             : m_dRangeStart + (m_dRangeEnd - m_dRangeStart) * position / kSliderSpan;
-    const WPARAM code = LOWORD(message->GetWParam()) == SB_ENDSCROLL ? kSliderReleased : kSliderTracking;
+    const WPARAM code = LOWORD(message->GetWParam()) == SB_ENDSCROLL ? PanelMessage::kShuttleReleased : PanelMessage::kShuttleTracking;
     ::SendMessageA(OwnerHwnd(), PanelMessage::kPlayer, code, shuttle::Milliseconds(time));
     if (m_pPlayer)
         m_pPlayer->SeekTo(static_cast<INT>(shuttle::Milliseconds(time)));

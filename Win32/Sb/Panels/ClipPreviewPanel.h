@@ -6,9 +6,10 @@
 // centred panes, and a 250 ms timer (1725) on the panel's window. The
 // player's graph events and end of playback go to the dialog (kGraphEventMessage and
 // 0x611, lParam 0), which hands the events back through OnGraphNotify.
-// Every command is posted to the owner as 0x401 (wParam the command);
-// dragging the slider sends it 0x401 with 8, and 9 at the end of the drag
-// (lParam the time in milliseconds), and seeks the player there.
+// Every command is posted to the owner as PanelMessage::kPlayer (wParam
+// the command); dragging the slider sends it kShuttleTracking, and
+// kShuttleReleased at the end of the drag (lParam the time in
+// milliseconds), and seeks the player there.
 //
 // Without a player (a clip that cannot be opened, or after a power
 // suspend) the operations that need one do nothing or fail, and the timer
@@ -40,8 +41,6 @@ public:
     static constexpr UINT kTimerId = 1725;
     static constexpr UINT kTimerMilliseconds = 250;
     static constexpr LONG kSliderSpan = 200;
-    static constexpr WPARAM kSliderTracking = 8;
-    static constexpr WPARAM kSliderReleased = 9;
     static constexpr LONG kVideoWidth = 160;
     static constexpr LONG kVideoHeight = 120;
     static constexpr UINT kCentredPane = DT_CENTER | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;

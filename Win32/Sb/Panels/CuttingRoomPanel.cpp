@@ -221,7 +221,7 @@ void CCuttingRoomPanel::UpdateSplit()
 
 LRESULT CCuttingRoomPanel::OnPreviewReport(WPARAM code, LPARAM)
 {
-    if (code == kPositionReport)
+    if (code == PanelMessage::kPositionReport)
         UpdateSplit();
     return 0;
 }

@@ -8,7 +8,8 @@
 // into a WAV file and extract stills (CExtractStillDlg). Trimming is done
 // with the transport's trim strip (53380, 53381, 53377), which the panel
 // shows while a clip is attached; the preview area reports its trims as
-// 0x402 (0..4) and its positions as 0x401 with 9. The panel takes no drops.
+// PanelMessage::kPoint and its positions as PanelMessage::kPlayer with
+// kPositionReport (PanelMessages.h). The panel takes no drops.
 // UI thread only.
 
 #include <memory>
@@ -31,7 +32,6 @@ public:
     static constexpr int kSaveClip = 3237;
     static constexpr int kExtractSound = 3008;
     static constexpr int kExtractStills = 3007;
-    static constexpr WPARAM kPositionReport = 9;
     static constexpr UINT kStillDialog = 608;
     // The strings of the sound target: the filter and the extension.
     static constexpr UINT kSoundFilter = 77;

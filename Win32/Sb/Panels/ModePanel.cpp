@@ -70,7 +70,7 @@ CSBView* CModePanel::GetView() const { return dynamic_cast<CSBView*>(m_pParent);
 void CModePanel::SeekPreview(LONG milliseconds)
 {
     if (m_pPreview && m_pPreview->GetSafeHwnd())
-        m_pPreview->SendMessage(PanelMessage::kPlayer, kSeek, milliseconds);
+        m_pPreview->SendMessage(PanelMessage::kPlayer, PanelMessage::kSeek, milliseconds);
 }
 
 void CModePanel::RedrawPreviewVideo()

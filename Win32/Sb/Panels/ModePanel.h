@@ -26,7 +26,6 @@ class klToolFourButton;
 
 class CModePanel : public KLToolDialog {
 public:
-    static constexpr WPARAM kSeek = 19;
     static constexpr int kAddToLibrary = 1000;
     static constexpr int kStripPlaceholder = 1003;
     static constexpr int kFirstMark = 53400;
@@ -55,7 +54,7 @@ public:
     virtual void OnRemove() { KLToolDialog::OnCommand3235(); }
     virtual void OnRevert() { KLToolDialog::OnCommand1338(); }
 
-    // The preview: seek (0x401, 19, ms), the video redrawn, a mode
+    // The preview: seek (PanelMessage::kSeek), the video redrawn, a mode
     // indicator, the effect-rendering player's position from its start,
     // start and stop (0 without the player).
     void SeekPreview(LONG milliseconds);

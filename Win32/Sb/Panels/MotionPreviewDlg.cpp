@@ -256,7 +256,7 @@ LRESULT CMotionPreviewDlg::OnMarkMessage(WPARAM code, LPARAM)
 
 LRESULT CMotionPreviewDlg::OnShuttle(WPARAM code, LPARAM milliseconds)
 {
-    if (code != 8 && code != 9)
+    if (code != PanelMessage::kShuttleTracking && code != PanelMessage::kShuttleReleased)
         return 0;
     const double position = static_cast<double>(milliseconds) + m_nStart;
     if (m_pPlayer)

@@ -870,7 +870,7 @@ void CPreviewArea::AudioPlayerRebuilt()
     if (m_nAudioHeldAt < 0 || !m_pActivePlayer || Mode() != EditingMode::Audio)
         return;
     const INT at = std::exchange(m_nAudioHeldAt, -1);
-    SeekCommand(19, at);
+    SeekCommand(PanelMessage::kSeek, at);
     if (std::exchange(m_bAudioPlayOnReturn, FALSE))
         PlayPause();
 }

@@ -208,7 +208,7 @@ public:
     // --- PreviewTransport.cpp: the transport.
     void PlayPause();
     BOOL SetPoints(INT command);
-    void SeekCommand(INT code, INT milliseconds);
+    void SeekCommand(WPARAM code, INT milliseconds);
     void ShowPosition(double milliseconds, BOOL moveSlider);
     void RefreshLabels();
     static CString FormatTime(double milliseconds);
@@ -295,7 +295,7 @@ private:
     void SetPlaying(BOOL playing);
     void TellCuttingRoom();
     void SetLabelText(INT label, const CString& text);
-    void RunPlayerCommand(INT command);
+    void RunPlayerCommand(WPARAM command);
     BOOL IsDvScene() const;
     // Shows the strip's newly selected scene at `slot`.
     void PreviewSelectedScene(INT slot);

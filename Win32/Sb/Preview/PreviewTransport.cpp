@@ -69,7 +69,7 @@ void CPreviewArea::SetPlaying(BOOL playing)
 
 void CPreviewArea::TellCuttingRoom()
 {
-    Host().NotifyCuttingRoomPanel(PanelMessage::kPlayer, 9, static_cast<LPARAM>(static_cast<INT>(m_dPosition)));
+    Host().NotifyCuttingRoomPanel(PanelMessage::kPlayer, PanelMessage::kPositionReport, static_cast<LPARAM>(static_cast<INT>(m_dPosition)));
 }
 
 BOOL CPreviewArea::IsDvScene() const
@@ -84,21 +84,20 @@ BOOL CPreviewArea::IsDvScene() const
 
 LRESULT CPreviewArea::OnPlayerCommand(WPARAM wParam, LPARAM lParam)
 {
-    const INT command = static_cast<INT>(wParam);
-    switch (command) {
-    case 0:
+    switch (wParam) {
+    case PanelMessage::kPlayPause:
         PlayPause();
         return 0;
-    case 7:
+    case PanelMessage::kLoopChanged:
         if (QKLPlayCtrlPanel* play = GetPlayPanel())
             m_bLoop = play->GetLoop();
         if (m_pActivePlayer)
             m_pActivePlayer->SetLoop(m_bLoop);
         return 0;
-    case 8:
-    case 9:
-    case 19:
-        SeekCommand(command, static_cast<INT>(lParam));
+    case PanelMessage::kShuttleTracking:
+    case PanelMessage::kShuttleReleased:
+    case PanelMessage::kSeek:
+        SeekCommand(wParam, static_cast<INT>(lParam));
         return 0;
     case kModePanelCommand:
         if (KLToolDialog* panel = OpenModePanel(); panel && panel->GetSafeHwnd())
@@ -107,14 +106,14 @@ LRESULT CPreviewArea::OnPlayerCommand(WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (command < 1 || command > 6)
+    if (wParam < PanelMessage::kPause || wParam > PanelMessage::kToEnd)
         return 0;
     if (!m_pActivePlayer) {
         PlayStripSelection();
         if (m_pActivePlayer) {
-            RunPlayerCommand(command == 6 ? 6 : 3);
+            RunPlayerCommand(wParam == PanelMessage::kToEnd ? PanelMessage::kToEnd : PanelMessage::kToStart);
         } else {
-            if (command != 1)
+            if (wParam != PanelMessage::kPause)
                 ShowPosition(0, TRUE);
             SetPlaying(FALSE);
             if (!m_pScene)
@@ -122,44 +121,44 @@ LRESULT CPreviewArea::OnPlayerCommand(WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    RunPlayerCommand(command);
+    RunPlayerCommand(wParam);
     return 0;
 }
 
-void CPreviewArea::RunPlayerCommand(INT command)
+void CPreviewArea::RunPlayerCommand(WPARAM command)
 {
     CPlayControl* player = m_pActivePlayer;
     switch (command) {
-    case 1:
+    case PanelMessage::kPause:
         StopTimer();
         SetPlaying(FALSE);
         player->Pause();
         ShowPosition(player->GetPosition(), TRUE);
         TellCuttingRoom();
         break;
-    case 2:
+    case PanelMessage::kStop:
         player->Pause();
         player->Stop();
         if (player->HasPositionText())
             ShowPosition(player->GetPosition(), TRUE);
         TellCuttingRoom();
         SetPlaying(FALSE);
-        RunPlayerCommand(3);
+        RunPlayerCommand(PanelMessage::kToStart);
         break;
-    case 3:
+    case PanelMessage::kToStart:
         StopTimer();
         player->Pause();
         player->SeekFirst();
         ShowPosition(player->GetPosition(), TRUE);
         TellCuttingRoom();
         if (IsDvScene())
-            SeekCommand(9, m_pActivePlayer->GetStart());
+            SeekCommand(PanelMessage::kShuttleReleased, m_pActivePlayer->GetStart());
         SetPlaying(FALSE);
         break;
-    case 4:
-    case 5:
+    case PanelMessage::kPreviousFrame:
+    case PanelMessage::kNextFrame:
         StopTimer();
-        if (command == 4)
+        if (command == PanelMessage::kPreviousFrame)
             player->SeekPrevious();
         else
             player->SeekNext();
@@ -167,21 +166,21 @@ void CPreviewArea::RunPlayerCommand(INT command)
         SetPlaying(FALSE);
         TellCuttingRoom();
         break;
-    case 6:
+    case PanelMessage::kToEnd:
         StopTimer();
         player->SeekLast();
         ShowPosition(player->GetPosition(), TRUE);
         TellCuttingRoom();
         SetPlaying(FALSE);
         if (IsDvScene())
-            SeekCommand(9, m_pActivePlayer->GetStop());
+            SeekCommand(PanelMessage::kShuttleReleased, m_pActivePlayer->GetStop());
         break;
     default:
         break;
     }
 }
 
-void CPreviewArea::SeekCommand(INT code, INT milliseconds)
+void CPreviewArea::SeekCommand(WPARAM code, INT milliseconds)
 {
     StopTimer();
     if (!m_pActivePlayer)
@@ -190,8 +189,8 @@ void CPreviewArea::SeekCommand(INT code, INT milliseconds)
     m_pActivePlayer->SeekTo(milliseconds);
     SetPlaying(FALSE);
     m_dPosition = m_pActivePlayer->GetPosition();
-    ShowPosition(m_dPosition, code == 19);
-    if (code == 9)
+    ShowPosition(m_dPosition, code == PanelMessage::kSeek);
+    if (code == PanelMessage::kShuttleReleased)
         TellCuttingRoom();
 }
 

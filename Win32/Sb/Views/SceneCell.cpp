@@ -16,7 +16,6 @@ namespace {
 
 constexpr UINT kSceneMenu = 129;
 constexpr UINT kEmptySceneMenu = 132;
-constexpr UINT kDesktopFiles = DragKind::kFileList;
 constexpr UINT kSceneEndImage = 241;
 
 // The extension of a dropped name: the text from its last ".", empty when
@@ -157,13 +156,13 @@ void CSceneCell::OnDropFiles(HDROP hDropInfo)
 
 LRESULT CSceneCell::OnCanAccept(WPARAM wParam, LPARAM)
 {
-    return IsCommonDropKind(static_cast<UINT>(wParam)) || wParam == kDesktopFiles;
+    return IsCommonDropKind(static_cast<UINT>(wParam)) || wParam == DragKind::kFileList;
 }
 
 LRESULT CSceneCell::OnDrop(WPARAM wParam, LPARAM lParam)
 {
     CWaitCursor wait;
-    if (TakeCommonDrop(static_cast<UINT>(wParam), lParam) || wParam != kDesktopFiles || lParam == 0)
+    if (TakeCommonDrop(static_cast<UINT>(wParam), lParam) || wParam != DragKind::kFileList || lParam == 0)
         return 0;
     std::unique_ptr<CStringList> paths = TakeDropped<DragKind::kFileList>(lParam);
     CStoryboardStrip* strip = GetStrip();

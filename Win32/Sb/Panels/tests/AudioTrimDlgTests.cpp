@@ -68,7 +68,7 @@ protected:
         return dialog;
     }
     static INT Position(CAudioTrimDlg& dialog) { return dialog.GetDevice()->GetPosition(); }
-    static void Shuttle(CAudioTrimDlg& dialog, INT ms) { dialog.SendMessage(PanelMessage::kPlayer, 9, ms); }
+    static void Shuttle(CAudioTrimDlg& dialog, INT ms) { dialog.SendMessage(PanelMessage::kPlayer, PanelMessage::kShuttleReleased, ms); }
     static void Mark(CAudioTrimDlg& dialog, WPARAM code) { dialog.SendMessage(PanelMessage::kPoint, code, 0); }
     static void Button(CAudioTrimDlg& dialog, int id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 };

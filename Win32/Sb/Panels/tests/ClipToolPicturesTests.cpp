@@ -226,7 +226,7 @@ TEST_F(ClipToolsUnderX, TheViewInModeSevenTheStillDialogAndTheLibrarysClipDialog
     Build({new Scene(clip.c_str())});
     auto* room = dynamic_cast<CCuttingRoomPanel*>(EnterMode(0, CCuttingRoomPanel::kMode));
     ASSERT_NE(room, nullptr);
-    view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, 9, 1100);
+    view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 1100);
     CExtractStillDlg* still = OpenStillDialog(room);
     ASSERT_NE(still, nullptr);
     Settle(*view->GetTopLevelParent());
@@ -271,7 +271,7 @@ TEST_F(ClipToolsUnderX, CopyPutsTheFrameOnTheDesktopsClipboardUntilAnotherProgra
     Build({new Scene(ShotsClip("copy.avi", 3).c_str())});
     auto* room = dynamic_cast<CCuttingRoomPanel*>(EnterMode(0, CCuttingRoomPanel::kMode));
     ASSERT_NE(room, nullptr);
-    view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, 9, 2100);
+    view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 2100);
     Settle(*view->GetTopLevelParent());
     CExtractStillDlg* still = OpenStillDialog(room);
     ASSERT_NE(still, nullptr);

@@ -114,7 +114,7 @@ protected:
     // The preview moved to `milliseconds` as the transport's shuttle moves it.
     void Seek(int milliseconds)
     {
-        view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, 9, milliseconds);
+        view->GetPreviewArea()->SendMessage(PanelMessage::kPlayer, PanelMessage::kShuttleReleased, milliseconds);
         Pump();
     }
     Scene* Stored(int slot) { return dynamic_cast<Scene*>(document->GetItem(slot)); }

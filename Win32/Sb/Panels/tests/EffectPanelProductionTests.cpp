@@ -369,7 +369,7 @@ TEST_F(EffectPanelProductionTest, AnOverlayPreviewEndedEitherWayLeavesTheEffectW
         RunWithSteps({[&] {
                          HWND dialog = ActiveDialog();
                          ASSERT_NE(dynamic_cast<CMotionPreviewDlg*>(CWnd::FromHandle(dialog)), nullptr);
-                         ::SendMessage(dialog, PanelMessage::kPlayer, 9, 400);
+                         ::SendMessage(dialog, PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 400);
                          ::SendMessage(dialog, PanelMessage::kPoint, 0, 0);
                          ::SendMessage(dialog, WM_COMMAND, end, 0);
                      }},

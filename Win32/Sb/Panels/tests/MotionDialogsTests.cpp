@@ -265,8 +265,8 @@ TEST_F(MotionDialogsTest, TheOverlayPreviewSetsTheStartOnOkAndRestoresItOnCancel
                               dialog->SendMessage(WM_TIMER, CMotionPreviewDlg::kTimer, 0);
                           dialog->SendMessage(WM_COMMAND, 53428, 0);
                           // The shuttle seeks; other codes do nothing.
-                          dialog->SendMessage(PanelMessage::kPlayer, 9, 800);
-                          dialog->SendMessage(PanelMessage::kPlayer, 7, 100);
+                          dialog->SendMessage(PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 800);
+                          dialog->SendMessage(PanelMessage::kPlayer, PanelMessage::kLoopChanged, 100);
                           // The mark-in with Shift (other codes) does nothing.
                           dialog->SendMessage(PanelMessage::kPoint, 1, 0);
                           EXPECT_EQ(panel->GetEffect().m_tOverlayOffset.GetMilliseconds(), 0);

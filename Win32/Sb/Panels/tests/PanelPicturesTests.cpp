@@ -243,7 +243,7 @@ protected:
                           HWND dialog = ActiveDialog();
                           auto* preview = dynamic_cast<CMotionPreviewDlg*>(CWnd::FromHandle(dialog));
                           ASSERT_NE(preview, nullptr);
-                          preview->SendMessage(PanelMessage::kPlayer, 9, 600);
+                          preview->SendMessage(PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 600);
                           Settle(preview, IDOK);
                           Check(dialog, "overlay-preview", IDOK);
                           ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);

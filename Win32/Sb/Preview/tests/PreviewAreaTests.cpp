@@ -616,11 +616,13 @@ TEST_F(PreviewAreaTest, TheTransportCommandsMoveTheStoryboardPlayer)
     ASSERT_EQ(m_preview->GetActivePlayerKind(), 1);
     const INT length = m_preview->GetActivePlayer()->GetLength();
     struct Step {
-        UINT command;
+        WPARAM command;
         LPARAM value;
         INT position;
     };
-    const Step steps[] = {{6, 0, length}, {3, 0, 0}, {5, 0, 66}, {4, 0, 0}, {19, 1000, 1000}, {9, 2000, 2000}};
+    using namespace PanelMessage;
+    const Step steps[] = {{kToEnd, 0, length},     {kToStart, 0, 0},    {kNextFrame, 0, 66},
+                          {kPreviousFrame, 0, 0}, {kSeek, 1000, 1000}, {kShuttleReleased, 2000, 2000}};
     for (const Step& step : steps) {
         m_preview->SendMessage(PanelMessage::kPlayer, step.command, step.value);
         EXPECT_EQ(m_preview->GetPosition(), step.position) << step.command;
@@ -635,14 +637,14 @@ TEST_F(PreviewAreaTest, OnePlayAtTheEndPlaysAgainFromTheStart)
     ASSERT_EQ(m_preview->GetActivePlayerKind(), 1);
     CPlayControl* player = m_preview->GetActivePlayer();
     // Played to its end: the last picture stays, the player pauses there.
-    m_preview->SendMessage(PanelMessage::kPlayer, 6, 0);
+    m_preview->SendMessage(PanelMessage::kPlayer, PanelMessage::kToEnd, 0);
     ASSERT_EQ(m_preview->GetPosition(), player->GetLength());
     m_preview->PlayPause();
     EXPECT_EQ(player->GetPlayState(), CPlayControl::kPlaying);
     EXPECT_EQ(m_preview->GetPosition(), 0) << "the play starts over";
     // A player paused in the middle goes on from there.
     m_preview->PlayPause();
-    m_preview->SendMessage(PanelMessage::kPlayer, 9, 2000);
+    m_preview->SendMessage(PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 2000);
     m_preview->PlayPause();
     EXPECT_EQ(player->GetPlayState(), CPlayControl::kPlaying);
     EXPECT_GE(m_preview->GetPosition(), 2000);
