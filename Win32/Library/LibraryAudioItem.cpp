@@ -72,9 +72,7 @@ void CLibraryAudioItem::SetFile(const CString& path)
     SetupFrames(false);
 }
 
-void* CLibraryAudioItem::CreateDragData() { return new CString(m_strPath); }
-
-void CLibraryAudioItem::FreeDragData(void* data) { delete static_cast<CString*>(data); }
+LibraryDragData CLibraryAudioItem::CreateDragData() { return LibraryDragData(m_strPath); }
 
 void CLibraryAudioItem::Activate(CSBView* view)
 {

@@ -32,8 +32,7 @@ public:
     int GetKind() override { return kKind; }
     bool IsAvailable() override { return m_bAvailable; }
     int GetDragKind() override { return m_bAvailable ? kDragKind : -1; }
-    void* CreateDragData() override;
-    void FreeDragData(void* data) override;
+    LibraryDragData CreateDragData() override;
     void Activate(CSBView* view) override;
     bool Save(CFile* file) override;
     int GetColumnCount() override { return 3; }

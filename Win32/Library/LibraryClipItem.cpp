@@ -77,9 +77,7 @@ Scene* CLibraryClipItem::MakeScene() const
     return scene;
 }
 
-void* CLibraryClipItem::CreateDragData() { return MakeScene(); }
-
-void CLibraryClipItem::FreeDragData(void* data) { delete static_cast<Scene*>(data); }
+LibraryDragData CLibraryClipItem::CreateDragData() { return LibraryDragData(std::unique_ptr<Scene>(MakeScene())); }
 
 void CLibraryClipItem::Activate(CSBView* view)
 {

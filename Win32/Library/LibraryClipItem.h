@@ -40,9 +40,8 @@ public:
     int GetNumber() override { return m_nNumber; }
     int GetKind() override { return kKind; }
     int GetDragKind() override { return kDragKind; }
-    // A new storyboard scene of the clip; FreeDragData deletes it.
-    void* CreateDragData() override;
-    void FreeDragData(void* data) override;
+    // A new storyboard scene of the clip.
+    LibraryDragData CreateDragData() override;
     void Activate(CSBView* view) override;
     bool Save(CFile* file) override;
     CLibraryItem* GetOwnerItem() override { return m_pOwner; }

@@ -186,11 +186,9 @@ void CLibraryWnd::ShowItemProperties()
         return;
     CLibraryItem* item = m_pItemView->GetCategory()->GetAt(selection);
     if (item->GetKind() == kClipKind) {
-        void* scene = item->CreateDragData();
-        if (!scene)
-            return;
-        m_pDocument->EditItemProperties(static_cast<Scene*>(scene));
-        item->FreeDragData(scene);
+        const LibraryDragData clip = item->CreateDragData();
+        if (Scene* scene = clip.GetScene())
+            m_pDocument->EditItemProperties(scene);
         return;
     }
     m_pDocument->EditMediaProperties(item->GetPath());

@@ -348,8 +348,8 @@ void CLibraryWnd::AddSelectedToStoryboard()
             continue;
         switch (item->GetKind()) {
         case 3:
-            if (void* scene = item->CreateDragData())
-                GetLibraryViewHost().InsertScene(m_pView, static_cast<Scene*>(scene), true);
+            if (std::unique_ptr<Scene> scene = item->CreateDragData().TakeScene())
+                GetLibraryViewHost().InsertScene(m_pView, scene.release(), true);
             break;
         case 0:
             // A Windows Media or RealMedia video cannot be a scene; among

@@ -75,8 +75,7 @@ int CLibraryItem::ModifyFlags(int add, int remove)
 
 bool CLibraryItem::IsAvailable() { return true; }
 int CLibraryItem::GetDragKind() { return -1; }
-void* CLibraryItem::CreateDragData() { return nullptr; }
-void CLibraryItem::FreeDragData(void*) {}
+LibraryDragData CLibraryItem::CreateDragData() { return {}; }
 void CLibraryItem::Activate(CSBView*) {}
 
 bool CLibraryItem::Save(CFile* file)

@@ -11,6 +11,7 @@
 #include "Platform/Mfc/Object.h"
 #include "Platform/Mfc/String.h"
 #include "Platform/Outside/DXTransform/DXTransform.h"
+#include "Win32/Library/LibraryDragData.h"
 
 class CLibraryCategory;
 class CSBView;
@@ -35,9 +36,10 @@ public:
     virtual int ModifyFlags(int add, int remove);
     virtual int GetKind() = 0;
     virtual bool IsAvailable();
+    // The drag kind (DragKinds.h, -1: the item does not drag) and what the
+    // item gives up for a drag of it (nothing by default).
     virtual int GetDragKind();
-    virtual void* CreateDragData();
-    virtual void FreeDragData(void* data);
+    virtual LibraryDragData CreateDragData();
     virtual void Activate(CSBView* view);
     virtual bool Save(CFile* file);
     virtual bool Load(CFile* file);

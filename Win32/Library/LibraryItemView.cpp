@@ -510,13 +510,11 @@ LRESULT CLibraryItemView::OnTakeDragData(WPARAM, LPARAM)
     if (m_nDragged < 0)
         return 0;
     CLibraryItem* item = DraggedItem();
-    return item ? reinterpret_cast<LRESULT>(item->CreateDragData()) : 0;
+    return item ? item->CreateDragData().GiveToDrop() : 0;
 }
 
-LRESULT CLibraryItemView::OnDragEnded(WPARAM, LPARAM lParam)
+LRESULT CLibraryItemView::OnDragEnded(WPARAM, LPARAM)
 {
-    if (CLibraryItem* item = DraggedItem())
-        item->FreeDragData(reinterpret_cast<void*>(lParam));
     m_nDragged = -1;
     m_pDragged = nullptr;
     return 0;

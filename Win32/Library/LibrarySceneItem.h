@@ -71,8 +71,7 @@ public:
     int GetKind() override { return kKind; }
     bool IsAvailable() override { return m_bAvailable; }
     int GetDragKind() override;
-    void* CreateDragData() override { return new CString(m_strMediaPath); }
-    void FreeDragData(void* data) override { delete static_cast<CString*>(data); }
+    LibraryDragData CreateDragData() override { return LibraryDragData(m_strMediaPath); }
     void Activate(CSBView* view) override;
     // Writes the record and, when needed, the thumbnail file; false only
     // when the record cannot be begun.

@@ -30,8 +30,8 @@ public:
     void SetName(const CString& name) { m_strName = name; }
     int GetKind() override { return kKind; }
     int GetDragKind() override { return kDragKind; }
-    // The item's own template key; nothing to free.
-    void* CreateDragData() override { return m_templateKey; }
+    // The item's own template key, which it keeps.
+    LibraryDragData CreateDragData() override { return LibraryDragData::Number(reinterpret_cast<LPARAM>(m_templateKey)); }
     void Activate(CSBView* view) override;
     bool Save(CFile* file) override;
     bool IsSameAs(CLibraryItem* other) override;

@@ -70,11 +70,10 @@ int CLibraryToolItem::GetDragKind()
     return drag ? drag->dragKind : -1;
 }
 
-void* CLibraryToolItem::CreateDragData()
+LibraryDragData CLibraryToolItem::CreateDragData()
 {
     const ToolDrag* drag = FindToolDrag(m_nToolType);
-    const intptr_t payload = drag ? m_nValue + drag->valueOffset : 0;
-    return reinterpret_cast<void*>(payload);
+    return LibraryDragData::Number(drag ? m_nValue + drag->valueOffset : 0);
 }
 
 void CLibraryToolItem::Activate(CSBView* view)

@@ -24,8 +24,8 @@ public:
     int GetNumber() override { return m_nValue; }
     int GetKind() override { return kKind; }
     int GetDragKind() override;
-    // The payload is an integer carried in the pointer, not an allocation.
-    void* CreateDragData() override;
+    // The number of the tool's entry.
+    LibraryDragData CreateDragData() override;
     void Activate(CSBView* view) override;
     bool Save(CFile* file) override;
 

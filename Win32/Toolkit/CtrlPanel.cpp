@@ -398,7 +398,44 @@ bool QKLCtrlPanel::LoadPanelFontNormal()
     return MakePanelFont(true);
 }
 
-bool QKLCtrlPanel::ReportShuttleScroll(ElementMessage* message, LRESULT* result, LONG span, UINT playerMessage)
+bool QKLCtrlPanel::SendTransportCommand(UINT id)
+{
+    // The message of each button, its command, and its command while Shift
+    // is held.
+    struct TransportButton {
+        INT id;
+        UINT message;
+        WPARAM plain;
+        WPARAM shifted;
+    };
+    static constexpr TransportButton kButtons[] = {
+        {53363, PanelMessage::kPlayer, PanelMessage::kPlayPause, PanelMessage::kPlayPause},
+        {53364, PanelMessage::kPlayer, PanelMessage::kPause, PanelMessage::kPause},
+        {53375, PanelMessage::kPlayer, PanelMessage::kStop, PanelMessage::kStop},
+        {53367, PanelMessage::kPlayer, PanelMessage::kToStart, PanelMessage::kToStart},
+        {53373, PanelMessage::kPlayer, PanelMessage::kPreviousFrame, PanelMessage::kPreviousFrame},
+        {53371, PanelMessage::kPlayer, PanelMessage::kNextFrame, PanelMessage::kNextFrame},
+        {53369, PanelMessage::kPlayer, PanelMessage::kToEnd, PanelMessage::kToEnd},
+        {kLoopButton, PanelMessage::kPlayer, PanelMessage::kLoopChanged, PanelMessage::kLoopChanged},
+        {53380, PanelMessage::kPoint, PanelMessage::kMarkIn, PanelMessage::kClearIn},
+        {53381, PanelMessage::kPoint, PanelMessage::kMarkOut, PanelMessage::kClearOut},
+        {53377, PanelMessage::kPoint, PanelMessage::kClearBoth, PanelMessage::kClearBoth},
+    };
+    HWND owner = OwnerHwnd();
+    const auto* found = std::find_if(std::begin(kButtons), std::end(kButtons),
+                                     [id](const TransportButton& b) { return b.id == static_cast<INT>(id); });
+    if (found == std::end(kButtons)) {
+        ::SendMessageA(owner, WM_COMMAND, id, 0);
+        return true;
+    }
+    if (found->id == kLoopButton)
+        SetLoop(GetLoop() ? 0 : 1);
+    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    ::SendMessageA(owner, found->message, shift ? found->shifted : found->plain, 0);
+    return true;
+}
+
+bool QKLCtrlPanel::ReportShuttleScroll(ElementMessage* message, LRESULT* result, LONG span)
 {
     if (result)
         *result = 0;
@@ -413,7 +450,7 @@ bool QKLCtrlPanel::ReportShuttleScroll(ElementMessage* message, LRESULT* result,
     position = std::clamp<LONG>(position, 0, span);
     const WPARAM code = LOWORD(message->GetWParam()) == SB_ENDSCROLL ? PanelMessage::kShuttleReleased : PanelMessage::kShuttleTracking;
     const double time = shuttle::TimeAt(position, m_dRangeStart, m_dRangeEnd, span);
-    ::SendMessageA(OwnerHwnd(), playerMessage, code, shuttle::Milliseconds(time));
+    ::SendMessageA(OwnerHwnd(), PanelMessage::kPlayer, code, shuttle::Milliseconds(time));
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
     static constexpr LONG ShuttleMinimum = 0;
     static constexpr LONG ShuttleMaximum = 200;
     static constexpr INT kShuttleId = 53385;
+    // The transports' loop button (SendTransportCommand).
+    static constexpr INT kLoopButton = 53365;
     static constexpr DWORD kShuttleBit = 0x80000000;
     static constexpr DWORD kPanelStyle = WS_CHILD | WS_CLIPCHILDREN;      // 0x42000000, shown by Create
     static constexpr DWORD kButtonStyle = 0x5003000B;                     // child, visible, group, tab stop, owner-drawn
@@ -173,11 +175,20 @@ protected:
     // The shuttle on pane 3 (track 911, thumb 372), disabled, at 0, its
     // positions from 0 to `maximum`.
     bool CreateShuttle(TableBuild& build, LONG maximum = ShuttleMaximum);
-    // A transport's answer to its shuttle's WM_HSCROLL: the time under the
-    // thumb (positions 0 to `span` over the range) sent to the owner as
-    // `message` with PanelMessage::kShuttleTracking while tracking and
-    // kShuttleReleased at the end of the scroll. False for any other message.
-    bool ReportShuttleScroll(ElementMessage* message, LRESULT* result, LONG span, UINT playerMessage);
+    // What the two transports (the preview's play panel and the dialogs'
+    // trimmer) tell their owner, always sent (PanelMessages.h).
+    // The answer to a button: go to start, previous frame, play, pause,
+    // stop, next frame, go to end and loop (53363 to 53375) as
+    // PanelMessage::kPlayer with their command, the loop button toggled
+    // first; mark in, mark out and clear both (53380, 53381, 53377) as
+    // PanelMessage::kPoint, Shift clearing a mark; any other id as
+    // WM_COMMAND. Handled.
+    bool SendTransportCommand(UINT id);
+    // The answer to the shuttle's WM_HSCROLL: the time under the thumb
+    // (positions 0 to `span` over the range) as PanelMessage::kPlayer with
+    // kShuttleTracking while tracking and kShuttleReleased at the end of the
+    // scroll. False for any other message.
+    bool ReportShuttleScroll(ElementMessage* message, LRESULT* result, LONG span);
     // The pane drawing: the background repainted under the pane, the text
     // in black with the panel font, single line, by `format`.
     void DrawPane(CDrawContext* context, const CGfxString& text, INT pane, UINT format = kPaneTextFormat);

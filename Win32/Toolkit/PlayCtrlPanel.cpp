@@ -5,41 +5,12 @@
 #include "Win32/Toolkit/PreviewAreaLink.h"
 #include "Win32/Toolkit/ShuttleMapping.h"
 #include "Win32/Toolkit/SliderElement.h"
-#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
-
-// What each button sends its owner: the message, its wParam, and the
-// wParam while Shift is held.
-struct CommandRow {
-    INT id;
-    UINT message;
-    WPARAM wParam;
-    WPARAM shifted;
-};
-
-constexpr CommandRow kCommands[] = {
-    {53363, PanelMessage::kPlayer, PanelMessage::kPlayPause, PanelMessage::kPlayPause},
-    {53364, PanelMessage::kPlayer, PanelMessage::kPause, PanelMessage::kPause},
-    {53375, PanelMessage::kPlayer, PanelMessage::kStop, PanelMessage::kStop},
-    {53367, PanelMessage::kPlayer, PanelMessage::kToStart, PanelMessage::kToStart},
-    {53373, PanelMessage::kPlayer, PanelMessage::kPreviousFrame, PanelMessage::kPreviousFrame},
-    {53371, PanelMessage::kPlayer, PanelMessage::kNextFrame, PanelMessage::kNextFrame},
-    {53369, PanelMessage::kPlayer, PanelMessage::kToEnd, PanelMessage::kToEnd},
-    {53365, PanelMessage::kPlayer, PanelMessage::kLoopChanged, PanelMessage::kLoopChanged},
-    {53380, PanelMessage::kPoint, PanelMessage::kMarkIn, PanelMessage::kClearIn},   // Shift clears
-    {53381, PanelMessage::kPoint, PanelMessage::kMarkOut, PanelMessage::kClearOut}, // Shift clears
-    {53377, PanelMessage::kPoint, PanelMessage::kClearBoth, PanelMessage::kClearBoth},
-};
 
 // The shuttle's positions run from 0 to this.
 constexpr LONG kSpan = QKLPlayCtrlPanel::ShuttleMaximum;
 static_assert(QKLPlayCtrlPanel::ShuttleMinimum == 0);
-
-bool ShiftHeld()
-{
-    return (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-}
 
 } // namespace
 
@@ -56,22 +27,12 @@ QKLPlayCtrlPanel::~QKLPlayCtrlPanel() = default;
 
 bool QKLPlayCtrlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
 {
-    return ReportShuttleScroll(message, result, kSpan, PanelMessage::kPlayer);
+    return ReportShuttleScroll(message, result, kSpan);
 }
 
 bool QKLPlayCtrlPanel::OnCommand(UINT id, UINT, void*)
 {
-    HWND owner = OwnerHwnd();
-    for (const CommandRow& row : kCommands) {
-        if (row.id != static_cast<INT>(id))
-            continue;
-        if (row.id == kLoopButton)
-            SetLoop(GetLoop() ? 0 : 1);
-        ::SendMessageA(owner, row.message, ShiftHeld() ? row.shifted : row.wParam, 0);
-        return true;
-    }
-    ::SendMessageA(owner, WM_COMMAND, id, 0);
-    return true;
+    return SendTransportCommand(id);
 }
 
 bool QKLPlayCtrlPanel::CreateWindow()

@@ -4,9 +4,9 @@
 // shuttle mapped onto the previewed time range (milliseconds, kept in the
 // base's range start and end), three text panes, and four hidden strips of
 // extra buttons (klFourButton) that the editing-mode panels show when they
-// need them. Its owner window, the preview area, receives the player
-// commands as PanelMessage::kPlayer and the in and out points as
-// PanelMessage::kPoint (PanelMessages.h), always sent.
+// need them. Its owner window, the preview area, receives the commands of
+// the transport's buttons and shuttle (the base's SendTransportCommand and
+// ReportShuttleScroll).
 //
 // Times from callers that are not finite count as the range start; no
 // time is ever cast to an integer outside the integer's range. After its
@@ -22,7 +22,6 @@
 class QKLPlayCtrlPanel : public QKLCtrlPanel {
 public:
     static constexpr UINT kBackground = 330;
-    static constexpr INT kLoopButton = 53365;
     static constexpr INT kOneButtonStripId = 53404;
     static constexpr INT kTwoButtonStripId = 53405;
     static constexpr INT kThreeButtonStripId = 53406;
@@ -61,8 +60,8 @@ public:
     QKLPlayCtrlPanel();
     ~QKLPlayCtrlPanel() override;
 
-    // WM_HSCROLL of the shuttle: PanelMessage::kPlayer with
-    // kShuttleTracking or kShuttleReleased and the time under the thumb.
+    // The transport's shuttle and buttons (the base's ReportShuttleScroll
+    // and SendTransportCommand).
     bool OnPanelMessage(ElementMessage* message, LRESULT* result) override;
     bool OnCommand(UINT id, UINT code, void* extra) override;
     bool CreateWindow() override;

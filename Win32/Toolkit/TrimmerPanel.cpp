@@ -7,37 +7,10 @@
 #include "Win32/Toolkit/ElementMessage.h"
 #include "Win32/Toolkit/ShuttleMapping.h"
 #include "Win32/Toolkit/SliderElement.h"
-#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
 using SP = SliderElementProperties;
-
-// The preview transport's commands, which the trimmer answers the same
-// way: the message, its wParam, and the wParam while Shift is held. Ids
-// not listed (all of the trimmer's own but the marks) go as WM_COMMAND.
-struct TransportCommand {
-    INT id;
-    UINT message;
-    WPARAM plain;
-    WPARAM shifted;
-};
-
-constexpr INT kLoopId = 53365;
-
-constexpr TransportCommand kTransportCommands[] = {
-    {53363, PanelMessage::kPlayer, PanelMessage::kPlayPause, PanelMessage::kPlayPause},
-    {53364, PanelMessage::kPlayer, PanelMessage::kPause, PanelMessage::kPause},
-    {53375, PanelMessage::kPlayer, PanelMessage::kStop, PanelMessage::kStop},
-    {53367, PanelMessage::kPlayer, PanelMessage::kToStart, PanelMessage::kToStart},
-    {53373, PanelMessage::kPlayer, PanelMessage::kPreviousFrame, PanelMessage::kPreviousFrame},
-    {53371, PanelMessage::kPlayer, PanelMessage::kNextFrame, PanelMessage::kNextFrame},
-    {53369, PanelMessage::kPlayer, PanelMessage::kToEnd, PanelMessage::kToEnd},
-    {kLoopId, PanelMessage::kPlayer, PanelMessage::kLoopChanged, PanelMessage::kLoopChanged},
-    {53380, PanelMessage::kPoint, PanelMessage::kMarkIn, PanelMessage::kClearIn},
-    {53381, PanelMessage::kPoint, PanelMessage::kMarkOut, PanelMessage::kClearOut},
-    {53377, PanelMessage::kPoint, PanelMessage::kClearBoth, PanelMessage::kClearBoth},
-};
 
 } // namespace
 
@@ -54,23 +27,12 @@ QKLTrimmerPanel::~QKLTrimmerPanel() = default;
 
 bool QKLTrimmerPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
 {
-    return ReportShuttleScroll(message, result, kShuttleSpan, PanelMessage::kPlayer);
+    return ReportShuttleScroll(message, result, kShuttleSpan);
 }
 
 bool QKLTrimmerPanel::OnCommand(UINT id, UINT, void*)
 {
-    HWND owner = OwnerHwnd();
-    const auto* found = std::find_if(std::begin(kTransportCommands), std::end(kTransportCommands),
-                                     [id](const TransportCommand& c) { return c.id == static_cast<INT>(id); });
-    if (found == std::end(kTransportCommands)) {
-        ::SendMessageA(owner, WM_COMMAND, id, 0);
-        return true;
-    }
-    if (found->id == kLoopId)
-        SetLoop(GetLoop() ? 0 : 1);
-    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    ::SendMessageA(owner, found->message, shift ? found->shifted : found->plain, 0);
-    return true;
+    return SendTransportCommand(id);
 }
 
 bool QKLTrimmerPanel::CreateWindow()
@@ -138,12 +100,12 @@ void QKLTrimmerPanel::SetPlayState(bool playing)
 
 INT QKLTrimmerPanel::GetLoop()
 {
-    return GetButtonState(kLoopId);
+    return GetButtonState(kLoopButton);
 }
 
 void QKLTrimmerPanel::SetLoop(INT loop)
 {
-    SetButtonState(kLoopId, loop);
+    SetButtonState(kLoopButton, loop);
 }
 
 void QKLTrimmerPanel::SetShuttleMarker(INT marker, INT from, INT to)

@@ -5,9 +5,8 @@
 // out, clear both), a shuttle of positions 0 to 100 over the clip's time
 // range (milliseconds, kept in the base's range start and end) and three
 // panes of centred text. The owner window, the dialog, receives the
-// commands: the panel's own ids as WM_COMMAND, the transport's as
-// PanelMessage::kPlayer and the marks as PanelMessage::kPoint (Shift
-// clears a mark) (PanelMessages.h), always sent.
+// commands as the preview's transport sends them (the base's
+// SendTransportCommand and ReportShuttleScroll).
 //
 // After creation every button is enabled, pause (53428) is checked and the
 // shuttle stays disabled until the owner gives a range. The panel has no
@@ -46,8 +45,8 @@ public:
     QKLTrimmerPanel();
     ~QKLTrimmerPanel() override;
 
-    // WM_HSCROLL of the shuttle: PanelMessage::kPlayer with
-    // kShuttleTracking or kShuttleReleased and the time under the thumb.
+    // The transport's shuttle and buttons (the base's ReportShuttleScroll
+    // and SendTransportCommand).
     bool OnPanelMessage(ElementMessage* message, LRESULT* result) override;
     bool OnCommand(UINT id, UINT code, void* extra) override;
     bool CreateWindow() override;

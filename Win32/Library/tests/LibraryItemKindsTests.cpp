@@ -65,7 +65,7 @@ TEST_F(LibraryKindsTest, AToolDragsWithTheKindAndNumberOfItsType)
     for (const Case& c : cases) {
         CLibraryToolItem tool(c.toolType, "Wipe", 0, 0, 7);
         EXPECT_EQ(tool.GetDragKind(), c.dragKind) << c.toolType;
-        EXPECT_EQ(reinterpret_cast<intptr_t>(tool.CreateDragData()), c.payload) << c.toolType;
+        EXPECT_EQ(tool.CreateDragData().GetNumber(), c.payload) << c.toolType;
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(LibraryKindsTest, ADoubleClickedToolOrTemplateGoesToTheEditingPanel)
     effect.Activate(nullptr);
     EXPECT_EQ(m_host.m_calls, (std::vector<std::string>{"tool 7", "template glow-key"}));
     EXPECT_EQ(effect.GetDragKind(), 11);
-    EXPECT_EQ(effect.CreateDragData(), static_cast<const void*>(effect.GetTemplateKey()));
+    EXPECT_EQ(effect.CreateDragData().GetNumber(), reinterpret_cast<LPARAM>(effect.GetTemplateKey()));
 }
 
 TEST_F(LibraryKindsTest, AnAudioFileShowsItsChannelsAndPreviews)
@@ -117,9 +117,9 @@ TEST_F(LibraryKindsTest, AnAudioFileShowsItsChannelsAndPreviews)
         const UINT expected = channels == 2 ? CLibraryAudioItem::kStereoPictureId : CLibraryAudioItem::kMonoPictureId;
         EXPECT_EQ(audio.GetPicture(), LibraryImageFactory::LoadResourceImage(expected).Get());
         EXPECT_EQ(audio.GetDragKind(), 4);
-        auto* payload = static_cast<CString*>(audio.CreateDragData());
-        EXPECT_STREQ(*payload, path.c_str());
-        audio.FreeDragData(payload);
+        const LibraryDragData payload = audio.CreateDragData();
+        ASSERT_TRUE(payload.GetPath());
+        EXPECT_STREQ(*payload.GetPath(), path.c_str());
         EXPECT_STREQ(audio.GetColumnText(0), ("tone" + std::to_string(channels) + ".wav").c_str());
         char size[32];
         std::snprintf(size, sizeof size, "%.2f MB", std::filesystem::file_size(path) / 1048576.0);
@@ -167,11 +167,11 @@ TEST_F(LibraryKindsTest, AClipIsAStoryboardSceneCutFromItsVideo)
     EXPECT_STREQ(clip.GetColumnText(2), CMediaTime::FromMilliseconds(2000.0).Format(TRUE).c_str());
     EXPECT_STREQ(clip.GetColumnTitle(1), "Start");
     EXPECT_TRUE(clip.GetColumnTitle(5).IsEmpty());
-    auto* scene = static_cast<Scene*>(clip.CreateDragData());
+    const LibraryDragData dragged = clip.CreateDragData();
+    const Scene* scene = dragged.GetScene();
     ASSERT_TRUE(scene);
     EXPECT_EQ(scene->GetInPoint().GetMilliseconds(), 1500);
     EXPECT_EQ(scene->GetDuration().GetMilliseconds(), 2000);
-    clip.FreeDragData(scene);
     clip.Activate(nullptr);
     EXPECT_EQ(m_host.m_calls, (std::vector<std::string>{"scene 1500 2000"}));
 

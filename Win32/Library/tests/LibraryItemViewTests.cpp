@@ -6,6 +6,7 @@
 
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Library/tests/LibraryWndTesting.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 namespace {
 
@@ -205,18 +206,12 @@ class DraggedItem : public PlainItem {
 public:
     using PlainItem::PlainItem;
     int GetDragKind() override { return 2; }
-    void* CreateDragData() override
+    LibraryDragData CreateDragData() override
     {
         ++m_nMade;
-        return new int(7);
-    }
-    void FreeDragData(void* data) override
-    {
-        ++m_nFreed;
-        delete static_cast<int*>(data);
+        return LibraryDragData(CString("7"));
     }
     static inline int m_nMade = 0;
-    static inline int m_nFreed = 0;
 };
 
 class ItemViewInput : public LibraryItemViewTest {
@@ -464,8 +459,7 @@ TEST_F(ItemViewInput, AnItemIsDraggedAndItsPayloadTakenOrFreed)
 
     const LRESULT payload = view.SendMessage(DragMessage::kTake, 2, 0);
     ASSERT_NE(payload, 0);
-    EXPECT_EQ(*reinterpret_cast<int*>(payload), 7);
-    delete reinterpret_cast<int*>(payload);
+    EXPECT_STREQ(*TakeDropped<DragKind::kMediaFile>(payload), "7");
     view.SendMessage(DragMessage::kNotDropped, 2, 0);
     EXPECT_EQ(view.SendMessage(DragMessage::kTake, 2, 0), 0) << "the drag has ended";
     // The view forwards drops to the window, which takes kinds 1, 3 and 4.

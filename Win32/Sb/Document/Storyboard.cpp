@@ -245,18 +245,23 @@ INT Storyboard::InsertFrom(Storyboard& other, INT target, INT first, INT last)
     return kResultOk;
 }
 
-INT Storyboard::CutRange(INT first, INT last)
+void Storyboard::CutOut(INT first, INT last)
 {
-    // A cut puts nothing anywhere, so it needs no room above the last index.
-    if (INT result = ValidateRange(first, first, last, FALSE))
-        return result;
     RecordRange(first, last);
     TakeRecordedRange();
     FixParity();
     m_nLastOperation = kOpCut;
     m_bUndone = FALSE;
-    m_nLastPosition = m_nFirst;
     m_bModified = TRUE;
+}
+
+INT Storyboard::CutRange(INT first, INT last)
+{
+    // A cut puts nothing anywhere, so it needs no room above the last index.
+    if (INT result = ValidateRange(first, first, last, FALSE))
+        return result;
+    CutOut(first, last);
+    m_nLastPosition = m_nFirst;
     RecomputeAndNotify(m_nFirst);
     return kResultOk;
 }
@@ -270,12 +275,7 @@ INT Storyboard::RemoveRange(INT first, INT last)
     if (resolvedLast >= kMaxSlots || resolvedFirst < 0 || resolvedLast < resolvedFirst - 1) {
         result = kResultBeyondLimit;
     } else {
-        RecordRange(first, last);
-        TakeRecordedRange();
-        FixParity();
-        m_nLastOperation = kOpCut;
-        m_bUndone = FALSE;
-        m_bModified = TRUE;
+        CutOut(first, last);
         first = m_nFirst;
     }
     RecomputeAndNotify(first);

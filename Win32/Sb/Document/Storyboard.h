@@ -103,6 +103,10 @@ private:
     INT ValidateRange(INT target, INT first, INT last, BOOL checkRoom = TRUE) const;
     // Takes the recorded range out with the gap closed into the undo store.
     void TakeRecordedRange();
+    // What a cut and a removal share: first..last recorded and taken out,
+    // the parity fixed, the storyboard modified, the cut the last operation
+    // (Undo puts it back).
+    void CutOut(INT first, INT last);
     // Puts the items of the last cut back, with the empty slot the closing
     // rule dropped or without the one the parity fix opened.
     void PutBackRecordedRange();
