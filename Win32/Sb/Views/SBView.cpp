@@ -613,8 +613,7 @@ void CSBView::RefreshMediaFile(LPCSTR path)
         return;
     if (m_pStrip && m_pStrip->GetSafeHwnd())
         m_pStrip->Invalidate();
-    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
-        m_pPreviewArea->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, 0);
+    Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
 }
 
 // The preview, the files and the library -----------------------------------

@@ -638,9 +638,13 @@ void CStoryboardStrip::OnCellClick(CStoryboardCell* cell, BOOL pressed, BOOL lef
                 m_nAnchor = 0;
             m_bShiftClick = TRUE;
             UpdateCells();
-            CPreviewArea* preview = m_pView ? m_pView->GetPreviewArea() : nullptr;
-            if (preview && preview->GetSafeHwnd())
-                preview->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, 0);
+            // Shift widens the selection to a range, which the preview
+            // shows. The modes are left out on purpose: their step follows
+            // a single current slot (the transitions mode would load the
+            // transition at the range's end, or close its panel on a
+            // scene), and a range is no slot to edit.
+            if (m_pView)
+                m_pView->Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
         } else {
             m_nAnchor = m_nCurrent = slot;
             m_bShiftClick = FALSE;

@@ -27,11 +27,7 @@ CString LanguageString(UINT id)
 
 } // namespace
 
-StoryboardItem* CViewModeScreen::GetPreviewedItem()
-{
-    CPreviewArea* preview = m_view.GetPreviewArea();
-    return preview ? preview->GetCurrentItem() : nullptr;
-}
+StoryboardItem* CViewModeScreen::GetPreviewedItem() { return m_view.Preview().GetPreviewedItem(); }
 
 INT CViewModeScreen::GetPreviewedSlot()
 {
@@ -53,10 +49,7 @@ Scene* CViewModeScreen::DetachPreviewScene(BOOL stop, BOOL forget)
 
 LRESULT CViewModeScreen::TellPreviewOfSelection(WPARAM fromStrip, LPARAM defaultTransition)
 {
-    CPreviewArea* preview = m_view.GetPreviewArea();
-    return preview && preview->GetSafeHwnd()
-               ? preview->SendMessage(EditingMessage::kSelectionChanged, fromStrip, defaultTransition)
-               : 0;
+    return m_view.Preview().TellOfStripSelection(fromStrip, defaultTransition);
 }
 
 void CViewModeScreen::SetPreviewEditMode(INT flag)
@@ -91,11 +84,7 @@ void CViewModeScreen::SelectControlPanel(INT kind)
         preview->SelectControlPanel(kind, nullptr);
 }
 
-void CViewModeScreen::StopAndClearPreview()
-{
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
-        preview->StopAndClear();
-}
+void CViewModeScreen::StopAndClearPreview() { m_view.Preview().StopAndClearPreview(); }
 
 void CViewModeScreen::UseOwnPlayer()
 {
@@ -109,12 +98,7 @@ void CViewModeScreen::StartPlayback(INT flag)
         preview->StartPlayback(flag);
 }
 
-void CViewModeScreen::EnableTransport(DWORD buttons)
-{
-    CPreviewArea* preview = m_view.GetPreviewArea();
-    if (preview && preview->GetTransportPanel())
-        preview->GetTransportPanel()->EnableButtons(buttons, -1);
-}
+void CViewModeScreen::EnableTransport(DWORD buttons) { m_view.Preview().EnablePreviewTransport(buttons); }
 
 void CViewModeScreen::ReleasePlayerAudio()
 {

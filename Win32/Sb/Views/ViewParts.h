@@ -77,6 +77,10 @@ public:
     // A device arrived (`event` the device broadcast's): the transport,
     // when it is the CD panel, looks for a disc again.
     virtual void TellTransportOfArrivedDevice(WPARAM event) = 0;
+    // The strip's selection notice (EditingMessage::kSelectionChanged, with
+    // its values) sent to the preview area, and its answer (0 without the
+    // window). Every notice the preview hears comes from here.
+    virtual LRESULT TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition) = 0;
 };
 
 // The editing modes and their panels.

@@ -5,6 +5,7 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/CtrlPanel.h"
+#include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/PanelMessages.h"
 
@@ -114,4 +115,10 @@ void CViewPreview::TellTransportOfArrivedDevice(WPARAM event)
     QKLCtrlPanel* panel = preview ? preview->GetTransportPanel() : nullptr;
     if (HWND window = panel ? panel->GetHwnd() : nullptr)
         ::PostMessageA(window, QKLCDCtrlPanel::kDeviceArrived, event, 0);
+}
+
+LRESULT CViewPreview::TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition)
+{
+    CPreviewArea* preview = Window();
+    return preview ? preview->SendMessage(EditingMessage::kSelectionChanged, fromStrip, defaultTransition) : 0;
 }

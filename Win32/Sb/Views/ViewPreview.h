@@ -35,6 +35,7 @@ public:
     void ResumeAudioPanel() override;
     void PauseAudioPanel() override;
     void TellTransportOfArrivedDevice(WPARAM event) override;
+    LRESULT TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition) override;
 
 private:
     // The preview area, when its window exists.

@@ -1,6 +1,5 @@
 #include "Win32/Sb/Views/ViewStrip.h"
 
-#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Toolkit/EditingMessages.h"
@@ -86,8 +85,7 @@ void CViewStrip::RefreshAfterEdit()
     if (!strip)
         return;
     strip->Invalidate();
-    if (CPreviewArea* preview = m_view.GetPreviewArea(); preview && preview->GetSafeHwnd())
-        preview->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, 0);
+    m_view.Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
 }
 
 void CViewStrip::SendKeyToStrip(UINT key)

@@ -42,6 +42,7 @@ public:
     void ResumeAudioPanel() override {}
     void PauseAudioPanel() override {}
     void TellTransportOfArrivedDevice(WPARAM /*event*/) override {}
+    LRESULT TellOfStripSelection(WPARAM /*fromStrip*/, LPARAM /*defaultTransition*/) override { return 0; }
 };
 
 class ModesStandIn : public CSBModeParts {
