@@ -162,6 +162,9 @@ public:
     LRESULT OnToolResult(UINT command);
     LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
 
+    // Whether the modes follow the strip's selection notice (and leave the
+    // strip's selection alone when they store a scene); always on. The
+    // modes keep the only copy of it: the view has none.
     BOOL m_bFollowSelection = TRUE;
 
 private:

@@ -176,7 +176,6 @@ public:
     INT m_nPreviewLeft = 490;
     INT m_nPreviewRightInset = ViewLayout::kPreviewRightInset;
     BOOL m_bToolTips = TRUE;
-    BOOL m_bFollowSelection = TRUE;
     INT m_nScreenWidth = 0;
     INT m_nScreenHeight = 0;
 
