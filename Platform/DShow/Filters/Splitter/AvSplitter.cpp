@@ -504,8 +504,9 @@ private:
     }
     HRESULT Prepare(av::InputPtr input, const std::vector<uint8_t>& head);
     // Gives the picture streams of an AVI file whose header's rate cannot
-    // be their frames' own the time base of the rate they really have.
-    void RetimeDamagedPictures(AVFormatContext& context);
+    // be their frames' own the time base of the rate they really have;
+    // whether it gave any.
+    bool RetimeDamagedPictures(AVFormatContext& context);
     // Measures a program stream whose declared length is more than its
     // bytes can hold, its stamps' jumps taken out, and takes that length.
     void MeasureJumpedStamps(AVFormatContext& context);
@@ -783,7 +784,7 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
     m_timeBase.clear();
     for (unsigned i = 0; i < context->nb_streams; ++i)
         m_timeBase.push_back(context->streams[i]->time_base);
-    RetimeDamagedPictures(*context);
+    const bool retimed = RetimeDamagedPictures(*context);
 
     DVINFO dvInfo{};
     bool interleaved = m_kind.interleavedDv && FindInterleavedDv(head, dvInfo);
@@ -844,7 +845,9 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
         }
         break;
     }
-    m_duration = MaterialDuration(*context, m_pinOfStream, m_timeBase, m_wholeIndex, m_duration);
+    // The container's length of a file whose pictures were retimed comes
+    // from the header's rate: the streams' own lengths stand instead.
+    m_duration = MaterialDuration(*context, m_pinOfStream, m_timeBase, m_wholeIndex, retimed ? 0 : m_duration);
     MeasureJumpedStamps(*context);
     m_start = 0;
     m_stop = m_duration;
@@ -855,12 +858,13 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
     return S_OK;
 }
 
-void AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
+bool AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
 {
     if (std::strcmp(context.iformat->name, "avi") != 0)
-        return;
+        return false;
     // The sound's own length where its index tells it: its bytes at its rate.
     LONGLONG sound = -1;
+    bool retimed = false;
     for (unsigned i = 0; i < context.nb_streams; ++i) {
         AVStream& stream = *context.streams[i];
         if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO && UsableSound(*stream.codecpar))
@@ -874,6 +878,7 @@ void AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
         const AVRational frame = PlausibleFrameTime(stream, frames, sound);
         if (frame.num <= 0)
             continue;
+        retimed = true;
         // An AVI picture stream's stamps count its frames, each some ticks
         // of its time base: those ticks now take the frame's real time.
         const AVRational declared = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0
@@ -884,6 +889,7 @@ void AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
         stream.avg_frame_rate = av_inv_q(frame);
         stream.r_frame_rate = stream.avg_frame_rate;
     }
+    return retimed;
 }
 
 void AvSplitter::MeasureJumpedStamps(AVFormatContext& context)

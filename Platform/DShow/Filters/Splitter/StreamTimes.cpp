@@ -12,9 +12,11 @@ constexpr int64_t kUnits = 10000000; // 100 ns units a second
 // ends is a jump: a stream's packets follow on from each other, and a
 // stretch of a second with neither a picture nor a sound is damage.
 constexpr int64_t kLongestGap = int64_t{AV_TIME_BASE};
-// Pictures are re-timed to their sound only when they would run longer
-// than this many times the sound, and only to a rate a camera records at.
-constexpr double kLongerThanSound = 4.0;
+// Pictures are re-timed to their sound only when they would run longer or
+// shorter than the sound by more than this fraction of it and more than
+// this many frames, and only to a rate a camera records at.
+constexpr double kApartFromSound = 0.05;
+constexpr double kFramesApart = 2.0;
 constexpr double kFastestRate = 120.0;
 // A frame time this close (as a fraction) to a standard one is that one.
 constexpr double kNearStandard = 0.005;
@@ -45,7 +47,12 @@ AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t so
         const AVRational system = codec.height == 576 ? AVRational{1, 25} : AVRational{1001, 30000};
         return Near(declared, system, 0.01) ? kStands : system;
     }
-    if (frames <= 0 || soundLength <= 0 || frames * av_q2d(declared) * kUnits <= kLongerThanSound * soundLength)
+    if (frames <= 0 || soundLength <= 0)
+        return kStands;
+    const double pictures = static_cast<double>(frames) * av_q2d(declared) * kUnits;
+    const double apart = std::fabs(pictures - static_cast<double>(soundLength));
+    if (apart <= kApartFromSound * static_cast<double>(soundLength) ||
+        apart <= kFramesApart * static_cast<double>(soundLength) / static_cast<double>(frames))
         return kStands;
     AVRational shared{};
     if (!av_reduce(&shared.num, &shared.den, soundLength, frames * kUnits, INT_MAX) || shared.num <= 0 ||

@@ -15,10 +15,13 @@ namespace dshow {
 // The time of one frame of an AVI picture stream, in seconds, where its
 // header's rate cannot be the frames' own; {0, 1} where it stands. A DV
 // stream's frames last as their system says (1/25 or 1001/30000 s),
-// whatever the header. Other pictures that would run more than four times
-// as long as the file's sound (`soundLength`, 100 ns units, from the
-// sound's own bytes; not positive when unknown) share the sound's length
-// over their `frames`, at the standard rate nearest when one is that close.
+// whatever the header. Other pictures that would run longer or shorter than
+// the file's sound (`soundLength`, 100 ns units, from the sound's own
+// bytes; not positive when unknown) by more than a twentieth of it and
+// two frames share the sound's length over their `frames`, at the standard
+// rate nearest when one is that close: a camera records its pictures and
+// its sound for the same time, and the header's rate is the one figure of
+// the three that can be wrong without the file failing to play.
 AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t soundLength);
 
 // A program stream's time stamps without their jumps: where a stream's
