@@ -324,7 +324,7 @@ std::vector<int64_t> RatelessSoundStreams(const uint8_t* head, size_t size)
     return found;
 }
 
-int OpenInput(const std::string& path, InputPtr& input, const char* format)
+int OpenInput(const std::string& path, InputPtr& input, const char* format, const AVIOInterruptCB* interrupt)
 {
     const AVInputFormat* demuxer = nullptr;
     if (format != nullptr) {
@@ -339,7 +339,16 @@ int OpenInput(const std::string& path, InputPtr& input, const char* format)
         return AVERROR(errno);
     close(checked);
     AVFormatContext* context = nullptr;
+    if (interrupt != nullptr) {
+        // The file's reads ask the callback from the first one on.
+        context = avformat_alloc_context();
+        if (context == nullptr)
+            return AVERROR(ENOMEM);
+        context->interrupt_callback = *interrupt;
+    }
     const int result = avformat_open_input(&context, FileUrl(path.c_str()).c_str(), demuxer, nullptr);
+    if (result == AVERROR_EXIT)
+        return result;
     // The demuxer refuses a whole AVI file for one sound stream without a
     // rate; the pictures are kept.
     if (result == AVERROR_INVALIDDATA && (format == nullptr || std::strcmp(format, "avi") == 0) &&

@@ -23,8 +23,11 @@ using CodecSetup = std::function<void(AVCodecContext&)>;
 //
 // An AVI file whose header gives a sound stream no sample rate, which the
 // demuxer refuses whole, is opened with that stream read as a data stream:
-// its pictures stay, its sound is left out.
-int OpenInput(const std::string& path, InputPtr& input, const char* format = nullptr);
+// its pictures stay, its sound is left out. With `interrupt`, the file's
+// reads ask it from the first on, and the open ends (AVERROR_EXIT) when it
+// answers nonzero.
+int OpenInput(const std::string& path, InputPtr& input, const char* format = nullptr,
+              const AVIOInterruptCB* interrupt = nullptr);
 
 // The offsets in an AVI file's first `size` bytes (`head`, from the file's
 // start) of the stream-type words of its sound streams whose format gives

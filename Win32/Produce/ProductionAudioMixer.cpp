@@ -212,11 +212,14 @@ void CProductionAudioMixer::Mix(const CWaveBuffer* primary, CWaveBuffer* output)
                 continue;
             }
             // The source starts inside this frame, after the silence left.
-            // Its fade-in starts with its sound.
+            // A source that fades in starts its fade with its sound; one
+            // that does not keeps the ramp it was attached with, over by
+            // now when it waited a second or more.
             std::vector<BYTE>& queued = m_Queued[slot + 1];
             queued.insert(queued.begin(), static_cast<std::size_t>(silent) * m_SourceFormat.nBlockAlign,
                           m_SourceFormat.wBitsPerSample == 8 ? 0x80 : 0x00);
-            FadeIn(slot, kFadeInSeconds);
+            if (m_pSources[slot]->GetFadeIn())
+                FadeIn(slot, kFadeInSeconds);
         }
         INT failed = 0;
         std::unique_ptr<MediaFrame> frame(m_pSources[slot]->GetAudio(&failed, &m_SourceFormat, 1));

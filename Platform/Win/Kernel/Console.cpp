@@ -1,4 +1,5 @@
 #include "Platform/Win/Kernel/Console.h"
+#include "Platform/Win/Kernel/EndRequest.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +56,9 @@ void OnSignal(int signal)
     errno = saved;
 }
 
+// Set once a handler has taken a request to end.
+std::atomic<bool> g_endTaken{false};
+
 // Asks the handlers, newest first; false when none took the event.
 bool Dispatch(DWORD event)
 {
@@ -66,9 +70,12 @@ bool Dispatch(DWORD event)
             return true;
         routines = state.routines;
     }
-    return std::any_of(routines.rbegin(), routines.rend(), [event](PHANDLER_ROUTINE routine) {
+    const bool taken = std::any_of(routines.rbegin(), routines.rend(), [event](PHANDLER_ROUTINE routine) {
         return routine(event) != FALSE;
     });
+    if (taken)
+        g_endTaken.store(true);
+    return taken;
 }
 
 void Watch(int readEnd)
@@ -136,6 +143,8 @@ bool StartWatchingLocked(Handlers& state)
 }
 
 } // namespace
+
+BOOL ConsoleEndRequested() { return g_endTaken.load() ? TRUE : FALSE; }
 
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add)
 {

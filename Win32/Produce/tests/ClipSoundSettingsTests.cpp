@@ -177,6 +177,39 @@ TEST_P(ClipSoundSettings, RepeatFadesInAgainWhenSetTo)
     EXPECT_NEAR(Rms(plain, kRate, 1.6, 1.7), full, full * 0.05);
 }
 
+// A clip that starts 1.5 s into its scene fades in over its first second
+// only when set to: without the fade-in it sounds at its level from its
+// first moment (the production's own fade-in is long over by then).
+TEST_P(ClipSoundSettings, ALateClipFadesInOnlyWhenSetTo)
+{
+    const std::string tone = Tone(3.0);
+    const auto late = [&tone, this](INT fadeIn) {
+        return Produce(5.0, tone, [fadeIn](AudioClip& clip) {
+            clip.SetStartOffset(1500);
+            clip.SetFadeIn(fadeIn);
+        });
+    };
+    const std::vector<int> plain = late(0);
+    const std::vector<int> faded = late(1);
+    ASSERT_GE(plain.size(), static_cast<size_t>(4.5 * kRate));
+    ASSERT_GE(faded.size(), static_cast<size_t>(4.5 * kRate));
+    const double full = Rms(plain, kRate, 3.0, 4.0);
+    const auto level = [full](const std::vector<int>& sound, double from, double to) {
+        return 20.0 * std::log10(std::max(Rms(sound, kRate, from, to) / full, 1e-6));
+    };
+    std::printf("[ %s ] to the level, dB: before the start %.1f; 1.55-1.75 s without the fade-in %.1f, with "
+                "%.1f; 1.95-2.05 s without %.1f, with %.1f\n",
+                GetParam().name, level(plain, 0.5, 1.4), level(plain, 1.55, 1.75), level(faded, 1.55, 1.75),
+                level(plain, 1.95, 2.05), level(faded, 1.95, 2.05));
+    EXPECT_NEAR(full / m_toneLevel, 1.0, 0.05);
+    EXPECT_LT(level(plain, 0.5, 1.4), -40.0);
+    EXPECT_NEAR(level(plain, 1.55, 1.75), 0.0, 0.5);
+    EXPECT_NEAR(level(plain, 1.95, 2.05), 0.0, 0.5);
+    EXPECT_LT(level(faded, 1.55, 1.75), -12.0);
+    EXPECT_NEAR(level(faded, 1.95, 2.05), -6.0, 1.5);
+    EXPECT_NEAR(level(faded, 3.0, 4.0), 0.0, 0.5);
+}
+
 // A 1.5 s clip repeated in a 5 s scene plays again from its start at 1.5 s
 // and 3 s; without the repeat the scene is silent after it.
 TEST_P(ClipSoundSettings, RepeatPlaysTheClipAgain)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -80,19 +81,25 @@ struct Outcome {
     media_fixtures::ReadBackFile file;
 };
 
+// A Motion-JPEG AVI of `frames` frames at 25 a second, with PCM sound.
+bool WriteMjpegClip(const std::string& path, int frames)
+{
+    playback_test::Clip clip;
+    clip.video = "mjpeg";
+    clip.pixels = "yuvj420p";
+    clip.width = 160;
+    clip.height = 120;
+    clip.frames = frames;
+    clip.audio = "pcm_s16le";
+    return playback_test::WriteClip(path, clip);
+}
+
 class DamagedClipProduction : public DvProductionTest {
 protected:
     std::string MjpegClip(const char* name, int frames)
     {
-        playback_test::Clip clip;
-        clip.video = "mjpeg";
-        clip.pixels = "yuvj420p";
-        clip.width = 160;
-        clip.height = 120;
-        clip.frames = frames;
-        clip.audio = "pcm_s16le";
         const std::string path = m_dir.File(name);
-        EXPECT_TRUE(playback_test::WriteClip(path, clip));
+        EXPECT_TRUE(WriteMjpegClip(path, frames));
         return path;
     }
 
@@ -151,44 +158,83 @@ TEST_F(DamagedClipProduction, ADamagedSoundFormatProducesSilently)
     }
 }
 
-// Damaged headers that declare far more time than a clip holds: a sound
-// rate of 1 Hz (its three seconds of sound would last a day, resampled by
-// a ratio of forty thousand), a picture rate of one frame a second beside
-// the sound the pictures go with, and an MPEG-2 program stream whose time
-// stamps jump ten hours. Each produces as long as its material, never
-// longer: every frame of the movie is one of the clip's, with sound (the
-// clip's own, or silence where its sound is damaged) for every frame.
+// Damaged headers and stamps that declare another time than a clip holds:
+// a sound rate of 1 Hz (its seconds of sound would last a day, resampled
+// by a ratio of forty thousand), a picture rate of one frame a second or of
+// 6.5 frames beside the sound the pictures go with, a DV clip whose header
+// says a thousand frames a second, and MPEG-2 program streams whose stamps
+// jump: ten hours on in both streams or in the sound's alone, ten hours
+// back in both, nine seconds on every half second. Each produces as long
+// as its material: every frame of the movie is one of the clip's, with
+// sound (the clip's own, or silence where its sound is damaged) for every
+// frame.
 TEST_F(DamagedClipProduction, HeadersThatDeclareMoreTimeThanTheClipHoldsProduceItsMaterial)
 {
+    using playback_test::PartStart;
+    const auto mjpeg = [](int frames) {
+        return [frames](const std::string& clip) { return WriteMjpegClip(clip, frames); };
+    };
+    const auto program = [](int frames, std::vector<PartStart> starts) {
+        return [frames, starts](const std::string& clip) {
+            return playback_test::WriteProgramStreamParts(clip, frames, 160, 120, starts);
+        };
+    };
+    std::vector<PartStart> steps;
+    for (int part = 0; part < 6; ++part)
+        steps.push_back({part * 9.48, part * 9.48});
     const struct Case {
         const char* name;
+        const char* extension;
+        std::function<bool(const std::string&)> make;
         std::function<bool(const std::string&)> damage;
         int frames;
         bool silent;
     } cases[] = {
-        {"a sound rate of 1 Hz",
+        {"a sound rate of 1 Hz", "avi", mjpeg(38),
          [](const std::string& clip) {
              return PatchStreamHeader(clip, "auds", 20, 1) && PatchStreamHeader(clip, "auds", 24, 1) &&
                     PatchStreamFormat(clip, "auds", 4, 1) && PatchStreamFormat(clip, "auds", 6, 0) &&
                     PatchStreamFormat(clip, "auds", 8, 4) && PatchStreamFormat(clip, "auds", 10, 0);
          },
          38, true},
-        {"a picture rate of 1 frame a second",
+        {"a picture rate of 1 frame a second", "avi", mjpeg(38),
          [](const std::string& clip) {
              return PatchStreamHeader(clip, "vids", 20, 1) && PatchStreamHeader(clip, "vids", 24, 1);
          },
          38, false},
-        {"a ten-hour jump of an MPEG-2 program stream's stamps",
-         [](const std::string& clip) { return playback_test::WriteJumpingProgramStream(clip, 20, 160, 120, 36000.0); },
-         40, false},
+        {"a picture rate of 6.5 frames a second", "avi", mjpeg(100),
+         [](const std::string& clip) {
+             return PatchStreamHeader(clip, "vids", 20, 2) && PatchStreamHeader(clip, "vids", 24, 13);
+         },
+         100, false},
+        {"a DV picture rate of 1000 frames a second", "avi",
+         [](const std::string& clip) { return playback_test::WriteDvAvi(clip, 2, 75, true); },
+         [](const std::string& clip) {
+             return PatchStreamHeader(clip, "vids", 20, 1) && PatchStreamHeader(clip, "vids", 24, 1000);
+         },
+         75, false},
+        {"a ten-hour jump of an MPEG-2 program stream's stamps", "mpg",
+         program(20, {{0.0, 0.0}, {36000.0, 36000.0}}), nullptr, 40, false},
+        {"a ten-hour jump of an MPEG-2 program stream's sound stamps", "mpg",
+         program(20, {{0.0, 0.0}, {0.8, 36000.8}}), nullptr, 40, false},
+        {"a ten-hour jump back of an MPEG-2 program stream's stamps", "mpg",
+         program(20, {{36000.0, 36000.0}, {0.0, 0.0}}), nullptr, 40, false},
+        {"a nine-second step every half second of an MPEG-2 program stream's stamps", "mpg", program(12, steps),
+         nullptr, 72, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         std::filesystem::remove(m_dir.File("movie.avi"));
-        const bool program = std::strstr(each.name, "MPEG") != nullptr;
-        const std::string clip = program ? m_dir.File("damaged.mpg") : MjpegClip("damaged.avi", 38);
-        ASSERT_TRUE(each.damage(clip));
-        const Outcome outcome = Produce(clip, false, nullptr, std::string(), 0, each.frames + 2);
+        const std::string clip = m_dir.File(std::string("damaged.") + each.extension);
+        ASSERT_TRUE(each.make(clip));
+        if (each.damage)
+            ASSERT_TRUE(each.damage(clip));
+        const Outcome outcome = Produce(clip, false, nullptr, std::string(), 0, 4 * each.frames);
+        std::printf("[ %s ] %d frames prepared, %zu written, %.3f s of sound (the material: %d frames)\n",
+                    each.name, outcome.total, outcome.file.videoPackets.size(),
+                    outcome.file.audioRate > 0 ? static_cast<double>(outcome.file.audioSamples) / outcome.file.audioRate
+                                               : 0.0,
+                    each.frames);
         EXPECT_EQ(outcome.result, 0) << "prepared to " << outcome.total << " frames; " << m_log.Take();
         if (outcome.result != 0)
             continue;
@@ -200,10 +246,15 @@ TEST_F(DamagedClipProduction, HeadersThatDeclareMoreTimeThanTheClipHoldsProduceI
         int rate = 0;
         ASSERT_TRUE(media_fixtures::DecodeFirstSoundChannel(m_dir.File("movie.avi"), samples, rate));
         const int loudest = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
-        if (each.silent)
+        // The clip's sound runs to its end: its last third sounds too.
+        const auto lastThird = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() * 2 / 3);
+        const int loudestLate = samples.empty() ? 0 : *std::max_element(lastThird, samples.end());
+        if (each.silent) {
             EXPECT_EQ(loudest, 0);
-        else
+        } else {
             EXPECT_GT(loudest, 1000);
+            EXPECT_GT(loudestLate, 1000);
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/DShow/Filters/Splitter/DeliveryQueue.h"
 #include "Platform/DShow/Filters/Splitter/StreamTimes.h"
+#include "Platform/Win/Kernel/EndRequest.h"
 #include "Platform/Win/Kernel/OrdinaryFile.h"
 
 namespace dshow {
@@ -37,6 +38,18 @@ constexpr int kHighestRate = 192000;
 // picture stream's headers alone take more): a file whose declared length
 // needs fewer for its bytes declares more than it holds.
 constexpr int64_t kSlowestBitRate = 8000;
+// The most bytes opening a file reads (its headers, its index, the packets
+// its streams' formats are found from), and the most a program stream's
+// stamps are measured over: a file whose headers send the demuxer through
+// gigabytes of nothing (a length or an index that lies) fails to open, or
+// is measured in part, within moments rather than minutes.
+constexpr int64_t kMostOpeningBytes = 64 * 1024 * 1024;
+constexpr int64_t kMostMeasuredBytes = 512 * 1024 * 1024;
+// The most bytes a packet still being read when the stream is stopped may
+// take: a packet's read ends within a few megabytes, and a demuxer that
+// reads on past that looks for a packet through nothing (a file whose
+// headers lie), which would hold the stop for minutes.
+constexpr int64_t kMostBytesAfterStop = 16 * 1024 * 1024;
 
 const char* DemuxerFor(const GUID& subtype)
 {
@@ -453,7 +466,8 @@ public:
             return static_cast<bool>(probe.read(reinterpret_cast<char*>(bytes), size));
         });
         av::InputPtr input;
-        if (av::OpenInput(path, input) < 0 || !Accepts(input->iformat->name))
+        const AVIOInterruptCB interrupt{&Interrupted, this};
+        if (av::OpenInput(path, input, nullptr, &interrupt) < 0 || !Accepts(input->iformat->name))
             return VFW_E_INVALID_FILE_FORMAT;
         HRESULT hr = Prepare(std::move(input), head);
         if (SUCCEEDED(hr))
@@ -504,8 +518,9 @@ private:
     }
     HRESULT Prepare(av::InputPtr input, const std::vector<uint8_t>& head);
     // Gives the picture streams of an AVI file whose header's rate cannot
-    // be their frames' own the time base of the rate they really have.
-    void RetimeDamagedPictures(AVFormatContext& context);
+    // be their frames' own the time base of the rate they really have;
+    // whether it gave any.
+    bool RetimeDamagedPictures(AVFormatContext& context);
     // Measures a program stream whose declared length is more than its
     // bytes can hold, its stamps' jumps taken out, and takes that length.
     void MeasureJumpedStamps(AVFormatContext& context);
@@ -552,7 +567,11 @@ private:
 
     static int ReadPacket(void* opaque, uint8_t* buffer, int size);
     static int64_t SeekPacket(void* opaque, int64_t offset, int whence);
-    static int Interrupted(void* opaque) { return static_cast<AvSplitter*>(opaque)->m_quit ? 1 : 0; }
+    // The streaming is stopped, or the program is ending.
+    static int Interrupted(void* opaque)
+    {
+        return static_cast<AvSplitter*>(opaque)->m_quit || ConsoleEndRequested() ? 1 : 0;
+    }
 
     const SplitterKind& m_kind;
     CCritSec m_lock{LockRank::FilterState, "splitter state"};
@@ -569,6 +588,11 @@ private:
     IAsyncReader* m_reader = nullptr;
     int64_t m_readPosition = 0;
     int64_t m_length = 0;
+    // While opening: the bytes the reads may still take; -1 for no bound.
+    int64_t m_readsLeft = -1;
+    // The bytes read since the stream was asked to stop (the reading
+    // thread's).
+    int64_t m_readAfterStop = 0;
     bool m_wholeIndex = false; // an AVI file's index of every chunk is there
     int64_t m_startTime = 0; // the file's first time, in AV_TIME_BASE
     // Each stream's stamps count in its entry: the stream's own time base,
@@ -688,12 +712,28 @@ int AvSplitter::ReadPacket(void* opaque, uint8_t* buffer, int size)
     // A stop is not a reason to fail a read: a packet read in part would be
     // taken for a damaged one and leave the demuxer at a false end of file,
     // where the seek that follows the stop fails. Reads come from a file and
-    // end soon; the streaming thread looks for the stop between packets.
+    // end soon; the streaming thread looks for the stop between packets. A
+    // read that goes on for many megabytes after the stop is no packet's.
     auto* self = static_cast<AvSplitter*>(opaque);
+    // The program is ending, or opening has read all it may: the demuxer
+    // stops where it is.
+    if (ConsoleEndRequested() || self->m_readsLeft == 0)
+        return AVERROR_EXIT;
+    if (!self->m_quit) {
+        self->m_readAfterStop = 0;
+    } else if (self->m_readAfterStop > kMostBytesAfterStop) {
+        return AVERROR_EXIT;
+    }
     int64_t left = self->m_length - self->m_readPosition;
     if (left <= 0)
         return AVERROR_EOF;
     LONG length = static_cast<LONG>(std::min<int64_t>(left, size));
+    if (self->m_readsLeft > 0) {
+        length = static_cast<LONG>(std::min<int64_t>(length, self->m_readsLeft));
+        self->m_readsLeft -= length;
+    }
+    if (self->m_quit)
+        self->m_readAfterStop += length;
     HRESULT hr = self->m_reader->SyncRead(self->m_readPosition, length, buffer);
     if (FAILED(hr))
         return AVERROR(EIO);
@@ -761,12 +801,15 @@ HRESULT AvSplitter::OpenReader(IAsyncReader* reader, const GUID& subtype)
 
     // The input owns its reader's I/O from here on, on every path.
     av::InputPtr input;
+    m_readsLeft = kMostOpeningBytes;
     const int error = av::OpenCustomInput(demuxer, this, &ReadPacket, &SeekPacket, kIoBufferSize, input);
     if (error < 0) {
+        m_readsLeft = -1;
         Close();
         return error == AVERROR(ENOMEM) ? E_OUTOFMEMORY : VFW_E_INVALID_FILE_FORMAT;
     }
     HRESULT hr = Prepare(std::move(input), head);
+    m_readsLeft = -1;
     if (FAILED(hr))
         Close();
     return hr;
@@ -783,7 +826,7 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
     m_timeBase.clear();
     for (unsigned i = 0; i < context->nb_streams; ++i)
         m_timeBase.push_back(context->streams[i]->time_base);
-    RetimeDamagedPictures(*context);
+    const bool retimed = RetimeDamagedPictures(*context);
 
     DVINFO dvInfo{};
     bool interleaved = m_kind.interleavedDv && FindInterleavedDv(head, dvInfo);
@@ -844,7 +887,9 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
         }
         break;
     }
-    m_duration = MaterialDuration(*context, m_pinOfStream, m_timeBase, m_wholeIndex, m_duration);
+    // The container's length of a file whose pictures were retimed comes
+    // from the header's rate: the streams' own lengths stand instead.
+    m_duration = MaterialDuration(*context, m_pinOfStream, m_timeBase, m_wholeIndex, retimed ? 0 : m_duration);
     MeasureJumpedStamps(*context);
     m_start = 0;
     m_stop = m_duration;
@@ -855,12 +900,13 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
     return S_OK;
 }
 
-void AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
+bool AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
 {
     if (std::strcmp(context.iformat->name, "avi") != 0)
-        return;
+        return false;
     // The sound's own length where its index tells it: its bytes at its rate.
     LONGLONG sound = -1;
+    bool retimed = false;
     for (unsigned i = 0; i < context.nb_streams; ++i) {
         AVStream& stream = *context.streams[i];
         if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO && UsableSound(*stream.codecpar))
@@ -874,6 +920,7 @@ void AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
         const AVRational frame = PlausibleFrameTime(stream, frames, sound);
         if (frame.num <= 0)
             continue;
+        retimed = true;
         // An AVI picture stream's stamps count its frames, each some ticks
         // of its time base: those ticks now take the frame's real time.
         const AVRational declared = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0
@@ -884,6 +931,7 @@ void AvSplitter::RetimeDamagedPictures(AVFormatContext& context)
         stream.avg_frame_rate = av_inv_q(frame);
         stream.r_frame_rate = stream.avg_frame_rate;
     }
+    return retimed;
 }
 
 void AvSplitter::MeasureJumpedStamps(AVFormatContext& context)
@@ -911,12 +959,20 @@ void AvSplitter::MeasureJumpedStamps(AVFormatContext& context)
     }
     if (master < 0 || m_duration <= av_rescale(bytes * 8, UNITS, slowest))
         return;
+    m_readsLeft = kMostMeasuredBytes;
     const int64_t end = m_jumps.Measure(context, wanted, master);
+    // A measure cut short by its bound counts for the whole file at the
+    // pace of the part it read.
+    const int64_t read = avio_tell(context.pb);
+    const bool cut = m_readsLeft == 0 && read > 0 && read < bytes;
+    m_readsLeft = -1;
     // Back to the start, as the demuxer stood before the measure.
     av_seek_frame(&context, -1, 0, AVSEEK_FLAG_BYTE);
     if (end == AV_NOPTS_VALUE)
         return;
-    const LONGLONG measured = av_rescale(end - m_startTime, UNITS, AV_TIME_BASE);
+    LONGLONG measured = av_rescale(end - m_startTime, UNITS, AV_TIME_BASE);
+    if (cut)
+        measured = av_rescale(measured, bytes, read);
     if (measured > 0 && measured < m_duration)
         m_duration = measured;
 }

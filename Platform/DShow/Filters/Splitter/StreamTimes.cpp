@@ -8,11 +8,15 @@ namespace dshow {
 namespace {
 
 constexpr int64_t kUnits = 10000000; // 100 ns units a second
-// A stamp further than this from the one before it in its stream is a jump.
-constexpr int64_t kLongestGap = 10 * int64_t{AV_TIME_BASE};
-// Pictures are re-timed to their sound only when they would run longer
-// than this many times the sound, and only to a rate a camera records at.
-constexpr double kLongerThanSound = 4.0;
+// A stamp further than this from where the packet before it in its stream
+// ends is a jump: a stream's packets follow on from each other, and a
+// stretch of a second with neither a picture nor a sound is damage.
+constexpr int64_t kLongestGap = int64_t{AV_TIME_BASE};
+// Pictures are re-timed to their sound only when they would run longer or
+// shorter than the sound by more than this fraction of it and more than
+// this many frames, and only to a rate a camera records at.
+constexpr double kApartFromSound = 0.05;
+constexpr double kFramesApart = 2.0;
 constexpr double kFastestRate = 120.0;
 // A frame time this close (as a fraction) to a standard one is that one.
 constexpr double kNearStandard = 0.005;
@@ -43,7 +47,12 @@ AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t so
         const AVRational system = codec.height == 576 ? AVRational{1, 25} : AVRational{1001, 30000};
         return Near(declared, system, 0.01) ? kStands : system;
     }
-    if (frames <= 0 || soundLength <= 0 || frames * av_q2d(declared) * kUnits <= kLongerThanSound * soundLength)
+    if (frames <= 0 || soundLength <= 0)
+        return kStands;
+    const double pictures = static_cast<double>(frames) * av_q2d(declared) * kUnits;
+    const double apart = std::fabs(pictures - static_cast<double>(soundLength));
+    if (apart <= kApartFromSound * static_cast<double>(soundLength) ||
+        apart <= kFramesApart * static_cast<double>(soundLength) / static_cast<double>(frames))
         return kStands;
     AVRational shared{};
     if (!av_reduce(&shared.num, &shared.den, soundLength, frames * kUnits, INT_MAX) || shared.num <= 0 ||
@@ -57,8 +66,8 @@ AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t so
 
 int64_t StampJumps::Measure(AVFormatContext& context, const std::vector<bool>& wanted, int master)
 {
-    m_jumps.clear();
     m_streams.clear();
+    m_master = master;
     int64_t end = AV_NOPTS_VALUE;
     av::PacketPtr packet(av_packet_alloc());
     if (!packet)
@@ -85,9 +94,9 @@ int64_t StampJumps::Measure(AVFormatContext& context, const std::vector<bool>& w
         const bool known = static_cast<size_t>(index) < m_streams.size() && m_streams[index].known;
         const int64_t before = known ? m_streams[index].shift : 0;
         const int64_t moved = Moved(index, ToTimeBase(packet->pts, base), dts, duration);
-        const Stream& now = m_streams[index];
-        if (index == master && known && now.shift != before)
-            m_jumps.push_back({now.last, now.shift});
+        Stream& now = m_streams[index];
+        if (known && now.shift != before)
+            now.jumps.push_back({now.last, now.shift});
         if (moved != AV_NOPTS_VALUE)
             end = end == AV_NOPTS_VALUE ? moved + duration : std::max(end, moved + duration);
         av_packet_unref(packet.get());
@@ -96,16 +105,21 @@ int64_t StampJumps::Measure(AVFormatContext& context, const std::vector<bool>& w
     return end;
 }
 
+bool StampJumps::Found() const
+{
+    return std::any_of(m_streams.begin(), m_streams.end(), [](const Stream& s) { return !s.jumps.empty(); });
+}
+
 void StampJumps::Restart()
 {
     for (Stream& stream : m_streams)
         stream.known = false;
 }
 
-int64_t StampJumps::ShiftAt(int64_t raw) const
+int64_t StampJumps::ShiftAt(const Stream& stream, int64_t raw) const
 {
     int64_t shift = 0;
-    for (const Jump& jump : m_jumps)
+    for (const Jump& jump : stream.jumps)
         if (jump.rawFrom <= raw)
             shift = jump.shift;
     return shift;
@@ -113,8 +127,10 @@ int64_t StampJumps::ShiftAt(int64_t raw) const
 
 int64_t StampJumps::RawTime(int64_t time) const
 {
+    if (m_master < 0 || static_cast<size_t>(m_master) >= m_streams.size())
+        return time;
     int64_t shift = 0;
-    for (const Jump& jump : m_jumps)
+    for (const Jump& jump : m_streams[static_cast<size_t>(m_master)].jumps)
         if (jump.rawFrom - jump.shift <= time)
             shift = jump.shift;
     return time + shift;
@@ -130,10 +146,10 @@ int64_t StampJumps::Moved(int index, int64_t pts, int64_t dts, int64_t duration)
     const int64_t tell = dts != AV_NOPTS_VALUE ? dts : pts;
     if (tell != AV_NOPTS_VALUE) {
         if (!stream.known) {
-            stream.shift = ShiftAt(tell);
+            stream.shift = ShiftAt(stream, tell);
         } else {
             const int64_t step = tell - stream.last;
-            if (step > kLongestGap || step < -kLongestGap)
+            if (step - stream.duration > kLongestGap || step < -kLongestGap)
                 stream.shift += step - stream.duration;
         }
         stream.known = true;

@@ -15,16 +15,20 @@ namespace dshow {
 // The time of one frame of an AVI picture stream, in seconds, where its
 // header's rate cannot be the frames' own; {0, 1} where it stands. A DV
 // stream's frames last as their system says (1/25 or 1001/30000 s),
-// whatever the header. Other pictures that would run more than four times
-// as long as the file's sound (`soundLength`, 100 ns units, from the
-// sound's own bytes; not positive when unknown) share the sound's length
-// over their `frames`, at the standard rate nearest when one is that close.
+// whatever the header. Other pictures that would run longer or shorter than
+// the file's sound (`soundLength`, 100 ns units, from the sound's own
+// bytes; not positive when unknown) by more than a twentieth of it and
+// two frames share the sound's length over their `frames`, at the standard
+// rate nearest when one is that close: a camera records its pictures and
+// its sound for the same time, and the header's rate is the one figure of
+// the three that can be wrong without the file failing to play.
 AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t soundLength);
 
 // A program stream's time stamps without their jumps: where a stream's
-// stamp leaps more than ten seconds from the one before it (a cut joined
-// without care, a damaged stamp), it and those after it are moved to follow
-// on from the stamps before, as a player steps over such a jump. Times are
+// stamp leaps back, or more than a second on from where the packet before
+// it ends (a cut joined without care, a damaged stamp), it and those after
+// it are moved to follow on from the stamps before, as a player steps over
+// such a jump; each stream, pictures and sound alike, by its own jumps. Times are
 // in AV_TIME_BASE units, as the file stamps them ("raw") and with the jumps
 // taken out.
 class StampJumps {
@@ -32,14 +36,19 @@ public:
     // Reads every packet of `context` from where it stands and answers the
     // time the `wanted` streams reach with their jumps taken out (the
     // latest end of a packet, AV_TIME_BASE units; AV_NOPTS_VALUE when no
-    // packet has a time). Keeps the jumps of stream `master` to place seeks.
+    // packet has a time). Keeps the jumps of every wanted stream, each
+    // stream's own (its pictures and its sound may jump at different
+    // places, or only one of them), and takes stream `master`'s to place
+    // seeks.
     int64_t Measure(AVFormatContext& context, const std::vector<bool>& wanted, int master);
-    // Whether the measure found jumps: only then are stamps moved.
-    bool Found() const { return !m_jumps.empty(); }
+    // Whether the measure found jumps in any stream: only then are stamps
+    // moved.
+    bool Found() const;
     // Forgets where each stream stands (after a seek): the next stamp of a
-    // stream is moved as far as the master's jumps before it say.
+    // stream is moved as far as its own jumps before it say.
     void Restart();
-    // The raw time of a time without jumps, for a seek.
+    // The raw time of a time without jumps, for a seek: by the master's
+    // jumps.
     int64_t RawTime(int64_t time) const;
     // A packet of stream `index`: its stamp with the jumps taken out. `dts`
     // is what tells a jump, `duration` how far the stamp after it follows.
@@ -55,10 +64,11 @@ private:
         int64_t last = 0;     // the last raw stamp that tells a jump
         int64_t duration = 0; // the last packet's duration
         int64_t shift = 0;
+        std::vector<Jump> jumps; // found by the measure
     };
-    int64_t ShiftAt(int64_t raw) const;
+    int64_t ShiftAt(const Stream& stream, int64_t raw) const;
 
-    std::vector<Jump> m_jumps;
+    int m_master = -1;
     std::vector<Stream> m_streams;
 };
 

@@ -87,6 +87,8 @@ struct Writer {
     av::CodecPtr audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
+    // AV_TIME_BASE units added to the sound's stamps.
+    int64_t soundLater = 0;
 
     int Write(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame)
     {
@@ -96,6 +98,13 @@ struct Writer {
             if (packet->duration == 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO)
                 packet->duration = 1;
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            if (encoder->codec_type == AVMEDIA_TYPE_AUDIO && soundLater != 0) {
+                const int64_t later = av_rescale_q(soundLater, AV_TIME_BASE_Q, stream->time_base);
+                if (packet->pts != AV_NOPTS_VALUE)
+                    packet->pts += later;
+                if (packet->dts != AV_NOPTS_VALUE)
+                    packet->dts += later;
+            }
             packet->stream_index = stream->index;
             return av_interleaved_write_frame(output.get(), packet);
         });
@@ -147,6 +156,7 @@ bool Open(Writer& w, const std::string& path, const Clip& clip)
         w.audioStream->time_base = w.audio->time_base;
     }
     w.output->output_ts_offset = static_cast<int64_t>(clip.startSeconds * AV_TIME_BASE);
+    w.soundLater = static_cast<int64_t>(clip.soundLaterSeconds * AV_TIME_BASE);
     return av::OpenOutputFile(w.output.get()) >= 0 && avformat_write_header(w.output.get(), nullptr) >= 0;
 }
 
@@ -346,23 +356,30 @@ bool WriteClip(const std::string& path, const Clip& clip)
 
 bool WriteJumpingProgramStream(const std::string& path, int frames, int width, int height, double jumpSeconds)
 {
-    Clip half;
-    half.container = "vob";
-    half.video = "mpeg2video";
-    half.audio = "mp2";
-    half.width = width;
-    half.height = height;
-    half.frames = frames;
-    half.gopSize = 10;
+    return WriteProgramStreamParts(path, frames, width, height, {{0.0, 0.0}, {jumpSeconds, jumpSeconds}});
+}
+
+bool WriteProgramStreamParts(const std::string& path, int frames, int width, int height,
+                             const std::vector<PartStart>& starts)
+{
+    Clip part;
+    part.container = "vob";
+    part.video = "mpeg2video";
+    part.audio = "mp2";
+    part.width = width;
+    part.height = height;
+    part.frames = frames;
+    part.gopSize = 10;
     std::vector<uint8_t> joined;
-    for (const double start : {0.0, jumpSeconds}) {
-        half.startSeconds = start;
-        const std::string part = path + ".half";
-        if (!WriteClip(part, half))
+    for (const PartStart& start : starts) {
+        part.startSeconds = start.pictures;
+        part.soundLaterSeconds = start.sound - start.pictures;
+        const std::string written = path + ".part";
+        if (!WriteClip(written, part))
             return false;
-        std::ifstream in(part, std::ios::binary);
+        std::ifstream in(written, std::ios::binary);
         joined.insert(joined.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        std::remove(part.c_str());
+        std::remove(written.c_str());
     }
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(joined.data()), static_cast<std::streamsize>(joined.size()));

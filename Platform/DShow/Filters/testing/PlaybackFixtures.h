@@ -6,6 +6,7 @@
 // frames that carry their sound.
 
 #include <string>
+#include <vector>
 
 namespace playback_test {
 
@@ -45,6 +46,9 @@ struct Clip {
     // two program streams written back to back with different starts make
     // one whose stamps jump.
     double startSeconds = 0;
+    // How much later than the pictures' the sound's stamps are, in
+    // seconds.
+    double soundLaterSeconds = 0;
 };
 
 bool WriteClip(const std::string& path, const Clip& clip);
@@ -54,6 +58,18 @@ bool WriteClip(const std::string& path, const Clip& clip);
 // stamps start `jumpSeconds` after the first's, as where two recordings
 // were joined without care. Each half's frames start again at level 0.
 bool WriteJumpingProgramStream(const std::string& path, int frames, int width, int height, double jumpSeconds);
+
+// Where one part of a program stream's stamps start: its pictures' and its
+// sound's, in seconds.
+struct PartStart {
+    double pictures = 0;
+    double sound = 0;
+};
+
+// An MPEG-2 program stream as above of as many parts as `starts` has, each
+// of `frames` frames, its stamps starting where its entry says.
+bool WriteProgramStreamParts(const std::string& path, int frames, int width, int height,
+                             const std::vector<PartStart>& starts);
 
 // A DV clip: NTSC 720x480 (or PAL 720x576) with 48 kHz stereo, `frames`
 // frames. Type 2: 'vids' dvsd + 'auds' PCM through FFmpeg's AVI muxer;
