@@ -22,10 +22,10 @@ The kinds:
   time-warp   the library's Time Warp dialog names its factor as what it
               does to the clip's length and says that the new clip has no
               sound
-  keys        the produce wizard's first page: Alt+N goes to the next page
-              from wherever the focus is; from a mode panel Alt+F and F10
-              open the File tab's menu, and an underlined letter in it
-              chooses its item
+  wizard-keys the produce wizard's first page: Alt+N goes to the next page
+              and Alt+B back from wherever the focus is
+  menu-keys   from a mode panel Alt+F and F10 open the File tab's menu, and
+              an underlined letter in it chooses its item
 
 usage: effects.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -436,7 +436,7 @@ def wizard_page_turns(session, wizard, tabs):
         session.key(key)
         steps.wait_for_change(session, shown, page, "%s after %s (%d Tab presses)" % (what, key, tabs), least=300,
                               limit=ANSWER)
-        time.sleep(0.7)
+        time.sleep(0.3)
         if windows_now(session) - known:
             session.shot("%s-%d" % (key, tabs))
             raise StepFailed("%s after %d Tab presses on the wizard's first page opened another window" % (key, tabs))
@@ -452,10 +452,9 @@ def menu_from_key(session, keys, what):
                         ANSWER)
 
 
-def keys(session):
+def wizard_keys(session):
     clips_on_strip(session, [os.path.join(session.media, "dv.avi")])
     press(session, to_screen(State.view.slot_centre(0)))
-    # The produce wizard's first page: Alt+N is Next from every control.
     known = windows_now(session)
     steps.choose_from_file_menu(session, "produce")
     wizard = new_window(session, known, "the produce wizard", "Produce")
@@ -465,6 +464,12 @@ def keys(session):
         wizard_page_turns(session, wizard, tabs)
     session.key("Escape")
     session.wait("the wizard to close", lambda: wizard not in windows_now(session), ANSWER)
+    return "Alt+N and Alt+B turned the wizard's pages from %d places of the focus" % TAB_ROUNDS
+
+
+def menu_keys(session):
+    clips_on_strip(session, [os.path.join(session.media, "dv.avi")])
+    press(session, to_screen(State.view.slot_centre(0)))
     # The audio panel applied: the focus is in the panel.
     dock(session, "audio", "the audio panel")
     press(session, to_screen(layout.AUDIO_APPLY))
@@ -473,25 +478,31 @@ def keys(session):
     session.key("Escape")
     session.wait("the menu to close", lambda: menu not in windows_now(session), ANSWER)
     steps.wait_still(session, (0, 0) + layout.SCREEN, "the screen to hold still")
-    menu = menu_from_key(session, ["F10", "f"], "F10 and F in the audio panel")
+    menu_from_key(session, ["F10", "f"], "F10 and F in the audio panel")
     # The underlined letter of "Produce Movie..." chooses it.
     known = windows_now(session)
     session.key("p")
     wizard = new_window(session, known, "the produce wizard from the letter P in the File menu", "Produce")
     session.key("Escape")
     session.wait("the wizard to close", lambda: wizard not in windows_now(session), ANSWER)
-    return "Alt+N turned the wizard's first page from %d places of the focus; Alt+F and F10, F opened the File " \
-        "menu from the audio panel, whose P opened the wizard" % TAB_ROUNDS
+    return "Alt+F and F10, F opened the File menu from the audio panel, whose P opened the wizard"
 
 
-KINDS = {"template": template, "stills": stills, "time-warp": time_warp, "motion": motion, "keys": keys}
+KINDS = {"template": template, "stills": stills, "time-warp": time_warp, "motion": motion,
+         "wizard-keys": wizard_keys, "menu-keys": menu_keys}
+
+
+# The drive's media each kind uses (its own clips it makes itself).
+MEDIA = {"template": steps.DROPPED, "time-warp": ["dv.avi"], "wizard-keys": ["dv.avi"], "menu-keys": ["dv.avi"]}
 
 
 def run(session, kind):
     layout.SCREEN = acts.SCREEN
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    media.make(session.media)
+    for name in MEDIA.get(kind, []):
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *media.CLIPS[name], os.path.join(session.media, name)],
+                       check=True, timeout=media.TOOL_LIMIT)
     session.start_program()
     steps.find_main(session)
     return KINDS[kind](session)
