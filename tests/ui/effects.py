@@ -69,8 +69,10 @@ def dialog_point(dialog, x, y, session):
 
 
 def press(session, point):
+    """A click, and a moment for the look that follows it: what the click
+    does is waited on by the step after it."""
     clicks.click(session, point)
-    steps.wait_still(session, (0, 0) + layout.SCREEN, "the screen to hold still")
+    time.sleep(0.3)
 
 
 def dock(session, mode, what):
@@ -380,7 +382,7 @@ def motion(session):
     library_tab(session, MOTION_TAB, "the library's Motion tab")
     session.double_click(*to_screen(State.view.library_entry(CORNER_RIGHT)))
     time.sleep(1)
-    steps.wait_still(session, (0, 0) + layout.SCREEN, "the screen to hold still")
+    steps.wait_still(session, State.view.video_rect(), "the preview to hold still")
     session.shot("preset")
     left, top = panel_point(panel, *MOTION_HINT[:2], session)
     right, bottom = panel_point(panel, *MOTION_HINT[2:], session)
@@ -477,7 +479,6 @@ def menu_keys(session):
     session.shot("alt-f")
     session.key("Escape")
     session.wait("the menu to close", lambda: menu not in windows_now(session), ANSWER)
-    steps.wait_still(session, (0, 0) + layout.SCREEN, "the screen to hold still")
     menu_from_key(session, ["F10", "f"], "F10 and F in the audio panel")
     # The underlined letter of "Produce Movie..." chooses it.
     known = windows_now(session)
