@@ -150,6 +150,45 @@ void KLMenu::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct)
     lpMeasureItemStruct->itemHeight = static_cast<UINT>(std::max(height, 1));
 }
 
+LRESULT KLMenu::MenuChar(UINT key, HMENU menu) const
+{
+    if (!m_bActive || !menu)
+        return 0;
+    const auto lower = [](int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const int wanted = lower(static_cast<int>(key & 0xFF));
+    const int count = GetMenuItemCount(menu);
+    int found = -1;
+    int matches = 0;
+    for (int j = 0; j < count; ++j) {
+        const UINT state = GetMenuState(menu, static_cast<UINT>(j), MF_BYPOSITION);
+        if (state == static_cast<UINT>(-1) || (state & (MF_SEPARATOR | MF_DISABLED | MF_GRAYED)))
+            continue;
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_DATA;
+        if (!GetMenuItemInfoA(menu, static_cast<UINT>(j), TRUE, &info))
+            continue;
+        const CString text = ItemText(info.dwItemData);
+        for (int i = 0; i + 1 < text.GetLength(); ++i) {
+            if (text[i] != '&')
+                continue;
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            if (lower(static_cast<unsigned char>(text[i + 1])) == wanted) {
+                if (found < 0)
+                    found = j;
+                ++matches;
+            }
+            break;
+        }
+    }
+    if (found < 0)
+        return 0;
+    return MAKELRESULT(found, matches == 1 ? MNC_EXECUTE : MNC_SELECT);
+}
+
 CString KLMenu::ItemText(ULONG_PTR data) const
 {
     if (data >= kFirstRecentFile) {

@@ -49,6 +49,12 @@ public:
     int PrepareItems(CMenu* menu, int x, int y, int first);
 
     const ItemRecord& GetItem(int index) const { return m_items[index]; }
+    // The answer to WM_MENUCHAR for `menu`, one of the prepared menus: its
+    // items are owner-drawn, so the menu layer cannot see their texts and
+    // the underlined letter (after '&') is looked up here. An item with the
+    // letter alone is chosen, the first of several selected; 0 when none
+    // has it.
+    LRESULT MenuChar(UINT key, HMENU menu) const;
     int GetItemWidth() const { return m_nItemWidth; }
     int GetItemHeight() const { return m_nItemHeight; }
     int GetTopCount() const { return m_nTopCount; }

@@ -40,6 +40,7 @@ BEGIN_MESSAGE_MAP(KLToolDialog, KLBaseDialog)
     ON_WM_MOVE()
     ON_WM_ERASEBKGND()
     ON_WM_DESTROY()
+    ON_WM_SYSCOMMAND()
     ON_COMMAND(ToolCommand::kApply, OnApply)
     ON_COMMAND(ToolCommand::kApplyAndHandOver, OnCommand3235)
     ON_COMMAND(ToolCommand::kClose, OnCloseTool)
@@ -54,6 +55,18 @@ KLToolDialog::KLToolDialog(UINT nIDTemplate, CWnd* pOwner, UINT nModeCommandId, 
 }
 
 KLToolDialog::~KLToolDialog() = default;
+
+void KLToolDialog::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    // A docked panel has no menu of its own: Alt and a letter, Alt alone
+    // and F10 open the main window's menus, as they do over the main window.
+    if ((nID & 0xFFF0) == SC_KEYMENU && lParam != ' ')
+        if (CWnd* main = AfxGetMainWnd(); main && main != this && main->GetSafeHwnd()) {
+            main->SendMessage(WM_SYSCOMMAND, nID, lParam);
+            return;
+        }
+    KLBaseDialog::OnSysCommand(nID, lParam);
+}
 
 void KLToolDialog::DoDataExchange(CDataExchange*) {}
 

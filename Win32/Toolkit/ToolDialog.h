@@ -77,6 +77,7 @@ protected:
     afx_msg void OnMove(int x, int y);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnDestroy();
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnApply();
     afx_msg void OnCloseTool();
     DECLARE_MESSAGE_MAP()

@@ -657,15 +657,20 @@ def box_words(session, wid, name):
     """The words the message box `wid` shows, read from the screen; their
     enlarged picture is kept as ui-<the session's tag>-<name>.png."""
     x, y, width, height = session.geometry(wid)
-    shown = session.shot_quiet().crop(x + WORDS_LEFT, y + WORDS_TOP, x + width - 4, y + height - WORDS_BOTTOM)
-    picture = enlarged(shown, WORDS_ENLARGED)
+    return words_in(session, (x + WORDS_LEFT, y + WORDS_TOP, x + width - 4, y + height - WORDS_BOTTOM), name)
+
+
+def words_in(session, rect, name):
+    """The words shown in `rect` (screen coordinates), read from the screen;
+    their enlarged picture is kept as ui-<the session's tag>-<name>.png."""
+    picture = enlarged(session.shot_quiet().crop(*rect), WORDS_ENLARGED)
     path = os.path.join(session.out_dir, "ui-%s-%s.png" % (session.tag, name))
     picture.save_png(path)
     # One thread: the reader's own threads crawl on a busy machine.
     done = subprocess.run(["tesseract", path, "-", "--psm", "6"], capture_output=True, text=True, timeout=60,
                           env=dict(os.environ, OMP_THREAD_LIMIT="1"))
     if done.returncode != 0:
-        raise StepFailed("tesseract cannot read the box's picture: %s" % done.stderr.strip())
+        raise StepFailed("tesseract cannot read the picture: %s" % done.stderr.strip())
     return " ".join(done.stdout.split())
 
 

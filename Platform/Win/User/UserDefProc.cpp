@@ -369,9 +369,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SYSKEYUP:
-        // Alt pressed and let go alone enters the menu keys: the next
-        // letter picks a menu.
-        if (wParam == VK_MENU && TakeAltReleasedAlone())
+        // Alt pressed and let go alone, or F10, enters the menu keys: the
+        // next letter picks a menu.
+        if ((wParam == VK_MENU && TakeAltReleasedAlone()) || wParam == VK_F10)
             if (HWND top = GetAncestor(window, GA_ROOT))
                 SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;

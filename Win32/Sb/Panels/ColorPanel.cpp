@@ -289,6 +289,10 @@ int CColorPanel::ApplyTemplate(void* record)
         OpenEffectStore(kEffectKind, GetLibraryProgramFolder(), LibraryNameOf(*this));
     if (!store || !store->Reload())
         return 0;
+    // The window the panel shows (a scene without a colour effect has it
+    // only in the panel) goes into the working effect first, so that the
+    // template takes the scene's times, not a fresh effect's empty ones.
+    WriteEffect();
     const ColorEffect kept = m_effect;
     ColorEffect chosen = m_effect;
     if (!store->SelectTemplate(static_cast<const WCHAR*>(record)) || !store->GetCurrentSettings(chosen))

@@ -346,8 +346,8 @@ void CCuttingRoomPanel::OnThumbnail()
     if (!m_pScene)
         return;
     CPlayControl* player = m_pPreview ? m_pPreview->GetActivePlayer() : nullptr;
-    const double rate = m_pScene->GetFrameRate() > 0 ? m_pScene->GetFrameRate() : 15.0;
-    const double t = std::max(0.0, (player ? player->GetPosition() : 0) - 1000.0 / rate);
+    // The preview's position is the time of the picture it shows.
+    const double t = std::max(0.0, static_cast<double>(player ? player->GetPosition() : 0));
     m_pScene->SetThumbnailTime(t * 0.001);
     m_pScene->SetChanged(1);
     if (CSBView* view = GetView())

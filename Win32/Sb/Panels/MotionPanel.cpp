@@ -128,6 +128,7 @@ BOOL CMotionPanel::OnInitDialog()
         m_pPlacement = std::move(strip);
     }
     CheckRadios();
+    ShowOverlayHint();
     m_bInitialised = 1;
     ShowMarkStrip(4, true);
     EnableDlgItem(ToolCommand::kApplyAndHandOver, FALSE);
@@ -278,6 +279,7 @@ void CMotionPanel::UpdateControls()
     RedrawItem(kSwatch);
     ShowKeyValues();
     RedrawItem(kOverlayThumb);
+    ShowOverlayHint();
     if (m_effect.m_nCompositeMode == MotionEffect::kDropShadow) {
         CheckRadios();
         if (m_pDropEffects) {
@@ -623,6 +625,7 @@ bool CMotionPanel::SetOverlayFromPath(LPCSTR path)
     if (!file || !m_pScene->SetOverlayMedia(path) || !IsReadableOverlay(m_pScene->GetOverlayScene())) {
         m_pScene->SetOverlayMedia(nullptr);
         m_effect.SetOverlayScene(nullptr);
+        ShowOverlayHint();
         return false;
     }
     m_effect.SetOverlayPath(path);
@@ -643,6 +646,14 @@ void CMotionPanel::SetOverlayTail()
     EnableAddToLibrary(TRUE);
     ShowKeyMarkers(true);
     RedrawItem(kOverlayThumb);
+    ShowOverlayHint();
+}
+
+void CMotionPanel::ShowOverlayHint()
+{
+    // The motion moves an overlay clip; until one is dropped on the panel,
+    // a preset or template has nothing to move and the panel says so.
+    ShowDlgItem(kOverlayHint, HasOverlay() ? SW_HIDE : SW_SHOW);
 }
 
 bool CMotionPanel::DropOverlayPath(LPCSTR path)

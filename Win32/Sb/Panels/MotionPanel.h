@@ -42,6 +42,7 @@ public:
     static constexpr int kPlacement = 3061;
     static constexpr int kSceneThumb = 3071;
     static constexpr int kOverlayThumb = 3072;
+    static constexpr int kOverlayHint = 3073;
     static constexpr int kOpacityRadio = 3377;
     static constexpr int kColorKeyRadio = 3378;
     static constexpr int kShadowRadio = 3379;
@@ -121,6 +122,7 @@ private:
     void ShowKeyMarkers(bool show);
     void SeekKey(int key);
     void SetOverlayTail();
+    void ShowOverlayHint();
     void EnableDropEffects();
     void RedrawItem(int id);
     bool SetOverlayFromPath(LPCSTR path);

@@ -422,7 +422,8 @@ BITMAPINFOHEADER* CPreviewArea::GrabCurrentFrame(BOOL nativeSize)
     LONGLONG time = 0;
     if (m_pActivePlayer) {
         rate = m_pScene->GetFrameRate();
-        time = std::max<LONGLONG>(0, m_pActivePlayer->GetPosition() - static_cast<LONGLONG>(std::floor(1000.0 / rate)));
+        // A paused player's position is the time of the picture it shows.
+        time = std::max<LONGLONG>(0, m_pActivePlayer->GetPosition());
     }
     CGfxSize size;
     if (nativeSize) {

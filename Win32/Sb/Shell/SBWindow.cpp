@@ -445,7 +445,12 @@ void CSBWindow::OnMeasureItem(int, LPMEASUREITEMSTRUCT item)
         Default();
 }
 
-LRESULT CSBWindow::OnMenuChar(UINT, UINT, CMenu*) { return 0; }
+LRESULT CSBWindow::OnMenuChar(UINT nChar, UINT, CMenu* pMenu)
+{
+    // The tab menus are drawn by the skin: their underlined letters are
+    // known to it alone.
+    return m_pPopupMenu && pMenu ? m_pPopupMenu->MenuChar(nChar, pMenu->GetSafeHmenu()) : 0;
+}
 
 LRESULT CSBWindow::OnDeviceChange(WPARAM wParam, LPARAM lParam)
 {

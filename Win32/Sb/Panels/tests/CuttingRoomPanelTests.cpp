@@ -257,12 +257,12 @@ TEST_F(CuttingRoomTest, TheSoundSwitchAndThumbnailReachTheSceneAndTheStrip)
     Click(panel, CCuttingRoomPanel::kSoundOff);
     EXPECT_EQ(panel->GetScene()->HasAudio(), 1) << "a second click changed nothing";
 
-    // The thumbnail: the player's position less one frame, at the strip's slot.
+    // The thumbnail: the picture at the player's position, at the strip's slot.
     Seek(1000);
     const INT position = view->GetPreviewArea()->GetActivePlayer()->GetPosition();
     Click(panel, CCuttingRoomPanel::kThumbnail);
-    EXPECT_NEAR(Stored(0)->GetThumbnailTime().GetSeconds(), (position - 40) / 1000.0, 1e-6);
-    EXPECT_NEAR(panel->GetScene()->GetThumbnailTime().GetSeconds(), (position - 40) / 1000.0, 1e-6);
+    EXPECT_NEAR(Stored(0)->GetThumbnailTime().GetSeconds(), position / 1000.0, 1e-6);
+    EXPECT_NEAR(panel->GetScene()->GetThumbnailTime().GetSeconds(), position / 1000.0, 1e-6);
 }
 
 TEST_F(CuttingRoomTest, AColourChosenForAColourSceneReachesTheStripsCell)

@@ -784,7 +784,7 @@ TEST_F(PreviewAreaTest, APipeFolderOrDeviceToPreviewIsRefusedByNameWithoutWaitin
     EXPECT_FALSE(pipe.Released()) << "the pipe was opened and waited on";
 }
 
-TEST_F(PreviewAreaTest, GrabCurrentFrameGivesTheFrameBeforeThePosition)
+TEST_F(PreviewAreaTest, GrabCurrentFrameGivesTheFrameAtThePosition)
 {
     const std::string clip = ClipFile("grab.avi");
     Scene scene(clip.c_str());
@@ -805,7 +805,7 @@ TEST_F(PreviewAreaTest, GrabCurrentFrameGivesTheFrameBeforeThePosition)
             picture.bgra.insert(picture.bgra.end(), {row[3 * x], row[3 * x + 1], row[3 * x + 2], 255});
     }
     FreeDib(dib);
-    EXPECT_LT(DifferenceFromReference(picture, clip, 9), 6.0) << "frame 9, one before 400 ms";
+    EXPECT_LT(DifferenceFromReference(picture, clip, 10), 6.0) << "frame 10, the one shown at 400 ms";
 }
 
 TEST_F(PreviewAreaTest, ProgressShowsInTheStatusPaneAndAProductionInTheTitle)
