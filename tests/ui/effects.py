@@ -51,6 +51,10 @@ from steps import State, to_screen  # noqa: E402
 
 # The whole run at most (seconds); one answer at most.
 LIMIT = 280
+# The cases that produce a movie or walk many focus places take longer:
+# each wait keeps its own bound, the whole run a longer one.
+LONG_KINDS = ("template", "motion", "stills", "wizard-keys")
+LONG_LIMIT = 540
 ANSWER = 30
 
 SETTINGS = acts.SETTINGS
@@ -515,7 +519,8 @@ def main():
     drive.require_tools()
     program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
     tag = "effects-%s" % kind
-    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    session = drive.tagged_session(drive.Session, program, out_dir, tag,
+                                    LONG_LIMIT if kind in LONG_KINDS else LIMIT)
     return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
 
 
