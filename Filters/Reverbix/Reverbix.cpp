@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "Filters/Common/PluginClasses.h"
 #include "Platform/DShow/BaseClasses/PropertyPages.h"
@@ -108,7 +109,75 @@ int CReverbixFilter::RoundFFT(int length) { return PowerOfTwoBelow(length, 65536
 HRESULT STDMETHODCALLTYPE CReverbixFilter::Stop()
 {
     m_streaming = false;
+    m_fresh = true;
     return CTransformFilter::Stop();
+}
+
+HRESULT CReverbixFilter::EndFlush()
+{
+    m_fresh = true;
+    return CTransformFilter::EndFlush();
+}
+
+HRESULT CReverbixFilter::EndOfStream()
+{
+    if (m_dsp && m_streaming && !m_fresh && m_pOutput && m_pOutput->IsConnected())
+        DeliverHeldSound();
+    m_fresh = true;
+    return CTransformFilter::EndOfStream();
+}
+
+HRESULT CReverbixFilter::DeliverHeldSound()
+{
+    // The engine's output lags its input by part of a block: silence fed
+    // after the last input pushes the rest out, of which as many frames
+    // go out as the input's at the output rate.
+    const int inBytes = std::max(1, m_input.FrameBytes());
+    const int outBytes = std::max(1, m_output.FrameBytes());
+    const long long owed = m_framesIn * m_output.rate / std::max(1, m_input.rate) - m_framesOut;
+    if (owed <= 0)
+        return S_OK;
+    const int block = PowerOfTwoBelow(std::max(1, m_fftLength) * 2 - 1, 1 << 16);
+    const std::vector<BYTE> silence(static_cast<size_t>(block) * inBytes, m_input.bits == 8 ? 0x80 : 0x00);
+    std::vector<BYTE> held;
+    std::vector<BYTE> made(static_cast<size_t>(OutputBytesFor(block * inBytes)));
+    {
+        CAutoLock lock(&m_lock);
+        for (int round = 0; round < 8 && held.size() < static_cast<size_t>(owed) * outBytes; ++round) {
+            const INT frames = m_engine.ProcessAll(block, silence.data(), made.data(), FALSE);
+            held.insert(held.end(), made.begin(), made.begin() + static_cast<std::ptrdiff_t>(frames) * outBytes);
+        }
+    }
+    held.resize(std::min(held.size(), static_cast<size_t>(owed) * outBytes));
+    size_t offset = 0;
+    while (offset < held.size()) {
+        IMediaSample* sample = nullptr;
+        HRESULT hr = m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        const size_t part = std::min(held.size() - offset, static_cast<size_t>(sample->GetSize()) / outBytes * outBytes);
+        if (data == nullptr || part == 0) {
+            sample->Release();
+            return E_FAIL;
+        }
+        std::memcpy(data, held.data() + offset, part);
+        sample->SetActualDataLength(static_cast<LONG>(part));
+        if (m_outputTimed) {
+            REFERENCE_TIME start = m_outputEnd;
+            REFERENCE_TIME stop = start + static_cast<REFERENCE_TIME>(part / outBytes) * 10000000 / m_output.rate;
+            sample->SetTime(&start, &stop);
+            m_outputEnd = stop;
+        }
+        hr = m_pOutput->Deliver(sample);
+        sample->Release();
+        if (hr != S_OK)
+            return hr;
+        offset += part;
+    }
+    m_framesOut += static_cast<long long>(held.size() / outBytes);
+    return S_OK;
 }
 
 HRESULT CReverbixFilter::CheckInputType(const CMediaType* type)
@@ -211,6 +280,13 @@ HRESULT CReverbixFilter::Transform(IMediaSample* in, IMediaSample* out)
         }
         DeleteMediaType(changed);
     }
+    if (m_fresh.exchange(false)) {
+        CAutoLock lock(&m_lock);
+        m_engine.Restart();
+        m_framesIn = 0;
+        m_framesOut = 0;
+        m_outputTimed = false;
+    }
     BYTE* from = nullptr;
     BYTE* to = nullptr;
     const LONG length = in->GetActualDataLength();
@@ -223,13 +299,20 @@ HRESULT CReverbixFilter::Transform(IMediaSample* in, IMediaSample* out)
             return VFW_E_BUFFER_OVERFLOW;
         CAutoLock lock(&m_lock);
         const INT frames = length / std::max(1, m_input.FrameBytes());
-        produced = m_engine.ProcessAll(frames, from, to, FALSE) * m_output.FrameBytes();
+        const INT made = m_engine.ProcessAll(frames, from, to, FALSE);
+        m_framesIn += frames;
+        m_framesOut += made;
+        produced = made * m_output.FrameBytes();
     } else {
         if (length > out->GetSize())
             return VFW_E_BUFFER_OVERFLOW;
         std::memcpy(to, from, static_cast<size_t>(std::max<LONG>(length, 0)));
         produced = length;
     }
+    REFERENCE_TIME start = 0, stop = 0;
+    m_outputTimed = SUCCEEDED(out->GetTime(&start, &stop));
+    if (m_outputTimed)
+        m_outputEnd = stop;
     return out->SetActualDataLength(produced);
 }
 

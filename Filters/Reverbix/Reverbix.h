@@ -32,6 +32,11 @@ public:
     HRESULT STDMETHODCALLTYPE Stop() override;
 
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
+    // The sound the engine still holds goes out before the end.
+    HRESULT EndOfStream() override;
+    // After a seek the engine starts anew: the sound it held is the old
+    // position's.
+    HRESULT EndFlush() override;
     HRESULT CheckInputType(const CMediaType* type) override;
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
     // Output buffers hold what the conversion makes of a whole input buffer.
@@ -91,6 +96,8 @@ private:
     // Output bytes one input buffer of `inputBytes` can become, at most.
     LONG OutputBytesFor(LONG inputBytes) const;
     static int RoundFFT(int length);
+    // Delivers the frames the engine holds back of the stream's input.
+    HRESULT DeliverHeldSound();
 
     // Off the ladder: guards the engine inside Transform only, the last lock taken there.
     CCritSec m_lock{LockRank::Unranked, "Reverbix engine"};
@@ -104,5 +111,13 @@ private:
     std::atomic<BYTE> m_dsp{1};
     BYTE m_dither = 0;
     std::atomic<bool> m_streaming{false};
+    // The next buffer starts a stream of its own (after a stop or a seek).
+    std::atomic<bool> m_fresh{true};
+    // Frames in and out since the stream started, and where its output
+    // has reached (the receiving thread's).
+    long long m_framesIn = 0;
+    long long m_framesOut = 0;
+    REFERENCE_TIME m_outputEnd = 0;
+    bool m_outputTimed = false;
     CAudioProcessor m_engine;
 };

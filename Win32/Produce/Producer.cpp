@@ -812,10 +812,7 @@ int CProducer::UpdateClipSource(CMediaSource* source, int slot)
 {
     if (source->IsAtEnd()) {
         if (source->GetLoop()) {
-            source->SeekToStart();
-            source->m_bAtEnd = 0;
-            if (source->GetFadeIn())
-                m_pMixer->RestartSourceFadeIn(slot, 1.0f);
+            m_pMixer->RepeatSource(slot);
         } else {
             m_pMixer->RemoveSource(source);
             delete source;

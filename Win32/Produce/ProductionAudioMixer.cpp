@@ -227,27 +227,29 @@ void CProductionAudioMixer::Mix(const CWaveBuffer* primary, CWaveBuffer* output)
         used = slot + 1;
         const bool usable =
             block != nullptr && block->m_pData != nullptr && SamePcmFormat(block->GetFormat(), m_SourceFormat);
-        if (paced && usable && m_nDrop[slot] > 0) {
-            // A source whose sound began before this frame: what is left
-            // of its block after the cut falls short of the frame's share,
-            // and the next blocks make it up, so that its sound runs on
-            // without a gap.
-            TakeShare(slot + 1, block, 0);
-            for (int more = 0; more < kTopUpBlocks && m_Queued[slot + 1].size() < bytes; ++more) {
+        if (paced) {
+            // A source whose sound began before this frame falls short of
+            // the frame's share by what was cut, and a repeated clip that
+            // ends inside the frame by what lies past its end: the next
+            // blocks make it up (the repeat's from the clip's start), so
+            // that its sound runs on without a gap.
+            const bool cut = m_nDrop[slot] > 0;
+            TakeShare(slot + 1, usable ? block : nullptr, 0);
+            for (int more = 0; usable && more < kTopUpBlocks && m_Queued[slot + 1].size() < bytes; ++more) {
+                if (m_pSources[slot]->IsAtEnd()) {
+                    if (!m_pSources[slot]->GetLoop())
+                        break;
+                    RepeatSource(slot);
+                } else if (!cut) {
+                    break;
+                }
                 std::unique_ptr<MediaFrame> next(m_pSources[slot]->GetAudio(&failed, &m_SourceFormat, 1));
                 const CWaveBuffer* extra = next != nullptr ? next->m_pAudio : nullptr;
                 if (extra == nullptr || extra->m_pData == nullptr || !SamePcmFormat(extra->GetFormat(), m_SourceFormat))
                     break;
                 TakeShare(slot + 1, extra, 0);
-                if (m_pSources[slot]->IsAtEnd())
-                    break;
             }
             inputs[slot + 1] = TakeShare(slot + 1, nullptr, bytes);
-            kept.push_back(std::move(frame));
-            continue;
-        }
-        if (paced) {
-            inputs[slot + 1] = TakeShare(slot + 1, usable ? block : nullptr, bytes);
             kept.push_back(std::move(frame));
             continue;
         }
@@ -388,6 +390,17 @@ void CProductionAudioMixer::FadeOutAll(INT frames)
 void CProductionAudioMixer::RestartFadeIns()
 {
     for (INT slot = 0; slot < kCapacity; ++slot)
+        FadeIn(slot, kFadeInSeconds);
+}
+
+void CProductionAudioMixer::RepeatSource(INT slot)
+{
+    CMediaSource* source = slot >= 0 && slot < kCapacity ? m_pSources[slot] : nullptr;
+    if (source == nullptr)
+        return;
+    source->SeekToStart();
+    source->m_bAtEnd = 0;
+    if (source->GetFadeIn())
         FadeIn(slot, kFadeInSeconds);
 }
 

@@ -84,6 +84,9 @@ public:
     void CrossFade(CWaveBuffer** a, CWaveBuffer** b, const WAVEFORMATEX* format, INT* ok);
     void FadeOutAll(INT frames);
     void RestartFadeIns();
+    // The clip in `slot` plays again from its start, fading in again when
+    // it fades in.
+    void RepeatSource(INT slot);
     void RestartSourceFadeIn(INT slot, float rampSeconds);
     void FadeOutSource(INT slot, float seconds);
 

@@ -228,6 +228,34 @@ TEST_P(ClipSoundSettings, RepeatPlaysTheClipAgain)
     EXPECT_LT(Rms(once, kRate, 1.6, 3.9), first * 0.02);
 }
 
+// A 3 s clip repeated in a 7 s scene: the clip lasts the sound its decoder
+// gives, 3 s, whatever its stream's own figure counts of an encoder's
+// priming and end padding, and each repeat follows on from the last with
+// no silence between them.
+TEST_P(ClipSoundSettings, ARepeatFollowsOnFromTheClipsLastSound)
+{
+    const std::string tone = Tone(3.0);
+    AudioClipList list;
+    const AudioClip* probed = list.AddFile(tone.c_str(), nullptr, nullptr);
+    ASSERT_NE(probed, nullptr);
+    const std::vector<int> repeated = Produce(7.0, tone, [](AudioClip& clip) { clip.SetRepeat(1); });
+    ASSERT_GE(repeated.size(), static_cast<size_t>(6.5 * kRate));
+    const double full = Rms(repeated, kRate, 1.1, 1.9);
+    // The silence around a repeat: 5 ms windows under half the level.
+    const auto gap = [&repeated, full](double around) {
+        double silent = 0;
+        for (double at = around - 0.2; at < around + 0.3; at += 0.005)
+            if (Rms(repeated, kRate, at, at + 0.005) < full * 0.5)
+                silent += 0.005;
+        return silent;
+    };
+    std::printf("[ %s ] the clip's length %d ms; silence at the first repeat %.3f s, at the second %.3f s\n",
+                GetParam().name, probed->GetMediaLength(), gap(3.0), gap(6.0));
+    EXPECT_NEAR(probed->GetMediaLength(), 3000, 10);
+    EXPECT_LE(gap(3.0), 0.015);
+    EXPECT_LE(gap(6.0), 0.015);
+}
+
 INSTANTIATE_TEST_SUITE_P(Producer, ClipSoundSettings, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 

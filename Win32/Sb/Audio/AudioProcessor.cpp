@@ -240,14 +240,31 @@ void CAudioProcessor::Reset()
 {
     if (!m_bReady)
         return;
-    for (INT c = 0; c < kMaxChannels; ++c) {
-        std::fill(m_ChannelInput[c].begin(), m_ChannelInput[c].end(), 0.0f);
-        std::fill(m_ChannelOutput[c].begin(), m_ChannelOutput[c].end(), 0.0f);
-    }
+    ClearStream();
     std::fill(m_Response.begin(), m_Response.end(), 1.0f);
     std::fill(m_PassBand.begin(), m_PassBand.end(), 1.0f);
     std::fill(m_BandCurve.begin(), m_BandCurve.end(), 1.0f);
     std::fill(m_ImpulseSpectrum.begin(), m_ImpulseSpectrum.end(), 1.0f);
+    m_bFilterOn = false;
+}
+
+void CAudioProcessor::Restart()
+{
+    if (!m_bReady)
+        return;
+    // Gain ramps count on from where they are on the new stream's clock.
+    const std::int64_t clock = InputClock();
+    for (auto& end : m_RampEnd)
+        end = std::max<std::int64_t>(0, end - clock);
+    ClearStream();
+}
+
+void CAudioProcessor::ClearStream()
+{
+    for (INT c = 0; c < kMaxChannels; ++c) {
+        std::fill(m_ChannelInput[c].begin(), m_ChannelInput[c].end(), 0.0f);
+        std::fill(m_ChannelOutput[c].begin(), m_ChannelOutput[c].end(), 0.0f);
+    }
     std::fill(m_Scratch.begin(), m_Scratch.end(), 0.0f);
     std::fill(std::begin(m_LastSample), std::end(m_LastSample), 0.0f);
     m_nAccumulated = 0;
@@ -255,7 +272,6 @@ void CAudioProcessor::Reset()
     m_nOutputFrames = 0;
     m_nTotalIn = 0;
     m_nTotalOut = 0;
-    m_bFilterOn = false;
 }
 
 INT CAudioProcessor::Feed(INT frames, const BYTE* data, BOOL flush) { return FeedInterleaved(frames, data, flush); }

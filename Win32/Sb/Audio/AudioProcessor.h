@@ -52,6 +52,10 @@ public:
     virtual INT Init(INT block, INT inRate, INT inBits, INT outRate, INT outBits, INT inChannels, INT outChannels);
     virtual INT Init(INT block, INT inRate, INT inBits, INT outRate, INT outBits, INT channels);
     virtual void Reset();
+    // A new stream: the sound held of the last one (the block being
+    // gathered, the overlap, the output not yet read) is dropped and the
+    // next output starts with the next input; the settings stay.
+    void Restart();
     virtual INT Feed(INT frames, const BYTE* data, BOOL flush);
     // Frames accepted (at most what the current block still takes).
     virtual INT FeedInterleaved(INT frames, const BYTE* data, BOOL flush);
@@ -98,6 +102,7 @@ public:
 
 private:
     void FreeAll();
+    void ClearStream();
     void ConvertInput(INT channel, const BYTE* data, INT frames, float* to, INT entry);
     INT ProcessBlock(INT frames, BOOL flush);
     void FilterBlock(float* buffer);

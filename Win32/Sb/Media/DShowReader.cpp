@@ -922,6 +922,16 @@ MediaFrame* CDShowReader::GetAudio(INT* failed, WAVEFORMATEX* format, INT want)
     // and fades: the sound is handed over as it is.
     if (m_bRunning || SUCCEEDED(Prepare(frame)))
         GrabAudio(ToReferenceTime(m_tPosition), frame, false);
+    // The clip ends inside this block: what lies past its end (the silence
+    // after the sound's own end) is not the clip's, and a repeat follows on
+    // from its last sample.
+    const double left = (m_tIn + m_tLength - m_tPosition).GetSeconds();
+    if (const WAVEFORMATEX* wave = frame->m_pAudio->GetFormat(); wave && left < m_tFrame.GetSeconds()) {
+        CWaveBuffer* block = frame->m_pAudio;
+        const LONGLONG align = std::max<WORD>(wave->nBlockAlign, 1);
+        const LONGLONG kept = std::max<LONGLONG>(0, std::llround(left * wave->nSamplesPerSec)) * align;
+        block->m_nLength = static_cast<DWORD>(std::min<LONGLONG>(block->m_nLength, kept));
+    }
     // The position keeps pace with the sound handed out, so that the fade
     // out comes the fade's length before the out point and the end of the
     // range is reported there.

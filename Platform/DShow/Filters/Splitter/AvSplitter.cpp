@@ -524,6 +524,9 @@ private:
     // Measures a program stream whose declared length is more than its
     // bytes can hold, its stamps' jumps taken out, and takes that length.
     void MeasureJumpedStamps(AVFormatContext& context);
+    // Takes the encoder's priming, which decoding drops, out of the length
+    // of a file of sound alone.
+    void LeaveOutPriming(AVFormatContext& context);
     void StartStreaming();
     void StopStreaming()
     {
@@ -891,6 +894,7 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
     // from the header's rate: the streams' own lengths stand instead.
     m_duration = MaterialDuration(*context, m_pinOfStream, m_timeBase, m_wholeIndex, retimed ? 0 : m_duration);
     MeasureJumpedStamps(*context);
+    LeaveOutPriming(*context);
     m_start = 0;
     m_stop = m_duration;
     m_stopSet = false;
@@ -975,6 +979,42 @@ void AvSplitter::MeasureJumpedStamps(AVFormatContext& context)
         measured = av_rescale(measured, bytes, read);
     if (measured > 0 && measured < m_duration)
         m_duration = measured;
+}
+
+// A compressed sound's encoder puts priming before its first sample (an
+// MP3 encoder's delay), which the decoder drops: the demuxer's start time
+// lies that far after the first packet's stamp, and times count from it,
+// while the stream's length counts from the first packet. A file of sound
+// alone whose first packet says how much it primes lasts that much less.
+// The packet read to see it is delivered first.
+void AvSplitter::LeaveOutPriming(AVFormatContext& context)
+{
+    for (size_t i = 0; i < m_pinOfStream.size(); ++i)
+        if (m_pinOfStream[i] >= 0 && context.streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            return;
+    if (m_startTime <= 0 || m_duration <= 0)
+        return;
+    av::PacketPtr packet(av_packet_alloc());
+    if (!packet || av_read_frame(&context, packet.get()) < 0)
+        return;
+    const int index = packet->stream_index;
+    const AVStream& stream = *context.streams[index];
+    size_t size = 0;
+    const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+    const int rate = stream.codecpar->sample_rate;
+    if (skip != nullptr && size >= 4 && rate > 0 && packet->pts != AV_NOPTS_VALUE &&
+        stream.start_time != AV_NOPTS_VALUE && index < static_cast<int>(m_pinOfStream.size()) &&
+        m_pinOfStream[index] >= 0) {
+        const uint32_t primed = static_cast<uint32_t>(skip[0]) | static_cast<uint32_t>(skip[1]) << 8 |
+                                static_cast<uint32_t>(skip[2]) << 16 | static_cast<uint32_t>(skip[3]) << 24;
+        const int64_t first = av_rescale_q(packet->pts, m_timeBase[index], AV_TIME_BASE_Q);
+        const int64_t start = av_rescale_q(stream.start_time, m_timeBase[index], AV_TIME_BASE_Q);
+        const int64_t priming = av_rescale(primed, AV_TIME_BASE, rate);
+        // Only a start time that is the first stamp and the priming.
+        if (primed > 0 && start == m_startTime && std::abs(first + priming - start) <= AV_TIME_BASE / 1000)
+            m_duration = std::max<LONGLONG>(0, m_duration - av_rescale(start - first, UNITS, AV_TIME_BASE));
+    }
+    m_pending.push_back(std::move(packet));
 }
 
 void AvSplitter::Close()
@@ -1085,9 +1125,10 @@ bool AvSplitter::ReachesKeyFrame(int index, int64_t target)
 
 bool AvSplitter::SeekDemuxer(LONGLONG start)
 {
-    m_pending.clear();
+    // Fresh from opening, the packets read while opening come first.
     if (m_fresh && start == 0)
         return true;
+    m_pending.clear();
     // Seek in the master pin's stream, rounding down, so that the frame
     // that covers the start is read first.
     int index = -1;
