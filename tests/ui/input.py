@@ -20,10 +20,10 @@ The keyboard walk ("keys") presses F1, which says in a message that the
 help cannot be shown (nothing opens web pages in the test's session),
 opens the File tab's menu with Alt+F and with
 Alt then F, closes it with Escape, and asks for the storyboard's name with
-Ctrl+S from the main window and from a mode panel's field. The tab walk
-("tabs") tabs round the produce wizard's first page and the options sheet
-(opened by Alt+V, Up, Return), each focus drawn where it lands, and
-Shift+Tab back a stop.
+Ctrl+S from the main window and from a mode panel's field. The tab walks
+tab round the produce wizard's first page ("wizard-tabs") and the options
+sheet opened by Alt+V, Up, Return ("options-tabs"), each focus drawn where
+it lands, and Shift+Tab back a stop.
 
 The edits ("edits") drop the library's photo on the strip by a drag of two
 quick moves, place a catalogue wipe by one click on the transitions panel's
@@ -39,7 +39,7 @@ right after a dialog was closed by its own; the first double-click on a
 preset in the motion mode's freshly shown catalogue tab, and catalogue
 entries clicked the moment the pointer arrives.
 
-usage: input.py <program> <output folder or -> <now kind | keys | tabs | edits | firsts>
+usage: input.py <program> <output folder or -> <now kind | keys | wizard-tabs | options-tabs | edits | firsts>
 Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when a
 tool it needs is missing. Screenshots of a failed case land in the output
 folder as ui-input-<kind>-*.png, with the program's output.
@@ -317,23 +317,23 @@ def run_keys(session):
     return "; ".join(notes)
 
 
-def run_tabs(session):
-    """The tab stops of two dialogs, each reached as a user does: the
-    produce wizard's first page from the File menu, the options sheet by
-    the keys alone."""
-    screen = Screen(session)
-    notes = []
+def run_wizard_tabs(session):
+    """The produce wizard's first page, from the File menu: its tab stops."""
     steps.choose_from_file_menu(session, "produce")
-    stops = tab_round(session, screen, "Produce", "the produce wizard")
-    notes.append("Tab goes round the produce wizard's %d tab stops, each drawn, and Shift+Tab goes back" % stops)
-    # The options sheet, from the View menu by the keys alone: its last item.
+    stops = tab_round(session, Screen(session), "Produce", "the produce wizard")
+    return "Tab goes round the produce wizard's %d tab stops, each drawn, and Shift+Tab goes back" % stops
+
+
+def run_options_tabs(session):
+    """The options sheet, from the View menu by the keys alone (its last
+    item): its tab stops."""
+    screen = Screen(session)
     session.key("alt+v")
     screen.wait_new("the View menu by Alt+V")
     session.key("Up")
     session.key("Return")
     stops = tab_round(session, screen, "Properties", "the options sheet")
-    notes.append("Alt+V, Up, Return opens the options; Tab goes round its %d tab stops, each drawn, and Shift+Tab goes back" % stops)
-    return "; ".join(notes)
+    return "Alt+V, Up, Return opens the options; Tab goes round its %d tab stops, each drawn, and Shift+Tab goes back" % stops
 
 
 def quick_drag(session, start, end, moves):
@@ -639,7 +639,8 @@ def run(session, kind):
     return run_clicks(session, kind)
 
 
-OTHER_RUNS = {"keys": run_keys, "tabs": run_tabs, "edits": run_edits}
+OTHER_RUNS = {"keys": run_keys, "wizard-tabs": run_wizard_tabs, "options-tabs": run_options_tabs,
+              "edits": run_edits}
 # The runs that begin in the fresh session, before the clips are put on.
 FRESH_RUNS = {"firsts": run_firsts}
 
