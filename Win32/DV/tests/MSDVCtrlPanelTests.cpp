@@ -256,7 +256,12 @@ TEST_F(MSDVPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
     ASSERT_TRUE(PumpUntil([this] {
         return panel->GetPaneString(4).GetString() == std::string("00:01:00:03") &&
                panel->GetButtonState(CDVDriverPanel::kPlay) == 1;
-    }));
+    })) << "the timecode shows " << panel->GetPaneString(4).GetString() << ", the Play button's state is "
+        << panel->GetButtonState(CDVDriverPanel::kPlay) << ", the deck's state " << [this] {
+               BYTE opcode = 0, operand = 0;
+               DeckIs(&opcode, &operand);
+               return std::to_string(opcode) + "/" + std::to_string(operand);
+           }();
     ExpectPanelAsItsGolden(*panel, "dv-panel-msdv");
     DeckUseManualClock(FALSE);
 }
