@@ -319,8 +319,9 @@ def run_keys(session):
 
 def run_wizard_tabs(session):
     """The produce wizard's first page, from the File menu: its tab stops."""
+    screen = Screen(session)
     steps.choose_from_file_menu(session, "produce")
-    stops = tab_round(session, Screen(session), "Produce", "the produce wizard")
+    stops = tab_round(session, screen, "Produce", "the produce wizard")
     return "Tab goes round the produce wizard's %d tab stops, each drawn, and Shift+Tab goes back" % stops
 
 
