@@ -3,6 +3,7 @@
 // the build tree registered in a registry of the benchmark's own (for the
 // benchmarks that read media through them), and the peak resident memory.
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -43,11 +44,36 @@ inline int SecondsFrom(const char* variable, int fallback)
     return seconds > 0 ? seconds : fallback;
 }
 
-// A fresh name under /tmp for `what` (a suffix).
+// The run's scratch folder under the temporary folder: made when the first
+// scratch name is asked for, removed with everything in it when the program
+// ends, so that no run leaves its clips, registries or targets behind.
+inline const std::string& ScratchFolder()
+{
+    struct Folder {
+        std::string path;
+        Folder()
+        {
+            std::error_code ignored;
+            std::string pattern = (std::filesystem::temp_directory_path(ignored) / "kestrelon_bench_XXXXXX").string();
+            if (mkdtemp(pattern.data()) != nullptr)
+                path = pattern;
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+// A fresh name in the run's scratch folder for `what` (a suffix).
 inline std::string Scratch(const char* what)
 {
-    return "/tmp/kestrelon_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-           what;
+    static std::atomic<unsigned> made{0};
+    return ScratchFolder() + "/" + std::to_string(made++) + what;
 }
 
 #ifdef KESTRELON_PROGRAM_MODULES

@@ -23,15 +23,10 @@ constexpr int kFrames = 150;
 
 using Clock = std::chrono::steady_clock;
 
-std::string Scratch(const char* what)
-{
-    return "/tmp/kestrelon_bench_grab_" + std::to_string(Clock::now().time_since_epoch().count()) + what;
-}
-
 const std::string& DvFile()
 {
     static const std::string path = [] {
-        std::string made = Scratch(".avi");
+        std::string made = bench_support::Scratch("_grab.avi");
         return media_fixtures::WriteDvBenchmarkClip(made, kFrames) ? made : std::string();
     }();
     return path;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Platform/Display/Display.h"
@@ -21,13 +22,19 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A new user: registry, home, documents, temporary and runtime folders.
+// A new user: registry, home, documents, temporary and runtime folders. The
+// machine's removable drives are left out (an empty mount table of the
+// user's own) and the reminder about them is off: nobody is there to answer
+// its box, which would hold the start for ever.
 fs::path NewUser()
 {
     char pattern[] = "/tmp/kestrelon-bench-XXXXXX";
     fs::path root = mkdtemp(pattern);
-    for (const char* folder : {"registry", "home/Documents", "tmp", "run"})
+    for (const char* folder : {"registry", "home/Documents", "tmp", "run", "sys/block"})
         fs::create_directories(root / folder);
+    std::ofstream(root / "mounts");
+    setenv("KESTRELON_MOUNT_TABLE", (root / "mounts").c_str(), 1);
+    setenv("KESTRELON_SYSFS_ROOT", (root / "sys").c_str(), 1);
     setenv("KESTRELON_REGISTRY_DIR", (root / "registry").c_str(), 1);
     setenv("HOME", (root / "home").c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", (root / "home/Documents").c_str(), 1);
@@ -36,6 +43,13 @@ fs::path NewUser()
     setenv("KESTRELON_MODULE_DIR", KESTRELON_PROGRAM_MODULES, 1);
     setenv("KESTRELON_DATA_DIR", KESTRELON_PROGRAM_MODULES, 1);
     win::RegistryReset();
+    HKEY general = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\QOR\\KESTRELO\\General Options", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &general, nullptr) == ERROR_SUCCESS) {
+        const DWORD off = 0;
+        RegSetValueExA(general, "Buz Nag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+        RegCloseKey(general);
+    }
     return root;
 }
 

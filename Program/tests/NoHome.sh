@@ -23,7 +23,23 @@ done
 unshare --mount --propagation private bash -s "$program" "$account" <<'INSIDE'
 set -u
 program=$1 account=$2
+# A build that lies under /tmp (a checkout may be anywhere) would be hidden
+# by the fresh /tmp: its top folder there is kept, read-only, at the same
+# path, reached through a descriptor opened before the mount.
+kept=
+case "$program" in
+  /tmp/*/*)
+    kept=${program#/tmp/}
+    kept=/tmp/${kept%%/*}
+    exec 3<"$kept" || { echo "cannot open $kept"; exit 1; }
+    ;;
+esac
 mount -t tmpfs -o mode=1777 kestrelon-tmp /tmp || { echo "cannot mount a /tmp of its own"; exit 1; }
+if [ -n "$kept" ]; then
+  mkdir "$kept" && mount --no-canonicalize --bind /proc/self/fd/3 "$kept" && mount -o remount,bind,ro "$kept" ||
+    { echo "cannot keep the build's folder $kept in the fresh /tmp"; exit 1; }
+  exec 3<&-
+fi
 run=/tmp/run-$account
 mkdir -m 700 "$run" && chown "$account:$account" "$run" || exit 1
 cd "$run" || exit 1
@@ -43,7 +59,7 @@ for words in "has no home folder" "HOME is not set, and the user database has no
     failed=1
   fi
 done
-shared=$(find /tmp -mindepth 1 -maxdepth 1 ! -path "$run")
+shared=$(find /tmp -mindepth 1 -maxdepth 1 ! -path "$run" ! -path "${kept:-$run}")
 if [ -n "$shared" ]; then
   echo "the program left in the shared /tmp: $shared"
   failed=1

@@ -155,7 +155,17 @@ def prepare(session):
     # A change after the save, which the end must not save.
     strip = session.shot_quiet()
     session.drag(to_screen(view.library_item()), to_screen(view.slot_centre(2)))
-    steps.wait_for_change(session, strip, steps.cell(2), "the photo to land on the strip", least=30)
+    try:
+        steps.wait_for_change(session, strip, steps.cell(2), "the photo to land on the strip", least=30)
+    except StepFailed as why:
+        # Told apart for whoever reads the failure: a drop the program only
+        # drew late, or a drag it lost.
+        session.shot("photo-not-on-strip")
+        try:
+            steps.wait_for_change(session, strip, steps.cell(2), "the photo to land on the strip", least=30)
+        except StepFailed:
+            raise StepFailed("%s, nor in %ds more: the drag was lost" % (why, drive.WAIT_LIMIT))
+        raise StepFailed("%s; it landed later: the drop was drawn late" % why)
     library = glob.glob(os.path.join(session.home, "**", "*.kll"), recursive=True)
     if len(library) != 1:
         raise StepFailed("expected one library file, found %s" % library)

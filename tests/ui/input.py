@@ -19,10 +19,11 @@ the click now does within a bound. The kinds:
 The keyboard walk ("keys") presses F1, which says in a message that the
 help cannot be shown (nothing opens web pages in the test's session),
 opens the File tab's menu with Alt+F and with
-Alt then F, closes it with Escape, asks for the storyboard's name with
-Ctrl+S from the main window and from a mode panel's field, and tabs round
-the produce wizard's first page and the options sheet (opened by Alt+V,
-Up, Return), each focus drawn where it lands, and Shift+Tab back a stop.
+Alt then F, closes it with Escape, and asks for the storyboard's name with
+Ctrl+S from the main window and from a mode panel's field. The tab walks
+tab round the produce wizard's first page ("wizard-tabs") and the options
+sheet opened by Alt+V, Up, Return ("options-tabs"), each focus drawn where
+it lands, and Shift+Tab back a stop.
 
 The edits ("edits") drop the library's photo on the strip by a drag of two
 quick moves, place a catalogue wipe by one click on the transitions panel's
@@ -38,7 +39,7 @@ right after a dialog was closed by its own; the first double-click on a
 preset in the motion mode's freshly shown catalogue tab, and catalogue
 entries clicked the moment the pointer arrives.
 
-usage: input.py <program> <output folder or -> <now kind | keys | edits | firsts>
+usage: input.py <program> <output folder or -> <now kind | keys | wizard-tabs | options-tabs | edits | firsts>
 Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when a
 tool it needs is missing. Screenshots of a failed case land in the output
 folder as ui-input-<kind>-*.png, with the program's output.
@@ -313,18 +314,27 @@ def run_keys(session):
     session.click(px + close[0], py + close[1])
     session.wait("the cutting room's panel to close", lambda: panel not in {w for w, _ in session.windows()}, ANSWER)
     screen.known.discard(panel)
-    # The produce wizard's first page, from the File menu.
+    return "; ".join(notes)
+
+
+def run_wizard_tabs(session):
+    """The produce wizard's first page, from the File menu: its tab stops."""
+    screen = Screen(session)
     steps.choose_from_file_menu(session, "produce")
     stops = tab_round(session, screen, "Produce", "the produce wizard")
-    notes.append("Tab goes round the produce wizard's %d tab stops, each drawn, and Shift+Tab goes back" % stops)
-    # The options sheet, from the View menu by the keys alone: its last item.
+    return "Tab goes round the produce wizard's %d tab stops, each drawn, and Shift+Tab goes back" % stops
+
+
+def run_options_tabs(session):
+    """The options sheet, from the View menu by the keys alone (its last
+    item): its tab stops."""
+    screen = Screen(session)
     session.key("alt+v")
     screen.wait_new("the View menu by Alt+V")
     session.key("Up")
     session.key("Return")
     stops = tab_round(session, screen, "Properties", "the options sheet")
-    notes.append("Alt+V, Up, Return opens the options; Tab goes round its %d tab stops, each drawn, and Shift+Tab goes back" % stops)
-    return "; ".join(notes)
+    return "Alt+V, Up, Return opens the options; Tab goes round its %d tab stops, each drawn, and Shift+Tab goes back" % stops
 
 
 def quick_drag(session, start, end, moves):
@@ -630,7 +640,8 @@ def run(session, kind):
     return run_clicks(session, kind)
 
 
-OTHER_RUNS = {"keys": run_keys, "edits": run_edits}
+OTHER_RUNS = {"keys": run_keys, "wizard-tabs": run_wizard_tabs, "options-tabs": run_options_tabs,
+              "edits": run_edits}
 # The runs that begin in the fresh session, before the clips are put on.
 FRESH_RUNS = {"firsts": run_firsts}
 

@@ -4,7 +4,9 @@ produced files (ffprobe for streams and counts, ffmpeg decoding every
 frame)."""
 import json
 import os
+import select
 import subprocess
+import tempfile
 
 SECONDS = "1"
 # How long one run of ffmpeg or ffprobe on these short files may take (seconds).
@@ -69,10 +71,29 @@ def probe(path):
 
 
 def decodes_cleanly(path):
-    """None when ffmpeg decodes every frame without an error, else its report."""
-    out = subprocess.run(["ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"],
-                         capture_output=True, text=True, timeout=TOOL_LIMIT)
-    return None if out.returncode == 0 and not out.stderr.strip() else (out.stderr.strip() or "status %d" % out.returncode)
+    """None when ffmpeg decodes every frame without an error, else its report.
+    A long file on a busy machine takes as long as it needs while the decode
+    moves on: it is given up only when ffmpeg reports no progress for
+    TOOL_LIMIT seconds."""
+    with tempfile.TemporaryFile() as errors:
+        run = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-xerror", "-progress", "pipe:1", "-i", path,
+                                "-f", "null", "-"], stdout=subprocess.PIPE, stderr=errors)
+        try:
+            while True:
+                ready, _, _ = select.select([run.stdout], [], [], TOOL_LIMIT)
+                if not ready:
+                    return "ffmpeg reported no progress for %ds" % TOOL_LIMIT
+                if not os.read(run.stdout.fileno(), 65536):
+                    break
+            status = run.wait(timeout=TOOL_LIMIT)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+            run.stdout.close()
+        errors.seek(0)
+        report = errors.read().decode(errors="replace").strip()
+    return None if status == 0 and not report else (report or "status %d" % status)
 
 
 def judge(path, expected_seconds, aspect="4:3"):

@@ -11,6 +11,20 @@ the run's own):
                    (restored) and opens the file: its title names the
                    storyboard, its preview plays the clip's pictures, and
                    no message box appears.
+  hand-over-deep-folder
+                   the same with the clip named relative to the folder the
+                   file manager runs in, a folder whose full name is longer
+                   than 260 bytes: the running program plays the clip.
+  hand-over-deep-runtime
+                   the same with a session whose runtime folder is deeper
+                   than a local socket's address holds: the running program
+                   plays the clip.
+  hand-over-unreachable
+                   the program runs, but its socket in the runtime folder is
+                   gone (a cleaner of old files removed it): the second start
+                   with a clip says in a box under the program's name that
+                   the running program could not be reached with the file,
+                   and ends with status 1 once it is answered.
   settings-folder  the settings' folder cannot be made. The program says so
                    in a box whose window carries the program's name (not the
                    window manager's "Unnamed Window"), and ends when it is
@@ -54,6 +68,21 @@ CLIP = b"clip \xe9.avi"
 EMPTY_STORYBOARD = b"[Header]\r\nFileType=Kestrelon Storyboard\r\nVersion=2.0\r\n[Index]\r\nCount=0\r\n"
 
 
+# A folder name of 200 bytes: two of them make a path longer than 260
+# bytes, one a runtime folder longer than a socket's address (108 bytes).
+DEEP = "d" * 200
+
+
+class DeepRuntimeSession(drive.Session):
+    """A session whose runtime folder is deeper than a socket's address holds."""
+
+    def x_env(self):
+        env = super().x_env()
+        env["XDG_RUNTIME_DIR"] = os.path.join(self.root, "run", DEEP, "runtime")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        return env
+
+
 def second_start(session, path, folder):
     """Starts the program again with `path`, from `folder`, as a file
     manager does; it must end at once with status 0."""
@@ -86,8 +115,7 @@ def hand_over(session):
     os.makedirs(folder)
     with open(os.path.join(folder, STORYBOARD), "wb") as out:
         out.write(EMPTY_STORYBOARD)
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10",
-                    "-c:v", "mjpeg", "-q:v", "5", os.path.join(folder, CLIP)], check=True, timeout=60)
+    write_clip(os.path.join(folder, CLIP))
     session.start_program()
     main = steps.find_main(session)[0]
     session.run(["xdotool", "windowminimize", "--sync", str(main)])
@@ -100,24 +128,107 @@ def hand_over(session):
     if titled[0] != main:
         raise StepFailed("the storyboard opened in another window (%s)" % titled[1])
 
+    hand_clip_over(session, main, os.path.join(folder, CLIP), session.home.encode())
+    return "the second starts ended in %.1fs; the storyboard and the clip opened in the running program" % took
+
+
+def write_clip(path):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10",
+                    "-c:v", "mjpeg", "-q:v", "5", path], check=True, timeout=60)
+
+
+def hand_clip_over(session, main, path, folder):
+    """With the program minimised, a second start from `folder` hands it the
+    clip `path`: the program comes forward and its preview plays the clip,
+    with no message box."""
     session.run(["xdotool", "windowminimize", "--sync", str(main)])
-    session.wait("the main window to be minimised again", lambda: is_minimised(session, main))
-    second_start(session, os.path.join(folder, CLIP), session.home.encode())
-    session.wait("the running program to come forward again", lambda: not is_minimised(session, main))
+    session.wait("the main window to be minimised", lambda: is_minimised(session, main))
+    second_start(session, path, folder)
+    session.wait("the running program to come forward", lambda: not is_minimised(session, main))
     steps.settle_origin(session)
     session.click(*steps.to_screen(State.view.transport("play")))
+
+    # The middle of the 320 x 240 picture, 20 pixels in from the panel's
+    # corner, away from the frame around it: black (one colour) until the
+    # clip's pictures play there.
+    left, top, _, _ = State.view.video_rect()
+    middle = (left + 40, top + 40, left + 320, top + 240)
 
     def clip_or_box():
         if message_boxes(session):
             return "box"
-        return "picture" if steps.colours_in(session.shot_quiet(), State.view.video_rect()) >= 8 else None
+        return "picture" if steps.colours_in(session.shot_quiet(), middle) >= 8 else None
     seen = session.wait("the preview to play the handed clip", clip_or_box)
     if seen == "box":
         session.shot("box")
         raise StepFailed("a message box came instead of the clip's picture")
     if len([wid for wid, name in session.windows() if name.startswith("Kestrelon - ")]) != 1:
         raise StepFailed("more than one main window")
-    return "the second starts ended in %.1fs; the storyboard and the clip opened in the running program" % took
+
+
+def hand_over_deep(session, relative):
+    """A clip handed over by a second start: named relative to a folder
+    whose full name is longer than 260 bytes (`relative`), or by its full
+    name in a session whose runtime folder is deeper than a socket's
+    address holds."""
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    folder = os.path.join(session.media, DEEP, DEEP)
+    os.makedirs(folder)
+    write_clip(os.path.join(folder, "clip.avi"))
+    session.start_program()
+    main = steps.find_main(session)[0]
+    if relative:
+        hand_clip_over(session, main, b"clip.avi", folder.encode())
+        return "the clip named relative to a folder of %d bytes played in the running program" % len(folder)
+    hand_clip_over(session, main, os.path.join(folder, "clip.avi").encode(), session.home.encode())
+    return "the clip handed over through a runtime folder of %d bytes played in the running program" % len(
+        session.x_env()["XDG_RUNTIME_DIR"])
+
+
+def hand_over_unreachable(session):
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    clip = os.path.join(session.media, "clip.avi")
+    write_clip(clip)
+    session.start_program()
+    steps.find_main(session)
+    socket = os.path.join(session.x_env()["XDG_RUNTIME_DIR"], "Kestrelon.sock")
+    session.wait("the running program's socket", lambda: os.path.exists(socket))
+    os.remove(socket)
+    env = session.x_env()
+    env["KESTRELON_DISPLAY"] = "sdl"
+    with open(os.path.join(session.root, "second.log"), "w+") as log:
+        second = subprocess.Popen([session.program, clip], env=env, cwd=session.home, stdout=log, stderr=log)
+        try:
+            def box():
+                found = session.run(["xdotool", "search", "--onlyvisible", "--pid", str(second.pid)], check=False)
+                return found.split()[0] if found.split() else None
+            wid = session.wait("the second start's box", box)
+            title = session.run(["xdotool", "getwindowname", wid], check=False).strip()
+            session.shot("box")
+            if title != "Kestrelon":
+                raise StepFailed("the box is titled %r" % title)
+            session.focus(wid)
+            session.key("Return")
+            try:
+                status = second.wait(timeout=drive.scaled(30))
+            except subprocess.TimeoutExpired:
+                raise session.failure("the second start did not end within %ds of the answer" % drive.scaled(30))
+        finally:
+            if second.poll() is None:
+                second.kill()
+                second.wait()
+        log.seek(0)
+        said = log.read()
+    if status != 1:
+        raise StepFailed("the second start ended with status %d" % status)
+    if "could not be reached to open " + clip not in said:
+        raise StepFailed("the second start did not say that the running program could not be reached with "
+                         "the clip: %r" % said[-400:])
+    if not steps.find_main(session):
+        raise StepFailed("the running program is gone")
+    return "the second start said why in a box titled \"Kestrelon\" and ended with status 1"
 
 
 def settings_folder(session):
@@ -168,7 +279,10 @@ def frozen_server(session):
     return "ended with status 0 %.1fs after SIGTERM, the X server stopped" % took
 
 
-CASES = {"hand-over": hand_over, "settings-folder": settings_folder, "frozen-server": frozen_server}
+CASES = {"hand-over": hand_over, "hand-over-deep-folder": lambda session: hand_over_deep(session, True),
+         "hand-over-deep-runtime": lambda session: hand_over_deep(session, False),
+         "hand-over-unreachable": hand_over_unreachable, "settings-folder": settings_folder,
+         "frozen-server": frozen_server}
 
 
 def main():
@@ -177,7 +291,8 @@ def main():
     drive.require_tools()
     program, out_dir, case = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
     tag = "starts-%s" % case
-    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    kind = DeepRuntimeSession if case == "hand-over-deep-runtime" else drive.Session
+    session = drive.tagged_session(kind, program, out_dir, tag, LIMIT)
     return drive.run_one(session, out_dir, tag, lambda: CASES[case](session))
 
 

@@ -42,6 +42,8 @@ struct Streams {
     StreamFaults faults;
     std::thread engine;
     BOOL engineStarted = FALSE;
+    // In real time, when the bus moves its next frame.
+    std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now();
 };
 
 Streams& TheStreams()
@@ -146,39 +148,63 @@ BOOL FinishOne(Streams& streams, BOOL transmit, std::vector<BYTE>& frame)
     return TRUE;
 }
 
+// Moves one frame each way; whether a buffer was finished.
+BOOL MoveFrame(Streams& streams, std::vector<BYTE>& frame)
+{
+    if (!streams.running || streams.faults.stalled)
+        return FALSE;
+    BOOL worked = FinishOne(streams, TRUE, frame);
+    worked |= FinishOne(streams, FALSE, frame);
+    return worked;
+}
+
+// In real time, moves every frame whose time on the bus has come by `now`.
+// The bus is hardware: it keeps its pace however late the process gets to
+// run, so the frames of the time the engine was kept waiting all move when
+// it runs again (a buffer queued after its time moves at the next frame).
+// Under the bus lock.
+BOOL MoveDueFrames(Streams& streams, std::chrono::steady_clock::time_point now, std::vector<BYTE>& frame)
+{
+    BOOL worked = FALSE;
+    while (streams.due <= now) {
+        BOOL system625 = FALSE;
+        if (!streams.queued.empty())
+            system625 = sim::DeckSystem625(streams.queued.front().node);
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(system625 ? 1.0 / 25.0 : 1001.0 / 30000.0));
+        if (!MoveFrame(streams, frame)) {
+            streams.due = std::max(streams.due, now) + period;
+            break;
+        }
+        worked = TRUE;
+        streams.due += period;
+    }
+    return worked;
+}
+
 void Engine()
 {
     Streams& streams = TheStreams();
     std::vector<BYTE> frame;
-    auto next = std::chrono::steady_clock::now();
     for (;;) {
         BOOL realTime = TRUE;
-        BOOL system625 = FALSE;
         BOOL worked = FALSE;
+        auto next = std::chrono::steady_clock::now();
         {
             std::lock_guard<std::recursive_mutex> guard(sim::BusLock());
             realTime = streams.realTime;
-            if (streams.running && !streams.faults.stalled) {
-                for (const Request& request : streams.queued) {
-                    system625 = sim::DeckSystem625(request.node);
-                    break;
-                }
-                worked |= FinishOne(streams, TRUE, frame);
-                worked |= FinishOne(streams, FALSE, frame);
+            if (realTime) {
+                MoveDueFrames(streams, std::chrono::steady_clock::now(), frame);
+                next = streams.due;
+            } else {
+                worked = MoveFrame(streams, frame);
+                streams.due = std::chrono::steady_clock::now();
             }
         }
-        if (realTime) {
-            const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(system625 ? 1.0 / 25.0 : 1001.0 / 30000.0));
-            next += period;
-            const auto now = std::chrono::steady_clock::now();
-            if (next < now - period * 4)
-                next = now;
+        if (realTime)
             std::this_thread::sleep_until(next);
-        } else {
-            next = std::chrono::steady_clock::now();
+        else
             std::this_thread::sleep_for(std::chrono::milliseconds(worked ? 1 : 5));
-        }
     }
 }
 
@@ -252,10 +278,21 @@ DWORD StreamCommand(BYTE* request)
         EnsureEngine(streams);
         request[1] = kPapiDone;
         return 1;
-    case 8:
+    case 8: {
+        // What the bus would have moved by the time it stops has gone,
+        // however late the engine thread is to run on a busy machine: in
+        // real time the frames whose time has come, as fast as it can go
+        // every frame queued to be sent.
+        std::vector<BYTE> frame;
+        if (streams.realTime)
+            MoveDueFrames(streams, std::chrono::steady_clock::now(), frame);
+        else if (streams.running && !streams.faults.stalled)
+            while (FinishOne(streams, TRUE, frame)) {
+            }
         streams.running = FALSE;
         request[1] = kPapiDone;
         return 1;
+    }
     default:
         request[1] = kPapiFailed;
         return 0;

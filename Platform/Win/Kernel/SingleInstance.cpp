@@ -50,15 +50,44 @@ std::string SafeName(std::string name)
     return name.empty() ? std::string("_") : name;
 }
 
-bool FillAddress(const std::string& path, sockaddr_un* address)
-{
-    std::memset(address, 0, sizeof *address);
-    address->sun_family = AF_UNIX;
-    if (path.size() >= sizeof address->sun_path)
-        return false;
-    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// The address of the socket `file` in `folder`. A path longer than an
+// address holds (a deep runtime folder) is reached through a descriptor of
+// the folder, "/proc/self/fd/N/<file>", kept open for the object's life:
+// bind and connect while it lives.
+class SocketAddress {
+public:
+    SocketAddress(const std::string& folder, const std::string& file)
+    {
+        m_address.sun_family = AF_UNIX;
+        std::string path = folder + "/" + file;
+        if (path.size() >= sizeof m_address.sun_path) {
+            m_folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_folderFd < 0)
+                return;
+            path = "/proc/self/fd/" + std::to_string(m_folderFd) + "/" + file;
+            if (path.size() >= sizeof m_address.sun_path)
+                return;
+        }
+        std::memcpy(m_address.sun_path, path.c_str(), path.size() + 1);
+        m_valid = true;
+    }
+    ~SocketAddress()
+    {
+        if (m_folderFd >= 0)
+            close(m_folderFd);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    bool Valid() const { return m_valid; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+    socklen_t Size() const { return sizeof m_address; }
+
+private:
+    sockaddr_un m_address{};
+    int m_folderFd = -1;
+    bool m_valid = false;
+};
 
 void SetTransferTimeouts(int fd)
 {
@@ -138,7 +167,9 @@ SingleInstance::~SingleInstance()
 
 std::string SingleInstance::LockPath() const { return m_folder + "/" + m_name + ".lock"; }
 
-std::string SingleInstance::SocketPath() const { return m_folder + "/" + m_name + ".sock"; }
+std::string SingleInstance::SocketName() const { return m_name + ".sock"; }
+
+std::string SingleInstance::SocketPath() const { return m_folder + "/" + SocketName(); }
 
 bool SingleInstance::TryAcquire()
 {
@@ -158,15 +189,14 @@ bool SingleInstance::TryAcquire()
     // Holding the lock makes any socket file left behind stale. The lock
     // alone keeps the instance single if the socket cannot be made; there
     // is then nobody to receive requests.
-    const std::string socketPath = SocketPath();
-    sockaddr_un address;
-    if (!FillAddress(socketPath, &address))
+    const SocketAddress address(m_folder, SocketName());
+    if (!address.Valid())
         return true;
-    unlink(socketPath.c_str());
+    unlink(SocketPath().c_str());
     int listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd < 0)
         return true;
-    if (bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listenFd, 16) != 0) {
+    if (bind(listenFd, address.Get(), address.Size()) != 0 || listen(listenFd, 16) != 0) {
         close(listenFd);
         return true;
     }
@@ -178,8 +208,8 @@ bool SingleInstance::NotifyFirst(const std::string& message) const
 {
     if (message.size() > kMaxMessage)
         return false;
-    sockaddr_un address;
-    if (!FillAddress(SocketPath(), &address))
+    const SocketAddress address(m_folder, SocketName());
+    if (!address.Valid())
         return false;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -188,7 +218,7 @@ bool SingleInstance::NotifyFirst(const std::string& message) const
     std::uint32_t length = static_cast<std::uint32_t>(message.size());
     const char prefix[4] = {static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
                             static_cast<char>((length >> 16) & 0xFF), static_cast<char>((length >> 24) & 0xFF)};
-    bool sent = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+    bool sent = connect(fd, address.Get(), address.Size()) == 0 &&
                 SendAll(fd, prefix, sizeof prefix) && SendAll(fd, message.data(), message.size());
     close(fd);
     return sent;

@@ -2,7 +2,8 @@
 // One running program per user: a lock file in the user's runtime folder
 // (win::RuntimeFolder) held with flock for the life of the first instance,
 // and a local socket beside it through which a later instance asks the
-// first one to come to the front.
+// first one to come to the front. The folder may be deeper than a socket's
+// address holds: the socket is then reached through a descriptor of it.
 
 #include <functional>
 #include <string>
@@ -45,6 +46,8 @@ public:
     std::string SocketPath() const;
 
 private:
+    std::string SocketName() const;
+
     std::string m_name;
     std::string m_folder;
     int m_lockFd = -1;

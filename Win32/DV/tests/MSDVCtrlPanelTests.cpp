@@ -252,11 +252,23 @@ TEST_F(MSDVPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
     DeckUseManualClock(TRUE);
     DeckSetPosition(SimulatedDeckId(), 1803);
     AttachAndWaitForThePreview();
+    // The panel settles on the deck first: a deck whose type the status
+    // round reads only later (a busy machine) is switched to the VCR mode
+    // then, and that pauses the tape, a Play pressed before it or not.
+    ASSERT_TRUE(PumpUntil([this] {
+        return panel->GetDeviceMode() == ED_DEVTYPE_VCR && panel->GetButtonState(CDVDriverPanel::kPause) == 1 &&
+               EnabledRows() == 0x7F;
+    })) << "the device mode " << panel->GetDeviceMode() << ", the enabled rows " << EnabledRows();
     ASSERT_TRUE(ClickButton(*panel, CDVDriverPanel::kPlay));
     ASSERT_TRUE(PumpUntil([this] {
         return panel->GetPaneString(4).GetString() == std::string("00:01:00:03") &&
                panel->GetButtonState(CDVDriverPanel::kPlay) == 1;
-    }));
+    })) << "the timecode shows " << panel->GetPaneString(4).GetString() << ", the Play button's state is "
+        << panel->GetButtonState(CDVDriverPanel::kPlay) << ", the deck's state " << [this] {
+               BYTE opcode = 0, operand = 0;
+               DeckIs(&opcode, &operand);
+               return std::to_string(opcode) + "/" + std::to_string(operand);
+           }();
     ExpectPanelAsItsGolden(*panel, "dv-panel-msdv");
     DeckUseManualClock(FALSE);
 }

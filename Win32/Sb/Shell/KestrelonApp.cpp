@@ -58,6 +58,7 @@ constexpr UINT kSettingsFolderNotWritable = 20007;
 constexpr UINT kFolderNotWritableNow = 20031;
 constexpr UINT kSettingsNotSaved = 20032;
 constexpr UINT kNoHomeFolder = 20033;
+constexpr UINT kHandOverFailed = 20034;
 constexpr UINT kProgramName = 128;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
@@ -690,8 +691,24 @@ BOOL CKestrelonApp::IsFirstInstance(const CString& handOver)
         WatchSecondStarts();
         return TRUE;
     }
-    m_pSingleInstance->NotifyFirst(static_cast<LPCSTR>(handOver));
+    // The running program cannot be reached (it is ending, or does not
+    // listen): a file given to this start would be lost without a word.
+    if (!m_pSingleInstance->NotifyFirst(static_cast<LPCSTR>(handOver)) && !handOver.IsEmpty())
+        TellHandOverFailed(handOver);
     return FALSE;
+}
+
+void CKestrelonApp::TellHandOverFailed(const CString& file)
+{
+    if (!m_pResourceModules)
+        m_pResourceModules = std::make_unique<CResourceModules>();
+    CResourceSwitch language(kResourceLanguage);
+    CString text;
+    text.Format(ResourceString(kHandOverFailed), static_cast<LPCSTR>(file));
+    if (text.IsEmpty())
+        text = "Kestrelon is running but cannot be reached to open " + file + ".";
+    TellLoss(text, TRUE);
+    m_bStartFailed = TRUE;
 }
 
 CString CKestrelonApp::CommandLineFilePath()
@@ -701,10 +718,17 @@ CString CKestrelonApp::CommandLineFilePath()
     if (commandLine.m_nShellCommand != CCommandLineInfo::FileOpen || commandLine.m_strFileName.IsEmpty())
         return CString();
     // The first instance runs in a folder of its own: a relative name is
-    // made full here, where it was given.
-    char full[MAX_PATH + 1] = {};
-    const DWORD length = ::GetFullPathNameA(commandLine.m_strFileName, sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full ? CString(full) : commandLine.m_strFileName;
+    // made full here, where it was given, however long the full name is.
+    const CString& name = commandLine.m_strFileName;
+    const DWORD needed = ::GetFullPathNameA(name, 0, nullptr, nullptr);
+    if (needed == 0)
+        return name;
+    std::string full(needed, '\0');
+    const DWORD length = ::GetFullPathNameA(name, needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return name;
+    full.resize(length);
+    return CString(full.c_str());
 }
 
 BOOL CKestrelonApp::IsOnlyInstance() { return m_pSingleInstance && m_pSingleInstance->IsHeld(); }

@@ -41,8 +41,9 @@ public:
 
     // Start-up checks. IsFirstInstance takes the single-instance lock or,
     // when another process holds it, asks that one to come forward and to
-    // open `handOver` (a full path; none when empty); IsOnlyInstance asks
-    // without side effects.
+    // open `handOver` (a full path; none when empty), saying so when that
+    // process cannot be reached with the file; IsOnlyInstance asks without
+    // side effects.
     BOOL IsFirstInstance(const CString& handOver = CString());
     BOOL IsOnlyInstance();
     BOOL CheckFreeMemory();
@@ -174,6 +175,9 @@ private:
     CString CommandLineFilePath();
     // The ten steps of InitInstance, in their order.
     BOOL TakeSingleInstance();
+    // Says that `file`, given to this start, could not be handed to the
+    // program that already runs.
+    void TellHandOverFailed(const CString& file);
     void SwitchSoundTrayOff();
     BOOL LoadResourcesAndInstallation();
     BOOL StartSystemLibraries();

@@ -792,7 +792,16 @@ TEST_F(CaptureDevices, TheOutputFileOfTheBuilderIsWrittenByItsMuxAndSink)
     ASSERT_TRUE(mux && sink);
     com::ComPtr<IBaseFilter> card = AddDevice(CLSID_VideoInputDeviceCategory, u"VidCap");
     ASSERT_EQ(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, card.Get(), nullptr, mux.Get()), S_OK);
-    RunFor(800);
+    // Runs until the card has handed the mux a dozen frames and more,
+    // however slowly a busy machine lets it deliver them.
+    com::ComPtr<IAMDroppedFrames> counter;
+    ASSERT_EQ(m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, card.Get(), IID_IAMDroppedFrames,
+                                       counter.ReceiveVoid()),
+              S_OK);
+    RunUntil([&] {
+        long delivered = 0;
+        return SUCCEEDED(counter->GetNumNotDropped(&delivered)) && delivered > 15;
+    });
     const media_fixtures::ProbedFile file = media_fixtures::ProbeFile(path);
     std::error_code ignored;
     fs::remove(path, ignored);

@@ -23,10 +23,9 @@ template <typename Body> int RunInChild(Body body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(SingleInstance, SecondProcessIsRefusedAndItsRequestReachesTheHolder)
+// The holder in `folder` takes the lock and a second process's request.
+void HandsOverThrough(const std::string& folder)
 {
-    TempDir temp;
-    const std::string folder = temp.File("missing/runtime");
     win::SingleInstance holder("Kestrelon", folder);
     ASSERT_TRUE(holder.TryAcquire());
     EXPECT_TRUE(holder.IsHeld());
@@ -47,6 +46,17 @@ TEST(SingleInstance, SecondProcessIsRefusedAndItsRequestReachesTheHolder)
     ASSERT_TRUE(holder.PollRequest(&message));
     EXPECT_EQ(message, "/media/clip one.avi");
     EXPECT_FALSE(holder.PollRequest(&message));
+}
+
+TEST(SingleInstance, SecondProcessIsRefusedAndItsRequestReachesTheHolder)
+{
+    // A runtime folder made for the run, and one deeper than a socket's
+    // address holds (108 bytes).
+    for (const std::string& below : {std::string("missing/runtime"), "deep/" + std::string(200, 'r') + "/runtime"}) {
+        SCOPED_TRACE(below.size());
+        TempDir temp;
+        HandsOverThrough(temp.File(below));
+    }
 }
 
 TEST(SingleInstance, MessagesArriveWholeAndInOrder)
