@@ -89,7 +89,7 @@ END_MESSAGE_MAP()
 
 CSBView::CSBView()
     : m_pHandOverScreen(std::make_unique<CViewModeScreen>(*this)),
-      m_pHandOvers(std::make_unique<CViewHandOvers>(*m_pHandOverScreen)),
+      m_pHandOvers(std::make_unique<CViewHandOvers>(*m_pHandOverScreen, [this] { return GetDocument(); })),
       m_pStripParts(std::make_unique<CViewStrip>(*this)), m_pPreviewParts(std::make_unique<CViewPreview>(*this)),
       m_pModeParts(std::make_unique<CViewModes>(*this)), m_pDragParts(std::make_unique<CViewDrag>(*this))
 {
@@ -669,50 +669,24 @@ void CSBView::OpenLibrary(LPCSTR path)
     OpenLibraryFile(files, path, firstRun, shell.GetDefaultLibraryPath());
 }
 
-// The hand-overs work on the view's current document.
-void CSBView::SaveClipAs()
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    m_pHandOvers->SaveClipAs();
-}
+void CSBView::SaveClipAs() { m_pHandOvers->SaveClipAs(); }
 
-void CSBView::ForgetPreviewedFile(LPCSTR path)
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    m_pHandOvers->ForgetPreviewedFile(path);
-}
+void CSBView::ForgetPreviewedFile(LPCSTR path) { m_pHandOvers->ForgetPreviewedFile(path); }
 
-LRESULT CSBView::SplitPreviewedScene()
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    return m_pHandOvers->SplitPreviewedScene();
-}
+LRESULT CSBView::SplitPreviewedScene() { return m_pHandOvers->SplitPreviewedScene(); }
 
-LRESULT CSBView::ShowClipProgress(WPARAM percent)
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    return m_pHandOvers->OnProgress(percent);
-}
+LRESULT CSBView::ShowClipProgress(WPARAM percent) { return m_pHandOvers->OnProgress(percent); }
 
-void CSBView::ApplyToCurrentMaterial(const COLORREF* value)
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    m_pHandOvers->ApplyToCurrentMaterial(value);
-}
+void CSBView::ApplyToCurrentMaterial(const COLORREF* value) { m_pHandOvers->ApplyToCurrentMaterial(value); }
 
 void CSBView::TrimCurrentScene(const Scene* edited, double thumbnailSeconds)
 {
     if (!edited)
         return;
-    m_pHandOvers->SetDocument(GetDocument());
     m_pHandOvers->TrimCurrentScene(*edited, thumbnailSeconds);
 }
 
-void CSBView::SetSlotThumbnailTime(double seconds)
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    m_pHandOvers->SetCurrentThumbnailTime(seconds);
-}
+void CSBView::SetSlotThumbnailTime(double seconds) { m_pHandOvers->SetCurrentThumbnailTime(seconds); }
 
 void CSBView::RecheckMedia()
 {
