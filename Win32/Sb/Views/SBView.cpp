@@ -546,7 +546,7 @@ void CSBView::OnPreviewSizeChanged()
 {
     if (m_pPreviewArea) {
         m_pPreviewArea->SetSizeIndex(CSBViewShell::Get().GetPreviewSize());
-        m_pPreviewArea->ReleasePlayers();
+        Preview().RebuildPlayers();
     }
     RecalcLayout();
     Modes().TellModePanelOfRebuiltPlayers();

@@ -59,6 +59,14 @@ public:
     virtual INT GetProgress() = 0;
     // A media file shown in the preview area.
     virtual void PreviewMediaFile(LPCSTR path) = 0;
+    // The storyboard slot the previewed scene came from (-1 none); an item
+    // previewed (`fromStoryboard` 1: it is the storyboard's); the slots
+    // `first` to `last` played as one; the storyboard item the previewed
+    // scene now comes from (its slots moved).
+    virtual INT GetPreviewedSlot() = 0;
+    virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
+    virtual void PreviewRange(INT first, INT last) = 0;
+    virtual void SetPreviewOrigin(StoryboardItem* item) = 0;
     // The previewed scene taken away; the mode column's first `rows` rows
     // enabled or disabled, and whether its button `id` is enabled (the
     // View menu's mode items follow them); the transport's buttons enabled

@@ -52,6 +52,30 @@ void CViewPreview::PreviewMediaFile(LPCSTR path)
         preview->PreviewFile(path, 0, 0);
 }
 
+INT CViewPreview::GetPreviewedSlot()
+{
+    CPreviewArea* preview = m_view.GetPreviewArea();
+    return preview ? preview->GetCurrentSlotIndex() : -1;
+}
+
+void CViewPreview::PreviewItem(StoryboardItem* item, INT fromStoryboard)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetPreviewScene(item, fromStoryboard);
+}
+
+void CViewPreview::PreviewRange(INT first, INT last)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->PreviewRange(first, last);
+}
+
+void CViewPreview::SetPreviewOrigin(StoryboardItem* item)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetOriginItem(item);
+}
+
 void CViewPreview::DetachPreviewScene(BOOL stop, BOOL forget)
 {
     if (CPreviewArea* preview = m_view.GetPreviewArea())

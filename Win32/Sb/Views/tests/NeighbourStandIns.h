@@ -32,6 +32,10 @@ public:
     BOOL HasProgressCaption() override { return FALSE; }
     INT GetProgress() override { return 0; }
     void PreviewMediaFile(LPCSTR /*path*/) override {}
+    INT GetPreviewedSlot() override { return -1; }
+    void PreviewItem(StoryboardItem* /*item*/, INT /*fromStoryboard*/) override {}
+    void PreviewRange(INT /*first*/, INT /*last*/) override {}
+    void SetPreviewOrigin(StoryboardItem* /*item*/) override {}
     void DetachPreviewScene(BOOL /*stop*/, BOOL /*forget*/) override {}
     void EnableModeSelectorRows(BOOL /*enable*/, INT /*rows*/) override {}
     BOOL IsModeButtonEnabled(UINT /*id*/) override { return FALSE; }
