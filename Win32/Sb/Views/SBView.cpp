@@ -513,32 +513,32 @@ void CSBView::ClearToolbarPanes()
 
 void CSBView::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
 {
-    CPreviewArea* preview = m_pPreviewArea.get();
-    if (!preview)
+    // Without the preview area there are no buttons to update.
+    if (!m_pPreviewArea)
         return;
+    CSBPreviewParts& preview = Preview();
     CSBDoc* document = GetDocument();
     const BOOL hasSlots = document && !document->IsStoryboardEmpty();
-    preview->EnablePanelButton(kProduceButton, hasSlots && !busy);
-    preview->EnablePanelButton(kSaveButton, hasSlots && !busy);
+    preview.EnableCommandButton(kProduceButton, hasSlots && !busy);
+    preview.EnableCommandButton(kSaveButton, hasSlots && !busy);
     if (busy) {
         for (UINT id : kLibraryButtons)
-            preview->EnablePanelButton(id, FALSE);
+            preview.EnableCommandButton(id, FALSE);
         for (UINT id : {kNewButton, kOpenButton, kUndoButton})
-            preview->EnablePanelButton(id, FALSE);
+            preview.EnableCommandButton(id, FALSE);
         return;
     }
-    preview->EnablePanelButton(kNewButton, TRUE);
-    preview->EnablePanelButton(kOpenButton, TRUE);
+    preview.EnableCommandButton(kNewButton, TRUE);
+    preview.EnableCommandButton(kOpenButton, TRUE);
     for (UINT id : kLibraryButtons)
-        preview->EnablePanelButton(id, m_pLibrary && m_pLibrary->IsCommandAllowed(id));
+        preview.EnableCommandButton(id, m_pLibrary && m_pLibrary->IsCommandAllowed(id));
     if (selectionChanged)
-        preview->EnablePanelButton(kUndoButton, document && document->CanUndo());
+        preview.EnableCommandButton(kUndoButton, document && document->CanUndo());
 }
 
 void CSBView::SetToolTips(BOOL on)
 {
-    if (m_pPreviewArea)
-        m_pPreviewArea->SetToolTips(on);
+    Preview().ShowToolTips(on);
     m_bToolTips = on;
 }
 
@@ -620,22 +620,9 @@ void CSBView::RefreshMediaFile(LPCSTR path)
 
 StoryboardItem* CSBView::GetPreviewedItem() { return Preview().GetPreviewedItem(); }
 
-void CSBView::RedrawPreviewVideo()
-{
-    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
-        m_pPreviewArea->RedrawVideo();
-}
+void CSBView::RedrawPreviewVideo() { Preview().RedrawVideo(); }
 
-bool CSBView::GetPreviewVideoArea(RECT* rect, HWND* window)
-{
-    if (!m_pPreviewArea || !m_pPreviewArea->GetSafeHwnd() || !m_pPreviewArea->GetVideoPlayerHwnd())
-        return false;
-    if (rect)
-        *rect = m_pPreviewArea->GetVideoRect();
-    if (window)
-        *window = m_pPreviewArea->GetVideoPlayerHwnd();
-    return true;
-}
+bool CSBView::GetPreviewVideoArea(RECT* rect, HWND* window) { return Preview().GetVideoArea(rect, window) != FALSE; }
 
 void CSBView::EditCut() { RouteEdit(Edit::Cut); }
 void CSBView::EditCopy() { RouteEdit(Edit::Copy); }

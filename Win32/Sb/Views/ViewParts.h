@@ -85,6 +85,14 @@ public:
     // A device arrived (`event` the device broadcast's): the transport,
     // when it is the CD panel, looks for a disc again.
     virtual void TellTransportOfArrivedDevice(WPARAM event) = 0;
+    // The command button `id` of the preview's panels (new, open, save,
+    // produce, undo, the library's) enabled or disabled; the panels' tool
+    // tips on or off; the video redrawn; the video's rectangle and its
+    // player's window (FALSE, nothing filled, without a player's window).
+    virtual void EnableCommandButton(UINT id, BOOL enable) = 0;
+    virtual void ShowToolTips(BOOL on) = 0;
+    virtual void RedrawVideo() = 0;
+    virtual BOOL GetVideoArea(RECT* rect, HWND* window) = 0;
     // The strip's selection notice (EditingMessage::kSelectionChanged, with
     // its values) sent to the preview area, and its answer (0 without the
     // window). Every notice the preview hears comes from here.

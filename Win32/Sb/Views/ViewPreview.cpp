@@ -141,6 +141,36 @@ void CViewPreview::TellTransportOfArrivedDevice(WPARAM event)
         ::PostMessageA(window, QKLCDCtrlPanel::kDeviceArrived, event, 0);
 }
 
+void CViewPreview::EnableCommandButton(UINT id, BOOL enable)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->EnablePanelButton(id, enable);
+}
+
+void CViewPreview::ShowToolTips(BOOL on)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetToolTips(on);
+}
+
+void CViewPreview::RedrawVideo()
+{
+    if (CPreviewArea* preview = Window())
+        preview->RedrawVideo();
+}
+
+BOOL CViewPreview::GetVideoArea(RECT* rect, HWND* window)
+{
+    CPreviewArea* preview = Window();
+    if (!preview || !preview->GetVideoPlayerHwnd())
+        return FALSE;
+    if (rect)
+        *rect = preview->GetVideoRect();
+    if (window)
+        *window = preview->GetVideoPlayerHwnd();
+    return TRUE;
+}
+
 LRESULT CViewPreview::TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition)
 {
     CPreviewArea* preview = Window();

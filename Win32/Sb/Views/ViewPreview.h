@@ -39,6 +39,10 @@ public:
     void ResumeAudioPanel() override;
     void PauseAudioPanel() override;
     void TellTransportOfArrivedDevice(WPARAM event) override;
+    void EnableCommandButton(UINT id, BOOL enable) override;
+    void ShowToolTips(BOOL on) override;
+    void RedrawVideo() override;
+    BOOL GetVideoArea(RECT* rect, HWND* window) override;
     LRESULT TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition) override;
 
 private:
