@@ -67,7 +67,10 @@ ModePanelMaker InstallModePanelMaker(EditingMode mode, ModePanelMaker maker)
     return previous;
 }
 
-CEditingModes::CEditingModes(CModeScreen& screen, CSBDoc* document) : m_screen(screen), m_pDoc(document) {}
+CEditingModes::CEditingModes(CModeScreen& screen, DocumentSource document)
+    : m_screen(screen), m_document(std::move(document))
+{
+}
 
 CEditingModes::~CEditingModes()
 {
@@ -243,8 +246,8 @@ INT CEditingModes::TransitionSlotFrom(INT slot)
 {
     if (slot < 0) {
         slot = m_screen.GetStripCurrentSlot();
-        if (slot < 0 && m_pDoc)
-            slot = m_pDoc->GetLastIndex();
+        if (slot < 0 && Doc())
+            slot = Doc()->GetLastIndex();
     }
     if (slot < 1)
         return 1;
@@ -253,11 +256,11 @@ INT CEditingModes::TransitionSlotFrom(INT slot)
 
 std::unique_ptr<TransitionEffect> CEditingModes::EffectForSlot(INT slot)
 {
-    std::unique_ptr<TransitionEffect> effect = CloneEffect(m_pDoc ? m_pDoc->GetTransitionEffect(slot) : nullptr);
+    std::unique_ptr<TransitionEffect> effect = CloneEffect(Doc() ? Doc()->GetTransitionEffect(slot) : nullptr);
     if (!effect) {
         effect.reset(TransitionCatalog::Create(kDefaultTransitionRow));
-        if (effect && m_pDoc)
-            m_pDoc->InitTransitionDurations(effect.get(), slot);
+        if (effect && Doc())
+            Doc()->InitTransitionDurations(effect.get(), slot);
     }
     return effect;
 }
@@ -289,10 +292,10 @@ void CEditingModes::CloseModePanel()
 BOOL CEditingModes::IsSelectionEmpty()
 {
     INT first = -1, last = -1;
-    if (!m_screen.GetStripSelection(&first, &last) || !m_pDoc)
+    if (!m_screen.GetStripSelection(&first, &last) || !Doc())
         return TRUE;
     for (INT slot = first; slot <= last; ++slot)
-        if (m_pDoc->GetItem(slot))
+        if (Doc()->GetItem(slot))
             return FALSE;
     return TRUE;
 }
@@ -305,7 +308,7 @@ BOOL CEditingModes::EnsurePreviewScene()
         return FALSE;
     INT first = -1, last = -1;
     m_screen.GetStripSelection(&first, &last);
-    StoryboardItem* item = m_pDoc ? m_pDoc->GetItem(first) : nullptr;
+    StoryboardItem* item = Doc() ? Doc()->GetItem(first) : nullptr;
     if (first != last || !IsSceneSlot(first) || !item)
         return FALSE;
     m_screen.PreviewItem(item, 1);
@@ -360,13 +363,13 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         switch (m_screen.AskKeepScene()) {
         case kKeepAdd: {
             OnCloseModePanel();
-            if (m_pDoc && m_pDoc->RefuseUnusableScene(scene.get()))
+            if (Doc() && Doc()->RefuseUnusableScene(scene.get()))
                 break;
-            INT target = m_pDoc ? m_pDoc->GetLastIndex() + 1 : 0;
+            INT target = Doc() ? Doc()->GetLastIndex() + 1 : 0;
             if (!IsSceneSlot(target))
                 ++target;
-            if (m_pDoc)
-                m_pDoc->InsertOrSetItem(new Scene(*scene), target);
+            if (Doc())
+                Doc()->InsertOrSetItem(new Scene(*scene), target);
             m_screen.InvalidateStrip();
             m_screen.UpdateCommandButtons(TRUE, FALSE);
             break;
@@ -393,8 +396,8 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
             return;
         }
     } else {
-        if (m_pDoc)
-            m_pDoc->SetItemAt(new Scene(*scene), slot);
+        if (Doc())
+            Doc()->SetItemAt(new Scene(*scene), slot);
         OnCloseModePanel();
     }
     if (stop)
@@ -463,14 +466,15 @@ LRESULT CEditingModes::OnToolCommand(UINT command)
 
 void CEditingModes::PutPreviewIntoStoryboard()
 {
-    if (!m_pDoc)
+    CSBDoc* document = Doc();
+    if (!document)
         return;
     INT target = m_screen.GetPreviewedSlot();
     const BOOL insert = target < 0;
     if (insert) {
         target = m_screen.GetStripCurrentSlot();
         if (target < 0)
-            target = m_pDoc->GetLastIndex() < 0 ? 0 : m_pDoc->GetLastIndex();
+            target = document->GetLastIndex() < 0 ? 0 : document->GetLastIndex();
         if (!IsSceneSlot(target))
             ++target;
     }
@@ -478,7 +482,7 @@ void CEditingModes::PutPreviewIntoStoryboard()
         return;
     if (m_nMode == EditingMode::Transitions || m_nMode == EditingMode::Capture || m_nMode > EditingMode::CuttingRoom)
         return;
-    if (m_pDoc->RefuseUnusableScene(m_screen.GetPreviewedItem()))
+    if (document->RefuseUnusableScene(m_screen.GetPreviewedItem()))
         return;
     if (m_nMode == EditingMode::Audio)
         NotifyModePanelOfPreview();
@@ -486,17 +490,17 @@ void CEditingModes::PutPreviewIntoStoryboard()
     if (scene) {
         auto* copy = new Scene(*scene);
         if (insert)
-            m_pDoc->InsertOrSetItem(copy, target);
+            document->InsertOrSetItem(copy, target);
         else
-            m_pDoc->SetItemAt(copy, target);
+            document->SetItemAt(copy, target);
         m_screen.InvalidateStrip();
         if (!m_bFollowSelection)
             m_screen.SelectStripSlot(target);
-        m_screen.PreviewItem(m_pDoc->GetItem(target), 1);
+        m_screen.PreviewItem(document->GetItem(target), 1);
     }
     if (m_pModePanel)
         m_pModePanel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
-    m_pDoc->ClampNeighbourTransitions(target);
+    document->ClampNeighbourTransitions(target);
 }
 
 LRESULT CEditingModes::OnToolResult(UINT command)
@@ -508,22 +512,22 @@ LRESULT CEditingModes::OnToolResult(UINT command)
         m_screen.StopAndClearPreview();
         break;
     case ToolCommand::kApply:
-        if (panel && m_pDoc) {
+        if (panel && Doc()) {
             // The view keeps its copy; the document gets one of its own.
             m_pEditTransition = CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
-            m_pDoc->ApplyTransition(CloneEffect(m_pEditTransition.get()).release(), panel->GetSlotIndex(), FALSE);
+            Doc()->ApplyTransition(CloneEffect(m_pEditTransition.get()).release(), panel->GetSlotIndex(), FALSE);
             m_screen.InvalidateStrip();
             m_screen.TellPreviewOfSelection(EditingMessage::kNoticeFromStrip, 0);
         }
         break;
     case ToolCommand::kApplyAndHandOver:
-        if (panel && m_pDoc) {
+        if (panel && Doc()) {
             // The document takes the edited effect itself; the view keeps
             // none.
             std::unique_ptr<TransitionEffect> edited = panel->ReleaseEditedTransition();
             if (!edited)
                 edited = CloneEffect(m_pEditTransition.get());
-            m_pDoc->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
+            Doc()->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
             m_screen.InvalidateStrip();
             m_screen.TellPreviewOfSelection(EditingMessage::kNoticeFromStrip, 0);
             panel->SetTransition(nullptr, panel->GetSlotIndex());
@@ -543,7 +547,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
     if (m_nMode == EditingMode::Transitions) {
         const INT slot = m_screen.GetStripCurrentSlot();
         CTransitionsPanelLink* panel = TransitionsPanel();
-        if (IsTransitionSlot(slot) && panel && m_pDoc) {
+        if (IsTransitionSlot(slot) && panel && Doc()) {
             std::unique_ptr<TransitionEffect> pattern;
             if (panel->GetSlotIndex() != slot) {
                 // The panel's edit itself goes to its slot before the next
@@ -553,7 +557,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
                 m_pEditTransition.reset();
                 if (edited && edited->GetRendererFamily() != 0)
                     pattern = CloneEffect(edited.get());
-                m_pDoc->ApplyTransition(edited.release(), editedSlot, FALSE);
+                Doc()->ApplyTransition(edited.release(), editedSlot, FALSE);
                 panel->EnableHandOver(TRUE);
                 m_screen.InvalidateStrip();
             }
@@ -561,15 +565,15 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
             if (lParam == EditingMessage::kAskDefaultTransition)
                 copy.reset(TransitionCatalog::Create(kFirstTransitionRow));
             else
-                copy = CloneEffect(m_pDoc->GetTransitionEffect(slot));
+                copy = CloneEffect(Doc()->GetTransitionEffect(slot));
             if (!copy && pattern) {
                 const INT row = TransitionCatalog::FindRow(pattern.get());
                 copy.reset(TransitionCatalog::Create(row));
             }
             if (!copy)
                 copy.reset(TransitionCatalog::Create(kDefaultTransitionRow));
-            if (copy && lParam != EditingMessage::kAskDefaultTransition && !m_pDoc->GetTransitionEffect(slot))
-                m_pDoc->InitTransitionDurations(copy.get(), slot);
+            if (copy && lParam != EditingMessage::kAskDefaultTransition && !Doc()->GetTransitionEffect(slot))
+                Doc()->InitTransitionDurations(copy.get(), slot);
             m_pEditTransition = std::move(copy);
             panel->SetTransition(m_pEditTransition.get(), slot);
             m_screen.SetPreviewEditMode(1);
@@ -590,8 +594,8 @@ void CEditingModes::LoadTransitionIntoPanel(INT slot)
     std::unique_ptr<TransitionEffect> effect = CloneEffect(panel->GetEditedTransition(nullptr));
     if (!effect)
         effect.reset(TransitionCatalog::Create(kDefaultTransitionRow));
-    if (effect && m_pDoc)
-        m_pDoc->InitTransitionDurations(effect.get(), slot);
+    if (effect && Doc())
+        Doc()->InitTransitionDurations(effect.get(), slot);
     m_pEditTransition = std::move(effect);
     panel->SetTransition(m_pEditTransition.get(), slot);
 }

@@ -15,8 +15,10 @@
 //
 // The modes reach the editing screen through CModeScreen (the view
 // implements it over its preview area, strip and library; tests record
-// it), and the document directly. UI thread only.
+// it), and the document directly, asking their document source for it at
+// each use. UI thread only.
 
+#include <functional>
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
@@ -29,6 +31,10 @@ class KLToolDialog;
 class Scene;
 class StoryboardItem;
 class TransitionEffect;
+
+// Where the modes and the view's hand-overs find the document they work on:
+// the view's current one (null when it has none), asked at each use.
+using DocumentSource = std::function<CSBDoc*()>;
 
 // What the modes ask of the editing screen around them.
 class CModeScreen {
@@ -132,10 +138,8 @@ public:
     static constexpr INT kKeepSave = 11;
     static constexpr INT kKeepDiscard = 12;
 
-    CEditingModes(CModeScreen& screen, CSBDoc* document);
+    CEditingModes(CModeScreen& screen, DocumentSource document);
     ~CEditingModes();
-
-    void SetDocument(CSBDoc* document) { m_pDoc = document; }
 
     void SetMode(EditingMode mode);
     EditingMode GetMode() const { return m_nMode; }
@@ -184,9 +188,11 @@ private:
     std::unique_ptr<TransitionEffect> EffectForSlot(INT slot);
     void PutPreviewIntoStoryboard();
     StoryboardItem* NotifyModePanelOfPreview();
+    // The document the modes work on now (null when there is none).
+    CSBDoc* Doc() const { return m_document(); }
 
     CModeScreen& m_screen;
-    CSBDoc* m_pDoc;
+    DocumentSource m_document;
     EditingMode m_nMode = EditingMode::None;
     std::unique_ptr<KLToolDialog> m_pModePanel;
     std::unique_ptr<TransitionEffect> m_pEditTransition;

@@ -89,7 +89,7 @@ END_MESSAGE_MAP()
 
 CSBView::CSBView()
     : m_pHandOverScreen(std::make_unique<CViewModeScreen>(*this)),
-      m_pHandOvers(std::make_unique<CViewHandOvers>(*m_pHandOverScreen)),
+      m_pHandOvers(std::make_unique<CViewHandOvers>(*m_pHandOverScreen, [this] { return GetDocument(); })),
       m_pStripParts(std::make_unique<CViewStrip>(*this)), m_pPreviewParts(std::make_unique<CViewPreview>(*this)),
       m_pModeParts(std::make_unique<CViewModes>(*this)), m_pDragParts(std::make_unique<CViewDrag>(*this))
 {
@@ -513,32 +513,32 @@ void CSBView::ClearToolbarPanes()
 
 void CSBView::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
 {
-    CPreviewArea* preview = m_pPreviewArea.get();
-    if (!preview)
+    // Without the preview area there are no buttons to update.
+    if (!m_pPreviewArea)
         return;
+    CSBPreviewParts& preview = Preview();
     CSBDoc* document = GetDocument();
     const BOOL hasSlots = document && !document->IsStoryboardEmpty();
-    preview->EnablePanelButton(kProduceButton, hasSlots && !busy);
-    preview->EnablePanelButton(kSaveButton, hasSlots && !busy);
+    preview.EnableCommandButton(kProduceButton, hasSlots && !busy);
+    preview.EnableCommandButton(kSaveButton, hasSlots && !busy);
     if (busy) {
         for (UINT id : kLibraryButtons)
-            preview->EnablePanelButton(id, FALSE);
+            preview.EnableCommandButton(id, FALSE);
         for (UINT id : {kNewButton, kOpenButton, kUndoButton})
-            preview->EnablePanelButton(id, FALSE);
+            preview.EnableCommandButton(id, FALSE);
         return;
     }
-    preview->EnablePanelButton(kNewButton, TRUE);
-    preview->EnablePanelButton(kOpenButton, TRUE);
+    preview.EnableCommandButton(kNewButton, TRUE);
+    preview.EnableCommandButton(kOpenButton, TRUE);
     for (UINT id : kLibraryButtons)
-        preview->EnablePanelButton(id, m_pLibrary && m_pLibrary->IsCommandAllowed(id));
+        preview.EnableCommandButton(id, m_pLibrary && m_pLibrary->IsCommandAllowed(id));
     if (selectionChanged)
-        preview->EnablePanelButton(kUndoButton, document && document->CanUndo());
+        preview.EnableCommandButton(kUndoButton, document && document->CanUndo());
 }
 
 void CSBView::SetToolTips(BOOL on)
 {
-    if (m_pPreviewArea)
-        m_pPreviewArea->SetToolTips(on);
+    Preview().ShowToolTips(on);
     m_bToolTips = on;
 }
 
@@ -546,7 +546,7 @@ void CSBView::OnPreviewSizeChanged()
 {
     if (m_pPreviewArea) {
         m_pPreviewArea->SetSizeIndex(CSBViewShell::Get().GetPreviewSize());
-        m_pPreviewArea->ReleasePlayers();
+        Preview().RebuildPlayers();
     }
     RecalcLayout();
     Modes().TellModePanelOfRebuiltPlayers();
@@ -620,22 +620,9 @@ void CSBView::RefreshMediaFile(LPCSTR path)
 
 StoryboardItem* CSBView::GetPreviewedItem() { return Preview().GetPreviewedItem(); }
 
-void CSBView::RedrawPreviewVideo()
-{
-    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
-        m_pPreviewArea->RedrawVideo();
-}
+void CSBView::RedrawPreviewVideo() { Preview().RedrawVideo(); }
 
-bool CSBView::GetPreviewVideoArea(RECT* rect, HWND* window)
-{
-    if (!m_pPreviewArea || !m_pPreviewArea->GetSafeHwnd() || !m_pPreviewArea->GetVideoPlayerHwnd())
-        return false;
-    if (rect)
-        *rect = m_pPreviewArea->GetVideoRect();
-    if (window)
-        *window = m_pPreviewArea->GetVideoPlayerHwnd();
-    return true;
-}
+bool CSBView::GetPreviewVideoArea(RECT* rect, HWND* window) { return Preview().GetVideoArea(rect, window) != FALSE; }
 
 void CSBView::EditCut() { RouteEdit(Edit::Cut); }
 void CSBView::EditCopy() { RouteEdit(Edit::Copy); }
@@ -669,50 +656,24 @@ void CSBView::OpenLibrary(LPCSTR path)
     OpenLibraryFile(files, path, firstRun, shell.GetDefaultLibraryPath());
 }
 
-// The hand-overs work on the view's current document.
-void CSBView::SaveClipAs()
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    m_pHandOvers->SaveClipAs();
-}
+void CSBView::SaveClipAs() { m_pHandOvers->SaveClipAs(); }
 
-void CSBView::ForgetPreviewedFile(LPCSTR path)
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    m_pHandOvers->ForgetPreviewedFile(path);
-}
+void CSBView::ForgetPreviewedFile(LPCSTR path) { m_pHandOvers->ForgetPreviewedFile(path); }
 
-LRESULT CSBView::SplitPreviewedScene()
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    return m_pHandOvers->SplitPreviewedScene();
-}
+LRESULT CSBView::SplitPreviewedScene() { return m_pHandOvers->SplitPreviewedScene(); }
 
-LRESULT CSBView::ShowClipProgress(WPARAM percent)
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    return m_pHandOvers->OnProgress(percent);
-}
+LRESULT CSBView::ShowClipProgress(WPARAM percent) { return m_pHandOvers->OnProgress(percent); }
 
-void CSBView::ApplyToCurrentMaterial(const COLORREF* value)
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    m_pHandOvers->ApplyToCurrentMaterial(value);
-}
+void CSBView::ApplyToCurrentMaterial(const COLORREF* value) { m_pHandOvers->ApplyToCurrentMaterial(value); }
 
 void CSBView::TrimCurrentScene(const Scene* edited, double thumbnailSeconds)
 {
     if (!edited)
         return;
-    m_pHandOvers->SetDocument(GetDocument());
     m_pHandOvers->TrimCurrentScene(*edited, thumbnailSeconds);
 }
 
-void CSBView::SetSlotThumbnailTime(double seconds)
-{
-    m_pHandOvers->SetDocument(GetDocument());
-    m_pHandOvers->SetCurrentThumbnailTime(seconds);
-}
+void CSBView::SetSlotThumbnailTime(double seconds) { m_pHandOvers->SetCurrentThumbnailTime(seconds); }
 
 void CSBView::RecheckMedia()
 {

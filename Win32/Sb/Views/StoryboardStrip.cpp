@@ -7,7 +7,6 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/StoryboardItem.h"
-#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/SceneCell.h"
 #include "Win32/Sb/Views/StripGeometry.h"
@@ -478,12 +477,10 @@ void CStoryboardStrip::PreviewSelection()
     INT low, high;
     if (!m_pView || !SelectedRange(&low, &high))
         return;
-    if (CPreviewArea* preview = m_pView->GetPreviewArea()) {
-        if (low != high)
-            preview->PreviewRange(low, high);
-        else if (IsSceneSlot(low) && m_pDoc->GetItem(low))
-            preview->SetPreviewScene(m_pDoc->GetItem(low), 1);
-    }
+    if (low != high)
+        m_pView->Preview().PreviewRange(low, high);
+    else if (IsSceneSlot(low) && m_pDoc->GetItem(low))
+        m_pView->Preview().PreviewItem(m_pDoc->GetItem(low), 1);
     Invalidate();
 }
 
@@ -579,8 +576,7 @@ void CStoryboardStrip::MoveRange(CStoryboardCell* target, std::unique_ptr<StripR
 {
     if (!m_pDoc || !record)
         return;
-    CPreviewArea* preview = m_pView ? m_pView->GetPreviewArea() : nullptr;
-    const INT previewed = preview ? preview->GetCurrentSlotIndex() : -1;
+    const INT previewed = m_pView ? m_pView->Preview().GetPreviewedSlot() : -1;
     const INT first = record->first, last = record->last;
     INT t = GetCellSlot(target);
     if (t < 0)
@@ -606,8 +602,8 @@ void CStoryboardStrip::MoveRange(CStoryboardCell* target, std::unique_ptr<StripR
     UpdateCells();
     NotifySelectionChanged(0);
     Invalidate();
-    if (preview && previewed >= first && previewed <= last)
-        preview->SetOriginItem(m_pDoc->GetItem(previewed + t - first));
+    if (m_pView && previewed >= first && previewed <= last)
+        m_pView->Preview().SetPreviewOrigin(m_pDoc->GetItem(previewed + t - first));
 }
 
 // Mouse -------------------------------------------------------------------
@@ -669,8 +665,7 @@ void CStoryboardStrip::OnCellDoubleClick(CStoryboardCell* cell)
     if (slot < 0 || !m_pView)
         return;
     if (IsSceneSlot(slot)) {
-        if (CPreviewArea* preview = m_pView->GetPreviewArea())
-            preview->SetPreviewScene(GetCellItem(cell), 1);
+        m_pView->Preview().PreviewItem(GetCellItem(cell), 1);
         m_pView->Modes().EditPreviewedScene();
         return;
     }

@@ -73,7 +73,8 @@ BOOL EmptyTracksOf(Scene& scene, LPCSTR path)
 LRESULT CViewHandOvers::SplitPreviewedScene()
 {
     Scene* previewed = AsScene(m_screen.GetPreviewedItem());
-    if (!previewed || !previewed->GetMaterial() || !m_pDoc)
+    CSBDoc* document = Doc();
+    if (!previewed || !previewed->GetMaterial() || !document)
         return 0;
     Material* element = previewed->GetMaterial()->Clone();
     if (!element)
@@ -100,21 +101,21 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
     if (!first)
         return 0;
     if (slot >= 0) {
-        m_pDoc->SetItemAt(first.release(), slot);
+        document->SetItemAt(first.release(), slot);
     } else {
         slot = m_screen.GetStripCurrentSlot();
         if (slot < 0)
-            slot = m_pDoc->GetLastIndex() + 1;
+            slot = document->GetLastIndex() + 1;
         slot = SceneSlotFrom(slot);
-        m_pDoc->InsertOrSetItem(first.release(), slot);
+        document->InsertOrSetItem(first.release(), slot);
     }
-    m_pDoc->InsertOrSetItem(second.release(), slot + 2);
+    document->InsertOrSetItem(second.release(), slot + 2);
 
     m_screen.SelectStripSlot(slot);
     m_screen.InvalidateStrip();
     m_screen.PreviewSelectionInModePanel();
-    m_pDoc->ClampNeighbourTransitions(slot);
-    m_pDoc->ClampNeighbourTransitions(slot + 2);
+    document->ClampNeighbourTransitions(slot);
+    document->ClampNeighbourTransitions(slot + 2);
     return 0;
 }
 
@@ -192,13 +193,14 @@ void CViewHandOvers::ForgetPreviewedFile(LPCSTR path)
 Scene* CViewHandOvers::CurrentScene(INT* slot)
 {
     *slot = m_screen.GetStripCurrentSlot();
-    return m_pDoc && *slot >= 0 ? AsScene(m_pDoc->GetItem(*slot)) : nullptr;
+    CSBDoc* document = Doc();
+    return document && *slot >= 0 ? AsScene(document->GetItem(*slot)) : nullptr;
 }
 
 void CViewHandOvers::SceneChanged(INT slot)
 {
     // The document holds the changed scene: closing it must ask to save.
-    m_pDoc->GetStoryboard()->SetModified(TRUE);
+    Doc()->GetStoryboard()->SetModified(TRUE);
     m_screen.RepaintCell(slot);
 }
 
@@ -232,8 +234,8 @@ void CViewHandOvers::TrimCurrentScene(const Scene& edited, double thumbnailSecon
     scene->SetThumbnailTime(thumbnailSeconds);
     // The scene's length changed: the transitions around it are held within
     // it again and the storyboard's times follow.
-    m_pDoc->ClampNeighbourTransitions(slot);
-    m_pDoc->GetStoryboard()->RecomputeTimes();
+    Doc()->ClampNeighbourTransitions(slot);
+    Doc()->GetStoryboard()->RecomputeTimes();
     SceneChanged(slot);
 }
 

@@ -21,7 +21,8 @@
 //
 // The hand-overs reach the editing screen through CHandOverScreen (the view
 // implements it over its preview area, strip, library and modes; tests
-// record it), and the document directly. UI thread only.
+// record it), and the document directly, asking their document source for
+// it at each use. UI thread only.
 
 #include "Win32/Sb/Views/EditingModes.h"
 
@@ -62,8 +63,9 @@ public:
     static constexpr UINT kClipSaveCaption = 1010;
     static constexpr UINT kTargetIsSourceMessage = 61480;
 
-    explicit CViewHandOvers(CHandOverScreen& screen) : m_screen(screen) {}
-    void SetDocument(CSBDoc* document) { m_pDoc = document; }
+    CViewHandOvers(CHandOverScreen& screen, DocumentSource document) : m_screen(screen), m_document(std::move(document))
+    {
+    }
 
     // 0x413: answers 0 in every case.
     LRESULT SplitPreviewedScene();
@@ -89,6 +91,9 @@ private:
     // Marks the storyboard modified and repaints the slot's cell.
     void SceneChanged(INT slot);
 
+    // The document the hand-overs work on now (null when there is none).
+    CSBDoc* Doc() const { return m_document(); }
+
     CHandOverScreen& m_screen;
-    CSBDoc* m_pDoc = nullptr;
+    DocumentSource m_document;
 };

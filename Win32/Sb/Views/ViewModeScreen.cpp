@@ -29,16 +29,11 @@ CString LanguageString(UINT id)
 
 StoryboardItem* CViewModeScreen::GetPreviewedItem() { return m_view.Preview().GetPreviewedItem(); }
 
-INT CViewModeScreen::GetPreviewedSlot()
-{
-    CPreviewArea* preview = m_view.GetPreviewArea();
-    return preview ? preview->GetCurrentSlotIndex() : -1;
-}
+INT CViewModeScreen::GetPreviewedSlot() { return m_view.Preview().GetPreviewedSlot(); }
 
 void CViewModeScreen::PreviewItem(StoryboardItem* item, INT fromStoryboard)
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
-        preview->SetPreviewScene(item, fromStoryboard);
+    m_view.Preview().PreviewItem(item, fromStoryboard);
 }
 
 Scene* CViewModeScreen::DetachPreviewScene(BOOL stop, BOOL forget)

@@ -5,9 +5,10 @@
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Toolkit/ToolDialog.h"
 
-CViewModes::CViewModes(CSBView& view) : m_view(view), m_screen(view), m_modes(m_screen, nullptr) {}
-
-void CViewModes::UseDocument() { m_modes.SetDocument(m_view.GetDocument()); }
+CViewModes::CViewModes(CSBView& view)
+    : m_view(view), m_screen(view), m_modes(m_screen, [&view] { return view.GetDocument(); })
+{
+}
 
 void CViewModes::PostToPanel(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -16,11 +17,7 @@ void CViewModes::PostToPanel(UINT message, WPARAM wParam, LPARAM lParam)
         panel->PostMessage(message, wParam, lParam);
 }
 
-void CViewModes::SetMode(EditingMode mode)
-{
-    UseDocument();
-    m_modes.SetMode(mode);
-}
+void CViewModes::SetMode(EditingMode mode) { m_modes.SetMode(mode); }
 
 void CViewModes::PlaceModePanel() { PostToPanel(WM_MOVE, 0, 0); }
 
@@ -28,58 +25,31 @@ void CViewModes::TellModePanelOfRebuiltPlayers() { PostToPanel(EditingMessage::k
 
 void CViewModes::TellModePanelOfDeviceChange(WPARAM event, LPARAM data) { PostToPanel(WM_DEVICECHANGE, event, data); }
 
-LRESULT CViewModes::CloseModePanel()
-{
-    UseDocument();
-    return m_modes.OnCloseModePanel();
-}
+LRESULT CViewModes::CloseModePanel() { return m_modes.OnCloseModePanel(); }
 
-LRESULT CViewModes::RunToolCommand(UINT command)
-{
-    UseDocument();
-    return m_modes.OnToolCommand(command);
-}
+LRESULT CViewModes::RunToolCommand(UINT command) { return m_modes.OnToolCommand(command); }
 
-LRESULT CViewModes::ToolResult(UINT command)
-{
-    UseDocument();
-    return m_modes.OnToolResult(command);
-}
+LRESULT CViewModes::ToolResult(UINT command) { return m_modes.OnToolResult(command); }
 
 LRESULT CViewModes::StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition)
 {
-    UseDocument();
     return m_modes.OnSelectionChanged(fromStrip, defaultTransition);
 }
 
-BOOL CViewModes::KeepPreviewedScene(INT ask)
-{
-    UseDocument();
-    return m_modes.KeepPreviewedScene(ask != 0);
-}
+BOOL CViewModes::KeepPreviewedScene(INT ask) { return m_modes.KeepPreviewedScene(ask != 0); }
 
-void CViewModes::EditPreviewedScene()
-{
-    UseDocument();
-    m_modes.EditPreviewedScene(m_view.Preview().GetPreviewedItem());
-}
+void CViewModes::EditPreviewedScene() { m_modes.EditPreviewedScene(m_view.Preview().GetPreviewedItem()); }
 
-void CViewModes::PreviewSelectionInModePanel()
-{
-    UseDocument();
-    m_modes.PreviewSelectionInPanel();
-}
+void CViewModes::PreviewSelectionInModePanel() { m_modes.PreviewSelectionInPanel(); }
 
 void CViewModes::AudioCommand(UINT)
 {
-    UseDocument();
     if (CAudioPanelLink* audio = AudioPanelLinkOf(m_modes.GetModePanel()))
         audio->ShowProperties();
 }
 
 void CViewModes::ShowAudioPanelClip(LPCSTR path)
 {
-    UseDocument();
     if (!path)
         return;
     KLToolDialog* panel = m_modes.GetModePanel();

@@ -40,8 +40,6 @@ public:
     void OnUpdateAudioCommand(CCmdUI* pCmdUI) override;
 
 private:
-    // The modes work on the view's current document.
-    void UseDocument();
     // Posts to the open panel's window, when it has one.
     void PostToPanel(UINT message, WPARAM wParam, LPARAM lParam);
 

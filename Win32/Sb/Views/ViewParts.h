@@ -59,6 +59,14 @@ public:
     virtual INT GetProgress() = 0;
     // A media file shown in the preview area.
     virtual void PreviewMediaFile(LPCSTR path) = 0;
+    // The storyboard slot the previewed scene came from (-1 none); an item
+    // previewed (`fromStoryboard` 1: it is the storyboard's); the slots
+    // `first` to `last` played as one; the storyboard item the previewed
+    // scene now comes from (its slots moved).
+    virtual INT GetPreviewedSlot() = 0;
+    virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
+    virtual void PreviewRange(INT first, INT last) = 0;
+    virtual void SetPreviewOrigin(StoryboardItem* item) = 0;
     // The previewed scene taken away; the mode column's first `rows` rows
     // enabled or disabled, and whether its button `id` is enabled (the
     // View menu's mode items follow them); the transport's buttons enabled
@@ -77,6 +85,14 @@ public:
     // A device arrived (`event` the device broadcast's): the transport,
     // when it is the CD panel, looks for a disc again.
     virtual void TellTransportOfArrivedDevice(WPARAM event) = 0;
+    // The command button `id` of the preview's panels (new, open, save,
+    // produce, undo, the library's) enabled or disabled; the panels' tool
+    // tips on or off; the video redrawn; the video's rectangle and its
+    // player's window (FALSE, nothing filled, without a player's window).
+    virtual void EnableCommandButton(UINT id, BOOL enable) = 0;
+    virtual void ShowToolTips(BOOL on) = 0;
+    virtual void RedrawVideo() = 0;
+    virtual BOOL GetVideoArea(RECT* rect, HWND* window) = 0;
     // The strip's selection notice (EditingMessage::kSelectionChanged, with
     // its values) sent to the preview area, and its answer (0 without the
     // window). Every notice the preview hears comes from here.

@@ -52,6 +52,30 @@ void CViewPreview::PreviewMediaFile(LPCSTR path)
         preview->PreviewFile(path, 0, 0);
 }
 
+INT CViewPreview::GetPreviewedSlot()
+{
+    CPreviewArea* preview = m_view.GetPreviewArea();
+    return preview ? preview->GetCurrentSlotIndex() : -1;
+}
+
+void CViewPreview::PreviewItem(StoryboardItem* item, INT fromStoryboard)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetPreviewScene(item, fromStoryboard);
+}
+
+void CViewPreview::PreviewRange(INT first, INT last)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->PreviewRange(first, last);
+}
+
+void CViewPreview::SetPreviewOrigin(StoryboardItem* item)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetOriginItem(item);
+}
+
 void CViewPreview::DetachPreviewScene(BOOL stop, BOOL forget)
 {
     if (CPreviewArea* preview = m_view.GetPreviewArea())
@@ -115,6 +139,36 @@ void CViewPreview::TellTransportOfArrivedDevice(WPARAM event)
     QKLCtrlPanel* panel = preview ? preview->GetTransportPanel() : nullptr;
     if (HWND window = panel ? panel->GetHwnd() : nullptr)
         ::PostMessageA(window, QKLCDCtrlPanel::kDeviceArrived, event, 0);
+}
+
+void CViewPreview::EnableCommandButton(UINT id, BOOL enable)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->EnablePanelButton(id, enable);
+}
+
+void CViewPreview::ShowToolTips(BOOL on)
+{
+    if (CPreviewArea* preview = m_view.GetPreviewArea())
+        preview->SetToolTips(on);
+}
+
+void CViewPreview::RedrawVideo()
+{
+    if (CPreviewArea* preview = Window())
+        preview->RedrawVideo();
+}
+
+BOOL CViewPreview::GetVideoArea(RECT* rect, HWND* window)
+{
+    CPreviewArea* preview = Window();
+    if (!preview || !preview->GetVideoPlayerHwnd())
+        return FALSE;
+    if (rect)
+        *rect = preview->GetVideoRect();
+    if (window)
+        *window = preview->GetVideoPlayerHwnd();
+    return TRUE;
 }
 
 LRESULT CViewPreview::TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition)

@@ -22,6 +22,10 @@ public:
     BOOL HasProgressCaption() override;
     INT GetProgress() override;
     void PreviewMediaFile(LPCSTR path) override;
+    INT GetPreviewedSlot() override;
+    void PreviewItem(StoryboardItem* item, INT fromStoryboard) override;
+    void PreviewRange(INT first, INT last) override;
+    void SetPreviewOrigin(StoryboardItem* item) override;
     // The scene the preview gave up is the caller's to delete: it is
     // deleted here.
     void DetachPreviewScene(BOOL stop, BOOL forget) override;
@@ -35,6 +39,10 @@ public:
     void ResumeAudioPanel() override;
     void PauseAudioPanel() override;
     void TellTransportOfArrivedDevice(WPARAM event) override;
+    void EnableCommandButton(UINT id, BOOL enable) override;
+    void ShowToolTips(BOOL on) override;
+    void RedrawVideo() override;
+    BOOL GetVideoArea(RECT* rect, HWND* window) override;
     LRESULT TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition) override;
 
 private:

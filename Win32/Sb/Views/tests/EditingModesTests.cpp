@@ -26,7 +26,7 @@ protected:
         g_failing.clear();
         InstallRecordingPanels();
         document = std::make_unique<CSBDoc>();
-        modes = std::make_unique<CEditingModes>(screen, document.get());
+        modes = std::make_unique<CEditingModes>(screen, [this] { return document.get(); });
     }
     void TearDown() override
     {

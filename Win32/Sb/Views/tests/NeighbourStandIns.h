@@ -32,6 +32,10 @@ public:
     BOOL HasProgressCaption() override { return FALSE; }
     INT GetProgress() override { return 0; }
     void PreviewMediaFile(LPCSTR /*path*/) override {}
+    INT GetPreviewedSlot() override { return -1; }
+    void PreviewItem(StoryboardItem* /*item*/, INT /*fromStoryboard*/) override {}
+    void PreviewRange(INT /*first*/, INT /*last*/) override {}
+    void SetPreviewOrigin(StoryboardItem* /*item*/) override {}
     void DetachPreviewScene(BOOL /*stop*/, BOOL /*forget*/) override {}
     void EnableModeSelectorRows(BOOL /*enable*/, INT /*rows*/) override {}
     BOOL IsModeButtonEnabled(UINT /*id*/) override { return FALSE; }
@@ -42,6 +46,10 @@ public:
     void ResumeAudioPanel() override {}
     void PauseAudioPanel() override {}
     void TellTransportOfArrivedDevice(WPARAM /*event*/) override {}
+    void EnableCommandButton(UINT /*id*/, BOOL /*enable*/) override {}
+    void ShowToolTips(BOOL /*on*/) override {}
+    void RedrawVideo() override {}
+    BOOL GetVideoArea(RECT* /*rect*/, HWND* /*window*/) override { return FALSE; }
     LRESULT TellOfStripSelection(WPARAM /*fromStrip*/, LPARAM /*defaultTransition*/) override { return 0; }
 };
 

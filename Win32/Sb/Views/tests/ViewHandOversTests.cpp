@@ -40,10 +40,9 @@ protected:
         InstallRecordingPanels();
         previousShell = CSBViewShell::Install(&shell);
         document = std::make_unique<CSBDoc>();
-        modes = std::make_unique<CEditingModes>(screen, document.get());
+        modes = std::make_unique<CEditingModes>(screen, [this] { return document.get(); });
         screen.modes = modes.get();
-        handOvers = std::make_unique<CViewHandOvers>(screen);
-        handOvers->SetDocument(document.get());
+        handOvers = std::make_unique<CViewHandOvers>(screen, [this] { return document.get(); });
     }
     void TearDown() override
     {
