@@ -37,6 +37,28 @@ TwoChildren MakeTwoChildren()
     return made;
 }
 
+// The window holds the mouse while the pointer is over it, as hover tracking
+// does: it lets go on the first move outside, and with `takeOnEnter` it
+// takes the mouse on a move inside.
+void HoldTheMouseWhileHovered(HWND hovered, bool takeOnEnter)
+{
+    React(hovered, [takeOnEnter](HWND window, UINT m, WPARAM, LPARAM lParam, LRESULT* result) {
+        if (m != WM_MOUSEMOVE)
+            return false;
+        RECT client{};
+        GetClientRect(window, &client);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (PtInRect(&client, at)) {
+            if (takeOnEnter)
+                SetCapture(window);
+        } else if (GetCapture() == window) {
+            ReleaseCapture();
+        }
+        *result = 0;
+        return true;
+    });
+}
+
 TEST_F(UserInput, ClickReachesTheChildUnderThePointInClientCoordinates)
 {
     TwoChildren w = MakeTwoChildren();
@@ -87,17 +109,7 @@ TEST_F(UserInput, AClickAfterTheCaptureWasLetGoOnTheMoveBeforeItGoesUnderThePoin
     // it go on the first move outside, as hover tracking does. The move and
     // the click elsewhere come in before the thread reads either.
     TwoChildren w = MakeTwoChildren();
-    React(w.left, [](HWND window, UINT m, WPARAM, LPARAM lParam, LRESULT* result) {
-        if (m != WM_MOUSEMOVE)
-            return false;
-        RECT client{};
-        GetClientRect(window, &client);
-        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (!PtInRect(&client, at) && GetCapture() == window)
-            ReleaseCapture();
-        *result = 0;
-        return true;
-    });
+    HoldTheMouseWhileHovered(w.left, false);
     SetCapture(w.left);
     const POINT onRight{100 + 150 + 5, 100 + 10 + 7};
     InjectMouseMove(onRight);
@@ -115,19 +127,7 @@ TEST_F(UserInput, APressWhereThePointerWasNotSeenMovingComesAfterAMoveThere)
     // it go when a move shows the pointer elsewhere; the host then gives a
     // press on the other child with no motion before it.
     TwoChildren w = MakeTwoChildren();
-    React(w.left, [](HWND window, UINT m, WPARAM, LPARAM lParam, LRESULT* result) {
-        if (m != WM_MOUSEMOVE)
-            return false;
-        RECT client{};
-        GetClientRect(window, &client);
-        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (PtInRect(&client, at))
-            SetCapture(window);
-        else if (GetCapture() == window)
-            ReleaseCapture();
-        *result = 0;
-        return true;
-    });
+    HoldTheMouseWhileHovered(w.left, true);
     InjectMouseMove(POINT{100 + 10 + 5, 100 + 10 + 5});
     PumpUntilIdle();
     ASSERT_EQ(GetCapture(), w.left);
