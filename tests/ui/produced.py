@@ -44,8 +44,9 @@ import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 from steps import State, to_screen  # noqa: E402
 
-# The whole run at most (seconds): a production on a busy machine included.
-LIMIT = 240
+# The whole run at most (seconds): two productions on a busy machine
+# included.
+LIMIT = 360
 ANSWER = 30
 
 # The track's scene, its tone and where the tone starts (seconds).
@@ -61,6 +62,8 @@ STORED_COLOUR = 0x1478E6
 # a stretch of its steady level (seconds from the movie's start).
 EARLY = (TONE_START + 0.05, TONE_START + 0.25)
 STEADY = (TONE_START + 1.05, TONE_START + 1.45)
+# The status bar's pane that names the previewed item.
+STATUS_NAME = (322, 746, 805, 766)
 # The rate the movie's sound is read at.
 READ_RATE = 48000
 
@@ -113,11 +116,6 @@ def sound_levels(path, stretches):
     return levels
 
 
-def press(session, point):
-    clicks.click(session, point)
-    steps.wait_still(session, (0, 0) + layout.SCREEN, "the screen to hold still")
-
-
 def fade_in(session):
     """The fade-in switch clicked off, then on again, on the audio mode's
     box, a production after each: the tone's levels in each."""
@@ -128,23 +126,28 @@ def fade_in(session):
     notes = []
     for wanted in (False, True):
         switch = "on" if wanted else "off"
-        # The scene in the preview (a production leaves its movie there) and
-        # the audio mode docked for it, its track selected.
-        press(session, scene)
+        # The scene in the preview, its name in the status bar (a production
+        # leaves its movie there), and the audio mode docked for it.
+        shown = session.shot_quiet()
+        clicks.click(session, scene)
+        steps.wait_for_change(session, shown, STATUS_NAME, "the scene's name in the status bar", least=5,
+                              limit=ANSWER)
         known = {wid for wid, _ in session.windows()}
-        press(session, steps.AUDIO_MODE_BUTTON)
+        clicks.click(session, steps.AUDIO_MODE_BUTTON)
         panel = session.wait("the audio panel", lambda: steps.docked_panel(session, known), ANSWER)
-        steps.wait_placed(session, panel, "the audio panel")
+        placed = steps.wait_placed(session, panel, "the audio panel")
         row = to_screen(layout.AUDIO_FIRST_TRACK)
         session.wait("the tone's track in the panel's list", lambda: steps.colours_in(
             session.shot_quiet(), (row[0] - 60, row[1] - 6, row[0] + 60, row[1] + 6)) >= 3, ANSWER)
-        press(session, row)
+        clicks.click(session, row)
         box = to_screen(layout.AUDIO_FADE_IN)
         mark = (box[0] - 6, box[1] - 6, box[0] + 7, box[1] + 7)
         before = session.shot_quiet()
-        press(session, box)
+        clicks.click(session, box)
         steps.wait_for_change(session, before, mark, "the fade-in box to turn %s" % switch, least=3, limit=ANSWER)
-        press(session, to_screen(layout.AUDIO_APPLY))
+        clicks.click(session, to_screen(layout.AUDIO_APPLY))
+        steps.wait_still(session, placed[:2] + (placed[0] + placed[2], placed[1] + placed[3]),
+                         "the audio panel to hold still")
         session.shot("fade-in-" + switch)
         movie = steps.movie_path(session, "dv")
         if os.path.exists(movie):
@@ -180,7 +183,7 @@ def lying_clip(session, kind):
     strip = session.shot_quiet()
     session.drag(to_screen(view.library_item()), to_screen(view.slot_centre(0)))
     steps.wait_for_change(session, strip, steps.cell(0), "the clip to land on the strip", least=30, limit=ANSWER)
-    press(session, to_screen(view.slot_centre(0)))
+    clicks.click(session, to_screen(view.slot_centre(0)))
     box = steps.region_on_screen(layout.offset(preview.LENGTH_BOX, *view.transport_origin()))
     words = {}
 
