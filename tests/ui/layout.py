@@ -53,6 +53,10 @@ LIBRARY_ITEM_PITCH = 90
 # list and its Apply button.
 AUDIO_TRACK_LIST = (578, 686)
 AUDIO_APPLY = (936, 684)
+# The name in the track list's first row, and the "Fade in" box of the
+# selected track.
+AUDIO_FIRST_TRACK = (510, 640)
+AUDIO_FADE_IN = (716, 671)
 # The transitions catalogue as the library shows it in the transitions mode:
 # the place of each transition among the items.
 CATALOGUE = {"cut": 0, "dissolve": 1, "wipe": 2}

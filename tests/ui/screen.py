@@ -80,6 +80,20 @@ def read_xwd(data):
         if sys.byteorder == "big":
             pixels.byteswap()
         return Shot(width, height, pixels)
+    if (step, byte_order, red_mask, green_mask, blue_mask) == (3, 0, 0xFF0000, 0xFF00, 0xFF):
+        # Three bytes a pixel, B, G, R (the dump of a screen a program's
+        # windows are drawn on): each row's bytes spread into whole pixels
+        # at once rather than pixel by pixel.
+        body = bytearray(width * height * 4)
+        for y in range(height):
+            row = data[offset + y * bytes_per_line:offset + y * bytes_per_line + width * 3]
+            at = y * width * 4
+            for byte in range(3):
+                body[at + byte:at + width * 4:4] = row[byte::3]
+        pixels = array.array("I", bytes(body))
+        if sys.byteorder == "big":
+            pixels.byteswap()
+        return Shot(width, height, pixels)
     order = "<" if byte_order == 0 else ">"
     (rs, rm), (gs, gm), (bs, bm) = _shift(red_mask), _shift(green_mask), _shift(blue_mask)
     scale = lambda v, m: v * 255 // m if m else 0

@@ -596,11 +596,17 @@ def wizard_with_output(session, output, show=None, template=None):
     return wizard, x, y
 
 
-def produce(session, kind):
-    """Produces the storyboard through the wizard with a template of `kind`;
-    returns the outside clients' summary of the file."""
-    show, template, extension = TEMPLATES[kind]
-    output = os.path.join(session.home, "movie-%s.%s" % (kind, extension))
+def movie_path(session, kind):
+    """Where `produce` writes the movie of a template of `kind`."""
+    return os.path.join(session.home, "movie-%s.%s" % (kind, TEMPLATES[kind][2]))
+
+
+def produce(session, kind, seconds=None):
+    """Produces the storyboard through the wizard with a template of `kind`
+    (into movie_path); returns the outside clients' summary of the file,
+    which lasts `seconds` (the drive's storyboard when not given)."""
+    show, template, _ = TEMPLATES[kind]
+    output = movie_path(session, kind)
     wizard, x, y = wizard_with_output(session, output, show, template)
     session.shot("produce-output-" + kind)
     started = time.monotonic()
@@ -614,7 +620,7 @@ def produce(session, kind):
     took = time.monotonic() - started
     session.shot("produced-" + kind)
     try:
-        summary = media.judge(output, STORYBOARD_SECONDS - State.overlap)
+        summary = media.judge(output, STORYBOARD_SECONDS - State.overlap if seconds is None else seconds)
     except ValueError as why:
         raise StepFailed(str(why))
     return "%s in %.1fs" % (summary, took)

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""What a production gives, judged on the movie the user gets (read with
+ffmpeg and ffprobe) and on what the program shows: the real program under
+Xvfb with the openbox window manager, driven as a person drives it.
+
+  fade-in
+        A colour scene of four seconds whose sound track (a steady tone of
+        two seconds) starts 1.5 s into it and fades in. The user shows the
+        scene, docks the audio mode, clicks the track's "Fade in" box off,
+        applies and produces a DV movie; then clicks the box on again,
+        applies and produces again. The tone is silent before its start;
+        in its 0.05 to 0.25 s after the start it is at its steady level
+        (within 1 dB) with the fade-in off, and well below it (6 dB or
+        more) with the fade-in on.
+  dv-header, mjpeg-header
+        A clip whose AVI header claims a picture rate its frames do not
+        have: a PAL DV clip of three seconds claiming a thousand frames a
+        second, a Motion-JPEG clip of four seconds at 25 frames claiming
+        6.5. The user imports it through the library's dialog, drags it
+        onto the strip and clicks its scene: the length under the preview's
+        time box is the material's (within a frame), and so is the DV movie
+        produced from it (its frames and its sound).
+
+usage: produced.py <program> <output folder or -> <kind>
+Ends with 0 when the run passes, 1 when it fails, 77 (skipped) when a tool
+it needs is missing. Screenshots of the run land in the output folder as
+ui-produced-<kind>-*.png, with the program's output.
+"""
+import array
+import math
+import os
+import re
+import struct
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+import input as clicks  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import preview  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds): two productions on a busy machine
+# included.
+LIMIT = 360
+ANSWER = 30
+
+# The track's scene, its tone and where the tone starts (seconds).
+SCENE_SECONDS = 4.0
+TONE = "tone.wav"
+TONE_SECONDS = 2
+TONE_START = 1.5
+# The colour scene's colour on the screen (0xRRGGBB) and as the storyboard
+# stores it (0xBBGGRR).
+COLOUR = 0xE67814
+STORED_COLOUR = 0x1478E6
+# The stretch after the tone's start that a fade-in would hold down, and
+# a stretch of its steady level (seconds from the movie's start).
+EARLY = (TONE_START + 0.05, TONE_START + 0.25)
+STEADY = (TONE_START + 1.05, TONE_START + 1.45)
+# The status bar's pane that names the previewed item.
+STATUS_NAME = (322, 746, 805, 766)
+# The rate the movie's sound is read at.
+READ_RATE = 48000
+
+# The clips whose header lies: the ffmpeg arguments, the seconds the
+# material lasts, and the picture rate its header claims (scale, rate).
+LYING_CLIPS = {
+    "dv-header": ("lying-dv.avi", ["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=3", "-f", "lavfi",
+                                   "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "dvvideo",
+                                   "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2"], 3.0, (1, 1000)),
+    "mjpeg-header": ("lying-mjpeg.avi", ["-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f",
+                                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-c:v",
+                                         "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"], 4.0, (2, 13)),
+}
+
+
+def write_storyboard(session, fade_in):
+    """The colour scene with the tone on its first track from TONE_START,
+    its fade-in switch as `fade_in` says."""
+    tone = os.path.join(session.media, TONE)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=1000:sample_rate=48000:duration=%d" % TONE_SECONDS, "-ac", "2", tone],
+                   check=True, timeout=media.TOOL_LIMIT)
+    path = os.path.join(session.home, "tone.sbd")
+    with open(path, "w") as out:
+        out.write("; Kestrelon Storyboard\n\n[Header]\nFileType=Kestrelon Storyboard\nVersion=2.0\n\n"
+                  "[Index]\nCount=0\nFirst=0\n\n[Scene_0]\nItemType=Scene\nThumbnailTime=00:00.000 ms\n"
+                  "ThumbnailEffects=0\nComment=Material Begin\nMediaKind=ColorScene\nMediaPath=Color\n"
+                  "MaterialKind=5\nFrameRate=25.00\nDuration=00:%02d.000 ms\nBackgroundColor=%d\nMaterialFlag=0\n"
+                  "OpenEnded=0\nUseAudio=1\nComment for List=List Effects\nEffectCount=0\nHasAudio=1\n"
+                  "AudioPath=%s\nAudioIn=0\nAudioOut=%d\nAudioFadeInOn=%d\nAudioFadeOutOn=0\nAudioRepeat=0\n"
+                  "AudioClipVolume=1024\nAudioStart=%d\n" % (SCENE_SECONDS, STORED_COLOUR, tone, TONE_SECONDS * 1000,
+                                                              int(fade_in), TONE_START * 1000))
+    return path
+
+
+def sound_levels(path, stretches):
+    """The level (dB of full scale, RMS) of the movie's sound, its channels
+    mixed, over each (start, end) stretch in seconds."""
+    done = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", str(READ_RATE),
+                           "-f", "s16le", "-"], capture_output=True, timeout=media.TOOL_LIMIT)
+    if done.returncode != 0:
+        raise StepFailed("ffmpeg cannot read the movie's sound: %s" % done.stderr.decode(errors="replace")[:300])
+    samples = array.array("h")
+    samples.frombytes(done.stdout[:len(done.stdout) // 2 * 2])
+    levels = []
+    for start, end in stretches:
+        part = samples[int(start * READ_RATE):int(end * READ_RATE)]
+        power = sum(s * s for s in part) / len(part) if len(part) else 0
+        levels.append(20 * math.log10(max(math.sqrt(power), 1e-3) / 32768))
+    return levels
+
+
+def fade_in(session):
+    """The fade-in switch clicked off, then on again, on the audio mode's
+    box, a production after each: the tone's levels in each."""
+    session.start_program(write_storyboard(session, True))
+    steps.find_main(session)
+    scene = to_screen(State.view.slot_centre(0))
+    session.wait("the colour scene on the strip", lambda: session.shot_quiet().pixel(*scene) == COLOUR, ANSWER)
+    notes = []
+    for wanted in (False, True):
+        switch = "on" if wanted else "off"
+        # The scene in the preview, its name in the status bar (a production
+        # leaves its movie there), and the audio mode docked for it.
+        shown = session.shot_quiet()
+        clicks.click(session, scene)
+        steps.wait_for_change(session, shown, STATUS_NAME, "the scene's name in the status bar", least=5,
+                              limit=ANSWER)
+        known = {wid for wid, _ in session.windows()}
+        clicks.click(session, steps.AUDIO_MODE_BUTTON)
+        panel = session.wait("the audio panel", lambda: steps.docked_panel(session, known), ANSWER)
+        placed = steps.wait_placed(session, panel, "the audio panel")
+        row = to_screen(layout.AUDIO_FIRST_TRACK)
+        session.wait("the tone's track in the panel's list", lambda: steps.colours_in(
+            session.shot_quiet(), (row[0] - 60, row[1] - 6, row[0] + 60, row[1] + 6)) >= 3, ANSWER)
+        clicks.click(session, row)
+        box = to_screen(layout.AUDIO_FADE_IN)
+        mark = (box[0] - 6, box[1] - 6, box[0] + 7, box[1] + 7)
+        before = session.shot_quiet()
+        clicks.click(session, box)
+        steps.wait_for_change(session, before, mark, "the fade-in box to turn %s" % switch, least=3, limit=ANSWER)
+        clicks.click(session, to_screen(layout.AUDIO_APPLY))
+        steps.wait_still(session, placed[:2] + (placed[0] + placed[2], placed[1] + placed[3]),
+                         "the audio panel to hold still")
+        session.shot("fade-in-" + switch)
+        movie = steps.movie_path(session, "dv")
+        if os.path.exists(movie):
+            os.remove(movie)
+        summary = steps.produce(session, "dv", SCENE_SECONDS)
+        before_start, early, steady = sound_levels(movie, [(0.2, TONE_START - 0.05), EARLY, STEADY])
+        levels = "fade-in %s: %.1f dB before the tone, %.1f dB in its %.2f-%.2f s, %.1f dB steady" % (
+            switch, before_start, early, EARLY[0] - TONE_START, EARLY[1] - TONE_START, steady)
+        if steady < -40 or before_start > steady - 40:
+            raise StepFailed("the tone is not where its track starts: %s" % levels)
+        if wanted and early > steady - 6:
+            raise StepFailed("the tone starts near its level: %s" % levels)
+        if not wanted and abs(early - steady) > 1:
+            raise StepFailed("the tone starts below its level: %s" % levels)
+        notes.append(levels)
+    return "%s; %s" % (summary, "; ".join(notes))
+
+
+def lying_clip(session, kind):
+    """The clip imported, put on the strip and clicked; its length as the
+    preview shows it and as it is produced."""
+    name, arguments, seconds, (scale, rate) = LYING_CLIPS[kind]
+    path = os.path.join(session.media, name)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=media.TOOL_LIMIT)
+    claim_picture_rate(path, scale, rate)
+    session.start_program()
+    steps.find_main(session)
+    view = State.view
+    before = session.shot_quiet()
+    steps.import_through_dialog(session, path)
+    steps.wait_for_change(session, before, steps.item_box(0), "the library to show the clip", least=100,
+                          limit=ANSWER)
+    strip = session.shot_quiet()
+    session.drag(to_screen(view.library_item()), to_screen(view.slot_centre(0)))
+    steps.wait_for_change(session, strip, steps.cell(0), "the clip to land on the strip", least=30, limit=ANSWER)
+    clicks.click(session, to_screen(view.slot_centre(0)))
+    box = steps.region_on_screen(layout.offset(preview.LENGTH_BOX, *view.transport_origin()))
+    words = {}
+
+    def shown_length():
+        words["read"] = steps.words_in(session, box, "length")
+        found = re.search(r"(\d+):(\d\d)\.(\d{3})", words["read"])
+        return found and int(found.group(1)) * 60 + int(found.group(2)) + int(found.group(3)) / 1000
+    try:
+        shown = session.wait("the scene's length under the time box", shown_length, ANSWER)
+    except StepFailed:
+        raise StepFailed("the length under the time box reads %r" % words.get("read"))
+    session.shot("clicked")
+    if abs(shown - seconds) > 0.04:
+        raise StepFailed("the scene of a %g s clip shows a length of %.3f s" % (seconds, shown))
+    return "the scene shows %.3f s; %s" % (shown, steps.produce(session, "dv", seconds))
+
+
+def claim_picture_rate(path, scale, rate):
+    """Sets the AVI picture stream's header to claim rate/scale frames a
+    second (its frames stay as they are)."""
+    with open(path, "rb") as clip:
+        data = bytearray(clip.read())
+    at = data.find(b"strh")
+    while at >= 0 and data[at + 8:at + 12] != b"vids":
+        at = data.find(b"strh", at + 4)
+    if at < 0:
+        raise StepFailed("ffmpeg wrote no picture stream header into %s" % os.path.basename(path))
+    struct.pack_into("<II", data, at + 8 + 20, scale, rate)
+    with open(path, "wb") as clip:
+        clip.write(data)
+
+
+KINDS = {"fade-in": fade_in,
+         "dv-header": lambda session: lying_clip(session, "dv-header"),
+         "mjpeg-header": lambda session: lying_clip(session, "mjpeg-header")}
+
+
+def run(session, kind):
+    drive.write_settings(session, clicks.SETTINGS)
+    session.start_x()
+    return KINDS[kind](session)
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
+        sys.exit(__doc__)
+    drive.require_tools()
+    if sys.argv[3] in LYING_CLIPS and not drive.reader_present():
+        return drive.SKIPPED
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
+    tag = "produced-%s" % kind
+    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
