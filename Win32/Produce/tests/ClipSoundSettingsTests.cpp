@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -38,14 +39,18 @@ struct ClipCase {
     const char* name;
     SoundKind kind;
     const char* extension;
+    // The longest silence where a repeat of the clip follows on from its
+    // end: an MP2 file does not tell the padding of its last frame, which
+    // its decoder gives as sound of the clip's.
+    double mostRepeatGap;
 };
 
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 const ClipCase kCases[] = {
-    {"Wav", SoundKind::Wav16, "wav"},
-    {"Mp3", SoundKind::Mp3, "mp3"},
-    {"Mp2", SoundKind::Mp2, "mp2"},
+    {"Wav", SoundKind::Wav16, "wav", 0.001},
+    {"Mp3", SoundKind::Mp3, "mp3", 0.001},
+    {"Mp2", SoundKind::Mp2, "mp2", 0.015},
 };
 
 // The root mean square of the first channel from `from` to `to` seconds.
@@ -240,20 +245,26 @@ TEST_P(ClipSoundSettings, ARepeatFollowsOnFromTheClipsLastSound)
     ASSERT_NE(probed, nullptr);
     const std::vector<int> repeated = Produce(7.0, tone, [](AudioClip& clip) { clip.SetRepeat(1); });
     ASSERT_GE(repeated.size(), static_cast<size_t>(6.5 * kRate));
-    const double full = Rms(repeated, kRate, 1.1, 1.9);
-    // The silence around a repeat: 5 ms windows under half the level.
-    const auto gap = [&repeated, full](double around) {
-        double silent = 0;
-        for (double at = around - 0.2; at < around + 0.3; at += 0.005)
-            if (Rms(repeated, kRate, at, at + 0.005) < full * 0.5)
-                silent += 0.005;
-        return silent;
+    // The tone's peak, from its level.
+    const double peak = Rms(repeated, kRate, 1.1, 1.9) * std::sqrt(2.0);
+    // The silence around a repeat: the longest run of samples under a tenth
+    // of the peak. The 440 Hz tone itself stays there at most one sample
+    // at each crossing of zero.
+    const auto gap = [&repeated, peak](double around) {
+        size_t run = 0;
+        size_t longest = 0;
+        const auto last = std::min(repeated.size(), static_cast<size_t>((around + 0.3) * kRate));
+        for (auto i = static_cast<size_t>((around - 0.2) * kRate); i < last; ++i) {
+            run = std::abs(repeated[i]) < peak * 0.1 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest > 1 ? static_cast<double>(longest) / kRate : 0.0;
     };
-    std::printf("[ %s ] the clip's length %d ms; silence at the first repeat %.3f s, at the second %.3f s\n",
-                GetParam().name, probed->GetMediaLength(), gap(3.0), gap(6.0));
+    std::printf("[ %s ] the clip's length %d ms; silence at the first repeat %.1f ms, at the second %.1f ms\n",
+                GetParam().name, probed->GetMediaLength(), gap(3.0) * 1000, gap(6.0) * 1000);
     EXPECT_NEAR(probed->GetMediaLength(), 3000, 10);
-    EXPECT_LE(gap(3.0), 0.015);
-    EXPECT_LE(gap(6.0), 0.015);
+    EXPECT_LE(gap(3.0), GetParam().mostRepeatGap);
+    EXPECT_LE(gap(6.0), GetParam().mostRepeatGap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Producer, ClipSoundSettings, testing::ValuesIn(kCases),

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/Av/Av.h"
@@ -524,9 +525,9 @@ private:
     // Measures a program stream whose declared length is more than its
     // bytes can hold, its stamps' jumps taken out, and takes that length.
     void MeasureJumpedStamps(AVFormatContext& context);
-    // Takes the encoder's priming, which decoding drops, out of the length
-    // of a file of sound alone.
-    void LeaveOutPriming(AVFormatContext& context);
+    // Takes the encoder's priming and end padding, which decoding drops,
+    // out of the length of a file of sound alone.
+    void LeaveOutEncoderPadding(AVFormatContext& context);
     void StartStreaming();
     void StopStreaming()
     {
@@ -894,7 +895,7 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
     // from the header's rate: the streams' own lengths stand instead.
     m_duration = MaterialDuration(*context, m_pinOfStream, m_timeBase, m_wholeIndex, retimed ? 0 : m_duration);
     MeasureJumpedStamps(*context);
-    LeaveOutPriming(*context);
+    LeaveOutEncoderPadding(*context);
     m_start = 0;
     m_stop = m_duration;
     m_stopSet = false;
@@ -981,13 +982,39 @@ void AvSplitter::MeasureJumpedStamps(AVFormatContext& context)
         m_duration = measured;
 }
 
+namespace {
+
+// The samples a packet's side data tells the decoder to drop: from its
+// start (`first`) and from its end (`second`); none without it.
+std::pair<uint32_t, uint32_t> SkippedSamples(const AVPacket& packet)
+{
+    size_t size = 0;
+    const uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (skip == nullptr || size < 8)
+        return {0, 0};
+    const auto word = [skip](int at) {
+        return static_cast<uint32_t>(skip[at]) | static_cast<uint32_t>(skip[at + 1]) << 8 |
+               static_cast<uint32_t>(skip[at + 2]) << 16 | static_cast<uint32_t>(skip[at + 3]) << 24;
+    };
+    return {word(0), word(4)};
+}
+
+// Most packets read from a seek near a stream's end to its end.
+constexpr int kMostEndPackets = 256;
+
+} // namespace
+
 // A compressed sound's encoder puts priming before its first sample (an
-// MP3 encoder's delay), which the decoder drops: the demuxer's start time
-// lies that far after the first packet's stamp, and times count from it,
-// while the stream's length counts from the first packet. A file of sound
-// alone whose first packet says how much it primes lasts that much less.
-// The packet read to see it is delivered first.
-void AvSplitter::LeaveOutPriming(AVFormatContext& context)
+// MP3 encoder's delay) and padding after its last (to fill its last
+// frame), both of which the decoder drops: the demuxer's start time lies
+// the priming after the first packet's stamp, and times count from it,
+// while the stream's length counts every frame from the first packet. A
+// file of sound alone whose first packet says how much it primes lasts
+// that much less, and less again the padding its last packet says it
+// holds: a seek to a little before the stream's end reads those last
+// packets, and a seek back to the start has the first packet read again.
+// Otherwise the packet read to see the priming is delivered first.
+void AvSplitter::LeaveOutEncoderPadding(AVFormatContext& context)
 {
     for (size_t i = 0; i < m_pinOfStream.size(); ++i)
         if (m_pinOfStream[i] >= 0 && context.streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
@@ -999,22 +1026,54 @@ void AvSplitter::LeaveOutPriming(AVFormatContext& context)
         return;
     const int index = packet->stream_index;
     const AVStream& stream = *context.streams[index];
-    size_t size = 0;
-    const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+    const uint32_t primed = SkippedSamples(*packet).first;
     const int rate = stream.codecpar->sample_rate;
-    if (skip != nullptr && size >= 4 && rate > 0 && packet->pts != AV_NOPTS_VALUE &&
-        stream.start_time != AV_NOPTS_VALUE && index < static_cast<int>(m_pinOfStream.size()) &&
-        m_pinOfStream[index] >= 0) {
-        const uint32_t primed = static_cast<uint32_t>(skip[0]) | static_cast<uint32_t>(skip[1]) << 8 |
-                                static_cast<uint32_t>(skip[2]) << 16 | static_cast<uint32_t>(skip[3]) << 24;
-        const int64_t first = av_rescale_q(packet->pts, m_timeBase[index], AV_TIME_BASE_Q);
-        const int64_t start = av_rescale_q(stream.start_time, m_timeBase[index], AV_TIME_BASE_Q);
-        const int64_t priming = av_rescale(primed, AV_TIME_BASE, rate);
-        // Only a start time that is the first stamp and the priming.
-        if (primed > 0 && start == m_startTime && std::abs(first + priming - start) <= AV_TIME_BASE / 1000)
-            m_duration = std::max<LONGLONG>(0, m_duration - av_rescale(start - first, UNITS, AV_TIME_BASE));
+    if (primed == 0 || rate <= 0 || packet->pts == AV_NOPTS_VALUE || stream.start_time == AV_NOPTS_VALUE ||
+        index >= static_cast<int>(m_pinOfStream.size()) || m_pinOfStream[index] < 0) {
+        m_pending.push_back(std::move(packet));
+        return;
     }
-    m_pending.push_back(std::move(packet));
+    const int64_t first = av_rescale_q(packet->pts, m_timeBase[index], AV_TIME_BASE_Q);
+    const int64_t start = av_rescale_q(stream.start_time, m_timeBase[index], AV_TIME_BASE_Q);
+    const int64_t priming = av_rescale(primed, AV_TIME_BASE, rate);
+    // Only a start time that is the first stamp and the priming.
+    if (start != m_startTime || std::abs(first + priming - start) > AV_TIME_BASE / 1000) {
+        m_pending.push_back(std::move(packet));
+        return;
+    }
+    // The length counts whole samples, so that the sound left is as long
+    // as its samples, to the sample.
+    const auto leaveOut = [this, rate](uint32_t samples) {
+        m_duration = av_rescale(std::max<int64_t>(0, av_rescale(m_duration, rate, UNITS) - samples), UNITS, rate);
+    };
+    leaveOut(primed);
+    if (stream.duration == AV_NOPTS_VALUE || stream.duration <= 0 || packet->duration <= 0) {
+        m_pending.push_back(std::move(packet));
+        return;
+    }
+    const int64_t firstStamp = packet->pts;
+    const int64_t nearEnd = firstStamp + std::max<int64_t>(0, stream.duration - 2 * packet->duration);
+    uint32_t padded = 0;
+    if (av_seek_frame(&context, index, nearEnd, AVSEEK_FLAG_BACKWARD) >= 0) {
+        int read = 0;
+        uint32_t last = 0;
+        int64_t lastSamples = 0;
+        int error = 0;
+        while (read < kMostEndPackets && (error = av_read_frame(&context, packet.get())) >= 0) {
+            if (packet->stream_index == index) {
+                last = SkippedSamples(*packet).second;
+                lastSamples = av_rescale_q(packet->duration, m_timeBase[index], AVRational{1, rate});
+                ++read;
+            }
+            av_packet_unref(packet.get());
+        }
+        // Only what the very last packet drops, and never more than it holds.
+        if (error == AVERROR_EOF && last < lastSamples)
+            padded = last;
+    }
+    if (av_seek_frame(&context, index, firstStamp, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(&context, -1, 0, AVSEEK_FLAG_BYTE);
+    leaveOut(padded);
 }
 
 void AvSplitter::Close()
