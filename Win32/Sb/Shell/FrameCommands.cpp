@@ -12,6 +12,7 @@
 #include "Win32/Produce/ProductionCheck.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
 #include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/ProduceWizHost.h"

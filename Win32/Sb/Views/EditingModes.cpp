@@ -67,8 +67,8 @@ ModePanelMaker InstallModePanelMaker(EditingMode mode, ModePanelMaker maker)
     return previous;
 }
 
-CEditingModes::CEditingModes(CModeScreen& screen, DocumentSource document)
-    : m_screen(screen), m_document(std::move(document))
+CEditingModes::CEditingModes(CSBNeighbours& neighbours, CEditingHost& host, DocumentSource document)
+    : m_neighbours(neighbours), m_host(host), m_document(std::move(document))
 {
 }
 
@@ -94,13 +94,13 @@ void CEditingModes::SetMode(EditingMode mode)
         QueryKeepPreviewedScene(&cancelled, TRUE);
         if (cancelled) {
             if (m_pModePanel)
-                m_screen.SelectPanelButton(GetModePanelId(), 1);
+                Preview().SelectPanelButton(GetModePanelId(), 1);
             return;
         }
     }
     if (ModeNumber(mode) < 0) {
         CloseModePanel();
-        m_screen.SetPreviewEditMode(0);
+        Preview().SetPreviewEditMode(0);
         return;
     }
     CResourceSwitch language(kLanguageModule);
@@ -108,25 +108,25 @@ void CEditingModes::SetMode(EditingMode mode)
         OnToolCommand(ToolCommand::kRestoreTransport);
     if (!m_pModePanel || m_pModePanel->GetMode() != mode) {
         const BOOL opened = OpenMode(mode);
-        m_screen.SetEditorPlaybackRate(1);
+        Preview().SetEditorPlaybackRate(1);
         if (!opened) {
             if (m_pModePanel)
-                m_screen.SelectPanelButton(GetModePanelId(), 0);
+                Preview().SelectPanelButton(GetModePanelId(), 0);
             // A panel left from before the failed open goes with the mode.
             CloseModePanel();
             m_nMode = EditingMode::None;
-            m_screen.DisablePreviewButtons();
+            Preview().DisablePreviewButtons();
         }
     }
     if (ModeNumber(m_nMode) >= 0 && m_pModePanel)
-        m_screen.SelectPanelButton(GetModePanelId(), 1);
+        Preview().SelectPanelButton(GetModePanelId(), 1);
 }
 
 BOOL CEditingModes::OpenMode(EditingMode mode)
 {
     if (ModeNumber(mode) >= kEditingModeCount) {
         // Not a mode of this program: nothing opens and nothing is shown.
-        m_screen.SetPreviewEditMode(0);
+        Preview().SetPreviewEditMode(0);
         TRACE("The mode that you have requested is not supported in this version of Kestrelon\n");
         return FALSE;
     }
@@ -139,10 +139,10 @@ BOOL CEditingModes::OpenMode(EditingMode mode)
         return OpenCuttingRoom();
     case EditingMode::Audio:
         if (m_nMode != EditingMode::Audio)
-            m_screen.ReleasePlayerAudio();
+            Preview().ReleasePlayerAudio();
         break;
     case EditingMode::Motion:
-        m_screen.UpdateCommandButtons(FALSE, FALSE);
+        m_host.UpdateCommandButtons(FALSE, FALSE);
         break;
     default:
         break;
@@ -158,7 +158,7 @@ std::unique_ptr<KLToolDialog> CEditingModes::MakePanel(EditingMode mode, BOOL va
         return nullptr;
     CResourceSwitch language(kLanguageModule);
     std::unique_ptr<KLToolDialog> panel(
-        maker(m_screen.GetOwnerWindow(), m_screen.GetPreviewArea(), m_screen.UsesLargeFonts(), variant));
+        maker(m_host.GetOwnerWindow(), Preview().GetPreviewArea(), m_host.UsesLargeFonts(), variant));
     if (panel && panel->GetSafeHwnd())
         panel->UpdateWindow();
     return panel;
@@ -171,13 +171,13 @@ BOOL CEditingModes::OpenCommon(EditingMode mode, BOOL needsScene, INT previewFla
     if (needsScene && !EnsurePreviewScene())
         return FALSE;
     m_nMode = mode;
-    m_screen.SetLibraryModeTabs(mode);
-    m_screen.RedrawPreviewControls();
+    m_host.SetLibraryModeTabs(mode);
+    Preview().RedrawPreviewControls();
     m_pModePanel = MakePanel(mode, FALSE);
     // A panel that could not be made is a failed open.
     if (!m_pModePanel)
         return FALSE;
-    m_screen.SetPreviewEditMode(previewFlag);
+    Preview().SetPreviewEditMode(previewFlag);
     return TRUE;
 }
 
@@ -191,7 +191,7 @@ BOOL CEditingModes::OpenCuttingRoom()
         // Nothing selected: the cutting room starts from a new empty scene,
         // of which the preview area keeps its own copy.
         Scene empty;
-        m_screen.PreviewItem(&empty, 0);
+        Preview().PreviewItem(&empty, 0);
     }
     return OpenCommon(EditingMode::CuttingRoom, FALSE, kModes[ModeNumber(EditingMode::CuttingRoom)].previewFlag);
 }
@@ -199,17 +199,17 @@ BOOL CEditingModes::OpenCuttingRoom()
 BOOL CEditingModes::OpenCapture()
 {
     CloseModePanel();
-    m_screen.RedrawPreviewControls();
+    Preview().RedrawPreviewControls();
     m_nMode = EditingMode::Capture;
-    m_screen.SetLibraryModeTabs(EditingMode::Capture);
-    m_screen.StopLibraryAudio();
-    m_screen.RedrawPreviewControls();
-    m_screen.PrepareForCapture();
+    m_host.SetLibraryModeTabs(EditingMode::Capture);
+    m_host.StopLibraryAudio();
+    Preview().RedrawPreviewControls();
+    Preview().PrepareForCapture();
     // Ctrl held at the switch chooses the capture dialog's other variant.
-    m_pModePanel = MakePanel(EditingMode::Capture, m_screen.IsControlHeld() ? FALSE : TRUE);
+    m_pModePanel = MakePanel(EditingMode::Capture, m_host.IsControlHeld() ? FALSE : TRUE);
     if (!m_pModePanel)
         return FALSE;
-    m_screen.SetPreviewEditMode(kModes[ModeNumber(EditingMode::Capture)].previewFlag);
+    Preview().SetPreviewEditMode(kModes[ModeNumber(EditingMode::Capture)].previewFlag);
     return TRUE;
 }
 
@@ -218,15 +218,15 @@ BOOL CEditingModes::OpenTransitions()
     if (m_nMode != EditingMode::Transitions)
         CloseModePanel();
     KeepPreviewedScene(TRUE);
-    m_screen.SetLibraryModeTabs(EditingMode::Transitions);
-    m_screen.RedrawPreviewControls();
+    m_host.SetLibraryModeTabs(EditingMode::Transitions);
+    Preview().RedrawPreviewControls();
     const INT slot = TransitionSlotFrom(-1);
     INT first = -1, last = -1;
     // The mode begins once its slot is selected: a strip that cannot select
     // the slot (a storyboard without it) tells a selection that would
     // otherwise close the mode being opened.
-    if (!m_screen.GetStripSelection(&first, &last) || first != slot || last != slot)
-        m_screen.SelectSlotAndScroll(slot);
+    if (!Strip().GetStripSelection(&first, &last) || first != slot || last != slot)
+        Strip().SelectSlotAndScroll(slot);
     m_nMode = EditingMode::Transitions;
     m_pEditTransition = EffectForSlot(slot);
     m_pModePanel = MakePanel(EditingMode::Transitions, FALSE);
@@ -238,14 +238,14 @@ BOOL CEditingModes::OpenTransitions()
         if (m_pModePanel->GetSafeHwnd())
             m_pModePanel->UpdateWindow();
     }
-    m_screen.SetPreviewEditMode(kModes[ModeNumber(EditingMode::Transitions)].previewFlag);
+    Preview().SetPreviewEditMode(kModes[ModeNumber(EditingMode::Transitions)].previewFlag);
     return TRUE;
 }
 
 INT CEditingModes::TransitionSlotFrom(INT slot)
 {
     if (slot < 0) {
-        slot = m_screen.GetStripCurrentSlot();
+        slot = Strip().GetStripCurrentSlot();
         if (slot < 0 && Doc())
             slot = Doc()->GetLastIndex();
     }
@@ -274,25 +274,25 @@ void CEditingModes::CloseModePanel()
     if (m_nMode == EditingMode::VideoOutput)
         NotifyModePanelOfPreview();
     if (m_pModePanel)
-        m_screen.SelectPanelButton(GetModePanelId(), 0);
-    m_screen.SetEditorPlaybackRate(0);
-    m_screen.InvalidatePreview();
+        Preview().SelectPanelButton(GetModePanelId(), 0);
+    Preview().SetEditorPlaybackRate(0);
+    Preview().InvalidatePreview();
     if (m_nMode == EditingMode::Audio)
-        m_screen.UseOwnPlayer();
+        Preview().UseOwnPlayer();
     if (m_pModePanel && m_pModePanel->GetSafeHwnd())
         m_pModePanel->DestroyWindow();
     m_pModePanel.reset();
     if (m_nMode == EditingMode::Capture)
-        m_screen.SetPreviewEditMode(0);
-    m_screen.ClearPreviewMarkers();
+        Preview().SetPreviewEditMode(0);
+    Preview().ClearPreviewMarkers();
     m_nMode = EditingMode::None;
-    m_screen.SetLibraryModeTabs(EditingMode::None);
+    m_host.SetLibraryModeTabs(EditingMode::None);
 }
 
 BOOL CEditingModes::IsSelectionEmpty()
 {
     INT first = -1, last = -1;
-    if (!m_screen.GetStripSelection(&first, &last) || !Doc())
+    if (!Strip().GetStripSelection(&first, &last) || !Doc())
         return TRUE;
     for (INT slot = first; slot <= last; ++slot)
         if (Doc()->GetItem(slot))
@@ -302,24 +302,24 @@ BOOL CEditingModes::IsSelectionEmpty()
 
 BOOL CEditingModes::EnsurePreviewScene()
 {
-    if (m_screen.GetPreviewedItem())
+    if (Preview().GetPreviewedItem())
         return TRUE;
     if (IsSelectionEmpty())
         return FALSE;
     INT first = -1, last = -1;
-    m_screen.GetStripSelection(&first, &last);
+    Strip().GetStripSelection(&first, &last);
     StoryboardItem* item = Doc() ? Doc()->GetItem(first) : nullptr;
     if (first != last || !IsSceneSlot(first) || !item)
         return FALSE;
-    m_screen.PreviewItem(item, 1);
-    return m_screen.GetPreviewedItem() != nullptr;
+    Preview().PreviewItem(item, 1);
+    return Preview().GetPreviewedItem() != nullptr;
 }
 
 void CEditingModes::PreviewSelectionInPanel()
 {
     EnsurePreviewScene();
     if (m_pModePanel)
-        m_pModePanel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+        m_pModePanel->AttachScene(AsScene(Preview().GetPreviewedItem()));
 }
 
 // --- the keep-scene question ------------------------------------------------
@@ -328,10 +328,10 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
 {
     if (cancelled)
         *cancelled = FALSE;
-    const INT slot = m_screen.GetPreviewedSlot();
-    const Scene* previewed = AsScene(m_screen.GetPreviewedItem());
+    const INT slot = Preview().GetPreviewedSlot();
+    const Scene* previewed = AsScene(Preview().GetPreviewedItem());
     const BOOL changed = previewed && previewed->IsChanged();
-    std::unique_ptr<Scene> scene(m_screen.DetachPreviewScene(FALSE, TRUE));
+    std::unique_ptr<Scene> scene = Preview().DetachPreviewScene(FALSE, TRUE);
     // A scene without material (the cutting room's new empty scene) holds
     // nothing to keep: it goes without a question.
     if (scene && scene->GetMaterial() == nullptr)
@@ -342,15 +342,15 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
             return;
         }
         INT first = -1, last = -1;
-        const BOOL one = m_screen.GetStripSelection(&first, &last) && first == last;
+        const BOOL one = Strip().GetStripSelection(&first, &last) && first == last;
         if (m_nMode == EditingMode::Transitions) {
             if (!(one && TransitionsPanel() && first == TransitionsPanel()->GetSlotIndex()))
-                m_screen.StopAndClearPreview();
+                Preview().StopAndClearPreview();
             if (!(one && IsTransitionSlot(first)))
                 OnCloseModePanel();
         } else {
             OnCloseModePanel();
-            m_screen.StopAndClearPreview();
+            Preview().StopAndClearPreview();
         }
         return;
     }
@@ -360,7 +360,7 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         OnCloseModePanel();
     } else if (slot < 0) {
         CResourceSwitch language(kLanguageModule);
-        switch (m_screen.AskKeepScene()) {
+        switch (m_host.AskKeepScene()) {
         case kKeepAdd: {
             OnCloseModePanel();
             if (Doc() && Doc()->RefuseUnusableScene(scene.get()))
@@ -370,20 +370,20 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
                 ++target;
             if (Doc())
                 Doc()->InsertOrSetItem(new Scene(*scene), target);
-            m_screen.InvalidateStrip();
-            m_screen.UpdateCommandButtons(TRUE, FALSE);
+            Strip().InvalidateStrip();
+            m_host.UpdateCommandButtons(TRUE, FALSE);
             break;
         }
         case kKeepSave:
-            if (m_screen.SaveSceneToLibrary(scene.get())) {
+            if (m_host.SaveSceneToLibrary(scene.get())) {
                 OnCloseModePanel();
-                m_screen.UpdateCommandButtons(FALSE, FALSE);
+                m_host.UpdateCommandButtons(FALSE, FALSE);
                 break;
             }
             // The save abandoned: the scene stays previewed, as on cancel.
             if (cancelled)
                 *cancelled = TRUE;
-            m_screen.PreviewItem(scene.get(), 0);
+            Preview().PreviewItem(scene.get(), 0);
             return;
         case kKeepDiscard:
             OnCloseModePanel();
@@ -392,7 +392,7 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
             // Cancel: the preview area takes its scene back.
             if (cancelled)
                 *cancelled = TRUE;
-            m_screen.PreviewItem(scene.get(), 0);
+            Preview().PreviewItem(scene.get(), 0);
             return;
         }
     } else {
@@ -401,20 +401,20 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
         OnCloseModePanel();
     }
     if (stop)
-        m_screen.StopAndClearPreview();
+        Preview().StopAndClearPreview();
 }
 
 BOOL CEditingModes::KeepPreviewedScene(BOOL stop)
 {
     BOOL cancelled = FALSE;
     QueryKeepPreviewedScene(&cancelled, stop);
-    m_screen.UpdateCommandButtons(TRUE, FALSE);
+    m_host.UpdateCommandButtons(TRUE, FALSE);
     return !cancelled;
 }
 
 void CEditingModes::EditPreviewedScene(StoryboardItem* item)
 {
-    m_screen.PreviewItem(item, 1);
+    Preview().PreviewItem(item, 1);
     if (m_nMode != EditingMode::Motion)
         OnCloseModePanel();
 }
@@ -424,7 +424,7 @@ void CEditingModes::EditPreviewedScene(StoryboardItem* item)
 // previewed item is returned.
 StoryboardItem* CEditingModes::NotifyModePanelOfPreview()
 {
-    StoryboardItem* item = m_screen.GetPreviewedItem();
+    StoryboardItem* item = Preview().GetPreviewedItem();
     if (m_pModePanel)
         m_pModePanel->StoreInScene(AsScene(item));
     return item;
@@ -437,7 +437,7 @@ LRESULT CEditingModes::OnCloseModePanel()
     if (m_nMode != EditingMode::None) {
         CloseModePanel();
         m_nMode = EditingMode::None;
-        m_screen.RedrawPreviewControls();
+        Preview().RedrawPreviewControls();
     }
     return 0;
 }
@@ -446,17 +446,17 @@ LRESULT CEditingModes::OnToolCommand(UINT command)
 {
     if (m_nMode == EditingMode::Transitions)
         OnToolResult(command);
-    m_screen.SelectControlPanel(0);
+    Preview().SelectControlPanel(0);
     if (command == ToolCommand::kClose) {
         const EditingMode was = m_nMode;
         OnCloseModePanel();
-        m_screen.SetPreviewTitle(kPlayerTitleString);
+        Preview().SetPreviewTitle(kPlayerTitleString);
         if (was == EditingMode::VideoOutput) {
-            m_screen.StartPlayback(1);
-            m_screen.EnableTransport(0xFFFF);
+            Preview().StartPlayback(1);
+            Preview().EnablePreviewTransport(0xFFFF);
         } else if (was == EditingMode::Audio) {
-            m_screen.UseOwnPlayer();
-            m_screen.StartPlayback(1);
+            Preview().UseOwnPlayer();
+            Preview().StartPlayback(1);
         }
     } else if (command == ToolCommand::kApply) {
         PutPreviewIntoStoryboard();
@@ -469,10 +469,10 @@ void CEditingModes::PutPreviewIntoStoryboard()
     CSBDoc* document = Doc();
     if (!document)
         return;
-    INT target = m_screen.GetPreviewedSlot();
+    INT target = Preview().GetPreviewedSlot();
     const BOOL insert = target < 0;
     if (insert) {
-        target = m_screen.GetStripCurrentSlot();
+        target = Strip().GetStripCurrentSlot();
         if (target < 0)
             target = document->GetLastIndex() < 0 ? 0 : document->GetLastIndex();
         if (!IsSceneSlot(target))
@@ -482,24 +482,24 @@ void CEditingModes::PutPreviewIntoStoryboard()
         return;
     if (m_nMode == EditingMode::Transitions || m_nMode == EditingMode::Capture || m_nMode > EditingMode::CuttingRoom)
         return;
-    if (document->RefuseUnusableScene(m_screen.GetPreviewedItem()))
+    if (document->RefuseUnusableScene(Preview().GetPreviewedItem()))
         return;
     if (m_nMode == EditingMode::Audio)
         NotifyModePanelOfPreview();
-    std::unique_ptr<Scene> scene(m_screen.DetachPreviewScene(TRUE, FALSE));
+    std::unique_ptr<Scene> scene = Preview().DetachPreviewScene(TRUE, FALSE);
     if (scene) {
         auto* copy = new Scene(*scene);
         if (insert)
             document->InsertOrSetItem(copy, target);
         else
             document->SetItemAt(copy, target);
-        m_screen.InvalidateStrip();
+        Strip().InvalidateStrip();
         if (!m_bFollowSelection)
-            m_screen.SelectStripSlot(target);
-        m_screen.PreviewItem(document->GetItem(target), 1);
+            Strip().SelectStripSlot(target);
+        Preview().PreviewItem(document->GetItem(target), 1);
     }
     if (m_pModePanel)
-        m_pModePanel->AttachScene(AsScene(m_screen.GetPreviewedItem()));
+        m_pModePanel->AttachScene(AsScene(Preview().GetPreviewedItem()));
     document->ClampNeighbourTransitions(target);
 }
 
@@ -509,15 +509,15 @@ LRESULT CEditingModes::OnToolResult(UINT command)
     switch (command) {
     case ToolCommand::kClose:
         OnCloseModePanel();
-        m_screen.StopAndClearPreview();
+        Preview().StopAndClearPreview();
         break;
     case ToolCommand::kApply:
         if (panel && Doc()) {
             // The view keeps its copy; the document gets one of its own.
             m_pEditTransition = CloneEffect(panel->GetEditedTransition(m_pEditTransition.get()));
             Doc()->ApplyTransition(CloneEffect(m_pEditTransition.get()).release(), panel->GetSlotIndex(), FALSE);
-            m_screen.InvalidateStrip();
-            m_screen.TellPreviewOfSelection(EditingMessage::kNoticeFromStrip, 0);
+            Strip().InvalidateStrip();
+            Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
         }
         break;
     case ToolCommand::kApplyAndHandOver:
@@ -528,8 +528,8 @@ LRESULT CEditingModes::OnToolResult(UINT command)
             if (!edited)
                 edited = CloneEffect(m_pEditTransition.get());
             Doc()->ApplyTransition(edited.release(), panel->GetSlotIndex(), FALSE);
-            m_screen.InvalidateStrip();
-            m_screen.TellPreviewOfSelection(EditingMessage::kNoticeFromStrip, 0);
+            Strip().InvalidateStrip();
+            Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
             panel->SetTransition(nullptr, panel->GetSlotIndex());
             m_pEditTransition.reset();
         }
@@ -545,7 +545,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
     if (wParam != EditingMessage::kNoticeFromStrip || !m_bFollowSelection)
         return 0;
     if (m_nMode == EditingMode::Transitions) {
-        const INT slot = m_screen.GetStripCurrentSlot();
+        const INT slot = Strip().GetStripCurrentSlot();
         CTransitionsPanelLink* panel = TransitionsPanel();
         if (IsTransitionSlot(slot) && panel && Doc()) {
             std::unique_ptr<TransitionEffect> pattern;
@@ -559,7 +559,7 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
                     pattern = CloneEffect(edited.get());
                 Doc()->ApplyTransition(edited.release(), editedSlot, FALSE);
                 panel->EnableHandOver(TRUE);
-                m_screen.InvalidateStrip();
+                Strip().InvalidateStrip();
             }
             std::unique_ptr<TransitionEffect> copy;
             if (lParam == EditingMessage::kAskDefaultTransition)
@@ -576,13 +576,13 @@ LRESULT CEditingModes::OnSelectionChanged(WPARAM wParam, LPARAM lParam)
                 Doc()->InitTransitionDurations(copy.get(), slot);
             m_pEditTransition = std::move(copy);
             panel->SetTransition(m_pEditTransition.get(), slot);
-            m_screen.SetPreviewEditMode(1);
+            Preview().SetPreviewEditMode(1);
         } else if (!IsTransitionSlot(slot)) {
             OnCloseModePanel();
-            m_screen.SetPreviewEditMode(0);
+            Preview().SetPreviewEditMode(0);
         }
     }
-    return m_screen.TellPreviewOfSelection(wParam, lParam);
+    return Preview().TellOfStripSelection(wParam, lParam);
 }
 
 void CEditingModes::LoadTransitionIntoPanel(INT slot)

@@ -13,15 +13,18 @@
 // transition. Every transition effect that crosses to the document or to
 // the transitions panel is a clone, so that each effect has one owner.
 //
-// The modes reach the editing screen through CModeScreen (the view
-// implements it over its preview area, strip and library; tests record
-// it), and the document directly, asking their document source for it at
-// each use. UI thread only.
+// The modes reach the preview area and the strip through the view's
+// neighbours (ViewParts.h: the operations of Preview() and Strip()), the
+// view itself through CEditingHost (the panels' owner, its command
+// buttons, the keep-scene question, the library), and the document
+// directly, asking their document source for it at each use. UI thread
+// only.
 
 #include <functional>
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Sb/Views/ViewParts.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Toolkit/EditingMode.h"
 
@@ -36,75 +39,35 @@ class TransitionEffect;
 // the view's current one (null when it has none), asked at each use.
 using DocumentSource = std::function<CSBDoc*()>;
 
-// What the modes ask of the editing screen around them.
-class CModeScreen {
+// What the modes and the view's hand-overs ask of the view itself, beside
+// its neighbours (the view implements it; tests record it).
+class CEditingHost {
 public:
-    virtual ~CModeScreen() = default;
+    virtual ~CEditingHost() = default;
 
-    // The preview area: its item and the item's storyboard slot (-1 when
-    // it is not in the storyboard), a copy of an item previewed (flag 1: it
-    // came from the storyboard), its scene copy given up (the caller's; null
-    // when none), and its operations (below).
-    virtual StoryboardItem* GetPreviewedItem() = 0;
-    virtual INT GetPreviewedSlot() = 0;
-    virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
-    virtual Scene* DetachPreviewScene(BOOL stop, BOOL forget) = 0;
-    // The preview area hears of the strip's selection notice (its
-    // EditingMessage::kSelectionChanged, sent), with the notice's values.
-    virtual LRESULT TellPreviewOfSelection(WPARAM fromStrip, LPARAM defaultTransition) = 0;
-    // The preview area's edit-mode flag.
-    virtual void SetPreviewEditMode(INT flag) = 0;
-    // The editor's playback rate on or off.
-    virtual void SetEditorPlaybackRate(INT on) = 0;
-    // The mode selector's button `id` shown in `state`.
-    virtual void SelectPanelButton(UINT id, INT state) = 0;
-    // The transport and the mode selector's first twelve disabled.
-    virtual void DisablePreviewButtons() = 0;
-    // The control panel of `kind` shown.
-    virtual void SelectControlPanel(INT kind) = 0;
-    virtual void StopAndClearPreview() = 0;
-    // The preview area plays with its own player.
-    virtual void UseOwnPlayer() = 0;
-    virtual void StartPlayback(INT flag) = 0;
-    // The transport's buttons enabled by the mask.
-    virtual void EnableTransport(DWORD buttons) = 0;
-    // The active player lets go of the sound device, for the audio panel's
-    // own player.
-    virtual void ReleasePlayerAudio() = 0;
-    virtual void ClearPreviewMarkers() = 0;
-    virtual void PrepareForCapture() = 0;
-    // The title of language string `stringId`.
-    virtual void SetPreviewTitle(UINT stringId) = 0;
-    // The video and the parts below it repainted.
-    virtual void InvalidatePreview() = 0;
-
-    // The strip: its selection (FALSE without one), its current slot (-1
-    // none), a slot selected and scrolled into view, a slot selected, the
-    // strip repainted.
-    virtual BOOL GetStripSelection(INT* first, INT* last) = 0;
-    virtual INT GetStripCurrentSlot() = 0;
-    virtual void SelectSlotAndScroll(INT slot) = 0;
-    virtual void SelectStripSlot(INT slot) = 0;
-    virtual void InvalidateStrip() = 0;
-
-    // The library: its tabs for `mode` (-1 none), its audio preview stopped.
-    virtual void SetLibraryModeTabs(EditingMode mode) = 0;
-    virtual void StopLibraryAudio() = 0;
-
-    // The view: the owner of the panels, its preview controls redrawn, its
-    // command buttons updated, the keep-scene question (2 cancel, 10 add to
-    // the storyboard, 11 save to the library, 12 discard), whether Ctrl is
-    // held, the application's large-fonts flag.
+    // The owner of the mode panels and of the questions; the view's command
+    // buttons updated; the keep-scene question (2 cancel, 10 add to the
+    // storyboard, 11 save to the library, 12 discard); whether Ctrl is
+    // held; the application's large-fonts flag.
     virtual CWnd* GetOwnerWindow() = 0;
-    virtual CPreviewArea* GetPreviewArea() = 0;
-    virtual void RedrawPreviewControls() = 0;
     virtual void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) = 0;
     virtual INT AskKeepScene() = 0;
-    // The library saves `scene` as a scene file among its items; FALSE when
-    // the user abandoned the save or it failed.
-    virtual BOOL SaveSceneToLibrary(Scene* scene) = 0;
     virtual BOOL IsControlHeld() = 0;
     virtual BOOL UsesLargeFonts() = 0;
+    // The library: its tabs for `mode` (None: none), its audio preview
+    // stopped, `scene` saved as a scene file among its items (FALSE when
+    // the user abandoned the save or it failed), a file added (its add-file
+    // flags).
+    virtual void SetLibraryModeTabs(EditingMode mode) = 0;
+    virtual void StopLibraryAudio() = 0;
+    virtual BOOL SaveSceneToLibrary(Scene* scene) = 0;
+    virtual void CallLibrary(LPCSTR path, INT flag1, INT flag2) = 0;
+    // The document refreshes the scenes that use the file; the view and the
+    // main frame are repainted now; the message of language string
+    // `stringId`, formatted with `argument`.
+    virtual void RefreshMediaFile(LPCSTR path) = 0;
+    virtual void RepaintNow() = 0;
+    virtual void ShowMessage(UINT stringId, LPCSTR argument) = 0;
 };
 
 // The transitions panel's operations the modes use, beside its tool dialog.
@@ -138,7 +101,7 @@ public:
     static constexpr INT kKeepSave = 11;
     static constexpr INT kKeepDiscard = 12;
 
-    CEditingModes(CModeScreen& screen, DocumentSource document);
+    CEditingModes(CSBNeighbours& neighbours, CEditingHost& host, DocumentSource document);
     ~CEditingModes();
 
     void SetMode(EditingMode mode);
@@ -191,7 +154,12 @@ private:
     // The document the modes work on now (null when there is none).
     CSBDoc* Doc() const { return m_document(); }
 
-    CModeScreen& m_screen;
+    // The preview area and the strip, as the neighbours have them now.
+    CSBPreviewParts& Preview() const { return m_neighbours.Preview(); }
+    CSBStripParts& Strip() const { return m_neighbours.Strip(); }
+
+    CSBNeighbours& m_neighbours;
+    CEditingHost& m_host;
     DocumentSource m_document;
     EditingMode m_nMode = EditingMode::None;
     std::unique_ptr<KLToolDialog> m_pModePanel;

@@ -14,11 +14,11 @@
 #include "Win32/Sb/Views/LibraryOpening.h"
 #include "Win32/Sb/Views/ViewDrag.h"
 #include "Win32/Sb/Views/ViewHandOvers.h"
-#include "Win32/Sb/Views/ViewModeScreen.h"
 #include "Win32/Sb/Views/ViewModes.h"
 #include "Win32/Sb/Views/ViewPreview.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Sb/Views/ViewStrip.h"
+#include "Win32/Toolkit/KeepSceneDlg.h"
 #include "Win32/Toolkit/QKLToolBar.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/SplashPump.h"
@@ -88,10 +88,8 @@ BEGIN_MESSAGE_MAP(CSBView, CView)
 END_MESSAGE_MAP()
 
 CSBView::CSBView()
-    : m_pHandOverScreen(std::make_unique<CViewModeScreen>(*this)),
-      m_pHandOvers(std::make_unique<CViewHandOvers>(*m_pHandOverScreen, [this] { return GetDocument(); })),
-      m_pStripParts(std::make_unique<CViewStrip>(*this)), m_pPreviewParts(std::make_unique<CViewPreview>(*this)),
-      m_pModeParts(std::make_unique<CViewModes>(*this)), m_pDragParts(std::make_unique<CViewDrag>(*this))
+    : m_pHandOvers(std::make_unique<CViewHandOvers>(*this, *this, [this] { return GetDocument(); })),
+      m_pStripParts(MakeStrip()), m_pPreviewParts(MakePreview()), m_pModeParts(MakeModes()), m_pDragParts(MakeDrag())
 {
     m_nScreenWidth = ::GetSystemMetrics(SM_CXSCREEN);
     m_nScreenHeight = ::GetSystemMetrics(SM_CYSCREEN);
@@ -125,25 +123,33 @@ CSBDoc* CSBView::GetDocument() const
     return document && document->IsKindOf(RUNTIME_CLASS(CSBDoc)) ? static_cast<CSBDoc*>(document) : nullptr;
 }
 
-void CSBView::SetStrip(std::unique_ptr<CSBStripParts> strip)
+std::unique_ptr<CSBStripParts> CSBView::MakeStrip() { return std::make_unique<CViewStrip>(m_pStrip, *this); }
+
+std::unique_ptr<CSBPreviewParts> CSBView::MakePreview()
 {
-    m_pStripParts = strip ? std::move(strip) : std::make_unique<CViewStrip>(*this);
+    return std::make_unique<CViewPreview>(m_pPreviewArea, m_layout);
 }
+
+std::unique_ptr<CSBModeParts> CSBView::MakeModes()
+{
+    return std::make_unique<CViewModes>(*this, *this, [this] { return GetDocument(); });
+}
+
+std::unique_ptr<CSBDragParts> CSBView::MakeDrag()
+{
+    return std::make_unique<CViewDrag>(*this, m_layout, *this, m_pStrip);
+}
+
+void CSBView::SetStrip(std::unique_ptr<CSBStripParts> strip) { m_pStripParts = strip ? std::move(strip) : MakeStrip(); }
 
 void CSBView::SetPreview(std::unique_ptr<CSBPreviewParts> preview)
 {
-    m_pPreviewParts = preview ? std::move(preview) : std::make_unique<CViewPreview>(*this);
+    m_pPreviewParts = preview ? std::move(preview) : MakePreview();
 }
 
-void CSBView::SetModes(std::unique_ptr<CSBModeParts> modes)
-{
-    m_pModeParts = modes ? std::move(modes) : std::make_unique<CViewModes>(*this);
-}
+void CSBView::SetModes(std::unique_ptr<CSBModeParts> modes) { m_pModeParts = modes ? std::move(modes) : MakeModes(); }
 
-void CSBView::SetDrag(std::unique_ptr<CSBDragParts> drag)
-{
-    m_pDragParts = drag ? std::move(drag) : std::make_unique<CViewDrag>(*this);
-}
+void CSBView::SetDrag(std::unique_ptr<CSBDragParts> drag) { m_pDragParts = drag ? std::move(drag) : MakeDrag(); }
 
 BOOL CSBView::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -187,7 +193,7 @@ BOOL CSBView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD, const R
     m_pPreviewArea->SetView(this);
     m_pPreviewArea->AdoptHost(MakePreviewViewHost(*this));
     m_pPreviewArea->Create(this, m_layout.Preview(), nID + 2);
-    m_pPreviewArea->SetToolTips(m_bToolTips);
+    Preview().ShowToolTips(m_bToolTips);
 
     m_pLibrary = std::make_unique<CLibraryWnd>();
     m_pLibrary->SetDocument(document);
@@ -229,7 +235,8 @@ void CSBView::ComputeLayoutWidths()
     // The preview area is as large as the whole video panel, so that the
     // picture inside its skin is not cut and the control bar is centred
     // under it.
-    const CSize video = m_pPreviewArea ? m_pPreviewArea->GetPlayerSize() : GetPreviewSizeByIndex(kDefaultPreviewSizeIndex);
+    const CSize video =
+        m_pPreviewArea ? m_pPreviewArea->GetPlayerSize() : GetPreviewSizeByIndex(kDefaultPreviewSizeIndex);
     m_layout = ComputeViewLayout(client, height, video);
     m_nLibraryWidth = m_layout.libraryWidth;
     m_nPreviewTop = m_layout.previewTop;
@@ -552,17 +559,6 @@ void CSBView::OnPreviewSizeChanged()
     Modes().TellModePanelOfRebuiltPlayers();
 }
 
-void CSBView::RedrawPreviewControls()
-{
-    if (!m_pPreviewArea || !m_pPreviewArea->GetSafeHwnd())
-        return;
-    CRect below = m_layout.Preview();
-    below.top += m_layout.video.cy;
-    MapWindowPoints(m_pPreviewArea.get(), &below);
-    m_pPreviewArea->InvalidateRect(&below);
-    m_pPreviewArea->UpdateWindow();
-}
-
 // Edit routing ------------------------------------------------------------
 
 void CSBView::RouteEdit(Edit edit)
@@ -732,4 +728,59 @@ void CSBView::OnMenuClosed(INT x, INT y)
 {
     if (m_pToolBar)
         m_pToolBar->OnMenuClosed(x, y);
+}
+
+// What the modes and the hand-overs ask of the view -------------------------
+
+INT CSBView::AskKeepScene()
+{
+    CResourceSwitch language(0);
+    CKeepSceneDlg question(this);
+    const INT_PTR answer = question.DoModal();
+    // The close box, Escape and a dialog that could not be made cancel.
+    switch (answer) {
+    case CKeepSceneDlg::kAdd:
+    case CKeepSceneDlg::kSave:
+    case CKeepSceneDlg::kDiscard:
+        return static_cast<INT>(answer);
+    default:
+        return CEditingModes::kKeepCancel;
+    }
+}
+
+BOOL CSBView::IsControlHeld() { return ::GetAsyncKeyState(VK_CONTROL) < 0; }
+
+BOOL CSBView::UsesLargeFonts() { return CSBViewShell::Get().UsesLargeFonts(); }
+
+void CSBView::SetLibraryModeTabs(EditingMode mode)
+{
+    if (m_pLibrary)
+        m_pLibrary->SetModeTabs(ModeNumber(mode));
+}
+
+void CSBView::StopLibraryAudio()
+{
+    if (m_pLibrary)
+        m_pLibrary->StopAudioPreview();
+}
+
+BOOL CSBView::SaveSceneToLibrary(Scene* scene)
+{
+    return m_pLibrary && scene && m_pLibrary->SaveSceneToFile(scene) ? TRUE : FALSE;
+}
+
+void CSBView::RepaintNow()
+{
+    if (!GetSafeHwnd())
+        return;
+    UpdateWindow();
+    if (CWnd* frame = GetParent())
+        frame->UpdateWindow();
+}
+
+void CSBView::ShowMessage(UINT stringId, LPCSTR argument)
+{
+    CString text;
+    text.Format(LanguageString(stringId), argument ? argument : "");
+    CShellServices::Get().MessageBox(text, LanguageString(kProgramTitle), MB_OK);
 }

@@ -12,8 +12,11 @@
 //
 // Its four neighbours are objects of their own, each behind its interface
 // of ViewParts.h: the strip (Strip()), the preview area (Preview()), the
-// editing modes (Modes()) and the drag loop (Drag()). The view owns them;
-// a test may stand in for one (SetStrip, ...) and keep the others real. The
+// editing modes (Modes()) and the drag loop (Drag()). The view owns them,
+// each built over the window it works on, and is the CSBNeighbours through
+// which they find each other; a test may stand in for one (SetStrip, ...)
+// and keep the others real. The modes and the hand-overs around the
+// previewed scene reach the view itself as their CEditingHost. The
 // view's own operations (the frame's edit commands, the files handed to it,
 // the library and the tool bars) are virtual, so that a test's view may
 // record them. The program messages the view
@@ -26,6 +29,7 @@
 #include <memory>
 
 #include "Platform/Mfc/Mfc.h"
+#include "Win32/Sb/Views/EditingModes.h"
 #include "Win32/Sb/Views/ViewLayout.h"
 #include "Win32/Sb/Views/ViewParts.h"
 #include "Win32/Toolkit/EditingMode.h"
@@ -39,13 +43,12 @@ class CPreviewArea;
 class CSBDoc;
 class CStoryboardStrip;
 class CViewHandOvers;
-class CViewModeScreen;
 class QKLToolBar;
 class Scene;
 class StoryboardItem;
 
 // The view is the host its docked mode panels find on their owner.
-class CSBView : public CView, public KLToolDialogHost {
+class CSBView : public CView, public KLToolDialogHost, public CSBNeighbours, public CEditingHost {
     DECLARE_DYNCREATE(CSBView)
 public:
     static constexpr int kBackgroundBitmap = 396;
@@ -68,10 +71,10 @@ public:
     void OnDraw(CDC* pDC) override;
 
     // The neighbours, and stand-ins for them (null: the view's own again).
-    CSBStripParts& Strip() { return *m_pStripParts; }
-    CSBPreviewParts& Preview() { return *m_pPreviewParts; }
-    CSBModeParts& Modes() { return *m_pModeParts; }
-    CSBDragParts& Drag() { return *m_pDragParts; }
+    CSBStripParts& Strip() override { return *m_pStripParts; }
+    CSBPreviewParts& Preview() override { return *m_pPreviewParts; }
+    CSBModeParts& Modes() override { return *m_pModeParts; }
+    CSBDragParts& Drag() override { return *m_pDragParts; }
     void SetStrip(std::unique_ptr<CSBStripParts> strip);
     void SetPreview(std::unique_ptr<CSBPreviewParts> preview);
     void SetModes(std::unique_ptr<CSBModeParts> modes);
@@ -128,7 +131,7 @@ public:
     void SetSlotSceneColor(COLORREF colour) { ApplyToCurrentMaterial(&colour); }
     // The storyboard's media checked for missing files again.
     virtual void RecheckMedia();
-    virtual void UpdateCommandButtons(BOOL selectionChanged, BOOL busy);
+    void UpdateCommandButtons(BOOL selectionChanged, BOOL busy) override;
     // The folder a production writes to, for the library.
     virtual void SetLibraryOutputPath(LPCSTR path);
     // The library window's commands.
@@ -141,10 +144,21 @@ public:
 
     // The library's add-file operation; the strip inserts a scene of the
     // file at its insertion slot (the capture dialog's hand-over).
-    void CallLibrary(LPCSTR path, INT flag1, INT flag2);
+    void CallLibrary(LPCSTR path, INT flag1, INT flag2) override;
     void AddFileToLibrary(LPCSTR path, INT flag) { CallLibrary(path, flag, 0); }
     void AddMediaToStoryboard(LPCSTR path, BOOL select);
-    void RedrawPreviewControls();
+
+    // What the modes and the hand-overs ask of the view (CEditingHost).
+    CWnd* GetOwnerWindow() override { return this; }
+    // The skinned CKeepSceneDlg over the view.
+    INT AskKeepScene() override;
+    BOOL IsControlHeld() override;
+    BOOL UsesLargeFonts() override;
+    void SetLibraryModeTabs(EditingMode mode) override;
+    void StopLibraryAudio() override;
+    BOOL SaveSceneToLibrary(Scene* scene) override;
+    void RepaintNow() override;
+    void ShowMessage(UINT stringId, LPCSTR argument) override;
 
     // The bottom bar's three text panes; a clearer shows a single blank.
     void SetToolbarStatus(LPCSTR text);
@@ -165,7 +179,7 @@ public:
     // Document forwards.
     void RepathMedia(LPCSTR oldPath, LPCSTR newPath);
     void CollectMediaPaths(CStringList* paths);
-    void RefreshMediaFile(LPCSTR path);
+    void RefreshMediaFile(LPCSTR path) override;
 
     // Lays the children out for the client rectangle; nothing before the
     // strip exists.
@@ -217,6 +231,11 @@ private:
     void PaintBackgroundPiece(CDC* dc, const CRect& clip, const CRect& piece, BOOL column);
     void SetPane(int index, LPCSTR text);
     void RedrawStatusBarNow();
+    // The view's own neighbours, over its windows.
+    std::unique_ptr<CSBStripParts> MakeStrip();
+    std::unique_ptr<CSBPreviewParts> MakePreview();
+    std::unique_ptr<CSBModeParts> MakeModes();
+    std::unique_ptr<CSBDragParts> MakeDrag();
 
     std::unique_ptr<CStoryboardStrip> m_pStrip;
     std::unique_ptr<CPreviewArea> m_pPreviewArea;
@@ -225,8 +244,7 @@ private:
     std::unique_ptr<QKLToolBar> m_pStatusBar;
     CFrameBitmap m_bmpBackground;
     ViewLayout m_layout;
-    // The hand-overs around the previewed scene, over a screen of the view.
-    std::unique_ptr<CViewModeScreen> m_pHandOverScreen;
+    // The hand-overs around the previewed scene.
     std::unique_ptr<CViewHandOvers> m_pHandOvers;
     std::unique_ptr<CSBStripParts> m_pStripParts;
     std::unique_ptr<CSBPreviewParts> m_pPreviewParts;

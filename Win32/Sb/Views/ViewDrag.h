@@ -1,17 +1,24 @@
 #pragma once
 // CViewDrag: the storyboard view's drag loop as its neighbour. It runs a
-// CDragLoop in the view, which finds the open mode panel through the view's
-// modes (whichever object carries them), the video player and the strip to
-// scroll. UI thread only.
+// CDragLoop in the view's window, which finds the open mode panel in the
+// view's mode panel area through the view's modes (whichever object carries
+// them), the video player and the strip to scroll. UI thread only.
+
+#include <memory>
 
 #include "Win32/Sb/Views/DragLoop.h"
 #include "Win32/Sb/Views/ViewParts.h"
 
-class CSBView;
+class CStoryboardStrip;
+struct ViewLayout;
 
 class CViewDrag : public CSBDragParts {
 public:
-    explicit CViewDrag(CSBView& view);
+    // The loop runs in `view`, the window that holds the capture; `layout`
+    // places the mode panel area; `strip` is where the view keeps its strip
+    // window (null until the view made it).
+    CViewDrag(CWnd& view, const ViewLayout& layout, CSBNeighbours& neighbours,
+              const std::unique_ptr<CStoryboardStrip>& strip);
 
     BOOL BeginDrag(INT kind, CWnd* source) override { return m_drag.BeginDrag(kind, source); }
     BOOL IsDragging() override { return m_drag.IsDragging(); }
@@ -23,7 +30,10 @@ private:
     // Where the loop finds the mode panel, the video player and the strip.
     class Host : public CDragView {
     public:
-        explicit Host(CSBView& view) : m_view(view) {}
+        Host(const ViewLayout& layout, CSBNeighbours& neighbours, const std::unique_ptr<CStoryboardStrip>& strip)
+            : m_layout(layout), m_neighbours(neighbours), m_strip(strip)
+        {
+        }
         HWND GetModePanelAt(CPoint client) override;
         HWND GetModePanel() override;
         // No video player stands for its children: a window under the
@@ -32,7 +42,9 @@ private:
         void AutoScrollStrip(CPoint screen) override;
 
     private:
-        CSBView& m_view;
+        const ViewLayout& m_layout;
+        CSBNeighbours& m_neighbours;
+        const std::unique_ptr<CStoryboardStrip>& m_strip;
     };
 
     Host m_host;

@@ -72,7 +72,7 @@ BOOL EmptyTracksOf(Scene& scene, LPCSTR path)
 
 LRESULT CViewHandOvers::SplitPreviewedScene()
 {
-    Scene* previewed = AsScene(m_screen.GetPreviewedItem());
+    Scene* previewed = AsScene(m_neighbours.Preview().GetPreviewedItem());
     CSBDoc* document = Doc();
     if (!previewed || !previewed->GetMaterial() || !document)
         return 0;
@@ -80,7 +80,7 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
     if (!element)
         return 0;
     auto second = std::make_unique<Scene>(element);
-    const INT cut = m_screen.GetPreviewFrame();
+    const INT cut = m_neighbours.Preview().GetPreviewFrame();
     if (cut <= 0 || cut <= previewed->GetInFrame() || cut >= previewed->GetOutFrame())
         return 0;
 
@@ -96,14 +96,14 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
         second->SetColorEffect(copy);
     }
 
-    INT slot = m_screen.GetPreviewedSlot();
-    std::unique_ptr<Scene> first(m_screen.DetachPreviewScene(TRUE, FALSE));
+    INT slot = m_neighbours.Preview().GetPreviewedSlot();
+    std::unique_ptr<Scene> first = m_neighbours.Preview().DetachPreviewScene(TRUE, FALSE);
     if (!first)
         return 0;
     if (slot >= 0) {
         document->SetItemAt(first.release(), slot);
     } else {
-        slot = m_screen.GetStripCurrentSlot();
+        slot = m_neighbours.Strip().GetStripCurrentSlot();
         if (slot < 0)
             slot = document->GetLastIndex() + 1;
         slot = SceneSlotFrom(slot);
@@ -111,9 +111,9 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
     }
     document->InsertOrSetItem(second.release(), slot + 2);
 
-    m_screen.SelectStripSlot(slot);
-    m_screen.InvalidateStrip();
-    m_screen.PreviewSelectionInModePanel();
+    m_neighbours.Strip().SelectStripSlot(slot);
+    m_neighbours.Strip().InvalidateStrip();
+    m_neighbours.Modes().PreviewSelectionInModePanel();
     document->ClampNeighbourTransitions(slot);
     document->ClampNeighbourTransitions(slot + 2);
     return 0;
@@ -123,25 +123,25 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
 
 LRESULT CViewHandOvers::OnProgress(WPARAM percent)
 {
-    m_screen.SetPreviewProgress(static_cast<INT>(percent) * 100);
+    m_neighbours.Preview().SetPreviewProgress(static_cast<INT>(percent) * 100);
     return 0;
 }
 
 void CViewHandOvers::SaveClipAs()
 {
-    Scene* scene = AsScene(m_screen.GetPreviewedItem());
+    Scene* scene = AsScene(m_neighbours.Preview().GetPreviewedItem());
     if (!scene)
         return;
     CSBViewShell& shell = CSBViewShell::Get();
     const CString source = scene->GetMediaPath();
     const CString initial = shell.GetStandardFolder("MEDIA") + ProposedClipName(source);
     CString target;
-    if (!shell.ChooseClipTarget(m_screen.GetOwnerWindow(), initial, target))
+    if (!shell.ChooseClipTarget(m_host.GetOwnerWindow(), initial, target))
         return;
     WriteLastMediaPath(FolderOfPath(target));
     if (target.IsEmpty())
         return;
-    m_screen.RepaintNow();
+    m_host.RepaintNow();
     CWaitCursor wait;
     const LONGLONG start = scene->GetInPoint().GetReferenceTime();
     const LONGLONG stop = scene->GetOutPoint().GetReferenceTime();
@@ -151,19 +151,19 @@ void CViewHandOvers::SaveClipAs()
         CResourceSwitch language(kLanguageModule);
         caption.LoadString(kClipSaveCaption);
     }
-    m_screen.BeginPreviewProgress(caption);
+    m_neighbours.Preview().BeginPreviewProgress(caption);
     const ClipSaveOutcome outcome = SaveClipToTarget(source, start, stop, target);
-    m_screen.EndPreviewProgress();
-    if (Scene* still = AsScene(m_screen.GetPreviewedItem()))
-        m_screen.SetPreviewProgressCaption(still->GetMediaPath());
+    m_neighbours.Preview().EndPreviewProgress();
+    if (Scene* still = AsScene(m_neighbours.Preview().GetPreviewedItem()))
+        m_neighbours.Preview().SetPreviewProgressCaption(still->GetMediaPath());
 
     switch (outcome) {
     case ClipSaveOutcome::Saved:
-        m_screen.CallLibrary(target, 0, 0);
-        m_screen.RefreshMediaFile(target);
+        m_host.CallLibrary(target, 0, 0);
+        m_host.RefreshMediaFile(target);
         break;
     case ClipSaveOutcome::TargetIsSource:
-        m_screen.ShowMessage(kTargetIsSourceMessage, target);
+        m_host.ShowMessage(kTargetIsSourceMessage, target);
         break;
     case ClipSaveOutcome::Failed:
         break;
@@ -174,25 +174,26 @@ void CViewHandOvers::SaveClipAs()
 
 void CViewHandOvers::ForgetPreviewedFile(LPCSTR path)
 {
-    Scene* scene = AsScene(m_screen.GetPreviewedItem());
+    Scene* scene = AsScene(m_neighbours.Preview().GetPreviewedItem());
     if (!scene || !path)
         return;
     INT type = CMediaFile::kTypeNone;
     CMediaFile(path).DetectType(&type);
     const BOOL matches = type == CMediaFile::kTypeAudio ? EmptyTracksOf(*scene, path)
-                                                         : CString(scene->GetMediaPath()).CompareNoCase(path) == 0;
+                                                        : CString(scene->GetMediaPath()).CompareNoCase(path) == 0;
     if (!matches)
         return;
-    // The preview area gives the scene up, stops and clears; the scene goes.
-    std::unique_ptr<Scene> given(m_screen.DetachPreviewScene(TRUE, FALSE));
-    m_screen.CloseModePanel();
+    // The preview area gives the scene up, stops and clears; the scene goes
+    // once the mode panel that may show it has closed.
+    std::unique_ptr<Scene> given = m_neighbours.Preview().DetachPreviewScene(TRUE, FALSE);
+    m_neighbours.Modes().CloseModePanel();
 }
 
 // --- the cutting room's changes to the current scene ------------------------------
 
 Scene* CViewHandOvers::CurrentScene(INT* slot)
 {
-    *slot = m_screen.GetStripCurrentSlot();
+    *slot = m_neighbours.Strip().GetStripCurrentSlot();
     CSBDoc* document = Doc();
     return document && *slot >= 0 ? AsScene(document->GetItem(*slot)) : nullptr;
 }
@@ -201,7 +202,7 @@ void CViewHandOvers::SceneChanged(INT slot)
 {
     // The document holds the changed scene: closing it must ask to save.
     Doc()->GetStoryboard()->SetModified(TRUE);
-    m_screen.RepaintCell(slot);
+    m_neighbours.Strip().RepaintCell(slot);
 }
 
 void CViewHandOvers::ApplyToCurrentMaterial(const COLORREF* value)

@@ -19,42 +19,13 @@
 // written beside the target and replaces it only when it succeeded, so a
 // failed copy leaves the old target and no file of its own.
 //
-// The hand-overs reach the editing screen through CHandOverScreen (the view
-// implements it over its preview area, strip, library and modes; tests
-// record it), and the document directly, asking their document source for
-// it at each use. UI thread only.
+// The hand-overs reach the preview area, the strip and the modes through
+// the view's neighbours (ViewParts.h), the view itself through CEditingHost
+// (EditingModes.h: the library, the repaint, the messages), and the
+// document directly, asking their document source for it at each use. UI
+// thread only.
 
 #include "Win32/Sb/Views/EditingModes.h"
-
-class CHandOverScreen : public CModeScreen {
-public:
-    // The preview area's current frame of its scene.
-    virtual INT GetPreviewFrame() = 0;
-    // The preview area's progress line: begun with its caption, ended and
-    // reset, its caption alone changed, its value (hundredths of a percent).
-    virtual void BeginPreviewProgress(LPCSTR caption) = 0;
-    virtual void EndPreviewProgress() = 0;
-    virtual void SetPreviewProgressCaption(LPCSTR caption) = 0;
-    virtual void SetPreviewProgress(INT value) = 0;
-    // The library adds the file (its add-file flags).
-    virtual void CallLibrary(LPCSTR path, INT flag1, INT flag2) = 0;
-    // The document refreshes the scenes that use the file.
-    virtual void RefreshMediaFile(LPCSTR path) = 0;
-    // The strip inserts a scene of the file at its insertion slot.
-    virtual void AddMediaToStoryboard(LPCSTR path, BOOL select) = 0;
-    // The view and the main frame are repainted now.
-    virtual void RepaintNow() = 0;
-    // The message of language string `stringId`, formatted with `argument`.
-    virtual void ShowMessage(UINT stringId, LPCSTR argument) = 0;
-    // The strip's cell of `slot` is repainted now (nothing when the slot
-    // has no cell in view).
-    virtual void RepaintCell(INT slot) = 0;
-    // The editing modes: after a split, the strip's selected scene is
-    // previewed (when nothing is) and handed to the open mode panel; the
-    // open mode panel closed.
-    virtual void PreviewSelectionInModePanel() = 0;
-    virtual void CloseModePanel() = 0;
-};
 
 class CViewHandOvers {
 public:
@@ -63,7 +34,8 @@ public:
     static constexpr UINT kClipSaveCaption = 1010;
     static constexpr UINT kTargetIsSourceMessage = 61480;
 
-    CViewHandOvers(CHandOverScreen& screen, DocumentSource document) : m_screen(screen), m_document(std::move(document))
+    CViewHandOvers(CSBNeighbours& neighbours, CEditingHost& host, DocumentSource document)
+        : m_neighbours(neighbours), m_host(host), m_document(std::move(document))
     {
     }
 
@@ -94,6 +66,7 @@ private:
     // The document the hand-overs work on now (null when there is none).
     CSBDoc* Doc() const { return m_document(); }
 
-    CHandOverScreen& m_screen;
+    CSBNeighbours& m_neighbours;
+    CEditingHost& m_host;
     DocumentSource m_document;
 };

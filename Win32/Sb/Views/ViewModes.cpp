@@ -1,12 +1,11 @@
 #include "Win32/Sb/Views/ViewModes.h"
 
 #include "Win32/Sb/Views/AudioPanelLink.h"
-#include "Win32/Sb/Views/SBView.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Toolkit/ToolDialog.h"
 
-CViewModes::CViewModes(CSBView& view)
-    : m_view(view), m_screen(view), m_modes(m_screen, [&view] { return view.GetDocument(); })
+CViewModes::CViewModes(CSBNeighbours& neighbours, CEditingHost& host, DocumentSource document)
+    : m_neighbours(neighbours), m_modes(neighbours, host, std::move(document))
 {
 }
 
@@ -38,7 +37,7 @@ LRESULT CViewModes::StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransi
 
 BOOL CViewModes::KeepPreviewedScene(INT ask) { return m_modes.KeepPreviewedScene(ask != 0); }
 
-void CViewModes::EditPreviewedScene() { m_modes.EditPreviewedScene(m_view.Preview().GetPreviewedItem()); }
+void CViewModes::EditPreviewedScene() { m_modes.EditPreviewedScene(m_neighbours.Preview().GetPreviewedItem()); }
 
 void CViewModes::PreviewSelectionInModePanel() { m_modes.PreviewSelectionInPanel(); }
 

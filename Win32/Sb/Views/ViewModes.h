@@ -1,20 +1,18 @@
 #pragma once
 // CViewModes: the storyboard view's editing modes as its neighbour: the
-// modes themselves (CEditingModes, over a CViewModeScreen of the view) on
-// the view's current document, the program's messages that drive them,
+// modes themselves (CEditingModes, over the view's other neighbours and the
+// view as their host) on the view's current document, the program's
+// messages that drive them,
 // the open mode panel's placing and notices, and the audio panel's
 // commands through its link. It owns the modes, and so the open panel.
 // UI thread only.
 
 #include "Win32/Sb/Views/EditingModes.h"
-#include "Win32/Sb/Views/ViewModeScreen.h"
 #include "Win32/Sb/Views/ViewParts.h"
-
-class CSBView;
 
 class CViewModes : public CSBModeParts {
 public:
-    explicit CViewModes(CSBView& view);
+    CViewModes(CSBNeighbours& neighbours, CEditingHost& host, DocumentSource document);
 
     EditingMode GetMode() override { return m_modes.GetMode(); }
     void SetMode(EditingMode mode) override;
@@ -43,7 +41,6 @@ private:
     // Posts to the open panel's window, when it has one.
     void PostToPanel(UINT message, WPARAM wParam, LPARAM lParam);
 
-    CSBView& m_view;
-    CViewModeScreen m_screen;
+    CSBNeighbours& m_neighbours;
     CEditingModes m_modes;
 };

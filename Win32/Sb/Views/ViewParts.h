@@ -2,15 +2,21 @@
 // The storyboard view's four neighbours, each declared by what the view and
 // the windows around it ask of it: the strip, the preview area, the editing
 // modes and the drag loop. The view owns one object of each (ViewStrip.h,
-// ViewPreview.h, ViewModes.h, ViewDrag.h) and reaches it as Strip(),
-// Preview(), Modes() and Drag(); a test may stand in for any one of them
-// (CSBView::SetStrip, ...) and keep the others real. Every operation is
-// typed: no program message is re-encoded on the way. UI thread only.
+// ViewPreview.h, ViewModes.h, ViewDrag.h), each built over the window it
+// works on, and reaches it as Strip(), Preview(), Modes() and Drag(); a
+// neighbour that needs another finds it the same way, through
+// CSBNeighbours. A test may stand in for any one of them (CSBView::SetStrip,
+// ...) and keep the others real. Every operation is typed: no program
+// message is re-encoded on the way. UI thread only.
+
+#include <memory>
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Toolkit/EditingMode.h"
 
+class CPreviewArea;
 class KLToolDialog;
+class Scene;
 class StoryboardItem;
 
 // The storyboard strip.
@@ -43,6 +49,12 @@ public:
     virtual void RedrawStrip() = 0;
     virtual void RefreshAfterEdit() = 0;
     virtual void SendKeyToStrip(UINT key) = 0;
+    // `slot` made current without the selection notice; the strip
+    // repainted on its next paint; the cell of `slot` repainted now
+    // (nothing when the slot has no cell in view).
+    virtual void SelectStripSlot(INT slot) = 0;
+    virtual void InvalidateStrip() = 0;
+    virtual void RepaintCell(INT slot) = 0;
 };
 
 // The preview area and its two panels (the mode column and the transport).
@@ -67,13 +79,14 @@ public:
     virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
     virtual void PreviewRange(INT first, INT last) = 0;
     virtual void SetPreviewOrigin(StoryboardItem* item) = 0;
-    // The previewed scene taken away; the mode column's first `rows` rows
+    // The previewed scene taken away and given to the caller (null when
+    // there was none); the mode column's first `rows` rows
     // enabled or disabled, and whether its button `id` is enabled (the
     // View menu's mode items follow them); the transport's buttons enabled
     // by the mask; the preview stopped and cleared; the in and out points
     // cleared (Edit > Clear Marks); the players made again on the next use;
     // the audio panel's player resumed or paused with the program.
-    virtual void DetachPreviewScene(BOOL stop, BOOL forget) = 0;
+    virtual std::unique_ptr<Scene> DetachPreviewScene(BOOL stop, BOOL forget) = 0;
     virtual void EnableModeSelectorRows(BOOL enable, INT rows) = 0;
     virtual BOOL IsModeButtonEnabled(UINT id) = 0;
     virtual void EnablePreviewTransport(DWORD buttons) = 0;
@@ -97,6 +110,39 @@ public:
     // its values) sent to the preview area, and its answer (0 without the
     // window). Every notice the preview hears comes from here.
     virtual LRESULT TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition) = 0;
+
+    // What the editing modes ask of the preview area. The preview window
+    // itself, which the mode panels are made over (null before the view
+    // made it); its edit-mode flag; the editor's playback rate on or off;
+    // the mode column's button `id` shown in `state`; the transport and the
+    // mode column's first twelve buttons disabled; the control panel of
+    // `kind` put back; its own player used again; playback started; the
+    // active player letting go of the sound device (for the audio panel's
+    // player); the slider's in and out markers cleared; the preview made
+    // ready for a capture; the title of language string `stringId`; the
+    // video and the parts below it repainted; the controls below the video
+    // repainted now.
+    virtual CPreviewArea* GetPreviewArea() = 0;
+    virtual void SetPreviewEditMode(INT flag) = 0;
+    virtual void SetEditorPlaybackRate(INT on) = 0;
+    virtual void SelectPanelButton(UINT id, INT state) = 0;
+    virtual void DisablePreviewButtons() = 0;
+    virtual void SelectControlPanel(INT kind) = 0;
+    virtual void UseOwnPlayer() = 0;
+    virtual void StartPlayback(INT flag) = 0;
+    virtual void ReleasePlayerAudio() = 0;
+    virtual void ClearPreviewMarkers() = 0;
+    virtual void PrepareForCapture() = 0;
+    virtual void SetPreviewTitle(UINT stringId) = 0;
+    virtual void InvalidatePreview() = 0;
+    virtual void RedrawPreviewControls() = 0;
+    // The progress line, for the view's hand-overs: begun with its caption,
+    // ended and reset, its caption alone changed, its value (hundredths of
+    // a percent).
+    virtual void BeginPreviewProgress(LPCSTR caption) = 0;
+    virtual void EndPreviewProgress() = 0;
+    virtual void SetPreviewProgressCaption(LPCSTR caption) = 0;
+    virtual void SetPreviewProgress(INT value) = 0;
 };
 
 // The editing modes and their panels.
@@ -167,4 +213,16 @@ public:
     virtual void DragMouseMove(CPoint client) = 0;
     virtual void DragButtonUp(CPoint client) = 0;
     virtual void DragCaptureLost() = 0;
+};
+
+// The four neighbours as one neighbour (or the modes, or the view's
+// hand-overs) finds another: the view's own, or a test's stand-in, asked
+// at each use so that a stand-in installed later is the one reached.
+class CSBNeighbours {
+public:
+    virtual ~CSBNeighbours() = default;
+    virtual CSBStripParts& Strip() = 0;
+    virtual CSBPreviewParts& Preview() = 0;
+    virtual CSBModeParts& Modes() = 0;
+    virtual CSBDragParts& Drag() = 0;
 };

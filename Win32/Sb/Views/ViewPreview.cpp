@@ -2,22 +2,23 @@
 
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Preview/PreviewArea.h"
-#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/ViewLayout.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/EditingMessages.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/PanelMessages.h"
+#include "Win32/Utils/ResourceSwitch.h"
 
 CPreviewArea* CViewPreview::Window() const
 {
-    CPreviewArea* preview = m_view.GetPreviewArea();
+    CPreviewArea* preview = m_window.get();
     return preview && preview->GetSafeHwnd() ? preview : nullptr;
 }
 
 StoryboardItem* CViewPreview::GetPreviewedItem()
 {
-    CPreviewArea* preview = m_view.GetPreviewArea();
+    CPreviewArea* preview = m_window.get();
     return preview ? preview->GetCurrentItem() : nullptr;
 }
 
@@ -47,39 +48,39 @@ INT CViewPreview::GetProgress()
 
 void CViewPreview::PreviewMediaFile(LPCSTR path)
 {
-    CPreviewArea* preview = m_view.GetPreviewArea();
+    CPreviewArea* preview = m_window.get();
     if (preview && path && *path)
         preview->PreviewFile(path, 0, 0);
 }
 
 INT CViewPreview::GetPreviewedSlot()
 {
-    CPreviewArea* preview = m_view.GetPreviewArea();
+    CPreviewArea* preview = m_window.get();
     return preview ? preview->GetCurrentSlotIndex() : -1;
 }
 
 void CViewPreview::PreviewItem(StoryboardItem* item, INT fromStoryboard)
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
+    if (CPreviewArea* preview = m_window.get())
         preview->SetPreviewScene(item, fromStoryboard);
 }
 
 void CViewPreview::PreviewRange(INT first, INT last)
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
+    if (CPreviewArea* preview = m_window.get())
         preview->PreviewRange(first, last);
 }
 
 void CViewPreview::SetPreviewOrigin(StoryboardItem* item)
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
+    if (CPreviewArea* preview = m_window.get())
         preview->SetOriginItem(item);
 }
 
-void CViewPreview::DetachPreviewScene(BOOL stop, BOOL forget)
+std::unique_ptr<Scene> CViewPreview::DetachPreviewScene(BOOL stop, BOOL forget)
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
-        delete preview->DetachScene(stop, forget);
+    CPreviewArea* preview = m_window.get();
+    return std::unique_ptr<Scene>(preview ? preview->DetachScene(stop, forget) : nullptr);
 }
 
 void CViewPreview::EnableModeSelectorRows(BOOL enable, INT rows)
@@ -92,20 +93,20 @@ void CViewPreview::EnableModeSelectorRows(BOOL enable, INT rows)
 // The View menu's mode items follow the mode column's buttons.
 BOOL CViewPreview::IsModeButtonEnabled(UINT id)
 {
-    CPreviewArea* preview = m_view.GetPreviewArea();
+    CPreviewArea* preview = m_window.get();
     return preview ? preview->IsModeButtonEnabled(id) : FALSE;
 }
 
 void CViewPreview::EnablePreviewTransport(DWORD buttons)
 {
-    CPreviewArea* preview = m_view.GetPreviewArea();
+    CPreviewArea* preview = m_window.get();
     if (preview && preview->GetTransportPanel())
         preview->GetTransportPanel()->EnableButtons(buttons, -1);
 }
 
 void CViewPreview::StopAndClearPreview()
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
+    if (CPreviewArea* preview = m_window.get())
         preview->StopAndClear();
 }
 
@@ -117,7 +118,7 @@ void CViewPreview::ClearPreviewPoints()
 
 void CViewPreview::RebuildPlayers()
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
+    if (CPreviewArea* preview = m_window.get())
         preview->ReleasePlayers();
 }
 
@@ -143,13 +144,13 @@ void CViewPreview::TellTransportOfArrivedDevice(WPARAM event)
 
 void CViewPreview::EnableCommandButton(UINT id, BOOL enable)
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
+    if (CPreviewArea* preview = m_window.get())
         preview->EnablePanelButton(id, enable);
 }
 
 void CViewPreview::ShowToolTips(BOOL on)
 {
-    if (CPreviewArea* preview = m_view.GetPreviewArea())
+    if (CPreviewArea* preview = m_window.get())
         preview->SetToolTips(on);
 }
 
@@ -175,4 +176,124 @@ LRESULT CViewPreview::TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTrans
 {
     CPreviewArea* preview = Window();
     return preview ? preview->SendMessage(EditingMessage::kSelectionChanged, fromStrip, defaultTransition) : 0;
+}
+
+void CViewPreview::SetPreviewEditMode(INT flag)
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->OnEditModeChanged(flag);
+}
+
+void CViewPreview::SetEditorPlaybackRate(INT on)
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->SetEditorPlaybackRate(on);
+}
+
+void CViewPreview::SelectPanelButton(UINT id, INT state)
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->SelectPanelButton(id, state);
+}
+
+void CViewPreview::DisablePreviewButtons()
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->EnableBothPanels(0, 0);
+}
+
+void CViewPreview::SelectControlPanel(INT kind)
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->SelectControlPanel(kind, nullptr);
+}
+
+void CViewPreview::UseOwnPlayer()
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->UseRdxControl();
+}
+
+void CViewPreview::StartPlayback(INT flag)
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->StartPlayback(flag);
+}
+
+void CViewPreview::ReleasePlayerAudio()
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->ReleasePlayerAudio();
+}
+
+void CViewPreview::ClearPreviewMarkers()
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->ClearSliderMarkers();
+}
+
+void CViewPreview::PrepareForCapture()
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->PrepareForCapture();
+}
+
+void CViewPreview::SetPreviewTitle(UINT stringId)
+{
+    CPreviewArea* preview = m_window.get();
+    if (!preview)
+        return;
+    CResourceSwitch language(0);
+    CString title;
+    title.LoadString(stringId);
+    preview->SetTitle(title);
+}
+
+void CViewPreview::InvalidatePreview()
+{
+    if (CPreviewArea* preview = Window())
+        preview->Invalidate(TRUE);
+}
+
+// The controls below the video: the preview window's part of the view's
+// preview rectangle under the video.
+void CViewPreview::RedrawPreviewControls()
+{
+    CPreviewArea* preview = Window();
+    if (!preview)
+        return;
+    CRect below = m_layout.Preview();
+    below.top += m_layout.video.cy;
+    if (CWnd* view = preview->GetParent())
+        view->MapWindowPoints(preview, &below);
+    preview->InvalidateRect(&below);
+    preview->UpdateWindow();
+}
+
+void CViewPreview::BeginPreviewProgress(LPCSTR caption)
+{
+    if (CPreviewArea* preview = m_window.get()) {
+        preview->SetProgressText(caption);
+        preview->BeginProgress();
+    }
+}
+
+void CViewPreview::EndPreviewProgress()
+{
+    if (CPreviewArea* preview = m_window.get()) {
+        preview->EndProgress();
+        preview->ResetProgress();
+    }
+}
+
+void CViewPreview::SetPreviewProgressCaption(LPCSTR caption)
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->SetProgressText(caption);
+}
+
+void CViewPreview::SetPreviewProgress(INT value)
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->SetProgress(value);
 }

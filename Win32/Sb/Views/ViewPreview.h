@@ -3,18 +3,27 @@
 // the preview window the view owns and its two panels: the previewed item,
 // its player's frame and the progress line, a file shown, the scene taken
 // away, the mode column's and the transport's buttons, the in and out
-// points, the players and the audio panel's player. Without the preview
-// window each operation does nothing and each question answers "none".
+// points, the players, the audio panel's player, and what the editing
+// modes and the view's hand-overs ask of it. Without the preview window
+// each operation does nothing and each question answers "none".
 // UI thread only.
+
+#include <memory>
 
 #include "Win32/Sb/Views/ViewParts.h"
 
 class CPreviewArea;
-class CSBView;
+struct ViewLayout;
 
 class CViewPreview : public CSBPreviewParts {
 public:
-    explicit CViewPreview(CSBView& view) : m_view(view) {}
+    // `window` is where the view keeps its preview window (null until the
+    // view made it); `layout` the view's layout, which places the video
+    // and the controls below it.
+    CViewPreview(const std::unique_ptr<CPreviewArea>& window, const ViewLayout& layout)
+        : m_window(window), m_layout(layout)
+    {
+    }
 
     StoryboardItem* GetPreviewedItem() override;
     INT GetPreviewFrame() override;
@@ -26,9 +35,7 @@ public:
     void PreviewItem(StoryboardItem* item, INT fromStoryboard) override;
     void PreviewRange(INT first, INT last) override;
     void SetPreviewOrigin(StoryboardItem* item) override;
-    // The scene the preview gave up is the caller's to delete: it is
-    // deleted here.
-    void DetachPreviewScene(BOOL stop, BOOL forget) override;
+    std::unique_ptr<Scene> DetachPreviewScene(BOOL stop, BOOL forget) override;
     void EnableModeSelectorRows(BOOL enable, INT rows) override;
     BOOL IsModeButtonEnabled(UINT id) override;
     void EnablePreviewTransport(DWORD buttons) override;
@@ -44,10 +51,31 @@ public:
     void RedrawVideo() override;
     BOOL GetVideoArea(RECT* rect, HWND* window) override;
     LRESULT TellOfStripSelection(WPARAM fromStrip, LPARAM defaultTransition) override;
+    CPreviewArea* GetPreviewArea() override { return m_window.get(); }
+    void SetPreviewEditMode(INT flag) override;
+    void SetEditorPlaybackRate(INT on) override;
+    void SelectPanelButton(UINT id, INT state) override;
+    void DisablePreviewButtons() override;
+    // The transport put back belongs to the preview area, which takes its
+    // play and seek commands.
+    void SelectControlPanel(INT kind) override;
+    void UseOwnPlayer() override;
+    void StartPlayback(INT flag) override;
+    void ReleasePlayerAudio() override;
+    void ClearPreviewMarkers() override;
+    void PrepareForCapture() override;
+    void SetPreviewTitle(UINT stringId) override;
+    void InvalidatePreview() override;
+    void RedrawPreviewControls() override;
+    void BeginPreviewProgress(LPCSTR caption) override;
+    void EndPreviewProgress() override;
+    void SetPreviewProgressCaption(LPCSTR caption) override;
+    void SetPreviewProgress(INT value) override;
 
 private:
     // The preview area, when its window exists.
     CPreviewArea* Window() const;
 
-    CSBView& m_view;
+    const std::unique_ptr<CPreviewArea>& m_window;
+    const ViewLayout& m_layout;
 };

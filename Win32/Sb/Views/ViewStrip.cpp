@@ -1,25 +1,25 @@
 #include "Win32/Sb/Views/ViewStrip.h"
 
-#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/StoryboardCell.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Toolkit/EditingMessages.h"
 
 CStoryboardStrip* CViewStrip::Window() const
 {
-    CStoryboardStrip* strip = m_view.GetStrip();
+    CStoryboardStrip* strip = m_window.get();
     return strip && strip->GetSafeHwnd() ? strip : nullptr;
 }
 
 BOOL CViewStrip::GetStripSelection(INT* first, INT* last)
 {
-    CStoryboardStrip* strip = m_view.GetStrip();
+    CStoryboardStrip* strip = m_window.get();
     if (!strip || !strip->HasSelection())
         return FALSE;
     strip->GetSelection(first, last);
     return TRUE;
 }
 
-INT CViewStrip::GetStripCurrentSlot() { return m_view.GetStrip() ? m_view.GetStrip()->GetCurrentSlot() : -1; }
+INT CViewStrip::GetStripCurrentSlot() { return m_window ? m_window->GetCurrentSlot() : -1; }
 
 void CViewStrip::SelectSlotAndScroll(INT slot)
 {
@@ -85,11 +85,31 @@ void CViewStrip::RefreshAfterEdit()
     if (!strip)
         return;
     strip->Invalidate();
-    m_view.Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
+    m_neighbours.Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
 }
 
 void CViewStrip::SendKeyToStrip(UINT key)
 {
     if (CStoryboardStrip* strip = Window())
         strip->SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+}
+
+void CViewStrip::SelectStripSlot(INT slot)
+{
+    if (CStoryboardStrip* strip = m_window.get())
+        strip->Select(slot);
+}
+
+void CViewStrip::InvalidateStrip()
+{
+    if (CStoryboardStrip* strip = Window())
+        strip->Invalidate(TRUE);
+}
+
+void CViewStrip::RepaintCell(INT slot)
+{
+    CStoryboardStrip* strip = Window();
+    CStoryboardCell* cell = strip ? strip->GetCellForSlot(slot) : nullptr;
+    if (cell && cell->GetSafeHwnd())
+        cell->Redraw();
 }

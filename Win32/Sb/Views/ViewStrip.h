@@ -2,17 +2,25 @@
 // CViewStrip: the storyboard view's strip as its neighbour, over the strip
 // window the view owns: the selection and the current slot, the keys and
 // the redraws, and the selection's commands (preview, browse for media, add
-// to the library). Without the strip window each operation does nothing,
-// and the selection and current slot answer "none". UI thread only.
+// to the library), and what the editing modes and the view's hand-overs
+// ask of it. Without the strip window each operation does nothing, and the
+// selection and current slot answer "none". UI thread only.
+
+#include <memory>
 
 #include "Win32/Sb/Views/ViewParts.h"
 
-class CSBView;
 class CStoryboardStrip;
 
 class CViewStrip : public CSBStripParts {
 public:
-    explicit CViewStrip(CSBView& view) : m_view(view) {}
+    // `window` is where the view keeps its strip window (null until the
+    // view made it); the preview hears of a repaint after an edit through
+    // `neighbours`.
+    CViewStrip(const std::unique_ptr<CStoryboardStrip>& window, CSBNeighbours& neighbours)
+        : m_window(window), m_neighbours(neighbours)
+    {
+    }
 
     BOOL GetStripSelection(INT* first, INT* last) override;
     INT GetStripCurrentSlot() override;
@@ -27,10 +35,14 @@ public:
     void RedrawStrip() override;
     void RefreshAfterEdit() override;
     void SendKeyToStrip(UINT key) override;
+    void SelectStripSlot(INT slot) override;
+    void InvalidateStrip() override;
+    void RepaintCell(INT slot) override;
 
 private:
     // The strip, when its window exists.
     CStoryboardStrip* Window() const;
 
-    CSBView& m_view;
+    const std::unique_ptr<CStoryboardStrip>& m_window;
+    CSBNeighbours& m_neighbours;
 };

@@ -60,16 +60,6 @@ void RecordingStrip::Record(const char* name, INT value)
     m_log.push_back("Strip:" + std::string(name) + " " + std::to_string(value));
 }
 
-void RecordingPreview::PreviewMediaFile(LPCSTR path)
-{
-    m_log.push_back("Preview:PreviewMediaFile " + std::string(path ? path : ""));
-}
-
-void RecordingPreview::Record(const char* name, WPARAM wParam, LPARAM lParam)
-{
-    m_log.push_back(Text(("Preview:" + std::string(name)).c_str(), static_cast<long long>(wParam), lParam));
-}
-
 BOOL RecordingModes::KeepPreviewedScene(INT ask)
 {
     Record("KeepPreviewedScene", ask);

@@ -20,25 +20,24 @@
 #include "Win32/Sb/Shell/SBWindow.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/tests/NeighbourStandIns.h"
+#include "Win32/Sb/Views/tests/RecordingPreview.h"
 #include "Win32/Sb/Views/tests/ViewOperationsRecorder.h"
 
 namespace frame_test {
 
 using Log = std::vector<std::string>;
 
-// What the view and its stand-ins answer: the strip's selection and
-// current slot, the mode, the open panel's command id, the mode column's
-// buttons, the preview's progress, the library's commands, the audio
-// panel's tracks and commands; and the library ids the view was asked
-// about.
-struct Answers {
+// What the view and its stand-ins answer: the preview's (PreviewAnswers:
+// the previewed scene, the mode column's buttons, the progress, ...), the
+// strip's selection and current slot, the mode, the open panel's command
+// id, the library's commands, the audio panel's tracks and commands; and
+// the library ids the view was asked about.
+struct Answers : PreviewAnswers {
     INT first = -1;
     INT last = -1;
     INT current = -1;
     INT mode = -1;
     UINT panel = 0;
-    BOOL modeButtons = FALSE;
-    INT progress = -1;
     BOOL library = FALSE;
     INT tracks = 0;
     BOOL audio = FALSE;
@@ -72,7 +71,8 @@ private:
 
 // The view's neighbours, answering from the answers and writing what they
 // are asked to do into the log, each under its prefix ("Strip:",
-// "Preview:", "Modes:", "Audio:").
+// "Preview:", "Modes:", "Audio:"); the preview is the recording one of
+// RecordingPreview.h.
 class RecordingStrip : public StripStandIn {
 public:
     RecordingStrip(Log& log, Answers& answers) : m_log(log), m_answers(answers) {}
@@ -93,31 +93,6 @@ public:
 
 private:
     void Record(const char* name, INT value);
-
-    Log& m_log;
-    Answers& m_answers;
-};
-
-class RecordingPreview : public PreviewStandIn {
-public:
-    RecordingPreview(Log& log, Answers& answers) : m_log(log), m_answers(answers) {}
-
-    BOOL IsModeButtonEnabled(UINT) override { return m_answers.modeButtons; }
-    BOOL HasProgressCaption() override { return m_answers.progress >= 0; }
-    INT GetProgress() override { return m_answers.progress; }
-    void PreviewMediaFile(LPCSTR path) override;
-    void DetachPreviewScene(BOOL stop, BOOL forget) override { Record("DetachScene", stop, forget); }
-    void EnableModeSelectorRows(BOOL enable, INT rows) override { Record("EnableModeSelectorRows", enable, rows); }
-    void EnablePreviewTransport(DWORD buttons) override { Record("EnableTransport", buttons, 0); }
-    void ClearPreviewPoints() override { Record("ClearPoints", 0, 0); }
-    void RebuildPlayers() override { Record("RebuildPlayers", 0, 0); }
-    void StopAndClearPreview() override { Record("StopAndClear", 0, 0); }
-    void ResumeAudioPanel() override { Record("ResumeAudioPanel", 0, 0); }
-    void PauseAudioPanel() override { Record("PauseAudioPanel", 0, 0); }
-    void TellTransportOfArrivedDevice(WPARAM event) override { Record("TellTransportOfArrivedDevice", event, 0); }
-
-private:
-    void Record(const char* name, WPARAM wParam, LPARAM lParam);
 
     Log& m_log;
     Answers& m_answers;

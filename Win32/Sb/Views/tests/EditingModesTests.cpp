@@ -26,7 +26,7 @@ protected:
         g_failing.clear();
         InstallRecordingPanels();
         document = std::make_unique<CSBDoc>();
-        modes = std::make_unique<CEditingModes>(screen, [this] { return document.get(); });
+        modes = std::make_unique<CEditingModes>(screen, screen, [this] { return document.get(); });
     }
     void TearDown() override
     {
@@ -232,7 +232,7 @@ TEST_F(EditingModes, ToolMessagesReachThePreviewAreaThePanelAndTheStrip)
          0x410,
          ToolCommand::kApply,
          0,
-         {"Preview:detach 1 0", "Preview:item 1", "Panel:scene"}},
+         {"Preview:DetachScene 1 0", "Preview:item 1", "Panel:scene"}},
         {"0x40D 1006 closes and clears",
          0x40D,
          ToolCommand::kClose,

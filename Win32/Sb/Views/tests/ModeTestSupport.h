@@ -1,8 +1,9 @@
 #pragma once
 // What the editing-mode and hand-over tests stand on: recording panels made
 // through the mode panel table (they also offer the transitions panel's
-// operations), and a recording editing screen whose preview keeps a copy
-// of what it is given.
+// operations), and a recording editing screen around them: the view's
+// neighbours, whose preview keeps a copy of what it is given, and the view
+// as their host.
 
 #include <memory>
 #include <set>
@@ -13,6 +14,7 @@
 #include "Win32/Sb/Document/TransitionEffect.h"
 #include "Win32/Sb/Views/EditingModes.h"
 #include "Win32/Sb/Views/ViewHandOvers.h"
+#include "Win32/Sb/Views/tests/RecordingPreview.h"
 #include "Win32/Sb/Views/tests/ViewTestSupport.h"
 #include "Win32/Toolkit/ToolDialog.h"
 
@@ -83,64 +85,20 @@ inline void RemoveModePanels()
         InstallModePanelMaker(ModeOfNumber(mode), nullptr);
 }
 
-// The editing screen, answering from its fields and writing what it is
-// asked into the log. Its preview keeps a copy of what it is given.
-class RecordingScreen : public CHandOverScreen {
+// The editing screen around the modes and the hand-overs: the view's
+// neighbours (the recording preview, a strip that records, modes that
+// reach `modes` when a test gave them) and the view as their host,
+// answering from its fields and writing what it is asked into the log.
+class RecordingScreen : public PreviewAnswers, public CSBNeighbours, public CEditingHost {
 public:
-    explicit RecordingScreen(Log& log) : m_log(log) {}
+    explicit RecordingScreen(Log& log) : m_log(log), m_preview(log, *this), m_strip(*this), m_modes(*this) {}
 
-    StoryboardItem* GetPreviewedItem() override { return previewed.get(); }
-    INT GetPreviewedSlot() override { return previewedSlot; }
-    void PreviewItem(StoryboardItem* item, INT fromStoryboard) override
-    {
-        m_log.push_back("Preview:item " + std::to_string(fromStoryboard));
-        auto* scene = item && item->GetKind() == StoryboardItem::kKindScene ? static_cast<Scene*>(item) : nullptr;
-        previewed.reset(scene ? new Scene(*scene) : nullptr);
-    }
-    Scene* DetachPreviewScene(BOOL stop, BOOL forget) override
-    {
-        m_log.push_back("Preview:detach " + std::to_string(stop) + " " + std::to_string(forget));
-        return previewed.release();
-    }
-    LRESULT TellPreviewOfSelection(WPARAM fromStrip, LPARAM defaultTransition) override
-    {
-        m_log.push_back("Preview:selection " + std::to_string(fromStrip) + " " + std::to_string(defaultTransition));
-        return 7;
-    }
-    void SetPreviewEditMode(INT flag) override { Record("Preview:SetEditMode", flag, 0); }
-    void SetEditorPlaybackRate(INT on) override { Record("Preview:SetEditorPlaybackRate", on, 0); }
-    void SelectPanelButton(UINT id, INT state) override
-    {
-        Record("Preview:SelectPanelButton", static_cast<INT>(id), state);
-    }
-    void DisablePreviewButtons() override { Record("Preview:DisableButtons", 0, 0); }
-    void SelectControlPanel(INT kind) override { Record("Preview:SelectControlPanel", kind, 0); }
-    void StopAndClearPreview() override { Record("Preview:StopAndClear", 0, 0); }
-    void UseOwnPlayer() override { Record("Preview:UseOwnPlayer", 0, 0); }
-    void StartPlayback(INT flag) override { Record("Preview:StartPlayback", flag, 0); }
-    void EnableTransport(DWORD buttons) override { Record("Preview:EnableTransport", static_cast<INT>(buttons), 0); }
-    // Recorded as the player operation (29) that releases the sound device.
-    void ReleasePlayerAudio() override { Record("Preview:PlayerOperation", 29, 0); }
-    void ClearPreviewMarkers() override { Record("Preview:ClearMarkers", 0, 0); }
-    void PrepareForCapture() override { Record("Preview:PrepareForCapture", 0, 0); }
-    void SetPreviewTitle(UINT stringId) override { Record("Preview:SetTitle", static_cast<INT>(stringId), 0); }
-    void InvalidatePreview() override { Record("Preview:InvalidateVideoBottom", 0, 0); }
-    void SetPreviewProgress(INT value) override { Record("Preview:SetProgress", value, 0); }
-    BOOL GetStripSelection(INT* a, INT* b) override
-    {
-        *a = first;
-        *b = last;
-        return first >= 0;
-    }
-    INT GetStripCurrentSlot() override { return current; }
-    void SelectSlotAndScroll(INT slot) override { Record("Strip:SelectSlotAndScroll", slot); }
-    void SelectStripSlot(INT slot) override { Record("Strip:Select", slot); }
-    void InvalidateStrip() override { Record("Strip:Invalidate", 0); }
-    void SetLibraryModeTabs(EditingMode mode) override { Record("Library:SetModeTabs", ModeNumber(mode)); }
-    void StopLibraryAudio() override { Record("Library:StopAudio", 0); }
+    CSBStripParts& Strip() override { return m_strip; }
+    CSBPreviewParts& Preview() override { return m_preview; }
+    CSBModeParts& Modes() override { return m_modes; }
+    CSBDragParts& Drag() override { return m_drag; }
+
     CWnd* GetOwnerWindow() override { return nullptr; }
-    CPreviewArea* GetPreviewArea() override { return nullptr; }
-    void RedrawPreviewControls() override {}
     void UpdateCommandButtons(BOOL a, BOOL b) override
     {
         m_log.push_back("Buttons " + std::to_string(a) + " " + std::to_string(b));
@@ -150,66 +108,79 @@ public:
         m_log.push_back("AskKeepScene");
         return keepAnswer;
     }
+    BOOL IsControlHeld() override { return control; }
+    BOOL UsesLargeFonts() override { return largeFonts; }
+    void SetLibraryModeTabs(EditingMode mode) override { Record("Library:SetModeTabs", ModeNumber(mode)); }
+    void StopLibraryAudio() override { Record("Library:StopAudio", 0); }
     BOOL SaveSceneToLibrary(Scene*) override
     {
         m_log.push_back("Library:save scene");
         return librarySaves;
     }
-    BOOL IsControlHeld() override { return control; }
-    BOOL UsesLargeFonts() override { return largeFonts; }
-    INT GetPreviewFrame() override { return frame; }
-    void BeginPreviewProgress(LPCSTR caption) override { RecordText("Preview:BeginProgress", caption); }
-    void EndPreviewProgress() override { RecordText("Preview:EndProgress", nullptr); }
-    void SetPreviewProgressCaption(LPCSTR caption) override { RecordText("Preview:ProgressCaption", caption); }
     void CallLibrary(LPCSTR path, INT a, INT b) override
     {
         m_log.push_back("Library:add " + std::string(path) + " " + std::to_string(a) + " " + std::to_string(b));
     }
     void RefreshMediaFile(LPCSTR path) override { m_log.push_back("Document:refresh " + std::string(path)); }
-    void AddMediaToStoryboard(LPCSTR path, BOOL select) override
-    {
-        m_log.push_back("Strip:add " + std::string(path) + " " + std::to_string(select));
-    }
     void RepaintNow() override { m_log.push_back("View:repaint"); }
-    void RepaintCell(INT slot) override { m_log.push_back("Strip:repaint cell " + std::to_string(slot)); }
     void ShowMessage(UINT id, LPCSTR argument) override
     {
         m_log.push_back("Message " + std::to_string(id) + " " + (argument ? argument : ""));
     }
-    // The modes the hand-overs reach, when a test gave them.
-    void PreviewSelectionInModePanel() override
-    {
-        if (modes)
-            modes->PreviewSelectionInPanel();
-    }
-    void CloseModePanel() override
-    {
-        if (modes)
-            modes->OnCloseModePanel();
-    }
 
-    std::unique_ptr<Scene> previewed;
-    INT previewedSlot = -1;
+    // The strip's selection and current slot.
     INT first = -1;
     INT last = -1;
     INT current = -1;
     INT keepAnswer = CEditingModes::kKeepCancel;
     BOOL librarySaves = TRUE;
     BOOL control = FALSE;
-    INT frame = 0;
     BOOL largeFonts = FALSE;
     CEditingModes* modes = nullptr;
 
 private:
-    // Each operation is logged as its name and its values.
+    // The strip, answering from the screen's fields.
+    class RecordingStrip : public StripStandIn {
+    public:
+        explicit RecordingStrip(RecordingScreen& screen) : m_screen(screen) {}
+        BOOL GetStripSelection(INT* a, INT* b) override
+        {
+            *a = m_screen.first;
+            *b = m_screen.last;
+            return m_screen.first >= 0;
+        }
+        INT GetStripCurrentSlot() override { return m_screen.current; }
+        void SelectSlotAndScroll(INT slot) override { m_screen.Record("Strip:SelectSlotAndScroll", slot); }
+        void SelectStripSlot(INT slot) override { m_screen.Record("Strip:Select", slot); }
+        void InvalidateStrip() override { m_screen.Record("Strip:Invalidate", 0); }
+        void RepaintCell(INT slot) override { m_screen.m_log.push_back("Strip:repaint cell " + std::to_string(slot)); }
+
+    private:
+        RecordingScreen& m_screen;
+    };
+    // The modes the hand-overs reach, when a test gave them.
+    class ForwardingModes : public ModesStandIn {
+    public:
+        explicit ForwardingModes(RecordingScreen& screen) : m_screen(screen) {}
+        void PreviewSelectionInModePanel() override
+        {
+            if (m_screen.modes)
+                m_screen.modes->PreviewSelectionInPanel();
+        }
+        LRESULT CloseModePanel() override { return m_screen.modes ? m_screen.modes->OnCloseModePanel() : 0; }
+
+    private:
+        RecordingScreen& m_screen;
+    };
+
+    // Each operation is logged as its name and its value.
     void Record(const char* name, INT a) { m_log.push_back(std::string(name) + " " + std::to_string(a)); }
-    void Record(const char* name, INT a, INT b)
-    {
-        m_log.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
-    }
-    void RecordText(const char* name, LPCSTR text) { m_log.push_back(std::string(name) + " " + (text ? text : "(null)")); }
 
     Log& m_log;
+    RecordingPreview m_preview;
+    RecordingStrip m_strip;
+    ForwardingModes m_modes;
+    DragStandIn m_drag;
 };
 
 } // namespace view_test

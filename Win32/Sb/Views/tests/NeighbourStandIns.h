@@ -5,6 +5,9 @@
 // SetModes or SetDrag and keeps the other neighbours real. The program's
 // own neighbours have no such defaults.
 
+#include <memory>
+
+#include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Views/SBView.h"
 
 class StripStandIn : public CSBStripParts {
@@ -22,6 +25,9 @@ public:
     void RedrawStrip() override {}
     void RefreshAfterEdit() override {}
     void SendKeyToStrip(UINT /*key*/) override {}
+    void SelectStripSlot(INT /*slot*/) override {}
+    void InvalidateStrip() override {}
+    void RepaintCell(INT /*slot*/) override {}
 };
 
 class PreviewStandIn : public CSBPreviewParts {
@@ -36,7 +42,7 @@ public:
     void PreviewItem(StoryboardItem* /*item*/, INT /*fromStoryboard*/) override {}
     void PreviewRange(INT /*first*/, INT /*last*/) override {}
     void SetPreviewOrigin(StoryboardItem* /*item*/) override {}
-    void DetachPreviewScene(BOOL /*stop*/, BOOL /*forget*/) override {}
+    std::unique_ptr<Scene> DetachPreviewScene(BOOL /*stop*/, BOOL /*forget*/) override { return nullptr; }
     void EnableModeSelectorRows(BOOL /*enable*/, INT /*rows*/) override {}
     BOOL IsModeButtonEnabled(UINT /*id*/) override { return FALSE; }
     void EnablePreviewTransport(DWORD /*buttons*/) override {}
@@ -51,6 +57,24 @@ public:
     void RedrawVideo() override {}
     BOOL GetVideoArea(RECT* /*rect*/, HWND* /*window*/) override { return FALSE; }
     LRESULT TellOfStripSelection(WPARAM /*fromStrip*/, LPARAM /*defaultTransition*/) override { return 0; }
+    CPreviewArea* GetPreviewArea() override { return nullptr; }
+    void SetPreviewEditMode(INT /*flag*/) override {}
+    void SetEditorPlaybackRate(INT /*on*/) override {}
+    void SelectPanelButton(UINT /*id*/, INT /*state*/) override {}
+    void DisablePreviewButtons() override {}
+    void SelectControlPanel(INT /*kind*/) override {}
+    void UseOwnPlayer() override {}
+    void StartPlayback(INT /*flag*/) override {}
+    void ReleasePlayerAudio() override {}
+    void ClearPreviewMarkers() override {}
+    void PrepareForCapture() override {}
+    void SetPreviewTitle(UINT /*stringId*/) override {}
+    void InvalidatePreview() override {}
+    void RedrawPreviewControls() override {}
+    void BeginPreviewProgress(LPCSTR /*caption*/) override {}
+    void EndPreviewProgress() override {}
+    void SetPreviewProgressCaption(LPCSTR /*caption*/) override {}
+    void SetPreviewProgress(INT /*value*/) override {}
 };
 
 class ModesStandIn : public CSBModeParts {

@@ -40,9 +40,9 @@ protected:
         InstallRecordingPanels();
         previousShell = CSBViewShell::Install(&shell);
         document = std::make_unique<CSBDoc>();
-        modes = std::make_unique<CEditingModes>(screen, [this] { return document.get(); });
+        modes = std::make_unique<CEditingModes>(screen, screen, [this] { return document.get(); });
         screen.modes = modes.get();
-        handOvers = std::make_unique<CViewHandOvers>(screen, [this] { return document.get(); });
+        handOvers = std::make_unique<CViewHandOvers>(screen, screen, [this] { return document.get(); });
     }
     void TearDown() override
     {
@@ -98,7 +98,7 @@ TEST_F(HandOvers, SplitsThePreviewedSceneOnlyInsideItsFrames)
         document->SetItemAt(stored, 0);
         const INT out = stored->GetOutFrame();
         ASSERT_EQ(out, 59);
-        screen.PreviewItem(stored, 1);
+        screen.Preview().PreviewItem(stored, 1);
         screen.previewedSlot = 0;
         screen.frame = c.cut;
         log.clear();
@@ -116,7 +116,7 @@ TEST_F(HandOvers, SplitsThePreviewedSceneOnlyInsideItsFrames)
         EXPECT_EQ(SceneAt(2)->GetInFrame(), c.cut);
         EXPECT_EQ(SceneAt(2)->GetOutFrame(), out);
         EXPECT_STREQ(SceneAt(2)->GetMediaPath(), clip.c_str());
-        EXPECT_TRUE(Saw("Preview:detach 1 0"));
+        EXPECT_TRUE(Saw("Preview:DetachScene 1 0"));
         EXPECT_TRUE(Saw("Strip:Select 0"));
     }
 }
@@ -126,7 +126,7 @@ TEST_F(HandOvers, ASplitOfAPreviewOutsideTheStoryboardGoesToTheStripsSlot)
     const std::string clip = Clip("loose.avi", 60);
     Fill(*document, "STS");
     Scene loose(clip.c_str());
-    screen.PreviewItem(&loose, 0);
+    screen.Preview().PreviewItem(&loose, 0);
     screen.previewedSlot = -1;
     screen.current = 3;
     screen.frame = 30;
@@ -144,7 +144,7 @@ TEST_F(HandOvers, SavesThePreviewedClipFromItsInToItsOutFrame)
     Scene scene(clip.c_str());
     scene.SetInFrame(30);
     scene.SetDurationFrames(60);
-    screen.PreviewItem(&scene, 0);
+    screen.Preview().PreviewItem(&scene, 0);
     shell.folder = (m_dir / "media/").string().c_str();
     fs::create_directories(m_dir / "media");
     const std::string target = Path("media/Holiday_001.avi");
@@ -185,7 +185,7 @@ TEST_F(HandOvers, RefusesTheSourceAsTargetAndLeavesNoFileWhenTheCopyFails)
     const std::string clip = Clip("source.avi", 30);
     const auto before = fs::file_size(clip);
     Scene scene(clip.c_str());
-    screen.PreviewItem(&scene, 0);
+    screen.Preview().PreviewItem(&scene, 0);
     fs::create_directories(m_dir / "sub");
     const std::string sameFile = Path("sub/../source.avi");
     struct Case {
@@ -214,7 +214,7 @@ TEST_F(HandOvers, RefusesTheSourceAsTargetAndLeavesNoFileWhenTheCopyFails)
     // nothing.
     Scene gone(Clip("gone.avi", 30).c_str());
     fs::remove(Path("gone.avi"));
-    screen.PreviewItem(&gone, 0);
+    screen.Preview().PreviewItem(&gone, 0);
     const std::string target = Path("never.avi");
     shell.clipTarget = target.c_str();
     log.clear();
@@ -246,7 +246,7 @@ TEST_F(HandOvers, ForgetsAPreviewedVideoOrAnAudioFileOnATrack)
 
     // Another file: nothing happens.
     Scene video(clip.c_str());
-    screen.PreviewItem(&video, 0);
+    screen.Preview().PreviewItem(&video, 0);
     handOvers->ForgetPreviewedFile(Path("other.avi").c_str());
     EXPECT_NE(screen.previewed, nullptr);
     EXPECT_EQ(modes->GetMode(), EditingMode::Text);
@@ -264,7 +264,7 @@ TEST_F(HandOvers, ForgetsAPreviewedVideoOrAnAudioFileOnATrack)
     INT length = 0, position = 0;
     ASSERT_NE(track.AddFile(wave.c_str(), &length, &position), nullptr);
     withSound.GetAudio()->SetTrack(2, &track);
-    screen.PreviewItem(&withSound, 0);
+    screen.Preview().PreviewItem(&withSound, 0);
     handOvers->ForgetPreviewedFile(Path("another.wav").c_str());
     EXPECT_NE(screen.previewed, nullptr);
     handOvers->ForgetPreviewedFile(wave.c_str());

@@ -75,8 +75,6 @@ void RecordingView::RecordViewOperation(const char* name, LPCSTR, INT value)
     log->push_back(std::string(name) + " " + std::to_string(value));
 }
 
-void RecordingPreview::RebuildPlayers() { m_log.push_back("RebuildPlayers"); }
-
 LRESULT RecordingModes::StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition)
 {
     m_log.push_back("StripSelectionChanged " + std::to_string(fromStrip) + " " + std::to_string(defaultTransition));
@@ -154,7 +152,7 @@ void ViewTest::MakeView(int width, int height, bool recording)
     view->OnInitialUpdate();
     if (recorder) {
         recorder->log = &log;
-        view->SetPreview(std::make_unique<RecordingPreview>(log));
+        view->SetPreview(std::make_unique<RecordingPreview>(previewLog, previewAnswers));
         auto recordingModes = std::make_unique<RecordingModes>(log);
         modes = recordingModes.get();
         view->SetModes(std::move(recordingModes));
@@ -166,6 +164,7 @@ void ViewTest::MakeView(int width, int height, bool recording)
     strip = view->GetStrip();
     Pump();
     log.clear();
+    previewLog.clear();
 }
 
 void ViewTest::DestroyView()

@@ -18,6 +18,7 @@
 #include "Win32/Sb/Views/StoryboardStrip.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Sb/Views/tests/NeighbourStandIns.h"
+#include "Win32/Sb/Views/tests/RecordingPreview.h"
 #include "Win32/Sb/Views/tests/ViewOperationsRecorder.h"
 
 namespace view_test {
@@ -51,16 +52,8 @@ protected:
 };
 
 // Stand-ins that record what the strip and the cells ask of the view's
-// preview area, modes and drag loop; the strip stays real.
-class RecordingPreview : public PreviewStandIn {
-public:
-    explicit RecordingPreview(Log& log) : m_log(log) {}
-    void RebuildPlayers() override;
-
-private:
-    Log& m_log;
-};
-
+// modes and drag loop (the preview is the recording one of
+// RecordingPreview.h); the strip stays real.
 class RecordingModes : public ModesStandIn {
 public:
     explicit RecordingModes(Log& log) : m_log(log) {}
@@ -122,7 +115,8 @@ protected:
     // The view in a host window of `width` x `height` at the desktop's
     // top-left, over a fresh document. A recording view records its own
     // operations into log, and its preview area, modes and drag loop are
-    // recording stand-ins (`modes`, `drag`); its strip is real.
+    // recording stand-ins (the preview writes into previewLog; `modes`,
+    // `drag`); its strip is real.
     void MakeView(int width, int height, bool recording = true);
     void DestroyView();
     // Fills the document (Fill) and shows it in the strip.
@@ -133,6 +127,8 @@ protected:
     static POINT ScreenPoint(CWnd* window, int x, int y);
 
     Log log;
+    Log previewLog;
+    PreviewAnswers previewAnswers;
     RecordingShell shell;
     CSBViewShell* previousShell = nullptr;
     CWnd* host = nullptr;

@@ -141,7 +141,8 @@ TEST_F(StoryboardViewTest, DisplayChanges)
     EXPECT_EQ(view->SendMessage(WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024)), 1);
     Pump();
     EXPECT_EQ(services.shown.size(), 1u);
-    EXPECT_NE(std::find(log.begin(), log.end(), "RebuildPlayers"), log.end()) << "0x60C was posted";
+    EXPECT_NE(std::find(previewLog.begin(), previewLog.end(), "Preview:RebuildPlayers 0 0"), previewLog.end())
+        << "0x60C was posted";
 }
 
 TEST_F(StoryboardViewTest, TheBackgroundPaintsOnlyWhereTheClipBoxNeedsIt)
