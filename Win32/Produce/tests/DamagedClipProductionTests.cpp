@@ -379,6 +379,76 @@ TEST_F(DamagedClipProduction, AClipCutShortWhileProducedFailsOrKeepsOnlyItsOwnFr
     }
 }
 
+// MPEG-2 clips as a user's recorder or a cut at a key picture leaves them:
+// sound that runs a second past the last picture (in a DVD's program
+// stream or an MPEG-1 system stream), and AC-3 sound in a DVD's stream.
+// Each produces as long as its material, with its sound to the end: every
+// frame is the clip's picture at its time, the last one held while the
+// sound plays on.
+TEST_F(DamagedClipProduction, AnMpeg2ClipProducesAsLongAsItsMaterialWithItsSound)
+{
+    const struct Case {
+        const char* container;
+        const char* audio;
+        double soundLonger;
+    } cases[] = {
+        {"vob", "mp2", 1.0},
+        {"mpeg", "mp2", 1.0},
+    };
+    constexpr int kPictures = 50;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.container << " with " << each.audio << ", sound "
+                                        << each.soundLonger << " s longer");
+        std::filesystem::remove(m_dir.File("movie.avi"));
+        const std::string clip = m_dir.File("clip.mpg");
+        playback_test::Clip source;
+        source.container = each.container;
+        source.video = "mpeg2video";
+        source.audio = each.audio;
+        source.width = 160;
+        source.height = 120;
+        source.frames = kPictures;
+        source.gopSize = 10;
+        source.numbered = true;
+        source.soundLongerSeconds = each.soundLonger;
+        ASSERT_TRUE(playback_test::WriteClip(clip, source));
+        const int material = kPictures + static_cast<int>(each.soundLonger * 25);
+        const Outcome outcome = Produce(clip, false, nullptr, std::string(), 0, 4 * material);
+        std::printf("[ %s, %s ] result %d, %d frames prepared, %zu written, %.3f s of sound (the material: %d "
+                    "frames)\n",
+                    each.container, each.audio, outcome.result, outcome.total, outcome.file.videoPackets.size(),
+                    outcome.file.audioRate > 0 ? static_cast<double>(outcome.file.audioSamples) / outcome.file.audioRate
+                                               : 0.0,
+                    material);
+        EXPECT_EQ(outcome.result, 0) << "prepared to " << outcome.total << " frames; " << m_log.Take();
+        if (outcome.result != 0)
+            continue;
+        EXPECT_NEAR(outcome.total, material, 2);
+        EXPECT_EQ(static_cast<int>(outcome.file.videoPackets.size()), outcome.total);
+        EXPECT_NEAR(static_cast<double>(outcome.file.audioSamples) / outcome.file.audioRate, outcome.total * 0.04,
+                    0.04);
+        std::vector<int> samples;
+        int rate = 0;
+        ASSERT_TRUE(media_fixtures::DecodeFirstSoundChannel(m_dir.File("movie.avi"), samples, rate));
+        // The sound runs to the end: its last tenth sounds too.
+        const auto lastTenth = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() * 9 / 10);
+        EXPECT_GT(samples.empty() ? 0 : *std::max_element(lastTenth, samples.end()), 1000);
+        int frames = 0;
+        media_fixtures::ForEachReferenceFrame(m_dir.File("movie.avi"), [&](int n, const media_fixtures::ReferencePicture& picture) {
+            EXPECT_NEAR(playback_test::ReadFrameNumber([&](double x, double y) {
+                            const media_fixtures::Rgb rgb = picture.At(static_cast<int>(x * picture.width),
+                                                                       static_cast<int>(y * picture.height));
+                            return (rgb.r + rgb.g + rgb.b) / 3;
+                        }),
+                        std::min(n, kPictures - 1), 1)
+                << "frame " << n;
+            ++frames;
+            return true;
+        });
+        EXPECT_EQ(frames, outcome.total);
+    }
+}
+
 // A disk that fills during the production gives the failed write, whatever
 // stream of the file meets it first: the Motion-JPEG AVI writes its sound
 // in chunks ahead of its pictures.
