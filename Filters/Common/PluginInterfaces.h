@@ -29,6 +29,7 @@ struct IKLFrameGrab : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetFormatInfo(GUID* formatType, DWORD* formatSize) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFormat(BYTE* buffer, DWORD bufferSize) = 0;
     // time: in the wanted time, out the start of the frame returned.
+    // VFW_E_SAMPLE_REJECTED_EOS: the stream has ended, no frame will come.
     virtual HRESULT STDMETHODCALLTYPE GetFrame(REFERENCE_TIME* time, REFERENCE_TIME* endTime, BYTE* buffer,
                                                DWORD bufferSize, DWORD* bytesCopied) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetMediaType(const AM_MEDIA_TYPE* type) = 0;

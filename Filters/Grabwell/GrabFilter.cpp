@@ -280,8 +280,10 @@ HRESULT CGrabInputPin::Choose(REFERENCE_TIME* time, REFERENCE_TIME* endTime, boo
     const REFERENCE_TIME wanted = *time;
     for (;;) {
         IMediaSample* head = PeekHead(m_frameWait);
+        // Nothing more after the stream's end: the stream has run out of
+        // samples, which the caller may tell from a failure.
         if (!head)
-            return E_FAIL;
+            return m_endOfStream ? VFW_E_SAMPLE_REJECTED_EOS : E_FAIL;
         REFERENCE_TIME start = 0, stop = 0;
         if (FAILED(head->GetTime(&start, &stop))) {
             // Unstamped: taken as it is, reported without times.
@@ -473,11 +475,11 @@ HRESULT STDMETHODCALLTYPE CAudioGrabInputPin::GetFrame(REFERENCE_TIME* time, REF
     DWORD count = m_silenceSize / 4 * 4;
     std::memset(buffer, 0, count);
     *bytesCopied = count;
-    // After the end of the stream that is the sound's own end; without it,
-    // the whole wait passed and nothing is coming (the branch upstream
-    // refused or failed), which S_FALSE tells the caller, so that it waits
-    // no more.
-    return m_endOfStream ? S_OK : S_FALSE;
+    // After the end of the stream that is the sound's own end, which
+    // VFW_S_NO_MORE_ITEMS tells; without it, the whole wait passed and
+    // nothing is coming (the branch upstream refused or failed), which
+    // S_FALSE tells the caller, so that it waits no more.
+    return m_endOfStream ? VFW_S_NO_MORE_ITEMS : S_FALSE;
 }
 
 CGrabFilter::CGrabFilter(LPUNKNOWN outer, REFCLSID clsid, HRESULT* result)

@@ -615,12 +615,28 @@ int CProducer::Produce(CString& name)
 MediaFrame* CProducer::GetSceneFrame(Scene* scene, int level)
 {
     MediaFrame* frame = scene->GetFrame(1, m_bAudioOn ? 1 : 0, &m_AudioFormat, level);
-    // A scene's clip whose pictures cannot be read (a damaged picture
-    // stream opens as sound alone) shows black for its length: every frame
-    // of the production has a picture, and the sound keeps its place.
-    if (frame != nullptr && !frame->m_bSample && frame->m_pImage == nullptr)
-        frame->m_pImage = new (std::nothrow) CIplImage(m_nFrameWidth, m_nFrameHeight, RGB(0, 0, 0));
+    // A frame without a picture shows the scene's last picture again (its
+    // pictures ended before its sound), or black where it had none (a
+    // damaged picture stream opens as sound alone): every frame of the
+    // production has a picture, and the sound keeps its place.
+    if (frame != nullptr && !frame->m_bSample && frame->m_pImage == nullptr) {
+        const auto last = m_LastPictures.find(scene);
+        frame->m_pImage = last != m_LastPictures.end()
+                              ? new (std::nothrow) CIplImage(last->second.get())
+                              : new (std::nothrow) CIplImage(m_nFrameWidth, m_nFrameHeight, RGB(0, 0, 0));
+    }
     return frame;
+}
+
+void CProducer::KeepLastPicture(const Scene* scene, MediaFrame* frame)
+{
+    if (frame->m_bSample || frame->m_pImage == nullptr)
+        return;
+    std::erase_if(m_LastPictures, [this](const auto& entry) {
+        return entry.first != m_Window.sceneA && entry.first != m_Window.scene && entry.first != m_Window.sceneB;
+    });
+    m_LastPictures[scene].reset(frame->m_pImage);
+    frame->m_pImage = nullptr;
 }
 
 void CProducer::StartSceneSound(const Scene* scene)
@@ -680,6 +696,7 @@ int CProducer::WriteSceneVideo()
         const int written = m_nFramesWritten;
         r = PassToWriter(frame);
         stalled = m_nFramesWritten == written ? stalled + 1 : 0;
+        KeepLastPicture(scene, frame);
         DeleteFrame(frame);
     }
     Log("WSV:Done\r\n", 3);
@@ -749,6 +766,7 @@ int CProducer::WriteTransition()
             transition->Blend(frameA->m_pImage, frameB->m_pImage, &output, &mask, 0, 0, m_nFrameWidth, m_nFrameHeight,
                               progress, n, m_nFrameWidth, m_nFrameHeight, 1);
         }
+        KeepLastPicture(sceneA, frameA);
         delete frameA->m_pImage;
         frameA->m_pImage = &output;
         bool crossFadeFailed = false;
@@ -762,6 +780,7 @@ int CProducer::WriteTransition()
         }
         if (!crossFadeFailed)
             r = PassToWriter(frameA);
+        KeepLastPicture(sceneB, frameB);
         DeleteFrame(frameB);
         frameA->m_pImage = nullptr;
         DeleteFrame(frameA);

@@ -18,6 +18,7 @@
 // Results: 0, or one of the kProduce* codes.
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "Platform/Mfc/String.h"
@@ -248,6 +249,11 @@ private:
     // realigns the mixed sound with the frames written.
     const Scene* m_pSoundScene = nullptr;
     void StartSceneSound(const Scene* scene);
+    // The last picture written of each scene in the window: a scene whose
+    // pictures end before its sound does shows it while the sound plays on.
+    std::map<const Scene*, std::unique_ptr<CIplImage>> m_LastPictures;
+    // Takes the frame's picture (not a copied sample's) as the scene's last.
+    void KeepLastPicture(const Scene* scene, MediaFrame* frame);
     // The output sound frames of the first `frames` frames.
     LONGLONG SoundSamplesBefore(LONGLONG frames) const;
     FreeSpaceQuery m_freeSpace;

@@ -20,6 +20,11 @@ Xvfb with the openbox window manager, driven as a person drives it.
         onto the strip and clicks its scene: the length under the preview's
         time box is the material's (within a frame), and so is the DV movie
         produced from it (its frames and its sound).
+  mpeg2-sound-longer
+        An MPEG-2 program stream whose sound runs a second past its three
+        seconds of pictures, as a cut at a key picture leaves one, imported
+        and shown the same way: its scene and the DV movie produced from it
+        last as long as its sound.
 
 usage: produced.py <program> <output folder or -> <kind>
 Ends with 0 when the run passes, 1 when it fails, 77 (skipped) when a tool
@@ -67,8 +72,9 @@ STATUS_NAME = (322, 746, 805, 766)
 # The rate the movie's sound is read at.
 READ_RATE = 48000
 
-# The clips whose header lies: the ffmpeg arguments, the seconds the
-# material lasts, and the picture rate its header claims (scale, rate).
+# The clips whose length is not their pictures' alone: the ffmpeg
+# arguments, the seconds the material lasts, and the picture rate an AVI's
+# header claims (scale, rate; None: its own).
 LYING_CLIPS = {
     "dv-header": ("lying-dv.avi", ["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=3", "-f", "lavfi",
                                    "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "dvvideo",
@@ -76,6 +82,10 @@ LYING_CLIPS = {
     "mjpeg-header": ("lying-mjpeg.avi", ["-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f",
                                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-c:v",
                                          "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"], 4.0, (2, 13)),
+    "mpeg2-sound-longer": ("sound-longer.mpg", ["-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=3", "-f",
+                                                "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
+                                                "-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2", "-ac", "2", "-f",
+                                                "vob"], 4.0, None),
 }
 
 
@@ -169,10 +179,11 @@ def fade_in(session):
 def lying_clip(session, kind):
     """The clip imported, put on the strip and clicked; its length as the
     preview shows it and as it is produced."""
-    name, arguments, seconds, (scale, rate) = LYING_CLIPS[kind]
+    name, arguments, seconds, claimed = LYING_CLIPS[kind]
     path = os.path.join(session.media, name)
     subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=media.TOOL_LIMIT)
-    claim_picture_rate(path, scale, rate)
+    if claimed is not None:
+        claim_picture_rate(path, *claimed)
     session.start_program()
     steps.find_main(session)
     view = State.view
@@ -218,7 +229,8 @@ def claim_picture_rate(path, scale, rate):
 
 KINDS = {"fade-in": fade_in,
          "dv-header": lambda session: lying_clip(session, "dv-header"),
-         "mjpeg-header": lambda session: lying_clip(session, "mjpeg-header")}
+         "mjpeg-header": lambda session: lying_clip(session, "mjpeg-header"),
+         "mpeg2-sound-longer": lambda session: lying_clip(session, "mpeg2-sound-longer")}
 
 
 def run(session, kind):

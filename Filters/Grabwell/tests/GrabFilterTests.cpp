@@ -109,9 +109,9 @@ TEST_F(GrabGraph, FramesAreChosenByTheWantedTime)
     sample->Release();
     EXPECT_EQ(GrabAt(m_frameGrab.Get(), 6 * kSecond).value, 7);
     pusher.join();
-    // End of stream with an empty queue fails fast.
+    // End of stream with an empty queue fails fast, and says so.
     m_source->EndOfStream();
-    EXPECT_EQ(GrabAt(m_frameGrab.Get(), 7 * kSecond).hr, E_FAIL);
+    EXPECT_EQ(GrabAt(m_frameGrab.Get(), 7 * kSecond).hr, VFW_E_SAMPLE_REJECTED_EOS);
 }
 
 // The sample a frame grab would copy, handed over itself: the same choice
@@ -215,7 +215,7 @@ TEST_F(GrabGraph, DroppingAndStoppingReleaseSamples)
     Stop();
     Pause();
     m_source->EndOfStream();
-    EXPECT_EQ(GrabAt(m_frameGrab.Get(), 0).hr, E_FAIL);
+    EXPECT_EQ(GrabAt(m_frameGrab.Get(), 0).hr, VFW_E_SAMPLE_REJECTED_EOS);
 }
 
 TEST_F(GrabGraph, DroppingWhatIsQueuedNowLeavesLaterSamplesToTheReader)
@@ -300,7 +300,7 @@ TEST_F(GrabGraph, AudioComesAsItIsOrAsSilence)
     std::vector<BYTE> buffer(8192, 0xFF);
     REFERENCE_TIME time = 0, end = 0;
     DWORD copied = 0;
-    EXPECT_EQ(m_frameGrab->GetFrame(&time, &end, buffer.data(), 8192, &copied), S_OK);
+    EXPECT_EQ(m_frameGrab->GetFrame(&time, &end, buffer.data(), 8192, &copied), VFW_S_NO_MORE_ITEMS);
     EXPECT_EQ(copied, 6000u);
     EXPECT_EQ(buffer[5999], 0);
 
@@ -312,7 +312,7 @@ TEST_F(GrabGraph, AudioComesAsItIsOrAsSilence)
     EXPECT_EQ(time, kSecond) << "audio reports the sample's own stamps";
     pusher.join();
     m_source->EndOfStream();
-    EXPECT_EQ(m_frameGrab->GetFrame(&time, &end, buffer.data(), 8192, &copied), S_OK);
+    EXPECT_EQ(m_frameGrab->GetFrame(&time, &end, buffer.data(), 8192, &copied), VFW_S_NO_MORE_ITEMS);
     EXPECT_EQ(copied, 6000u) << "the first silence size stays";
 }
 
@@ -355,7 +355,7 @@ TEST_F(GrabGraph, AudioThatNeverComesIsSilenceWithSFalse)
     EXPECT_GT(copied, 0u);
     EXPECT_EQ(buffer[0], 0);
     m_source->EndOfStream();
-    EXPECT_EQ(m_frameGrab->GetFrame(&time, &end, buffer.data(), 8192, &copied), S_OK);
+    EXPECT_EQ(m_frameGrab->GetFrame(&time, &end, buffer.data(), 8192, &copied), VFW_S_NO_MORE_ITEMS);
     Stop();
     SetEnvironmentVariableA(kGrabWaitVariable, nullptr);
 }

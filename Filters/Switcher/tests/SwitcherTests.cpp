@@ -200,7 +200,7 @@ TEST_F(SwitcherGraph, TwoInputsOneAfterTheOther)
     EXPECT_EQ(b4.value, 23);
     EXPECT_FALSE(IsDuplicateOf(1, b4.buffer));
     // The schedule is exhausted: end of stream on the output.
-    EXPECT_EQ(Take(20 * kSecond).hr, E_FAIL);
+    EXPECT_EQ(Take(20 * kSecond).hr, VFW_E_SAMPLE_REJECTED_EOS);
     int index = 0;
     EXPECT_EQ(m_switcher->GetScheduleValue(&index), VFW_S_NO_MORE_ITEMS);
 }

@@ -94,6 +94,27 @@ bool WriteMjpegClip(const std::string& path, int frames)
     return playback_test::WriteClip(path, clip);
 }
 
+// The loudest sample of the first sound channel of `movie` from `fraction`
+// of its length on; 0 for a movie without sound.
+int LoudestSoundFrom(const std::string& movie, double fraction)
+{
+    std::vector<int> samples;
+    int rate = 0;
+    EXPECT_TRUE(media_fixtures::DecodeFirstSoundChannel(movie, samples, rate));
+    const auto from = samples.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(samples.size()) * fraction);
+    return from == samples.end() ? 0 : *std::max_element(from, samples.end());
+}
+
+// The frame number a numbered clip's picture shows.
+int FrameNumberOf(const media_fixtures::ReferencePicture& picture)
+{
+    return playback_test::ReadFrameNumber([&](double x, double y) {
+        const media_fixtures::Rgb rgb =
+            picture.At(static_cast<int>(x * picture.width), static_cast<int>(y * picture.height));
+        return (rgb.r + rgb.g + rgb.b) / 3;
+    });
+}
+
 class DamagedClipProduction : public DvProductionTest {
 protected:
     std::string MjpegClip(const char* name, int frames)
@@ -242,18 +263,13 @@ TEST_F(DamagedClipProduction, HeadersThatDeclareMoreTimeThanTheClipHoldsProduceI
         EXPECT_EQ(static_cast<int>(outcome.file.videoPackets.size()), outcome.total);
         EXPECT_NEAR(static_cast<double>(outcome.file.audioSamples) / outcome.file.audioRate, outcome.total * 0.04,
                     0.04);
-        std::vector<int> samples;
-        int rate = 0;
-        ASSERT_TRUE(media_fixtures::DecodeFirstSoundChannel(m_dir.File("movie.avi"), samples, rate));
-        const int loudest = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
-        // The clip's sound runs to its end: its last third sounds too.
-        const auto lastThird = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() * 2 / 3);
-        const int loudestLate = samples.empty() ? 0 : *std::max_element(lastThird, samples.end());
+        const std::string movie = m_dir.File("movie.avi");
         if (each.silent) {
-            EXPECT_EQ(loudest, 0);
+            EXPECT_EQ(LoudestSoundFrom(movie, 0.0), 0);
         } else {
-            EXPECT_GT(loudest, 1000);
-            EXPECT_GT(loudestLate, 1000);
+            EXPECT_GT(LoudestSoundFrom(movie, 0.0), 1000);
+            // The clip's sound runs to its end: its last third sounds too.
+            EXPECT_GT(LoudestSoundFrom(movie, 2.0 / 3), 1000);
         }
     }
 }
@@ -365,17 +381,62 @@ TEST_F(DamagedClipProduction, AClipCutShortWhileProducedFailsOrKeepsOnlyItsOwnFr
             ASSERT_EQ(static_cast<int>(outcome.file.videoPackets.size()), outcome.total);
             int frame = 0;
             media_fixtures::ForEachReferenceFrame(m_dir.File("movie.avi"), [&](int n, const media_fixtures::ReferencePicture& picture) {
-                EXPECT_EQ(playback_test::ReadFrameNumber([&](double x, double y) {
-                              const media_fixtures::Rgb rgb = picture.At(static_cast<int>(x * picture.width),
-                                                                         static_cast<int>(y * picture.height));
-                              return (rgb.r + rgb.g + rgb.b) / 3;
-                          }),
-                          n);
+                EXPECT_EQ(FrameNumberOf(picture), n);
                 ++frame;
                 return true;
             });
             EXPECT_EQ(frame, outcome.total);
         }
+    }
+}
+
+// An MPEG-2 clip whose sound runs on past its last picture, as a cut at a
+// key picture leaves one (in a DVD's program stream and in an MPEG-1
+// system stream): it produces as long as its sound, to the end of which
+// the sound plays; every frame is the clip's picture at its time, the last
+// one held while the sound plays on.
+TEST_F(DamagedClipProduction, AnMpeg2ClipWhoseSoundRunsOnHoldsItsLastPicture)
+{
+    constexpr int kPictures = 50;
+    constexpr double kSoundLonger = 1.0;
+    for (const char* container : {"vob", "mpeg"}) {
+        SCOPED_TRACE(container);
+        std::filesystem::remove(m_dir.File("movie.avi"));
+        const std::string clip = m_dir.File("clip.mpg");
+        playback_test::Clip source;
+        source.container = container;
+        source.video = "mpeg2video";
+        source.audio = "mp2";
+        source.width = 160;
+        source.height = 120;
+        source.frames = kPictures;
+        source.gopSize = 10;
+        source.numbered = true;
+        source.soundLongerSeconds = kSoundLonger;
+        ASSERT_TRUE(playback_test::WriteClip(clip, source));
+        const int material = kPictures + static_cast<int>(kSoundLonger * 25);
+        const Outcome outcome = Produce(clip, false, nullptr, std::string(), 0, 4 * material);
+        std::printf("[ %s ] result %d, %d frames prepared, %zu written, %.3f s of sound (the material: %d frames)\n",
+                    container, outcome.result, outcome.total, outcome.file.videoPackets.size(),
+                    outcome.file.audioRate > 0 ? static_cast<double>(outcome.file.audioSamples) / outcome.file.audioRate
+                                               : 0.0,
+                    material);
+        EXPECT_EQ(outcome.result, 0) << "prepared to " << outcome.total << " frames; " << m_log.Take();
+        if (outcome.result != 0)
+            continue;
+        EXPECT_NEAR(outcome.total, material, 2);
+        EXPECT_EQ(static_cast<int>(outcome.file.videoPackets.size()), outcome.total);
+        EXPECT_NEAR(static_cast<double>(outcome.file.audioSamples) / outcome.file.audioRate, outcome.total * 0.04,
+                    0.04);
+        // The sound runs to the end: its last tenth sounds too.
+        EXPECT_GT(LoudestSoundFrom(m_dir.File("movie.avi"), 0.9), 1000);
+        int frames = 0;
+        media_fixtures::ForEachReferenceFrame(m_dir.File("movie.avi"), [&](int n, const media_fixtures::ReferencePicture& picture) {
+            EXPECT_NEAR(FrameNumberOf(picture), std::min(n, kPictures - 1), 1) << "frame " << n;
+            ++frames;
+            return true;
+        });
+        EXPECT_EQ(frames, outcome.total);
     }
 }
 

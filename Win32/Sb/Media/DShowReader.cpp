@@ -584,6 +584,12 @@ void CDShowReader::ReadFrame(INT index, INT heldIndex, MediaFrame* frame)
         RepeatLeadInCopy(frame);
     if (frame->m_pAudio)
         GrabAudio(ToReferenceTime(Microseconds(index * m_tFrame.GetTotalMicroseconds())), frame, true);
+    // Pictures and sound that both end frames short of the reader's length
+    // (the file lost its end while it was read) leave no material for the
+    // frames still to come: no held picture stands in for it.
+    const REFERENCE_TIME readerEnd = ToReferenceTime(m_tIn + m_tLength);
+    if (m_bPicturesEnded && m_bSoundEnded && ToReferenceTime(m_tPosition + m_tFrame * 2) < readerEnd)
+        m_bFailed = 1;
 }
 
 // Every output frame shows the source frame whose interval holds its
@@ -719,6 +725,8 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
     DWORD copied = 0;
     HRESULT hr = m_pVideoGrab->GetFrame(&time, &end, m_pDibBits, header->biSizeImage, &copied);
     HoldPictureTimes(time, SUCCEEDED(hr) ? end : 0);
+    if (PicturesRanOut(hr))
+        return;
     if (FAILED(hr))
         FailVideoGrab(hr);
     TakeImage(frame, new (std::nothrow) CIplImage(header, false));
@@ -754,6 +762,8 @@ bool CDShowReader::GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER
     IMediaSample* sample = nullptr;
     const HRESULT hr = queue->TakeFrameSample(&time, &end, &sample);
     HoldPictureTimes(time, SUCCEEDED(hr) ? end : 0);
+    if (PicturesRanOut(hr))
+        return true;
     if (FAILED(hr) || sample == nullptr) {
         FailVideoGrab(FAILED(hr) ? hr : E_POINTER);
         TakeImage(frame, new (std::nothrow) CIplImage(const_cast<BITMAPINFOHEADER*>(header), false));
@@ -770,6 +780,17 @@ bool CDShowReader::GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER
     }
     TakeImage(frame, new (std::nothrow) CIplImage(header, data));
     sample->Release();
+    return true;
+}
+
+// The picture stream's end before the reader's: no failure, the frame
+// keeps the picture it was handed and the reader says its pictures have
+// ended.
+bool CDShowReader::PicturesRanOut(HRESULT hr)
+{
+    if (hr != VFW_E_SAMPLE_REJECTED_EOS)
+        return false;
+    m_bPicturesEnded = true;
     return true;
 }
 
@@ -815,6 +836,8 @@ bool CDShowReader::RefillSoundCache(REFERENCE_TIME time)
     HRESULT hr = m_pAudioGrab->GetFrame(&start, &end, m_pCache.data(), static_cast<DWORD>(m_nCacheSize), &got);
     if (FAILED(hr) || got == 0)
         return false;
+    if (hr == VFW_S_NO_MORE_ITEMS)
+        m_bSoundEnded = true;
     if (hr == S_FALSE) {
         // A whole wait passed without sound: the sound branch has nothing
         // to give (its decoder refused the format or failed). The clip is
@@ -974,6 +997,8 @@ HRESULT CDShowReader::SeekGraph(CMediaTime time)
     m_nSoundToCut = 0;
     // The picture held belongs to the old position.
     HoldPictureTimes(0, 0);
+    m_bPicturesEnded = false;
+    m_bSoundEnded = false;
     m_pLeadInCopy.Reset();
     if (m_bRunning && control)
         control->Run();

@@ -43,6 +43,7 @@ public:
     // At the source's own rate every frame index is a picture of its own,
     // grabbed from the graph.
     bool ReadsEachFrameAfresh() const override { return AtSourceRate(); }
+    bool PicturesEnded() const override { return m_bPicturesEnded; }
 
     // CMediaSource.
     INT HasVideo() override;
@@ -98,6 +99,13 @@ public:
     // The sound branch gave nothing within a whole wait: the reader's sound
     // is silence from then on.
     INT m_bSoundGone = 0;
+    // The picture stream has ended before the reader's length (a clip
+    // whose sound runs on past its last picture): the frames from then on
+    // have no picture of their own (PicturesEnded).
+    bool m_bPicturesEnded = false;
+    // The sound stream has ended: what the reader gives from then on is
+    // silence.
+    bool m_bSoundEnded = false;
     // Where the graph's run started (100 ns, media time) and the index of
     // the source frame holding that time: the run's frame k is read at
     // the start plus k output frames and shows source frame first + k.
@@ -142,6 +150,7 @@ private:
     // Keeps the times a grab reported for the picture it gave.
     void HoldPictureTimes(REFERENCE_TIME start, REFERENCE_TIME end);
     bool GrabVideoFromSample(MediaFrame* frame, const BITMAPINFOHEADER* header, REFERENCE_TIME time);
+    bool PicturesRanOut(HRESULT hr);
     void FailVideoGrab(HRESULT hr);
     static void TakeImage(MediaFrame* frame, CIplImage* image);
     // Fills the frame's block with the sound from media time `time` (100 ns),

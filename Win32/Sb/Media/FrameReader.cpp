@@ -350,7 +350,7 @@ MediaFrame* CFrameReader::GetFrame(INT* failed, INT wantVideo, INT wantAudio, WA
             *failed = 1;
         } else {
             ReadSourceImage(frame, true);
-            if (!frame->m_bSample) {
+            if (!frame->m_bSample && !PicturesEnded()) {
                 frame->m_pImage = TakeOutputImage();
                 if (frame->m_pImage == nullptr) {
                     m_bFailed = 1;

@@ -59,6 +59,10 @@ public:
     // image holds, when the frame index moves on by one: then the source
     // image can go to the frame itself instead of a copy. No by default.
     virtual bool ReadsEachFrameAfresh() const { return false; }
+    // Whether the source's pictures ended before the reader's length (its
+    // sound runs on): GetFrame then gives frames without a picture, and
+    // the caller shows the last one it had. No by default.
+    virtual bool PicturesEnded() const { return false; }
 
     // `image` (of size `source`) on a black image of size `out`: centred
     // when it fits, else scaled into the middle with its aspect ratio kept.

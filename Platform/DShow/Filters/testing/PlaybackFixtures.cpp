@@ -165,7 +165,7 @@ bool WriteAll(Writer& w, const Clip& clip)
     double seconds = static_cast<double>(clip.frames) * clip.rateDen / clip.rateNum;
     int64_t videoNext = 0;
     int64_t audioNext = 0;
-    int64_t audioTotal = static_cast<int64_t>(seconds * clip.sampleRate + 0.5);
+    int64_t audioTotal = static_cast<int64_t>((seconds + clip.soundLongerSeconds) * clip.sampleRate + 0.5);
     double phase = 0;
     while (true) {
         double videoTime = w.video && videoNext < clip.frames ? static_cast<double>(videoNext) * clip.rateDen /

@@ -49,6 +49,8 @@ struct Clip {
     // How much later than the pictures' the sound's stamps are, in
     // seconds.
     double soundLaterSeconds = 0;
+    // How much longer than the pictures the sound lasts, in seconds.
+    double soundLongerSeconds = 0;
 };
 
 bool WriteClip(const std::string& path, const Clip& clip);

@@ -328,9 +328,10 @@ TEST_F(ReaderTest, WholeLengthSmartRangeGivesSamplesOnly)
     }
 }
 
-// A grab that fails (here: the graph was moved past the end of the file)
-// hands out no earlier picture as a new frame, and the failure is told.
-TEST_F(ReaderTest, FailedGrabGivesNoEarlierPicture)
+// A grab that finds the picture stream ended (here: the graph was moved
+// past the end of the file) hands out no earlier picture as a new frame:
+// the frame has none, and the reader tells that its pictures have ended.
+TEST_F(ReaderTest, GrabPastThePicturesGivesNoEarlierPicture)
 {
     auto reader = Open(Clip("ended.avi", Mjpeg()));
     ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
@@ -340,15 +341,17 @@ TEST_F(ReaderTest, FailedGrabGivesNoEarlierPicture)
     EXPECT_NEAR(GreyOf(first.get()), playback_test::LevelOf(0), 4);
     ASSERT_TRUE(SUCCEEDED(reader->SeekGraph(media_tests::Seconds(10.0))));
     std::unique_ptr<MediaFrame> second(reader->GetFrame(&failed, 1, 0, nullptr));
-    ASSERT_TRUE(second && second->m_pImage);
-    EXPECT_EQ(GreyOf(second.get()), 0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->m_pImage, nullptr);
+    EXPECT_TRUE(reader->PicturesEnded());
     std::unique_ptr<MediaFrame> third(reader->GetFrame(&failed, 1, 0, nullptr));
-    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(failed, 0);
 }
 
 // A reader read onward (as a production reads) hands each frame its own
 // picture, which later reads leave alone, and gives the same frames as a
-// reader read any other way, up to and past the clip's end.
+// reader read any other way, up to the clip's end; past it, a frame has no
+// picture of its own.
 TEST_F(ReaderTest, ReadOnwardEachFrameKeepsItsOwnPicture)
 {
     const playback_test::Clip clip = Mjpeg();
@@ -360,18 +363,22 @@ TEST_F(ReaderTest, ReadOnwardEachFrameKeepsItsOwnPicture)
         if (onward)
             reader->SetReadsOnward();
         std::vector<std::unique_ptr<MediaFrame>> frames;
-        for (int n = 0; n <= clip.frames; ++n) {
+        for (int n = 0; n < clip.frames; ++n) {
             INT failed = 0;
             frames.emplace_back(reader->GetFrame(&failed, 1, 0, nullptr));
             ASSERT_TRUE(frames.back() && frames.back()->m_pImage) << n;
             EXPECT_EQ(failed, 0) << n;
             EXPECT_NE(frames.back()->m_pImage, reader->m_pSourceImage) << n;
         }
-        for (int n = 0; n <= clip.frames; ++n) {
+        for (int n = 0; n < clip.frames; ++n) {
             greys[onward].push_back(GreyOf(frames[n].get()));
-            if (n < clip.frames)
-                EXPECT_NEAR(greys[onward].back(), playback_test::LevelOf(n), 4) << n;
+            EXPECT_NEAR(greys[onward].back(), playback_test::LevelOf(n), 4) << n;
         }
+        INT failed = 0;
+        std::unique_ptr<MediaFrame> past(reader->GetFrame(&failed, 1, 0, nullptr));
+        ASSERT_TRUE(past);
+        EXPECT_EQ(past->m_pImage, nullptr);
+        EXPECT_EQ(failed, 0);
     }
     EXPECT_EQ(greys[true], greys[false]);
 }
