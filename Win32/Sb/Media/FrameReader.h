@@ -61,7 +61,10 @@ public:
     virtual bool ReadsEachFrameAfresh() const { return false; }
     // Whether the source's pictures ended before the reader's length (its
     // sound runs on): GetFrame then gives frames without a picture, and
-    // the caller shows the last one it had. No by default.
+    // the caller shows the last one it had. Only a reader of a clip's
+    // streams can run out of pictures first; every other reader (stills,
+    // colours, titles) has a picture for its whole length, so "no" is its
+    // answer.
     virtual bool PicturesEnded() const { return false; }
 
     // `image` (of size `source`) on a black image of size `out`: centred
