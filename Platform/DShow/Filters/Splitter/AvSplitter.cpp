@@ -1053,6 +1053,9 @@ void AvSplitter::LeaveOutEncoderPadding(AVFormatContext& context)
     }
     const int64_t firstStamp = packet->pts;
     const int64_t nearEnd = firstStamp + std::max<int64_t>(0, stream.duration - 2 * packet->duration);
+    // The first packet is read again after the seek back; its data goes now,
+    // before the packet is read into.
+    av_packet_unref(packet.get());
     uint32_t padded = 0;
     if (av_seek_frame(&context, index, nearEnd, AVSEEK_FLAG_BACKWARD) >= 0) {
         int read = 0;
