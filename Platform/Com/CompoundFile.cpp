@@ -88,6 +88,10 @@ public:
         auto entry = [&](DWORD index) { return entries.data() + size_t{index} * kDirectoryEntrySize; };
         if (count == 0 || entry(0)[0x42] != kRootType)
             return -1;
+        // The root has no siblings; libgsf would read the entries a damaged
+        // root names beside it as further roots and lose them.
+        if (Dword(entry(0) + 0x44) != kNoEntry || Dword(entry(0) + 0x48) != kNoEntry)
+            return -1;
         std::vector<bool> seen(count, false);
         std::vector<DWORD> pending{Dword(entry(0) + 0x4C)};
         long elements = 0;
