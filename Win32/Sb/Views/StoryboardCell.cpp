@@ -18,12 +18,14 @@ constexpr int kBackgroundBitmap = 396;
 // The keys a cell hands on to the strip: Page Up to Left, Right, Delete.
 bool IsStripKey(UINT key) { return (key >= VK_PRIOR && key <= VK_LEFT) || key == VK_RIGHT || key == VK_DELETE; }
 
-// Whether the press has already ended: its button-up is queued.
-bool PressAlreadyFinished(HWND window)
+// Whether the press has already ended: what the click set off read the
+// button's release itself (a question it asked, say). A release still
+// queued has not ended the press: the moves queued before it may make the
+// press a drag, as they do when the program keeps up with the mouse.
+bool PressAlreadyFinished()
 {
-    const UINT up = ::GetSystemMetrics(SM_SWAPBUTTON) != 0 ? WM_RBUTTONUP : WM_LBUTTONUP;
-    MSG pending;
-    return ::PeekMessageA(&pending, window, up, up, PM_NOREMOVE) != 0;
+    const int button = ::GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
+    return (::GetKeyState(button) & 0x8000) == 0;
 }
 
 } // namespace
@@ -101,7 +103,7 @@ void CStoryboardCell::OnLButtonDown(UINT nFlags, CPoint point)
     BOOL finished = FALSE;
     if (!m_bSelected || (nFlags & MK_SHIFT) != 0 || (::GetKeyState(VK_SHIFT) & 0x8000) != 0) {
         strip->OnCellClick(this, TRUE, TRUE);
-        finished = PressAlreadyFinished(m_hWnd);
+        finished = PressAlreadyFinished();
     }
     if (!finished) {
         SetCapture();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "Platform/Win/User/DesktopHost.h"
@@ -290,6 +291,33 @@ TEST_F(StripTest, InjectedClicksKeysAndGrabsReachTheStrip)
     // to follow the pointer over its items.
     EXPECT_NE(::GetCapture(), strip->GetSafeHwnd());
     EXPECT_EQ(Selection(), std::make_pair(7, 7)) << "grabbing the film leaves the selection";
+}
+
+TEST_F(StripTest, APressReadAfterItsReleaseWasQueuedIsStillADragOrAClick)
+{
+    // A busy program reads a quick hand's press when its moves and its
+    // release are queued already: they must still make a drag of it, or a
+    // click when they never leave the press's place.
+    Show("STSTS");
+    const auto picture = [this](INT slot) { return ScreenPoint(strip->GetCellForSlot(slot), 40, 40); };
+    const auto hand = [](POINT from, POINT to) {
+        win::user::InjectMouseMove(from);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, true, from);
+        win::user::InjectMouseMove(to);
+        win::user::InjectMouseButton(win::user::MouseButton::Left, false, to);
+        Pump();
+    };
+    log.clear();
+    hand(picture(2), picture(0));
+    EXPECT_NE(std::find(log.begin(), log.end(), "BeginDrag 3"), log.end()) << "the queued moves start the drag";
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    log.clear();
+    hand(picture(4), picture(4));
+    EXPECT_EQ(Selection(), std::make_pair(4, 4));
+    EXPECT_EQ(std::find(log.begin(), log.end(), "BeginDrag 3"), log.end()) << "a press without a move is a click";
+    EXPECT_FALSE(strip->IsDragPending());
+    EXPECT_EQ(::GetCapture(), nullptr) << "the queued release gives the mouse back";
 }
 
 TEST_F(StripTest, TheFilmStopsWhereTheEndIsInView)
