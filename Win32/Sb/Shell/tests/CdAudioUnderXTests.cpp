@@ -130,6 +130,10 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // The disc plays through SDL's silent device: the ALSA one keeps a
+        // thread that reads the environment for the rest of the process,
+        // while the fixture writes it at each test's end.
+        m_environment.Set("SDL_AUDIODRIVER", "dummy");
         m_image = cd_fixtures::WriteCdImage(m_root.string(), "disc", kTracks);
     }
     std::string m_image;
