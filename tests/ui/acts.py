@@ -208,8 +208,12 @@ def activation(session):
     session.click(*to_screen(view.transport("play")))
 
     def playing(what):
+        # Playing is the picture moving and the time shown moving with it: a
+        # slow player can draw its first frame before its clock has run, and
+        # a pause then would rightly show the time it started from.
         before = session.shot_quiet()
         steps.wait_for_change(session, before, video, what, least=200, limit=ANSWER)
+        steps.wait_for_change(session, before, time_box(), what + " (its time box)", least=1, limit=ANSWER)
 
     playing("the preview to play")
     px, py, _, _ = session.geometry(panel)

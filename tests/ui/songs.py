@@ -225,6 +225,9 @@ class Songs:
         steps.find_main(session)
         session.wait("the storyboard's scenes on the strip",
                      lambda: scenes_shown(session.shot_quiet(), len(SCENES)) == len(SCENES), ANSWER)
+        # The window is laid out at its last size once the screen holds
+        # still: a slow start shows the scenes before the library's repaint.
+        self.settle()
         # The library: the song in its "Audio" tab; for the library's road
         # the clips in its "Video" tab too.
         self.library = {}
