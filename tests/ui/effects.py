@@ -33,7 +33,10 @@ it needs is missing. Screenshots of a failure land in the output folder as
 ui-effects-<kind>-*.png, with the program's output.
 """
 import configparser
+import contextlib
+import fcntl
 import os
+import re
 import subprocess
 import sys
 import time
@@ -172,6 +175,35 @@ PRESETS_TAB, CUSTOM_TAB = 1, 2
 TEMPLATE_NAME = "Walk Sepia"
 
 
+def name_template(session, panel):
+    """Add in the colour panel, the template named in its dialog."""
+    known = {wid for wid, _ in session.windows()}
+    press(session, panel_point(panel, *COLOUR_ADD, session))
+    name = new_window(session, known, "the name-it dialog")
+    session.wait_focus(name, "the name-it dialog")
+    session.key("ctrl+a")
+    session.type(TEMPLATE_NAME)
+    session.key("Return")
+    session.wait("the name-it dialog to close", lambda: name not in {wid for wid, _ in session.windows()}, ANSWER)
+
+
+@contextlib.contextmanager
+def held_templates(session):
+    """The library's colour template file (beside the program, named after
+    the library) held locked, as another program using it would."""
+    path = os.path.join(os.path.dirname(session.program), "Custom", "Color", "Default.tpl")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    made = not os.path.exists(path)
+    with open(path, "ab") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        try:
+            yield
+        finally:
+            fcntl.flock(held, fcntl.LOCK_UN)
+    if made:
+        os.remove(path)
+
+
 def template(session):
     clips_on_strip(session, [os.path.join(session.media, name) for name in steps.DROPPED])
     # The first scene: Sepia, applied and added to the library.
@@ -183,14 +215,18 @@ def template(session):
     time.sleep(1)
     steps.wait_still(session, State.view.video_rect(), "the preview in sepia")
     press(session, panel_point(panel, *COLOUR_APPLY, session))
-    known = {wid for wid, _ in session.windows()}
-    press(session, panel_point(panel, *COLOUR_ADD, session))
-    name = new_window(session, known, "the name-it dialog")
-    session.wait_focus(name, "the name-it dialog")
-    session.key("ctrl+a")
-    session.type(TEMPLATE_NAME)
-    session.key("Return")
-    session.wait("the name-it dialog to close", lambda: name not in {wid for wid, _ in session.windows()}, ANSWER)
+    # The library's colour templates held by another program: the template
+    # named is refused with a word, and kept once the file is free.
+    with held_templates(session):
+        name_template(session, panel)
+        box = session.wait("the message that the template was not kept", lambda: steps.message_box(session), ANSWER)
+        words = re.sub(r"\s+", "", steps.box_words(session, box[0], "template-refused"))
+        if "couldnotbekept" not in words or TEMPLATE_NAME.replace(" ", "") not in words:
+            raise StepFailed("the message about the refused template reads %r" % words)
+        session.wait_focus(box[0], "the message")
+        session.key("Return")
+        session.wait("the message to close", lambda: not steps.message_box(session), ANSWER)
+    name_template(session, panel)
     # The second scene: the template from the Custom tab, applied.
     show_scene(session, 2)
     session.wait("the colour panel to close for the other scene", lambda: panel not in

@@ -5,6 +5,7 @@
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Library/LibraryProgramFolder.h"
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Sb/Panels/AudioMessage.h"
 #include "Win32/Sb/Panels/EffectStoreLink.h"
 #include "Win32/Sb/Panels/NameEffectDlg.h"
 #include "Win32/Sb/Panels/PanelTemplates.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr size_t kNameLimit = 62;
+// The template the user named could not be kept (one %s: its name).
+constexpr UINT kTemplateNotSavedMessage = 35092;
 
 CString FileNameOf(const CString& path)
 {
@@ -214,14 +217,16 @@ bool AddEffectToLibrary(CModePanel& panel, int kind, const Effect& effect,
     CSBView* view = panel.GetView();
     CLibraryWnd* library = view ? view->GetLibrary() : nullptr;
     std::unique_ptr<CEffectStoreLink> store = OpenEffectStore(kind, GetLibraryProgramFolder(), LibraryNameOf(panel));
-    if (!store || !store->Reload())
-        return false;
     const std::u16string wide = EffectNameToWide(dialog.m_strName, kNameLimit);
-    if (!store->AddTemplate(wide.empty() ? nullptr : wide.c_str(), effect))
-        return false;
     std::u16string name, key;
-    if (!store->GetCurrentEntry(&name, &key))
+    // The user named the template: a store that cannot take it (its file
+    // held by another program, or a folder that cannot be written) says so,
+    // rather than leave the user to find it missing from the library.
+    if (!store || !store->Reload() || !store->AddTemplate(wide.empty() ? nullptr : wide.c_str(), effect) ||
+        !store->GetCurrentEntry(&name, &key)) {
+        ShowAudioMessage(kTemplateNotSavedMessage, dialog.m_strName);
         return false;
+    }
     std::unique_ptr<CIplImage> thumbnail(makeThumbnail ? makeThumbnail() : nullptr);
     if (library)
         library->AddCustomEffect(thumbnail.get(), NarrowName(name), key.c_str(), nullptr);
