@@ -223,6 +223,10 @@ def template(session):
         words = re.sub(r"\s+", "", steps.box_words(session, box[0], "template-refused"))
         if "couldnotbekept" not in words or TEMPLATE_NAME.replace(" ", "") not in words:
             raise StepFailed("the message about the refused template reads %r" % words)
+        # Clicked first: on a busy machine the keyboard focus may stay with
+        # the main window as the name-it dialog closes and the box opens.
+        x, y, width, _ = session.geometry(box[0])
+        session.click(x + width // 2, y + steps.WORDS_TOP)
         session.wait_focus(box[0], "the message")
         session.key("Return")
         session.wait("the message to close", lambda: not steps.message_box(session), ANSWER)
