@@ -8,7 +8,9 @@ words on the screen).
 The kinds:
 
   template    a colour effect (Sepia) added to the library as a template
-              and double-clicked from the library's Custom tab onto a scene
+              (first while its template file is held by another program:
+              the template is refused with a message naming it) and
+              double-clicked from the library's Custom tab onto a scene
               without a colour effect, then applied: the produced movie
               shows that scene in sepia, and the saved storyboard keeps
               the effect over the whole scene
