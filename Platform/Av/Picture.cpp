@@ -171,19 +171,52 @@ bool CacheScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source,
 }
 
 bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
-                 const int toStrides[4])
+                 const int toStrides[4], ScaleSpare spare)
 {
     const ScaleEnd source = EndOf(scaler, "srcw", "srch", "src_format");
     const ScaleEnd target = EndOf(scaler, "dstw", "dsth", "dst_format");
+    const auto sourceFormat = static_cast<AVPixelFormat>(source.format);
+    const auto targetFormat = static_cast<AVPixelFormat>(target.format);
+    const int sourceWidth = static_cast<int>(source.width);
+    const int sourceHeight = static_cast<int>(source.height);
+    const int targetWidth = static_cast<int>(target.width);
+    const int targetHeight = static_cast<int>(target.height);
     FramePtr in(av_frame_alloc());
     FramePtr out(av_frame_alloc());
-    if (!in || !out ||
-        !WrapPlanes(in.get(), static_cast<AVPixelFormat>(source.format), static_cast<int>(source.width),
-                    static_cast<int>(source.height), from, fromStrides) ||
-        !WrapPlanes(out.get(), static_cast<AVPixelFormat>(target.format), static_cast<int>(target.width),
-                    static_cast<int>(target.height), to, toStrides))
+    if (!in || !out)
         return false;
-    return sws_scale_frame(scaler, out.get(), in.get()) >= 0;
+    // A side without the scaler's slack is replaced by a padded picture.
+    FramePtr paddedSource;
+    if (spare.from < kScaleSlack) {
+        paddedSource = AllocatePicture(sourceFormat, sourceWidth, sourceHeight);
+        if (!paddedSource)
+            return false;
+        av_image_copy(paddedSource->data, paddedSource->linesize, const_cast<const uint8_t**>(from), fromStrides,
+                      sourceFormat, sourceWidth, sourceHeight);
+    }
+    FramePtr paddedTarget;
+    if (spare.to < kScaleSlack) {
+        paddedTarget = AllocatePicture(targetFormat, targetWidth, targetHeight);
+        if (!paddedTarget)
+            return false;
+    }
+    const bool wrapped =
+        paddedSource
+            ? WrapPlanes(in.get(), sourceFormat, sourceWidth, sourceHeight, paddedSource->data, paddedSource->linesize)
+            : WrapPlanes(in.get(), sourceFormat, sourceWidth, sourceHeight, from, fromStrides);
+    if (!wrapped || !(paddedTarget ? WrapPlanes(out.get(), targetFormat, targetWidth, targetHeight, paddedTarget->data,
+                                                paddedTarget->linesize)
+                                   : WrapPlanes(out.get(), targetFormat, targetWidth, targetHeight, to, toStrides)))
+        return false;
+    if (sws_scale_frame(scaler, out.get(), in.get()) < 0)
+        return false;
+    if (paddedTarget) {
+        uint8_t* planes[4] = {to[0], to[1], to[2], to[3]};
+        int pitches[4] = {toStrides[0], toStrides[1], toStrides[2], toStrides[3]};
+        av_image_copy(planes, pitches, const_cast<const uint8_t**>(paddedTarget->data), paddedTarget->linesize,
+                      targetFormat, targetWidth, targetHeight);
+    }
+    return true;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Pictures in memory and their conversion from one pixel format to another
 // through swscale, at the same size.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,12 +40,33 @@ FramePtr ConvertPicture(const AVFrame* picture, AVPixelFormat target, int flags 
 bool CacheScaler(ScalerPtr& scaler, int width, int height, AVPixelFormat source, int targetWidth,
                  int targetHeight, AVPixelFormat target, int flags);
 
+// The bytes past the end of a picture's last row in memory that the scaler
+// may read (of its source) or write (of its target): its SIMD code takes
+// whole blocks of pixels, and the block that holds a row's last pixels can
+// run past them, so a 640 x 480 RGB24 picture that ends where its memory's
+// last page ends is read past that page. FFmpeg's own pictures carry at
+// least this much; the memory of a sample or a bitmap may end with the
+// picture's last byte.
+constexpr std::size_t kScaleSlack = 128;
+
+// How many bytes each side of a scaling has past the end of its last row in
+// memory (the row at the highest address: the last of top-down rows, the
+// first of bottom-up ones), up to the end of its memory.
+struct ScaleSpare {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
 // Scales the planes `from` (rows `fromStrides` apart) into the planes `to`
 // (rows `toStrides` apart; a negative stride starts at the last row's
-// address and goes up) with a scaler CacheScaler made. Neither
-// side is copied on the way. False when not every row was written.
+// address and goes up) with a scaler CacheScaler made. A side with at least
+// kScaleSlack spare bytes is read or written where it is; one with fewer
+// goes through a padded picture of its own (the source copied into it, the
+// target scaled into it and its rows copied out), so the scaler never
+// touches a byte outside either picture's memory. False when not every row
+// was written.
 bool ScalePlanes(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4], uint8_t* const to[4],
-                 const int toStrides[4]);
+                 const int toStrides[4], ScaleSpare spare);
 
 // A 4:1:1 picture (DV's) as 4:2:2, for conversion to RGB: the scaler
 // converts 4:2:2 to RGB at the same size in a quarter of the time it takes

@@ -100,7 +100,7 @@ DWORD DvcDecode(DWORD handle, const BYTE* frame, BYTE* bits, const DWORD* parame
         decoder->scaled = av::AllocatePicture(AV_PIX_FMT_BGRA, width, height);
     if (!decoder->scaled ||
         !av::ScalePlanes(decoder->scaler.get(), picture->data, picture->linesize, decoder->scaled->data,
-                         decoder->scaled->linesize)) {
+                         decoder->scaled->linesize, {av::kScaleSlack, av::kScaleSlack})) {
         decoder->lastError = kDvcInvalidOptions;
         return 0;
     }

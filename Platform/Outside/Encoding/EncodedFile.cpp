@@ -175,9 +175,10 @@ struct EncodedFile::State {
     }
 
     // The picture at `bits` in the encoder's format, as a frame of its own
-    // for the queue; null when it cannot be made. The conversion reads the
-    // caller's rows where they are (bottom-up rows backwards) on the
-    // caller's thread, so that the writer thread only encodes.
+    // for the queue; null when it cannot be made. The conversion runs on
+    // the caller's thread, so that the writer thread only encodes; the
+    // caller's memory may end with its picture, so the scaler reads a
+    // padded copy of it.
     av::FramePtr ConvertPicture(const uint8_t* bits, int width, int height, int stride, bool bottomUp)
     {
         AVCodecContext* encoder = video.get();
@@ -192,7 +193,7 @@ struct EncodedFile::State {
         if (!av::ConvertFromDecoded({source[0], strides[0], width, height, AV_PIX_FMT_BGR24}, picture) &&
             (!av::CacheScaler(scaler, width, height, AV_PIX_FMT_BGR24, encoder->width, encoder->height,
                               encoder->pix_fmt, SWS_BILINEAR) ||
-             !av::ScalePlanes(scaler.get(), source, strides, picture->data, picture->linesize)))
+             !av::ScalePlanes(scaler.get(), source, strides, picture->data, picture->linesize, {0, av::kScaleSlack})))
             return nullptr;
         return av::FramePtr(av_frame_clone(picture));
     }

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "GdiTestSupport.h"
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/Gdi/Private/GdiInternal.h"
 #include "Platform/Win/Kernel/Resources.h"
 #include "Platform/Win/Kernel/tests/ResourceModuleBytes.h"
+#include "tests/support/GuardedBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -110,43 +109,16 @@ TEST_F(GdiRawBitmaps, BitmapsCutBeforeTheirTableOrMasksAreRefused)
     }
 }
 
-// Two pages, the second unreadable: what is placed to end at the boundary
-// cannot be read past without a fault.
-class GuardedBytes {
-public:
-    GuardedBytes() : m_page(static_cast<size_t>(sysconf(_SC_PAGESIZE)))
-    {
-        void* block = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        m_block = block == MAP_FAILED ? nullptr : static_cast<BYTE*>(block);
-        if (m_block)
-            mprotect(m_block + m_page, m_page, PROT_NONE);
-    }
-    ~GuardedBytes()
-    {
-        if (m_block)
-            munmap(m_block, 2 * m_page);
-    }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-
-    // The copy of `bytes` that ends at the unreadable page; `bytes` is a
-    // multiple of 4 long, so the copy is aligned.
-    const BITMAPINFO* Place(const std::string& bytes)
-    {
-        BYTE* at = m_block + m_page - bytes.size();
-        std::memcpy(at, bytes.data(), bytes.size());
-        return reinterpret_cast<const BITMAPINFO*>(at);
-    }
-    bool Ready() const { return m_block != nullptr; }
-
-private:
-    size_t m_page;
-    BYTE* m_block = nullptr;
-};
+// A header placed to end at an unreadable page: it cannot be read past
+// without a fault. Every header is a multiple of 4 long, so it is aligned.
+const BITMAPINFO* PlaceHeader(test_support::GuardedBytes& guarded, const std::string& bytes)
+{
+    return reinterpret_cast<const BITMAPINFO*>(guarded.Place(bytes));
+}
 
 TEST(GdiDibFormat, TheParserReadsNothingPastTheBytesItIsGiven)
 {
-    GuardedBytes guarded;
+    test_support::GuardedBytes guarded(4096);
     ASSERT_TRUE(guarded.Ready());
     const std::string cut[] = {
         resource_test::InfoHeader(4, 4, 8),
@@ -156,9 +128,10 @@ TEST(GdiDibFormat, TheParserReadsNothingPastTheBytesItIsGiven)
     };
     win::gdi::DibFormat format;
     for (const std::string& bytes : cut)
-        EXPECT_FALSE(win::gdi::ParseDibFormat(guarded.Place(bytes), DIB_RGB_COLORS, nullptr, &format, bytes.size()));
+        EXPECT_FALSE(
+            win::gdi::ParseDibFormat(PlaceHeader(guarded, bytes), DIB_RGB_COLORS, nullptr, &format, bytes.size()));
     const std::string whole = resource_test::InfoHeader(4, 4, 1) + std::string(8, '\x40');
-    ASSERT_TRUE(win::gdi::ParseDibFormat(guarded.Place(whole), DIB_RGB_COLORS, nullptr, &format, whole.size()));
+    ASSERT_TRUE(win::gdi::ParseDibFormat(PlaceHeader(guarded, whole), DIB_RGB_COLORS, nullptr, &format, whole.size()));
     EXPECT_EQ(format.colors.size(), 2u);
 }
 

@@ -1,6 +1,7 @@
 // The colour space converter: uncompressed video from one RGB or packed
 // YUV layout to an RGB layout of the same size, through libswscale.
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Av/Av.h"
@@ -121,9 +122,7 @@ public:
         out->GetPointer(&target);
         if (in->GetActualDataLength() < inStride * height || out->GetSize() < outStride * height)
             return S_FALSE; // a short frame is dropped
-        m_scaler.reset(sws_getCachedContext(m_scaler.release(), width, height, from->pixels, width, height,
-                                            to->pixels, SWS_POINT, nullptr, nullptr, nullptr));
-        if (!m_scaler)
+        if (!av::CacheScaler(m_scaler, width, height, from->pixels, width, height, to->pixels, SWS_POINT))
             return E_FAIL;
         // Bottom-up RGB is read and written from its last row up.
         const uint8_t* src[4] = {source, nullptr, nullptr, nullptr};
@@ -138,7 +137,11 @@ public:
             dst[0] = target + static_cast<ptrdiff_t>(outStride) * (height - 1);
             dstStride[0] = -outStride;
         }
-        sws_scale(m_scaler.get(), src, srcStride, 0, height, dst, dstStride);
+        // Either sample's buffer may end with its picture.
+        const av::ScaleSpare spare{static_cast<size_t>(std::max<LONG>(in->GetSize() - inStride * height, 0)),
+                                   static_cast<size_t>(out->GetSize() - outStride * height)};
+        if (!av::ScalePlanes(m_scaler.get(), src, srcStride, dst, dstStride, spare))
+            return E_FAIL;
         out->SetActualDataLength(outStride * height);
         return S_OK;
     }

@@ -182,6 +182,8 @@ public:
         long size = type.GetSampleSize() > 0 ? static_cast<long>(type.GetSampleSize()) : kAudioBufferBytes;
         if (*type.Type() == MEDIATYPE_Audio)
             size = kAudioBufferBytes;
+        else
+            size += static_cast<long>(av::kScaleSlack); // pictures scaled in place, here and downstream
         return SetBuffers(allocator, request, *type.Type() == MEDIATYPE_Audio ? 4 : 2, size);
     }
 
@@ -356,7 +358,12 @@ private:
             planes[0] = data + static_cast<ptrdiff_t>(stride) * (height - 1);
             strides[0] = -stride;
         }
-        av::ScalePlanes(m_scaler.get(), picture->data, picture->linesize, planes, strides);
+        const auto spare = static_cast<std::size_t>(out->GetSize() - stride * height);
+        if (!av::ScalePlanes(m_scaler.get(), picture->data, picture->linesize, planes, strides,
+                             {av::kScaleSlack, spare})) {
+            out->Release();
+            return E_FAIL;
+        }
         // A YUV picture is remembered by its RGB, for an encoder that gets
         // the RGB back untouched to encode the YUV instead.
         const AVPixFmtDescriptor* decoded = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_frame->format));

@@ -508,7 +508,7 @@ public:
         if (m_frame.empty())
             return E_UNEXPECTED;
         // A packed bitmap: its header, then 32-bit bottom-up rows.
-        const LONG bytes = static_cast<LONG>(sizeof(BITMAPINFOHEADER) + m_frame.size());
+        const LONG bytes = static_cast<LONG>(sizeof(BITMAPINFOHEADER) + FrameBytes());
         if (image == nullptr) {
             *bufferSize = bytes;
             return S_OK;
@@ -656,22 +656,23 @@ private:
 
     HRESULT Show(IMediaSample* sample)
     {
-        BYTE* bits = nullptr;
-        sample->GetPointer(&bits);
         DibPicture source;
-        if (!DescribeDib(bits, sample->GetActualDataLength(), m_pin->CurrentMediaType(), source))
+        if (!DescribeSample(sample, m_pin->CurrentMediaType(), source))
             return E_INVALIDARG;
         {
             std::lock_guard<std::mutex> guard(m_frameLock);
             m_frameWidth = source.width;
             m_frameHeight = source.height;
-            m_frame.resize(static_cast<size_t>(source.width) * static_cast<size_t>(source.height) * 4);
+            // The frame is kept with the scaler's slack after it, so that it
+            // is written where it is.
+            m_frame.resize(FrameBytes() + av::kScaleSlack);
             DibPicture target;
             target.planes[0] = m_frame.data();
             target.strides[0] = source.width * 4;
             target.width = source.width;
             target.height = source.height;
             target.format = AV_PIX_FMT_BGR0;
+            target.spare = av::kScaleSlack;
             if (!ScalePicture(m_scaler, source, target))
                 return E_FAIL;
         }
@@ -726,6 +727,9 @@ private:
             SendMessageA(m_window, kPresent, 0, 0);
     }
 
+    // The bytes of the frame's rows.
+    size_t FrameBytes() const { return static_cast<size_t>(m_frameWidth) * static_cast<size_t>(m_frameHeight) * 4; }
+
     BITMAPINFOHEADER FrameHeader() const
     {
         BITMAPINFOHEADER header{};
@@ -735,7 +739,7 @@ private:
         header.biPlanes = 1;
         header.biBitCount = 32;
         header.biCompression = BI_RGB;
-        header.biSizeImage = static_cast<DWORD>(m_frame.size());
+        header.biSizeImage = static_cast<DWORD>(FrameBytes());
         return header;
     }
 

@@ -81,6 +81,21 @@ bool DescribeDib(BYTE* bits, LONG size, const CMediaType& type, DibPicture& pict
     picture.width = bitmap.biWidth;
     picture.height = height;
     picture.format = format.format;
+    picture.spare =
+        static_cast<std::size_t>(size) - static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    return true;
+}
+
+bool DescribeSample(IMediaSample* sample, const CMediaType& type, DibPicture& picture)
+{
+    BYTE* bits = nullptr;
+    if (sample == nullptr || FAILED(sample->GetPointer(&bits)) ||
+        !DescribeDib(bits, sample->GetActualDataLength(), type, picture))
+        return false;
+    const LONG data = sample->GetActualDataLength();
+    const LONG buffer = sample->GetSize();
+    if (buffer > data)
+        picture.spare += static_cast<std::size_t>(buffer - data);
     return true;
 }
 
@@ -94,16 +109,14 @@ DibPicture DescribeFrame(AVFrame* frame)
     picture.width = frame->width;
     picture.height = frame->height;
     picture.format = static_cast<AVPixelFormat>(frame->format);
+    picture.spare = av::kScaleSlack; // FFmpeg pads the pictures it allocates
     return picture;
 }
 
 bool ScalePicture(av::ScalerPtr& scaler, const DibPicture& from, const DibPicture& to, int flags)
 {
-    scaler.reset(sws_getCachedContext(scaler.release(), from.width, from.height, from.format, to.width, to.height,
-                                      to.format, flags, nullptr, nullptr, nullptr));
-    if (!scaler)
-        return false;
-    return sws_scale(scaler.get(), from.planes, from.strides, 0, from.height, to.planes, to.strides) == to.height;
+    return av::CacheScaler(scaler, from.width, from.height, from.format, to.width, to.height, to.format, flags) &&
+           av::ScalePlanes(scaler.get(), from.planes, from.strides, to.planes, to.strides, {from.spare, to.spare});
 }
 
 } // namespace dshow

@@ -16,6 +16,8 @@ struct DibPicture {
     int width = 0;
     int height = 0;
     AVPixelFormat format = AV_PIX_FMT_NONE;
+    // The bytes of its memory past the end of its last row in memory.
+    std::size_t spare = 0;
 };
 
 // The pixel format of an uncompressed video subtype (RGB24, RGB32, UYVY,
@@ -27,11 +29,16 @@ LONG DibImageSize(const GUID& subtype, int width, int height);
 // can read.
 bool IsDibVideo(const CMediaType& type);
 const VIDEOINFOHEADER& VideoInfoOf(const CMediaType& type);
-// `bits` of `size` bytes as a picture of `type`; false when too few bytes.
+// `bits` of `size` bytes as a picture of `type`, the bytes after it its
+// spare; false when too few bytes.
 bool DescribeDib(BYTE* bits, LONG size, const CMediaType& type, DibPicture& picture);
+// The picture in the data of `sample` as DescribeDib reads it, its spare
+// the rest of the sample's buffer.
+bool DescribeSample(IMediaSample* sample, const CMediaType& type, DibPicture& picture);
 // The planes of an FFmpeg frame.
 DibPicture DescribeFrame(AVFrame* frame);
-// Converts and scales `from` into `to` with a scaler kept between calls.
+// Converts and scales `from` into `to` with a scaler kept between calls,
+// never touching a byte outside either picture's memory (av::ScalePlanes).
 // Pictures for an encoder take libswscale's fast paths (`flags` without
 // its exact rounding); edits keep the default.
 bool ScalePicture(av::ScalerPtr& scaler, const DibPicture& from, const DibPicture& to,

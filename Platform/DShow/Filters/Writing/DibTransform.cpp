@@ -48,7 +48,10 @@ HRESULT DibTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
 {
     const CMediaType& out = m_pOutput->CurrentMediaType();
     const BITMAPINFOHEADER& bitmap = VideoInfoOf(out).bmiHeader;
-    return SetBuffers(allocator, request, 2, DibImageSize(*out.Subtype(), bitmap.biWidth, bitmap.biHeight));
+    // With the scaler's slack: pictures are scaled in place, here and downstream.
+    return SetBuffers(allocator, request, 2,
+                      DibImageSize(*out.Subtype(), bitmap.biWidth, bitmap.biHeight) +
+                          static_cast<LONG>(av::kScaleSlack));
 }
 
 void DibTransform::OutputSize(const CMediaType& in, int& width, int& height)

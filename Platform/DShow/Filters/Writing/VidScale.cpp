@@ -44,12 +44,10 @@ public:
 
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override
     {
-        BYTE* from = nullptr;
         BYTE* to = nullptr;
-        in->GetPointer(&from);
         out->GetPointer(&to);
         DibPicture source, target;
-        if (!DescribeDib(from, in->GetActualDataLength(), m_pInput->CurrentMediaType(), source) ||
+        if (!DescribeSample(in, m_pInput->CurrentMediaType(), source) ||
             !DescribeDib(to, out->GetSize(), m_pOutput->CurrentMediaType(), target))
             return E_INVALIDARG;
         std::lock_guard<std::mutex> guard(m_scalerLock);

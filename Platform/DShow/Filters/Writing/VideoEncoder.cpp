@@ -50,10 +50,8 @@ HRESULT VideoEncoder::Transform(IMediaSample* in, IMediaSample* out)
     std::lock_guard<std::mutex> guard(m_codecLock);
     if (!m_encoder || !m_picture)
         return VFW_E_WRONG_STATE;
-    BYTE* bits = nullptr;
-    in->GetPointer(&bits);
     DibPicture source;
-    if (!DescribeDib(bits, in->GetActualDataLength(), m_pInput->CurrentMediaType(), source))
+    if (!DescribeSample(in, m_pInput->CurrentMediaType(), source))
         return E_INVALIDARG;
     AVFrame* picture = m_picture.get();
     if (av_frame_make_writable(picture) < 0)
@@ -62,9 +60,10 @@ HRESULT VideoEncoder::Transform(IMediaSample* in, IMediaSample* out)
     // other is converted.
     const av::RgbRows rows{source.planes[0], source.strides[0], source.width, source.height, source.format};
     if (!av::ConvertFromDecoded(rows, picture) &&
-        (!av::CacheScaler(m_scaler, source.width, source.height, source.format, picture->width,
-                          picture->height, static_cast<AVPixelFormat>(picture->format), SWS_BILINEAR) ||
-         !av::ScalePlanes(m_scaler.get(), source.planes, source.strides, picture->data, picture->linesize)))
+        (!av::CacheScaler(m_scaler, source.width, source.height, source.format, picture->width, picture->height,
+                          static_cast<AVPixelFormat>(picture->format), SWS_BILINEAR) ||
+         !av::ScalePlanes(m_scaler.get(), source.planes, source.strides, picture->data, picture->linesize,
+                          {source.spare, av::kScaleSlack})))
         return E_FAIL;
     BYTE* target = nullptr;
     out->GetPointer(&target);

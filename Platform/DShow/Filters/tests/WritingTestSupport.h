@@ -173,15 +173,18 @@ inline HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilt
     return graph->ConnectDirect(out.Get(), in.Get(), nullptr);
 }
 
-inline CMediaType RgbType(int width, int height, REFERENCE_TIME frameTime)
+// Uncompressed video of `subtype` with `bits` a pixel; a negative `height`
+// is a top-down bitmap.
+inline CMediaType DibType(const GUID& subtype, WORD bits, int width, int height, REFERENCE_TIME frameTime)
 {
     CMediaType type;
     type.InitMediaType();
     type.SetType(&MEDIATYPE_Video);
-    type.SetSubtype(&MEDIASUBTYPE_RGB24);
+    type.SetSubtype(&subtype);
     type.SetFormatType(&FORMAT_VideoInfo);
-    const LONG stride = (width * 3 + 3) & ~3;
-    type.SetSampleSize(static_cast<ULONG>(stride * height));
+    const LONG stride = (width * bits / 8 + 3) & ~3;
+    const LONG bytes = stride * (height < 0 ? -height : height);
+    type.SetSampleSize(static_cast<ULONG>(bytes));
     auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
     *info = VIDEOINFOHEADER{};
     info->AvgTimePerFrame = frameTime;
@@ -189,9 +192,14 @@ inline CMediaType RgbType(int width, int height, REFERENCE_TIME frameTime)
     info->bmiHeader.biWidth = width;
     info->bmiHeader.biHeight = height;
     info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = 24;
-    info->bmiHeader.biSizeImage = static_cast<DWORD>(stride * height);
+    info->bmiHeader.biBitCount = bits;
+    info->bmiHeader.biSizeImage = static_cast<DWORD>(bytes);
     return type;
+}
+
+inline CMediaType RgbType(int width, int height, REFERENCE_TIME frameTime)
+{
+    return DibType(MEDIASUBTYPE_RGB24, 24, width, height, frameTime);
 }
 
 // RGB24 frames whose top half is red and bottom half blue (bottom-up rows).

@@ -3,54 +3,18 @@
 // and a table of inputs found worth keeping. Every input sits right before
 // an inaccessible page, so a read past its end stops the test.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <vector>
 
 #include "Platform/Win/Controls/DialogTemplate.h"
 #include "Platform/Win/Controls/tests/ControlsTestSupport.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace {
 
 using namespace controls_test;
 
-// Bytes placed so that their last one is the last readable byte.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(size_t capacity)
-    {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        m_usable = (capacity + page - 1) / page * page;
-        m_size = m_usable + page;
-        void* mapped = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        m_base = mapped == MAP_FAILED ? nullptr : static_cast<BYTE*>(mapped);
-        if (m_base)
-            mprotect(m_base + m_usable, page, PROT_NONE);
-    }
-    ~GuardedBytes()
-    {
-        if (m_base)
-            munmap(m_base, m_size);
-    }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-
-    bool Ready() const { return m_base != nullptr; }
-    const BYTE* Place(const std::vector<BYTE>& bytes)
-    {
-        BYTE* at = m_base + m_usable - bytes.size();
-        if (!bytes.empty())
-            std::memcpy(at, bytes.data(), bytes.size());
-        return at;
-    }
-
-private:
-    BYTE* m_base = nullptr;
-    size_t m_usable = 0;
-    size_t m_size = 0;
-};
+using test_support::GuardedBytes;
 
 // xorshift64*: the same inputs on every run.
 class Mutator {
