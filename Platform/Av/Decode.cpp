@@ -70,4 +70,69 @@ int DecodePicture(AVCodecContext* decoder, std::span<const uint8_t> bytes, AVFra
     return 0;
 }
 
+namespace {
+
+bool IsFrameHeader(uint8_t marker)
+{
+    // SOF0 to SOF15, but for DHT (C4), JPG (C8) and DAC (CC).
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool IsRestart(uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+} // namespace
+
+JpegImages ScanJpegImages(std::span<const uint8_t> bytes)
+{
+    JpegImages images;
+    const size_t size = bytes.size();
+    size_t at = 0;
+    while (true) {
+        // Padding between images (zeros, fill bytes) is passed over.
+        while (at + 1 < size && !(bytes[at] == 0xFF && bytes[at + 1] == 0xD8))
+            ++at;
+        if (at + 1 >= size)
+            return images;
+        at += 2;
+        bool ended = false;
+        while (!ended && at + 1 < size) {
+            if (bytes[at] != 0xFF)
+                return images; // not a marker where one belongs
+            const uint8_t marker = bytes[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker == 0xD9) {
+                at += 2;
+                ended = true;
+                break;
+            }
+            if (marker == 0x01 || IsRestart(marker)) {
+                at += 2;
+                continue;
+            }
+            if (at + 3 >= size)
+                return images;
+            const size_t length = static_cast<size_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+            if (length < 2 || at + 2 + length > size)
+                return images;
+            if (images.count == 0 && images.height == 0 && IsFrameHeader(marker) && length >= 7) {
+                images.height = bytes[at + 5] << 8 | bytes[at + 6];
+                images.width = bytes[at + 7] << 8 | bytes[at + 8];
+            }
+            at += 2 + length;
+            if (marker == 0xDA) {
+                // The coded data runs to the next marker: a 0xFF in it is
+                // followed by a zero byte or a restart marker.
+                while (at + 1 < size && !(bytes[at] == 0xFF && bytes[at + 1] != 0x00 && !IsRestart(bytes[at + 1])))
+                    ++at;
+            }
+        }
+        if (!ended)
+            return images;
+        ++images.count;
+    }
+}
+
 } // namespace av

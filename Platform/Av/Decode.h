@@ -27,4 +27,14 @@ int DecodeNextFrame(AVFormatContext* input, int stream, AVCodecContext* decoder,
 // AVERROR(ENOMEM) when the packet cannot be made.
 int DecodePicture(AVCodecContext* decoder, std::span<const uint8_t> bytes, AVFrame* picture);
 
+// The JPEG images that a Motion-JPEG packet holds one after another: how
+// many are whole (from their start to their end marker), and the size the
+// first one's frame header gives (0 x 0 without one).
+struct JpegImages {
+    int count = 0;
+    int width = 0;
+    int height = 0;
+};
+JpegImages ScanJpegImages(std::span<const uint8_t> bytes);
+
 } // namespace av

@@ -19,6 +19,13 @@ The kinds:
   double-click
       a DV, an MPEG-2 and a Motion-JPEG scene double-clicked each show
       their first picture and their length
+  clip-sizes-small, clip-sizes-large, clip-sizes-lying
+      scenes of clips of every picture size a user may bring (1 x 1, odd
+      sizes, 176 x 144 up to 1920 x 1080, the 640 x 480 clips whose
+      pictures once ended the program as they were shown, and clips whose
+      AVI headers claim another size than their pictures), double-clicked
+      each: each shows its first picture and its length, and the program
+      lives on
   produced
       after a production the preview shows the new movie's first picture
       and its length
@@ -34,6 +41,7 @@ it needs is missing. Screenshots of a failure land in the output folder as
 ui-preview-<kind>-*.png, with the program's output.
 """
 import os
+import struct
 import subprocess
 import sys
 import time
@@ -69,6 +77,45 @@ CLIPS = {
     "first-red.avi": ("red", "green", 3, DV),
     "first-green.mpg": ("green", "blue", 4, ["-c:v", "mpeg2video", "-b:v", "4M", "-c:a", "mp2", "-f", "vob"]),
     "first-yellow.avi": ("yellow", "red", 5, ["-c:v", "mjpeg", "-q:v", "3", "-c:a", "pcm_s16le"]),
+}
+MJPEG = ["-c:v", "mjpeg", "-q:v", "3", "-c:a", "pcm_s16le"]
+MPEG4 = ["-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le"]
+# Clips of other picture sizes, each with a length of its own within its
+# table: name -> (first picture's colour, the other pictures' colour,
+# seconds, codec arguments); their sizes and what their headers claim
+# are in SIZES.
+SIZED_CLIPS = {
+    "one-pixel.avi": ("blue", "yellow", 2, MJPEG + ["-pix_fmt", "yuvj444p"]),
+    "three-by-two.avi": ("red", "green", 3, ["-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le"]),
+    "odd-175x143.avi": ("green", "blue", 4, MJPEG),
+    "qcif.avi": ("yellow", "red", 5, MPEG4),
+    "cif.avi": ("blue", "green", 6, MJPEG),
+    "vga.avi": ("blue", "yellow", 2, MJPEG),
+    "vga-422.avi": ("red", "green", 3, MJPEG + ["-pix_fmt", "yuvj422p"]),
+    "wide-640x360.avi": ("green", "blue", 4, MPEG4),
+    "hd-720.avi": ("yellow", "red", 5, MJPEG),
+    "hd-1080.avi": ("blue", "green", 6, MPEG4),
+    "claims-8192.avi": ("blue", "yellow", 2, MJPEG),
+    "claims-upside-down.avi": ("red", "green", 3, MJPEG),
+    "pal-square.avi": ("green", "blue", 4, MJPEG),
+    "sxga-1280x960.avi": ("yellow", "red", 5, MPEG4),
+}
+# name -> (the pictures' width and height, the width and height its AVI
+# headers claim instead, or None). A negative height claims rows top-down.
+SIZES = {
+    "one-pixel.avi": ((1, 1), None), "three-by-two.avi": ((3, 2), None), "odd-175x143.avi": ((175, 143), None),
+    "qcif.avi": ((176, 144), None), "cif.avi": ((352, 288), None), "vga.avi": ((640, 480), None),
+    "vga-422.avi": ((640, 480), None), "wide-640x360.avi": ((640, 360), None), "hd-720.avi": ((1280, 720), None),
+    "hd-1080.avi": ((1920, 1080), None), "claims-8192.avi": ((320, 240), (8192, 8192)),
+    "claims-upside-down.avi": ((320, 240), (720, -576)), "pal-square.avi": ((768, 576), None),
+    "sxga-1280x960.avi": ((1280, 960), None),
+}
+CLIPS.update(SIZED_CLIPS)
+# The tables of the sized cases, a strip's worth each.
+SIZE_TABLES = {
+    "clip-sizes-small": ["one-pixel.avi", "three-by-two.avi", "odd-175x143.avi", "qcif.avi", "cif.avi"],
+    "clip-sizes-large": ["vga.avi", "vga-422.avi", "wide-640x360.avi", "hd-720.avi", "hd-1080.avi"],
+    "clip-sizes-lying": ["claims-8192.avi", "claims-upside-down.avi", "pal-square.avi", "sxga-1280x960.avi"],
 }
 COLOURS = {"blue": (0, 0, 255), "yellow": (255, 255, 0), "red": (255, 0, 0), "green": (0, 255, 0)}
 # A clip whose every picture differs from the one before (moving shapes
@@ -144,13 +191,38 @@ class SizedView(layout.View):
 
 
 def make_clips(session, names):
-    """Makes the clips `names` of CLIPS."""
+    """Makes the clips `names` of CLIPS, at 720 x 576 unless SIZES says
+    otherwise."""
     for name in names:
         first, rest, seconds, codec = CLIPS[name]
-        source = ("color=c=%s:s=720x576:r=25:d=%d,drawbox=x=0:y=0:w=iw:h=ih:color=%s:t=fill:enable='eq(n\\,0)'" %
-                  (hex_colour(rest), seconds, hex_colour(first)))
+        (width, height), claimed = SIZES.get(name, ((720, 576), None))
+        # The colour source makes pictures of 16 x 16 and more.
+        made = (max(width, 16), max(height, 16))
+        source = ("color=c=%s:s=%dx%d:r=25:d=%d,drawbox=x=0:y=0:w=iw:h=ih:color=%s:t=fill:enable='eq(n\\,0)'" %
+                  (hex_colour(rest), made[0], made[1], seconds, hex_colour(first)))
+        if made != (width, height):
+            source += ",scale=%d:%d" % (width, height)
         make(session, name, ["-f", "lavfi", "-i", source, "-f", "lavfi", "-i",
                              "sine=frequency=440:sample_rate=48000:duration=%d" % seconds, *codec])
+        if claimed:
+            claim_size(os.path.join(session.media, name), *claimed)
+
+
+def claim_size(path, width, height):
+    """Makes the AVI at `path` claim `width` x `height` in its main header
+    and its video stream's format, its pictures left as they are."""
+    with open(path, "rb") as clip:
+        data = bytearray(clip.read())
+    main_header = data.find(b"avih")
+    stream_format = data.find(b"strf")
+    if main_header < 0 or stream_format < 0:
+        raise StepFailed("ffmpeg wrote no AVI headers to change in %s" % path)
+    # dwWidth and dwHeight follow eight other fields; biWidth and biHeight
+    # follow biSize.
+    struct.pack_into("<ii", data, main_header + 8 + 32, width, height)
+    struct.pack_into("<ii", data, stream_format + 8 + 4, width, height)
+    with open(path, "wb") as clip:
+        clip.write(data)
 
 
 def hex_colour(name):
@@ -351,8 +423,9 @@ def restart(session):
         OFFERED[RESTART_SIZE]
 
 
-def double_click(session):
-    clips = ["first-blue.avi", "first-green.mpg", "first-yellow.avi"]
+def double_clicked(session, clips):
+    """The clips put on the strip and their scenes double-clicked in turn:
+    each shows its first picture and its length."""
     make_clips(session, clips)
     drop_clips(session, clips)
     view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
@@ -362,7 +435,23 @@ def double_click(session):
     for slot, name in enumerate(clips):
         steps.quick_double_click(session, to_screen(State.view.slot_centre(2 * slot)))
         previous = preview.shows(name, empty, previous, "a double-click on %s" % name)
+        session.check_running("a double-click on %s" % name)
+
+
+def double_click(session):
+    double_clicked(session, ["first-blue.avi", "first-green.mpg", "first-yellow.avi"])
     return "DV, MPEG-2 and Motion-JPEG scenes double-clicked each showed their first picture and length"
+
+
+def clip_sizes(session, kind):
+    clips = SIZE_TABLES[kind]
+    double_clicked(session, clips)
+    session.shot("sizes")
+
+    def size(name):
+        (width, height), claimed = SIZES[name]
+        return "%dx%d" % (width, height) + (" claiming %dx%d" % claimed if claimed else "")
+    return "scenes of %s double-clicked each showed their first picture and length" % ", ".join(map(size, clips))
 
 
 def produced(session):
@@ -455,6 +544,7 @@ def paused(session, kind):
 KINDS = {"restart": restart, "double-click": double_click, "produced": produced}
 KINDS.update({kind: lambda session, indexes=indexes: sizes(session, indexes) for kind, indexes in SIZE_RUNS.items()})
 KINDS.update({kind: lambda session, kind=kind: paused(session, kind) for kind in PAUSES})
+KINDS.update({kind: lambda session, kind=kind: clip_sizes(session, kind) for kind in SIZE_TABLES})
 
 
 def run(session, kind):

@@ -294,6 +294,50 @@ TEST(AvDecode, DamagedPictureFailsWithoutAPicture)
     }
 }
 
+// The images of Motion-JPEG packets: one, two fields back to back, padded,
+// and packets that hold no whole image.
+TEST(AvDecode, JpegImagesOfAPacketAreCountedWithTheFirstOnesSize)
+{
+    av::FramePtr picture = MakePatternPicture(AV_PIX_FMT_RGB24, 3);
+    ASSERT_TRUE(picture);
+    av::FramePtr yuv = av::ConvertPicture(picture.get(), AV_PIX_FMT_YUVJ420P);
+    ASSERT_TRUE(yuv);
+    av::CodecPtr encoder;
+    ASSERT_EQ(av::OpenEncoder(AV_CODEC_ID_MJPEG, encoder, PictureSetup(AV_PIX_FMT_YUVJ420P)), 0);
+    std::vector<uint8_t> image;
+    ASSERT_EQ(av::EncodePicture(encoder.get(), yuv.get(), image), 0);
+    ASSERT_GT(image.size(), 64u);
+
+    auto joined = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> bytes;
+        for (const std::vector<uint8_t>& part : parts)
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+    const std::vector<uint8_t> padding(7, 0);
+    const std::vector<uint8_t> half(image.begin(), image.begin() + static_cast<ptrdiff_t>(image.size() / 2));
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int count;
+        bool sized;
+    } cases[] = {
+        {"one image", image, 1, true},
+        {"two fields", joined({image, image}), 2, true},
+        {"padded", joined({padding, image, padding, image, padding}), 2, true},
+        {"cut short", half, 0, true},
+        {"one and a cut one", joined({image, half}), 1, true},
+        {"empty", {}, 0, false},
+        {"no image", padding, 0, false},
+    };
+    for (const Case& c : cases) {
+        const av::JpegImages images = av::ScanJpegImages(c.bytes);
+        EXPECT_EQ(images.count, c.count) << c.name;
+        EXPECT_EQ(images.width, c.sized ? kWidth : 0) << c.name;
+        EXPECT_EQ(images.height, c.sized ? kHeight : 0) << c.name;
+    }
+}
+
 // Writes FFV1 pictures of the given luma levels into an AVI file through the
 // encode loop, and reads them back frame by frame.
 TEST(AvStream, ClipWrittenThroughTheEncodeLoopReadsBackFrameByFrame)

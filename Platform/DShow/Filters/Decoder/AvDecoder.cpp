@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "Platform/Av/Av.h"
 #include "Platform/Av/DecodedPictures.h"
@@ -191,12 +192,9 @@ public:
     {
         if (!m_parameters)
             return VFW_E_NOT_CONNECTED;
-        int error = av::OpenDecoder(m_parameters, m_decoder, [](AVCodecContext& context) {
-            context.pkt_timebase = {1, UNITS};
-            context.err_recognition = 0;
-        });
-        if (error < 0)
+        if (OpenDecoder(m_parameters) < 0)
             return VFW_E_NO_DECOMPRESSOR;
+        m_imagesChecked = m_parameters->codec_id != AV_CODEC_ID_MJPEG;
         m_frame.reset(av_frame_alloc());
         m_packet.reset(av_packet_alloc());
         if (!m_frame || !m_packet)
@@ -238,6 +236,10 @@ public:
             m_packet->data = m_input.data();
         }
         m_packet->size = length;
+        if (!m_imagesChecked) {
+            m_imagesChecked = true;
+            DecodeImagesAtTheirSize({m_packet->data, static_cast<size_t>(length)});
+        }
         REFERENCE_TIME start = 0, stop = 0;
         HRESULT timed = sample->GetTime(&start, &stop);
         m_packet->pts = SUCCEEDED(timed) ? start : AV_NOPTS_VALUE;
@@ -277,6 +279,40 @@ public:
 
 private:
     static int Stride(const VideoOutput& output, int width) { return ((width * output.bits / 8) + 3) & ~3; }
+
+    int OpenDecoder(const AVCodecParameters* parameters)
+    {
+        return av::OpenDecoder(parameters, m_decoder, [](AVCodecContext& context) {
+            context.pkt_timebase = {1, UNITS};
+            context.err_recognition = 0;
+        });
+    }
+
+    // A Motion-JPEG decoder takes an image well under the stream's height
+    // for one field of an interlaced picture, whose other field is the
+    // packet's next image. A stream whose header claims a larger picture
+    // than its packets' single images (a header that lies) would then show
+    // every other row empty: the decoder is opened again with the images'
+    // own size, and their pictures are scaled to the stream's like any
+    // other.
+    void DecodeImagesAtTheirSize(std::span<const uint8_t> packet)
+    {
+        const av::JpegImages images = av::ScanJpegImages(packet);
+        if (images.count != 1 || images.width <= 0 || images.height <= 0 ||
+            images.height * 4 >= m_parameters->height * 3)
+            return;
+        AVCodecParameters* own = avcodec_parameters_alloc();
+        if (own == nullptr || avcodec_parameters_copy(own, m_parameters) < 0) {
+            avcodec_parameters_free(&own);
+            return;
+        }
+        own->width = images.width;
+        own->height = images.height;
+        av::CodecPtr kept = std::move(m_decoder);
+        if (OpenDecoder(own) < 0)
+            m_decoder = std::move(kept);
+        avcodec_parameters_free(&own);
+    }
 
     void OutputSize(int& width, int& height) const
     {
@@ -458,6 +494,8 @@ private:
     REFERENCE_TIME m_nextVideoTime = 0;
     REFERENCE_TIME m_lastVideoTime = 0;
     bool m_anyVideo = false;
+    // Whether the first packet's images were looked at (Motion-JPEG only).
+    bool m_imagesChecked = true;
     REFERENCE_TIME m_nextAudioTime = 0;
 };
 
