@@ -6,10 +6,13 @@
 // asked; the library and the settings are saved as every close saves them,
 // the storyboard's unsaved changes are not) and the status is 0. A display server that goes away
 // ends the program the same way, with the reason on stderr and status 1;
-// exit status 2 means the environment was unusable.
+// exit status 2 means the environment was unusable. A write past the
+// file-size limit the program was started under fails with its error, which
+// the writer reports, rather than end the program (SIGXFSZ is ignored).
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +125,9 @@ int main(int argc, char** argv)
         return 2;
     }
     win::InstallCrashReport();
+    // A storyboard saved past the file-size limit is refused with a word;
+    // the program and its unsaved work stay.
+    std::signal(SIGXFSZ, SIG_IGN);
     display::SetLostHandler(EndOnDisplayLost);
     std::optional<display::Backend> backend = display::StartChosen();
     if (!backend) {

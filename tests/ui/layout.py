@@ -29,6 +29,8 @@ FILE_MENU_ITEM = {"produce": 121, "recent": 151}
 # The produce wizard's Next (later Produce) button, from its window's corner.
 WIZARD_NEXT = (382, 299)
 WIZARD_CANCEL = (477, 299)
+# The template page's Template list's drop button.
+WIZARD_TEMPLATE_DROP = (500, 85)
 # The output page's file name.
 WIZARD_FILE_NAME = (261, 174)
 

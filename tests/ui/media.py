@@ -51,10 +51,14 @@ def make_cd(folder):
                   "  TRACK 02 AUDIO\n    INDEX 01 00:%02d:00\n" % CD_TRACK_SECONDS)
 
 
+def make_as(path, kind):
+    """Makes the clip `kind` (a name of CLIPS) as the file `path`."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *CLIPS[kind], path], check=True, timeout=TOOL_LIMIT)
+
+
 def make(folder):
-    for name, arguments in CLIPS.items():
-        path = os.path.join(folder, name)
-        subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=TOOL_LIMIT)
+    for name in CLIPS:
+        make_as(os.path.join(folder, name), name)
     make_cd(folder)
     # Bad input: a text file named as a clip.
     with open(os.path.join(folder, "notes.avi"), "w") as text:

@@ -201,6 +201,16 @@ def media_in(session):
     return "%d clips dropped on the strip (drop %s)" % (len(DROPPED), "finished" if finished else "not confirmed")
 
 
+def drop_on_strip(session, path, slot):
+    """Drops the file `path` on the strip's slot `slot` and waits for the
+    cell to show it."""
+    before = session.shot_quiet()
+    accepted, _ = session.drop(State.main, [path], to_screen(State.view.slot_centre(slot)))
+    if not accepted:
+        raise session.failure("the strip refused %s" % os.path.basename(path))
+    wait_for_change(session, before, cell(slot), "%s on the strip" % os.path.basename(path), least=30)
+
+
 def library_to_strip(session):
     """The user presses the library's import button, names the photo in the
     open dialog, and drags the library's new item after the strip's scenes."""

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Platform/DShow/DShow.h"
 #include "Platform/Mfc/Mfc.h"
@@ -97,6 +98,30 @@ HRESULT OpenChild(IStorage* parent, const WCHAR* name, DWORD mode, IStorage** ch
     return parent->OpenStorage(name, nullptr, mode, nullptr, 0, child);
 }
 
+// The child storage `name` of `parent`, opened for reading only: the
+// lists are read so from the template file and from the default file alike.
+HRESULT OpenToRead(IStorage* parent, const WCHAR* name, IStorage** child)
+{
+    return OpenChild(parent, name, STGM_READ | STGM_SHARE_EXCLUSIVE, child);
+}
+
+// A file that is there but does not read as a compound file: not one at
+// all, or one whose header, sectors or directory are damaged. A missing
+// file, or one held by another program, is not damaged.
+bool IsDamagedFile(const WCHAR* path)
+{
+    if (!path[0])
+        return false;
+    const HRESULT kind = ::StgIsStorageFile(path);
+    if (kind == S_FALSE)
+        return true;
+    if (kind != S_OK)
+        return false;
+    ComPtr<IStorage> root;
+    const HRESULT hr = ::StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Receive());
+    return hr == STG_E_INVALIDHEADER || hr == STG_E_DOCFILECORRUPT;
+}
+
 HRESULT StreamSize(IStream* stream, ULONGLONG* size)
 {
     LARGE_INTEGER zero{};
@@ -110,23 +135,25 @@ HRESULT StreamSize(IStream* stream, ULONGLONG* size)
 
 // Calls `take` with each whole entry record of the entry list of
 // `profile`; a short or failed read ends the walk and drops its partial
-// record.
-void ReadEntries(IStorage* profile, const std::function<void(CProduceProfileEntry*)>& take)
+// record. False when the list held anything but whole records (it is
+// damaged).
+bool ReadEntries(IStorage* profile, const std::function<void(CProduceProfileEntry*)>& take)
 {
     ComPtr<IStream> stream;
     if (!profile || FAILED(profile->OpenStream(kEntryList, nullptr, STGM_SHARE_EXCLUSIVE, 0, stream.Receive())))
-        return;
+        return true;
     ULONGLONG size = 0;
     if (FAILED(StreamSize(stream.Get(), &size)))
-        return;
+        return false;
     for (ULONGLONG position = 0; position + CProduceProfileEntry::kRecordSize <= size;
          position += CProduceProfileEntry::kRecordSize) {
         CRecordBuffer record;
         record.Allocate(CProduceProfileEntry::kRecordSize);
         if (!record.ReadFrom(stream.Get()))
-            return;
+            return false;
         take(new CProduceProfileEntry(record));
     }
+    return size % CProduceProfileEntry::kRecordSize == 0;
 }
 
 // The entries of `profile` whose list type is one of `listTypes`.
@@ -238,6 +265,11 @@ void CProdTemplate::ClearSelection()
 
 int CProdTemplate::Load()
 {
+    // A damaged template file stays as it is, for the user to see to; the
+    // templates of the default file are offered meanwhile.
+    m_bReadingDefaults = NoteIfDamaged(m_szFile);
+    if (m_bReadingDefaults)
+        NoteIfDamaged(m_szDefaultFile);
     LoadAviLists();
     LoadStorageList(kMpegStorage, kMpegProfile);
     LoadWindowsMediaProfiles();
@@ -247,31 +279,57 @@ int CProdTemplate::Load()
     return 1;
 }
 
+bool CProdTemplate::NoteIfDamaged(const WCHAR* path)
+{
+    if (!IsDamagedFile(path))
+        return false;
+    NoteDamaged(path);
+    return true;
+}
+
+void CProdTemplate::NoteDamaged(const WCHAR* path)
+{
+    if (std::find(m_damaged.begin(), m_damaged.end(), path) == m_damaged.end())
+        m_damaged.emplace_back(path);
+}
+
+std::vector<std::u16string> CProdTemplate::TakeDamagedFiles() { return std::exchange(m_damaged, {}); }
+
+HRESULT CProdTemplate::OpenForReading(IStorage** root)
+{
+    return m_bReadingDefaults ? OpenDefaultDocfile(root) : OpenDocfile(root, false);
+}
+
 void CProdTemplate::ReadProfileList(IStorage* profile)
 {
-    ReadEntries(profile, [this](CProduceProfileEntry* entry) {
-        if (CProduceProfileList* list = ListOf(entry->m_nListType))
+    bool dropped = false;
+    const bool whole = ReadEntries(profile, [&](CProduceProfileEntry* entry) {
+        if (CProduceProfileList* list = ListOf(entry->m_nListType)) {
             list->AddTail(entry);
-        else
+        } else {
             delete entry;
+            dropped = true;
+        }
     });
+    // The templates that read are listed; the file is named as damaged.
+    if (!whole || dropped)
+        NoteDamaged(m_bReadingDefaults ? m_szDefaultFile : m_szFile);
 }
 
 void CProdTemplate::LoadAviLists()
 {
     ComPtr<IStorage> root;
     ComPtr<IStorage> avi;
-    if (FAILED(OpenDocfile(root.Receive(), false)) || FAILED(OpenSubStorage(root.Get(), avi.Receive(), false, kAviStorage)))
+    if (FAILED(OpenForReading(root.Receive())) || FAILED(OpenToRead(root.Get(), kAviStorage, avi.Receive())))
         return;
     // Storages of compressors that are no longer installed are kept unread.
     for (CCodecInfo* codec : m_codecs) {
         ComPtr<IStorage> profile;
-        if (codec->GetProfileName()[0] &&
-            SUCCEEDED(OpenSubStorage(avi.Get(), profile.Receive(), false, codec->GetProfileName())))
+        if (codec->GetProfileName()[0] && SUCCEEDED(OpenToRead(avi.Get(), codec->GetProfileName(), profile.Receive())))
             ReadProfileList(profile.Get());
     }
     ComPtr<IStorage> uncompressed;
-    if (SUCCEEDED(OpenSubStorage(avi.Get(), uncompressed.Receive(), false, kUncompressed)))
+    if (SUCCEEDED(OpenToRead(avi.Get(), kUncompressed, uncompressed.Receive())))
         ReadProfileList(uncompressed.Get());
 }
 
@@ -280,9 +338,8 @@ void CProdTemplate::LoadStorageList(const WCHAR* top, const WCHAR* profileName)
     ComPtr<IStorage> root;
     ComPtr<IStorage> storage;
     ComPtr<IStorage> profile;
-    if (SUCCEEDED(OpenDocfile(root.Receive(), false)) &&
-        SUCCEEDED(OpenSubStorage(root.Get(), storage.Receive(), false, top)) &&
-        SUCCEEDED(OpenSubStorage(storage.Get(), profile.Receive(), false, profileName)))
+    if (SUCCEEDED(OpenForReading(root.Receive())) && SUCCEEDED(OpenToRead(root.Get(), top, storage.Receive())) &&
+        SUCCEEDED(OpenToRead(storage.Get(), profileName, profile.Receive())))
         ReadProfileList(profile.Get());
 }
 
@@ -293,19 +350,23 @@ void CProdTemplate::LoadWindowsMediaProfiles()
     bool build = false;
     {
         ComPtr<IStorage> root;
-        if (SUCCEEDED(OpenDocfile(root.Receive(), false))) {
+        if (SUCCEEDED(OpenForReading(root.Receive()))) {
             // The rebuild never touches the installed default file, which
             // holds no Windows Media templates.
-            if (firstProduce == 1)
+            if (firstProduce == 1 && !m_bReadingDefaults)
                 root->DestroyElement(kWindowsMediaStorage);
             ComPtr<IStorage> storage;
             ComPtr<IStorage> profile;
-            if (FAILED(OpenSubStorage(root.Get(), storage.Receive(), false, kWindowsMediaStorage)))
+            if (FAILED(OpenToRead(root.Get(), kWindowsMediaStorage, storage.Receive())))
                 build = true;
-            else if (SUCCEEDED(OpenSubStorage(storage.Get(), profile.Receive(), false, kWindowsMediaProfile)))
+            else if (SUCCEEDED(OpenToRead(storage.Get(), kWindowsMediaProfile, profile.Receive())))
                 ReadProfileList(profile.Get());
         }
     }
+    // Templates made now could be kept nowhere: a damaged template file is
+    // never written. They are made once it reads again.
+    if (m_bReadingDefaults)
+        return;
     if (build)
         BuildWindowsMediaProfiles();
     FirstProduceFlag(&firstProduce, false);
@@ -647,15 +708,21 @@ int CProdTemplate::RestoreFromDefault()
     // succeeded.
     ComPtr<IStorage> defaults;
     ComPtr<IStorage> root;
-    if (FAILED(OpenDefaultDocfile(defaults.Receive())))
+    if (FAILED(OpenDefaultDocfile(defaults.Receive()))) {
+        NoteIfDamaged(m_szDefaultFile);
         return 0;
+    }
     HRESULT hr = ::StgIsStorageFile(m_szFile);
     if (hr == S_OK)
         hr = ::StgOpenStorage(m_szFile, nullptr, kWriteMode | STGM_TRANSACTED, nullptr, 0, root.Receive());
     else if (FAILED(hr))
         hr = ::StgCreateDocfile(m_szFile, kCreateMode | STGM_TRANSACTED, 0, root.Receive());
-    if (FAILED(hr) || !root)
+    // A damaged template file is not replaced by the factory one: it may
+    // still hold the user's own templates.
+    if (FAILED(hr) || !root) {
+        NoteIfDamaged(m_szFile);
         return 0;
+    }
 
     bool ok = true;
     {
@@ -699,7 +766,7 @@ CProduceOptions* CProdTemplate::ReadOptions(IStorage* root, const WCHAR* entryNa
 {
     ComPtr<IStorage> options;
     ComPtr<IStream> stream;
-    if (FAILED(OpenSubStorage(root, options.Receive(), false, kOptionsStorage)) ||
+    if (FAILED(OpenToRead(root, kOptionsStorage, options.Receive())) ||
         FAILED(options->OpenStream(entryName, nullptr, STGM_SHARE_EXCLUSIVE, 0, stream.Receive())))
         return nullptr;
     ULONGLONG size = 0;
@@ -718,7 +785,7 @@ CProduceOptions* CProdTemplate::ReadOptions(IStorage* root, const WCHAR* entryNa
 HRESULT CProdTemplate::SelectByEntryName(const WCHAR* name)
 {
     ComPtr<IStorage> root;
-    const HRESULT hr = OpenDocfile(root.Receive(), false);
+    const HRESULT hr = OpenForReading(root.Receive());
     if (FAILED(hr))
         return hr;
     std::unique_ptr<CProduceOptions> options(ReadOptions(root.Get(), name));
@@ -740,7 +807,7 @@ void CProdTemplate::GetSelectedParams(CProductionSettings& settings)
     m_pSelectedOptions = nullptr;
     if (m_pSelected) {
         ComPtr<IStorage> root;
-        if (SUCCEEDED(OpenDocfile(root.Receive(), false)))
+        if (SUCCEEDED(OpenForReading(root.Receive())))
             m_pSelectedOptions = ReadOptions(root.Get(), m_pSelected->m_szEntryName);
     }
     if (!m_pSelectedOptions)

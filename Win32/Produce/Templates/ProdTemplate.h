@@ -20,9 +20,17 @@
 // work on a transacted opening committed only when every step succeeded,
 // so a failure leaves the file as it was. The registry remembers the
 // chosen template ("ProduceSettings", HKCU key of string 1606) and asks for
-// a rebuild of the Windows Media templates ("First Produce" = 1). UI
+// a rebuild of the Windows Media templates ("First Produce" = 1).
+//
+// A template file that is damaged (not a compound file, or one whose
+// sectors or directory do not read) is never written, replaced or deleted:
+// the store names it (TakeDamagedFiles) and lists the templates of the
+// default file instead, reading them from there, so that the user still
+// has templates to produce with. A file that reads but whose entry lists
+// hold damaged records is named too, and its whole records are listed. UI
 // thread only.
 
+#include <string>
 #include <vector>
 
 #include "Platform/Com/Com.h"
@@ -47,7 +55,14 @@ public:
 
     void AddCodec(const ICINFO& info);
     // Reads every list, the chosen template and the streaming types; 1.
+    // With a damaged template file the lists are those of the default file.
     int Load();
+    // The template files found damaged since the last call, each once, as
+    // Load and RestoreFromDefault met them; the list is emptied.
+    std::vector<std::u16string> TakeDamagedFiles();
+    // Whether the lists come from the default file (the template file is
+    // damaged).
+    bool IsReadingDefaults() const { return m_bReadingDefaults; }
     void FillComboByType(CComboBox* combo, int type);
     CProduceProfileEntry* GetSelected() const { return m_pSelected; }
     void SetSelected(CProduceProfileEntry* entry) { m_pSelected = entry; }
@@ -62,7 +77,7 @@ public:
     int DeleteSelected();
     // Takes the factory templates of the default file over and rebuilds the
     // Windows Media templates; 0 and nothing changed when either file does
-    // not open.
+    // not open (a damaged one is named by TakeDamagedFiles).
     int RestoreFromDefault();
     // The defaults of `outputType` into `settings`, keeping its two text
     // fields; 3, or 0 for RealVideo.
@@ -101,9 +116,19 @@ public:
 
 private:
     CProduceProfileList* ListOf(int listType) const;
+    // The file the lists are read from: the template file, or the default
+    // file (for reading only) when the template file is damaged.
+    HRESULT OpenForReading(IStorage** root);
+    // Whether `path` names a file that does not read as a compound file;
+    // one is noted for TakeDamagedFiles.
+    bool NoteIfDamaged(const WCHAR* path);
+    // Notes `path` for TakeDamagedFiles (once).
+    void NoteDamaged(const WCHAR* path);
     void LoadAviLists();
     void LoadStorageList(const WCHAR* top, const WCHAR* profile);
-    // Reads the entry records of `profile` into the store's lists.
+    // Reads the entry records of `profile` into the store's lists; a list
+    // that holds a partial record or one of no list type notes its file as
+    // damaged.
     void ReadProfileList(IStorage* profile);
     void LoadWindowsMediaProfiles();
     void BuildWindowsMediaProfiles();
@@ -121,4 +146,7 @@ private:
                    CProduceProfileList& list);
     bool MergeAvi(IStorage* root, IStorage* defaults);
     void ClearSelection();
+
+    bool m_bReadingDefaults = false;
+    std::vector<std::u16string> m_damaged;
 };

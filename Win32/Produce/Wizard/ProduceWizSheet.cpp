@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Win32/Produce/CodecProbe.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr DWORD kDvHandler = mmioFOURCC('d', 'v', 's', 'd');
+// A production template file that is damaged (one %s: the file).
+constexpr UINT kDamagedTemplatesMessage = 35097;
 
 // The store's selected entry's subtype gives the name page's type row.
 int TypeRowOfSubtype(int subtype)
@@ -145,6 +148,9 @@ BOOL CProduceWizSheet::OnInitDialog()
 
 INT_PTR CProduceWizSheet::DoModal()
 {
+    // Said before the wizard shows: its lists then hold the templates that
+    // could be read.
+    TellDamagedTemplateFiles();
     const INT_PTR result = KLPropertySheet::DoModal();
     RestoreIfCancelled(result);
     return result;
@@ -229,8 +235,22 @@ void CProduceWizSheet::DeleteTemplate() { m_pTemplate->DeleteSelected(); }
 
 void CProduceWizSheet::RestoreDefaultTemplates()
 {
-    CWaitCursor wait;
-    m_pTemplate->RestoreFromDefault();
+    {
+        CWaitCursor wait;
+        m_pTemplate->RestoreFromDefault();
+    }
+    TellDamagedTemplateFiles();
+}
+
+void CProduceWizSheet::TellDamagedTemplateFiles()
+{
+    for (const std::u16string& path : m_pTemplate->TakeDamagedFiles()) {
+        CString format;
+        format.LoadString(kDamagedTemplatesMessage);
+        CString text;
+        text.Format(format, static_cast<LPCSTR>(FromWide(path.c_str(), 4 * MAX_PATH)));
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void CProduceWizSheet::SetButtonText(int id, UINT stringId)

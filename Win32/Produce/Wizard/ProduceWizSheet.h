@@ -73,6 +73,9 @@ public:
     int UpdateTemplate(const CString& name, const CString& description);
     void DeleteTemplate();
     void RestoreDefaultTemplates();
+    // Names, one message each, the template files the store found damaged
+    // since it was last asked.
+    void TellDamagedTemplateFiles();
     // The caption the sheet was made with, shown again on the template
     // page after the name page's.
     void RestoreCaption() { SetTitle(m_strWizardCaption); }

@@ -52,6 +52,9 @@ std::string Narrow(const std::u16string& text)
     return std::string(text.begin(), text.end());
 }
 
+// An ASCII path as the store holds it.
+std::u16string WidePath(const std::string& path) { return std::u16string(path.begin(), path.end()); }
+
 void SetNumber(const char* path, const char* name, DWORD value)
 {
     HKEY key = nullptr;
@@ -241,6 +244,15 @@ protected:
 
     std::string TemplateFile() const { return m_folder.File("ProdTemplate.tpl"); }
     std::string DefaultFile() const { return m_folder.File("factory/ProdTemplate.tpl"); }
+    // The names in the template folder, sorted.
+    std::vector<std::string> FolderFiles() const
+    {
+        std::vector<std::string> files;
+        for (const auto& file : fs::directory_iterator(m_folder.Path()))
+            files.push_back(file.path().filename().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
 
     // The default file the build installs beside the program, named by
     // "Default ProdTemplate".
@@ -594,11 +606,7 @@ TEST_F(ProdTemplateTest, AFullDiskKeepsTheOldFileAndLeavesNoTemporary)
         EXPECT_EQ(store->m_pAviList->GetCount(), 1);
     }
     EXPECT_EQ(ReadFile(TemplateFile()), before);
-    std::vector<std::string> files;
-    for (const auto& file : fs::directory_iterator(m_folder.Path()))
-        files.push_back(file.path().filename().string());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"ProdTemplate.tpl", "factory"}));
+    EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"ProdTemplate.tpl", "factory"}));
 }
 
 TEST_F(ProdTemplateTest, UpdatingAWindowsMediaTemplateKeepsItsEntryName)
@@ -708,6 +716,8 @@ TEST_F(ProdTemplateTest, DamagedListsAndOptionsAreReadSafely)
     }
     auto store = Store();
     EXPECT_EQ(DisplayNames(*store->m_pMpegList), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(store->TakeDamagedFiles(), std::vector<std::u16string>{WidePath(TemplateFile())}) << "named, and read";
+    EXPECT_FALSE(store->IsReadingDefaults());
     EXPECT_EQ(store->GetSelected(), nullptr);
     store->SetSelected(store->m_pMpegList->FindExact(entryName.c_str()));
     CProductionSettings settings;
@@ -728,6 +738,89 @@ TEST_F(ProdTemplateTest, AFileThatIsNotACompoundFileIsNeverOverwritten)
     EXPECT_EQ(store->OpenDocfile(root.Receive(), true), E_FAIL);
     EXPECT_EQ(store->CreateProfile(u"Plain", nullptr, Params(*store, 0)), 0);
     EXPECT_EQ(ReadFile(TemplateFile()), text);
+}
+
+// Damaged copies of the factory file as the user's template file: each is
+// named, kept byte for byte whatever the wizard tries, and the factory
+// templates of the default file are listed and chosen from there instead.
+TEST_F(ProdTemplateTest, ADamagedTemplateFileIsNamedKeptAndTheFactoryTemplatesListedInstead)
+{
+    InstallDefaultFile();
+    const std::string factory = ReadFile(DefaultFile());
+    ASSERT_GT(factory.size(), 2048u);
+    struct Damage {
+        const char* name;
+        std::function<std::string(std::string)> apply;
+    };
+    const Damage damages[] = {
+        {"text, no compound file", [](std::string) { return std::string("not a template file"); }},
+        {"empty", [](std::string) { return std::string(); }},
+        {"cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }},
+        // The header's sector tables and the directory's first sector.
+        {"header tables overwritten", [](std::string bytes) { return bytes.replace(0x2C, 0x30, 0x30, '\xEE'); }},
+        {"directory overwritten",
+         [](std::string bytes) {
+             // The directory's first sector, numbered after the 512-byte header.
+             DWORD first = 0;
+             std::memcpy(&first, bytes.data() + 0x30, sizeof first);
+             const size_t at = 512 + static_cast<size_t>(first) * 512;
+             return at + 512 <= bytes.size() ? bytes.replace(at, 512, 512, '\x5A') : std::string("no directory");
+         }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const std::string damaged = damage.apply(factory);
+        {
+            std::FILE* file = std::fopen(TemplateFile().c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(damaged.data(), 1, damaged.size(), file);
+            std::fclose(file);
+        }
+        const std::u16string path = WidePath(TemplateFile());
+        ComPtr<IStorage> check;
+        ASSERT_TRUE(FAILED(
+            ::StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, check.Receive())))
+            << "the fixture reads";
+        auto store = Store();
+        EXPECT_TRUE(store->IsReadingDefaults());
+        EXPECT_EQ(store->TakeDamagedFiles(), std::vector<std::u16string>{path});
+        EXPECT_TRUE(store->TakeDamagedFiles().empty()) << "each named once";
+        EXPECT_EQ(store->m_pAviList->GetCount() + store->m_pMpegList->GetCount() + store->m_pRealList->GetCount(),
+                  FactoryTemplateCount());
+        EXPECT_TRUE(store->m_pWindowsMediaList->IsEmpty()) << "made only where they can be kept";
+        // A factory template is chosen and its parameters read from the
+        // default file.
+        CProduceProfileEntry* pal = nullptr;
+        for (CProduceProfileEntry* entry : store->m_pAviList->Entries())
+            if (Wide(entry->m_szDisplayName) == u"DV (PAL)")
+                pal = entry;
+        ASSERT_NE(pal, nullptr);
+        store->SetSelected(pal);
+        CProductionSettings settings;
+        store->GetSelectedParams(settings);
+        EXPECT_EQ(settings.GetParams().m_nHeight, 576);
+        EXPECT_EQ(settings.GetParams().m_Compress.fccHandler, kDv);
+        // Nothing the wizard does writes the damaged file or the default one.
+        EXPECT_EQ(store->CreateProfile(u"Mine", nullptr, Params(*store, 0)), 0);
+        EXPECT_EQ(store->UpdateSelectedProfile(u"Mine", nullptr, Params(*store, 0)), 0);
+        EXPECT_EQ(store->RestoreFromDefault(), 0);
+        EXPECT_EQ(store->TakeDamagedFiles(), std::vector<std::u16string>{path}) << "the restore says why";
+        store->DeleteSelected();
+        store.reset();
+        EXPECT_EQ(ReadFile(TemplateFile()), damaged);
+        EXPECT_EQ(ReadFile(DefaultFile()), factory);
+        EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"ProdTemplate.tpl", "factory"}));
+    }
+    // A damaged default file too: both are named, and no list has anything.
+    {
+        std::FILE* file = std::fopen(DefaultFile().c_str(), "wb");
+        std::fputs("not a template file either", file);
+        std::fclose(file);
+    }
+    auto store = Store();
+    EXPECT_EQ(store->TakeDamagedFiles(),
+              (std::vector<std::u16string>{WidePath(TemplateFile()), WidePath(DefaultFile())}));
+    EXPECT_EQ(store->m_pAviList->GetCount() + store->m_pMpegList->GetCount() + store->m_pRealList->GetCount(), 0);
 }
 
 TEST_F(ProdTemplateTest, TheChosenTemplateAndFirstProduceInTheRegistry)

@@ -261,6 +261,7 @@ void CSBDoc::ShowMessage(HWND owner, UINT textId, UINT captionId, UINT flags) co
 
 BOOL CSBDoc::SaveStoryboard(LPCSTR path)
 {
+    m_nSaveError = ERROR_SUCCESS;
     CString target = path != nullptr ? CString(path) : m_strStoryboardPath;
     CString folder = target;
     StripToDirectory(folder);
@@ -269,8 +270,12 @@ BOOL CSBDoc::SaveStoryboard(LPCSTR path)
         return FALSE;
     // The profile goes to a new file that replaces the old one only once it
     // is complete; a failed write leaves the old file and the modified flag.
-    if (target.IsEmpty() || profile->Save(target) != CProfile::kOk)
+    if (target.IsEmpty())
         return FALSE;
+    if (profile->Save(target) != CProfile::kOk) {
+        m_nSaveError = ::GetLastError();
+        return FALSE;
+    }
     m_pStoryboard->SetModified(FALSE);
     return TRUE;
 }

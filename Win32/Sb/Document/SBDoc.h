@@ -77,6 +77,11 @@ public:
     // path); the old file stays whole and the storyboard stays modified
     // when it could not be.
     BOOL SaveStoryboard(LPCSTR path);
+    // Why the last save failed: the Win32 error of writing the file
+    // (ERROR_DISK_FULL, ERROR_FILE_TOO_LARGE past the size a file may have
+    // there, ...), ERROR_SUCCESS when it did not fail or for no reason of
+    // the file's.
+    DWORD GetSaveError() const { return m_nSaveError; }
     // The profile of slots first..last (-1, -1: the whole storyboard), the
     // caller's; null when a name is missing or the range is negative. Media
     // paths are written relative to `folder`, in full when it is empty.
@@ -184,6 +189,7 @@ private:
     INT m_bMediaRelocated = 0;
     INT m_nDroppedItems = 0;
     DWORD m_nReadError = ERROR_SUCCESS;
+    DWORD m_nSaveError = ERROR_SUCCESS;
 };
 
 // The document template of the document, the main frame and the view; a

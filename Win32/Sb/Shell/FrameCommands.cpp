@@ -6,8 +6,10 @@
 #include "Win32/Sb/Shell/FrameCommands.h"
 
 #include <cstring>
+#include <string>
 
 #include "Platform/Outside/HtmlHelp/HtmlHelp.h"
+#include "Platform/Win/Kernel/Files.h"
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Produce/ProductionCheck.h"
 #include "Win32/Sb/Document/ProductionSettings.h"
@@ -67,6 +69,10 @@ constexpr ReadCause kReadCauses[] = {
     {ERROR_INVALID_DATA, 2017},      {ERROR_INVALID_NAME, 2027},      {ERROR_BAD_FILE_TYPE, 2028},
 };
 constexpr UINT kOtherReadCauseString = 2030;
+// A storyboard that could not be saved for want of room: the disk of the
+// folder (%s) is full; past the size a file may have: the file (%s).
+constexpr UINT kDiskFullString = 2061;
+constexpr UINT kFileTooLargeString = 2062;
 
 // The dialogs append the default extension after a dot themselves.
 constexpr char kStoryboardExtension[] = "sbd";
@@ -132,6 +138,26 @@ CString CannotReadMessage(LPCSTR path, DWORD error)
     CString text;
     text.Format(LanguageString(kLoadErrors[0].message), path, static_cast<LPCSTR>(cause));
     return text;
+}
+
+// The message for a storyboard that could not be saved as `path` for the
+// Win32 error `error`: a full disk names the folder whose disk it is, a
+// file past the size a file may have names the file (both where the save
+// really wrote: through a link, the file it leads to); any other failure
+// keeps the framework's words.
+CString SaveFailedMessage(const CString& path, DWORD error)
+{
+    std::string written;
+    const CString target = win::SaveTargetOf(path, &written) == ERROR_SUCCESS ? CString(written.c_str()) : path;
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FormatLanguageString(kDiskFullString, FolderOfPath(target));
+    case ERROR_FILE_TOO_LARGE:
+        return FormatLanguageString(kFileTooLargeString, target);
+    default:
+        return AfxFrameworkString(AFX_IDP_FAILED_TO_SAVE_DOC);
+    }
 }
 
 bool FileExists(const CString& path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
@@ -278,7 +304,8 @@ BOOL CSBWindow::SaveStoryboard()
     if (document->SaveStoryboard(nullptr))
         return TRUE;
     // The document left the old file whole and the storyboard modified.
-    CFrameDialogs::Get().Ask(this, AfxFrameworkString(AFX_IDP_FAILED_TO_SAVE_DOC), nullptr, MB_ICONEXCLAMATION);
+    CFrameDialogs::Get().Ask(this, SaveFailedMessage(document->GetStoryboardPath(), document->GetSaveError()), nullptr,
+                             MB_ICONEXCLAMATION);
     return FALSE;
 }
 
@@ -410,7 +437,7 @@ BOOL CSBWindow::SaveStoryboardAs()
     if (!document->SaveStoryboard(path)) {
         // The storyboard keeps the name it had, and stays modified.
         document->SetStoryboardPath(previous);
-        CFrameDialogs::Get().Ask(this, AfxFrameworkString(AFX_IDP_FAILED_TO_SAVE_DOC), nullptr, MB_ICONEXCLAMATION);
+        CFrameDialogs::Get().Ask(this, SaveFailedMessage(path, document->GetSaveError()), nullptr, MB_ICONEXCLAMATION);
         return FALSE;
     }
     UpdateFrameTitle();

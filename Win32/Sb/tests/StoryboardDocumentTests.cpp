@@ -506,7 +506,7 @@ TEST_F(FullBoardTest, EveryTransitionKindAndAudioTrackSavesLoadsBackEqualAndSave
     EXPECT_TRUE(m_host.m_messages.empty());
 }
 
-TEST_F(FullBoardTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
+TEST_F(FullBoardTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlagAndSaysWhy)
 {
     CSBDoc doc;
     FillFullBoard(doc);
@@ -529,6 +529,7 @@ TEST_F(FullBoardTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
         saved = doc.SaveStoryboard(path.c_str());
     }
     EXPECT_FALSE(saved);
+    EXPECT_EQ(doc.GetSaveError(), ERROR_FILE_TOO_LARGE) << "past the largest file that may be written";
     EXPECT_TRUE(doc.IsStoryboardModified()) << "the close still asks to save";
     EXPECT_EQ(ReadFile(path), old);
     std::vector<std::string> left;
@@ -547,6 +548,7 @@ TEST_F(FullBoardTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
     fs::permissions(lockedFolder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_FALSE(doc.SaveStoryboard(locked.c_str()));
+    EXPECT_EQ(doc.GetSaveError(), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(doc.IsStoryboardModified());
     EXPECT_EQ(ReadFile(locked), old);
     std::vector<std::string> inLocked;
@@ -559,6 +561,7 @@ TEST_F(FullBoardTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
     // The storyboard path serves when no path is given.
     doc.SetStoryboardPath(path.c_str());
     EXPECT_TRUE(doc.SaveStoryboard(nullptr));
+    EXPECT_EQ(doc.GetSaveError(), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_FALSE(doc.IsStoryboardModified());
 }
 

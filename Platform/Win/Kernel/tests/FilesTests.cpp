@@ -735,6 +735,7 @@ TEST(Files, ErrorFromErrno)
         {ENFILE, ERROR_TOO_MANY_OPEN_FILES}, {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
         {ENOTEMPTY, ERROR_DIR_NOT_EMPTY}, {EBADF, ERROR_INVALID_HANDLE},       {EINVAL, ERROR_INVALID_PARAMETER},
         {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {EIO, ERROR_GEN_FAILURE},           {ECHILD, ERROR_GEN_FAILURE},
+        {EDQUOT, ERROR_DISK_FULL},        {EFBIG, ERROR_FILE_TOO_LARGE},
     };
     for (const auto& [error, code] : cases)
         EXPECT_EQ(win::ErrorFromErrno(error), code) << std::strerror(error);
