@@ -300,6 +300,7 @@ class Preview:
             return self.session.wait(what or "the preview to show %s" % name, shown, ANSWER)
         except StepFailed:
             self.session.shot("not-shown")
+            self.session.check_running(what or name)
             raise StepFailed("%s at %dx%d: the picture area shows %s where the first picture is %s all over; the "
                              "length reads %s" % (what or name, *OFFERED[self.view.index], seen.get("colours"),
                                                   first, seen.get("length") or "a length"))
@@ -435,7 +436,6 @@ def double_clicked(session, clips):
     for slot, name in enumerate(clips):
         steps.quick_double_click(session, to_screen(State.view.slot_centre(2 * slot)))
         previous = preview.shows(name, empty, previous, "a double-click on %s" % name)
-        session.check_running("a double-click on %s" % name)
 
 
 def double_click(session):
