@@ -1,9 +1,9 @@
 // The program's entry: the one application object and the entry into the
 // framework, which runs its start-up, message loop and shutdown. --help and
-// --version answer without starting. SIGINT, SIGTERM and SIGHUP, and the
-// KESTRELON_EXIT_AFTER_MS timer of unattended runs, ask the application to
-// end (CKestrelonApp::RequestEnd: whatever is open is cancelled, nothing is
-// asked; the library and the settings are saved as every close saves them,
+// --version answer without starting. SIGINT, SIGQUIT, SIGTERM and SIGHUP,
+// and the KESTRELON_EXIT_AFTER_MS timer of unattended runs, ask the
+// application to end (CKestrelonApp::RequestEnd: whatever is open is
+// cancelled, nothing is asked; the library and the settings are saved as every close saves them,
 // the storyboard's unsaved changes are not) and the status is 0. A display server that goes away
 // ends the program the same way, with the reason on stderr and status 1;
 // exit status 2 means the environment was unusable. A write past the

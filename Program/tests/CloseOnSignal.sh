@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGINT and SIGHUP close the main window, and the program ends
-# through its usual shutdown with status 0.
+# SIGTERM, SIGINT, SIGQUIT and SIGHUP close the main window, and the
+# program ends through its usual shutdown with status 0 (SIGQUIT leaves no
+# core dump).
 set -u
-set -m # background jobs keep the default SIGINT action
+set -m # background jobs keep the default SIGINT and SIGQUIT actions
 program=$1
 export KESTRELON_DISPLAY=headless
 unset KESTRELON_EXIT_AFTER_MS
@@ -14,7 +15,7 @@ catches() {
   [ -n "$mask" ] && (( (0x$mask >> ($2 - 1)) & 1 ))
 }
 
-for name in TERM INT HUP; do
+for name in TERM INT QUIT HUP; do
   number=$(kill -l "$name")
   "$program" &
   pid=$!

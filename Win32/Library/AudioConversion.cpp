@@ -16,6 +16,7 @@
 #include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/NumberedFileName.h"
+#include "Win32/Utils/SafeSave.h"
 
 namespace {
 
@@ -65,6 +66,19 @@ void PutLittleEndian(BYTE* out, DWORD value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out[i] = static_cast<BYTE>(value >> (8 * i));
+}
+
+// Writes every byte at the file pointer.
+bool WriteAll(HANDLE file, const BYTE* bytes, DWORD count)
+{
+    while (count > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes, count, &written, nullptr) || written == 0)
+            return false;
+        bytes += written;
+        count -= written;
+    }
+    return true;
 }
 
 } // namespace
@@ -359,7 +373,7 @@ bool CdTrackRipper::AllocBuffer(int frames)
     return m_buffer != nullptr;
 }
 
-void CdTrackRipper::WriteHeader(FILE* file, DWORD dataSize)
+bool CdTrackRipper::WriteHeader(HANDLE file, DWORD dataSize)
 {
     BYTE header[44] = {};
     std::memcpy(header, "RIFF", 4);
@@ -374,25 +388,30 @@ void CdTrackRipper::WriteHeader(FILE* file, DWORD dataSize)
     PutLittleEndian(header + 34, 16, 2);
     std::memcpy(header + 36, "data", 4);
     PutLittleEndian(header + 40, dataSize, 4);
-    std::fwrite(header, sizeof(header), 1, file);
+    return WriteAll(file, header, sizeof(header));
 }
 
 bool CdTrackRipper::ReadToFile(DWORD firstFrame, DWORD frameCount)
 {
     if (!AllocBuffer(kBlockFrames))
         return false;
-    FILE* file = std::fopen(m_outputPath, "w+b");
-    if (!file) {
+    // The track is written beside its name and takes it only once the
+    // header tells its length: a rip that is killed leaves no WAV file
+    // with a header of 0 bytes under the name, only a temporary file that
+    // the next start sweeps away.
+    CSafeSave save;
+    if (!save.Begin(m_outputPath) || !WriteHeader(save.GetHandle(), 0)) {
         Message(kCannotWriteString);
         return false;
     }
-    WriteHeader(file, 0);
+    const HANDLE file = save.GetHandle();
     auto* buffer = reinterpret_cast<outside::TRACKBUF*>(m_buffer);
     const DWORD capacity = m_bufferBytes - kHeaderBytes;
     const HANDLE stop = ::OpenEventA(SYNCHRONIZE, FALSE, kStopEventName);
     DWORD dataSize = 0;
     DWORD start = firstFrame;
     DWORD remaining = frameCount;
+    bool writeFailed = false;
     while (remaining > 0) {
         // A closing library window stops the rip between blocks.
         if (stop && ::WaitForSingleObject(stop, 0) == WAIT_OBJECT_0)
@@ -415,11 +434,10 @@ bool CdTrackRipper::ReadToFile(DWORD firstFrame, DWORD frameCount)
         m_blocks.push_back(n);
         DWORD offset = 0;
         const DWORD length = AudioBytesInBuffer(buffer->len, buffer->startOffset, capacity, &offset);
-        if (length > 0) {
-            if (std::fwrite(buffer->buf + offset, length, 1, file) != 1) {
-                Message(kCannotWriteString);
-                break;
-            }
+        if (length > 0 && !WriteAll(file, buffer->buf + offset, length)) {
+            Message(kCannotWriteString);
+            writeFailed = true;
+            break;
         }
         dataSize += length;
         start += n;
@@ -427,8 +445,12 @@ bool CdTrackRipper::ReadToFile(DWORD firstFrame, DWORD frameCount)
     }
     if (stop)
         ::CloseHandle(stop);
-    std::fseek(file, 0, SEEK_SET);
-    WriteHeader(file, dataSize);
-    std::fclose(file);
+    // What was read so far is the WAV file, its length in the header; one
+    // that cannot be completed is deleted (the save abandons it).
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 || !WriteHeader(file, dataSize) || !save.Commit()) {
+        if (!writeFailed)
+            Message(kCannotWriteString);
+        return false;
+    }
     return true;
 }

@@ -17,7 +17,6 @@
 // the locked counter (NumberedFileName.h), so neither touches what the UI
 // thread is using.
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -81,8 +80,12 @@ int GetAudioConversionWorkers();
 
 // Reads one audio track of a CD drive into a WAV file (44-byte header,
 // 44,100 Hz, 16-bit stereo), 26 frames at a time with three tries per
-// block. A read or write that fails part-way keeps what was written, with
-// a correct header, and still counts as a rip (after its message).
+// block. The file is written under a temporary name beside the output
+// path and moved onto it once its header is complete, so a rip that is
+// killed leaves nothing under that name. A read or write that fails
+// part-way keeps what was written, with a correct header, and still counts
+// as a rip (after its message); a file that cannot be completed at all
+// (its header not written, or the move failing) is no rip.
 class CdTrackRipper {
 public:
     static constexpr int kBlockFrames = 26;
@@ -99,7 +102,8 @@ public:
     bool GetTrackRange(int track, DWORD* firstFrame, DWORD* endFrame);
     bool ReadToFile(DWORD firstFrame, DWORD frameCount);
     bool AllocBuffer(int frames);
-    static void WriteHeader(FILE* file, DWORD dataSize);
+    // Writes the 44-byte header at the file pointer; false when it fails.
+    static bool WriteHeader(HANDLE file, DWORD dataSize);
 
     // Blocks read and reads tried, counted for the tests of the block
     // sizes and of the retries.

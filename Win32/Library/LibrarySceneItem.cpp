@@ -39,15 +39,6 @@ bool IsWindowsOrRealMedia(CMediaFile& media)
     return real || windows;
 }
 
-// The folder of a library's thumbnail files: its path without the last
-// '.' and what follows; empty when the file's name has no '.' (a '.' in a
-// folder's name above it would name another folder).
-CString ThumbnailFolderOf(const CString& libraryPath)
-{
-    const int dot = libraryPath.ReverseFind('.');
-    return dot > 0 && dot > libraryPath.ReverseFind('/') ? libraryPath.Left(dot) : CString();
-}
-
 // The first "Lib<n>.klt" of the folder that no file holds; empty when all
 // are taken.
 CString FirstFreeThumbnailName(const CString& folder)
@@ -92,6 +83,12 @@ bool IsOlderThan(const CString& path, const CString& other)
 }
 
 } // namespace
+
+CString ThumbnailFolderOf(const CString& libraryPath)
+{
+    const int dot = libraryPath.ReverseFind('.');
+    return dot > 0 && dot > libraryPath.ReverseFind('/') ? libraryPath.Left(dot) : CString();
+}
 
 CLibrarySceneItem::CLibrarySceneItem() : m_scenes(CString(), true)
 {

@@ -27,6 +27,11 @@
 
 class CLibraryRecordFile;
 
+// The folder of a library's thumbnail files: its path without the last
+// '.' and what follows; empty when the file's name has no '.' (a '.' in a
+// folder's name above it would name another folder).
+CString ThumbnailFolderOf(const CString& libraryPath);
+
 class CLibrarySceneItem : public CLibraryItem {
 public:
     static constexpr int kKind = 0;

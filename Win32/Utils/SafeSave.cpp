@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Kernel/Files.h"
@@ -62,26 +63,42 @@ std::string TempPathFor(const std::string& target)
     return target + suffix;
 }
 
-// The writer's process id of a temporary file name of `base`
-// ("<base>.~<process>-<number>.tmp"), or false for any other name.
-bool WriterOf(std::string_view name, std::string_view base, DWORD& process)
+// The parts of a temporary file's name, "<base>.~<process>-<number>.tmp"
+// (process and number in lower-case hexadecimal or in decimal digits);
+// false for any other name.
+bool SplitTempName(std::string_view name, std::string_view& base, std::string_view& process)
 {
     const std::string_view mark = kTempMark;
     const std::string_view ending = kTempEnding;
-    if (name.size() <= base.size() + mark.size() + ending.size() || name.substr(0, base.size()) != base ||
-        name.substr(base.size(), mark.size()) != mark || !name.ends_with(ending))
+    if (!name.ends_with(ending))
         return false;
-    std::string_view numbers = name.substr(base.size() + mark.size());
-    numbers.remove_suffix(ending.size());
+    name.remove_suffix(ending.size());
+    const size_t at = name.rfind(mark);
+    if (at == std::string_view::npos || at == 0)
+        return false;
+    const std::string_view numbers = name.substr(at + mark.size());
     const size_t dash = numbers.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash + 1 == numbers.size())
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == numbers.size() || dash > 8)
         return false;
     auto isHex = [](std::string_view text) {
         return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
     };
-    if (!isHex(numbers.substr(0, dash)) || !isHex(numbers.substr(dash + 1)) || dash > 8)
+    if (!isHex(numbers.substr(0, dash)) || !isHex(numbers.substr(dash + 1)))
         return false;
-    process = static_cast<DWORD>(std::strtoul(std::string(numbers.substr(0, dash)).c_str(), nullptr, 16));
+    base = name.substr(0, at);
+    process = numbers.substr(0, dash);
+    return true;
+}
+
+// The writer's process id of a temporary file name of `base` written by a
+// save here (in hexadecimal), or false for any other name.
+bool WriterOf(std::string_view name, std::string_view base, DWORD& process)
+{
+    std::string_view found;
+    std::string_view digits;
+    if (!SplitTempName(name, found, digits) || found != base)
+        return false;
+    process = static_cast<DWORD>(std::strtoul(std::string(digits).c_str(), nullptr, 16));
     return true;
 }
 
@@ -120,6 +137,43 @@ void RemoveStaleTemps(const std::string& target)
 }
 
 } // namespace
+
+int RemoveStaleTemporaries(LPCSTR lpszFolder)
+{
+    if (!lpszFolder || !*lpszFolder)
+        return 0;
+    std::string folder = lpszFolder;
+    if (folder.back() != '/')
+        folder += '/';
+    const DWORD saved = GetLastError();
+    const DWORD self = GetCurrentProcessId();
+    int removed = 0;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "*" + kTempMark + "*" + kTempEnding).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string_view base;
+            std::string_view digits;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                !SplitTempName(found.cFileName, base, digits))
+                continue;
+            // Saves here write the process in hexadecimal, the media writers
+            // and compound files in decimal: digits alone may be either, and
+            // the file stays while either reading names a running process.
+            const std::string text(digits);
+            std::vector<DWORD> writers{static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 16))};
+            if (text.find_first_not_of("0123456789") == std::string::npos)
+                writers.push_back(static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10)));
+            const bool running = std::any_of(writers.begin(), writers.end(),
+                                             [self](DWORD writer) { return writer == self || IsRunning(writer); });
+            if (!running && DeleteFileA((folder + found.cFileName).c_str()))
+                ++removed;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    SetLastError(saved);
+    return removed;
+}
 
 CSafeSave::~CSafeSave() { Abandon(); }
 

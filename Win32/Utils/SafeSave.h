@@ -62,6 +62,15 @@ private:
     DWORD m_nError = 0;
 };
 
+// Deletes the temporary files in `lpszFolder` (not in its sub-folders) that
+// saves and media writers left when their process ended before they
+// finished (killed, crashed, the power lost): names
+// "<name>.~<process>-<number>.tmp" whose process is no longer running.
+// Those of a process still running (another instance of the program) or
+// of this process, and every other file, stay. The program sweeps the
+// folders it writes into as it starts. The number of files deleted.
+int RemoveStaleTemporaries(LPCSTR lpszFolder);
+
 // Replaces the file `lpszPath` with `nCount` bytes through a CSafeSave.
 // FALSE on failure, with the Win32 error as the last error.
 BOOL SaveFileSafely(LPCSTR lpszPath, const void* lpBuf, size_t nCount);

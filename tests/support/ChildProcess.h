@@ -29,6 +29,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // The child's process id; -1 when it did not start.
+    int Pid() const { return m_pid; }
     // Ends the child at once, as a power cut or a crash does.
     void Kill();
     // Asks the child to end (SIGTERM), as the session or kill does.

@@ -8,15 +8,16 @@ imports a photo into the library, saves the storyboard, and lays the
 photo on the strip after it (unsaved); then puts the program into one state
 by clicks and keys and waits to see it there; then the program is ended:
 
-  sigterm, sigint, sighup
+  sigterm, sigint, sigquit, sighup
                    the session or a terminal asks the program to end. It
                    ends with status 0 and no crash report, without asking
                    about the unsaved change: the storyboard stays byte for
                    byte as its last save wrote it, while the library is
                    saved as every close saves it (it holds the photo that
                    no save had written yet), with no other file beside
-                   them; a movie or a capture that was being made is gone
-                   or whole, never a broken file.
+                   them, and so are the settings (their recent files name
+                   the saved storyboard); a movie or a capture that was
+                   being made is gone or whole, never a broken file.
   xkill            the X server dies. The program ends with a status other
                    than 0, says on stderr that the display went away, and
                    leaves no crash report; the files are left as a signal
@@ -78,6 +79,7 @@ CAPTURE_BUTTON = (33, 452)
 class EndingSession(drive.Session):
     """The drive's session on the simulated capture devices."""
     production = None  # the movie being made, when one is
+    storyboard = None  # the storyboard the user saved
     no_capture = False  # no capture may come of the state
     left = []  # the movie or captures found after the end
 
@@ -119,6 +121,22 @@ class Files:
             if now != before:
                 found.append("%s now holds %s (was %s)" % (folder, now, before))
         return found
+
+
+def recent_files(session):
+    """The settings' list of recent files, as the settings file holds it:
+    the program writes it as it closes."""
+    path = os.path.join(session.home, ".config", "Kestrelon", "user.reg")
+    if not os.path.exists(path):
+        return ""
+    lines, inside = [], False
+    with open(path, errors="replace") as settings:
+        for line in settings:
+            if line.startswith("["):
+                inside = line.rstrip().endswith("\\Recent File List]")
+            elif inside:
+                lines.append(line.strip())
+    return "\n".join(lines)
 
 
 def make_media(folder):
@@ -169,10 +187,15 @@ def prepare(session):
     library = glob.glob(os.path.join(session.home, "**", "*.kll"), recursive=True)
     if len(library) != 1:
         raise StepFailed("expected one library file, found %s" % library)
-    # The photo joined the library after its last save: the end must save it.
+    # The photo joined the library after its last save, and the storyboard
+    # the recent files after the settings' last save: the end must save
+    # both.
     mark = PHOTO[0].encode()
     if mark in open(library[0], "rb").read():
         raise StepFailed("the library file already holds %s before the end" % PHOTO[0])
+    if os.path.basename(storyboard) in recent_files(session):
+        raise StepFailed("the settings' recent files already name %s before the end" % os.path.basename(storyboard))
+    session.storyboard = storyboard
     return Files([storyboard], {library[0]: mark})
 
 
@@ -313,8 +336,8 @@ def kill_x(session):
     session.xvfb.wait(30)
 
 
-ENDINGS = {"sigterm": end_by(signal.SIGTERM), "sigint": end_by(signal.SIGINT), "sighup": end_by(signal.SIGHUP),
-           "xkill": kill_x}
+ENDINGS = {"sigterm": end_by(signal.SIGTERM), "sigint": end_by(signal.SIGINT), "sigquit": end_by(signal.SIGQUIT),
+           "sighup": end_by(signal.SIGHUP), "xkill": kill_x}
 
 
 def program_output(session):
@@ -338,6 +361,9 @@ def judge(session, ending, files):
     elif status != 0:
         problems.append("the program ended with status %s" % status)
     problems += files.changes()
+    if os.path.basename(session.storyboard) not in recent_files(session):
+        problems.append("the settings were not saved: their recent files do not name %s" %
+                        os.path.basename(session.storyboard))
     made = session.production
     left = [path for path in ([made] if made else []) + captures(session) if os.path.exists(path)]
     for path in left:

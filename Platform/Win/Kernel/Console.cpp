@@ -23,6 +23,7 @@ struct SignalEvent {
 
 constexpr SignalEvent kSignalEvents[] = {
     {SIGINT, CTRL_C_EVENT},
+    {SIGQUIT, CTRL_BREAK_EVENT},
     {SIGHUP, CTRL_CLOSE_EVENT},
     {SIGTERM, CTRL_SHUTDOWN_EVENT},
 };

@@ -1,9 +1,9 @@
 #pragma once
 // Console control events: the requests to end the program that reach it
 // from outside. The signals a terminal or the session sends stand for them:
-// SIGINT is CTRL_C_EVENT, SIGHUP (the terminal went away) CTRL_CLOSE_EVENT
-// and SIGTERM (the session or another program asks us to end)
-// CTRL_SHUTDOWN_EVENT.
+// SIGINT is CTRL_C_EVENT, SIGQUIT (Ctrl+\ of a terminal) CTRL_BREAK_EVENT,
+// SIGHUP (the terminal went away) CTRL_CLOSE_EVENT and SIGTERM (the session
+// or another program asks us to end) CTRL_SHUTDOWN_EVENT.
 //
 // Handlers run on a thread of the layer's own, never inside the signal
 // handler, so they may call anything (PostMessage of a WM_CLOSE to the main

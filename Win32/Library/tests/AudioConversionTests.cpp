@@ -74,6 +74,18 @@ bool IsNumberedName(const std::string& path, const std::string& prefix)
            name.compare(prefix.size() + 3, 4, ".wav") == 0;
 }
 
+// The files in `folder` whose names end with `ending`.
+std::vector<std::string> FilesEndingWith(const std::string& folder, const std::string& ending)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().ends_with(ending))
+            found.push_back(entry.path().string());
+    return found;
+}
+
+std::vector<std::string> WaveFiles(const std::string& folder) { return FilesEndingWith(folder, ".wav"); }
+
 // Waits (pumping the UI thread's messages) until every worker has ended.
 bool WaitForWorkers()
 {
@@ -136,6 +148,8 @@ TEST_F(CdRipping, TrackTwoBecomesANumberedWaveFile)
     EXPECT_EQ(Little32(bytes, 40), 52u * 2352);
     EXPECT_TRUE(bytes.substr(44) == ImageBytes(27, 52));
     EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(FilesEndingWith(dir.File("wav"), ""), std::vector<std::string>{out})
+        << "no temporary file stays beside it";
     // The next rip of the same track takes another name.
     const std::string again = Rip("D:\\Track02.cda", dir.File("wav/"));
     EXPECT_TRUE(IsNumberedName(again, "CDTrack 2_")) << again;
@@ -534,16 +548,6 @@ TEST_F(AudioConversion, ClosingWhileTwoWaitEndsBothWithoutConverting)
     EXPECT_TRUE(AudioItems().empty());
 }
 
-// The WAV files in `folder`.
-std::vector<std::string> WaveFiles(const std::string& folder)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".wav")
-            found.push_back(entry.path().string());
-    return found;
-}
-
 TEST_F(AudioConversion, ClosingStopsTheRunningRipEarlyAndEndsTheWaitingJobs)
 {
     // A five-minute track takes the running rip long enough for the window
@@ -555,16 +559,19 @@ TEST_F(AudioConversion, ClosingStopsTheRunningRipEarlyAndEndsTheWaitingJobs)
     ConvertingLibraryWnd& library = MakeConverting();
     const std::string media = m_folder.File("media");
     library.AddMediaFile("D:\\Track01.cda");
-    // Running: its file has audio in it.
-    std::vector<std::string> files;
+    // Running: its file, under a temporary name beside the WAV file's, has
+    // audio in it, and nothing has the WAV file's name yet.
+    std::vector<std::string> writing;
     for (int i = 0; i < 10000; ++i) {
-        files = WaveFiles(media);
+        writing = FilesEndingWith(media, ".tmp");
         std::error_code error;
-        if (!files.empty() && std::filesystem::file_size(files[0], error) > 44 && !error)
+        if (!writing.empty() && std::filesystem::file_size(writing[0], error) > 44 && !error)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_TRUE(WaveFiles(media).empty());
+    const std::vector<std::string> files{writing[0].substr(0, writing[0].rfind(".~"))};
     library.AddMediaFile("D:\\Track02.cda");
     library.AddMediaFile("D:\\Track03.cda");
     for (int i = 0; i < 3000 && GetAudioConversionCount() < 3; ++i)
@@ -573,9 +580,11 @@ TEST_F(AudioConversion, ClosingStopsTheRunningRipEarlyAndEndsTheWaitingJobs)
     library.DestroyWindow();
     ASSERT_TRUE(WaitForWorkers());
 
-    // The running rip stopped part-way with a correct header; the waiting
-    // ones made nothing, and nothing came back to the library.
+    // The running rip stopped part-way with a correct header, under its
+    // own name; the waiting ones made nothing, and nothing came back to
+    // the library.
     EXPECT_EQ(WaveFiles(media), files);
+    EXPECT_TRUE(FilesEndingWith(media, ".tmp").empty());
     const std::string bytes = ReadAll(files[0]);
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_LT(bytes.size(), 44u + kLongFrames * 2352) << "the stop event ended the rip early";

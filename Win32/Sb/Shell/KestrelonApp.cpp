@@ -333,7 +333,8 @@ BOOL CKestrelonApp::CheckFiltersAndDisplay(CResourceSwitch& startSwitch)
 }
 
 // 6. Finds the program folder; on the first run writes the default folders
-// and copies the installed storyboards and templates into them.
+// and copies the installed storyboards and templates into them; sweeps the
+// temporary files that killed runs left in the folders.
 void CKestrelonApp::PrepareFolders()
 {
     InitProgramFolder();
@@ -361,6 +362,7 @@ void CKestrelonApp::PrepareFolders()
     if (g_bFirstRun)
         RunFirstRunCopies();
     WriteConversionFolder();
+    SweepStaleTemporaries();
     WarnOfUnwritableFolders();
 }
 

@@ -70,6 +70,12 @@ public:
     // files go to, when they name none yet: the installation's media
     // folder, which no import moves.
     void WriteConversionFolder();
+    // Deletes the temporary files that saves, captures, productions and CD
+    // rips of earlier runs left in the folders the program writes into
+    // when those runs were killed (RemoveStaleTemporaries): the standard
+    // folders, the converted sound's folder, the last library's folder and
+    // its thumbnails' and the settings' folder. A few folder listings.
+    void SweepStaleTemporaries();
     static void StripToFileName(CString& path);
     static void TrimToDirectory(CString& path);
     static void MakePathRelative(CString base, CString& path);

@@ -2,17 +2,21 @@
 // stored relative form of media paths and the search for a media file that
 // has moved.
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Platform/Win/Kernel/ModuleImage.h"
+#include "Platform/Win/Registry/Registry.h"
 #include "Platform/Win/Win32.h"
+#include "Win32/Library/LibrarySceneItem.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/Settings.h"
 #include "Win32/Toolkit/MessageDlg.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/SafeSave.h"
 
 namespace {
 
@@ -239,6 +243,33 @@ void CKestrelonApp::WriteConversionFolder()
         return;
     if (ReadRegistryString(HKEY_LOCAL_MACHINE, kDirectoriesKey, "Default Media Directory", folder))
         WriteString(HKEY_CURRENT_USER, kDirectoriesKey, kConversionValue, folder);
+}
+
+void CKestrelonApp::SweepStaleTemporaries()
+{
+    std::vector<CString> folders;
+    for (const StandardKind& each : kStandardKinds) {
+        CString folder;
+        GetStandardDirectory(folder, each.kind);
+        folders.push_back(folder);
+    }
+    CString value;
+    if (ReadRegistryString(HKEY_CURRENT_USER, kDirectoriesKey, "Default WavConvert Directory", value))
+        folders.push_back(value);
+    if (ReadRegistryString(HKEY_CURRENT_USER, kDirectoriesKey, "Last Library", value)) {
+        folders.push_back(ThumbnailFolderOf(value));
+        ::StripToDirectory(value);
+        folders.push_back(value);
+    }
+    folders.push_back(win::RegistryFolder().c_str());
+    std::set<std::string> swept;
+    for (CString& folder : folders) {
+        folder.TrimRight('/');
+        // Only whole paths: a folder value that is a template or relative
+        // names no folder the program wrote into.
+        if (!folder.IsEmpty() && folder[0] == '/' && swept.insert(static_cast<LPCSTR>(folder)).second)
+            ::RemoveStaleTemporaries(folder);
+    }
 }
 
 void CKestrelonApp::StripToFileName(CString& path) { ::StripToFileName(path); }

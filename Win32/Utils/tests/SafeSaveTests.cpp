@@ -11,6 +11,7 @@
 #include "Platform/Win/Base/WinError.h"
 #include "Platform/Win/Kernel/Files.h"
 #include "Platform/Win/Kernel/System.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -174,6 +175,69 @@ TEST(SafeSave, TemporaryFilesOfKilledSavesOfTheTargetAreRemovedByTheNextSave)
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+}
+
+// The sweep of a folder as the program starts: the temporary files of
+// saves (process in hexadecimal) and of media writers (in decimal) whose
+// process has ended go; those of a process still running under either
+// reading of its digits, this one's, and every other file stay.
+TEST(SafeSave, TheSweepOfAFolderRemovesOnlyTheTemporaryFilesOfEndedProcesses)
+{
+    TempDir dir;
+    testing_support::ChildProcess running("/bin/sleep", {"60"}, {});
+    testing_support::ChildProcess ended("/bin/true", {}, {});
+    ASSERT_TRUE(running.Started());
+    ASSERT_TRUE(ended.Started());
+    ASSERT_EQ(ended.Wait(), 0);
+    const DWORD runningId = static_cast<DWORD>(running.Pid());
+    const DWORD endedId = static_cast<DWORD>(ended.Pid());
+    // Beyond the largest process id, read in decimal or in hexadecimal.
+    const std::string endedDecimal = "4194305";
+    const std::vector<std::string> stale = {
+        // Saves name the process in hexadecimal,
+        TempName("Library.kll", kEndedProcess, "0"),
+        TempName("Scenes.kls", Hex(endedId), "3"),
+        TempName("name.with.~dots.sbd", kEndedProcess, "a"),
+        // media writers in decimal.
+        TempName("Capture_000.avi", endedDecimal, "0"),
+        TempName("movie.mpg", std::to_string(endedId), "12"),
+    };
+    const std::vector<std::string> kept = {
+        TempName("Library.kll", Hex(GetCurrentProcessId()), "0"),
+        TempName("Capture_001.avi", std::to_string(GetCurrentProcessId()), "0"),
+        TempName("movie.avi", std::to_string(runningId), "0"), // its digits read in decimal
+        TempName("movie.avi", Hex(runningId), "1"),
+        TempName("user.reg", "1", "0"),
+        "notes.txt",
+        "movie.avi.tmp",
+        "movie.avi.~notes.tmp",
+        "movie.avi.~4194305-0.tmp.bak",
+        "movie.avi.~4194305-0.TMP",
+        "movie.avi.~4194305-.tmp",
+        "movie.avi.~-0.tmp",
+        ".~4194305-0.tmp",
+        "movie.avi.~1234567890-0.tmp",
+    };
+    for (const std::string& name : stale)
+        dir.Write(name, "left by a killed writer");
+    for (const std::string& name : kept)
+        dir.Write(name, "keep");
+    // Folders are not files to sweep, nor are they swept into.
+    std::filesystem::create_directories(dir.File(TempName("folder", kEndedProcess, "0")));
+    std::filesystem::create_directories(dir.File("inner"));
+    dir.Write("inner/" + TempName("Library.kll", kEndedProcess, "0"), "in a sub-folder");
+
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path().c_str()), static_cast<int>(stale.size()));
+    std::vector<std::string> names = NamesIn(dir);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back(TempName("folder", kEndedProcess, "0"));
+    expected.push_back("inner");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("inner/" + TempName("Library.kll", kEndedProcess, "0"))));
+    EXPECT_EQ(RemoveStaleTemporaries(dir.File("missing").c_str()), 0);
+    EXPECT_EQ(RemoveStaleTemporaries(""), 0);
 }
 
 TEST(SafeSave, ASaveStillOpenKeepsItsTemporaryFileWhileTheSameFileIsSavedAgain)

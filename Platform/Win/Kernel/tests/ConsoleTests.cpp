@@ -33,7 +33,10 @@ TEST(Console, SignalsReachTheHandlerOnAThreadOfTheirOwnAsControlEvents)
     const struct Case {
         int signal;
         DWORD event;
-    } cases[] = {{SIGINT, CTRL_C_EVENT}, {SIGHUP, CTRL_CLOSE_EVENT}, {SIGTERM, CTRL_SHUTDOWN_EVENT}};
+    } cases[] = {{SIGINT, CTRL_C_EVENT},
+                 {SIGQUIT, CTRL_BREAK_EVENT},
+                 {SIGHUP, CTRL_CLOSE_EVENT},
+                 {SIGTERM, CTRL_SHUTDOWN_EVENT}};
     for (const Case& c : cases) {
         g_event = 0xFFFFFFFF;
         ASSERT_EQ(raise(c.signal), 0);
