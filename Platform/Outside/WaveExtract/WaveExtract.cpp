@@ -66,7 +66,7 @@ public:
         m_bits = bits;
         for (int attempt = 0; attempt < 100 && m_file == INVALID_HANDLE_VALUE; ++attempt) {
             char suffix[64];
-            std::snprintf(suffix, sizeof suffix, ".~%u-%u.part", static_cast<unsigned>(GetCurrentProcessId()),
+            std::snprintf(suffix, sizeof suffix, ".~%u-%u.tmp", static_cast<unsigned>(GetCurrentProcessId()),
                           s_counter.fetch_add(1));
             m_temp = target + suffix;
             m_file = CreateFileA(m_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -207,14 +207,14 @@ TEST(WaveExtract, TheStopEventEndsTheConversionWithoutAFile)
     EXPECT_TRUE(std::filesystem::exists(target));
 }
 
-// Size of the largest unfinished WAV file (".part") in the folder; -1 when
+// Size of the largest unfinished WAV file (".tmp") in the folder; -1 when
 // there is none.
 std::intmax_t PartialWavSize(const TempDir& folder)
 {
     std::intmax_t largest = -1;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), error)) {
-        if (entry.path().extension() == ".part")
+        if (entry.path().extension() == ".tmp")
             largest = std::max<std::intmax_t>(largest, static_cast<std::intmax_t>(entry.file_size(error)));
     }
     return largest;

@@ -18,11 +18,12 @@ bool SameFile(const char* a, const char* b)
     return fs::equivalent(fs::path(a), fs::path(b), error) && !error;
 }
 
-// Beside the target, unique to this process; the copy's multiplexer writes
-// an AVI file whatever the name.
+// Beside the target, unique to this process, named as every temporary of
+// the program is, so that the next start removes one a killed copy left;
+// the copy's multiplexer writes an AVI file whatever the name.
 std::string TemporaryName(const char* target)
 {
-    return std::string(target) + ".~" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    return std::string(target) + ".~" + std::to_string(GetCurrentProcessId()) + "-0.tmp";
 }
 
 } // namespace
