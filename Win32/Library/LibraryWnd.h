@@ -113,6 +113,11 @@ public:
     // Adds one media file: 1 handled, 0 not added.
     int AddMediaFile(const CString& path, int unused = 0, int detectScenes = 0);
     static bool CanAddFile(const CString& path, bool acceptAudio);
+    // Why CanAddFile refuses a file: none; its name is no kind of media the
+    // library takes; it is empty; its media cannot be read (damaged, not
+    // what its name says, or a compression the program cannot read).
+    enum class AddRefusal { kNone, kNotMedia, kEmpty, kUnreadable };
+    static AddRefusal CheckAddFile(const CString& path, bool acceptAudio);
     // An MP3 file or a CD track: AddMediaFile hands it to the audio
     // conversion rather than adding it.
     static bool GoesToConversion(const CString& path);

@@ -549,24 +549,39 @@ bool CLibraryWnd::DeleteSceneList(const CString& path) { return ::DeleteFileA(pa
 
 bool CLibraryWnd::CanAddFile(const CString& path, bool acceptAudio)
 {
+    return CheckAddFile(path, acceptAudio) == AddRefusal::kNone;
+}
+
+CLibraryWnd::AddRefusal CLibraryWnd::CheckAddFile(const CString& path, bool acceptAudio)
+{
     CMediaFile media(path);
+    if (!media.m_bValid)
+        return AddRefusal::kNotMedia;
     INT type = CMediaFile::kTypeNone;
-    if (!media.m_bValid || media.DetectType(&type) != CMediaFile::kOk || type == CMediaFile::kTypeNone)
-        return false;
+    // An extension the type table does not know is no media; a known one
+    // whose file gives no type (an MPEG audio or video file that cannot be
+    // probed) cannot be read.
+    if (media.DetectType(&type) != CMediaFile::kOk)
+        return AddRefusal::kNotMedia;
+    if (type == CMediaFile::kTypeNone)
+        return AddRefusal::kUnreadable;
     if (type == CMediaFile::kTypeAudio && !acceptAudio)
-        return false;
+        return AddRefusal::kNotMedia;
     if (type == CMediaFile::kTypeDescriptor)
-        return true;
+        return AddRefusal::kNone;
     if (type == CMediaFile::kTypeVideo || type == CMediaFile::kTypeStill || type == CMediaFile::kTypeAudio) {
+        CFileStatus status;
+        if (media.GetFileStatus(status) == CMediaFile::kOk && status.m_size == 0)
+            return AddRefusal::kEmpty;
         CMediaSource* reader = nullptr;
         if (media.CreateReader(&reader) != CMediaFile::kOk || !reader)
-            return false;
+            return AddRefusal::kUnreadable;
         INT real = 0;
         media.IsRealMedia(&real);
         const bool usable = type != CMediaFile::kTypeVideo || real || reader->GetVideoHeader() != nullptr;
         delete reader;
         if (!usable)
-            return false;
+            return AddRefusal::kUnreadable;
     }
     switch (type) {
     case CMediaFile::kTypeStoryboard:
@@ -574,9 +589,10 @@ bool CLibraryWnd::CanAddFile(const CString& path, bool acceptAudio)
     case CMediaFile::kTypeStill:
     case CMediaFile::kTypeAudio:
     case CMediaFile::kTypeScene:
-        return media.CheckTiffCompression() != 0;
+        // A TIFF picture compressed with LZW is one the program cannot read.
+        return media.CheckTiffCompression() != 0 ? AddRefusal::kNone : AddRefusal::kUnreadable;
     default:
-        return false;
+        return AddRefusal::kNotMedia;
     }
 }
 

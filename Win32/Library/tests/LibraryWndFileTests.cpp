@@ -430,6 +430,39 @@ TEST_F(LibraryLoading, WhichFilesCanBeAdded)
     }
 }
 
+struct RefusalCase {
+    const char* name;
+    CLibraryWnd::AddRefusal expected;
+};
+
+// Each refusal has its reason: a type the library does not take (whatever
+// the file holds), an empty file, content that is not the media its name
+// says.
+TEST_F(LibraryLoading, ARefusedFileHasItsReason)
+{
+    using Refusal = CLibraryWnd::AddRefusal;
+    const std::string still = Still("a.bmp");
+    for (const char* copy : {"a.jpeg", "a.gif", "a.tiff"})
+        fs::copy_file(still, Path(copy));
+    m_folder.Write("clip.dv", "DV");
+    m_folder.Write("clip.vob", "VOB");
+    m_folder.Write("notes.txt", "text");
+    m_folder.Write("empty.wav", "");
+    m_folder.Write("empty.avi", "");
+    m_folder.Write("notes.avi", "just some text, named as a clip");
+    m_folder.Write("noise.bmp", "not a picture");
+    const RefusalCase cases[] = {
+        {"a.bmp", Refusal::kNone},           {"a.jpeg", Refusal::kNotMedia},      {"a.gif", Refusal::kNotMedia},
+        {"a.tiff", Refusal::kNotMedia},      {"clip.dv", Refusal::kNotMedia},     {"clip.vob", Refusal::kNotMedia},
+        {"notes.txt", Refusal::kNotMedia},   {"empty.wav", Refusal::kEmpty},      {"empty.avi", Refusal::kEmpty},
+        {"notes.avi", Refusal::kUnreadable}, {"noise.bmp", Refusal::kUnreadable},
+    };
+    for (const RefusalCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(CLibraryWnd::CheckAddFile(LibraryPath(each.name), true), each.expected);
+    }
+}
+
 TEST_F(LibraryLoading, MediaAreFoundAndRemovedInAnyLetterCase)
 {
     const std::string still = Still("a.bmp");
