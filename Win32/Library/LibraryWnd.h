@@ -15,7 +15,9 @@
 // Saving goes through a temporary file beside the library that is renamed
 // over it, so a failed save leaves the old library whole; the file object
 // the categories write through reports the library's own path (the items
-// keep relative paths and thumbnails in a folder named after it).
+// keep relative paths and thumbnails in a folder named after it). A
+// library file that cannot be read whole is never written over: what could
+// be read becomes a new library under a fresh name, and the user is told.
 //
 // The window owns the named semaphore "AudioConversion" (one conversion at
 // a time) and the manual-reset event "AudioConversionStopEvent"; when the
@@ -102,7 +104,10 @@ public:
     // The library as a file. Load: true for a library with items, for the
     // library already current and when there is nothing to load; false for
     // a file that cannot be opened or read, an empty library or an import
-    // of the older format. Save: writes only what changed (see the source).
+    // of the older format. A file that is there but cannot be read whole
+    // (damaged, or no library) is named in a message and left as it is;
+    // what could be read of it becomes a new library under a fresh name.
+    // Save: writes only what changed (see the source).
     bool LoadLibraryFile(const CString& path, bool remember = true);
     // FALSE, said by name, when the file cannot be written (a full disk,
     // a folder made read-only).
@@ -287,7 +292,22 @@ private:
     void FillMotionTools();
     void FillColorFXTools();
     void ReplaceTool(UINT_PTR id, LPCSTR text, const RECT& rect);
-    bool ReadChunkedLibrary(CFile& file);
+    // How much of a library file was read: not a chunked library, all of
+    // it, or a damaged one whose readable part was read.
+    enum class LibraryRead { kNotChunked, kWhole, kDamaged };
+    // Reads the categories of a chunked library into the window; `read`
+    // says how far it got, also when an item throws.
+    void ReadChunkedLibrary(CFile& file, LibraryRead& read);
+    // The library file `path` could not be read whole: it is left as it
+    // is and named in a message; the library becomes a new one under a
+    // fresh name, holding what was read when `keepRead` is set.
+    void KeepDamagedLibrary(const CString& path, bool keepRead);
+    // The first free name "Lib10001.kll", "Lib10002.kll", ... in the
+    // library folder.
+    CString FreshLibraryPath();
+    // Marks every category changed, or every category and its items'
+    // sub-levels saved.
+    void SetCategoriesModified(bool modified);
     void ImportOldLibrary(const CString& path);
     void AddVideoAlone(const CString& path, int type, int detectScenes);
     int AddThroughSceneList(const CString& path);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "Platform/Mfc/AfxMessageBox.h"
 #include "Platform/Mfc/WinApp.h"
@@ -36,6 +38,10 @@ constexpr UINT kNotAFileString = 3028;
 constexpr UINT kNotSavedString = 3061;
 // The message for a library file that is a link leading to no file.
 constexpr UINT kLinkToNothingString = 60467;
+// The messages for a library file that cannot be read (none of it, or only
+// part of it): the file's path, then the new library's.
+constexpr UINT kUnreadLibraryString = 60468;
+constexpr UINT kPartlyReadLibraryString = 60469;
 
 CString ProfileString(LPCSTR section, LPCSTR entry)
 {
@@ -78,6 +84,14 @@ void Guarded(Make make)
         error->Delete();
     } catch (const std::exception&) {
     }
+}
+
+// The tool categories ("ToolsTransition", ...), whose items come from the
+// effect catalogues.
+bool IsToolCategory(CLibraryCategory* category)
+{
+    const CString prefix = "Tools";
+    return category->GetName().Left(prefix.GetLength()).CompareNoCase(prefix) == 0;
 }
 
 } // namespace
@@ -129,10 +143,8 @@ void CLibraryWnd::Refresh()
 
 // New library ---------------------------------------------------------------
 
-void CLibraryWnd::NewLibrary(bool fillTools)
+CString CLibraryWnd::FreshLibraryPath()
 {
-    if (m_pItemView)
-        m_pItemView->SetCategory(nullptr);
     CString folder = GetLibraryViewHost().GetLibraryFolder();
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
         folder += '/';
@@ -144,9 +156,15 @@ void CLibraryWnd::NewLibrary(bool fillTools)
         number.Format("%d", 10000 + i);
         candidate = folder + "Lib" + number + ".kll";
         if (!FileExistsStr(candidate))
-            break;
+            return candidate;
     }
-    m_strLibraryPath = candidate;
+}
+
+void CLibraryWnd::NewLibrary(bool fillTools)
+{
+    if (m_pItemView)
+        m_pItemView->SetCategory(nullptr);
+    m_strLibraryPath = FreshLibraryPath();
     ShowPathTip();
     DeleteCategories();
     if (fillTools)
@@ -199,21 +217,44 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
 
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+        // A file that is there but cannot be opened (its permissions, its
+        // disk) is kept: the save would put an empty library in its place.
+        // A link that leads to no file is no such file.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::path(static_cast<LPCSTR>(path)), error)) {
+            KeepDamagedLibrary(path, false);
+            ClearToolbarStatus();
+            return false;
+        }
         NewLibrary(true);
         m_strLibraryPath = path;
         ShowPathTip();
         ClearToolbarStatus();
         return false;
     }
-    bool chunked = false;
-    bool hasItems = false;
+    LibraryRead read = LibraryRead::kNotChunked;
+    bool thrown = true;
     Guarded([&] {
-        chunked = ReadChunkedLibrary(file);
-        for (CLibraryCategory* category : m_categories)
-            hasItems = hasItems || category->GetCount() > 0;
+        ReadChunkedLibrary(file, read);
+        thrown = false;
     });
+    if (thrown && read == LibraryRead::kWhole)
+        read = LibraryRead::kDamaged;
+    bool hasItems = false;
+    bool hasOwnItems = false;
+    for (CLibraryCategory* category : m_categories) {
+        hasItems = hasItems || category->GetCount() > 0;
+        hasOwnItems = hasOwnItems || (category->GetCount() > 0 && !IsToolCategory(category));
+    }
     file.Close();
-    if (chunked) {
+    if (read == LibraryRead::kDamaged) {
+        // Only the user's own items count as read: the tools come back
+        // from the catalogues in any case.
+        KeepDamagedLibrary(path, hasOwnItems);
+        ClearToolbarStatus();
+        return false;
+    }
+    if (read == LibraryRead::kWhole) {
         if (!hasItems) {
             NewLibrary(true);
             ClearToolbarStatus();
@@ -229,10 +270,10 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
     const bool older = profile.Load(path) == CProfile::kOk &&
                        (profile.HasSection("Videos") || profile.HasSection(kAudio));
     if (!older) {
-        // Neither a library nor an older one: the file is left as it is and
-        // a new library under a fresh name takes its place, so that the
-        // next save cannot overwrite it.
-        NewLibrary(true);
+        // Neither a library nor an older one (a damaged library, or another
+        // file): the file is left as it is and a new library under a fresh
+        // name takes its place, so that the next save cannot overwrite it.
+        KeepDamagedLibrary(path, false);
         ClearToolbarStatus();
         return false;
     }
@@ -240,25 +281,62 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
     return false;
 }
 
-bool CLibraryWnd::ReadChunkedLibrary(CFile& file)
+void CLibraryWnd::ReadChunkedLibrary(CFile& file, LibraryRead& read)
 {
     CLibraryRecordFile library;
     if (!library.BeginRead(&file))
-        return false;
+        return;
+    // A library whose chunk claims more than the file holds was cut short.
+    read = library.GetEnd() > file.GetLength() ? LibraryRead::kDamaged : LibraryRead::kWhole;
     const int count = library.ReadEntryCount();
     for (int i = 0; i < count; ++i) {
         CLibraryRecordFile entry;
-        if (!entry.BeginRead(&file, &library))
+        if (!entry.BeginRead(&file, &library)) {
+            read = LibraryRead::kDamaged;
             continue;
+        }
         const int order = entry.ReadInt(-1);
         const CString name = entry.ReadString("");
-        if (!name.IsEmpty())
-            GetCategory(name)->LoadWithin(&file, &entry);
+        if (!name.IsEmpty() && !GetCategory(name)->LoadWithin(&file, &entry))
+            read = LibraryRead::kDamaged;
         GetCategory(name)->Sort(order);
         entry.End();
     }
+    // The categories end where the library does; bytes left over mean that
+    // the count was damaged and categories were not read.
+    if (library.GetRemaining() > 0)
+        read = LibraryRead::kDamaged;
     library.End();
-    return true;
+}
+
+void CLibraryWnd::KeepDamagedLibrary(const CString& path, bool keepRead)
+{
+    if (keepRead) {
+        if (m_pItemView)
+            m_pItemView->SetCategory(nullptr);
+        // The tools come from the catalogues, whole, whatever the damage
+        // left of them; the new library takes the templates of the old.
+        std::erase_if(m_categories, [](CLibraryCategory* category) {
+            if (!IsToolCategory(category))
+                return false;
+            delete category;
+            return true;
+        });
+        FillToolCategories();
+        m_strLibraryPath = FreshLibraryPath();
+        ShowPathTip();
+        CopyLibraryTemplates(CLibraryItem::FileNameOf(path), CLibraryItem::FileNameOf(m_strLibraryPath));
+        SetCategoriesModified(true);
+        SetModeTabs(EditingModeNumber());
+        Refresh();
+    } else {
+        NewLibrary(true);
+    }
+    m_dropdown.RemoveRecent(path);
+    CString text;
+    text.Format(CLibraryItem::LoadLanguageString(keepRead ? kPartlyReadLibraryString : kUnreadLibraryString),
+                static_cast<LPCSTR>(path), static_cast<LPCSTR>(m_strLibraryPath));
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
 void CLibraryWnd::ImportOldLibrary(const CString& path)
@@ -301,6 +379,16 @@ void CLibraryWnd::ImportOldLibrary(const CString& path)
 }
 
 // Saving ----------------------------------------------------------------------
+
+void CLibraryWnd::SetCategoriesModified(bool modified)
+{
+    for (CLibraryCategory* category : m_categories) {
+        category->SetModified(modified);
+        for (int i = 0; !modified && i < category->GetCount(); ++i)
+            if (CLibraryCategory* sub = category->GetAt(i)->GetSubCategory())
+                sub->SetModified(false);
+    }
+}
 
 bool CLibraryWnd::SaveLibraryFile(const CString& path)
 {

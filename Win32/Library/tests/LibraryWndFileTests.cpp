@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Win32/Library/LibraryAudioItem.h"
 #include "Win32/Library/LibraryClipItem.h"
@@ -191,6 +192,7 @@ TEST_F(LibraryLoading, ALibraryWithoutItemsIsReplacedByANewOne)
     RecordingLibraryWnd& library = MakeWindowless();
     EXPECT_FALSE(library.LoadLibraryFile(path, false));
     EXPECT_EQ(library.GetLibraryFileName(), LibraryPath("Lib10001.kll"));
+    EXPECT_TRUE(m_messages.empty()) << "a library without items is no damaged one";
 }
 
 TEST_F(LibraryLoading, AnOlderLibraryIsImportedAndWrittenBackInChunks)
@@ -230,6 +232,78 @@ TEST_F(LibraryLoading, AFileThatCannotBeOpenedStaysTheCurrentLibrary)
     const CString path = LibraryPath("Missing.kll");
     EXPECT_FALSE(library.LoadLibraryFile(path, false));
     EXPECT_EQ(library.GetLibraryFileName(), path);
+}
+
+// A library file damaged in each way a disk or another program can: the
+// file stays byte for byte as it was, also after the window's close saved
+// the library; a message names it and the new library; what could be read
+// is in the new library, which is saved under its fresh name.
+struct DamageCase {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    int videos; // the items of "Video" read before the damage
+};
+
+TEST_F(LibraryLoading, ALibraryThatCannotBeReadWholeIsKeptAndNamedAndWhatWasReadGoesOn)
+{
+    // The first entry of the library (after its header and its count
+    // field) and the length of a chunk at an offset.
+    constexpr size_t kFirstEntry = 16;
+    const auto lengthAt = [](const std::string& bytes, size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(bytes[at + 4])) |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 5])) << 8 |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 6])) << 16;
+    };
+    const DamageCase cases[] = {
+        {"not a library", [](std::string& bytes) { bytes = "not a library at all\n\x01\x02"; }, 0},
+        {"empty", [](std::string& bytes) { bytes.clear(); }, 0},
+        {"cut inside the first category", [&](std::string& bytes) { bytes.resize(kFirstEntry + 40); }, 0},
+        {"cut inside the second category", [](std::string& bytes) { bytes.resize(bytes.size() - 6); }, 1},
+        {"the second category's entry overwritten",
+         [&](std::string& bytes) { bytes.replace(kFirstEntry + lengthAt(bytes, kFirstEntry), 4, 4, '\0'); }, 1},
+        {"a count that leaves a category out", [](std::string& bytes) { bytes[12] = 1; }, 1},
+    };
+    const std::string still = Still("still.bmp");
+    const std::string sound = Sound("sound.wav", 1);
+    const CString path = LibraryPath("Mine.kll");
+    for (const DamageCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        {
+            CLibraryWnd library;
+            library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(still.c_str(), nullptr), -1, false);
+            library.GetCategory("Audio")->InsertItem(new CLibraryAudioItem(sound.c_str()), -1, false);
+            ASSERT_TRUE(library.SaveLibraryFile(path));
+        }
+        std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+        each.damage(bytes);
+        m_folder.Write("Mine.kll", bytes);
+        m_messages.clear();
+        const CString fresh = LibraryPath("Lib10001.kll");
+        {
+            RecordingLibraryWnd& library = MakeWindowless();
+            EXPECT_FALSE(library.LoadLibraryFile(path, true));
+            EXPECT_EQ(library.GetLibraryFileName(), fresh);
+            EXPECT_EQ(Count(library, "Video"), each.videos);
+            EXPECT_GT(Count(library, "ToolsTransition"), 0) << "the tools come from the catalogues";
+            const CStringArray& recent = library.GetDropdown().GetEntries();
+            for (int i = 0; i < recent.GetSize(); ++i)
+                EXPECT_NE(recent[i], path) << "the damaged file stays in the recent list";
+            ASSERT_EQ(m_messages.size(), 1u);
+            const std::string said = m_messages[0];
+            EXPECT_NE(said.find(std::string("The library ") + static_cast<LPCSTR>(path)), std::string::npos) << said;
+            EXPECT_NE(said.find(each.videos ? "only part of it could be read" : "cannot be read"), std::string::npos)
+                << said;
+            EXPECT_NE(said.find(static_cast<LPCSTR>(fresh)), std::string::npos) << said;
+            library.GetCategory("Video")->SetModified(true);
+            DestroyLibrary();
+        }
+        EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes) << "the damaged file was written";
+        RecordingLibraryWnd& reread = MakeWindowless();
+        reread.LoadLibraryFile(fresh, false);
+        EXPECT_EQ(Count(reread, "Video"), each.videos) << "the new library keeps what was read";
+        DestroyLibrary();
+        fs::remove(static_cast<LPCSTR>(fresh));
+    }
 }
 
 TEST_F(LibraryLoading, AFileOfNeitherFormatIsLeftUntouched)
