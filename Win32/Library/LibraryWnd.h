@@ -15,7 +15,10 @@
 // Saving goes through a temporary file beside the library that is renamed
 // over it, so a failed save leaves the old library whole; the file object
 // the categories write through reports the library's own path (the items
-// keep relative paths and thumbnails in a folder named after it). A
+// keep relative paths and thumbnails in a folder named after it). Besides
+// the saves the commands ask for and the one at the close, the window
+// writes a changed library soon after the change (a timer looks once a
+// second), so that a crash or a kill loses at most the last change. A
 // library file that cannot be read whole is never written over: what could
 // be read becomes a new library under a fresh name, and the user is told.
 //
@@ -112,6 +115,13 @@ public:
     // FALSE, said by name, when the file cannot be written (a full disk,
     // a folder made read-only).
     bool SaveLibraryFile(const CString& path);
+    // Whether the library holds changes its file does not have yet.
+    bool HasUnsavedChanges();
+    // Writes the current library when it has unsaved changes, without a
+    // word when it cannot (the close's save tells); after a failure the
+    // next tries wait half a minute. The window's timer calls it once a
+    // second; nothing happens while the library is being read or written.
+    void SaveChanges();
     CString GetLibraryFileName() const { return m_strLibraryPath; }
     // Empties the window and names a new library file in the library folder.
     void NewLibrary(bool fillTools);
@@ -250,6 +260,7 @@ protected:
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnDestroy();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg LRESULT OnCanAcceptDropMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDropMessage(WPARAM wParam, LPARAM lParam);
@@ -305,6 +316,9 @@ private:
     // The first free name "Lib10001.kll", "Lib10002.kll", ... in the
     // library folder.
     CString FreshLibraryPath();
+    // The save of SaveLibraryFile; `quiet` asks for no other name and
+    // tells nothing when the file cannot be written.
+    bool WriteLibraryFile(const CString& path, bool quiet);
     // Marks every category changed, or every category and its items'
     // sub-levels saved.
     void SetCategoriesModified(bool modified);
@@ -352,6 +366,15 @@ private:
     CQKLAudioPlayer* m_pAudioPlayer = nullptr;
     HANDLE m_hConversionStopEvent = nullptr;
     std::shared_ptr<AudioConversionOwner> m_pConversionOwner;
+
+    // The soon-after save: the timer, how often it looks, how many looks
+    // wait after a failed save, the looks still to wait, and how deep the
+    // library is being read or written (no save meanwhile).
+    static constexpr UINT_PTR kSaveTimer = 1;
+    static constexpr UINT kSaveCheckMilliseconds = 1000;
+    static constexpr int kSaveRetryChecks = 30;
+    int m_nSaveChecksToWait = 0;
+    int m_nFileWork = 0;
 
     INT m_nModeTabs = -1;
     UINT m_nLastCommand = 0;

@@ -94,6 +94,18 @@ bool IsToolCategory(CLibraryCategory* category)
     return category->GetName().Left(prefix.GetLength()).CompareNoCase(prefix) == 0;
 }
 
+// Holds the soon-after save off while the library is read or written.
+class FileWork {
+public:
+    explicit FileWork(int& depth) : m_depth(depth) { ++m_depth; }
+    ~FileWork() { --m_depth; }
+    FileWork(const FileWork&) = delete;
+    FileWork& operator=(const FileWork&) = delete;
+
+private:
+    int& m_depth;
+};
+
 } // namespace
 
 CString CLibraryWnd::SceneListPathOf(const CString& path)
@@ -176,6 +188,7 @@ void CLibraryWnd::NewLibrary(bool fillTools)
 
 bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
 {
+    FileWork busy(m_nFileWork);
     CWaitCursor wait;
     SetToolbarStatus(kLoadingString);
     m_bRelinkForAll = 0;
@@ -380,6 +393,30 @@ void CLibraryWnd::ImportOldLibrary(const CString& path)
 
 // Saving ----------------------------------------------------------------------
 
+bool CLibraryWnd::SaveLibraryFile(const CString& path) { return WriteLibraryFile(path, false); }
+
+bool CLibraryWnd::HasUnsavedChanges()
+{
+    if (m_bRelinked)
+        return true;
+    for (CLibraryCategory* category : m_categories)
+        if (category->IsModified())
+            return true;
+    return false;
+}
+
+void CLibraryWnd::SaveChanges()
+{
+    if (m_nSaveChecksToWait > 0) {
+        --m_nSaveChecksToWait;
+        return;
+    }
+    if (m_nFileWork > 0 || m_bClosing || m_strLibraryPath.IsEmpty() || !HasUnsavedChanges())
+        return;
+    if (!WriteLibraryFile(m_strLibraryPath, true))
+        m_nSaveChecksToWait = kSaveRetryChecks;
+}
+
 void CLibraryWnd::SetCategoriesModified(bool modified)
 {
     for (CLibraryCategory* category : m_categories) {
@@ -390,17 +427,15 @@ void CLibraryWnd::SetCategoriesModified(bool modified)
     }
 }
 
-bool CLibraryWnd::SaveLibraryFile(const CString& path)
+bool CLibraryWnd::WriteLibraryFile(const CString& path, bool quiet)
 {
-    if (path.CompareNoCase(m_strLibraryPath) == 0 && !m_bRelinked) {
-        bool modified = false;
-        for (CLibraryCategory* category : m_categories)
-            modified = modified || category->IsModified();
-        if (!modified)
-            return true;
-    }
+    FileWork busy(m_nFileWork);
+    if (path.CompareNoCase(m_strLibraryPath) == 0 && !HasUnsavedChanges())
+        return true;
     LibrarySaveFile file;
     if (!file.Begin(path)) {
+        if (quiet)
+            return false;
         // A link is kept and written through only while its file is there:
         // the user is told, and the link keeps its place in the list.
         if (file.GetError() == ERROR_CANT_RESOLVE_FILENAME) {
@@ -419,20 +454,29 @@ bool CLibraryWnd::SaveLibraryFile(const CString& path)
     }
     bool written = false;
     Guarded([&] { written = WriteLibrary(&file); });
-    if (!written) {
-        file.Abandon();
-        m_dropdown.RemoveRecent(path);
+    const bool committed = written && file.Commit();
+    if (!committed) {
+        if (!written)
+            file.Abandon();
+        // The categories written before the failure count as changed
+        // again: the file does not have them.
+        SetCategoriesModified(true);
+        if (quiet)
+            return false;
+        if (!written)
+            m_dropdown.RemoveRecent(path);
         TellNotSaved(path);
         return false;
     }
-    if (!file.Commit()) {
-        TellNotSaved(path);
-        return false;
-    }
+    SetCategoriesModified(false);
+    m_bRelinked = false;
+    const bool renamed = path != m_strLibraryPath;
     m_strLibraryPath = path;
-    ShowPathTip();
-    if (GetSafeHwnd())
-        Invalidate(TRUE);
+    if (renamed) {
+        ShowPathTip();
+        if (GetSafeHwnd())
+            Invalidate(TRUE);
+    }
     WriteProfileText(kDirectoriesSection, kLastLibrary, path);
     m_dropdown.AddRecent(path);
     return true;

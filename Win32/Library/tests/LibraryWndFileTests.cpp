@@ -360,6 +360,25 @@ TEST_F(LibraryLoading, ASaveThatFailsHalfWayLeavesTheOldLibraryWhole)
         << "no temporary file is left";
 }
 
+// A disk that fills while the last item is written: the library's records
+// take in what they cannot write without a word, but the save as a whole
+// fails and leaves the old library whole.
+TEST_F(LibraryLoading, ADiskThatFillsInTheLastItemLeavesTheOldLibraryWhole)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    const std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+    RecordingLibraryWnd& library = MakeWindowless();
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("added.bmp").c_str(), nullptr), -1, false);
+    {
+        testing_support::FileSizeLimit full(bytes.size() + 24);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(library.SaveLibraryFile(path));
+    }
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
+    EXPECT_TRUE(library.HasUnsavedChanges());
+}
+
 // A library that cannot be written (its disk full, as a file-size limit
 // makes it even for the super-user) is named at once during the run; at
 // the window's close, when nothing can be shown any more, the note naming
@@ -391,6 +410,65 @@ TEST_F(LibraryLoading, ALibraryThatCannotBeWrittenIsNamedAtOnceOrAfterTheClose)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(std::string(notes[0]).find(named), std::string::npos) << static_cast<LPCSTR>(notes[0]);
     EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
+}
+
+// A change is written soon after it is made, with no save asked for and
+// no close: a crash or a kill afterwards loses nothing of it.
+TEST_F(LibraryLoading, AChangedLibraryIsWrittenSoonAfterTheChange)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    RecordingLibraryWnd& library = MakeLibrary(500, 400);
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    const std::string added = Still("added.bmp");
+    ASSERT_EQ(library.AddMediaFile(added.c_str()), 1);
+    const auto holdsAdded = [&] { return ReadFile(static_cast<LPCSTR>(path)).find("added.bmp") != std::string::npos; };
+    for (int i = 0; i < 1000 && !holdsAdded(); ++i) {
+        user_test::PumpUntilIdle();
+        ::Sleep(10);
+    }
+    EXPECT_TRUE(holdsAdded()) << "the library file does not hold the added still";
+    EXPECT_FALSE(library.HasUnsavedChanges());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A library whose disk fills once its categories are written, until told
+// otherwise.
+class FullAtTheEndLibrary : public RecordingLibraryWnd {
+public:
+    bool m_bFull = true;
+
+protected:
+    bool WriteLibrary(CFile* file) override
+    {
+        const bool written = CLibraryWnd::WriteLibrary(file);
+        if (m_bFull)
+            AfxThrowFileException(CFileException::diskFull);
+        return written;
+    }
+};
+
+// A save soon after a change that cannot be written says nothing and
+// leaves the file whole; the library stays changed (though its categories
+// were written into the file that was let go), so that the next try, half
+// a minute of looks later, or the close writes it.
+TEST_F(LibraryLoading, ASoonAfterSaveThatFailsIsQuietAndTriedAgainLater)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    const std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+    FullAtTheEndLibrary library;
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    library.AddMediaFile(Still("added.bmp").c_str());
+    library.SaveChanges();
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
+    EXPECT_TRUE(library.HasUnsavedChanges()) << "the failed save counts the library as saved";
+    library.m_bFull = false;
+    for (int look = 0; look < 30; ++look)
+        library.SaveChanges();
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes) << "tried again at once";
+    library.SaveChanges();
+    EXPECT_NE(ReadFile(static_cast<LPCSTR>(path)).find("added.bmp"), std::string::npos);
+    EXPECT_FALSE(library.HasUnsavedChanges());
 }
 
 TEST_F(LibraryLoading, AVideoWithItsSceneListComesInWithItsClips)
