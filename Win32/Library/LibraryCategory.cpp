@@ -255,6 +255,7 @@ bool CLibraryCategory::LoadWithin(CFile* file, const CLibraryRecordFile* parent)
     CLibraryRecordFile category;
     if (!category.BeginRead(file, parent))
         return false;
+    bool whole = true;
     for (bool removed : {false, true}) {
         // The count is bounded by what the chunk can hold, so a record
         // claiming billions of entries ends at the chunk's end.
@@ -265,14 +266,19 @@ bool CLibraryCategory::LoadWithin(CFile* file, const CLibraryRecordFile* parent)
                 const int kind = entry.ReadInt(-1);
                 if (CLibraryItem* item = MakeLibraryItem(kind, file, &entry))
                     InsertItem(item, -1, removed);
+            } else {
+                whole = false;
             }
             entry.End();
         }
     }
+    // The two lists end where the record does; bytes left over mean that a
+    // count was damaged.
+    whole = whole && category.GetRemaining() == 0;
     category.End();
     InitColumns(true);
     m_bModified = false;
-    return true;
+    return whole;
 }
 
 void CLibraryCategory::SetModified(bool modified) { m_bModified = modified; }

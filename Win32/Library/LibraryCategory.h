@@ -56,7 +56,9 @@ public:
     virtual int GetSortOrder();
 
     // Load of a record nested in `parent`: a record that would end past the
-    // parent's end is refused.
+    // parent's end is refused. False also for a damaged record (an entry
+    // that does not begin, bytes its counts leave unread); the items that
+    // could be read are kept.
     bool LoadWithin(CFile* file, const CLibraryRecordFile* parent);
 
     int CompareItems(CLibraryItem* a, CLibraryItem* b);

@@ -30,13 +30,19 @@
 
 namespace {
 
-constexpr UINT kImportFilterStrings[] = {61399, 61398, 67, 55, 61386, 61400, 65};
+// All media, videos, stills, sounds, then scene and storyboard files and
+// all files: only the kinds the library takes are listed by name.
+constexpr UINT kImportFilterStrings[] = {61399, 61398, 61386, 61400, 67};
 constexpr DWORD kImportFlags = 0x1208;
 constexpr DWORD kSaveFlags = 0xC806;
 constexpr DWORD kRelinkFlags = 0x1004;
 constexpr int kImportBufferSize = 4096;
 constexpr UINT kMissingFileString = 2018;
-constexpr UINT kRefusedFileString = 4096;
+// A file the library refuses, by the reason: its media cannot be read, its
+// name is no kind of media the library takes, it is empty.
+constexpr UINT kUnreadableFileString = 4096;
+constexpr UINT kNotMediaFileString = 60470;
+constexpr UINT kEmptyFileString = 60471;
 // A path that is a folder, pipe, socket or device, refused by name.
 constexpr UINT kNotAFileString = 3028;
 constexpr UINT kRelinkTitleString = 2103;
@@ -66,6 +72,18 @@ bool IsNamed(CLibraryCategory* category, std::initializer_list<LPCSTR> names)
         if (name.CompareNoCase(each) == 0)
             return true;
     return false;
+}
+
+UINT RefusalString(CLibraryWnd::AddRefusal why)
+{
+    switch (why) {
+    case CLibraryWnd::AddRefusal::kNotMedia:
+        return kNotMediaFileString;
+    case CLibraryWnd::AddRefusal::kEmpty:
+        return kEmptyFileString;
+    default:
+        return kUnreadableFileString;
+    }
 }
 
 bool IsSelected(CLibraryItem* item) { return (item->GetFlags() & CLibraryItem::kSelected) != 0; }
@@ -151,10 +169,12 @@ void CLibraryWnd::ImportMediaFiles()
             AfxMessageBox(Formatted(kNotAFileString, path), MB_ICONEXCLAMATION);
             continue;
         }
-        // A file whose media cannot be read is named and left out, as a
-        // dropped one is, rather than listed as an item nothing can use.
-        if (!GoesToConversion(path) && !CanAddFile(path, true)) {
-            if (AfxMessageBox(Formatted(kRefusedFileString, path), MB_OKCANCEL) == IDCANCEL)
+        // A file the library cannot take is named with the reason and left
+        // out, as a dropped one is, rather than listed as an item nothing
+        // can use.
+        const AddRefusal why = GoesToConversion(path) ? AddRefusal::kNone : CheckAddFile(path, true);
+        if (why != AddRefusal::kNone) {
+            if (AfxMessageBox(Formatted(RefusalString(why), path), MB_OKCANCEL) == IDCANCEL)
                 break;
             continue;
         }
@@ -185,9 +205,9 @@ void CLibraryWnd::AddDroppedFiles(HDROP drop)
             AfxMessageBox(Formatted(kMissingFileString, path), MB_ICONEXCLAMATION);
         } else if (!IsOrdinaryFile(path)) {
             AfxMessageBox(Formatted(kNotAFileString, path), MB_ICONEXCLAMATION);
-        } else if (CanAddFile(path, true)) {
+        } else if (const AddRefusal why = CheckAddFile(path, true); why == AddRefusal::kNone) {
             AddMediaFile(path, 0, 0);
-        } else if (AfxMessageBox(Formatted(kRefusedFileString, path), MB_OKCANCEL) == IDCANCEL) {
+        } else if (AfxMessageBox(Formatted(RefusalString(why), path), MB_OKCANCEL) == IDCANCEL) {
             break;
         }
     }

@@ -3,7 +3,9 @@
 // temporary file beside the target that reports the target's path, so that
 // the records' relative paths and the thumbnail folder follow the target,
 // not the temporary name. Commit moves it over the target; a save that is
-// abandoned, or whose commit fails, leaves the target as it was.
+// abandoned, or whose commit fails, leaves the target as it was. A write
+// that failed (a full disk) fails the commit, also when the record that
+// made it took the failure in without a word.
 
 #include "Platform/Mfc/Mfc.h"
 #include "Win32/Utils/SafeSave.h"
@@ -19,9 +21,22 @@ public:
         SetFilePath(target);
         return true;
     }
+    void Write(const void* lpBuf, UINT nCount) override
+    {
+        try {
+            CFile::Write(lpBuf, nCount);
+        } catch (CException*) {
+            m_bWriteFailed = true;
+            throw;
+        }
+    }
     bool Commit()
     {
         m_hFile = hFileNull;
+        if (m_bWriteFailed) {
+            m_save.Abandon();
+            return false;
+        }
         return m_save.Commit() != FALSE;
     }
     void Abandon()
@@ -34,4 +49,5 @@ public:
 
 private:
     CSafeSave m_save;
+    bool m_bWriteFailed = false;
 };

@@ -105,6 +105,7 @@ BEGIN_MESSAGE_MAP(CLibraryWnd, CWnd)
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
     ON_WM_DESTROY()
+    ON_WM_TIMER()
     ON_WM_DROPFILES()
     ON_MESSAGE(DragMessage::kCanAccept, OnCanAcceptDropMessage)
     ON_MESSAGE(DragMessage::kDrop, OnDropMessage)
@@ -185,6 +186,7 @@ BOOL CLibraryWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwSt
     m_toolTip.Activate(TRUE);
     DragAcceptFiles(TRUE);
     SetModeTabs(-1);
+    SetTimer(kSaveTimer, kSaveCheckMilliseconds, nullptr);
     return TRUE;
 }
 
@@ -582,6 +584,14 @@ void CLibraryWnd::OnDestroy()
         m_hConversionSemaphore = nullptr;
     }
     CWnd::OnDestroy();
+}
+
+void CLibraryWnd::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == kSaveTimer)
+        SaveChanges();
+    else
+        CWnd::OnTimer(nIDEvent);
 }
 
 // Seams ----------------------------------------------------------------------

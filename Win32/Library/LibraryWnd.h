@@ -15,7 +15,12 @@
 // Saving goes through a temporary file beside the library that is renamed
 // over it, so a failed save leaves the old library whole; the file object
 // the categories write through reports the library's own path (the items
-// keep relative paths and thumbnails in a folder named after it).
+// keep relative paths and thumbnails in a folder named after it). Besides
+// the saves the commands ask for and the one at the close, the window
+// writes a changed library soon after the change (a timer looks once a
+// second), so that a crash or a kill loses at most the last change. A
+// library file that cannot be read whole is never written over: what could
+// be read becomes a new library under a fresh name, and the user is told.
 //
 // The window owns the named semaphore "AudioConversion" (one conversion at
 // a time) and the manual-reset event "AudioConversionStopEvent"; when the
@@ -102,17 +107,32 @@ public:
     // The library as a file. Load: true for a library with items, for the
     // library already current and when there is nothing to load; false for
     // a file that cannot be opened or read, an empty library or an import
-    // of the older format. Save: writes only what changed (see the source).
+    // of the older format. A file that is there but cannot be read whole
+    // (damaged, or no library) is named in a message and left as it is;
+    // what could be read of it becomes a new library under a fresh name.
+    // Save: writes only what changed (see the source).
     bool LoadLibraryFile(const CString& path, bool remember = true);
     // FALSE, said by name, when the file cannot be written (a full disk,
     // a folder made read-only).
     bool SaveLibraryFile(const CString& path);
+    // Whether the library holds changes its file does not have yet.
+    bool HasUnsavedChanges();
+    // Writes the current library when it has unsaved changes, without a
+    // word when it cannot (the close's save tells); after a failure the
+    // next tries wait half a minute. The window's timer calls it once a
+    // second; nothing happens while the library is being read or written.
+    void SaveChanges();
     CString GetLibraryFileName() const { return m_strLibraryPath; }
     // Empties the window and names a new library file in the library folder.
     void NewLibrary(bool fillTools);
     // Adds one media file: 1 handled, 0 not added.
     int AddMediaFile(const CString& path, int unused = 0, int detectScenes = 0);
     static bool CanAddFile(const CString& path, bool acceptAudio);
+    // Why CanAddFile refuses a file: none; its name is no kind of media the
+    // library takes; it is empty; its media cannot be read (damaged, not
+    // what its name says, or a compression the program cannot read).
+    enum class AddRefusal { kNone, kNotMedia, kEmpty, kUnreadable };
+    static AddRefusal CheckAddFile(const CString& path, bool acceptAudio);
     // An MP3 file or a CD track: AddMediaFile hands it to the audio
     // conversion rather than adding it.
     static bool GoesToConversion(const CString& path);
@@ -240,6 +260,7 @@ protected:
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnDestroy();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg LRESULT OnCanAcceptDropMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDropMessage(WPARAM wParam, LPARAM lParam);
@@ -282,7 +303,25 @@ private:
     void FillMotionTools();
     void FillColorFXTools();
     void ReplaceTool(UINT_PTR id, LPCSTR text, const RECT& rect);
-    bool ReadChunkedLibrary(CFile& file);
+    // How much of a library file was read: not a chunked library, all of
+    // it, or a damaged one whose readable part was read.
+    enum class LibraryRead { kNotChunked, kWhole, kDamaged };
+    // Reads the categories of a chunked library into the window; `read`
+    // says how far it got, also when an item throws.
+    void ReadChunkedLibrary(CFile& file, LibraryRead& read);
+    // The library file `path` could not be read whole: it is left as it
+    // is and named in a message; the library becomes a new one under a
+    // fresh name, holding what was read when `keepRead` is set.
+    void KeepDamagedLibrary(const CString& path, bool keepRead);
+    // The first free name "Lib10001.kll", "Lib10002.kll", ... in the
+    // library folder.
+    CString FreshLibraryPath();
+    // The save of SaveLibraryFile; `quiet` asks for no other name and
+    // tells nothing when the file cannot be written.
+    bool WriteLibraryFile(const CString& path, bool quiet);
+    // Marks every category changed, or every category and its items'
+    // sub-levels saved.
+    void SetCategoriesModified(bool modified);
     void ImportOldLibrary(const CString& path);
     void AddVideoAlone(const CString& path, int type, int detectScenes);
     int AddThroughSceneList(const CString& path);
@@ -327,6 +366,15 @@ private:
     CQKLAudioPlayer* m_pAudioPlayer = nullptr;
     HANDLE m_hConversionStopEvent = nullptr;
     std::shared_ptr<AudioConversionOwner> m_pConversionOwner;
+
+    // The soon-after save: the timer, how often it looks, how many looks
+    // wait after a failed save, the looks still to wait, and how deep the
+    // library is being read or written (no save meanwhile).
+    static constexpr UINT_PTR kSaveTimer = 1;
+    static constexpr UINT kSaveCheckMilliseconds = 1000;
+    static constexpr int kSaveRetryChecks = 30;
+    int m_nSaveChecksToWait = 0;
+    int m_nFileWork = 0;
 
     INT m_nModeTabs = -1;
     UINT m_nLastCommand = 0;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "Platform/Mfc/AfxMessageBox.h"
 #include "Platform/Mfc/WinApp.h"
@@ -36,6 +38,10 @@ constexpr UINT kNotAFileString = 3028;
 constexpr UINT kNotSavedString = 3061;
 // The message for a library file that is a link leading to no file.
 constexpr UINT kLinkToNothingString = 60467;
+// The messages for a library file that cannot be read (none of it, or only
+// part of it): the file's path, then the new library's.
+constexpr UINT kUnreadLibraryString = 60468;
+constexpr UINT kPartlyReadLibraryString = 60469;
 
 CString ProfileString(LPCSTR section, LPCSTR entry)
 {
@@ -79,6 +85,26 @@ void Guarded(Make make)
     } catch (const std::exception&) {
     }
 }
+
+// The tool categories ("ToolsTransition", ...), whose items come from the
+// effect catalogues.
+bool IsToolCategory(CLibraryCategory* category)
+{
+    const CString prefix = "Tools";
+    return category->GetName().Left(prefix.GetLength()).CompareNoCase(prefix) == 0;
+}
+
+// Holds the soon-after save off while the library is read or written.
+class FileWork {
+public:
+    explicit FileWork(int& depth) : m_depth(depth) { ++m_depth; }
+    ~FileWork() { --m_depth; }
+    FileWork(const FileWork&) = delete;
+    FileWork& operator=(const FileWork&) = delete;
+
+private:
+    int& m_depth;
+};
 
 } // namespace
 
@@ -129,10 +155,8 @@ void CLibraryWnd::Refresh()
 
 // New library ---------------------------------------------------------------
 
-void CLibraryWnd::NewLibrary(bool fillTools)
+CString CLibraryWnd::FreshLibraryPath()
 {
-    if (m_pItemView)
-        m_pItemView->SetCategory(nullptr);
     CString folder = GetLibraryViewHost().GetLibraryFolder();
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
         folder += '/';
@@ -144,9 +168,15 @@ void CLibraryWnd::NewLibrary(bool fillTools)
         number.Format("%d", 10000 + i);
         candidate = folder + "Lib" + number + ".kll";
         if (!FileExistsStr(candidate))
-            break;
+            return candidate;
     }
-    m_strLibraryPath = candidate;
+}
+
+void CLibraryWnd::NewLibrary(bool fillTools)
+{
+    if (m_pItemView)
+        m_pItemView->SetCategory(nullptr);
+    m_strLibraryPath = FreshLibraryPath();
     ShowPathTip();
     DeleteCategories();
     if (fillTools)
@@ -158,6 +188,7 @@ void CLibraryWnd::NewLibrary(bool fillTools)
 
 bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
 {
+    FileWork busy(m_nFileWork);
     CWaitCursor wait;
     SetToolbarStatus(kLoadingString);
     m_bRelinkForAll = 0;
@@ -199,21 +230,44 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
 
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+        // A file that is there but cannot be opened (its permissions, its
+        // disk) is kept: the save would put an empty library in its place.
+        // A link that leads to no file is no such file.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::path(static_cast<LPCSTR>(path)), error)) {
+            KeepDamagedLibrary(path, false);
+            ClearToolbarStatus();
+            return false;
+        }
         NewLibrary(true);
         m_strLibraryPath = path;
         ShowPathTip();
         ClearToolbarStatus();
         return false;
     }
-    bool chunked = false;
-    bool hasItems = false;
+    LibraryRead read = LibraryRead::kNotChunked;
+    bool thrown = true;
     Guarded([&] {
-        chunked = ReadChunkedLibrary(file);
-        for (CLibraryCategory* category : m_categories)
-            hasItems = hasItems || category->GetCount() > 0;
+        ReadChunkedLibrary(file, read);
+        thrown = false;
     });
+    if (thrown && read == LibraryRead::kWhole)
+        read = LibraryRead::kDamaged;
+    bool hasItems = false;
+    bool hasOwnItems = false;
+    for (CLibraryCategory* category : m_categories) {
+        hasItems = hasItems || category->GetCount() > 0;
+        hasOwnItems = hasOwnItems || (category->GetCount() > 0 && !IsToolCategory(category));
+    }
     file.Close();
-    if (chunked) {
+    if (read == LibraryRead::kDamaged) {
+        // Only the user's own items count as read: the tools come back
+        // from the catalogues in any case.
+        KeepDamagedLibrary(path, hasOwnItems);
+        ClearToolbarStatus();
+        return false;
+    }
+    if (read == LibraryRead::kWhole) {
         if (!hasItems) {
             NewLibrary(true);
             ClearToolbarStatus();
@@ -229,10 +283,10 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
     const bool older = profile.Load(path) == CProfile::kOk &&
                        (profile.HasSection("Videos") || profile.HasSection(kAudio));
     if (!older) {
-        // Neither a library nor an older one: the file is left as it is and
-        // a new library under a fresh name takes its place, so that the
-        // next save cannot overwrite it.
-        NewLibrary(true);
+        // Neither a library nor an older one (a damaged library, or another
+        // file): the file is left as it is and a new library under a fresh
+        // name takes its place, so that the next save cannot overwrite it.
+        KeepDamagedLibrary(path, false);
         ClearToolbarStatus();
         return false;
     }
@@ -240,25 +294,62 @@ bool CLibraryWnd::LoadLibraryFile(const CString& requested, bool remember)
     return false;
 }
 
-bool CLibraryWnd::ReadChunkedLibrary(CFile& file)
+void CLibraryWnd::ReadChunkedLibrary(CFile& file, LibraryRead& read)
 {
     CLibraryRecordFile library;
     if (!library.BeginRead(&file))
-        return false;
+        return;
+    // A library whose chunk claims more than the file holds was cut short.
+    read = library.GetEnd() > file.GetLength() ? LibraryRead::kDamaged : LibraryRead::kWhole;
     const int count = library.ReadEntryCount();
     for (int i = 0; i < count; ++i) {
         CLibraryRecordFile entry;
-        if (!entry.BeginRead(&file, &library))
+        if (!entry.BeginRead(&file, &library)) {
+            read = LibraryRead::kDamaged;
             continue;
+        }
         const int order = entry.ReadInt(-1);
         const CString name = entry.ReadString("");
-        if (!name.IsEmpty())
-            GetCategory(name)->LoadWithin(&file, &entry);
+        if (!name.IsEmpty() && !GetCategory(name)->LoadWithin(&file, &entry))
+            read = LibraryRead::kDamaged;
         GetCategory(name)->Sort(order);
         entry.End();
     }
+    // The categories end where the library does; bytes left over mean that
+    // the count was damaged and categories were not read.
+    if (library.GetRemaining() > 0)
+        read = LibraryRead::kDamaged;
     library.End();
-    return true;
+}
+
+void CLibraryWnd::KeepDamagedLibrary(const CString& path, bool keepRead)
+{
+    if (keepRead) {
+        if (m_pItemView)
+            m_pItemView->SetCategory(nullptr);
+        // The tools come from the catalogues, whole, whatever the damage
+        // left of them; the new library takes the templates of the old.
+        std::erase_if(m_categories, [](CLibraryCategory* category) {
+            if (!IsToolCategory(category))
+                return false;
+            delete category;
+            return true;
+        });
+        FillToolCategories();
+        m_strLibraryPath = FreshLibraryPath();
+        ShowPathTip();
+        CopyLibraryTemplates(CLibraryItem::FileNameOf(path), CLibraryItem::FileNameOf(m_strLibraryPath));
+        SetCategoriesModified(true);
+        SetModeTabs(EditingModeNumber());
+        Refresh();
+    } else {
+        NewLibrary(true);
+    }
+    m_dropdown.RemoveRecent(path);
+    CString text;
+    text.Format(CLibraryItem::LoadLanguageString(keepRead ? kPartlyReadLibraryString : kUnreadLibraryString),
+                static_cast<LPCSTR>(path), static_cast<LPCSTR>(m_strLibraryPath));
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
 void CLibraryWnd::ImportOldLibrary(const CString& path)
@@ -302,17 +393,49 @@ void CLibraryWnd::ImportOldLibrary(const CString& path)
 
 // Saving ----------------------------------------------------------------------
 
-bool CLibraryWnd::SaveLibraryFile(const CString& path)
+bool CLibraryWnd::SaveLibraryFile(const CString& path) { return WriteLibraryFile(path, false); }
+
+bool CLibraryWnd::HasUnsavedChanges()
 {
-    if (path.CompareNoCase(m_strLibraryPath) == 0 && !m_bRelinked) {
-        bool modified = false;
-        for (CLibraryCategory* category : m_categories)
-            modified = modified || category->IsModified();
-        if (!modified)
+    if (m_bRelinked)
+        return true;
+    for (CLibraryCategory* category : m_categories)
+        if (category->IsModified())
             return true;
+    return false;
+}
+
+void CLibraryWnd::SaveChanges()
+{
+    if (m_nSaveChecksToWait > 0) {
+        --m_nSaveChecksToWait;
+        return;
     }
+    if (m_nFileWork > 0 || m_bClosing || m_strLibraryPath.IsEmpty() || !HasUnsavedChanges())
+        return;
+    if (!WriteLibraryFile(m_strLibraryPath, true))
+        m_nSaveChecksToWait = kSaveRetryChecks;
+}
+
+void CLibraryWnd::SetCategoriesModified(bool modified)
+{
+    for (CLibraryCategory* category : m_categories) {
+        category->SetModified(modified);
+        for (int i = 0; !modified && i < category->GetCount(); ++i)
+            if (CLibraryCategory* sub = category->GetAt(i)->GetSubCategory())
+                sub->SetModified(false);
+    }
+}
+
+bool CLibraryWnd::WriteLibraryFile(const CString& path, bool quiet)
+{
+    FileWork busy(m_nFileWork);
+    if (path.CompareNoCase(m_strLibraryPath) == 0 && !HasUnsavedChanges())
+        return true;
     LibrarySaveFile file;
     if (!file.Begin(path)) {
+        if (quiet)
+            return false;
         // A link is kept and written through only while its file is there:
         // the user is told, and the link keeps its place in the list.
         if (file.GetError() == ERROR_CANT_RESOLVE_FILENAME) {
@@ -331,20 +454,29 @@ bool CLibraryWnd::SaveLibraryFile(const CString& path)
     }
     bool written = false;
     Guarded([&] { written = WriteLibrary(&file); });
-    if (!written) {
-        file.Abandon();
-        m_dropdown.RemoveRecent(path);
+    const bool committed = written && file.Commit();
+    if (!committed) {
+        if (!written)
+            file.Abandon();
+        // The categories written before the failure count as changed
+        // again: the file does not have them.
+        SetCategoriesModified(true);
+        if (quiet)
+            return false;
+        if (!written)
+            m_dropdown.RemoveRecent(path);
         TellNotSaved(path);
         return false;
     }
-    if (!file.Commit()) {
-        TellNotSaved(path);
-        return false;
-    }
+    SetCategoriesModified(false);
+    m_bRelinked = false;
+    const bool renamed = path != m_strLibraryPath;
     m_strLibraryPath = path;
-    ShowPathTip();
-    if (GetSafeHwnd())
-        Invalidate(TRUE);
+    if (renamed) {
+        ShowPathTip();
+        if (GetSafeHwnd())
+            Invalidate(TRUE);
+    }
     WriteProfileText(kDirectoriesSection, kLastLibrary, path);
     m_dropdown.AddRecent(path);
     return true;
@@ -549,24 +681,39 @@ bool CLibraryWnd::DeleteSceneList(const CString& path) { return ::DeleteFileA(pa
 
 bool CLibraryWnd::CanAddFile(const CString& path, bool acceptAudio)
 {
+    return CheckAddFile(path, acceptAudio) == AddRefusal::kNone;
+}
+
+CLibraryWnd::AddRefusal CLibraryWnd::CheckAddFile(const CString& path, bool acceptAudio)
+{
     CMediaFile media(path);
+    if (!media.m_bValid)
+        return AddRefusal::kNotMedia;
     INT type = CMediaFile::kTypeNone;
-    if (!media.m_bValid || media.DetectType(&type) != CMediaFile::kOk || type == CMediaFile::kTypeNone)
-        return false;
+    // An extension the type table does not know is no media; a known one
+    // whose file gives no type (an MPEG audio or video file that cannot be
+    // probed) cannot be read.
+    if (media.DetectType(&type) != CMediaFile::kOk)
+        return AddRefusal::kNotMedia;
+    if (type == CMediaFile::kTypeNone)
+        return AddRefusal::kUnreadable;
     if (type == CMediaFile::kTypeAudio && !acceptAudio)
-        return false;
+        return AddRefusal::kNotMedia;
     if (type == CMediaFile::kTypeDescriptor)
-        return true;
+        return AddRefusal::kNone;
     if (type == CMediaFile::kTypeVideo || type == CMediaFile::kTypeStill || type == CMediaFile::kTypeAudio) {
+        CFileStatus status;
+        if (media.GetFileStatus(status) == CMediaFile::kOk && status.m_size == 0)
+            return AddRefusal::kEmpty;
         CMediaSource* reader = nullptr;
         if (media.CreateReader(&reader) != CMediaFile::kOk || !reader)
-            return false;
+            return AddRefusal::kUnreadable;
         INT real = 0;
         media.IsRealMedia(&real);
         const bool usable = type != CMediaFile::kTypeVideo || real || reader->GetVideoHeader() != nullptr;
         delete reader;
         if (!usable)
-            return false;
+            return AddRefusal::kUnreadable;
     }
     switch (type) {
     case CMediaFile::kTypeStoryboard:
@@ -574,9 +721,10 @@ bool CLibraryWnd::CanAddFile(const CString& path, bool acceptAudio)
     case CMediaFile::kTypeStill:
     case CMediaFile::kTypeAudio:
     case CMediaFile::kTypeScene:
-        return media.CheckTiffCompression() != 0;
+        // A TIFF picture compressed with LZW is one the program cannot read.
+        return media.CheckTiffCompression() != 0 ? AddRefusal::kNone : AddRefusal::kUnreadable;
     default:
-        return false;
+        return AddRefusal::kNotMedia;
     }
 }
 

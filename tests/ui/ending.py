@@ -12,12 +12,12 @@ by clicks and keys and waits to see it there; then the program is ended:
                    the session or a terminal asks the program to end. It
                    ends with status 0 and no crash report, without asking
                    about the unsaved change: the storyboard stays byte for
-                   byte as its last save wrote it, while the library is
-                   saved as every close saves it (it holds the photo that
-                   no save had written yet), with no other file beside
-                   them, and so are the settings (their recent files name
-                   the saved storyboard); a movie or a capture that was
-                   being made is gone or whole, never a broken file.
+                   byte as its last save wrote it, while the library keeps
+                   the photo (written soon after the import) as every close
+                   saves it, with no other file beside them, and the
+                   settings are saved (their recent files name the saved
+                   storyboard); a movie or a capture that was being made is
+                   gone or whole, never a broken file.
   xkill            the X server dies. The program ends with a status other
                    than 0, says on stderr that the display went away, and
                    leaves no crash report; the files are left as a signal
@@ -187,12 +187,11 @@ def prepare(session):
     library = glob.glob(os.path.join(session.home, "**", "*.kll"), recursive=True)
     if len(library) != 1:
         raise StepFailed("expected one library file, found %s" % library)
-    # The photo joined the library after its last save, and the storyboard
-    # the recent files after the settings' last save: the end must save
-    # both.
+    # The library writes the photo soon after the import; the end must keep
+    # it. The storyboard joined the recent files after the settings' last
+    # save: the end must save them.
     mark = PHOTO[0].encode()
-    if mark in open(library[0], "rb").read():
-        raise StepFailed("the library file already holds %s before the end" % PHOTO[0])
+    session.wait("the library file to hold %s" % PHOTO[0], lambda: mark in open(library[0], "rb").read(), 30)
     if os.path.basename(storyboard) in recent_files(session):
         raise StepFailed("the settings' recent files already name %s before the end" % os.path.basename(storyboard))
     session.storyboard = storyboard

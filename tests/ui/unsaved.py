@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""A home that can no longer be written while the program runs: the user
-imports a photo into the library (an addition the library saves only as the
-program closes), then the library's folder and the settings' folder stop
-taking files (each is replaced by a file of its name, which no writer, the
-super-user neither, can write into: as a disk made full or read-only
-does). Then the program is ended:
+"""A home that can no longer be written while the program runs: the
+library's folder and the settings' folder stop taking files (each is
+replaced by a file of its name, which no writer, the super-user neither,
+can write into: as a disk made full or read-only does), then the user
+imports a photo into the library (the library's save soon after the change
+fails without a word, as the user is busy). Then the program is ended:
 
   close            the user closes the main window from the window manager.
                    Before the program ends, a message box under its name
@@ -93,19 +93,19 @@ def run(session, ending):
     session.start_program()
     steps.find_main(session)
     view = State.view
-    before = session.shot_quiet()
-    steps.import_through_dialog(session, os.path.join(session.media, PHOTO[0]))
-    steps.wait_for_change(session, before, library_item_box(view), "the library to show the photo", least=100)
-    libraries = glob.glob(os.path.join(session.home, "**", "*.kll"), recursive=True)
+    # The library file the start wrote, as it is.
+    libraries = session.wait("the library file of the start", lambda: glob.glob(
+        os.path.join(session.home, "**", "*.kll"), recursive=True))
     if len(libraries) != 1:
         raise StepFailed("expected one library file, found %s" % libraries)
     library = libraries[0]
     saved = open(library, "rb").read()
-    if PHOTO[0].encode() in saved:
-        raise StepFailed("the library file already holds the photo before the end")
     settings = os.path.join(session.home, ".config", "Kestrelon")
     library_aside = block(os.path.dirname(library))
     block(settings)
+    before = session.shot_quiet()
+    steps.import_through_dialog(session, os.path.join(session.media, PHOTO[0]))
+    steps.wait_for_change(session, before, library_item_box(view), "the library to show the photo", least=100)
     names = [library, settings]
     ENDINGS[ending](session, names)
     status = session.end_program(30)

@@ -270,7 +270,7 @@ TEST_F(TestKinds, ARecordClaimingBillionsOfItemsEndsAtItsChunk)
     PutDword(file, 0xAAAAAAAA); // behind the chunk
     file.SeekToBegin();
     CLibraryCategory category;
-    ASSERT_TRUE(category.Load(&file));
+    EXPECT_FALSE(category.Load(&file)) << "a count the chunk cannot hold is damage";
     ASSERT_EQ(category.GetCount(), 1);
     EXPECT_EQ(category.GetAt(0)->GetFlags(), 7);
     EXPECT_EQ(category.GetRemovedCount(), 0);

@@ -18,6 +18,7 @@
 #include "Win32/Library/tests/LibraryWndTesting.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/TransitionEffect.h"
+#include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Render/SpectrumStyles.h"
 #include "tests/support/Fifo.h"
 
@@ -77,6 +78,22 @@ TEST_F(LibraryImport, TheImportDialogAddsTheChosenFilesInItsOrderAndReportsMissi
     EXPECT_EQ(seen.initialFolder, Path("media/"));
     EXPECT_EQ(seen.defaultExtension, "");
     EXPECT_NE(seen.filter.find("*.avi"), std::string::npos);
+    // Every type the dialog lists by name is one the library takes: a type
+    // its media detection knows, or a CD track for the conversion.
+    std::vector<std::string> pieces;
+    for (size_t at = 0, bar; (bar = seen.filter.find('|', at)) != std::string::npos; at = bar + 1)
+        pieces.push_back(seen.filter.substr(at, bar - at));
+    for (size_t i = 1; i < pieces.size(); i += 2) {
+        for (size_t at = 0, end; at < pieces[i].size(); at = end + 1) {
+            end = std::min(pieces[i].find(';', at), pieces[i].size());
+            const std::string pattern = pieces[i].substr(at, end - at);
+            if (pattern == "*.*" || pattern == "*.cda")
+                continue;
+            CMediaFile media(("x" + pattern.substr(1)).c_str());
+            INT type = CMediaFile::kTypeNone;
+            EXPECT_EQ(media.DetectType(&type), CMediaFile::kOk) << pattern << " is listed but not taken";
+        }
+    }
     EXPECT_EQ(m_messages, std::vector<std::string>{Text(2018, Path("media/gone.bmp"))});
     EXPECT_EQ(Paths("Video"), (std::vector<std::string>{b, a}));
     EXPECT_EQ(Paths("Audio"), std::vector<std::string>{sound});
@@ -112,7 +129,9 @@ TEST_F(LibraryImport, TheImportDialogNamesAFileWhoseMediaCannotBeReadAndAddsNoth
     m_answers = {IDOK, IDCANCEL};
     Library().m_fileAnswers.push_back({IDOK, {Path("notes.avi"), good, Path("empty.wav"), later}});
     Library().ImportMediaFiles();
-    EXPECT_EQ(m_messages, (std::vector<std::string>{Text(4096, Path("notes.avi")), Text(4096, Path("empty.wav"))}));
+    EXPECT_EQ(m_messages, (std::vector<std::string>{Text(4096, Path("notes.avi")), Text(60471, Path("empty.wav"))}));
+    EXPECT_NE(m_messages[0].find("its content cannot be read"), std::string::npos) << m_messages[0];
+    EXPECT_NE(m_messages[1].find("it is empty"), std::string::npos) << m_messages[1];
     EXPECT_EQ(Paths("Video"), std::vector<std::string>{good});
     EXPECT_TRUE(Paths("Audio").empty());
 }
@@ -178,9 +197,11 @@ TEST_F(LibraryImport, BadDroppedFilesAreReportedAndCancelEndsTheList)
     Drop({good, Path("notes.txt"), Path("kll"), Path("hidden/.kll"), longName});
     ASSERT_EQ(m_messages.size(), 4u);
     EXPECT_EQ(m_messages[0].rfind(Text(2018, Path("")).substr(0, 9), 0), 0u) << m_messages[0];
-    EXPECT_EQ(m_messages[1], Text(4096, Path("hidden/.kll")));
-    EXPECT_EQ(m_messages[2], Text(4096, Path("kll")));
-    EXPECT_EQ(m_messages[3], Text(4096, Path("notes.txt")));
+    // None of them is a kind of media the library takes.
+    EXPECT_EQ(m_messages[1], Text(60470, Path("hidden/.kll")));
+    EXPECT_EQ(m_messages[2], Text(60470, Path("kll")));
+    EXPECT_EQ(m_messages[3], Text(60470, Path("notes.txt")));
+    EXPECT_NE(m_messages[3].find("not a kind of media the library takes"), std::string::npos) << m_messages[3];
     EXPECT_TRUE(Paths("Video").empty());
     EXPECT_NE(Library().GetLibraryFileName().Right(4), CString(".kll")) << "no library was loaded";
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Win32/Library/LibraryAudioItem.h"
 #include "Win32/Library/LibraryClipItem.h"
@@ -191,6 +192,7 @@ TEST_F(LibraryLoading, ALibraryWithoutItemsIsReplacedByANewOne)
     RecordingLibraryWnd& library = MakeWindowless();
     EXPECT_FALSE(library.LoadLibraryFile(path, false));
     EXPECT_EQ(library.GetLibraryFileName(), LibraryPath("Lib10001.kll"));
+    EXPECT_TRUE(m_messages.empty()) << "a library without items is no damaged one";
 }
 
 TEST_F(LibraryLoading, AnOlderLibraryIsImportedAndWrittenBackInChunks)
@@ -230,6 +232,78 @@ TEST_F(LibraryLoading, AFileThatCannotBeOpenedStaysTheCurrentLibrary)
     const CString path = LibraryPath("Missing.kll");
     EXPECT_FALSE(library.LoadLibraryFile(path, false));
     EXPECT_EQ(library.GetLibraryFileName(), path);
+}
+
+// A library file damaged in each way a disk or another program can: the
+// file stays byte for byte as it was, also after the window's close saved
+// the library; a message names it and the new library; what could be read
+// is in the new library, which is saved under its fresh name.
+struct DamageCase {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    int videos; // the items of "Video" read before the damage
+};
+
+TEST_F(LibraryLoading, ALibraryThatCannotBeReadWholeIsKeptAndNamedAndWhatWasReadGoesOn)
+{
+    // The first entry of the library (after its header and its count
+    // field) and the length of a chunk at an offset.
+    constexpr size_t kFirstEntry = 16;
+    const auto lengthAt = [](const std::string& bytes, size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(bytes[at + 4])) |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 5])) << 8 |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 6])) << 16;
+    };
+    const DamageCase cases[] = {
+        {"not a library", [](std::string& bytes) { bytes = "not a library at all\n\x01\x02"; }, 0},
+        {"empty", [](std::string& bytes) { bytes.clear(); }, 0},
+        {"cut inside the first category", [&](std::string& bytes) { bytes.resize(kFirstEntry + 40); }, 0},
+        {"cut inside the second category", [](std::string& bytes) { bytes.resize(bytes.size() - 6); }, 1},
+        {"the second category's entry overwritten",
+         [&](std::string& bytes) { bytes.replace(kFirstEntry + lengthAt(bytes, kFirstEntry), 4, 4, '\0'); }, 1},
+        {"a count that leaves a category out", [](std::string& bytes) { bytes[12] = 1; }, 1},
+    };
+    const std::string still = Still("still.bmp");
+    const std::string sound = Sound("sound.wav", 1);
+    const CString path = LibraryPath("Mine.kll");
+    for (const DamageCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        {
+            CLibraryWnd library;
+            library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(still.c_str(), nullptr), -1, false);
+            library.GetCategory("Audio")->InsertItem(new CLibraryAudioItem(sound.c_str()), -1, false);
+            ASSERT_TRUE(library.SaveLibraryFile(path));
+        }
+        std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+        each.damage(bytes);
+        m_folder.Write("Mine.kll", bytes);
+        m_messages.clear();
+        const CString fresh = LibraryPath("Lib10001.kll");
+        {
+            RecordingLibraryWnd& library = MakeWindowless();
+            EXPECT_FALSE(library.LoadLibraryFile(path, true));
+            EXPECT_EQ(library.GetLibraryFileName(), fresh);
+            EXPECT_EQ(Count(library, "Video"), each.videos);
+            EXPECT_GT(Count(library, "ToolsTransition"), 0) << "the tools come from the catalogues";
+            const CStringArray& recent = library.GetDropdown().GetEntries();
+            for (int i = 0; i < recent.GetSize(); ++i)
+                EXPECT_NE(recent[i], path) << "the damaged file stays in the recent list";
+            ASSERT_EQ(m_messages.size(), 1u);
+            const std::string said = m_messages[0];
+            EXPECT_NE(said.find(std::string("The library ") + static_cast<LPCSTR>(path)), std::string::npos) << said;
+            EXPECT_NE(said.find(each.videos ? "only part of it could be read" : "cannot be read"), std::string::npos)
+                << said;
+            EXPECT_NE(said.find(static_cast<LPCSTR>(fresh)), std::string::npos) << said;
+            library.GetCategory("Video")->SetModified(true);
+            DestroyLibrary();
+        }
+        EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes) << "the damaged file was written";
+        RecordingLibraryWnd& reread = MakeWindowless();
+        reread.LoadLibraryFile(fresh, false);
+        EXPECT_EQ(Count(reread, "Video"), each.videos) << "the new library keeps what was read";
+        DestroyLibrary();
+        fs::remove(static_cast<LPCSTR>(fresh));
+    }
 }
 
 TEST_F(LibraryLoading, AFileOfNeitherFormatIsLeftUntouched)
@@ -286,6 +360,25 @@ TEST_F(LibraryLoading, ASaveThatFailsHalfWayLeavesTheOldLibraryWhole)
         << "no temporary file is left";
 }
 
+// A disk that fills while the last item is written: the library's records
+// take in what they cannot write without a word, but the save as a whole
+// fails and leaves the old library whole.
+TEST_F(LibraryLoading, ADiskThatFillsInTheLastItemLeavesTheOldLibraryWhole)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    const std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+    RecordingLibraryWnd& library = MakeWindowless();
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    library.GetCategory("Video")->InsertItem(new CLibrarySceneItem(Still("added.bmp").c_str(), nullptr), -1, false);
+    {
+        testing_support::FileSizeLimit full(bytes.size() + 24);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(library.SaveLibraryFile(path));
+    }
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
+    EXPECT_TRUE(library.HasUnsavedChanges());
+}
+
 // A library that cannot be written (its disk full, as a file-size limit
 // makes it even for the super-user) is named at once during the run; at
 // the window's close, when nothing can be shown any more, the note naming
@@ -317,6 +410,65 @@ TEST_F(LibraryLoading, ALibraryThatCannotBeWrittenIsNamedAtOnceOrAfterTheClose)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(std::string(notes[0]).find(named), std::string::npos) << static_cast<LPCSTR>(notes[0]);
     EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
+}
+
+// A change is written soon after it is made, with no save asked for and
+// no close: a crash or a kill afterwards loses nothing of it.
+TEST_F(LibraryLoading, AChangedLibraryIsWrittenSoonAfterTheChange)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    RecordingLibraryWnd& library = MakeLibrary(500, 400);
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    const std::string added = Still("added.bmp");
+    ASSERT_EQ(library.AddMediaFile(added.c_str()), 1);
+    const auto holdsAdded = [&] { return ReadFile(static_cast<LPCSTR>(path)).find("added.bmp") != std::string::npos; };
+    for (int i = 0; i < 1000 && !holdsAdded(); ++i) {
+        user_test::PumpUntilIdle();
+        ::Sleep(10);
+    }
+    EXPECT_TRUE(holdsAdded()) << "the library file does not hold the added still";
+    EXPECT_FALSE(library.HasUnsavedChanges());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A library whose disk fills once its categories are written, until told
+// otherwise.
+class FullAtTheEndLibrary : public RecordingLibraryWnd {
+public:
+    bool m_bFull = true;
+
+protected:
+    bool WriteLibrary(CFile* file) override
+    {
+        const bool written = CLibraryWnd::WriteLibrary(file);
+        if (m_bFull)
+            AfxThrowFileException(CFileException::diskFull);
+        return written;
+    }
+};
+
+// A save soon after a change that cannot be written says nothing and
+// leaves the file whole; the library stays changed (though its categories
+// were written into the file that was let go), so that the next try, half
+// a minute of looks later, or the close writes it.
+TEST_F(LibraryLoading, ASoonAfterSaveThatFailsIsQuietAndTriedAgainLater)
+{
+    const CString path = SavedLibrary("Mine.kll");
+    const std::string bytes = ReadFile(static_cast<LPCSTR>(path));
+    FullAtTheEndLibrary library;
+    ASSERT_TRUE(library.LoadLibraryFile(path, false));
+    library.AddMediaFile(Still("added.bmp").c_str());
+    library.SaveChanges();
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
+    EXPECT_TRUE(library.HasUnsavedChanges()) << "the failed save counts the library as saved";
+    library.m_bFull = false;
+    for (int look = 0; look < 30; ++look)
+        library.SaveChanges();
+    EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes) << "tried again at once";
+    library.SaveChanges();
+    EXPECT_NE(ReadFile(static_cast<LPCSTR>(path)).find("added.bmp"), std::string::npos);
+    EXPECT_FALSE(library.HasUnsavedChanges());
 }
 
 TEST_F(LibraryLoading, AVideoWithItsSceneListComesInWithItsClips)
@@ -427,6 +579,39 @@ TEST_F(LibraryLoading, WhichFilesCanBeAdded)
     for (const CanAddCase& each : cases) {
         SCOPED_TRACE(each.name);
         EXPECT_EQ(CLibraryWnd::CanAddFile(LibraryPath(each.name), each.acceptAudio), each.expected);
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    CLibraryWnd::AddRefusal expected;
+};
+
+// Each refusal has its reason: a type the library does not take (whatever
+// the file holds), an empty file, content that is not the media its name
+// says.
+TEST_F(LibraryLoading, ARefusedFileHasItsReason)
+{
+    using Refusal = CLibraryWnd::AddRefusal;
+    const std::string still = Still("a.bmp");
+    for (const char* copy : {"a.jpeg", "a.gif", "a.tiff"})
+        fs::copy_file(still, Path(copy));
+    m_folder.Write("clip.dv", "DV");
+    m_folder.Write("clip.vob", "VOB");
+    m_folder.Write("notes.txt", "text");
+    m_folder.Write("empty.wav", "");
+    m_folder.Write("empty.avi", "");
+    m_folder.Write("notes.avi", "just some text, named as a clip");
+    m_folder.Write("noise.bmp", "not a picture");
+    const RefusalCase cases[] = {
+        {"a.bmp", Refusal::kNone},           {"a.jpeg", Refusal::kNotMedia},      {"a.gif", Refusal::kNotMedia},
+        {"a.tiff", Refusal::kNotMedia},      {"clip.dv", Refusal::kNotMedia},     {"clip.vob", Refusal::kNotMedia},
+        {"notes.txt", Refusal::kNotMedia},   {"empty.wav", Refusal::kEmpty},      {"empty.avi", Refusal::kEmpty},
+        {"notes.avi", Refusal::kUnreadable}, {"noise.bmp", Refusal::kUnreadable},
+    };
+    for (const RefusalCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(CLibraryWnd::CheckAddFile(LibraryPath(each.name), true), each.expected);
     }
 }
 

@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""The library's file through what can befall the program and its file, and
+what the library's import dialog offers: the real program under Xvfb with
+the openbox window manager, driven by X input alone, each case judged on
+what the user sees (the library's items, a message's words read from the
+screen) or gets (the library file).
+
+The kinds:
+
+  kill        a photo imported through the library's add button, then the
+              program killed (SIGKILL, as a crash ends it): the library file
+              holds the photo, and the restarted program shows it. The same
+              for the photo renamed from the library's menu (the file holds
+              the new name, the item shows the renamed photo) and removed
+              from it (the file and the restarted library are without it).
+  template    a colour effect named as a template in the colour panel, then
+              the program killed: the library file holds the template, and
+              so does the template file beside the program (written at
+              once, as ever).
+  damaged     the library file of the last run damaged (cut short) before
+              the next start: a message at the start names it and says it
+              is kept; the file stays byte for byte as it was, also after
+              the close, and a new library file takes the library instead.
+  types       the add button's dialog lists the videos, pictures and sounds
+              the library takes, and not a .jpeg, .gif, .tiff, .dv or .vob
+              file it cannot take; a text file named as a clip, an empty
+              sound and a .jpeg picture chosen by name are each refused with
+              the reason in the message's words.
+
+usage: library.py <program> <output folder or -> <kind>
+Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
+it needs is missing. Screenshots of a failure land in the output folder as
+ui-library-<kind>-*.png, with the program's output.
+"""
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import acts  # noqa: E402
+import drive  # noqa: E402
+import effects  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import not_a_file  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds); one answer at most.
+LIMIT = 280
+ANSWER = 30
+
+SETTINGS = acts.SETTINGS
+PHOTO = "holiday.jpg"
+RENAMED = "journey.jpg"
+
+
+def item_box(index=0):
+    x, y = State.view.library_item(index)
+    return x - 30, y - 25, x + 30, y + 25
+
+
+def libraries(session):
+    return sorted(glob.glob(os.path.join(session.home, "**", "*.kll"), recursive=True))
+
+
+def the_library(session):
+    """The library file the start wrote (the program's home library)."""
+    found = session.wait("the library file of the start", lambda: libraries(session), ANSWER)
+    if len(found) != 1:
+        raise StepFailed("expected one library file, found %s" % found)
+    return found[0]
+
+
+def holds(path, name):
+    try:
+        return name.encode() in open(path, "rb").read()
+    except OSError:
+        return False
+
+
+def wait_saved(session, library, name, present=True):
+    """Waits until the library file holds `name` (or no longer does): the
+    library writes a change soon after it is made, with no save asked
+    for."""
+    what = "the library file to %s %s" % ("hold" if present else "lose", name)
+    session.wait(what, lambda: holds(library, name) == present, ANSWER)
+
+
+def kill_and_restart(session):
+    """Kills the program as a crash ends it and starts it again."""
+    session.app.send_signal(signal.SIGKILL)
+    status = session.end_program(ANSWER)
+    if status != -signal.SIGKILL:
+        raise StepFailed("the program ended with status %s, not by the kill" % status)
+    session.start_program()
+    steps.find_main(session)
+
+
+def shown(session, index=0):
+    return steps.colours_in(session.shot_quiet(), item_box(index)) >= 8
+
+
+def answer_from_menu(session, item, what, typed=None):
+    """The library item's menu entry `item`, then its window `what`
+    answered with Enter, after `typed` in place of its text."""
+    screen = acts.Screen(session)
+    acts.library_menu(session, screen, 0, item)
+    window = screen.wait_new(what)
+    session.wait_focus(window, what)
+    if typed:
+        session.key("ctrl+a")
+        session.type(typed)
+    session.key("Return")
+    screen.wait_gone(window, "%s to close" % what)
+
+
+def kill(session):
+    photo = os.path.join(session.media, PHOTO)
+    renamed = os.path.join(session.media, RENAMED)
+    shutil.copy(os.path.join(session.media, "photo.jpg"), photo)
+    library = the_library(session)
+    acts.import_into_library(session, photo)
+    wait_saved(session, library, PHOTO)
+    kill_and_restart(session)
+    session.wait("the restarted library to show the photo", lambda: shown(session), ANSWER)
+    session.shot("imported-after-kill")
+
+    answer_from_menu(session, "rename", "the rename dialog", renamed)
+    session.wait("the photo's new name on the disk", lambda: os.path.exists(renamed) and not os.path.exists(photo),
+                 ANSWER)
+    wait_saved(session, library, RENAMED)
+    if holds(library, PHOTO):
+        raise StepFailed("the library file still names the photo by its old name")
+    kill_and_restart(session)
+    session.wait("the restarted library to show the renamed photo", lambda: shown(session), ANSWER)
+    session.shot("renamed-after-kill")
+
+    # Enter keeps the file (No).
+    answer_from_menu(session, "delete", "the question whether to delete the file too")
+    session.wait("the library to drop the photo", lambda: not shown(session), ANSWER)
+    wait_saved(session, library, RENAMED, present=False)
+    kill_and_restart(session)
+    steps.wait_still(session, State.view.library(), "the restarted library to hold still")
+    session.shot("removed-after-kill")
+    if shown(session):
+        raise StepFailed("the restarted library shows the removed photo")
+    if not os.path.exists(renamed):
+        raise StepFailed("the photo's file went with its item")
+    steps.close_from_window_manager(session)
+    return "an import, a rename and a removal each kept by the library file through a kill"
+
+
+def template(session):
+    """The template goes into the Custom tab of a library of this run's own
+    name (opened by dropping its file on the library), so that its template
+    file beside the program is this run's alone."""
+    own = os.path.join(os.path.dirname(the_library(session)), "Kept-%s.kll" % uuid.uuid4().hex[:12])
+    shutil.copy(the_library(session), own)
+    store = os.path.join(os.path.dirname(session.program), "Custom", "Color",
+                         os.path.splitext(os.path.basename(own))[0] + ".tpl")
+    try:
+        before = session.shot_quiet()
+        session.drop(State.main, [own], to_screen(State.view.library_item()))
+        # The path box shows the dropped library's name.
+        session.wait("the library to open the dropped library", lambda: steps.difference(
+            before, session.shot_quiet(), State.view.library()) > 0, ANSWER)
+        steps.wait_still(session, State.view.library(), "the opened library to hold still")
+        effects.clips_on_strip(session, [os.path.join(session.media, name) for name in steps.DROPPED])
+        effects.show_scene(session, 0)
+        panel = effects.dock(session, "colour", "the colour panel")
+        effects.library_tab(session, effects.PRESETS_TAB, "the colour presets")
+        session.double_click(*to_screen(State.view.library_entry(effects.SEPIA)))
+        time.sleep(1)
+        steps.wait_still(session, State.view.video_rect(), "the preview in sepia")
+        effects.press(session, effects.panel_point(panel, *effects.COLOUR_APPLY, session))
+        effects.name_template(session, panel)
+        effects.library_tab(session, effects.CUSTOM_TAB, "the template in the library's Custom tab")
+        session.shot("custom")
+        wait_saved(session, own, effects.TEMPLATE_NAME)
+        session.app.send_signal(signal.SIGKILL)
+        session.end_program(ANSWER)
+        if not holds(own, effects.TEMPLATE_NAME):
+            raise StepFailed("the library file lost the template at the kill")
+        if not os.path.exists(store) or effects.TEMPLATE_NAME.encode("utf-16-le") not in open(store, "rb").read():
+            raise StepFailed("the template file %s does not hold the template" % store)
+    finally:
+        if os.path.exists(store):
+            os.remove(store)
+    return "the template %r kept by the library file and its template file through a kill" % effects.TEMPLATE_NAME
+
+
+def names(words, name):
+    """Whether `words` hold `name`, one letter misread at most (the reader
+    loses a dot now and then: dots are not compared)."""
+    return not_a_file.names(words.replace(".", ""), name.replace(".", ""))
+
+
+def damaged(session):
+    library = the_library(session)
+    acts.import_into_library(session, os.path.join(session.media, "photo.jpg"))
+    steps.close_from_window_manager(session)
+    # Cut short, as a disk that failed under it leaves it.
+    whole = open(library, "rb").read()
+    with open(library, "wb") as cut:
+        cut.write(whole[:len(whole) // 2])
+    kept = open(library, "rb").read()
+    session.start_program()
+    session.wait("the main window", session.main_window, ANSWER)
+    # Asked once the main window is there: the start's own windows (the
+    # splash) come and go under the message's title before it.
+    box = session.wait("the message about the damaged library", lambda: steps.message_box(session), ANSWER)
+    session.shot("damaged")
+    words = re.sub(r"\s+", "", steps.box_words(session, box[0], "damaged"))
+    problems = []
+    if not names(words, os.path.basename(library)):
+        problems.append("the message does not name %s" % os.path.basename(library))
+    for said in ("Thefileiskeptasitis", "anewlibrary"):
+        if said.lower() not in words.lower():
+            problems.append("the message does not say %r" % said)
+    if problems:
+        raise StepFailed("; ".join(problems) + " (the box reads %r)" % words)
+    session.wait_focus(box[0], "the message")
+    session.key("Return")
+    session.wait("the message to close", lambda: not steps.message_box(session), ANSWER)
+    steps.find_main(session)
+    steps.wait_still(session, State.view.library(), "the library to hold still")
+    if open(library, "rb").read() != kept:
+        raise StepFailed("the damaged library file was written while the program ran")
+    steps.close_from_window_manager(session)
+    if open(library, "rb").read() != kept:
+        raise StepFailed("the damaged library file was written at the close")
+    others = [path for path in libraries(session) if path != library]
+    if not others:
+        raise StepFailed("no new library file took the damaged one's place")
+    return "the damaged %s named at the start and kept byte for byte; the library went on as %s" % (
+        os.path.basename(library), os.path.basename(others[0]))
+
+
+# Files of the types the dialog lists (by the first of its filters, all
+# media) and of those it must not list.
+LISTED = ("photo.jpg", "song.wav", "dv.avi")
+UNLISTED = ("scan.jpeg", "anim.gif", "scan.tiff", "tape.dv", "disc.vob")
+# Files refused by name, with the words of each refusal's reason.
+REFUSED = (("notes.avi", "itscontentcannotberead"), ("empty.wav", "itisempty"),
+           ("scan.jpeg", "notakindofmediathelibrarytakes"))
+
+
+def open_add_dialog(session):
+    session.click(*to_screen(State.view.library_import()))
+    dialog = session.wait("the add dialog", lambda: session.window_titled(lambda name: name == "Open"), ANSWER)
+    session.wait_focus(dialog[0], "the add dialog")
+    return dialog[0]
+
+
+def types(session):
+    folder = os.path.join(session.media, "offered")
+    os.makedirs(folder)
+    for name in LISTED:
+        shutil.copy(os.path.join(session.media, name), folder)
+    for name in UNLISTED:
+        shutil.copy(os.path.join(session.media, "photo.jpg"), os.path.join(folder, name))
+    dialog = open_add_dialog(session)
+    session.type(folder)
+    session.key("Return")
+    x, y, width, height = session.geometry(dialog)
+    time.sleep(1.0)
+    steps.wait_still(session, (x - State.origin[0], y - State.origin[1], x + width - State.origin[0],
+                               y + height - State.origin[1]), "the dialog to show the folder")
+    session.shot("offered")
+    listed = steps.words_in(session, (x, y, x + width, y + height), "offered")
+    compact = re.sub(r"\s+", "", listed)
+    problems = ["%s is not listed" % name for name in LISTED if not names(compact, name)]
+    # Each unlisted file's name before its dot is a word of its own.
+    problems += ["%s is listed" % name for name in UNLISTED if name.split(".")[0] in compact.lower()]
+    if problems:
+        raise StepFailed("; ".join(problems) + " (the dialog reads %r)" % listed)
+    session.key("Escape")
+    session.wait("the add dialog to close", lambda: not session.window_titled(lambda name: name == "Open"), ANSWER)
+
+    with open(os.path.join(session.media, "empty.wav"), "wb"):
+        pass
+    shutil.copy(os.path.join(session.media, "photo.jpg"), os.path.join(session.media, "scan.jpeg"))
+    read = []
+    for name, reason in REFUSED:
+        open_add_dialog(session)
+        session.type(os.path.join(session.media, name))
+        session.key("Return")
+        box = session.wait("the refusal of %s" % name, lambda: steps.message_box(session), ANSWER)
+        session.shot("refused-" + name.replace(".", "-"))
+        words = re.sub(r"\s+", "", steps.box_words(session, box[0], "refused-" + name.replace(".", "-")))
+        if reason.lower() not in words.lower() or not names(words, name):
+            raise StepFailed("the refusal of %s does not name it and say %r (it reads %r)" % (name, reason, words))
+        session.wait_focus(box[0], "the refusal")
+        session.key("Return")
+        session.wait("the refusal to close", lambda: not steps.message_box(session), ANSWER)
+        read.append(name)
+    if shown(session):
+        raise StepFailed("the library took a refused file")
+    return "the dialog lists %s, not %s; refused with their reasons: %s" % (", ".join(LISTED), ", ".join(UNLISTED),
+                                                                            ", ".join(read))
+
+
+KINDS = {"kill": kill, "template": template, "damaged": damaged, "types": types}
+
+
+def run(session, kind):
+    layout.SCREEN = acts.SCREEN
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    for name in ("photo.jpg", "song.wav", *steps.DROPPED):
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *media.CLIPS[name], os.path.join(session.media, name)],
+                       check=True, timeout=media.TOOL_LIMIT)
+    with open(os.path.join(session.media, "notes.avi"), "w") as text:
+        text.write("just some text, named as a clip\n")
+    session.start_program()
+    steps.find_main(session)
+    return KINDS[kind](session)
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
+        sys.exit(__doc__)
+    drive.require_tools()
+    if not drive.reader_present():
+        return drive.SKIPPED
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
+    tag = "library-%s" % kind
+    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
