@@ -112,6 +112,11 @@ public:
     void NewLibrary(bool fillTools);
     // Adds one media file: 1 handled, 0 not added.
     int AddMediaFile(const CString& path, int unused = 0, int detectScenes = 0);
+    // A sound file opened from outside the library (named on the command
+    // line): the sound tab is shown with its item selected, the file added
+    // first when the library does not hold it (an MP3 through the audio
+    // conversion, whose WAV file comes on the tab when it is made).
+    void OpenSoundFile(const CString& path);
     static bool CanAddFile(const CString& path, bool acceptAudio);
     // An MP3 file or a CD track: AddMediaFile hands it to the audio
     // conversion rather than adding it.

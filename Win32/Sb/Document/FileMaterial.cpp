@@ -204,7 +204,7 @@ CString UnusableMediaText(INT result, LPCSTR path)
     return text;
 }
 
-INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR caption, INT* answer, UINT buttons)
+INT MakeMediaReader(LPCSTR path, CMediaSource** reader, CString& why)
 {
     CMediaSource* made = nullptr;
     CMediaFile file(path);
@@ -220,7 +220,15 @@ INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR ca
         *reader = nullptr;
     if (result == CMediaFile::kOk)
         result = CMediaFile::kUnknownExtension;
-    CString text = UnusableMediaText(result, path);
+    why = UnusableMediaText(result, path);
+    return 0;
+}
+
+INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR caption, INT* answer, UINT buttons)
+{
+    CString text;
+    if (MakeMediaReader(path, reader, text))
+        return 1;
     text += suffix != nullptr ? suffix : "";
     CShellServices& shell = CShellServices::Get();
     shell.Beep(MB_ICONHAND);

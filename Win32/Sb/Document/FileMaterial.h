@@ -49,15 +49,19 @@ protected:
     INT m_nBitDepth = 24;
 };
 
+// Makes a reader for `path` (owned by the caller) and returns 1; otherwise
+// returns 0 with the words that say why the file cannot be used, naming
+// it, in `why`. A file of a type no reader reads (a storyboard file, say)
+// cannot be used either.
+INT MakeMediaReader(LPCSTR path, CMediaSource** reader, CString& why);
+
 // The words that say why the file at `path` cannot be used, naming it, by
 // the reader factory's result (CMediaFile::CreateReader).
 CString UnusableMediaText(INT result, LPCSTR path);
 
-// Makes a reader for `path` (owned by the caller) and returns 1; otherwise
-// beeps, shows why the file cannot be used (the path in the message, then
-// `suffix`) with `caption` and `buttons`, stores the button chosen in
-// `*answer` and returns 0. A file of a type no reader reads (a storyboard
-// file, say) cannot be used either.
+// MakeMediaReader that, when the file cannot be used, beeps, shows why (the
+// path in the message, then `suffix`) with `caption` and `buttons` and
+// stores the button chosen in `*answer`.
 INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR caption, INT* answer, UINT buttons);
 
 // Offers the media path `path` of a stored document (a storyboard, a scene
