@@ -95,14 +95,18 @@ def kept_in_library(session, path, kind):
     words = {}
 
     def shown():
-        if steps.message_box(session):
-            raise StepFailed("a message came: %r" % steps.box_words(session, steps.message_box(session)[0], "message"))
+        box = steps.message_box(session)
+        if box:
+            words["message"] = steps.box_words(session, box[0], "message")
+            return True
         words["read"] = steps.words_in(session, (x + left, y + top, x + right, y + bottom), "item")
         return steps.names(plain(words["read"]), stem.lower())
     try:
         session.wait("the sound's item in the library", shown, ANSWER)
     except StepFailed:
         raise StepFailed("the library's first item reads %r, not %r" % (words.get("read"), stem))
+    if "message" in words:
+        raise StepFailed("a message came instead: %r" % words["message"])
     session.shot("kept")
     if not sound_tab_shown(session):
         raise StepFailed("the library does not show its sound tab")
