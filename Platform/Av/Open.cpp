@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "Platform/Av/AviIndex.h"
 #include "Platform/Av/FramePool.h"
 #include "Platform/Av/SlicePool.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
@@ -191,30 +192,61 @@ void ForEachChunk(const uint8_t* head, size_t begin, size_t end, Visit visit)
     }
 }
 
+// Reads `size` bytes at `offset` of the descriptor `fd`; false when they
+// are not all there.
+bool ReadFully(int fd, int64_t offset, uint8_t* bytes, size_t size)
+{
+    size_t read = 0;
+    while (read < size) {
+        const ssize_t got = pread(fd, bytes + read, size - read, static_cast<off_t>(offset) + static_cast<off_t>(read));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        read += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The index of the AVI file open as `fd` when it cannot be trusted
+// (UntrustedAviIndex).
+AviIndexBytes UntrustedIndexOf(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return {};
+    const auto readAt = [fd](int64_t offset, uint8_t* bytes, size_t size) {
+        return ReadFully(fd, offset, bytes, size);
+    };
+    return UntrustedAviIndex(readAt, status.st_size);
+}
+
 // An AVI file read as it is, except that the stream-type word at each of
-// `types` reads "dats": the demuxer then takes that stream for data and
-// skips its format.
-class DataTypedFile : public InputSource {
+// `types` reads "dats", so that the demuxer takes that stream for data and
+// skips its format, and that `index` is hidden (HideAviIndex), so that the
+// demuxer reads the file's chunks without it.
+class RewrittenAvi : public InputSource {
 public:
-    explicit DataTypedFile(int fd) : m_fd(fd) {}
-    ~DataTypedFile() override
+    explicit RewrittenAvi(int fd) : m_fd(fd) {}
+    ~RewrittenAvi() override
     {
         if (m_fd >= 0)
             close(m_fd);
     }
-    DataTypedFile(const DataTypedFile&) = delete;
-    DataTypedFile& operator=(const DataTypedFile&) = delete;
+    RewrittenAvi(const RewrittenAvi&) = delete;
+    RewrittenAvi& operator=(const RewrittenAvi&) = delete;
 
     int Fd() const { return m_fd; }
-    void Set(int64_t size, std::vector<int64_t> types)
+    void Set(int64_t size, std::vector<int64_t> types, AviIndexBytes index)
     {
         m_size = size;
         m_types = std::move(types);
+        m_index = index;
     }
 
     static int Read(void* opaque, uint8_t* buffer, int size)
     {
-        auto& file = *static_cast<DataTypedFile*>(opaque);
+        auto& file = *static_cast<RewrittenAvi*>(opaque);
         ssize_t got = 0;
         do
             got = pread(file.m_fd, buffer, static_cast<size_t>(size), file.m_position);
@@ -227,13 +259,14 @@ public:
             for (int64_t i = 0; i < 4; ++i)
                 if (const int64_t at = type + i - file.m_position; at >= 0 && at < got)
                     buffer[at] = static_cast<uint8_t>("dats"[i]);
+        HideAviIndex(file.m_index, file.m_position, buffer, static_cast<size_t>(got));
         file.m_position += got;
         return static_cast<int>(got);
     }
 
     static int64_t Seek(void* opaque, int64_t offset, int whence)
     {
-        auto& file = *static_cast<DataTypedFile*>(opaque);
+        auto& file = *static_cast<RewrittenAvi*>(opaque);
         switch (whence & ~AVSEEK_FORCE) {
         case AVSEEK_SIZE:
             return file.m_size;
@@ -259,14 +292,16 @@ private:
     int64_t m_size = 0;
     int64_t m_position = 0;
     std::vector<int64_t> m_types;
+    AviIndexBytes m_index;
 };
 
 // Opens the AVI file at `path` with its sound streams that have no sample
-// rate read as data; an error when it has none.
-int OpenWithoutRatelessSound(const std::string& path, InputPtr& input)
+// rate read as data and without `index` (when it names one); an error when
+// there is nothing of either to leave out.
+int OpenRewrittenAvi(const std::string& path, InputPtr& input, AviIndexBytes index)
 {
     // Never waits on a pipe's writer: only a file is read.
-    auto file = std::make_unique<DataTypedFile>(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    auto file = std::make_unique<RewrittenAvi>(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (file->Fd() < 0 || fstat(file->Fd(), &status) != 0 || !S_ISREG(status.st_mode))
         return AVERROR_INVALIDDATA;
@@ -281,11 +316,11 @@ int OpenWithoutRatelessSound(const std::string& path, InputPtr& input)
         read += static_cast<size_t>(got);
     }
     std::vector<int64_t> types = RatelessSoundStreams(head.data(), read);
-    if (types.empty())
+    if (types.empty() && index.begin < 0)
         return AVERROR_INVALIDDATA;
-    file->Set(status.st_size, std::move(types));
-    const int result = OpenCustomInput(av_find_input_format("avi"), file.get(), &DataTypedFile::Read,
-                                       &DataTypedFile::Seek, 1 << 16, input);
+    file->Set(status.st_size, std::move(types), index);
+    const int result = OpenCustomInput(av_find_input_format("avi"), file.get(), &RewrittenAvi::Read,
+                                       &RewrittenAvi::Seek, 1 << 16, input);
     if (result < 0)
         return result;
     input->opaque = file.release();
@@ -337,7 +372,12 @@ int OpenInput(const std::string& path, InputPtr& input, const char* format, cons
     const int checked = win::OpenOrdinaryFile(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (checked < 0)
         return AVERROR(errno);
+    const bool mayBeAvi = format == nullptr || std::strcmp(format, "avi") == 0;
+    const AviIndexBytes untrusted = mayBeAvi ? UntrustedIndexOf(checked) : AviIndexBytes{};
     close(checked);
+    // An AVI file whose index cannot be trusted is read without it.
+    if (untrusted.begin >= 0)
+        return OpenRewrittenAvi(path, input, untrusted);
     AVFormatContext* context = nullptr;
     if (interrupt != nullptr) {
         // The file's reads ask the callback from the first one on.
@@ -351,8 +391,7 @@ int OpenInput(const std::string& path, InputPtr& input, const char* format, cons
         return result;
     // The demuxer refuses a whole AVI file for one sound stream without a
     // rate; the pictures are kept.
-    if (result == AVERROR_INVALIDDATA && (format == nullptr || std::strcmp(format, "avi") == 0) &&
-        OpenWithoutRatelessSound(path, input) == 0)
+    if (result == AVERROR_INVALIDDATA && mayBeAvi && OpenRewrittenAvi(path, input, {}) == 0)
         return 0;
     if (result < 0)
         return result;

@@ -127,6 +127,11 @@ public:
     void NewLibrary(bool fillTools);
     // Adds one media file: 1 handled, 0 not added.
     int AddMediaFile(const CString& path, int unused = 0, int detectScenes = 0);
+    // A sound file opened from outside the library (named on the command
+    // line): the sound tab is shown with its item selected, the file added
+    // first when the library does not hold it (an MP3 through the audio
+    // conversion, whose WAV file comes on the tab when it is made).
+    void OpenSoundFile(const CString& path);
     static bool CanAddFile(const CString& path, bool acceptAudio);
     // Why CanAddFile refuses a file: none; its name is no kind of media the
     // library takes; it is empty; its media cannot be read (damaged, not

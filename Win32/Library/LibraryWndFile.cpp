@@ -587,6 +587,25 @@ int CLibraryWnd::AddMediaFile(const CString& path, int, int detectScenes)
     }
 }
 
+void CLibraryWnd::OpenSoundFile(const CString& path)
+{
+    for (int tab = 0; tab < 3; ++tab)
+        if (m_tabCategories[tab].CompareNoCase(kAudio) == 0)
+            SelectTab(tab);
+    if (!IsInLibrary(path))
+        AddMediaFile(path, 0, 0);
+    CLibraryCategory* sounds = GetCategory(kAudio);
+    sounds->ClearSelection();
+    for (int i = 0; i < sounds->GetCount(); ++i) {
+        if (sounds->GetAt(i)->GetPath().CompareNoCase(path) != 0)
+            continue;
+        sounds->GetAt(i)->ModifyFlags(CLibraryItem::kSelected, 0);
+        if (m_pItemView && m_pItemView->GetCategory() == sounds)
+            m_pItemView->EnsureVisible(i, 0);
+    }
+    Refresh();
+}
+
 void CLibraryWnd::AddVideoAlone(const CString& path, int type, int detectScenes)
 {
     const bool videoTab = m_tabCategories[0] == kVideo;

@@ -19,7 +19,6 @@ ui-not-a-file-<kind>-*.png, with the program's output.
 """
 import errno
 import os
-import re
 import stat
 import sys
 
@@ -60,14 +59,6 @@ def make_folder(session):
 KINDS = {"pipe": make_pipe, "device": make_device, "folder": make_folder}
 
 
-def names(words, name):
-    """Whether `words` hold `name`, one letter misread at most (the reader
-    takes an "o" of the dialog font for an "a" now and then)."""
-    return any(steps.distance(words[start:start + length], name) <= 1
-               for length in (len(name) - 1, len(name), len(name) + 1)
-               for start in range(len(words) - length + 1))
-
-
 def pipe_held(session, path):
     """Whether the program holds `path` open, or anyone reads the pipe."""
     folder = "/proc/%d/fd" % session.app.pid
@@ -97,24 +88,12 @@ def run(session, kind):
     box = session.wait("the message refusing %s" % given, lambda: steps.message_box(session))
     session.shot("refusal")
     words = steps.box_words(session, box[0], "message")
-    # The name may be broken over lines: it is judged by its last part, the
-    # message's own words whole; the reader may lose a space between words.
-    compact = re.sub(r"\s+", "", words)
-    problems = []
-    if REFUSAL.replace(" ", "") not in compact:
-        problems.append("the message does not say %r" % REFUSAL)
-    if not names(compact, os.path.basename(given)):
-        problems.append("the message does not name %s" % os.path.basename(given))
+    problems = steps.judge_words(words, [REFUSAL], os.path.basename(given))
     if pipe_held(session, given):
         problems.append("the program holds %s open" % given)
     if problems:
         raise StepFailed("; ".join(problems) + " (the box reads %r)" % words)
-    session.wait_focus(box[0], "the message")
-    session.key("Return")
-    session.wait("the message to close", lambda: not steps.message_box(session))
-    # Looked for again rather than read once: a window listing made while
-    # the message goes away can miss every window.
-    State.main = session.wait("the main window after the message", session.main_window)[0]
+    State.main = steps.answer_box(session, box[0], "the message")
     steps.close_from_window_manager(session)
     return "%s refused by name: %r" % (given, words)
 

@@ -26,6 +26,15 @@ Xvfb with the openbox window manager, driven as a person drives it.
         and shown the same way: its scene and the DV movie produced from it
         last as long as its sound.
 
+  index-nowhere, index-cut, index-ids, index-sizes
+        A two-second Motion-JPEG AVI of colour bars with sound whose index
+        cannot be trusted: its pictures' entries point past the file, it
+        ends in the middle of its entries, its entries name chunks the file
+        does not hold, or they give sizes the chunks do not have. Imported and shown
+        the same way, the preview shows the clip's bars (not a black
+        picture), its scene lasts the clip's two seconds, and the DV movie
+        produced from it holds the bars at its middle.
+
 usage: produced.py <program> <output folder or -> <kind>
 Ends with 0 when the run passes, 1 when it fails, 77 (skipped) when a tool
 it needs is missing. Screenshots of the run land in the output folder as
@@ -87,6 +96,99 @@ LYING_CLIPS = {
                                                 "-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2", "-ac", "2", "-f",
                                                 "vob"], 4.0, None),
 }
+
+
+# The clip whose index is damaged: colour bars and a tone, as ffmpeg writes
+# them, with an index after the 'movi' list.
+BARS_SECONDS = 2.0
+BARS_CLIP = ["-f", "lavfi", "-i", "smptebars=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mjpeg", "-c:a", "pcm_s16le"]
+
+
+def entries(data, index):
+    """The offsets in `data` of the entries of the index whose tag lies at
+    `index`."""
+    return [index + 8 + 16 * number for number in range(struct.unpack_from("<I", data, index + 4)[0] // 16)]
+
+
+def pictures_past_the_file(data, index):
+    """The pictures' entries point past the file's end."""
+    for number, at in enumerate(entries(data, index)):
+        if data[at:at + 2] == b"00":
+            struct.pack_into("<I", data, at + 8, 0x7FFF0000 + 16 * number)
+
+
+def cut_in_the_middle(data, index):
+    """The file ends halfway through the index's entries."""
+    del data[entries(data, index)[len(entries(data, index)) // 2]:]
+    struct.pack_into("<I", data, 4, len(data) - 8)
+
+
+def other_chunk_ids(data, index):
+    """The entries name chunks the file does not hold."""
+    for at in entries(data, index):
+        data[at:at + 4] = b"zzzz"
+
+
+def sizes_too_large(data, index):
+    """The entries give sizes far past their chunks'."""
+    for at in entries(data, index):
+        struct.pack_into("<I", data, at + 12, 0x10000000)
+
+
+BROKEN_INDEXES = {"index-nowhere": pictures_past_the_file, "index-cut": cut_in_the_middle,
+                  "index-ids": other_chunk_ids, "index-sizes": sizes_too_large}
+
+
+def bars_pixels(pixels):
+    """How many of the (r, g, b) `pixels` are of the bars' magenta (the
+    program's skin has none)."""
+    return sum(1 for r, g, b in pixels if r > 150 and b > 150 and g < 60)
+
+
+def magenta_on_screen(session):
+    shot = session.shot_quiet()
+    return bars_pixels((p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF) for p in shot.pixels)
+
+
+def magenta_in_movie(path, second):
+    """The magenta pixels of the movie's picture at `second`, decoded by
+    ffmpeg."""
+    done = subprocess.run(["ffmpeg", "-v", "error", "-ss", str(second), "-i", path, "-frames:v", "1", "-f", "rawvideo",
+                           "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=media.TOOL_LIMIT)
+    if done.returncode != 0 or not done.stdout:
+        raise StepFailed("ffmpeg cannot decode the movie's picture at %g s: %s" % (
+            second, done.stderr.decode(errors="replace")[:300]))
+    data = done.stdout
+    return bars_pixels(zip(data[0::3], data[1::3], data[2::3]))
+
+
+def broken_index(session, kind):
+    """The clip of bars with its index damaged, imported, put on the strip,
+    clicked and produced."""
+    path = os.path.join(session.media, "bars.avi")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *BARS_CLIP, path], check=True, timeout=media.TOOL_LIMIT)
+    with open(path, "rb") as clip:
+        data = bytearray(clip.read())
+    index = data.find(b"idx1")
+    if index < 0:
+        raise StepFailed("ffmpeg wrote no index into the clip")
+    BROKEN_INDEXES[kind](data, index)
+    with open(path, "wb") as clip:
+        clip.write(data)
+    session.start_program()
+    steps.find_main(session)
+    shown = put_on_strip_and_show(session, path)
+    session.wait("the clip's bars in the preview", lambda: magenta_on_screen(session) > 200, ANSWER)
+    session.shot("bars")
+    if abs(shown - BARS_SECONDS) > 0.04:
+        raise StepFailed("the scene of a %g s clip shows a length of %.3f s" % (BARS_SECONDS, shown))
+    summary = steps.produce(session, "dv", BARS_SECONDS)
+    movie = steps.movie_path(session, "dv")
+    bars = magenta_in_movie(movie, BARS_SECONDS / 2)
+    if bars < 1000:
+        raise StepFailed("the movie's picture at %g s shows no bars (%d magenta pixels)" % (BARS_SECONDS / 2, bars))
+    return "the scene shows the bars and %.3f s; %s; %d magenta pixels at its middle" % (shown, summary, bars)
 
 
 def write_storyboard(session, fade_in):
@@ -186,6 +288,17 @@ def lying_clip(session, kind):
         claim_picture_rate(path, *claimed)
     session.start_program()
     steps.find_main(session)
+    shown = put_on_strip_and_show(session, path)
+    session.shot("clicked")
+    if abs(shown - seconds) > 0.04:
+        raise StepFailed("the scene of a %g s clip shows a length of %.3f s" % (seconds, shown))
+    return "the scene shows %.3f s; %s" % (shown, steps.produce(session, "dv", seconds))
+
+
+def put_on_strip_and_show(session, path):
+    """The clip at `path` imported through the library's dialog, dragged
+    onto the strip and clicked: the length under the preview's time box
+    (seconds)."""
     view = State.view
     before = session.shot_quiet()
     steps.import_through_dialog(session, path)
@@ -203,13 +316,9 @@ def lying_clip(session, kind):
         found = re.search(r"(\d+):(\d\d)\.(\d{3})", words["read"])
         return found and int(found.group(1)) * 60 + int(found.group(2)) + int(found.group(3)) / 1000
     try:
-        shown = session.wait("the scene's length under the time box", shown_length, ANSWER)
+        return session.wait("the scene's length under the time box", shown_length, ANSWER)
     except StepFailed:
         raise StepFailed("the length under the time box reads %r" % words.get("read"))
-    session.shot("clicked")
-    if abs(shown - seconds) > 0.04:
-        raise StepFailed("the scene of a %g s clip shows a length of %.3f s" % (seconds, shown))
-    return "the scene shows %.3f s; %s" % (shown, steps.produce(session, "dv", seconds))
 
 
 def claim_picture_rate(path, scale, rate):
@@ -231,6 +340,7 @@ KINDS = {"fade-in": fade_in,
          "dv-header": lambda session: lying_clip(session, "dv-header"),
          "mjpeg-header": lambda session: lying_clip(session, "mjpeg-header"),
          "mpeg2-sound-longer": lambda session: lying_clip(session, "mpeg2-sound-longer")}
+KINDS.update({kind: (lambda kind: lambda session: broken_index(session, kind))(kind) for kind in BROKEN_INDEXES})
 
 
 def run(session, kind):
@@ -243,7 +353,7 @@ def main():
     if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
         sys.exit(__doc__)
     drive.require_tools()
-    if sys.argv[3] in LYING_CLIPS and not drive.reader_present():
+    if (sys.argv[3] in LYING_CLIPS or sys.argv[3] in BROKEN_INDEXES) and not drive.reader_present():
         return drive.SKIPPED
     program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
     tag = "produced-%s" % kind

@@ -700,6 +700,45 @@ def distance(a, b):
     return row[-1]
 
 
+def names(words, name):
+    """Whether `words` hold `name`, one letter misread at most (the reader
+    takes an "o" of the dialog font for an "a" now and then)."""
+    return any(distance(words[start:start + length], name) <= 1
+               for length in (len(name) - 1, len(name), len(name) + 1)
+               for start in range(len(words) - length + 1))
+
+
+def says(words, phrase):
+    """Whether `words` hold `phrase`, one letter in ten misread at most (the
+    reader takes the dialog font's "K" for an "R" now and then)."""
+    slack = max(1, len(phrase) // 10)
+    return any(distance(words[start:start + length], phrase) <= slack
+               for length in range(len(phrase) - slack, len(phrase) + slack + 1)
+               for start in range(len(words) - length + 1))
+
+
+def judge_words(words, phrases, name):
+    """What is wrong with the words of a message read from the screen: each
+    of `phrases` they do not say, and the file `name` when they do not name
+    it. Spaces are left out of both: the reader may lose one between words,
+    and a long name may be broken over lines."""
+    compact = re.sub(r"\s+", "", words)
+    problems = ["the words do not say %r" % phrase for phrase in phrases if not says(compact, phrase.replace(" ", ""))]
+    if not names(compact, name):
+        problems.append("the words do not name %s" % name)
+    return problems
+
+
+def answer_box(session, box, what):
+    """Enter at the box `box` (`what`) once it has the keyboard focus; the
+    main window once the box has gone, looked for anew (a window listing
+    made while the box goes away can miss every window)."""
+    session.wait_focus(box, what)
+    session.key("Return")
+    session.wait("%s to close" % what, lambda: box not in {wid for wid, _ in session.windows()})
+    return session.wait("the main window after %s" % what, session.main_window)[0]
+
+
 def bad_input(session):
     """Files the strip cannot take (a Windows Media clip, a text file named
     as a clip), and an output file in a folder that cannot be: each gives its

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Platform/Av/AviIndex.h"
 #include "Platform/Av/TempFile.h"
 #include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
@@ -576,6 +578,116 @@ TEST(AvOpen, AnAviWhoseSoundHasNoRateKeepsItsPictures)
             }
             EXPECT_EQ(pictures, kFrames);
         }
+    }
+}
+
+void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t Le32At(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The pictures of the AVI file at `path` read through OpenInput: the grey
+// level of each, in order; empty when it does not open.
+std::vector<int> PictureLevels(const std::string& path)
+{
+    std::vector<int> levels;
+    av::InputPtr input;
+    if (av::OpenInput(path, input) != 0 || avformat_find_stream_info(input.get(), nullptr) < 0)
+        return levels;
+    const int video = av::FindStream(input.get(), AVMEDIA_TYPE_VIDEO);
+    av::CodecPtr decoder;
+    if (video < 0 || av::OpenDecoder(input->streams[video]->codecpar, decoder) != 0)
+        return levels;
+    av::FramePtr frame(av_frame_alloc());
+    while (av::DecodeNextFrame(input.get(), video, decoder.get(), frame.get()) == 0)
+        levels.push_back(frame->data[0][0]);
+    return levels;
+}
+
+av::ReadAt MemoryReadAt(const std::vector<uint8_t>& bytes)
+{
+    return [&bytes](int64_t offset, uint8_t* to, size_t size) {
+        if (offset < 0 || static_cast<uint64_t>(offset) + size > bytes.size())
+            return false;
+        std::memcpy(to, bytes.data() + offset, size);
+        return true;
+    };
+}
+
+// An AVI file whose index cannot be trusted is read past it, from its
+// 'movi' list: every picture comes, in order, where the demuxer would
+// otherwise take garbage for pictures (black frames) or none. An index
+// whose entries count from the file's start, which some writers write, is
+// trusted as one that counts from the 'movi' list.
+TEST(AvOpen, AnAviWhoseIndexCannotBeTrustedIsReadFromItsChunks)
+{
+    testing_support::TempDir folder;
+    constexpr int kFrames = 6;
+    const std::vector<uint8_t> good = AviWithSound(folder.File("good.avi"), kFrames);
+    const size_t index = Find(good, "idx1");
+    const size_t movi = Find(good, "movi");
+    ASSERT_LT(index, good.size());
+    const size_t entries = Le32At(good, index + 4) / 16;
+    ASSERT_GE(entries, static_cast<size_t>(kFrames));
+    const auto entry = [&](size_t i) { return index + 8 + 16 * i; };
+    std::vector<int> expected;
+    for (int i = 0; i < kFrames; ++i)
+        expected.push_back(16 + 40 * i);
+    ASSERT_EQ(PictureLevels(folder.File("good.avi")), expected);
+    EXPECT_EQ(av::UntrustedAviIndex(MemoryReadAt(good), static_cast<int64_t>(good.size())).begin, -1);
+
+    std::vector<uint8_t> absolute = good;
+    for (size_t i = 0; i < entries; ++i)
+        PutLe32(absolute, entry(i) + 8, Le32At(good, entry(i) + 8) + static_cast<uint32_t>(movi));
+    EXPECT_EQ(av::UntrustedAviIndex(MemoryReadAt(absolute), static_cast<int64_t>(absolute.size())).begin, -1);
+
+    const struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"entries pointing past the file",
+         [&](std::vector<uint8_t>& bytes) {
+             for (size_t i = 0; i < entries; ++i)
+                 PutLe32(bytes, entry(i) + 8, 0x7FFF0000u + 16 * static_cast<uint32_t>(i));
+         }},
+        {"entries pointing at other bytes of the file",
+         [&](std::vector<uint8_t>& bytes) {
+             for (size_t i = 0; i < entries; ++i)
+                 PutLe32(bytes, entry(i) + 8, Le32At(good, entry(i) + 8) + 6);
+         }},
+        {"the index cut short by the file's end",
+         [&](std::vector<uint8_t>& bytes) {
+             bytes.resize(entry(entries / 2));
+             PutLe32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+         }},
+        {"entries naming chunks the file does not hold",
+         [&](std::vector<uint8_t>& bytes) {
+             for (size_t i = 0; i < entries; ++i)
+                 std::memcpy(bytes.data() + entry(i), "zzzz", 4);
+         }},
+        {"entries giving sizes the chunks do not have",
+         [&](std::vector<uint8_t>& bytes) {
+             for (size_t i = 0; i < entries; ++i)
+                 PutLe32(bytes, entry(i) + 12, 0x10000000u);
+         }},
+        {"one entry of the middle pointing nowhere",
+         [&](std::vector<uint8_t>& bytes) { PutLe32(bytes, entry(entries / 2) + 8, 0x7FFF0000u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        EXPECT_EQ(av::UntrustedAviIndex(MemoryReadAt(bytes), static_cast<int64_t>(bytes.size())).begin,
+                  static_cast<int64_t>(index));
+        const std::string path = folder.File("broken.avi");
+        WriteAll(path, bytes);
+        EXPECT_EQ(PictureLevels(path), expected);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Win32/Sb/Document/FileMaterial.h"
 #include "Win32/Sb/Document/ProfileKeys.h"
-#include "Win32/Sb/Document/ShellServices.h"
 #include "Win32/Utils/FileUtils.h"
 
 namespace {
@@ -132,7 +132,7 @@ AudioClipList::AudioClipList(const CString& documentPath, const CProfile* profil
         return;
     CString path = stored;
     ResolveRelativePath(documentPath, path);
-    if (!CShellServices::Get().FindMissingMedia(&path, 1, 0) || path.IsEmpty())
+    if (!FindDocumentMedia(path, 1, 0) || path.IsEmpty())
         return;
     auto* clip = new AudioClip(path);
     if (!clip->IsValid()) {

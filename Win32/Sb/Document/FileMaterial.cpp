@@ -39,6 +39,25 @@ UINT OpenFailureMessageOf(INT result)
     return kOtherOpenFailureMessage;
 }
 
+// Why the file at `path`, which is there, is no media file, judged without
+// opening it: the reader factory's result for a folder, pipe or device, or
+// for a file of a type no reader reads; 0 for a missing file and for one
+// that may be read.
+INT UnusableMediaResult(const CString& path)
+{
+    if (path.IsEmpty() || !FileExistsStr(path))
+        return 0;
+    if (!IsOrdinaryFile(path))
+        return CMediaFile::kNotAFile;
+    CMediaFile file(path);
+    INT type = CMediaFile::kTypeNone;
+    if (const INT detected = file.DetectType(&type); detected != CMediaFile::kOk)
+        return detected;
+    const bool read =
+        type == CMediaFile::kTypeVideo || type == CMediaFile::kTypeStill || type == CMediaFile::kTypeAudio;
+    return read ? 0 : CMediaFile::kUnknownExtension;
+}
+
 } // namespace
 
 FileMaterial::FileMaterial(INT kind, LPCSTR path, double frameRate, const CMediaTime& duration, INT storedFlag)
@@ -53,7 +72,7 @@ FileMaterial::FileMaterial(const CString& documentPath, const CProfile* profile,
     m_bOpenEnded = 0;
     if (!documentPath.IsEmpty()) {
         ResolveRelativePath(documentPath, m_strPath);
-        CShellServices::Get().FindMissingMedia(&m_strPath, 0, 1);
+        FindDocumentMedia(m_strPath, 0, 1);
     }
     RefreshStamp();
 }
@@ -177,7 +196,15 @@ void FileMaterial::ReadFormatFromFile()
     ReadFormat(reader.get());
 }
 
-INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR caption, INT* answer, UINT buttons)
+CString UnusableMediaText(INT result, LPCSTR path)
+{
+    CString text;
+    if (!FormatResourceMessage(OpenFailureMessageOf(result), path, text))
+        text = path;
+    return text;
+}
+
+INT MakeMediaReader(LPCSTR path, CMediaSource** reader, CString& why)
 {
     CMediaSource* made = nullptr;
     CMediaFile file(path);
@@ -193,9 +220,15 @@ INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR ca
         *reader = nullptr;
     if (result == CMediaFile::kOk)
         result = CMediaFile::kUnknownExtension;
+    why = UnusableMediaText(result, path);
+    return 0;
+}
+
+INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR caption, INT* answer, UINT buttons)
+{
     CString text;
-    if (!FormatResourceMessage(OpenFailureMessageOf(result), path, text))
-        text = path;
+    if (MakeMediaReader(path, reader, text))
+        return 1;
     text += suffix != nullptr ? suffix : "";
     CShellServices& shell = CShellServices::Get();
     shell.Beep(MB_ICONHAND);
@@ -203,4 +236,13 @@ INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR ca
     if (answer != nullptr)
         *answer = chosen;
     return 0;
+}
+
+INT FindDocumentMedia(CString& path, INT optionA, INT optionB)
+{
+    CShellServices& shell = CShellServices::Get();
+    const INT unusable = UnusableMediaResult(path);
+    if (unusable == 0)
+        return shell.FindMissingMedia(&path, optionA, optionB);
+    return shell.ReplaceUnusableMedia(&path, UnusableMediaText(unusable, path), optionA, optionB);
 }

@@ -5,6 +5,9 @@
 //
 // OpenMediaReader: opens a reader for a media file, or tells the user with
 // a beep and a message why the file cannot be used.
+//
+// FindDocumentMedia: a media path a stored document names, offered to the
+// user when its file cannot be used.
 
 #include "Win32/Sb/Document/Material.h"
 
@@ -12,7 +15,7 @@ class FileMaterial : public Material {
 public:
     FileMaterial(INT kind, LPCSTR path, double frameRate, const CMediaTime& duration, INT storedFlag);
     // The media path of the section is resolved against `documentPath` and,
-    // when the file is missing, offered to the shell's missing-media search.
+    // when its file cannot be used, offered to the user (FindDocumentMedia).
     FileMaterial(const CString& documentPath, const CProfile* profile, LPCSTR section);
 
     INT IsFileBased() const override;
@@ -47,8 +50,25 @@ protected:
 };
 
 // Makes a reader for `path` (owned by the caller) and returns 1; otherwise
-// beeps, shows why the file cannot be used (the path in the message, then
-// `suffix`) with `caption` and `buttons`, stores the button chosen in
-// `*answer` and returns 0. A file of a type no reader reads (a storyboard
-// file, say) cannot be used either.
+// returns 0 with the words that say why the file cannot be used, naming
+// it, in `why`. A file of a type no reader reads (a storyboard file, say)
+// cannot be used either.
+INT MakeMediaReader(LPCSTR path, CMediaSource** reader, CString& why);
+
+// The words that say why the file at `path` cannot be used, naming it, by
+// the reader factory's result (CMediaFile::CreateReader).
+CString UnusableMediaText(INT result, LPCSTR path);
+
+// MakeMediaReader that, when the file cannot be used, beeps, shows why (the
+// path in the message, then `suffix`) with `caption` and `buttons` and
+// stores the button chosen in `*answer`.
 INT OpenMediaReader(LPCSTR path, CMediaSource** reader, LPCSTR suffix, LPCSTR caption, INT* answer, UINT buttons);
+
+// Offers the media path `path` of a stored document (a storyboard, a scene
+// file) to the shell when its file cannot be used: to the missing-media
+// search when it is missing, else, when it is there but no media file (a
+// folder, pipe or device, or a file of a type no reader reads, such as the
+// storyboard itself), to the same question with the words that say why,
+// naming it. The user may point the path at another file; the options go
+// to the question. Nonzero when the path then names a file that is there.
+INT FindDocumentMedia(CString& path, INT optionA, INT optionB);

@@ -98,8 +98,12 @@ public:
     // Why the last read answered kCannotRead: the Win32 error of opening or
     // reading the file (ERROR_FILE_TOO_LARGE past the largest storyboard),
     // ERROR_INVALID_DATA for a text that is not one of sections and values,
-    // ERROR_INVALID_NAME for a name without the storyboard extension.
+    // ERROR_INVALID_NAME for a name without the storyboard extension,
+    // kDamagedIndex for an index whose count or first slot is missing, no
+    // number or outside the storyboard's slots.
     DWORD GetReadError() const { return m_nReadError; }
+    // The Win32 error ERROR_FILE_CORRUPT.
+    static constexpr DWORD kDamagedIndex = 1392;
     // Cut succeeds only once the items are on the clipboard; both return
     // whether they were.
     BOOL CutToClipboard(INT first, INT last);

@@ -24,6 +24,11 @@ INT CShellServices::FindMissingMedia(CString* path, INT, INT)
     return path != nullptr && !path->IsEmpty() && FileExistsStr(*path) ? 1 : 0;
 }
 
+INT CShellServices::ReplaceUnusableMedia(CString* path, LPCSTR, INT, INT)
+{
+    return path != nullptr && !path->IsEmpty() && FileExistsStr(*path) ? 1 : 0;
+}
+
 void CShellServices::MakePathRelative(LPCSTR base, CString* path)
 {
     if (path != nullptr)

@@ -1,12 +1,12 @@
 #pragma once
 // CShellServices: what the document model asks of the application shell,
-// which sits above it: the search for a media file that has gone missing,
-// the relative form of a media path, the application's profile settings,
-// and its skinned message box with the error beep. The shell installs its
-// own services; until it does (and in tests, which install theirs) the
-// standard services ask nobody: a missing file stays missing, profile
-// settings come from the program's registry key, messages go through
-// AfxMessageBox.
+// which sits above it: the search for a media file that has gone missing
+// or cannot be used, the relative form of a media path, the application's
+// profile settings, and its skinned message box with the error beep. The
+// shell installs its own services; until it does (and in tests, which
+// install theirs) the standard services ask nobody: a missing file stays
+// missing, profile settings come from the program's registry key, messages
+// go through AfxMessageBox.
 
 #include "Platform/Mfc/String.h"
 #include "Platform/Win/Base/WinTypes.h"
@@ -19,6 +19,11 @@ public:
     // chose a replacement; the path then names it. The user may also give
     // up, which may empty the path. The two options go to the search dialog.
     virtual INT FindMissingMedia(CString* path, INT optionA, INT optionB);
+    // The same question about the file at `*path`, which is there but no
+    // media file: `why` says so, naming it. Nonzero when the path then
+    // names a file that is there, the user's replacement or the same one
+    // kept. The standard services ask nobody: the path stays as it is.
+    virtual INT ReplaceUnusableMedia(CString* path, LPCSTR why, INT optionA, INT optionB);
     // Rewrites `*path` relative to the folder `base` when both share their
     // top-level folder.
     virtual void MakePathRelative(LPCSTR base, CString* path);

@@ -285,20 +285,26 @@ struct SlotIndex {
     INT count = 0;
 };
 
-// FALSE when there is no index. A damaged count or first slot reads as no
-// index at all: nothing is inserted.
-bool ReadIndex(const CProfileKeys& names, const CProfile& profile, SlotIndex* index)
+// What the index section gave.
+enum class IndexRead { kNone, kRead, kDamaged };
+
+// kNone when there is no index section. A count or first slot that is
+// missing, no number or outside the storyboard's slots is a damaged index,
+// which names no slot that could be read: the file is refused rather than
+// opened as an empty storyboard, which a save would write over it.
+IndexRead ReadIndex(const CProfileKeys& names, const CProfile& profile, SlotIndex* index)
 {
     LPCSTR section = names.Name(kIndexSection);
+    if (!profile.HasSection(section))
+        return IndexRead::kNone;
     INT count = 0;
     // A count past the slots is read (up to the 16 bits it is kept in), so
     // that the reader says the storyboard's limit instead of nothing.
-    if (!profile.HasSection(section)
-        || !GetBoundedInt(profile, section, names.Name(kCountKey), -1, 0xFFFE, &count)
-        || !GetBoundedInt(profile, section, names.Name(kFirstKey), 0, Storyboard::kMaxSlots - 1, &index->first))
-        return false;
+    if (!GetBoundedInt(profile, section, names.Name(kCountKey), -1, 0xFFFE, &count) ||
+        !GetBoundedInt(profile, section, names.Name(kFirstKey), 0, Storyboard::kMaxSlots - 1, &index->first))
+        return IndexRead::kDamaged;
     index->count = count + 1;
-    return true;
+    return IndexRead::kRead;
 }
 
 // What reading the item sections gave.
@@ -462,10 +468,15 @@ INT CSBDoc::InsertStoryboardFile(LPCSTR path, INT slot)
         return kCannotRead;
     if (const INT header = ReadHeader(*names, board.profile, &board.older); header != 0)
         return header;
+    SlotIndex index;
+    const IndexRead indexRead = ReadIndex(*names, board.profile, &index);
+    if (indexRead == IndexRead::kDamaged) {
+        m_nReadError = kDamagedIndex;
+        return kCannotRead;
+    }
     if (board.fromFile)
         OpenHeaderLibrary(*names, board);
-    SlotIndex index;
-    if (!ReadIndex(*names, board.profile, &index))
+    if (indexRead == IndexRead::kNone)
         return 0;
     if (slot + index.count >= Storyboard::kMaxSlots) {
         CString text;

@@ -67,6 +67,7 @@ constexpr ReadCause kReadCauses[] = {
     {ERROR_ACCESS_DENIED, 2011},     {ERROR_FILE_NOT_FOUND, 2013},    {ERROR_PATH_NOT_FOUND, 2013},
     {ERROR_SHARING_VIOLATION, 2014}, {ERROR_LOCK_VIOLATION, 2014},    {ERROR_FILE_TOO_LARGE, 2015},
     {ERROR_INVALID_DATA, 2017},      {ERROR_INVALID_NAME, 2027},      {ERROR_BAD_FILE_TYPE, 2028},
+    {CSBDoc::kDamagedIndex, 2045},
 };
 constexpr UINT kOtherReadCauseString = 2030;
 // A storyboard that could not be saved for want of room: the disk of the

@@ -16,7 +16,9 @@
 #include "Platform/Win/User/ModalLoop.h"
 #include "Win32/Produce/Document/StoryboardProduction.h"
 #include "Win32/Sb/Shell/PreviewProductionDisplay.h"
+#include "Win32/Sb/Document/FileMaterial.h"
 #include "Win32/Sb/Document/SBDoc.h"
+#include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Media/DShowReader.h"
 #include "Win32/Sb/Media/MjpegCodecHolder.h"
 #include "Win32/Sb/Shell/Installation.h"
@@ -59,6 +61,9 @@ constexpr UINT kFolderNotWritableNow = 20031;
 constexpr UINT kSettingsNotSaved = 20032;
 constexpr UINT kNoHomeFolder = 20033;
 constexpr UINT kHandOverFailed = 20034;
+// A file named on the command line of a type no reader reads: its path,
+// then its extension.
+constexpr UINT kUnreadTypeString = 3047;
 constexpr UINT kProgramName = 128;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
@@ -540,9 +545,34 @@ BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
             seams.openLibrary(view, fileName, FileNamePart(fileName));
         return FALSE;
     }
-    if (seams.previewMediaFile)
-        seams.previewMediaFile(view, fileName);
+    CMediaFile media(fileName);
+    const INT type = media.m_nType;
+    if (type == CMediaFile::kTypeVideo || type == CMediaFile::kTypeStill || type == CMediaFile::kTypeScene) {
+        if (seams.previewMediaFile)
+            seams.previewMediaFile(view, fileName);
+        openCurrentLibrary();
+        return FALSE;
+    }
     openCurrentLibrary();
+    // The preview shows no sound alone: a sound goes where the program
+    // keeps sounds, the library, which can play it and put it on a scene.
+    // What no reader reads is refused in words, naming the file.
+    CResourceSwitch language(kResourceLanguage);
+    INT probed = 0;
+    media.IsMp2(&probed);
+    if (type == CMediaFile::kTypeNone && !probed && IsOrdinaryFile(fileName)) {
+        CString text;
+        text.Format(ResourceString(kUnreadTypeString), static_cast<LPCSTR>(fileName), static_cast<LPCSTR>(extension));
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    CString why;
+    if (!MakeMediaReader(fileName, nullptr, why)) {
+        AfxMessageBox(why, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (type == CMediaFile::kTypeAudio && seams.openSoundFile)
+        seams.openSoundFile(view, fileName);
     return FALSE;
 }
 

@@ -81,8 +81,14 @@ public:
     static void MakePathRelative(CString base, CString& path);
     static void ResolveRelativePath(CString base, CString& path);
     BOOL FindMissingMedia(CString& path, int flags, int value);
-    // The question and the search for one missing file.
-    BOOL FindMissingMediaOnce(CString& path, int flags, int value);
+    // The missing-media question about a file that is there but no media
+    // file, with `why` for its words.
+    BOOL FindUnusableMedia(CString& path, const CString& why, int flags, int value);
+    // The question about one file, once for each file while a storyboard
+    // opens.
+    BOOL AskAboutMedia(CString& path, const CString& question, int flags, int value);
+    // The question (`question` its words) and the search for one file.
+    BOOL FindMissingMediaOnce(CString& path, const CString& question, int flags, int value);
 
     // Preview settings.
     int m_nPreviewSize = 4;
@@ -95,9 +101,9 @@ public:
     // and its answer.
     BOOL m_bMissingMediaAsked = FALSE;
     int m_nMissingMediaAnswer = 0;
-    // What each missing file came to while one storyboard opens (the file
-    // found in its place, empty when it is left out, itself when it stays
-    // missing): a file that several scenes use is asked for once.
+    // What each missing or unusable file came to while one storyboard opens
+    // (the file found in its place, empty when it is left out, itself when
+    // it stays): a file that several scenes use is asked for once.
     std::map<std::string, std::string> m_MissingMediaOutcomes;
     CMjpegCodecHolder* m_pMjpegCodec = nullptr;
     // The installation's application key, open for the run.

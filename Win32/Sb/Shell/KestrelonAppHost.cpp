@@ -27,6 +27,11 @@ INT CKestrelonShellServices::FindMissingMedia(CString* path, INT optionA, INT op
     return path ? m_app.FindMissingMedia(*path, optionA, optionB) : FALSE;
 }
 
+INT CKestrelonShellServices::ReplaceUnusableMedia(CString* path, LPCSTR why, INT optionA, INT optionB)
+{
+    return path ? m_app.FindUnusableMedia(*path, why ? why : "", optionA, optionB) : FALSE;
+}
+
 void CKestrelonShellServices::MakePathRelative(LPCSTR base, CString* path)
 {
     if (base && path)

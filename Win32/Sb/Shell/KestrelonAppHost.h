@@ -20,6 +20,7 @@ class CKestrelonShellServices : public CShellServices {
 public:
     explicit CKestrelonShellServices(CKestrelonApp& app) : m_app(app) {}
     INT FindMissingMedia(CString* path, INT optionA, INT optionB) override;
+    INT ReplaceUnusableMedia(CString* path, LPCSTR why, INT optionA, INT optionB) override;
     void MakePathRelative(LPCSTR base, CString* path) override;
     INT GetProfileInt(LPCSTR section, LPCSTR entry, INT missing) override;
     CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR missing) override;

@@ -23,6 +23,9 @@ struct KestrelonAppSeams {
     std::function<void(CView* view, LPCSTR path, LPCSTR name)> openLibrary;
     // The view previews a media file (the view's PreviewMediaFile).
     std::function<void(CView* view, LPCSTR path)> previewMediaFile;
+    // The view's library shows a sound file on its sound tab, taking it in
+    // first when it does not hold it (the library's OpenSoundFile).
+    std::function<void(CView* view, LPCSTR path)> openSoundFile;
     // The splash window: enabled or not, shown over the main window, and
     // the wait until its video is done (the splash's EnableSplashScreen,
     // ShowSplashScreen and PumpUntilDone).

@@ -284,25 +284,39 @@ BOOL CKestrelonApp::FindMissingMedia(CString& path, int flags, int value)
 {
     if (FileExistsStr(path))
         return TRUE;
-    const std::string missing = static_cast<LPCSTR>(path);
-    if (const auto known = m_MissingMediaOutcomes.find(missing); known != m_MissingMediaOutcomes.end()) {
+    return AskAboutMedia(path, path, flags, value);
+}
+
+BOOL CKestrelonApp::FindUnusableMedia(CString& path, const CString& why, int flags, int value)
+{
+    return AskAboutMedia(path, why, flags, value);
+}
+
+BOOL CKestrelonApp::AskAboutMedia(CString& path, const CString& question, int flags, int value)
+{
+    const std::string asked = static_cast<LPCSTR>(path);
+    if (const auto known = m_MissingMediaOutcomes.find(asked); known != m_MissingMediaOutcomes.end()) {
         path = known->second.c_str();
         return !path.IsEmpty() && FileExistsStr(path);
     }
-    const BOOL found = FindMissingMediaOnce(path, flags, value);
-    m_MissingMediaOutcomes[missing] = static_cast<LPCSTR>(path);
+    const BOOL found = FindMissingMediaOnce(path, question, flags, value);
+    m_MissingMediaOutcomes[asked] = static_cast<LPCSTR>(path);
     return found;
 }
 
-BOOL CKestrelonApp::FindMissingMediaOnce(CString& path, int flags, int value)
+BOOL CKestrelonApp::FindMissingMediaOnce(CString& path, const CString& question, int flags, int value)
 {
     CResourceSwitch language(kResourceLanguage);
     if (!m_bMissingMediaAsked) {
-        CMessageDlg question(path, "", flags, value, m_pMainWnd);
-        m_nMissingMediaAnswer = static_cast<int>(question.DoModal());
-        m_bMissingMediaAsked = question.m_nRemember;
+        CMessageDlg dialog(question, "", flags, value, m_pMainWnd);
+        m_nMissingMediaAnswer = static_cast<int>(dialog.DoModal());
+        m_bMissingMediaAsked = dialog.m_nRemember;
     }
-    if (!m_strMediaSearchFolder.IsEmpty()) {
+    // A file that is there but no media file is not replaced by the file of
+    // its name in the folder searched before, and the browse offers every
+    // file rather than those of its type.
+    const bool there = FileExistsStr(path);
+    if (!there && !m_strMediaSearchFolder.IsEmpty()) {
         CString name = path;
         StripToFileName(name);
         const CString candidate = JoinPath(m_strMediaSearchFolder, name);
@@ -314,7 +328,7 @@ BOOL CKestrelonApp::FindMissingMediaOnce(CString& path, int flags, int value)
     switch (m_nMissingMediaAnswer) {
     case 0: {
         const int dot = path.ReverseFind('.');
-        const CString extension = dot >= 0 ? path.Mid(dot) : CString(".*");
+        const CString extension = dot >= 0 && !there ? path.Mid(dot) : CString(".*");
         const CString filter = "*" + extension + "|*" + extension + "||";
         CString initial = path;
         if (!m_strMediaSearchFolder.IsEmpty()) {

@@ -3,6 +3,7 @@
 #include "Win32/CapLib/Mode/CaptureModeDlg.h"
 #include "Win32/DV/DVPanelKinds.h"
 #include "Win32/DV/VideoOutputPanel.h"
+#include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Panels/EditingPanels.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
 #include "Win32/Sb/Shell/LibraryHostJoin.h"
@@ -28,6 +29,11 @@ void JoinShellWindows()
     seams.previewMediaFile = [](CView* view, LPCSTR path) {
         if (auto* storyboardView = dynamic_cast<CSBView*>(view))
             storyboardView->Preview().PreviewMediaFile(path);
+    };
+    seams.openSoundFile = [](CView* view, LPCSTR path) {
+        if (auto* storyboardView = dynamic_cast<CSBView*>(view))
+            if (CLibraryWnd* library = storyboardView->GetLibrary())
+                library->OpenSoundFile(path);
     };
     seams.enableSplash = [](BOOL enable) { CSplashWnd::EnableSplashScreen(enable); };
     seams.showSplash = [](CWnd* mainWindow) { CSplashWnd::ShowSplashScreen(mainWindow); };

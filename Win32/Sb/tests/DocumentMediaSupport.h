@@ -181,6 +181,12 @@ public:
             *path = found->second.c_str();
         return CShellServices::FindMissingMedia(path, optionA, optionB);
     }
+    INT ReplaceUnusableMedia(CString* path, LPCSTR why, INT optionA, INT optionB) override
+    {
+        m_events.push_back("unusable " + std::string(*path) + " | " + why + " " + std::to_string(optionA) +
+                           std::to_string(optionB));
+        return CShellServices::ReplaceUnusableMedia(path, why, optionA, optionB);
+    }
     INT GetProfileInt(LPCSTR section, LPCSTR entry, INT missing) override
     {
         m_events.push_back("setting " + std::string(section) + "/" + entry);

@@ -491,6 +491,42 @@ TEST_F(MaterialTest, MissingMediaIsResolvedAndSearchedFor)
     EXPECT_DOUBLE_EQ(SecondsOf(clipboard.GetMediaLength()), 0.0);
 }
 
+// A stored media path that names something other than a media file (a
+// folder, a pipe, a device, a storyboard file such as the one that names
+// it) is offered to the user as a missing one is, with the words that say
+// why, naming it; the pipe is never opened.
+TEST_F(MaterialTest, AStoredPathThatNamesNoMediaFileIsAskedAboutWithWhy)
+{
+    const std::string documentFolder = m_folder.File("docs");
+    testing_support::Fifo pipe(m_folder.File("pipe.avi"));
+    ASSERT_TRUE(std::filesystem::create_directory(m_folder.File("folder.avi")));
+    std::filesystem::create_symlink("/dev/zero", m_folder.File("device.avi"));
+    const struct Case {
+        const char* what;
+        std::string path;
+        UINT message;
+    } cases[] = {
+        {"a pipe", pipe.Path(), 3028},
+        {"a folder", m_folder.File("folder.avi"), 3028},
+        {"a device", m_folder.File("device.avi"), 3028},
+        {"a storyboard file", Touch("board.sbd"), 3021},
+    };
+    for (const Case& c : cases) {
+        m_shell.m_events.clear();
+        CProfile profile;
+        PutEntries(profile, {{1020, c.path}, {1021, "2"}, {1023, "00:03.000 ms"}});
+        VideoMaterial video(documentFolder.c_str(), &profile, kSection);
+        CString text;
+        ASSERT_TRUE(FormatResourceMessage(c.message, c.path.c_str(), text)) << c.what;
+        EXPECT_EQ(m_shell.Events("unusable"),
+                  std::vector<std::string>{"unusable " + c.path + " | " + static_cast<LPCSTR>(text) + " 01"})
+            << c.what;
+        EXPECT_TRUE(m_shell.Events("search").empty()) << c.what;
+        EXPECT_STREQ(video.GetPath(), c.path.c_str()) << c.what;
+    }
+    EXPECT_FALSE(pipe.Released()) << "the pipe was opened";
+}
+
 TEST_F(MaterialTest, VideoKeepsTheSoundFormatAndSubtypeOfItsReader)
 {
     ReaderScript script = TenSecondVideo();

@@ -583,6 +583,8 @@ TEST_F(StoryboardDocumentTest, BadFilesGiveTheirCodesAndLeaveTheDocument)
         std::string name;
         std::string path;
         INT result;
+        // The cause of a read that failed, when it is judged.
+        DWORD error = ERROR_SUCCESS;
     };
     std::vector<Case> cases = {
         {"missing file", m_folder.File("absent.sbd"), CSBDoc::kCannotRead},
@@ -607,13 +609,18 @@ TEST_F(StoryboardDocumentTest, BadFilesGiveTheirCodesAndLeaveTheDocument)
                                       {"first past the limit", "0", "70000"}, {"count beyond 32 bits", "99999999999", "0"}}) {
         const std::string path = frame("2.0", count, first);
         const std::string kept = m_folder.Write(std::string(name) + ".sbd", ReadFile(path));
-        cases.push_back({name, kept, 0});
+        // A damaged index names no slot that could be read: the file is
+        // refused, never read as an empty storyboard.
+        cases.push_back({name, kept, CSBDoc::kCannotRead, CSBDoc::kDamagedIndex});
     }
     for (const Case& c : cases) {
         CSBDoc doc;
         FillSmallBoard(doc);
         doc.GetStoryboard()->SetModified(FALSE);
         EXPECT_EQ(doc.InsertStoryboardFile(c.path.c_str(), 2), c.result) << c.name;
+        if (c.error != ERROR_SUCCESS) {
+            EXPECT_EQ(doc.GetReadError(), c.error) << c.name;
+        }
         EXPECT_EQ(Layout(doc), "STS.S") << c.name;
         EXPECT_FALSE(doc.IsStoryboardModified()) << c.name;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Av/Av.h"
+#include "Platform/Av/AviIndex.h"
 #include "Platform/DShow/Filters/FilterHelpers.h"
 #include "Platform/DShow/Filters/SystemFilters.h"
 #include "Platform/DShow/Filters/Splitter/DeliveryQueue.h"
@@ -460,12 +461,14 @@ public:
         head.resize(static_cast<size_t>(probe.gcount()));
         probe.clear();
         probe.seekg(0, std::ios::end);
-        m_wholeIndex = HasWholeIndex(head, static_cast<int64_t>(probe.tellg()), [&probe](int64_t offset, uint8_t* bytes,
-                                                                                     LONG size) {
+        const auto readAt = [&probe](int64_t offset, uint8_t* bytes, size_t size) {
             probe.clear();
             probe.seekg(offset);
-            return static_cast<bool>(probe.read(reinterpret_cast<char*>(bytes), size));
-        });
+            return static_cast<bool>(probe.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size)));
+        };
+        const int64_t total = static_cast<int64_t>(probe.tellg());
+        // OpenInput reads an AVI file past an index that cannot be trusted.
+        m_wholeIndex = av::UntrustedAviIndex(readAt, total).begin < 0 && HasWholeIndex(head, total, readAt);
         av::InputPtr input;
         const AVIOInterruptCB interrupt{&Interrupted, this};
         if (av::OpenInput(path, input, nullptr, &interrupt) < 0 || !Accepts(input->iformat->name))
@@ -598,6 +601,9 @@ private:
     // thread's).
     int64_t m_readAfterStop = 0;
     bool m_wholeIndex = false; // an AVI file's index of every chunk is there
+    // An AVI file's index that cannot be trusted, which the reads hide from
+    // the demuxer.
+    av::AviIndexBytes m_hiddenIndex;
     int64_t m_startTime = 0; // the file's first time, in AV_TIME_BASE
     // Each stream's stamps count in its entry: the stream's own time base,
     // or one that gives its frames the time they really take.
@@ -741,6 +747,7 @@ int AvSplitter::ReadPacket(void* opaque, uint8_t* buffer, int size)
     HRESULT hr = self->m_reader->SyncRead(self->m_readPosition, length, buffer);
     if (FAILED(hr))
         return AVERROR(EIO);
+    av::HideAviIndex(self->m_hiddenIndex, self->m_readPosition, buffer, static_cast<size_t>(length));
     if (hr == S_FALSE) {
         // A short read: the file was cut while it is read, and now ends
         // where the reader says.
@@ -798,10 +805,12 @@ HRESULT AvSplitter::OpenReader(IAsyncReader* reader, const GUID& subtype)
     std::vector<uint8_t> head(static_cast<size_t>(std::min<LONGLONG>(total, kHeadBytes)));
     if (FAILED(reader->SyncRead(0, static_cast<LONG>(head.size()), head.data())))
         head.clear();
-    m_wholeIndex = std::strcmp(demuxerName, "avi") == 0 &&
-                   HasWholeIndex(head, total, [reader](int64_t offset, uint8_t* bytes, LONG size) {
-                       return reader->SyncRead(offset, size, bytes) == S_OK;
-                   });
+    const auto readAt = [reader](int64_t offset, uint8_t* bytes, size_t size) {
+        return reader->SyncRead(offset, static_cast<LONG>(size), bytes) == S_OK;
+    };
+    const bool avi = std::strcmp(demuxerName, "avi") == 0;
+    m_hiddenIndex = avi ? av::UntrustedAviIndex(readAt, total) : av::AviIndexBytes{};
+    m_wholeIndex = avi && m_hiddenIndex.begin < 0 && HasWholeIndex(head, total, readAt);
 
     // The input owns its reader's I/O from here on, on every path.
     av::InputPtr input;

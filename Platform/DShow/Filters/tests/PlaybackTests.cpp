@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "Platform/DShow/Filters/Splitter/PooledThread.h"
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
@@ -38,6 +42,32 @@ Clip VideoClip(const char* container, const char* video, const char* pixels, con
     return clip;
 }
 
+// An AVI file whose index's entries all point past the file: the
+// splitter reads its chunks from its 'movi' list instead.
+bool WriteAviWithIndexPastTheFile(const std::string& path, const Clip& clip)
+{
+    if (!WriteClip(path, clip))
+        return false;
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    static const char kTag[] = {'i', 'd', 'x', '1'};
+    const auto found = std::search(bytes.begin(), bytes.end(), std::begin(kTag), std::end(kTag));
+    if (found == bytes.end())
+        return false;
+    const size_t index = static_cast<size_t>(found - bytes.begin());
+    uint32_t size = 0;
+    std::memcpy(&size, &bytes[index + 4], 4);
+    for (size_t entry = index + 8; entry + 16 <= index + 8 + size && entry + 16 <= bytes.size(); entry += 16) {
+        const uint32_t offset = 0x7FFF0000u + static_cast<uint32_t>(entry - index);
+        std::memcpy(&bytes[entry + 8], &offset, 4);
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return true;
+}
+
 const FileCase kFiles[] = {
     {"DvType2", "dv2.avi", [](const std::string& p) { return WriteDvAvi(p, 2, 10); }, 10, 16016, 0},
     {"DvType1", "dv1.avi", [](const std::string& p) { return WriteDvAvi(p, 1, 10); }, 10, 16016, 0},
@@ -48,6 +78,13 @@ const FileCase kFiles[] = {
          return WriteClip(p, clip);
      },
      10, 0, 0, true},
+    {"MjpegAviWithAnIndexPastTheFile", "broken.avi",
+     [](const std::string& p) {
+         Clip clip = VideoClip("avi", "mjpeg", "yuvj420p", "pcm_s16le");
+         clip.codecTag = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
+         return WriteAviWithIndexPastTheFile(p, clip);
+     },
+     10, 17640, 0, true},
     {"Mpeg1Program", "clip.mpg",
      [](const std::string& p) { return WriteClip(p, VideoClip("mpeg", "mpeg1video", "yuv420p", "mp2")); }, 10,
      17640, 2400},

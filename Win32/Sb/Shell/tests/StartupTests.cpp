@@ -3,6 +3,7 @@
 #include <optional>
 #include <thread>
 
+#include "Platform/Outside/Testing/MediaFixtures.h"
 #include "Platform/Win/Kernel/HomeFolder.h"
 #include "Platform/Win/Kernel/SingleInstance.h"
 #include "Win32/Sb/Shell/StandInWindows.h"
@@ -372,8 +373,12 @@ protected:
             g_calls += path ? "L" + Short(path) + "," + name + " " : std::string("L ");
         };
         seams.previewMediaFile = [this](CView*, LPCSTR path) { g_calls += "P" + Short(path) + " "; };
-        for (const char* name : {"x.sbd", "Y.SBD", "x.kll", "clip.avi", "noext"})
+        seams.openSoundFile = [this](CView*, LPCSTR path) { g_calls += "A" + Short(path) + " "; };
+        for (const char* name :
+             {"x.sbd", "Y.SBD", "x.kll", "clip.avi", "noext", "still.gif", "tape.dv", "bad.wav", "list.dsc"})
             std::ofstream(Path(std::string("tmp/") + name)) << "x";
+        media_fixtures::WriteSound(Path("tmp/song.wav"), {media_fixtures::SoundKind::Wav16, 22050, 2, 0.5});
+        media_fixtures::WriteSound(Path("tmp/song.mp3"), {media_fixtures::SoundKind::Mp3, 22050, 2, 0.5});
     }
     // A path of the test's temporary folder by its name.
     std::string Short(const std::string& path) const
@@ -383,22 +388,31 @@ protected:
     }
 };
 
+// A sound goes to the library, which keeps sounds; a file no reader reads
+// is refused with a message that names it and says why.
 TEST_F(CommandLineTest, EachFileReachesTheOperationItsExtensionNames)
 {
     struct Case {
         std::string file;
         const char* calls;
+        const char* message; // the words after the file's path; null: none
     };
     const Case cases[] = {
-        {"", "L "},
-        {"x.sbd", "Sx.sbd L "},
-        {"Y.SBD", "SY.SBD L "},
-        {"x.kll", "Lx.kll,x.kll "},
-        {"clip.avi", "Pclip.avi L "},
-        {"missing.sbd", ""},
-        {"noext", ""},
-        {std::string(5000, 'a') + ".avi", ""},
-        {"\xff\xfe.sbd", ""},
+        {"", "L ", nullptr},
+        {"x.sbd", "Sx.sbd L ", nullptr},
+        {"Y.SBD", "SY.SBD L ", nullptr},
+        {"x.kll", "Lx.kll,x.kll ", nullptr},
+        {"clip.avi", "Pclip.avi L ", nullptr},
+        {"song.wav", "L Asong.wav ", nullptr},
+        {"song.mp3", "L Asong.mp3 ", nullptr},
+        {"still.gif", "L ", " cannot be opened: Kestrelon does not read .gif files."},
+        {"tape.dv", "L ", " cannot be opened: Kestrelon does not read .dv files."},
+        {"bad.wav", "L ", " is empty or cannot be opened."},
+        {"list.dsc", "L ", " is not a media file that can be used."},
+        {"missing.sbd", "", nullptr},
+        {"noext", "", nullptr},
+        {std::string(5000, 'a') + ".avi", "", nullptr},
+        {"\xff\xfe.sbd", "", nullptr},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.file);
@@ -406,6 +420,12 @@ TEST_F(CommandLineTest, EachFileReachesTheOperationItsExtensionNames)
         const std::string line = each.file.empty() ? "" : "\"" + Path("tmp/" + each.file) + "\"";
         ASSERT_TRUE(Start(line.c_str()));
         EXPECT_EQ(g_calls, each.calls);
+        if (each.message) {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, Path("tmp/" + each.file) + each.message);
+        } else {
+            EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text;
+        }
         EXPECT_EQ(Stop(), 0);
     }
 }
