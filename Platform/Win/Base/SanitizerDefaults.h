@@ -52,9 +52,9 @@
 
 // An allocation of a size no allocator can give (more than the sanitizer's
 // largest block, a terabyte) is reported, not answered with null: such a
-// size is computed by mistake. Where the Win32 layer's documented result is
-// a failure (GlobalAlloc of more than the address space can hold), the
-// layer refuses the size itself before asking the allocator.
+// size is computed by mistake. Where a failure to allocate is a documented
+// result (GlobalAlloc, the plug-ins' byte ring), a size beyond the address
+// space is refused before the allocator is asked.
 #if defined(KESTRELON_ADDRESS_SANITIZER)
 #define KESTRELON_SANITIZER_DEFAULTS()                                                                                 \
     extern "C" const char* __asan_default_options() { return KESTRELON_SANITIZER_EXIT_OPTION; }                        \
