@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win/Base/SanitizerDefaults.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {

@@ -5,9 +5,18 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// More than the address space of a process (128 TiB on x86-64) is never
+// had: such a capacity is refused without asking the allocator, which in a
+// sanitizer build reports a size it can never give as a fault.
+constexpr long long kLargestCapacity = 1LL << 47;
+
+} // namespace
+
 CByteRing::CByteRing(long long capacity)
 {
-    if (capacity <= 0 || static_cast<unsigned long long>(capacity) > SIZE_MAX / 2)
+    if (capacity <= 0 || capacity > kLargestCapacity)
         return;
     m_storage.reset(new (std::nothrow) unsigned char[static_cast<size_t>(capacity)]);
     if (m_storage)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # An account with neither HOME nor an entry in the user database (a service
-# run under a bare user id): the program refuses to start, naming what is
-# missing, and leaves nothing in the folders every account shares. It runs
-# as such an account (a user id the database does not know) with a /tmp of
-# its own, so that what it would write there is seen and nobody else's /tmp
-# is touched. Needs the super-user to take another id; skipped otherwise.
+# run under a bare user id): the program refuses to start (status 1),
+# naming what is missing, with no sanitizer's report, and leaves nothing in
+# the folders every account shares. It runs as such an account (a user id
+# the database does not know) with a /tmp of its own, so that what it would
+# write there is seen and nobody else's /tmp is touched. Needs the
+# super-user to take another id; skipped otherwise.
 set -u
 program=$(readlink -f "$1")
+reports=$(readlink -f "$(dirname "$0")/../../tests/support/SanitizerReport.sh")
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || ! command -v unshare >/dev/null; then
   echo "SKIPPED: running as an account without an entry needs the super-user, setpriv and unshare"
   exit 77
@@ -20,9 +22,10 @@ for id in $(seq 47000 47999); do
 done
 [ -n "$account" ] || { echo "no free user id"; exit 1; }
 # Run inside a mount namespace whose /tmp is a fresh, empty file system.
-unshare --mount --propagation private bash -s "$program" "$account" <<'INSIDE'
+unshare --mount --propagation private bash -s "$program" "$account" "$reports" <<'INSIDE'
 set -u
 program=$1 account=$2
+. "$3"
 # A build that lies under /tmp (a checkout may be anywhere) would be hidden
 # by the fresh /tmp: its top folder there is kept, read-only, at the same
 # path, reached through a descriptor opened before the mount.
@@ -49,8 +52,12 @@ setpriv --reuid="$account" --regid="$account" --clear-groups \
   timeout -k 5 60 "$program" >"$run/output" 2>&1
 status=$?
 failed=0
-if [ "$status" -eq 0 ] || [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-  echo "the program ended with status $status; a refused start ends with another"
+if sanitizer_report "$run/output"; then
+  echo "the program's output holds a sanitizer's report"
+  failed=1
+fi
+if [ "$status" -ne 1 ]; then
+  echo "the program ended with status $status; a refused start ends with 1"
   failed=1
 fi
 for words in "has no home folder" "HOME is not set, and the user database has no entry for the account"; do

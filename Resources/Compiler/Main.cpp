@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Resources/Compiler/ModuleWriter.h"
 #include "Resources/Compiler/Parser.h"
+
+KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {

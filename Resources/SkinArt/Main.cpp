@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Resources/SkinArt/ArtFiles.h"
 #include "Resources/SkinArt/DriveIconArt.h"
 #include "Resources/SkinArt/LibraryArt.h"
@@ -41,6 +42,8 @@ constexpr Table kTables[] = {
 };
 
 } // namespace
+
+KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {

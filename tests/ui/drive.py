@@ -14,8 +14,9 @@ screenshot, ui-<step>.png in the output folder (see output_folder). Steps that w
 program not built yet stay in the table, marked pending with the reason.
 
 usage: drive.py <program> <output folder or -> [step ...]
-Ends with 0 when every step that is not pending passes, 1 when one fails,
-77 (skipped) when a tool it needs is missing.
+Ends with 0 when every step that is not pending passes, 1 when one fails
+or what the program wrote holds a sanitizer's report, 77 (skipped) when a
+tool it needs is missing.
 """
 import glob
 import hashlib
@@ -55,6 +56,25 @@ TIME_SCALE = max(1.0, float(os.environ.get("KESTRELON_UI_TIME_SCALE") or 1))
 
 def scaled(seconds):
     return seconds * TIME_SCALE
+
+
+# The first lines of the sanitizers' reports, as tests/support/ChildProcess.cpp
+# looks for them: UndefinedBehaviorSanitizer starts each with the place and
+# "runtime error:".
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                   "ERROR: ThreadSanitizer", ": runtime error: ", "SUMMARY: UndefinedBehaviorSanitizer")
+# How much of a report a failure shows.
+REPORT_LINES = 200
+
+
+def sanitizer_report(text):
+    """The first sanitizer's report in `text` (from its first line on, at
+    most REPORT_LINES lines), or None when it holds none."""
+    lines = text.splitlines()
+    for number, line in enumerate(lines):
+        if any(mark in line for mark in SANITIZER_MARKS):
+            return "\n".join(lines[number:number + REPORT_LINES])
+    return None
 
 
 def require_tools():
@@ -108,6 +128,11 @@ class Session:
         self.exit_status = None
         # The step running now, named in the failures of its waits.
         self.step = None
+        # The files that hold what each run of the program wrote, by name;
+        # read for a sanitizer's report when the run ends.
+        self.logs = {}
+        self.tag = None
+        _SESSIONS.append(self)
 
     # X server and window manager -------------------------------------------------
     def start_x(self):
@@ -237,11 +262,21 @@ class Session:
             raise self.failure("the program ended (status %s) while waiting for %s" % (self.app.returncode, what))
 
     # The program ----------------------------------------------------------------------
+    def output_log(self, name):
+        """The file (opened to add to it, and to read) for what a run of the
+        program writes, <name>.log in the session's folder: the main run's
+        is "program", another start's (a second start from a file manager)
+        a name of its own. A sanitizer's report in any of them fails the
+        test when the session ends (see finish_sessions)."""
+        path = os.path.join(self.root, name + ".log")
+        self.logs[name] = path
+        return open(path, "a+")
+
     def start_program(self, *arguments):
         self.exit_status = None
         env = self.x_env()
         env["KESTRELON_DISPLAY"] = "sdl"
-        self.log = open(os.path.join(self.root, "program.log"), "a")
+        self.log = self.output_log("program")
         self.app = subprocess.Popen([self.program, *arguments], env=env, stdout=self.log, stderr=self.log,
                                     cwd=self.home)
 
@@ -365,6 +400,7 @@ class Session:
     def close(self):
         if self.pointer:
             self.pointer.close()
+            self.pointer = None
         for process in (self.app, self.wm, self.xvfb):
             if process is not None and process.poll() is None:
                 process.terminate()
@@ -377,6 +413,44 @@ class Session:
 
 # Whether the run's own output folder stays after it: only when it failed.
 _KEEP_OWN_OUTPUT = [False]
+# The sessions of the run not finished yet (a case may start a second one).
+_SESSIONS = []
+
+
+def finish_sessions(out_dir):
+    """Closes every session of the run, keeps what each run of the program
+    wrote in `out_dir` (ui-<tag>-<name>.log, or ui-<name>.log for the drive;
+    a later session's with its number) and removes the sessions' folders.
+    Returns the sanitizers' reports found in what the program wrote, as
+    [(kept log, report)]; a run with one fails, whatever else it showed."""
+    reports = []
+    for number, session in enumerate(_SESSIONS, 1):
+        session.close()
+        for name, path in session.logs.items():
+            if not os.path.exists(path):
+                continue
+            kept = "%s-%s" % (session.tag, name) if session.tag else name
+            if number > 1:
+                kept += "-%d" % number
+            kept = os.path.join(out_dir, "ui-%s.log" % kept)
+            shutil.copy(path, kept)
+            with open(path, errors="replace") as text:
+                report = sanitizer_report(text.read())
+            if report:
+                reports.append((kept, report))
+        shutil.rmtree(session.root, ignore_errors=True)
+    del _SESSIONS[:]
+    if reports:
+        _KEEP_OWN_OUTPUT[0] = True
+    return reports
+
+
+def print_reports(reports):
+    """Each sanitizer's report found, with the log that holds it all."""
+    for kept, report in reports:
+        print("--- a sanitizer's report in what the program wrote (all of it in %s) ---" % kept)
+        print(report)
+        print("--- end of the report ---")
 
 
 def output_folder(chosen):
@@ -439,17 +513,16 @@ def main():
                     pass
                 break
     finally:
-        session.close()
-        log = os.path.join(session.root, "program.log")
-        if os.path.exists(log):
-            shutil.copy(log, os.path.join(out_dir, "ui-program.log"))
-        shutil.rmtree(session.root, ignore_errors=True)
+        reports = finish_sessions(out_dir)
+    if reports:
+        results.append(("sanitizers", "FAIL", "the program's output holds a sanitizer's report"))
     for name, verdict, note in results:
         print("%-8s %-22s %s" % (verdict, name, note))
     failed = any(verdict == "FAIL" for _, verdict, _ in results)
     if failed:
         _KEEP_OWN_OUTPUT[0] = True
         print_program_output(os.path.join(out_dir, "ui-program.log"))
+        print_reports(reports)
     return 1 if failed else 0
 
 
@@ -491,28 +564,32 @@ def tagged_session(session_class, program, out_dir, tag, limit):
 def run_one(session, out_dir, tag, action):
     """Runs one test's `action()` in the session and says PASS with its note
     or FAIL with the reason (a screenshot of the screen kept); the session
-    is closed, the program's output kept as ui-<tag>-program.log and shown
-    after a failure. Returns the exit status: 0 passed, 1 failed."""
+    (and any other of the run) is closed and the program's output kept as
+    ui-<tag>-program.log, shown after a failure. A sanitizer's report in
+    what the program wrote fails the test too, and is shown. Returns the
+    exit status: 0 passed, 1 failed."""
     verdict = 1
+    session.tag = session.tag or tag
     try:
         note = action()
-        print("PASS     %-24s %s" % (tag, note))
+        said = "PASS     %-24s %s" % (tag, note)
         verdict = 0
     except (StepFailed, subprocess.TimeoutExpired) as why:
-        print("FAIL     %-24s %s" % (tag, why))
+        said = "FAIL     %-24s %s" % (tag, why)
         try:
             session.shot("failed")
         except Exception:  # a screenshot of the failure is a help, not a must
             pass
     finally:
-        session.close()
-        log = os.path.join(session.root, "program.log")
-        if os.path.exists(log):
-            shutil.copy(log, os.path.join(out_dir, "ui-%s-program.log" % tag))
-        shutil.rmtree(session.root, ignore_errors=True)
+        reports = finish_sessions(out_dir)
+    if reports and not verdict:
+        said = "FAIL     %-24s the program's output holds a sanitizer's report (the case itself: %s)" % (tag, note)
+        verdict = 1
+    print(said)
     if verdict:
         _KEEP_OWN_OUTPUT[0] = True
         print_program_output(os.path.join(out_dir, "ui-%s-program.log" % tag))
+        print_reports(reports)
     return verdict
 
 

@@ -27,8 +27,8 @@ the run's own):
                    and ends with status 1 once it is answered.
   settings-folder  the settings' folder cannot be made. The program says so
                    in a box whose window carries the program's name (not the
-                   window manager's "Unnamed Window"), and ends when it is
-                   answered.
+                   window manager's "Unnamed Window"), and ends with status
+                   1 when it is answered.
   frozen-server    the X server stops answering (stopped, as a server
                    starved of the processor seems), and the session asks
                    the program to end (SIGTERM). It ends all the same, with
@@ -85,17 +85,20 @@ class DeepRuntimeSession(drive.Session):
 
 def second_start(session, path, folder):
     """Starts the program again with `path`, from `folder`, as a file
-    manager does; it must end at once with status 0."""
+    manager does; it must end at once with status 0. What it writes goes to
+    the session's second-start.log."""
     env = session.x_env()
     env["KESTRELON_DISPLAY"] = "sdl"
     started = time.monotonic()
-    try:
-        done = subprocess.run([session.program.encode(), path], env=env, cwd=folder, capture_output=True,
-                              timeout=drive.scaled(30))
-    except subprocess.TimeoutExpired:
-        raise session.failure("the second start did not end within %ds" % drive.scaled(30))
-    if done.returncode != 0:
-        raise session.failure("the second start ended with status %d: %s" % (done.returncode, done.stderr[-400:]))
+    with session.output_log("second-start") as log:
+        try:
+            done = subprocess.run([session.program.encode(), path], env=env, cwd=folder, stdout=log, stderr=log,
+                                  timeout=drive.scaled(30))
+        except subprocess.TimeoutExpired:
+            raise session.failure("the second start did not end within %ds" % drive.scaled(30))
+        if done.returncode != 0:
+            log.seek(0)
+            raise session.failure("the second start ended with status %d: %s" % (done.returncode, log.read()[-400:]))
     return time.monotonic() - started
 
 
@@ -198,7 +201,7 @@ def hand_over_unreachable(session):
     os.remove(socket)
     env = session.x_env()
     env["KESTRELON_DISPLAY"] = "sdl"
-    with open(os.path.join(session.root, "second.log"), "w+") as log:
+    with session.output_log("second-start") as log:
         second = subprocess.Popen([session.program, clip], env=env, cwd=session.home, stdout=log, stderr=log)
         try:
             def box():
@@ -246,8 +249,8 @@ def settings_folder(session):
     session.focus(box)
     session.key("Return")
     status = session.end_program()
-    if status == 0:
-        raise StepFailed("the start that could not write its settings ended with status 0")
+    if status != 1:
+        raise StepFailed("the start that could not write its settings ended with status %d, not 1" % status)
     return "the box is titled \"Kestrelon\"; the start ended with status %d once it was answered" % status
 
 

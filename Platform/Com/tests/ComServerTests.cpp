@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,30 @@
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/Registry/Registry.h"
 #include "Platform/Win/User/User.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
 const char* const kServerName = "kestrelon_com_test_server.so";
 
-int RunRegsvr(const std::string& arguments)
+// regsvr's exit status; what it printed is kept, and a sanitizer's report
+// in it fails the test.
+int RunRegsvr(std::vector<std::string> arguments)
 {
-    std::string command = std::string(KESTRELON_REGSVR) + " -s " + arguments + " 2>/dev/null";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    arguments.insert(arguments.begin(), "-s");
+    testing_support::ChildProcess regsvr(KESTRELON_REGSVR, arguments, {});
+    EXPECT_TRUE(regsvr.Started());
+    return regsvr.Wait();
 }
 
 // Registers the test server for the duration of a test.
 class RegisteredServer : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(RunRegsvr(KESTRELON_COM_TEST_SERVER), 0); }
+    void SetUp() override { ASSERT_EQ(RunRegsvr({KESTRELON_COM_TEST_SERVER}), 0); }
     void TearDown() override
     {
         CoFreeUnusedLibraries();
-        RunRegsvr(std::string("-u ") + KESTRELON_COM_TEST_SERVER);
+        RunRegsvr({"-u", KESTRELON_COM_TEST_SERVER});
     }
 };
 
@@ -45,20 +50,20 @@ com::ComPtr<ITestCounter> CreateCounter()
 
 TEST(Regsvr, RegistersAndUnregistersTheModulesClasses)
 {
-    ASSERT_EQ(RunRegsvr(KESTRELON_COM_TEST_SERVER), 0);
+    ASSERT_EQ(RunRegsvr({KESTRELON_COM_TEST_SERVER}), 0);
     char resolved[PATH_MAX];
     ASSERT_NE(realpath(KESTRELON_COM_TEST_SERVER, resolved), nullptr);
     EXPECT_EQ(com::InprocServerPath(CLSID_TestCounter), resolved);
 
-    ASSERT_EQ(RunRegsvr(std::string("-u ") + KESTRELON_COM_TEST_SERVER), 0);
+    ASSERT_EQ(RunRegsvr({"-u", KESTRELON_COM_TEST_SERVER}), 0);
     EXPECT_EQ(com::InprocServerPath(CLSID_TestCounter), "");
 }
 
 TEST(Regsvr, ReportsModulesItCannotUse)
 {
-    EXPECT_EQ(RunRegsvr("/no/such/module.so"), 2);
-    EXPECT_EQ(RunRegsvr(""), 1);
-    EXPECT_EQ(RunRegsvr("-x " + std::string(KESTRELON_COM_TEST_SERVER)), 1);
+    EXPECT_EQ(RunRegsvr({"/no/such/module.so"}), 2);
+    EXPECT_EQ(RunRegsvr({}), 1);
+    EXPECT_EQ(RunRegsvr({"-x", KESTRELON_COM_TEST_SERVER}), 1);
 }
 
 TEST_F(RegisteredServer, CreatesObjectByClassIdentifierAndUnloadsTheModuleAfterwards)

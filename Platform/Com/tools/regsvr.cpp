@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Com/Com.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Kernel/Modules.h"
 #include "Platform/Win/Registry/Registry.h"
 
@@ -49,6 +50,8 @@ int Process(const char* path, bool unregister, bool silent)
 }
 
 } // namespace
+
+KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {

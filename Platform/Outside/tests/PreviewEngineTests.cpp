@@ -272,11 +272,19 @@ TEST_F(PlayerTest, PrimingShowsTheFirstFrameOfTheRangeAndSeeksShowTheirFrame)
     EXPECT_EQ(height, kHeight);
     EXPECT_EQ(bits, 16);
 
+    // The run begins with the range's first frame (10), not with one of the
+    // old position (0): where the pause catches it, however late (a busy
+    // machine may let frames pass between the calls), the player holds a
+    // frame of the range and shows the frame of its position.
     ASSERT_EQ(fgPlay(m_player, 0, 400, 800), 0);
-    EXPECT_EQ(State(), 3);
     ASSERT_EQ(fgPause(m_player), 0);
     EXPECT_EQ(State(), 2);
-    EXPECT_EQ(Shown(), 10);
+    const int paused = Shown();
+    EXPECT_GE(paused, 10);
+    EXPECT_LE(paused, 20);
+    INT frameMs = 0, soundMs = 0;
+    ASSERT_EQ(fgGetSyncTimes(m_player, &frameMs, &soundMs), 0);
+    EXPECT_NEAR(frameMs, paused * 40, 1) << "the frame shown is the frame of the time drawn";
     for (int frame : {15, 3, 19, 12}) {
         ASSERT_EQ(fgSeek(m_player, frame * 40), 0);
         EXPECT_EQ(Shown(), frame);

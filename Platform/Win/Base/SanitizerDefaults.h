@@ -39,19 +39,39 @@
 // mutex, never a mutex held across calls, so the sanitizer sees only short
 // holds inside each call, which the program's windows under X never misuse.
 
+// The status a sanitizer's report ends a program with: none of the
+// programs' own (the program's 0, 1 and 2, regsvr's 0 to 4, a skipped
+// test's 77, timeout's 124), so that a test expecting a failure's status
+// never takes a report for it. LeakSanitizer's own would be 23,
+// AddressSanitizer's and UndefinedBehaviorSanitizer's 1, ThreadSanitizer's
+// 66.
+#define KESTRELON_SANITIZER_EXIT_STATUS 86
+#define KESTRELON_SANITIZER_TEXT_OF(value) #value
+#define KESTRELON_SANITIZER_TEXT(value) KESTRELON_SANITIZER_TEXT_OF(value)
+#define KESTRELON_SANITIZER_EXIT_OPTION "exitcode=" KESTRELON_SANITIZER_TEXT(KESTRELON_SANITIZER_EXIT_STATUS)
+
+// An allocation of a size no allocator can give (more than the sanitizer's
+// largest block, a terabyte) is reported, not answered with null: such a
+// size is computed by mistake. Where a failure to allocate is a documented
+// result (GlobalAlloc, the plug-ins' byte ring), a size beyond the address
+// space is refused before the allocator is asked.
 #if defined(KESTRELON_ADDRESS_SANITIZER)
 #define KESTRELON_SANITIZER_DEFAULTS()                                                                                 \
-    /* Tests of allocation failure ask for impossible sizes on purpose. */                                             \
-    extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }                          \
+    extern "C" const char* __asan_default_options() { return KESTRELON_SANITIZER_EXIT_OPTION; }                        \
+    /* g++ links UndefinedBehaviorSanitizer's runtime apart, with options */                                           \
+    /* of its own.                                                        */                                           \
+    extern "C" const char* __ubsan_default_options() { return KESTRELON_SANITIZER_EXIT_OPTION; }                       \
     /* D-Bus, which SDL reaches for its own ends (the screen saver, input */                                           \
     /* methods), keeps its connection for the whole run; nothing of ours  */                                           \
     /* calls it, so a stack through it is its own. What fontconfig, SDL   */                                           \
     /* and libX11 keep for the run is set up inside a LibraryStateScope.  */                                           \
     extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #elif defined(KESTRELON_THREAD_SANITIZER)
-#define KESTRELON_SANITIZER_DEFAULTS()                                                                              \
-    /* Tests of allocation failure ask for impossible sizes on purpose. */                                        \
-    extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1 second_deadlock_stack=1"; }
+#define KESTRELON_SANITIZER_DEFAULTS()                                                                                 \
+    extern "C" const char* __tsan_default_options()                                                                    \
+    {                                                                                                                  \
+        return KESTRELON_SANITIZER_EXIT_OPTION " second_deadlock_stack=1";                                             \
+    }
 #else
 #define KESTRELON_SANITIZER_DEFAULTS()
 #endif

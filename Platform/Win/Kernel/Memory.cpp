@@ -31,6 +31,10 @@ struct Block {
 };
 
 constexpr UINT kMaxLockCount = 0xFF;
+// More than half the address space is never had: such a block or region
+// is refused here, the Windows way, without asking the allocator (which in
+// a sanitizer build reports a size it can never give as a fault).
+constexpr SIZE_T kLargestBlock = SIZE_MAX / 2;
 constexpr UINT kKeptFlags = GMEM_DISCARDABLE | GMEM_DDESHARE;
 
 // Blocks by handle: a moveable block's handle is a token of the global
@@ -64,7 +68,7 @@ std::shared_ptr<Block> Found(std::shared_ptr<Block> block)
 bool Resize(Block& block, SIZE_T bytes, bool mayMove, bool zeroTail)
 {
     if (bytes > block.capacity) {
-        if (!mayMove) {
+        if (!mayMove || bytes > kLargestBlock) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return false;
         }
@@ -187,6 +191,10 @@ std::string ReadText(const char* path)
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
+    if (bytes > kLargestBlock) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     // A zero-byte block still gets storage so that it has a unique address.
     SIZE_T capacity = bytes ? bytes : 1;
     void* data = (flags & GMEM_ZEROINIT) ? std::calloc(capacity, 1) : std::malloc(capacity);
@@ -354,7 +362,7 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (size > SIZE_MAX / 2) {
+    if (size > kLargestBlock) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -392,7 +400,7 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType)
 {
     if (!address || (freeType != MEM_RELEASE && freeType != MEM_DECOMMIT) || (freeType == MEM_RELEASE && size != 0) ||
-        size > SIZE_MAX / 2) {
+        size > kLargestBlock) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

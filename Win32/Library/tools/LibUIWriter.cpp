@@ -15,6 +15,7 @@
 
 #include "Platform/Com/Com.h"
 #include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Win32/Library/MibCodec.h"
 
 namespace {
@@ -49,6 +50,8 @@ bool WriteStream(IStorage* store, const std::string& name, const mib::Image& ima
 }
 
 } // namespace
+
+KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Produce/Templates/FactoryTemplates.h"
 #include "Win32/Produce/Templates/ProdTemplate.h"
+
+KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {

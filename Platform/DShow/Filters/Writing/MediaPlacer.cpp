@@ -12,6 +12,7 @@
 // passed to the source behind the matching input.
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 #include "Platform/DShow/Filters/Writing/Writing.h"
@@ -21,6 +22,15 @@ namespace {
 
 class MediaPlacer;
 class PlacerOutput;
+
+// A time in seconds as a media time: one later than a media time can hold
+// (a huge or infinite number of seconds) is the latest there is, which no
+// sample reaches.
+REFERENCE_TIME MediaTime(double seconds)
+{
+    const double units = seconds * UNITS;
+    return units >= static_cast<double>(MAX_TIME) ? MAX_TIME : static_cast<REFERENCE_TIME>(units);
+}
 
 class PlacerInput final : public CBaseInputPin {
 public:
@@ -147,10 +157,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE SetRange(DWORD, DWORD, double start, double stop) override
     {
-        if (start < 0 || (stop > 0 && stop <= start))
+        if (std::isnan(start) || std::isnan(stop) || start < 0 || (stop > 0 && stop <= start))
             return E_INVALIDARG;
-        m_start = static_cast<REFERENCE_TIME>(start * UNITS);
-        m_stop = stop > 0 ? static_cast<REFERENCE_TIME>(stop * UNITS) : MAX_TIME;
+        m_start = MediaTime(start);
+        m_stop = stop > 0 ? MediaTime(stop) : MAX_TIME;
         m_ranged = true;
         return S_OK;
     }

@@ -189,6 +189,15 @@ TEST(MediaPlacer, RefusesBadRangesAndOtherSubtypesOnceOneIsSet)
     ASSERT_EQ(range.QueryFrom(placer.Get(), IID_IMediaPlacer), S_OK);
     EXPECT_EQ(range->SetRange(0, 0, -1.0, 2.0), E_INVALIDARG);
     EXPECT_EQ(range->SetRange(0, 0, 3.0, 2.0), E_INVALIDARG);
+    const double nan = std::nan("");
+    EXPECT_EQ(range->SetRange(0, 0, nan, 2.0), E_INVALIDARG);
+    EXPECT_EQ(range->SetRange(0, 0, 1.0, nan), E_INVALIDARG);
+    // Later than a media time can hold (in 100 ns units): taken as the
+    // latest time there is, which nothing reaches.
+    ASSERT_EQ(range->SetRange(0, 0, 1.0e12, 1.0e12 + 1.0), S_OK);
+    double start = 0.0, stop = 0.0;
+    ASSERT_EQ(range->GetRange(&start, &stop), S_OK);
+    EXPECT_GT(start, 1.0e11);
     ASSERT_EQ(range->SetVideoSubtype(MEDIASUBTYPE_RGB24), S_OK);
     com::ComPtr<IPin> videoIn;
     ASSERT_EQ(placer->FindPin(u"Video Input", videoIn.Receive()), S_OK);

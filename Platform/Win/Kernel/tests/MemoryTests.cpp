@@ -119,10 +119,26 @@ TEST(MemoryGlobal, BadHandlesFailWithoutTouchingMemory)
     EXPECT_TRUE(AllBytesAre(stackBytes, 8, 0));
 }
 
+// Refused by the layer itself, also in sanitizer builds, whose allocator
+// reports such a size as a fault.
 TEST(MemoryGlobal, ImpossibleSizeFails)
 {
-    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, SIZE_MAX), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    for (SIZE_T size : {SIZE_T{SIZE_MAX}, SIZE_T{SIZE_MAX / 2 + 1}}) {
+        SetLastError(0);
+        EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, size), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(0);
+        EXPECT_EQ(LocalAlloc(LPTR, size), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+        for (UINT flags : {GMEM_MOVEABLE, GMEM_FIXED}) {
+            HGLOBAL block = GlobalAlloc(flags, 16);
+            SetLastError(0);
+            EXPECT_EQ(GlobalReAlloc(block, size, GMEM_MOVEABLE), nullptr);
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+            EXPECT_EQ(GlobalSize(block), 16u) << "the block stays as it was";
+            GlobalFree(block);
+        }
+    }
 }
 
 TEST(MemoryLocal, LocalBlocksAreFixed)

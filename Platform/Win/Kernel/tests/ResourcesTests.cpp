@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "Platform/Win/Kernel/Kernel.h"
 #include "Platform/Win/Kernel/ResourceFormat.h"
 #include "Platform/Win/Kernel/Resources.h"
 #include "Platform/Win/Kernel/tests/ResourceModuleBytes.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -509,19 +509,18 @@ struct CompileResult {
     bool wroteModule = false;
 };
 
+// Runs the resource compiler; what it printed is kept, and a sanitizer's
+// report in it fails the test.
 CompileResult Compile(const TempDir& folder, const std::string& source)
 {
     folder.Write("source.krc", source);
     std::string module = folder.File("out.kres");
     std::remove(module.c_str());
-    // Quoted: the temporary folder's path may hold blanks.
-    const auto quoted = [](const std::string& path) { return "'" + path + "'"; };
-    std::string command = quoted(KESTRELON_RESCOMP) + " -o " + quoted(module) + " " +
-                          quoted(folder.File("source.krc")) + " 2>" + quoted(folder.File("errors.txt"));
-    int raw = std::system(command.c_str());
+    testing_support::ChildProcess compiler(KESTRELON_RESCOMP, {"-o", module, folder.File("source.krc")}, {});
+    EXPECT_TRUE(compiler.Started());
     CompileResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.errors = ReadFile(folder.File("errors.txt"));
+    result.status = compiler.Wait();
+    result.errors = compiler.Output();
     result.wroteModule = win::PathExists(module.c_str());
     return result;
 }

@@ -4,9 +4,11 @@
 // compiler run on a source in a temporary folder. KESTRELON_RESCOMP names
 // the compiler.
 
-#include <cstdlib>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace version_test {
@@ -35,20 +37,15 @@ inline std::string VersionSource(const char* specialBuild)
            "END\n";
 }
 
-// Compiles `source` into `folder`/`module`; true on success.
+// Compiles `source` into `folder`/`module`; true on success. What the
+// compiler printed is kept, and a sanitizer's report in it fails the test.
 inline bool CompileModule(const testing_support::TempDir& folder, const std::string& module, const std::string& source)
 {
     folder.Write(module + ".krc", source);
-    // Each path quoted for the shell: the temporary folder's may hold a space.
-    auto quoted = [](const std::string& path) {
-        std::string out = "'";
-        for (char c : path)
-            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return out + "'";
-    };
-    const std::string command = quoted(KESTRELON_RESCOMP) + " -o " + quoted(folder.File(module)) + " " +
-                                quoted(folder.File(module + ".krc")) + " 2>" + quoted(folder.File("errors.txt"));
-    return std::system(command.c_str()) == 0;
+    testing_support::ChildProcess compiler(KESTRELON_RESCOMP, {"-o", folder.File(module), folder.File(module + ".krc")},
+                                           {});
+    EXPECT_TRUE(compiler.Started());
+    return compiler.Wait() == 0;
 }
 
 } // namespace version_test

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
 #include "Win32/CapLib/Core/FactoryCapTemplates.h"
+
+KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {

@@ -15,6 +15,7 @@
 
 #include "Platform/Display/Display.h"
 #include "Platform/Mfc/Mfc.h"
+#include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Win32.h"
 #include "Win32/Sb/Preview/AMPlayControl.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
@@ -182,6 +183,8 @@ private:
 };
 
 } // namespace
+
+KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {
