@@ -3,7 +3,8 @@
 // sample data of any length, with the sample's buffer and the target's
 // memory both ending right before an inaccessible page. A type the data
 // does not fill is refused; every other frame is scaled, at its own size
-// and at another, without a byte read or written outside either picture.
+// and at any other the scaler takes, without a byte read or written outside
+// either picture.
 //
 // The input: a subtype, the width, the height (its sign the row order), the
 // data's length against the picture's, a target size and subtype, then the
@@ -77,7 +78,15 @@ void ScaleInto(const dshow::DibPicture& source, const CMediaType& type)
     FUZZ_CHECK(dshow::DescribeDib(memory.Tail(static_cast<size_t>(bytes)), bytes, type, target),
                "a target of its own size");
     av::ScalerPtr scaler;
-    FUZZ_CHECK(dshow::ScalePicture(scaler, source, target), "every picture scales");
+    if (dshow::ScalePicture(scaler, source, target))
+        return;
+    // The scaler cannot shrink by much more than its filters reach in one
+    // step (a column of 592 pixels to one pixel among them): such a pair of
+    // sizes is refused, every other is scaled.
+    av::ScalerPtr made;
+    FUZZ_CHECK(!av::CacheScaler(made, source.width, source.height, source.format, target.width, target.height,
+                                target.format, av::kConvertFlags),
+               "every picture scales that the scaler takes");
 }
 
 } // namespace

@@ -26,7 +26,7 @@ import drive  # noqa: E402
 import layout  # noqa: E402
 import media  # noqa: E402
 import steps  # noqa: E402
-from not_a_file import names  # noqa: E402
+from steps import names  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 
 # The whole run at most (seconds).

@@ -48,7 +48,6 @@ import drive  # noqa: E402
 import effects  # noqa: E402
 import layout  # noqa: E402
 import media  # noqa: E402
-import not_a_file  # noqa: E402
 import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 from steps import State, to_screen  # noqa: E402
@@ -200,7 +199,7 @@ def template(session):
 def names(words, name):
     """Whether `words` hold `name`, one letter misread at most (the reader
     loses a dot now and then: dots are not compared)."""
-    return not_a_file.names(words.replace(".", ""), name.replace(".", ""))
+    return steps.names(words.replace(".", ""), name.replace(".", ""))
 
 
 def damaged(session):

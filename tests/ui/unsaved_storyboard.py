@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive  # noqa: E402
 import media  # noqa: E402
 import steps  # noqa: E402
-from not_a_file import names  # noqa: E402
+from steps import names  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 
 # The whole run at most (seconds).
