@@ -65,7 +65,9 @@ SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
 # writes them.
 STORYBOARD = b"Holiday \xe9t\xe9.SBD"
 CLIP = b"clip \xe9.avi"
-EMPTY_STORYBOARD = b"[Header]\r\nFileType=Kestrelon Storyboard\r\nVersion=2.0\r\n[Index]\r\nCount=0\r\n"
+# An empty storyboard as the program writes one: its index's last item
+# before its first.
+EMPTY_STORYBOARD = b"[Header]\r\nFileType=Kestrelon Storyboard\r\nVersion=2.0\r\n[Index]\r\nCount=-1\r\nFirst=0\r\n"
 
 
 # A folder name of 200 bytes: two of them make a path longer than 260
