@@ -41,10 +41,19 @@ EOF
 # productions in decimal. The library's temporary files are of another
 # library than the last one, whose save as the program closes would sweep
 # its own.
-sh -c 'exit 0' &
-ended=$!
-wait "$ended"
-ended_hex=$(printf '%x' "$ended")
+# Digits alone read either way and the program keeps such a file while
+# either reading names a running process, so the ended process is one
+# whose hexadecimal name has a letter and whose decimal name, read as
+# hexadecimal, names no running process.
+for attempt in $(seq 1 200); do
+  sh -c 'exit 0' &
+  ended=$!
+  wait "$ended"
+  ended_hex=$(printf '%x' "$ended")
+  if [[ "$ended_hex" == *[a-f]* ]] && [ ! -e "/proc/$((16#$ended))" ]; then
+    break
+  fi
+done
 running_hex=$(printf '%x' "$$")
 
 stale=(
