@@ -17,6 +17,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/PopupMenuService.h"
@@ -53,6 +54,7 @@ BEGIN_MESSAGE_MAP(CAudioPanel, CModePanel)
     ON_COMMAND(CAudioPanel::kTrim, OnTrim)
     ON_COMMAND(CAudioPanel::kFollow, OnFollow)
     ON_LBN_SELCHANGE(CAudioPanel::kList, OnSelectionChange)
+    ON_LBN_SETFOCUS(CAudioPanel::kList, OnListFocus)
     ON_MESSAGE(MM_WOM_OPEN, OnWaveOpenClose)
     ON_MESSAGE(MM_WOM_CLOSE, OnWaveOpenClose)
     ON_MESSAGE(MM_WOM_DONE, OnWaveDone)
@@ -626,6 +628,10 @@ void CAudioPanel::Redraw()
 
 // ---------------------------------------------------------------------------
 // Handlers.
+
+// The track list with the keyboard focus takes the frame's cut, copy and
+// paste, as a storyboard cell or the library does.
+void CAudioPanel::OnListFocus() { CSBViewShell::Get().SetEditFocus(CSBViewShell::kEditFocusAudioTracks); }
 
 void CAudioPanel::OnSelectionChange()
 {

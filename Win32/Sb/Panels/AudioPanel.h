@@ -167,6 +167,7 @@ protected:
     afx_msg void OnTrim();
     afx_msg void OnFollow();
     afx_msg void OnSelectionChange();
+    afx_msg void OnListFocus();
     afx_msg LRESULT OnWaveOpenClose(WPARAM, LPARAM);
     afx_msg LRESULT OnWaveDone(WPARAM, LPARAM);
     afx_msg LRESULT OnTransportButton(WPARAM, LPARAM);

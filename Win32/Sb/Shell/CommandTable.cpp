@@ -73,10 +73,10 @@ constexpr Row kCommandRows[] = {
     {40006, &W::ShowTabMenu, 40006, nullptr, 0},
 
     {120, &W::Undo, 0, &W::IfCanUndo, 0},
-    {121, &W::Cut, 0, &W::LibraryIfNoSelection, 40014},
-    {122, &W::Copy, 0, &W::LibraryIfNoSelection, 40015},
-    {123, &W::Paste, 0, &W::IfCanPaste, 0},
-    {124, &W::Delete, 0, &W::LibraryIfNoSelection, 52841},
+    {121, &W::Cut, 0, &W::EditItem, 40014},
+    {122, &W::Copy, 0, &W::EditItem, 40015},
+    {123, &W::Paste, 0, &W::EditItem, 0},
+    {124, &W::Delete, 0, &W::EditItem, 52841},
     {125, &W::SelectAll, 0, &W::IfNotEmpty, 0},
     {133, &W::PreviewSelection, 0, nullptr, 0},
     {53351, &W::PreviewSelection, 0, &W::LibraryIfNoSelection, 40015},
@@ -607,6 +607,40 @@ void CSBWindow::LibraryIfNoSelection(CCmdUI* pCmdUI, UINT id)
         pCmdUI->Enable(TRUE);
 }
 
+void CSBWindow::EditItem(CCmdUI* pCmdUI, UINT libraryId)
+{
+    CSBView::Edit edit = CSBView::Edit::Cut;
+    switch (pCmdUI->m_nID) {
+    case 122:
+        edit = CSBView::Edit::Copy;
+        break;
+    case 123:
+        edit = CSBView::Edit::Paste;
+        break;
+    case 124:
+        edit = CSBView::Edit::Delete;
+        break;
+    default:
+        break;
+    }
+    CSBView* view = GetSBView();
+    if (UINT track = 0; view && view->EditGoesToAudioTracks(edit, &track)) {
+        if (!track) {
+            pCmdUI->Enable(FALSE);
+            return;
+        }
+        const UINT itemId = pCmdUI->m_nID;
+        pCmdUI->m_nID = track;
+        view->Modes().OnUpdateAudioCommand(pCmdUI);
+        pCmdUI->m_nID = itemId;
+        return;
+    }
+    if (edit == CSBView::Edit::Paste)
+        IfCanPaste(pCmdUI, 0);
+    else
+        LibraryIfNoSelection(pCmdUI, libraryId);
+}
+
 void CSBWindow::IfCanPaste(CCmdUI* pCmdUI, UINT)
 {
     CSBDoc* document = GetSBDocument();
@@ -652,7 +686,10 @@ void CSBWindow::IfEmptySceneSlot(CCmdUI* pCmdUI, UINT)
                    !document->GetItem(current) && !view->GetPreviewedItem());
 }
 
-void CSBWindow::IfVideoPreviewed(CCmdUI* pCmdUI, UINT) { pCmdUI->Enable(IsVideoWithMedia(PreviewedScene(GetSBView()))); }
+void CSBWindow::IfVideoPreviewed(CCmdUI* pCmdUI, UINT)
+{
+    pCmdUI->Enable(IsVideoWithMedia(PreviewedScene(GetSBView())));
+}
 
 void CSBWindow::IfToolOpen(CCmdUI* pCmdUI, UINT)
 {

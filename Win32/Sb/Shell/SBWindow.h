@@ -221,6 +221,9 @@ public:
     void IfOneSlot(CCmdUI* pCmdUI, UINT);
     void IfCanUndo(CCmdUI* pCmdUI, UINT);
     void LibraryIfNoSelection(CCmdUI* pCmdUI, UINT id);
+    // Cut, copy, paste and delete: the audio panel's state for its track
+    // command while the edits go to its tracks, else the row's own rule.
+    void EditItem(CCmdUI* pCmdUI, UINT libraryId);
     void IfCanPaste(CCmdUI* pCmdUI, UINT);
     void IfSelection(CCmdUI* pCmdUI, UINT);
     void IfBrowseMedia(CCmdUI* pCmdUI, UINT);

@@ -561,16 +561,36 @@ void CSBView::OnPreviewSizeChanged()
 
 // Edit routing ------------------------------------------------------------
 
+BOOL CSBView::EditGoesToAudioTracks(Edit edit, UINT* command)
+{
+    // The audio panel's cut, copy and paste of a track; it deletes none.
+    static constexpr UINT kTrackCommands[] = {40022, 40038, 40039, 0};
+    if (CSBViewShell::Get().GetEditFocus() != CSBViewShell::kEditFocusAudioTracks ||
+        Modes().GetMode() != EditingMode::Audio)
+        return FALSE;
+    *command = kTrackCommands[static_cast<int>(edit)];
+    return TRUE;
+}
+
 void CSBView::RouteEdit(Edit edit)
 {
-    const INT focus = CSBViewShell::Get().GetEditFocus();
-    if (focus == 0) {
+    if (UINT track = 0; EditGoesToAudioTracks(edit, &track)) {
+        if (track)
+            Modes().AudioPanelCommand(track);
+        return;
+    }
+    INT focus = CSBViewShell::Get().GetEditFocus();
+    // The track list's focus outlives its panel: the storyboard takes the
+    // edits again once the audio mode has closed.
+    if (focus == CSBViewShell::kEditFocusAudioTracks)
+        focus = CSBViewShell::kEditFocusStrip;
+    if (focus == CSBViewShell::kEditFocusLibrary) {
         static constexpr UINT kLibraryCommands[] = {kLibraryCut, kLibraryCopy, kLibraryPaste, kLibraryDelete};
         if (m_pLibrary)
             m_pLibrary->OnLibraryCommand(kLibraryCommands[static_cast<int>(edit)]);
         return;
     }
-    if (focus != 1 || !m_pStrip)
+    if (focus != CSBViewShell::kEditFocusStrip || !m_pStrip)
         return;
     switch (edit) {
     case Edit::Cut:

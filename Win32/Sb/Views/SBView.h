@@ -104,6 +104,11 @@ public:
 
     // The view's own operations. The frame's edit commands, routed by the
     // application's edit focus.
+    enum class Edit { Cut, Copy, Paste, Delete };
+    // Whether `edit` goes to the audio panel's tracks (its track list took
+    // the edit focus last and the audio mode is open); the track command it
+    // runs is put in `command`, 0 for none (a track is cut, not deleted).
+    BOOL EditGoesToAudioTracks(Edit edit, UINT* command);
     virtual void EditCut();
     virtual void EditCopy();
     virtual void EditPaste();
@@ -223,7 +228,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    enum class Edit { Cut, Copy, Paste, Delete };
     void RouteEdit(Edit edit);
     void ComputeLayoutWidths();
     // Paints `piece` (and the 9-pixel column where it meets it) where it

@@ -1,7 +1,8 @@
 #pragma once
 // CSBViewShell: what the storyboard view, its strip and its cells ask of
 // the application and the main frame above them: the edit focus that routes
-// the frame's cut, copy, paste and delete (1 the storyboard, 0 the library),
+// the frame's cut, copy, paste and delete (1 the storyboard, 0 the library,
+// 2 the audio panel's track list),
 // the application's preview size index, the frame's context-menu service,
 // the splash window's wait at the first layout, the standard folders, the
 // clip-save dialog and the large-fonts flag. The shell installs its
@@ -15,6 +16,12 @@
 class CSBViewShell : public ToolkitSeam<CSBViewShell> {
 public:
     virtual ~CSBViewShell() = default;
+
+    // The edit focus: the window the user last put the keyboard focus in
+    // among those the frame's edit commands act on.
+    static constexpr INT kEditFocusLibrary = 0;
+    static constexpr INT kEditFocusStrip = 1;
+    static constexpr INT kEditFocusAudioTracks = 2;
 
     virtual INT GetEditFocus() { return m_nEditFocus; }
     virtual void SetEditFocus(INT focus) { m_nEditFocus = focus; }
@@ -38,6 +45,6 @@ public:
     virtual BOOL UsesLargeFonts();
 
 private:
-    INT m_nEditFocus = 1;
+    INT m_nEditFocus = kEditFocusStrip;
     INT m_nPreviewSize = kDefaultPreviewSizeIndex;
 };

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Ways to a command that were lost, walked by X input alone in the real
+program under Xvfb with the openbox window manager, each judged on what the
+user sees.
+
+The kinds:
+
+  item-properties  a photo in the library: Properties... of its context menu
+                   opens its properties sheet, with the picture's page
+                   ("Image"); Edit > Library Item Properties... opens it
+                   again; a storyboard file in the library: Properties...
+                   of its context menu shows the storyboard file's page
+                   ("File") and its contents ("Contents")
+  track-cut        the audio mode on a clip, a song from the library on its
+                   tracks and selected: Edit > Cut takes the song's track out
+                   of the list (no question, no message), and the library
+                   keeps the song
+
+usage: routes.py <program> <output folder or -> <kind>
+Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
+it needs is missing. Screenshots of a failure land in the output folder as
+ui-routes-<kind>-*.png, with the program's output.
+"""
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import acts  # noqa: E402
+import drive  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import songs  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds); one answer at most.
+LIMIT = 280
+ANSWER = 30
+
+SETTINGS = acts.SETTINGS
+
+# The library's context menu of an item (menu 140): the middle of
+# Properties..., from the menu's corner, below Delete and Rename.
+PROPERTIES_ITEM = (40, 221)
+# The Edit tab's menu: the middle of an item, from the menu's corner.
+EDIT_MENU_ITEM = {"cut": (60, 41), "library item properties": (60, 211)}
+# The title of the properties sheet.
+SHEET = "Properties"
+
+
+def sheet_words(session, sheet, name):
+    """The words of the sheet's tabs and pages, read from the screen."""
+    x, y, width, height = session.geometry(sheet)
+    return re.sub(r"\s+", "", steps.words_in(session, (x + 2, y + 2, x + width - 2, y + height - 2), name))
+
+
+def sheet_shown(session, screen, way, tabs):
+    """The properties sheet opened by `way`: a new window titled as the
+    sheet, whose tabs say each of `tabs`; closed again with Enter (its one
+    button, OK)."""
+    found = session.wait("the properties sheet from %s" % way, screen.new_windows, ANSWER)
+    sheet, title = found[0]
+    if title != SHEET:
+        session.shot("not-the-sheet")
+        raise StepFailed("%s opened %r, not the properties sheet" % (way, title))
+    session.wait_focus(sheet, "the properties sheet")
+    steps.wait_placed(session, sheet, "the properties sheet")
+    name = re.sub(r"\W+", "-", way)
+    session.shot(name)
+    words = sheet_words(session, sheet, name + "-words")
+    missing = [tab for tab in tabs if not steps.names(words, tab)]
+    if missing:
+        raise StepFailed("the properties sheet from %s shows no %s page (it reads %r)" %
+                         (way, " or ".join(missing), words))
+    session.key("Return")
+    screen.wait_gone(sheet, "the properties sheet to close by Enter")
+
+
+def item_properties(session):
+    view = State.view
+    acts.import_into_library(session, os.path.join(session.media, steps.IMPORTED))
+    screen = acts.Screen(session)
+
+    # The photo's context menu.
+    session.click(*to_screen(view.library_item(0)), button=3)
+    menu = screen.wait_new("the photo's context menu")
+    x, y, _, _ = session.geometry(menu)
+    session.click(x + PROPERTIES_ITEM[0], y + PROPERTIES_ITEM[1])
+    screen.wait_gone(menu, "the context menu to close")
+    sheet_shown(session, screen, "the photo's context menu", ["Image"])
+
+    # The Edit tab's menu, the photo still selected.
+    menu = steps.open_tab_menu(session, 1)
+    session.shot("edit-menu")
+    x, y, _, _ = session.geometry(menu)
+    dx, dy = EDIT_MENU_ITEM["library item properties"]
+    session.click(x + dx, y + dy)
+    screen.wait_gone(menu, "the Edit menu to close")
+    sheet_shown(session, screen, "Edit > Library Item Properties", ["Image"])
+
+    # A storyboard file in the library.
+    storyboard = songs.write_storyboard(session.home)
+    acts.import_into_library(session, storyboard)
+    session.click(*to_screen(view.library_item(1)), button=3)
+    menu = screen.wait_new("the storyboard file's context menu")
+    x, y, _, _ = session.geometry(menu)
+    session.click(x + PROPERTIES_ITEM[0], y + PROPERTIES_ITEM[1])
+    screen.wait_gone(menu, "the context menu to close")
+    sheet_shown(session, screen, "the storyboard file's context menu", ["File", "Contents"])
+    return "the properties sheet of a library photo from its context menu and from Edit, and of a storyboard " \
+        "file (its File and Contents pages)"
+
+
+def track_rows():
+    """The track list's first two rows (the clip's own sound, the song), as
+    screen rectangles."""
+    x, y = layout.AUDIO_TRACK_LIST
+    return [steps.region_on_screen((x - 100, y + row - 8, x + 100, y + row + 8)) for row in acts.TRACK_ROWS]
+
+
+def track_cut(session):
+    view = State.view
+    session.click(*to_screen(view.library_audio_tab()))
+    acts.import_into_library(session, os.path.join(session.media, "song.wav"))
+    song = steps.item_box(0)
+    session.drop(State.main, [os.path.join(session.media, "dv.avi")], to_screen(view.slot_centre(0)))
+    session.wait("the clip on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 1)) == 1, ANSWER)
+    session.click(*to_screen(view.slot_centre(0)))
+    video = view.video_rect()
+    session.wait("the preview to show the clip", lambda: steps.colours_in(session.shot_quiet(), video) >= 8, ANSWER)
+    screen = acts.Screen(session)
+    session.click(*steps.AUDIO_MODE_BUTTON)
+    session.wait("the audio panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+    x, y = layout.AUDIO_TRACK_LIST
+    listed = session.shot_quiet()
+    session.drag(to_screen(view.library_item(0)), to_screen(layout.AUDIO_TRACK_LIST))
+    steps.wait_for_change(session, listed, (x - 120, y - 40, x + 120, y + 30), "the song to join the clip's tracks",
+                          least=100, limit=ANSWER)
+    own, song_row = track_rows()
+    # The song's row chosen: the track list has the keyboard focus.
+    session.click(*to_screen((x, y + acts.TRACK_ROWS[1])))
+    session.wait("the song's row shown", lambda: steps.colours_in(session.shot_quiet(), song_row) >= 3, ANSWER)
+    session.shot("song-selected")
+    screen = acts.Screen(session)
+    menu = steps.open_tab_menu(session, 1)
+    mx, my, _, _ = session.geometry(menu)
+    dx, dy = EDIT_MENU_ITEM["cut"]
+    session.click(mx + dx, my + dy)
+    screen.wait_gone(menu, "the Edit menu to close")
+
+    def judged():
+        if any(wid != menu for wid, _ in screen.new_windows()):
+            return "a window"
+        shot = session.shot_quiet()
+        return "cut" if steps.colours_in(shot, song_row) < 3 and steps.colours_in(shot, own) >= 3 else None
+
+    outcome = session.wait("the song's track cut from the list", judged, ANSWER)
+    session.shot("cut")
+    if outcome != "cut":
+        raise StepFailed("Edit > Cut with the song's track selected opened %s" %
+                         ", ".join(repr(name) for _, name in screen.new_windows()))
+    if steps.colours_in(session.shot_quiet(), song) < 8:
+        raise StepFailed("Edit > Cut on the song's track took the song out of the library")
+    return "Edit > Cut took the selected track out of the audio panel's list; the library kept the song"
+
+
+KINDS = {"item-properties": item_properties, "track-cut": track_cut}
+
+
+def run(session, kind):
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    media.make(session.media)
+    session.start_program()
+    steps.find_main(session)
+    return KINDS[kind](session)
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
+        sys.exit(__doc__)
+    drive.require_tools()
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
+    tag = "routes-%s" % kind
+    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
