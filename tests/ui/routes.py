@@ -104,7 +104,8 @@ def item_properties(session):
     # A storyboard file in the library.
     storyboard = songs.write_storyboard(session.home)
     acts.import_into_library(session, storyboard)
-    session.click(*to_screen(view.library_item(1)), button=3)
+    # The library shows the newest item first.
+    session.click(*to_screen(view.library_item(0)), button=3)
     menu = screen.wait_new("the storyboard file's context menu")
     x, y, _, _ = session.geometry(menu)
     session.click(x + PROPERTIES_ITEM[0], y + PROPERTIES_ITEM[1])
