@@ -169,12 +169,15 @@ def track_cut(session):
 
 
 KINDS = {"item-properties": item_properties, "track-cut": track_cut}
+# The clips each kind uses, made before the program starts.
+CLIPS = {"item-properties": [steps.IMPORTED], "track-cut": ["dv.avi", "song.wav"]}
 
 
 def run(session, kind):
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    media.make(session.media)
+    for name in CLIPS[kind]:
+        media.make_as(os.path.join(session.media, name), name)
     session.start_program()
     steps.find_main(session)
     return KINDS[kind](session)
