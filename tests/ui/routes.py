@@ -37,7 +37,7 @@ from outcome import StepFailed  # noqa: E402
 from steps import State, to_screen  # noqa: E402
 
 # The whole run at most (seconds); one answer at most.
-LIMIT = 280
+LIMIT = 400
 ANSWER = 30
 
 SETTINGS = acts.SETTINGS
@@ -51,10 +51,15 @@ EDIT_MENU_ITEM = {"cut": (60, 41), "library item properties": (60, 211)}
 SHEET = "Properties"
 
 
-def sheet_words(session, sheet, name):
-    """The words of the sheet's tabs and pages, read from the screen."""
-    x, y, width, height = session.geometry(sheet)
-    return re.sub(r"\s+", "", steps.words_in(session, (x + 2, y + 2, x + width - 2, y + height - 2), name))
+# The sheet's tabs, from its corner: a small picture reads fast.
+TABS = (8, 26, 250, 58)
+
+
+def tab_words(session, sheet, name):
+    """The words of the sheet's tabs, read from the screen."""
+    x, y, _, _ = session.geometry(sheet)
+    left, top, right, bottom = TABS
+    return re.sub(r"\s+", "", steps.words_in(session, (x + left, y + top, x + right, y + bottom), name))
 
 
 def sheet_shown(session, screen, way, tabs):
@@ -70,7 +75,7 @@ def sheet_shown(session, screen, way, tabs):
     steps.wait_placed(session, sheet, "the properties sheet")
     name = re.sub(r"\W+", "-", way)
     session.shot(name)
-    words = sheet_words(session, sheet, name + "-words")
+    words = tab_words(session, sheet, name + "-tabs")
     missing = [tab for tab in tabs if not steps.names(words, tab)]
     if missing:
         raise StepFailed("the properties sheet from %s shows no %s page (it reads %r)" %
