@@ -7,6 +7,7 @@
 #include "Platform/DShow/DShow.h"
 #include "Platform/Display/testing/ScriptedSteps.h"
 #include "Win32/Sb/Shell/tests/FrameTestSupport.h"
+#include "Win32/Sb/Views/ViewShell.h"
 
 namespace frame_test {
 namespace {
@@ -282,6 +283,28 @@ TEST_F(CommandTable, EveryUpdateGivesTheStateOfItsRow)
             }
         }
     }
+}
+
+// While the audio panel's track list has the edit focus in the audio mode,
+// cut, copy and paste take the panel's state for its track commands, and
+// delete is off (a track is cut, not deleted); in another mode the rows'
+// own rules hold again.
+TEST_F(CommandTable, TheEditItemsFollowTheAudioTracksWhileTheyHaveTheFocus)
+{
+    MakeBusy(answers);
+    CSBViewShell::Get().SetEditFocus(CSBViewShell::kEditFocusAudioTracks);
+    answers.audio = FALSE;
+    for (UINT id : {121u, 122u, 123u, 124u})
+        EXPECT_EQ(Ask(*frame, id).enabled, 0) << id;
+    answers.audio = TRUE;
+    for (UINT id : {121u, 122u, 123u})
+        EXPECT_EQ(Ask(*frame, id).enabled, 1) << id;
+    EXPECT_EQ(Ask(*frame, 124).enabled, 0);
+    EXPECT_TRUE(answers.libraryAsked.empty());
+    answers.mode = 0;
+    answers.audio = FALSE;
+    EXPECT_EQ(Ask(*frame, 121).enabled, 1);
+    CSBViewShell::Get().SetEditFocus(CSBViewShell::kEditFocusStrip);
 }
 
 TEST_F(CommandTable, TheOpenModeIsChecked)
