@@ -128,6 +128,10 @@ void CAudioPanel::OnDestroy()
     }
     if (m_List.GetSafeHwnd())
         m_List.UnsubclassWindow();
+    // The track list goes with the panel: the storyboard takes the frame's
+    // edits again, as at the start.
+    if (CSBViewShell::Get().GetEditFocus() == CSBViewShell::kEditFocusAudioTracks)
+        CSBViewShell::Get().SetEditFocus(CSBViewShell::kEditFocusStrip);
     m_pSlider.reset();
     CModePanel::OnDestroy();
 }

@@ -579,11 +579,7 @@ void CSBView::RouteEdit(Edit edit)
             Modes().AudioPanelCommand(track);
         return;
     }
-    INT focus = CSBViewShell::Get().GetEditFocus();
-    // The track list's focus outlives its panel: the storyboard takes the
-    // edits again once the audio mode has closed.
-    if (focus == CSBViewShell::kEditFocusAudioTracks)
-        focus = CSBViewShell::kEditFocusStrip;
+    const INT focus = CSBViewShell::Get().GetEditFocus();
     if (focus == CSBViewShell::kEditFocusLibrary) {
         static constexpr UINT kLibraryCommands[] = {kLibraryCut, kLibraryCopy, kLibraryPaste, kLibraryDelete};
         if (m_pLibrary)
