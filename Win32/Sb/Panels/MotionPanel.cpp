@@ -74,6 +74,7 @@ BEGIN_MESSAGE_MAP(CMotionPanel, CModePanel)
     ON_COMMAND(CMotionPanel::kShadowRadio, OnShadowMode)
     ON_COMMAND(CModePanel::kAddToLibrary, OnAddToLibrary)
     ON_COMMAND(CMotionPanel::kDropEffects, OnOpenDropEffects)
+    ON_COMMAND(ToolCommand::kClose, OnClosePanel)
 END_MESSAGE_MAP()
 
 CMotionPanel::CMotionPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts)
@@ -182,6 +183,7 @@ void CMotionPanel::AttachPreviewScene(Scene* scene, int) { AttachScene(scene); }
 void CMotionPanel::AttachScene(Scene* scene)
 {
     m_pScene = scene;
+    m_bEdited = FALSE;
     MotionEffect* had = scene ? scene->GetMotionEffect() : nullptr;
     m_bModified = had ? TRUE : FALSE;
     m_pSaved.reset();
@@ -445,6 +447,7 @@ void CMotionPanel::RedrawPreview()
     if (m_pScene) {
         StoreInScene(m_pScene);
         m_bModified = TRUE;
+        m_bEdited = TRUE;
     }
     RedrawPreviewVideo();
 }
@@ -782,6 +785,16 @@ void CMotionPanel::OnRemove()
         revert->SetFocus();
     RedrawItem(kOverlayThumb);
     RedrawPreviewVideo();
+}
+
+void CMotionPanel::OnClosePanel()
+{
+    // Only Apply puts the edit into the storyboard: an edit left unapplied
+    // goes from the previewed scene before the mode closes, as Escape does,
+    // so that the scene the view keeps is the one the storyboard had.
+    if (m_bEdited)
+        OnRevert();
+    OnCloseTool();
 }
 
 void CMotionPanel::OnRevert()
