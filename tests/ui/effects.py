@@ -29,7 +29,8 @@ The kinds:
   menu-keys   from a mode panel Alt+F and F10 open the File tab's menu, and
               an underlined letter in it chooses its item
   unapplied   the motion panel after an Apply with nothing to apply: a clip
-              dropped on it and a preset show in the preview; a double-click
+              dropped on it and a preset show in the preview, and the
+              template added to the library shows them; a double-click
               on the overlay's thumbnail opens the overlay start dialog; the
               drop-shadow dialog's presets leave no dark boxes where its
               sliders were; Close takes the unapplied overlay off the
@@ -486,11 +487,12 @@ def dialog_rect(dialog, rect, session):
     return dialog_point(dialog, *rect[:2], session) + dialog_point(dialog, *rect[2:], session)
 
 
-# The motion panel's places (dialog units): the overlay's thumbnail, the
-# Shadow blend mode and Close; the special-effects panel's Hold key and
+# The motion panel's places (dialog units): the overlay's thumbnail, Add,
+# the Shadow blend mode and Close; the special-effects panel's Hold key and
 # Close. The drop-shadow dialog's mode list (its arrow), its preset list
 # and the band of its four sliders.
 OVERLAY_THUMBNAIL = (82, 24)
+MOTION_ADD = (427, 66)
 SHADOW_MODE = (20, 69)
 MOTION_CLOSE = (427, 52)
 SPECTRUM_HOLD = (112, 47)
@@ -541,6 +543,22 @@ def unapplied(session):
     look("the preset after an empty Apply", lambda: session.wait(
         "the overlay in the preview's bottom-right corner", lambda: corner_red(session.shot_quiet(), video)[0] > 0.5,
         ANSWER))
+    # Added to the library: the template's picture shows the overlay.
+    known = windows_now(session)
+    press(session, panel_point(panel, *MOTION_ADD, session))
+    name = new_window(session, known, "the name-it dialog")
+    session.wait_focus(name, "the name-it dialog")
+    session.key("ctrl+a")
+    session.type("Walk Corner")
+    session.key("Return")
+    session.wait("the name-it dialog to close", lambda: name not in windows_now(session), ANSWER)
+    library_tab(session, CUSTOM_TAB, "the library's Custom tab")
+    item = steps.region_on_screen(steps.item_box(0))
+
+    def red_in(shot, rect):
+        return red_share([shot.pixel(x, y) for x in range(rect[0], rect[2], 2) for y in range(rect[1], rect[3], 2)])
+    look("the motion template's picture in the library", lambda: session.wait(
+        "the overlay on the template's picture", lambda: red_in(session.shot_quiet(), item) > 0.02, ANSWER))
     # The overlay's thumbnail double-clicked: the overlay start dialog.
     known = windows_now(session)
     session.double_click(*panel_point(panel, *OVERLAY_THUMBNAIL, session))
@@ -597,8 +615,9 @@ def unapplied(session):
                         (scene.get("EffectCount"), scene.get("Motion"), scene.get("Special")))
     if problems:
         raise StepFailed("; ".join(problems))
-    return "after an empty Apply the drop and the preset showed, the thumbnail opened the overlay start, the " \
-        "shadow presets hid the sliders whole, and Close left the storyboard's scene without effects"
+    return "after an empty Apply the drop and the preset showed, also on the template's picture, the thumbnail " \
+        "opened the overlay start, the shadow presets hid the sliders whole, and Close left the storyboard's scene " \
+        "without effects"
 
 
 # How many places of the focus on the wizard's first page Alt+N is tried

@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kPercent = 100;
+constexpr double kThumbnailRate = 15.0;
 constexpr int kEntryKey = 3038;
 constexpr int kHoldKey = 3039;
 constexpr int kExitKey = 3040;
@@ -824,8 +825,19 @@ void CMotionPanel::OnRevert()
 
 CIplImage* CMotionPanel::MakeThumbnail()
 {
+    CIplImage* thumbnail = LoadSampleThumbnail(kSampleBitmap, kThumbnailWidth, kThumbnailHeight);
+    if (!thumbnail)
+        return nullptr;
+    // The overlay is drawn onto the sample as a production draws it, from a
+    // reader of its own: the preview's renderer draws only through the
+    // preview's layers.
     MotionEffect copy = m_effect;
-    return RenderEffectThumbnail(kSampleBitmap, kThumbnailWidth, kThumbnailHeight, copy);
+    if (copy.AttachRenderer(thumbnail, kThumbnailRate, 1) && copy.HasRenderer()) {
+        CMediaTime start;
+        copy.Render(thumbnail, nullptr, &start);
+    }
+    copy.DetachRenderer();
+    return thumbnail;
 }
 
 void CMotionPanel::OnAddToLibrary()
