@@ -28,6 +28,14 @@ The kinds:
               and Alt+B back from wherever the focus is
   menu-keys   from a mode panel Alt+F and F10 open the File tab's menu, and
               an underlined letter in it chooses its item
+  unapplied   the motion panel after an Apply with nothing to apply: a clip
+              dropped on it and a preset show in the preview, and the
+              template added to the library shows them; a double-click
+              on the overlay's thumbnail opens the overlay start dialog; the
+              drop-shadow dialog's presets leave no dark boxes where its
+              sliders were; Close takes the unapplied overlay off the
+              preview, and the special-effects panel's Close its unapplied
+              style; the saved storyboard keeps neither
 
 usage: effects.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -460,6 +468,158 @@ def motion(session):
         "movie (%.0f%% of the corner red)" % (hint, 100 * corner)
 
 
+def centre_red(shot, rect):
+    """The share of red pixels in the middle of `rect`."""
+    left, top, right, bottom = rect
+    x, y = (left + right) // 2, (top + bottom) // 2
+    return red_share([shot.pixel(x + dx, y + dy) for dx in range(-20, 21, 4) for dy in range(-15, 16, 3)])
+
+
+def dark_share(shot, rect):
+    """The share of nearly black pixels in `rect` (screen coordinates)."""
+    left, top, right, bottom = rect
+    pixels = [shot.pixel(x, y) for x in range(left, right, 2) for y in range(top, bottom, 2)]
+    return sum(1 for p in pixels if max((p >> 16) & 255, (p >> 8) & 255, p & 255) < 24) / float(len(pixels))
+
+
+def dialog_rect(dialog, rect, session):
+    """A rectangle of a captioned dialog's template on the screen."""
+    return dialog_point(dialog, *rect[:2], session) + dialog_point(dialog, *rect[2:], session)
+
+
+# The motion panel's places (dialog units): the overlay's thumbnail, Add,
+# the Shadow blend mode and Close; the special-effects panel's Hold key and
+# Close. The drop-shadow dialog's mode list (its arrow), its preset list
+# and the band of its four sliders.
+OVERLAY_THUMBNAIL = (82, 24)
+MOTION_ADD = (427, 66)
+SHADOW_MODE = (20, 69)
+MOTION_CLOSE = (427, 52)
+SPECTRUM_HOLD = (112, 47)
+SPECTRUM_CLOSE = (483, 52)
+SHADOW_MODES_ARROW = (62, 39)
+SHADOW_PRESETS = (70, 34, 154, 46)
+SHADOW_SLIDERS = (38, 52, 128, 107)
+# The library's special effects in the special-effects mode, and "Tiles".
+SPECTRUM_TAB = 1
+TILES = 4
+
+
+def unapplied(session):
+    """Each look that fails is named, and the case goes on to the next."""
+    problems = []
+
+    def look(what, action):
+        try:
+            return action()
+        except StepFailed as why:
+            problems.append("%s: %s" % (what, why))
+            session.shot("failed-%d" % len(problems))
+            return None
+
+    def back_to(plain, what):
+        """The preview's picture as `plain` showed it, the grey scene alone
+        (the preview's title above it may change)."""
+        left, top, right, bottom = State.view.video_rect()
+        picture = (left + 24, top + 24, right - 52, bottom - 26)
+        return session.wait(what, lambda: steps.difference(plain, session.shot_quiet(), picture) < 50, ANSWER)
+    for name in ("grey.avi", "red.avi"):
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *MOTION_CLIPS[name], os.path.join(session.media, name)],
+                       check=True, timeout=media.TOOL_LIMIT)
+    clips_on_strip(session, [os.path.join(session.media, "grey.avi")])
+    press(session, to_screen(State.view.slot_centre(0)))
+    panel = dock(session, "motion", "the motion panel")
+    video = State.view.video_rect()
+    # Apply with nothing to apply: the scene goes back to the storyboard as
+    # it was, and the panel stays.
+    press(session, panel_point(panel, *MOTION_APPLY, session))
+    plain = steps.wait_still(session, video, "the preview after Apply")
+    px, py, width, height = session.geometry(panel)
+    session.drop(panel, [os.path.join(session.media, "red.avi")], (px + width // 3, py + height // 2))
+    look("the clip dropped after an empty Apply", lambda: session.wait(
+        "the dropped clip in the middle of the preview", lambda: centre_red(session.shot_quiet(), video) > 0.8, ANSWER))
+    library_tab(session, MOTION_TAB, "the library's Motion tab")
+    session.double_click(*to_screen(State.view.library_entry(CORNER_RIGHT)))
+    look("the preset after an empty Apply", lambda: session.wait(
+        "the overlay in the preview's bottom-right corner", lambda: corner_red(session.shot_quiet(), video)[0] > 0.5,
+        ANSWER))
+    # Added to the library: the template's picture shows the overlay.
+    known = windows_now(session)
+    press(session, panel_point(panel, *MOTION_ADD, session))
+    name = new_window(session, known, "the name-it dialog")
+    session.wait_focus(name, "the name-it dialog")
+    session.key("ctrl+a")
+    session.type("Walk Corner")
+    session.key("Return")
+    session.wait("the name-it dialog to close", lambda: name not in windows_now(session), ANSWER)
+    library_tab(session, CUSTOM_TAB, "the library's Custom tab")
+    item = steps.region_on_screen(steps.item_box(0))
+
+    def red_in(shot, rect):
+        return red_share([shot.pixel(x, y) for x in range(rect[0], rect[2], 2) for y in range(rect[1], rect[3], 2)])
+    look("the motion template's picture in the library", lambda: session.wait(
+        "the overlay on the template's picture", lambda: red_in(session.shot_quiet(), item) > 0.02, ANSWER))
+    # The overlay's thumbnail double-clicked: the overlay start dialog.
+    known = windows_now(session)
+    session.double_click(*panel_point(panel, *OVERLAY_THUMBNAIL, session))
+    start = look("a double-click on the overlay's thumbnail", lambda: new_window(
+        session, known, "the overlay start dialog", "Overlay start"))
+    if start:
+        session.wait_focus(start, "the overlay start dialog")
+        session.key("Escape")
+        session.wait("the overlay start dialog to close", lambda: start not in windows_now(session), ANSWER)
+    # The shadow blend mode, its dialog switched to presets: the preset list
+    # shows, and the sliders go whole.
+    known = windows_now(session)
+    press(session, panel_point(panel, *SHADOW_MODE, session))
+    shadow = new_window(session, known, "the drop-shadow dialog", "Drop shadow")
+    steps.wait_placed(session, shadow, "the drop-shadow dialog")
+    sliders = dialog_rect(shadow, SHADOW_SLIDERS, session)
+    presets = dialog_rect(shadow, SHADOW_PRESETS, session)
+    # The dialog shows beside the panel without taking the focus: its
+    # caption first, as the list's first click would otherwise only bring
+    # the dialog forward.
+    x, y, width, _ = session.geometry(shadow)
+    session.click(x + width // 2, y + 10)
+    session.wait_focus(shadow, "the drop-shadow dialog")
+    before = session.shot_quiet()
+    press(session, dialog_point(shadow, *SHADOW_MODES_ARROW, session))
+    session.key("Home")
+    session.key("Return")
+    session.wait("the preset list in the drop-shadow dialog",
+                 lambda: steps.screen_difference(before, session.shot_quiet(), presets) > 50, ANSWER)
+    shown = steps.wait_still(session, layout.offset(sliders, -State.origin[0], -State.origin[1]),
+                             "the drop-shadow dialog in presets")
+    session.shot("shadow-presets")
+    if dark_share(shown, sliders) > 0.02:
+        problems.append("the drop-shadow dialog's presets leave %.0f%% of its sliders' band dark" %
+                        (100 * dark_share(shown, sliders)))
+    # Close without Apply: the overlay goes from the preview.
+    press(session, panel_point(panel, *MOTION_CLOSE, session))
+    session.wait("the motion panel to close", lambda: panel not in windows_now(session), ANSWER)
+    look("the motion panel's Close", lambda: back_to(plain, "the preview without the unapplied overlay"))
+    # A special effect chosen, its hold shown, then Close.
+    panel = dock(session, "spectrum", "the special-effects panel")
+    library_tab(session, SPECTRUM_TAB, "the library's special effects")
+    shown = steps.wait_still(session, video, "the preview before the effect")
+    session.double_click(*to_screen(State.view.library_entry(TILES)))
+    time.sleep(0.5)
+    press(session, panel_point(panel, *SPECTRUM_HOLD, session))
+    steps.wait_for_change(session, shown, video, "the preview with tiles", least=200, limit=ANSWER)
+    press(session, panel_point(panel, *SPECTRUM_CLOSE, session))
+    session.wait("the special-effects panel to close", lambda: panel not in windows_now(session), ANSWER)
+    look("the special-effects panel's Close", lambda: back_to(plain, "the preview without the unapplied tiles"))
+    scene = dict(saved_storyboard(session, "unapplied.SBD")["Scene_0"])
+    if scene.get("EffectCount", "0") != "0":
+        problems.append("the saved storyboard keeps unapplied effects (EffectCount=%s, Motion=%s, Special=%s)" %
+                        (scene.get("EffectCount"), scene.get("Motion"), scene.get("Special")))
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "after an empty Apply the drop and the preset showed, also on the template's picture, the thumbnail " \
+        "opened the overlay start, the shadow presets hid the sliders whole, and Close left the storyboard's scene " \
+        "without effects"
+
+
 # How many places of the focus on the wizard's first page Alt+N is tried
 # from: the Show list, the Template list, the two radio buttons and New...
 # (a Tab more from each).
@@ -536,7 +696,7 @@ def menu_keys(session):
 
 
 KINDS = {"template": template, "stills": stills, "time-warp": time_warp, "motion": motion,
-         "wizard-keys": wizard_keys, "menu-keys": menu_keys}
+         "wizard-keys": wizard_keys, "menu-keys": menu_keys, "unapplied": unapplied}
 
 
 # The drive's media each kind uses (its own clips it makes itself).

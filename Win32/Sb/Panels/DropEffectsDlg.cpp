@@ -204,6 +204,9 @@ void CDropEffectsDlg::SetCustomMode(int mode)
         if (slider) {
             slider->Show(sliders);
             slider->Enable(sliders);
+            // The slider's own window, whose background would otherwise
+            // stay where the hidden track and thumb were.
+            slider->WindowElement::Show(sliders);
         }
     for (int label : kLabelIds)
         if (CWnd* item = GetDlgItem(label))

@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kPercent = 100;
+constexpr double kThumbnailRate = 15.0;
 constexpr int kEntryKey = 3038;
 constexpr int kHoldKey = 3039;
 constexpr int kExitKey = 3040;
@@ -74,6 +75,7 @@ BEGIN_MESSAGE_MAP(CMotionPanel, CModePanel)
     ON_COMMAND(CMotionPanel::kShadowRadio, OnShadowMode)
     ON_COMMAND(CModePanel::kAddToLibrary, OnAddToLibrary)
     ON_COMMAND(CMotionPanel::kDropEffects, OnOpenDropEffects)
+    ON_COMMAND(ToolCommand::kClose, OnClosePanel)
 END_MESSAGE_MAP()
 
 CMotionPanel::CMotionPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts)
@@ -182,6 +184,7 @@ void CMotionPanel::AttachPreviewScene(Scene* scene, int) { AttachScene(scene); }
 void CMotionPanel::AttachScene(Scene* scene)
 {
     m_pScene = scene;
+    m_bEdited = FALSE;
     MotionEffect* had = scene ? scene->GetMotionEffect() : nullptr;
     m_bModified = had ? TRUE : FALSE;
     m_pSaved.reset();
@@ -445,6 +448,7 @@ void CMotionPanel::RedrawPreview()
     if (m_pScene) {
         StoreInScene(m_pScene);
         m_bModified = TRUE;
+        m_bEdited = TRUE;
     }
     RedrawPreviewVideo();
 }
@@ -784,6 +788,16 @@ void CMotionPanel::OnRemove()
     RedrawPreviewVideo();
 }
 
+void CMotionPanel::OnClosePanel()
+{
+    // Only Apply puts the edit into the storyboard: an edit left unapplied
+    // goes from the previewed scene before the mode closes, as Escape does,
+    // so that the scene the view keeps is the one the storyboard had.
+    if (m_bEdited)
+        OnRevert();
+    OnCloseTool();
+}
+
 void CMotionPanel::OnRevert()
 {
     if (!m_pSaved) {
@@ -811,8 +825,19 @@ void CMotionPanel::OnRevert()
 
 CIplImage* CMotionPanel::MakeThumbnail()
 {
+    CIplImage* thumbnail = LoadSampleThumbnail(kSampleBitmap, kThumbnailWidth, kThumbnailHeight);
+    if (!thumbnail)
+        return nullptr;
+    // The overlay is drawn onto the sample as a production draws it, from a
+    // reader of its own: the preview's renderer draws only through the
+    // preview's layers.
     MotionEffect copy = m_effect;
-    return RenderEffectThumbnail(kSampleBitmap, kThumbnailWidth, kThumbnailHeight, copy);
+    if (copy.AttachRenderer(thumbnail, kThumbnailRate, 1) && copy.HasRenderer()) {
+        CMediaTime start;
+        copy.Render(thumbnail, nullptr, &start);
+    }
+    copy.DetachRenderer();
+    return thumbnail;
 }
 
 void CMotionPanel::OnAddToLibrary()

@@ -108,6 +108,8 @@ protected:
     afx_msg void OnShadowMode();
     afx_msg void OnAddToLibrary();
     afx_msg void OnOpenDropEffects();
+    // Close (1006): an unapplied edit is reverted, then the mode closes.
+    afx_msg void OnClosePanel();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -137,6 +139,8 @@ private:
     std::unique_ptr<MotionEffect> m_pSaved;
     int m_nKey = 0;
     int m_bInitialised = 0;
+    // An edit reached the scene since it was loaded (applied or not).
+    BOOL m_bEdited = FALSE;
     std::unique_ptr<KLSliderCtrl> m_pSize;
     std::unique_ptr<KLSliderCtrl> m_pOpacity;
     std::unique_ptr<KLButtonStrip> m_pPlacement;

@@ -71,6 +71,7 @@ BEGIN_MESSAGE_MAP(CSpectrumPanel, CModePanel)
     ON_COMMAND(kExitKey, OnExitKey)
     ON_COMMAND(KLToolDialog::kSwatch, OnStyleColour)
     ON_COMMAND(CModePanel::kAddToLibrary, OnAddToLibrary)
+    ON_COMMAND(ToolCommand::kClose, OnClosePanel)
 END_MESSAGE_MAP()
 
 CSpectrumPanel::CSpectrumPanel(CWnd* owner, CPreviewArea* preview, BOOL largeFonts)
@@ -252,6 +253,8 @@ void CSpectrumPanel::AttachScene(Scene* scene)
     if (m_bActive)
         RedrawPreview();
     ShowKeyMarkers(m_bActive != 0);
+    // What loading stored is the scene's own effect, no edit.
+    m_bEdited = FALSE;
 }
 
 void CSpectrumPanel::StoreInScene(Scene* scene)
@@ -269,6 +272,7 @@ void CSpectrumPanel::RedrawPreview()
     if (!m_pScene || !m_bModified)
         return;
     StoreInScene(m_pScene);
+    m_bEdited = TRUE;
     ShowKeyMarkers(m_bActive != 0);
     const BOOL active = m_bActive ? TRUE : FALSE;
     EnableDlgItem(ToolCommand::kApplyAndHandOver, active);
@@ -426,6 +430,16 @@ void CSpectrumPanel::OnRemove()
     UpdateSlider();
     if (CWnd* revert = GetDlgItem(ToolCommand::kRestoreTransport))
         revert->SetFocus();
+}
+
+void CSpectrumPanel::OnClosePanel()
+{
+    // Only Apply puts the edit into the storyboard: an edit left unapplied
+    // goes from the previewed scene before the mode closes, as Escape does,
+    // so that the scene the view keeps is the one the storyboard had.
+    if (m_bEdited)
+        OnRevert();
+    OnCloseTool();
 }
 
 void CSpectrumPanel::OnRevert()

@@ -90,6 +90,8 @@ protected:
     afx_msg void OnExitKey();
     afx_msg void OnStyleColour();
     afx_msg void OnAddToLibrary();
+    // Close (1006): an unapplied edit is reverted, then the mode closes.
+    afx_msg void OnClosePanel();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -109,6 +111,8 @@ private:
     SpectrumEffect m_saved;
     int m_bHadEffect = 0;
     int m_bActive = 0;
+    // An edit reached the scene since it was loaded (applied or not).
+    BOOL m_bEdited = FALSE;
     int m_nKey = 0;
     int m_nHoldToggle = 1;
     SpectrumEffect m_effect;

@@ -496,6 +496,12 @@ void CEditingModes::PutPreviewIntoStoryboard()
         Strip().InvalidateStrip();
         if (!m_bFollowSelection)
             Strip().SelectStripSlot(target);
+        // Taking the scene away stopped and cleared the preview, which left
+        // it a plain one: a scene without effects would then play as its
+        // file does, and the open panel's next edit would not show. The
+        // mode's own preview comes first (the audio mode keeps its player).
+        if (m_nMode != EditingMode::Audio)
+            Preview().SetPreviewEditMode(kModes[static_cast<size_t>(ModeNumber(m_nMode))].previewFlag);
         Preview().PreviewItem(document->GetItem(target), 1);
     }
     if (m_pModePanel)
