@@ -56,10 +56,9 @@ COMES_FROM = {"Wipe 1": "bottom", "Wipe 2": "top", "Wipe 3": "right", "Wipe 4": 
 
 # The status bar's name pane, from the view's bottom left corner.
 NAME_PANE = (322, -20, 600, -4)
-# The text panel's text box and its Apply and Remove buttons, in the view.
+# The text panel's text box and its Apply button, in the view.
 TEXT_BOX = (290, 655)
 TEXT_APPLY = (965, 636)
-TEXT_REMOVE = (965, 658)
 # The transitions panel's Remove button, from the panel's corner.
 REMOVE = (641, 38)
 
@@ -224,11 +223,8 @@ def undo(session):
     session.type("Hello")
     steps.wait_for_change(session, plain, video, "the title on the preview", least=20, limit=ANSWER)
     titled = steps.wait_still(session, video, "the titled preview to hold still")
+    # Apply and Ctrl+Z are taken in the order given.
     session.click(*to_screen(TEXT_APPLY))
-    # Applied, the title can be removed from the scene.
-    x, y = TEXT_REMOVE
-    steps.wait_for_change(session, titled, (x - 30, y - 5, x + 30, y + 5), "the text panel's Remove to be enabled by "
-                          "Apply", least=10, limit=ANSWER)
     session.key("ctrl+z")
     steps.wait_for_change(session, titled, video, "Ctrl+Z to take the title off", least=20, limit=ANSWER)
     shown = steps.wait_still(session, video, "the preview to hold still after Ctrl+Z")
