@@ -13,8 +13,8 @@ The kinds:
              the bottom, the top, the right and the left, and Slide In 2
              from the top; the mouse wheel over the library, the keyboard
              focus left on the panel, scrolls the library down and back up
-  undo       a wipe placed on the first transition and taken off again by
-             the panel's Remove and Apply, then Ctrl+Z: the transition is
+  undo       a dissolve placed on the first transition and taken off again
+             by the panel's Remove and Apply, then Ctrl+Z: the transition is
              back, the status bar no longer names the "Cut" the panel
              showed, and the transport plays; a title applied to a scene
              in the text mode, then Ctrl+Z: the preview shows the scene,
@@ -191,22 +191,25 @@ def icon(slot):
 
 
 def undo(session):
+    # The panel starts the empty slot on a dissolve: Apply places it.
     panel = open_transitions(session)
-    steps.place_transition(session, panel, 1, "wipe")
     px, py, _, _ = session.geometry(panel)
-    wiped = session.shot_quiet()
-    session.click(px + REMOVE[0], py + REMOVE[1])
-    steps.wait_for_change(session, wiped, name_pane(), "the status bar to name the cut", least=8, limit=ANSWER)
-    cut = session.shot_quiet()
     apply = layout.TRANSITIONS_PANEL["apply"]
+    empty = session.shot_quiet()
     session.click(px + apply[0], py + apply[1])
-    steps.wait_for_change(session, cut, steps.cell(1), "the strip's cell to show the cut", least=8, limit=ANSWER)
+    steps.wait_for_change(session, empty, icon(1), "the strip's cell to show the dissolve", least=4, limit=ANSWER)
+    placed = session.shot_quiet()
+    session.click(px + REMOVE[0], py + REMOVE[1])
+    steps.wait_for_change(session, placed, name_pane(), "the status bar to name the cut", least=8, limit=ANSWER)
+    cut = session.shot_quiet()
+    session.click(px + apply[0], py + apply[1])
+    steps.wait_for_change(session, cut, icon(1), "the strip's cell to show the cut", least=4, limit=ANSWER)
     removed = session.shot_quiet()
     session.key("ctrl+z")
-    back = steps.wait_for_change(session, removed, steps.cell(1), "Ctrl+Z to bring the wipe back", least=8,
+    back = steps.wait_for_change(session, removed, icon(1), "Ctrl+Z to bring the dissolve back", least=4,
                                  limit=ANSWER)
-    if steps.difference(back, wiped, icon(1)) > 4:
-        raise StepFailed("after Ctrl+Z the strip's transition cell does not show the wipe again")
+    if steps.difference(back, placed, icon(1)) > 4:
+        raise StepFailed("after Ctrl+Z the strip's transition cell does not show the dissolve again")
     session.wait("the status bar to stop naming the cut after Ctrl+Z",
                  lambda: steps.difference(cut, session.shot_quiet(), name_pane()) >= 8, ANSWER)
     plays(session, "the transition Ctrl+Z brought back")
@@ -232,7 +235,7 @@ def undo(session):
     if steps.colours_in(shown, (left + 40, top + 40, right - 60, bottom - 40)) < 8:
         raise StepFailed("after Ctrl+Z took the title off the preview went black")
     plays(session, "the scene Ctrl+Z gave back")
-    return "Ctrl+Z brought the removed wipe back with the status bar cleared of the cut and the transport " \
+    return "Ctrl+Z brought the removed dissolve back with the status bar cleared of the cut and the transport " \
         "playing, and took the title off with the scene shown and playing"
 
 
