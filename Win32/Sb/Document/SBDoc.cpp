@@ -203,6 +203,8 @@ INT CSBDoc::Undo()
     return m_pStoryboard->Undo();
 }
 
+INT CSBDoc::GetUndoSlot() const { return m_pStoryboard->GetUndoSlot(); }
+
 void CSBDoc::SetNotifyWindow(HWND window)
 {
     m_pStoryboard->SetNotifyWindow(window);

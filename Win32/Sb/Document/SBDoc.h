@@ -55,6 +55,8 @@ public:
     BOOL IsStoryboardModified() const;
     BOOL CanUndo() const;
     INT Undo();
+    // The first slot the last undo (or redo) changed.
+    INT GetUndoSlot() const;
     void SetNotifyWindow(HWND window);
     Storyboard* GetStoryboard() const { return m_pStoryboard; }
     CProductionSettings* GetProductionSettings() const { return m_pProductionSettings; }

@@ -62,6 +62,9 @@ public:
     // before it, or redoes it when it was undone.
     INT Undo();
     BOOL HasUndo() const { return m_nLastOperation != kOpNone; }
+    // The first slot the last operation (or its undoing) changed: where
+    // the user looks for what Undo brought back.
+    INT GetUndoSlot() const { return m_nLastOperation == kOpMove ? m_nLastPosition : m_nFirst; }
     // Removes every item and forgets the undo state.
     INT Clear();
 

@@ -121,6 +121,10 @@ void CTransitionsPanel::OnDestroy()
     if (m_pControl && m_pControl->GetSafeHwnd())
         m_pControl->UnsubclassWindow();
     m_pRevert.reset();
+    // The status bar's name pane named the edited transition: it goes with
+    // the panel (the preview names its scene there again when it has one).
+    if (CSBView* view = GetView())
+        view->ClearToolbarFileName();
     CModePanel::OnDestroy();
 }
 

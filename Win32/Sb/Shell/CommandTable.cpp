@@ -378,11 +378,19 @@ void CSBWindow::OnSysCommand(UINT nID, LPARAM lParam)
 
 void CSBWindow::Undo(UINT)
 {
-    if (CSBDoc* document = GetSBDocument())
+    CSBDoc* document = GetSBDocument();
+    if (document)
         document->Undo();
     UpdateFrameTitle();
-    if (CSBView* view = GetSBView())
-        view->Strip().ResetStripSelection();
+    CSBView* view = GetSBView();
+    if (!view)
+        return;
+    view->Strip().ResetStripSelection();
+    // The user is shown what the undo gave back: its slot is selected, and
+    // the preview shows the scene (or transition) that is there now.
+    const INT slot = document ? document->GetUndoSlot() : -1;
+    if (slot >= 0 && document->GetItem(slot))
+        view->Strip().SetStripCurrentSlot(slot);
 }
 
 void CSBWindow::Cut(UINT)

@@ -708,7 +708,21 @@ int CKestrelonApp::ExitInstance()
     return m_bStartFailed ? 1 : code;
 }
 
-BOOL CKestrelonApp::PreTranslateMessage(MSG* pMsg) { return CWinApp::PreTranslateMessage(pMsg); }
+BOOL CKestrelonApp::PreTranslateMessage(MSG* pMsg)
+{
+    // The wheel scrolls what lies under the pointer (the library beside an
+    // open mode panel, a list), whichever window of the program holds the
+    // keyboard focus; a window that does not scroll hands it to its parent.
+    // Not under a modal dialog: its disabled owner keeps the wheel away.
+    if (pMsg->message == WM_MOUSEWHEEL) {
+        const POINT at{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)};
+        const HWND under = ::WindowFromPoint(at);
+        if (under && under != pMsg->hwnd && ::GetWindowThreadProcessId(under, nullptr) == ::GetCurrentThreadId() &&
+            ::IsWindowEnabled(::GetAncestor(under, GA_ROOT)))
+            pMsg->hwnd = under;
+    }
+    return CWinApp::PreTranslateMessage(pMsg);
+}
 
 int CKestrelonApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt)
 {
