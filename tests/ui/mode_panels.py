@@ -44,6 +44,9 @@ TOP_LEFT = (183, 11)
 FACE_ROW = (296, 4, 360, 16)
 FACE_SWATCH = (339, 9)
 TITLE = "WWWWWW"
+# A small clip of colour bars, quick to make on a busy machine.
+BARS = ("bars.avi", ["-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-c:v", "mjpeg", "-q:v", "3",
+                     "-pix_fmt", "yuvj420p"])
 
 
 def panel_rect(panel, rect, session):
@@ -69,7 +72,10 @@ def moved_from(before, now, centre, corner):
 
 
 def text(session):
-    effects.clips_on_strip(session, [os.path.join(session.media, name) for name in steps.DROPPED])
+    name, arguments = BARS
+    clip = os.path.join(session.media, name)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, clip], check=True, timeout=media.TOOL_LIMIT)
+    effects.clips_on_strip(session, [clip])
     effects.show_scene(session, 0)
     panel = effects.dock(session, "text", "the text panel")
     video = State.view.video_rect()
@@ -120,7 +126,6 @@ def text(session):
 
 
 KINDS = {"text": (text, drive.Session, "")}
-MEDIA = {"text": steps.DROPPED}
 
 
 def run(session, kind):
@@ -128,9 +133,6 @@ def run(session, kind):
     action, _, settings = KINDS[kind]
     drive.write_settings(session, acts.SETTINGS + settings)
     session.start_x()
-    for name in MEDIA.get(kind, []):
-        subprocess.run(["ffmpeg", "-v", "error", "-y", *media.CLIPS[name], os.path.join(session.media, name)],
-                       check=True, timeout=media.TOOL_LIMIT)
     session.start_program()
     steps.find_main(session)
     return action(session)
