@@ -9,7 +9,8 @@ The kinds:
            the top-left position button moves it in the preview at once;
            a click on the Face colour swatch opens the colour dialog (not
            the sub-dialog chooser under it), and once the dialog is
-           cancelled the Face row looks as before
+           cancelled the Face row looks as before; the switch button
+           shows the shadow's sub-dialog, and again the face's
 
 usage: mode_panels.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -43,6 +44,9 @@ TOP_LEFT = (183, 11)
 # unit 300, 4); its Face row, and the colour swatch in it.
 FACE_ROW = (296, 4, 360, 16)
 FACE_SWATCH = (339, 9)
+WIDTH_ROW = (296, 32, 360, 44)
+# The button that switches between the face and the shadow sub-dialogs.
+SWITCH = (285, 10)
 TITLE = "WWWWWW"
 # A small clip of colour bars, quick to make on a busy machine.
 BARS = ("bars.avi", ["-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-c:v", "mjpeg", "-q:v", "3",
@@ -121,8 +125,19 @@ def text(session):
     session.wait("the colour dialog to close", lambda: wid not in {w for w, _ in session.windows()}, ANSWER)
     session.wait("the Face row as it was before the colour dialog",
                  lambda: steps.screen_difference(face, session.shot_quiet(), row) < 10, ANSWER)
-    return "the title moved to the top left at a position button's click; the swatch opened \"%s\" (%dx%d)" % (
-        name, placed[2], placed[3])
+    # The switch button beside the sub-dialog shows the shadow's, and
+    # again the face's (judged on the row of the edge's widths, which
+    # the shadow's sub-dialog does not have).
+    widths = panel_rect(panel, WIDTH_ROW, session)
+    effects.press(session, effects.panel_point(panel, *SWITCH, session))
+    session.wait("the shadow sub-dialog after a click on the switch button",
+                 lambda: steps.screen_difference(face, session.shot_quiet(), widths) >= 50, ANSWER)
+    session.shot("shadow")
+    effects.press(session, effects.panel_point(panel, *SWITCH, session))
+    session.wait("the face sub-dialog after a second click on the switch button",
+                 lambda: steps.screen_difference(face, session.shot_quiet(), widths) < 10, ANSWER)
+    return "the title moved to the top left at a position button's click; the swatch opened \"%s\" (%dx%d); " \
+        "the switch button showed the shadow and the face" % (name, placed[2], placed[3])
 
 
 KINDS = {"text": (text, drive.Session, "")}
