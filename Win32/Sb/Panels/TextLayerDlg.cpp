@@ -59,7 +59,9 @@ void CTextLayerDlg::ShowAt(bool show)
     if (!GetSafeHwnd())
         return;
     if (show) {
-        SetWindowPos(nullptr, m_place.left - kPlaceOffset, m_place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        // Above the combo whose place it takes: a click on its controls
+        // reaches them, not the combo under them.
+        ::SetWindowPos(m_hWnd, HWND_TOP, m_place.left - kPlaceOffset, m_place.top, 0, 0, SWP_NOSIZE);
         ShowWindow(SW_SHOW);
         if (CWnd* first = GetDlgItem(m_nFirstColourButton))
             first->SetFocus();

@@ -62,6 +62,8 @@ BEGIN_MESSAGE_MAP(CTextPanel, CModePanel)
     ON_COMMAND(CModePanel::kAddToLibrary, OnAddToLibrary)
     ON_MESSAGE(PanelMessage::kPlayer, OnMark)
     ON_MESSAGE(EditingMessage::kEffectChanged, OnEffectChanged)
+    // A click on a position button: the title moves there at once.
+    ON_MESSAGE(KLButtonStrip::kSelectionMessage, OnEffectChanged)
     ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPlayersRebuilt)
     ON_WM_SHOWWINDOW()
     ON_WM_KEYDOWN()
