@@ -11,6 +11,10 @@ The kinds:
                  it on the photo, whose length the preview then shows
   about-date     Help > About shows the date of the program file beside
                  its buttons
+  browse-folders with a removable drive, the start's folders dialog: its
+                 Browse refuses a folder that does not exist in a message
+                 box of the program's skin that names it, and takes the
+                 folder of a name typed without an extension
 
 usage: dialogs.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -132,15 +136,84 @@ def about_date(session):
     return "the about box shows the program's date %s" % expected
 
 
-KINDS = {"duration-keys": duration_keys, "about-date": about_date}
+# The removable drive the folders dialog offers, as a mount table lists it.
+STICK = "/run/media/user/STICK"
+# A message box of the skin is dark; the system look's is light grey: the
+# mean of red, green and blue over its middle row stays below this.
+SKIN_BRIGHTNESS = 128
+
+
+def brightness(shot, wid_geometry):
+    x, y, width, height = wid_geometry
+    row = y + height // 2
+    pixels = [shot.pixel(px, row) for px in range(x + 8, x + width - 8, 4)]
+    return sum(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) for p in pixels) / (3 * len(pixels))
+
+
+def browse_folders(session):
+    # The start shows the main window, then asks for the folders.
+    session.wait("the main window", session.main_window, ANSWER)
+    folders = session.wait("the removable drive folders dialog", lambda: session.window_titled(
+        lambda n: n == "Removable Drive Folders"), ANSWER)[0]
+    session.wait_focus(folders, "the folders dialog")
+    fx, fy, fwidth, _ = steps.wait_placed(session, folders, "the folders dialog")
+    screen = Screen(session)
+    # Alt+B: the productions' Browse.
+    session.key("alt+b")
+    chooser = screen.wait_new("the file dialog of the productions' Browse", "Open")
+    session.wait_focus(chooser, "the file dialog")
+    nowhere = os.path.join(session.root, "nowhere")
+    session.type(os.path.join(nowhere, "clip"))
+    session.key("Return")
+    screen.known.add(chooser)
+    box = screen.wait_new("the message about the folder that does not exist")
+    session.wait_focus(box, "the message")
+    geometry = steps.wait_placed(session, box, "the message")
+    shot = session.shot("refusal")
+    problems = []
+    if brightness(shot, geometry) >= SKIN_BRIGHTNESS:
+        problems.append("the message shows in the system's light grey, not in the program's skin")
+    words = steps.words_in(session, (geometry[0] + 4, geometry[1] + 20, geometry[0] + geometry[2] - 4,
+                                     geometry[1] + geometry[3] - 36), "refusal-words")
+    compact = re.sub(r"\s+", "", words)
+    if not steps.says(compact, "doesnotexist") or not steps.names(compact, "nowhere"):
+        problems.append("the message reads %r, which does not say that %s does not exist" % (words, nowhere))
+    if problems:
+        raise StepFailed("; ".join(problems))
+    session.key("Return")
+    screen.wait_gone(box, "the message to close by Enter")
+    # A name without an extension in a folder that exists.
+    wanted = os.path.join(session.home, "Documents")
+    session.wait_focus(chooser, "the file dialog again")
+    session.key("ctrl+a")
+    session.type(os.path.join(wanted, "movie"))
+    session.key("Return")
+    screen.wait_gone(chooser, "the file dialog to close")
+    seen = {}
+
+    def shown():
+        seen["words"] = steps.words_in(session, (fx + 50, fy + 140, fx + fwidth - 110, fy + 162), "productions")
+        return re.sub(r"\s+", "", seen["words"]).endswith("/Documents/")
+    try:
+        session.wait("the productions' folder %s/" % wanted, shown, ANSWER)
+    except StepFailed:
+        raise StepFailed("after choosing %s/movie the productions' folder reads %r" % (wanted, seen.get("words")))
+    return "a folder that does not exist is refused in the skin's message box; %s/movie gives %s/" % (wanted, wanted)
+
+
+KINDS = {"duration-keys": duration_keys, "about-date": about_date, "browse-folders": browse_folders}
 
 
 def run(session, kind):
     drive.write_settings(session, SETTINGS)
+    if kind == "browse-folders":
+        with open(os.path.join(session.root, "mounts"), "w") as table:
+            table.write("/dev/sdz1 %s vfat rw 0 0\n" % STICK)
     session.start_x()
     media.make(session.media)
     session.start_program()
-    steps.find_main(session)
+    if kind != "browse-folders":
+        steps.find_main(session)
     return KINDS[kind](session)
 
 
