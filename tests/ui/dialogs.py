@@ -202,6 +202,7 @@ def browse_folders(session):
 
 
 KINDS = {"duration-keys": duration_keys, "about-date": about_date, "browse-folders": browse_folders}
+NEEDED_MEDIA = {"duration-keys": [steps.IMPORTED]}
 
 
 def run(session, kind):
@@ -210,7 +211,10 @@ def run(session, kind):
         with open(os.path.join(session.root, "mounts"), "w") as table:
             table.write("/dev/sdz1 %s vfat rw 0 0\n" % STICK)
     session.start_x()
-    media.make(session.media)
+    # Only the clips a case uses: making them all takes long on a busy
+    # machine.
+    for name in NEEDED_MEDIA.get(kind, ()):
+        media.make_as(os.path.join(session.media, name), name)
     session.start_program()
     if kind != "browse-folders":
         steps.find_main(session)
