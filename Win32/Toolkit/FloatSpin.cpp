@@ -80,15 +80,31 @@ void KLFloatSpin::Layout()
         buddy.InflateRect(half - arrowWidth, 0);
         half = (spin.Width() - buddy.Width()) / 2;
     }
-    ::SetWindowPos(m_hBuddy, HWND_TOP, buddy.left, spin.top, buddy.Width(), spin.Height() - 1, SWP_SHOWWINDOW);
+    // The buddy is drawn over the spin that now covers it. Among the
+    // dialog's controls it keeps its place before the spin: the order of
+    // the controls is the order of Tab and the target of a label's access
+    // key, which would reach the arrows rather than the value were the edit
+    // raised to the top.
+    HWND above = HWND_TOP;
+    UINT order = 0;
+    if (BuddyPrecedesSpin())
+        order = SWP_NOZORDER;
+    else if (HWND previous = ::GetWindow(m_hWnd, GW_HWNDPREV))
+        above = previous;
+    ::SetWindowPos(m_hBuddy, above, buddy.left, spin.top, buddy.Width(), spin.Height() - 1, SWP_SHOWWINDOW | order);
     m_rcLeftArrow = CRect(0, 0, half, spin.Height());
     m_rcRightArrow = CRect(spin.Width() - half, 0, spin.Width(), spin.Height());
 }
 
-char KLFloatSpin::Separator() const
+BOOL KLFloatSpin::BuddyPrecedesSpin() const
 {
-    return m_chDecimal ? m_chDecimal : GetUserDecimalSeparator();
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDPREV); window; window = ::GetWindow(window, GW_HWNDPREV))
+        if (window == m_hBuddy)
+            return TRUE;
+    return FALSE;
 }
+
+char KLFloatSpin::Separator() const { return m_chDecimal ? m_chDecimal : GetUserDecimalSeparator(); }
 
 long long KLFloatSpin::ToPositions(double value) const
 {
@@ -210,10 +226,7 @@ void KLFloatSpin::OnPaint()
         DrawPart(dc, part, part == m_nPressedPart && m_bPressedLook);
 }
 
-BOOL KLFloatSpin::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL KLFloatSpin::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void KLFloatSpin::OnLButtonDown(UINT, CPoint point)
 {

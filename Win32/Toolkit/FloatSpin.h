@@ -62,6 +62,8 @@ protected:
 
 private:
     void Layout();
+    // Whether the buddy comes before the spin among its siblings.
+    BOOL BuddyPrecedesSpin() const;
     int PartAt(CPoint point) const;
     bool InMiddle(CPoint point) const;
     void DrawPart(CDC& dc, int part, BOOL pressed);

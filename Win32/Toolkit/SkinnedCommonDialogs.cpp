@@ -1,6 +1,8 @@
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 
+#include "Platform/Win/Controls/MessageBoxHook.h"
 #include "Win32/Toolkit/CaptionFrame.h"
+#include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/FrameBitmap.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/SkinnedDialog.h"
@@ -125,11 +127,29 @@ BOOL KLFileDialog::OnInitDialog()
     m_pInnerDialog->SubclassWindow(child);
     HideSizeGrips(real);
     m_pCaptionFrame = Dress(*this);
+    // The file dialog's own refusals and questions (a folder that does not
+    // exist, a file to be replaced) show in the skin as the program's other
+    // message boxes do; a hook installed before (a test's) still answers.
+    if (!m_bMessageBoxHooked) {
+        win::MessageBoxHook previous = win::SetMessageBoxHook({});
+        m_previousMessageBoxHook = previous;
+        win::SetMessageBoxHook([previous](HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+            if (previous)
+                return previous(owner, text, caption, type);
+            CResourceSwitch language(kResourceLanguage);
+            return KLMessageBox(owner, text, caption, type);
+        });
+        m_bMessageBoxHooked = TRUE;
+    }
     return result;
 }
 
 void KLFileDialog::OnDestroy()
 {
+    if (m_bMessageBoxHooked) {
+        win::SetMessageBoxHook(m_previousMessageBoxHook);
+        m_bMessageBoxHooked = FALSE;
+    }
     UnsubclassSkinnedChildren(m_hWnd);
     if (m_pInnerDialog) {
         // The child dialog is the real dialog's to destroy.

@@ -17,6 +17,8 @@
 // member; its own hook replaces the framework's, so it dresses the dialog
 // itself on WM_INITDIALOG. UI thread only.
 
+#include <functional>
+
 #include "Platform/Mfc/Mfc.h"
 
 class CSkinState;
@@ -72,6 +74,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     CFileDialog* m_pInnerDialog = nullptr;
+    // While the dialog is up its message boxes are the skinned ones; the
+    // hook they replace, given back as it closes.
+    BOOL m_bMessageBoxHooked = FALSE;
+    std::function<int(HWND, LPCSTR, LPCSTR, UINT)> m_previousMessageBoxHook;
 };
 
 class KLFontDialog : public KLSkinnedCommonDialog<CFontDialog> {

@@ -142,8 +142,15 @@ void CAboutDlg::LayOut()
 void CAboutDlg::ShowFileDate()
 {
     CWnd* date = GetDlgItem(kDateText);
+    if (!date)
+        return;
+    // The program file is "Kestrelon.exe" where it was installed under that
+    // name; otherwise it is the running program's own file.
     CFileStatus status;
-    if (date && CFile::GetStatus(GetAboutProgramFolder() + "Kestrelon.exe", status))
+    char running[4096] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, running, sizeof running);
+    if (CFile::GetStatus(GetAboutProgramFolder() + "Kestrelon.exe", status) ||
+        (length > 0 && length < sizeof running && CFile::GetStatus(running, status)))
         date->SetWindowText(FormatAboutDate(status.m_mtime));
 }
 

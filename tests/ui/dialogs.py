@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""The shell's small dialogs as a user meets them: the real program under
+Xvfb with the openbox window manager, driven by X input alone, each case
+judged on what the user sees (words read from the screen).
+
+The kinds:
+
+  duration-keys  Edit > Still Duration... over a photo on the strip: the
+                 access key of the duration's label puts the caret in the
+                 value, the typed value replaces it, and the apply key sets
+                 it on the photo, whose length the preview then shows
+  about-date     Help > About shows the date of the program file beside
+                 its buttons
+  browse-folders with a removable drive, the start's folders dialog: its
+                 Browse refuses a folder that does not exist in a message
+                 box of the program's skin that names it, and takes the
+                 folder of a name typed without an extension
+
+usage: dialogs.py <program> <output folder or -> <kind>
+Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
+it needs is missing. Screenshots of a failure land in the output folder as
+ui-dialogs-<kind>-*.png, with the program's output.
+"""
+import datetime
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds); one answer at most.
+LIMIT = 240
+ANSWER = 30
+
+# No reminder about removable drives: the first start shows the editing
+# screen at once.
+SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
+'''
+
+# The Edit tab's menu: the middle of "Still Duration..." below the menu's
+# top edge (items 20 pixels high from 1, separators 10).
+STILL_DURATION_ITEM = 171
+# The preview transport's length box, from the transport panel's corner.
+LENGTH_BOX = (32, 63, 110, 79)
+# The about box's date: right of its Close button, inside its bottom-right
+# corner (pixels left of its right edge and above its bottom edge).
+ABOUT_DATE = (100, 34, 4, 8)
+
+
+class Screen:
+    """The program's windows the user has seen, and the new ones."""
+
+    def __init__(self, session):
+        self.session = session
+        self.known = {wid for wid, _ in session.windows()}
+
+    def wait_new(self, what, title=None):
+        def found():
+            return next((wid for wid, name in self.session.windows()
+                         if wid not in self.known and (title is None or name == title)), None)
+        return self.session.wait(what, found, ANSWER)
+
+    def wait_gone(self, wid, what):
+        self.session.wait(what, lambda: wid not in {w for w, _ in self.session.windows()}, ANSWER)
+
+
+def length_words(session, name):
+    """The length the preview's transport shows, read from the screen."""
+    box = layout.offset(LENGTH_BOX, *State.view.transport_origin())
+    return steps.words_in(session, steps.region_on_screen(box), name)
+
+
+def duration_keys(session):
+    photo = os.path.join(session.media, steps.IMPORTED)
+    session.drop(State.main, [photo], to_screen(State.view.slot_centre(0)))
+    session.wait("the photo on the strip", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
+    screen = Screen(session)
+    menu = steps.open_tab_menu(session, 1)
+    x, y, _, _ = session.geometry(menu)
+    session.click(x + 60, y + STILL_DURATION_ITEM)
+    dialog = screen.wait_new("the still duration dialog", "Still Image Duration")
+    session.wait_focus(dialog, "the still duration dialog")
+    steps.wait_placed(session, dialog, "the still duration dialog")
+    # Alt+D names the duration; what is typed then replaces the value.
+    session.key("alt+d")
+    session.key("ctrl+a")
+    session.type("2.5")
+    session.shot("typed")
+    session.key("alt+a")
+    screen.wait_gone(dialog, "the dialog to close by its apply key")
+    session.click(*to_screen(State.view.slot_centre(0)))
+    seen = {}
+
+    def shown():
+        seen["words"] = length_words(session, "length")
+        return "00:02.500" in seen["words"].replace(" ", "")
+    try:
+        session.wait("the photo's length of 2.5 seconds in the preview", shown, ANSWER)
+    except StepFailed:
+        raise StepFailed("after Alt+D, 2.5 typed and Alt+A the preview gives the photo the length %r, not "
+                         "00:02.500" % seen.get("words"))
+    return "Alt+D put the caret in the duration: 2.5 typed and applied by Alt+A, the photo lasts 00:02.500"
+
+
+def about_date(session):
+    screen = Screen(session)
+    session.key("alt+h")
+    menu = screen.wait_new("the Help menu by Alt+H")
+    session.key("a")
+    screen.wait_gone(menu, "the Help menu to close")
+    about = screen.wait_new("the about box", "About Kestrelon")
+    x, y, width, height = steps.wait_placed(session, about, "the about box")
+    left, top, right, bottom = ABOUT_DATE
+    stamp = datetime.date.fromtimestamp(os.path.getmtime(session.program))
+    expected = "%d/%d/%d" % (stamp.month, stamp.day, stamp.year)
+    seen = {}
+
+    def shown():
+        words = steps.words_in(session, (x + width - left, y + height - top, x + width - right, y + height - bottom),
+                               "date")
+        seen["words"] = words
+        return re.sub(r"\s+", "", words) == expected
+    try:
+        session.wait("the program's date %s in the about box" % expected, shown, ANSWER)
+    except StepFailed:
+        raise StepFailed("the about box shows %r where the program's date %s belongs" % (seen.get("words"), expected))
+    session.key("Escape")
+    screen.wait_gone(about, "the about box to close by Escape")
+    return "the about box shows the program's date %s" % expected
+
+
+# The removable drive the folders dialog offers, as a mount table lists it.
+STICK = "/run/media/user/STICK"
+# A message box of the skin is dark; the system look's is light grey: the
+# mean of red, green and blue over its middle row stays below this.
+SKIN_BRIGHTNESS = 128
+
+
+def brightness(shot, wid_geometry):
+    x, y, width, height = wid_geometry
+    row = y + height // 2
+    pixels = [shot.pixel(px, row) for px in range(x + 8, x + width - 8, 4)]
+    return sum(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) for p in pixels) / (3 * len(pixels))
+
+
+def browse_folders(session):
+    # The start shows the main window, then asks for the folders.
+    session.wait("the main window", session.main_window, ANSWER)
+    folders = session.wait("the removable drive folders dialog", lambda: session.window_titled(
+        lambda n: n == "Removable Drive Folders"), ANSWER)[0]
+    session.wait_focus(folders, "the folders dialog")
+    fx, fy, fwidth, _ = steps.wait_placed(session, folders, "the folders dialog")
+    screen = Screen(session)
+    # Alt+B: the productions' Browse.
+    session.key("alt+b")
+    chooser = screen.wait_new("the file dialog of the productions' Browse", "Open")
+    session.wait_focus(chooser, "the file dialog")
+    nowhere = os.path.join(session.root, "nowhere")
+    session.type(os.path.join(nowhere, "clip"))
+    session.key("Return")
+    screen.known.add(chooser)
+    box = screen.wait_new("the message about the folder that does not exist")
+    session.wait_focus(box, "the message")
+    geometry = steps.wait_placed(session, box, "the message")
+    shot = session.shot("refusal")
+    problems = []
+    if brightness(shot, geometry) >= SKIN_BRIGHTNESS:
+        problems.append("the message shows in the system's light grey, not in the program's skin")
+    words = steps.words_in(session, (geometry[0] + 4, geometry[1] + 20, geometry[0] + geometry[2] - 4,
+                                     geometry[1] + geometry[3] - 36), "refusal-words")
+    compact = re.sub(r"\s+", "", words)
+    if not steps.says(compact, "doesnotexist") or not steps.names(compact, "nowhere"):
+        problems.append("the message reads %r, which does not say that %s does not exist" % (words, nowhere))
+    if problems:
+        raise StepFailed("; ".join(problems))
+    session.key("Return")
+    screen.wait_gone(box, "the message to close by Enter")
+    # A name without an extension in a folder that exists.
+    wanted = os.path.join(session.home, "Documents")
+    session.wait_focus(chooser, "the file dialog again")
+    session.key("ctrl+a")
+    session.type(os.path.join(wanted, "movie"))
+    session.key("Return")
+    screen.wait_gone(chooser, "the file dialog to close")
+    seen = {}
+
+    def shown():
+        seen["words"] = steps.words_in(session, (fx + 50, fy + 140, fx + fwidth - 110, fy + 162), "productions")
+        return re.sub(r"\s+", "", seen["words"]).endswith("/Documents/")
+    try:
+        session.wait("the productions' folder %s/" % wanted, shown, ANSWER)
+    except StepFailed:
+        raise StepFailed("after choosing %s/movie the productions' folder reads %r" % (wanted, seen.get("words")))
+    return "a folder that does not exist is refused in the skin's message box; %s/movie gives %s/" % (wanted, wanted)
+
+
+KINDS = {"duration-keys": duration_keys, "about-date": about_date, "browse-folders": browse_folders}
+NEEDED_MEDIA = {"duration-keys": [steps.IMPORTED]}
+
+
+def run(session, kind):
+    drive.write_settings(session, SETTINGS)
+    if kind == "browse-folders":
+        with open(os.path.join(session.root, "mounts"), "w") as table:
+            table.write("/dev/sdz1 %s vfat rw 0 0\n" % STICK)
+    session.start_x()
+    # Only the clips a case uses: making them all takes long on a busy
+    # machine.
+    for name in NEEDED_MEDIA.get(kind, ()):
+        media.make_as(os.path.join(session.media, name), name)
+    session.start_program()
+    if kind != "browse-folders":
+        steps.find_main(session)
+    return KINDS[kind](session)
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
+        sys.exit(__doc__)
+    drive.require_tools()
+    if not drive.reader_present():
+        return drive.SKIPPED
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
+    tag = "dialogs-%s" % kind
+    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
