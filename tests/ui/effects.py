@@ -29,7 +29,8 @@ The kinds:
   menu-keys   from a mode panel Alt+F and F10 open the File tab's menu, and
               an underlined letter in it chooses its item
   unapplied   the motion panel after an Apply with nothing to apply: a clip
-              dropped on it and a preset show in the preview, and the
+              dropped on it and a preset show in the preview, a click on
+              the position strip moves the overlay there, and the
               template added to the library shows them; a double-click
               on the overlay's thumbnail opens the overlay start dialog; the
               drop-shadow dialog's presets leave no dark boxes where its
@@ -488,13 +489,16 @@ def dialog_rect(dialog, rect, session):
 
 
 # The motion panel's places (dialog units): the overlay's thumbnail, Add,
-# the Shadow blend mode and Close; the special-effects panel's Hold key and
-# Close. The drop-shadow dialog's mode list (its arrow), its preset list
-# and the band of its four sliders.
+# the Shadow blend mode, Close, the Hold key and the position strip's
+# top-left place; the
+# special-effects panel's Hold key and Close. The drop-shadow dialog's mode
+# list (its arrow), its preset list and the band of its four sliders.
 OVERLAY_THUMBNAIL = (82, 24)
 MOTION_ADD = (427, 66)
 SHADOW_MODE = (20, 69)
 MOTION_CLOSE = (427, 52)
+MOTION_TOP_LEFT = (165, 13)
+MOTION_HOLD = (132, 29)
 SPECTRUM_HOLD = (112, 47)
 SPECTRUM_CLOSE = (483, 52)
 SHADOW_MODES_ARROW = (62, 39)
@@ -559,6 +563,15 @@ def unapplied(session):
         return red_share([shot.pixel(x, y) for x in range(rect[0], rect[2], 2) for y in range(rect[1], rect[3], 2)])
     look("the motion template's picture in the library", lambda: session.wait(
         "the overlay on the template's picture", lambda: red_in(session.shot_quiet(), item) > 0.02, ANSWER))
+    # On the hold key a click on the position strip's top-left place moves
+    # the overlay there at once.
+    press(session, panel_point(panel, *MOTION_HOLD, session))
+    time.sleep(0.5)
+    steps.wait_still(session, video, "the preview to show the hold key")
+    press(session, panel_point(panel, *MOTION_TOP_LEFT, session))
+    look("the position strip's top-left place", lambda: session.wait(
+        "the overlay in the preview's top-left corner", lambda: corner_red(session.shot_quiet(), video)[1] > 0.5,
+        ANSWER))
     # The overlay's thumbnail double-clicked: the overlay start dialog.
     known = windows_now(session)
     session.double_click(*panel_point(panel, *OVERLAY_THUMBNAIL, session))

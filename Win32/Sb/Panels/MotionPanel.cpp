@@ -65,6 +65,8 @@ BEGIN_MESSAGE_MAP(CMotionPanel, CModePanel)
     ON_WM_DESTROY()
     ON_MESSAGE(PanelMessage::kPlayer, OnMark)
     ON_MESSAGE(EditingMessage::kEffectChanged, OnPlacementChanged)
+    // A click on the position strip: the overlay moves there at once.
+    ON_MESSAGE(KLButtonStrip::kSelectionMessage, OnPlacementChanged)
     ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPlayersRebuilt)
     ON_COMMAND(kEntryKey, OnEntryKey)
     ON_COMMAND(kHoldKey, OnHoldKey)
