@@ -352,6 +352,14 @@ void CSceneDetectorDlg::FinishDetection(UINT reason, bool stopScan)
         EnableItem(id, true);
     if (m_pSlider)
         m_pSlider->Enable(m_nMode == 1);
+    // The button that started the run lost the focus when it was disabled:
+    // the keyboard goes on from the scenes found (or OK without any).
+    CWnd* focus = GetFocus();
+    if (!focus || !IsChild(focus) || !focus->IsWindowEnabled()) {
+        CWnd* next = m_listCtrl.GetItemCount() > 0 ? static_cast<CWnd*>(&m_listCtrl) : GetDlgItem(IDOK);
+        if (next && next->GetSafeHwnd())
+            GotoDlgCtrl(next);
+    }
 }
 
 void CSceneDetectorDlg::EnableForDetection(bool enable)
