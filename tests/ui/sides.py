@@ -20,8 +20,9 @@ The kinds:
                    its own first picture, and a movie of scenes 1 and 2
                    holds every frame of them (read back with ffmpeg)
   scene-keys       the scene detector from the keyboard: Tab reaches the
-                   sensitivity's step button and "Detect scenes", and Space
-                   moves the one and runs the other
+                   sensitivity's step button and "Detect scenes", Space
+                   moves the one and runs the other, and Enter after the
+                   run closes the dialog
   beep             Alt and a letter that opens no menu tab, at the main
                    window: the desktop's beep sounds (the X server's bell
                    rings), once for each
@@ -415,7 +416,8 @@ def scene_frames(session):
     clip = make_clip(session, NUMBERED_CLIP)
     dialog, origin = open_scene_detection(session, clip)
     detect(session, origin, scenes=3)
-    session.key("Return")
+    ok = on_dialog(OK_BUTTON, origin)
+    session.click((ok[0] + ok[2]) // 2, (ok[1] + ok[3]) // 2)
     session.wait("the scene detection dialog to close",
                  lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
     shot = open_scenes(session)
@@ -448,7 +450,7 @@ def scene_keys(session):
     """The scene detector worked from the keyboard alone: Tab reaches the
     sensitivity's step button (Space moves the sensitivity down by one) and
     the "Detect scenes" button (Space runs the detection, which lists the
-    clip's four scenes)."""
+    clip's four scenes); after the run Enter closes the dialog."""
     clip = make_clip(session, CUTS_CLIP)
     dialog, origin = open_scene_detection(session, clip)
     panel, slider = on_dialog(PANEL, origin), on_dialog(SENSITIVITY, origin)
@@ -472,10 +474,12 @@ def scene_keys(session):
                           limit=ANSWER)
     tab_to(detect_button, "the \"Detect scenes\" button")
     detect(session, origin, scenes=4, press=lambda: session.key("space"))
-    session.key("Escape")
-    session.wait("the scene detection dialog to close",
+    # The run over, the keyboard still works the dialog: Enter is OK.
+    session.key("Return")
+    session.wait("Enter after the run to close the scene detection dialog",
                  lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
-    return "Tab reached the sensitivity's step and \"Detect scenes\"; Space moved the one and ran the other"
+    return "Tab reached the sensitivity's step and \"Detect scenes\"; Space moved the one and ran the other; " \
+        "Enter after the run closed the dialog"
 
 
 def beep(session):
