@@ -627,11 +627,16 @@ KINDS = {"scene-detection": scene_detection, "scene-frames": scene_frames, "scen
 SCREENS = {"strip-end": (1024, 768)}
 
 
+# The kinds that make every clip they need themselves.
+OWN_CLIPS = {"scene-detection", "scene-frames", "scene-keys"}
+
+
 def run(session, kind):
     layout.SCREEN = SCREENS.get(kind, acts.SCREEN)
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    media.make(session.media)
+    if kind not in OWN_CLIPS:
+        media.make(session.media)
     session.start_program()
     steps.find_main(session)
     return KINDS[kind](session)
