@@ -85,19 +85,17 @@ SECOND_START = "00:04.000"
 # cut at frames 77 and 181: red, green, then blue, each frame's number
 # written below in nine black or white blocks (bit 0 on the left).
 NTSC_CUTS = (77, 181)
-_BIT = "mod(floor(N/pow(2,floor((X-16)/32))),2)*255"
-_CODE = "gte(Y,200)*lt(Y,232)*gte(X,16)*lt(X,304)"
-
-
-def _channel(first, second, third):
-    return "if(%s,%s,if(lt(N,%d),%d,if(lt(N,%d),%d,%d)))" % (_CODE, _BIT, NTSC_CUTS[0], first, NTSC_CUTS[1], second,
-                                                             third)
-
-
+# Each scene's colour over the picture above the numbers, then the nine
+# blocks, white where the frame number's bit is set (drawn boxes: cheap to
+# make on a busy machine).
+_SCENE_BOXES = ["drawbox=x=0:y=0:w=320:h=200:color=0x%s:t=fill:enable='%s'" % box for box in (
+    ("C82828", "lt(n,%d)" % NTSC_CUTS[0]), ("1EB432", "between(n,%d,%d)" % (NTSC_CUTS[0], NTSC_CUTS[1] - 1)),
+    ("283CC8", "gte(n,%d)" % NTSC_CUTS[1]))]
+_BIT_BOXES = ["drawbox=x=%d:y=200:w=32:h=32:color=white:t=fill:enable='mod(floor(n/%d),2)'" % (16 + 32 * bit, 1 << bit)
+              for bit in range(9)]
 NUMBERED_CLIP = ("numbered.avi", [
-    "-f", "lavfi", "-i", "color=c=black:size=320x240:rate=30000/1001,trim=end_frame=260,format=rgb24,"
-    "geq=r='%s':g='%s':b='%s'" % (_channel(200, 30, 40), _channel(40, 180, 60), _channel(40, 50, 200)),
-    "-c:v", "mjpeg", "-q:v", "2", "-an"])
+    "-f", "lavfi", "-i", "color=c=black:size=320x240:rate=30000/1001", "-vf", ",".join(_SCENE_BOXES + _BIT_BOXES),
+    "-frames:v", "260", "-c:v", "mjpeg", "-q:v", "2", "-an"])
 # The scenes' colours (red, green, blue), told apart by their strongest
 # component.
 SCENE_COLOURS = ("red", "green", "blue")
