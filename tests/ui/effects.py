@@ -24,6 +24,9 @@ The kinds:
   time-warp   the library's Time Warp dialog names its factor as what it
               does to the clip's length and says that the new clip has no
               sound
+  time-warp-keys  the Time Warp dialog from the keyboard: Tab reaches the
+              factor's step button (Space changes the factor) and the
+              transport panel's buttons
   wizard-keys the produce wizard's first page: Alt+N goes to the next page
               and Alt+B back from wherever the focus is
   menu-keys   from a mode panel Alt+F and F10 open the File tab's menu, and
@@ -358,7 +361,8 @@ FACTOR_WORDS = (226, 4, 336, 46)
 NOTE_WORDS = (4, 208, 212, 226)
 
 
-def time_warp(session):
+def open_time_warp(session):
+    """The library's Time Warp... on the dv.avi clip imported; the dialog."""
     acts.import_into_library(session, os.path.join(session.media, "dv.avi"))
     screen = acts.Screen(session)
     session.click(*to_screen(State.view.library_item(0)), button=3)
@@ -367,6 +371,55 @@ def time_warp(session):
     session.click(x + TIME_WARP_ITEM[0], y + TIME_WARP_ITEM[1])
     dialog = new_window(session, screen.known | {menu}, "the time-warp dialog")
     steps.wait_placed(session, dialog, "the time-warp dialog")
+    return dialog
+
+
+# The time-warp dialog's factor slider with its step buttons, its value, and
+# the transport panel (dialog units).
+FACTOR_SLIDER = (228, 20, 328, 34)
+FACTOR_VALUE = (294, 8, 328, 17)
+WARP_PANEL = (6, 90, 220, 148)
+
+
+def time_warp_keys(session):
+    """Tab reaches the factor slider's step button (Space moves the factor)
+    and the transport panel's buttons."""
+    dialog = open_time_warp(session)
+    session.wait_focus(dialog, "the time-warp dialog")
+
+    def rect(corners):
+        return dialog_point(dialog, *corners[:2], session) + dialog_point(dialog, *corners[2:], session)
+
+    def settled(what):
+        shots = [session.shot_quiet()]
+
+        def same():
+            time.sleep(0.5)
+            shots.append(session.shot_quiet())
+            return shots[-1] if steps.screen_difference(shots[-2], shots[-1], rect(FACTOR_SLIDER)) == 0 else None
+        return session.wait(what, same, ANSWER)
+    calm = settled("the time-warp dialog to settle")
+
+    def tab_to(corners, what):
+        for _ in range(16):
+            session.key("Tab")
+            shot = settled("the focus to move")
+            if steps.screen_difference(calm, shot, rect(corners)) > 0:
+                return
+        session.shot("no-focus")
+        raise StepFailed("sixteen Tabs never reached %s" % what)
+    tab_to(FACTOR_SLIDER, "the factor slider's step button")
+    before = session.shot_quiet()
+    session.key("space")
+    steps.wait_for_change(session, before, rect(FACTOR_VALUE), "Space on the step button to change the factor",
+                          least=5, limit=ANSWER)
+    tab_to(WARP_PANEL, "the transport panel's buttons")
+    session.key("Escape")
+    return "Tab reached the factor's step button, whose Space changed the factor, and the transport's buttons"
+
+
+def time_warp(session):
+    dialog = open_time_warp(session)
     time.sleep(1)
     session.shot("dialog")
     left, top = dialog_point(dialog, *FACTOR_WORDS[:2], session)
@@ -709,11 +762,13 @@ def menu_keys(session):
 
 
 KINDS = {"template": template, "stills": stills, "time-warp": time_warp, "motion": motion,
-         "wizard-keys": wizard_keys, "menu-keys": menu_keys, "unapplied": unapplied}
+         "wizard-keys": wizard_keys, "menu-keys": menu_keys, "unapplied": unapplied,
+         "time-warp-keys": time_warp_keys}
 
 
 # The drive's media each kind uses (its own clips it makes itself).
-MEDIA = {"template": steps.DROPPED, "time-warp": ["dv.avi"], "wizard-keys": ["dv.avi"], "menu-keys": ["dv.avi"]}
+MEDIA = {"template": steps.DROPPED, "time-warp": ["dv.avi"], "wizard-keys": ["dv.avi"], "menu-keys": ["dv.avi"],
+         "time-warp-keys": ["dv.avi"]}
 
 
 def run(session, kind):

@@ -11,10 +11,18 @@ The kinds:
                    and sensitivity slider drawn (as they stay after a click
                    on Automatic); a detection of a 25 frames-per-second
                    clip cut at 4, 8 and 12 s lists four scenes, and the
-                   second one's start reads as the time of its first frame
-                   on the detector's clock, 00:04.020 (a scene renamed to
-                   that text shows the same two lines); a blank name at the
-                   rename is refused with the desktop's beep
+                   second one's start reads as the start of its first
+                   frame, 00:04.000 (a scene renamed to that text shows the
+                   same two lines); a blank name at the rename is refused
+                   with the desktop's beep
+  scene-frames     the scenes detected in a clip whose frames carry their
+                   numbers, kept by OK: the library shows each scene with
+                   its own first picture, and a movie of scenes 1 and 2
+                   holds every frame of them (read back with ffmpeg)
+  scene-keys       the scene detector from the keyboard: Tab reaches the
+                   sensitivity's step button and "Detect scenes", Space
+                   moves the one and runs the other, and Enter after the
+                   run closes the dialog
   beep             Alt and a letter that opens no menu tab, at the main
                    window: the desktop's beep sounds (the X server's bell
                    rings), once for each
@@ -69,9 +77,28 @@ CUTS_CLIP = ("cuts.avi", [
     "-f", "lavfi", "-i", "color=c=blue:size=320x240:rate=25:duration=4",
     "-filter_complex", "[2]trim=duration=4,setpts=PTS-STARTPTS[m];[0][1][m][3]concat=n=4:v=1:a=0,format=yuv420p[v]",
     "-map", "[v]", "-c:v", "mjpeg", "-q:v", "3", "-an"])
-# What the list shows as the second scene's start: the middle of its first
-# frame (4.00 to 4.04 s), the detector's time of that frame.
-SECOND_START = "00:04.020"
+# What the list shows as the second scene's start: where its first frame
+# (4.00 to 4.04 s) starts.
+SECOND_START = "00:04.000"
+
+# A clip of 260 frames at the NTSC rate (what the DV template produces),
+# cut at frames 77 and 181: red, green, then blue, each frame's number
+# written below in nine black or white blocks (bit 0 on the left).
+NTSC_CUTS = (77, 181)
+# Each scene's colour over the picture above the numbers, then the nine
+# blocks, white where the frame number's bit is set (drawn boxes: cheap to
+# make on a busy machine).
+_SCENE_BOXES = ["drawbox=x=0:y=0:w=320:h=200:color=0x%s:t=fill:enable='%s'" % box for box in (
+    ("C82828", "lt(n,%d)" % NTSC_CUTS[0]), ("1EB432", "between(n,%d,%d)" % (NTSC_CUTS[0], NTSC_CUTS[1] - 1)),
+    ("283CC8", "gte(n,%d)" % NTSC_CUTS[1]))]
+_BIT_BOXES = ["drawbox=x=%d:y=200:w=32:h=32:color=white:t=fill:enable='mod(floor(n/%d),2)'" % (16 + 32 * bit, 1 << bit)
+              for bit in range(9)]
+NUMBERED_CLIP = ("numbered.avi", [
+    "-f", "lavfi", "-i", "color=c=black:size=320x240:rate=30000/1001", "-vf", ",".join(_SCENE_BOXES + _BIT_BOXES),
+    "-frames:v", "260", "-c:v", "mjpeg", "-q:v", "2", "-an"])
+# The scenes' colours (red, green, blue), told apart by their strongest
+# component.
+SCENE_COLOURS = ("red", "green", "blue")
 
 # The library's context menu: Detect Scenes..., from the menu's corner.
 DETECT_SCENES = (40, 71)
@@ -259,20 +286,24 @@ def controls_drawn(session, origin):
             raise StepFailed("the %s shows %d colours as the dialog opens: not drawn" % (name, colours))
 
 
-def detect(session, origin):
-    """Detect scenes; waits until the list holds four scenes and OK looks
-    as it did before (enabled again: the run ended)."""
+def detect(session, origin, scenes=4, press=None):
+    """Detect scenes (a click on the button, or `press`); waits until the
+    list holds `scenes` scenes and OK looks as it did before (enabled again:
+    the run ended)."""
     ok = on_dialog(OK_BUTTON, origin)
     before = session.shot_quiet()
     panel = on_dialog(PANEL, origin)
-    session.click(panel[0] + DETECT_BUTTON[0], panel[1] + DETECT_BUTTON[1])
-    items = [item_text(origin, i) for i in range(4)]
+    if press:
+        press()
+    else:
+        session.click(panel[0] + DETECT_BUTTON[0], panel[1] + DETECT_BUTTON[1])
+    items = [item_text(origin, i) for i in range(scenes)]
 
     def ended():
         shot = session.shot_quiet()
         return (all(len(shot.colours(*rect)) > 1 for rect in items) and
                 steps.screen_difference(before, shot, ok) == 0)
-    steps.wait_while_shown(session, "the detection to find four scenes and end", ended)
+    steps.wait_while_shown(session, "the detection to find %d scenes and end" % scenes, ended)
     session.shot("detected")
 
 
@@ -336,6 +367,117 @@ def scene_detection(session):
                  lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
     return "the dialog opened with its controls drawn; four scenes found, the second starting at %s; a blank " \
         "name refused with the beep" % SECOND_START
+
+
+def colour_name(pixel):
+    """The strongest component of a 0xRRGGBB pixel, by name."""
+    components = (pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF)
+    return SCENE_COLOURS[max(range(3), key=lambda i: components[i])]
+
+
+def frame_numbers(path):
+    """The number written in each frame of the movie at `path`, read back
+    with ffmpeg at the clip's size."""
+    width, height = 320, 240
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", "scale=%d:%d" % (width, height), "-f",
+                          "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True,
+                         timeout=media.TOOL_LIMIT).stdout
+    size = width * height * 3
+    numbers = []
+    for start in range(0, len(raw) - size + 1, size):
+        frame = raw[start:start + size]
+        number = 0
+        for bit in range(9):
+            at = (216 * width + 32 + 32 * bit) * 3
+            if sum(frame[at:at + 3]) > 3 * 128:
+                number |= 1 << bit
+        numbers.append(number)
+    return numbers
+
+
+def open_scenes(session):
+    """The library's video opened on its scenes (its context menu's Open
+    Scenes, by its letter); the screen once the scenes show."""
+    screen = acts.Screen(session)
+    session.click(*to_screen(State.view.library_item(0)), button=3)
+    menu = screen.wait_new("the library's context menu")
+    session.key("o")
+    screen.wait_gone(menu, "the context menu to close")
+    # The sub-level shows the way up, the video, then its scenes.
+    return wait_same(session, steps.region_on_screen(State.view.library()), "the video's scenes")
+
+
+def scene_frames(session):
+    """Scenes detected in a numbered clip, kept by OK: the library shows each
+    with its own first picture; scenes 1 and 2 on the strip produce a movie
+    of exactly the clip's frames 0 to 180 (none lost at a scene's end)."""
+    clip = make_clip(session, NUMBERED_CLIP)
+    dialog, origin = open_scene_detection(session, clip)
+    detect(session, origin, scenes=3)
+    ok = on_dialog(OK_BUTTON, origin)
+    session.click((ok[0] + ok[2]) // 2, (ok[1] + ok[3]) // 2)
+    session.wait("the scene detection dialog to close",
+                 lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
+    shot = open_scenes(session)
+    session.shot("scenes")
+    shown = []
+    for scene in range(3):
+        x, y = to_screen(State.view.library_item(2 + scene))
+        shown.append(colour_name(shot.pixel(x, y - 10)))
+    if shown != list(SCENE_COLOURS):
+        raise StepFailed("the library shows its three scenes' pictures as %s, not %s (each its own first frame)" %
+                         (", ".join(shown), ", ".join(SCENE_COLOURS)))
+    view = State.view
+    for slot, scene in enumerate((2, 3)):
+        before = session.shot_quiet()
+        session.drag(to_screen(view.library_item(scene)), to_screen(view.slot_centre(2 * slot)))
+        steps.wait_for_change(session, before, steps.cell(2 * slot), "scene %d on the strip" % (scene - 1),
+                              least=30, limit=ANSWER)
+    end = NTSC_CUTS[1]
+    produced = steps.produce(session, "dv", end * 1001 / 30000)
+    numbers = frame_numbers(steps.movie_path(session, "dv"))
+    if numbers != list(range(end)):
+        lost = sorted(set(range(end)) - set(numbers))
+        raise StepFailed("the movie of scenes 1 and 2 holds %d frames, the clip's %s..%s, lost: %s (of 0 to %d)" %
+                         (len(numbers), numbers[:1], numbers[-1:], lost or "none", end - 1))
+    return "the library's scenes show red, green and blue; scenes 1 and 2 make the clip's frames 0 to %d (%s)" % (
+        end - 1, produced)
+
+
+def scene_keys(session):
+    """The scene detector worked from the keyboard alone: Tab reaches the
+    sensitivity's step button (Space moves the sensitivity down by one) and
+    the "Detect scenes" button (Space runs the detection, which lists the
+    clip's four scenes); after the run Enter closes the dialog."""
+    clip = make_clip(session, CUTS_CLIP)
+    dialog, origin = open_scene_detection(session, clip)
+    panel, slider = on_dialog(PANEL, origin), on_dialog(SENSITIVITY, origin)
+    detect_button = (panel[0] + 13, panel[1] + 80, panel[0] + 13 + 209, panel[1] + 80 + 20)
+    label = on_dialog(dialog_rect(120, 162, 20, 9), origin)
+    calm = wait_same(session, panel[:2] + slider[2:], "the scene detection dialog to settle")
+
+    def tab_to(rect, what):
+        for _ in range(16):
+            session.key("Tab")
+            shot = wait_same(session, on_dialog(dialog_rect(0, 0, 412, 214), origin), "the focus to move")
+            if steps.screen_difference(calm, shot, rect) > 0:
+                return shot
+        session.shot("no-focus")
+        raise StepFailed("sixteen Tabs never reached %s" % what)
+    # The first of the slider's stops is its step towards 0.
+    tab_to(slider, "the sensitivity's step button")
+    before = session.shot_quiet()
+    session.key("space")
+    steps.wait_for_change(session, before, label, "Space on the step button to move the sensitivity", least=5,
+                          limit=ANSWER)
+    tab_to(detect_button, "the \"Detect scenes\" button")
+    detect(session, origin, scenes=4, press=lambda: session.key("space"))
+    # The run over, the keyboard still works the dialog: Enter is OK.
+    session.key("Return")
+    session.wait("Enter after the run to close the scene detection dialog",
+                 lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
+    return "Tab reached the sensitivity's step and \"Detect scenes\"; Space moved the one and ran the other; " \
+        "Enter after the run closed the dialog"
 
 
 def beep(session):
@@ -476,17 +618,23 @@ def strip_end(session):
     return "six scenes: the film's end drawn whole (%d pixels of its colour), none at the strip's edge" % shown
 
 
-KINDS = {"scene-detection": scene_detection, "beep": beep, "missing-file": missing_file, "strip-end": strip_end}
+KINDS = {"scene-detection": scene_detection, "scene-frames": scene_frames, "scene-keys": scene_keys, "beep": beep,
+         "missing-file": missing_file, "strip-end": strip_end}
 # The screen of each kind: the smallest the program runs on, and for the
 # dialogs a new user's laptop.
 SCREENS = {"strip-end": (1024, 768)}
+
+
+# The kinds that make every clip they need themselves.
+OWN_CLIPS = {"scene-detection", "scene-frames", "scene-keys"}
 
 
 def run(session, kind):
     layout.SCREEN = SCREENS.get(kind, acts.SCREEN)
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    media.make(session.media)
+    if kind not in OWN_CLIPS:
+        media.make(session.media)
     session.start_program()
     steps.find_main(session)
     return KINDS[kind](session)

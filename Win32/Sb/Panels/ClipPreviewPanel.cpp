@@ -42,6 +42,16 @@ void RedrawClipVideo(CWnd& dialog, int videoId)
     }
 }
 
+void JoinDialogTabOrder(CWnd& dialog, CWnd* inner, int placeholder)
+{
+    if (!inner || !inner->GetSafeHwnd())
+        return;
+    inner->ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+    if (CWnd* place = dialog.GetDlgItem(placeholder))
+        ::SetWindowPos(inner->GetSafeHwnd(), place->GetSafeHwnd(), 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 ClipPreviewPanel::ClipPreviewPanel(LPCSTR clipPath, LONGLONG in, LONGLONG out, LONGLONG frame)
     : m_strClipPath(clipPath ? clipPath : ""), m_rtIn(in), m_rtOut(out), m_rtFrame(frame)
 {
@@ -184,10 +194,10 @@ bool ClipPreviewPanel::OnSliderScroll(ElementMessage* message)
         stored->CopyLong(position);
     position = std::clamp<LONG>(position, 0, kSliderSpan);
     // The right end is the range's end exactly.
-    const double time = position == kSliderSpan
-                            ? m_dRangeEnd
-                            : m_dRangeStart + (m_dRangeEnd - m_dRangeStart) * position / kSliderSpan;
-    const WPARAM code = LOWORD(message->GetWParam()) == SB_ENDSCROLL ? PanelMessage::kShuttleReleased : PanelMessage::kShuttleTracking;
+    const double time =
+        position == kSliderSpan ? m_dRangeEnd : m_dRangeStart + (m_dRangeEnd - m_dRangeStart) * position / kSliderSpan;
+    const WPARAM code =
+        LOWORD(message->GetWParam()) == SB_ENDSCROLL ? PanelMessage::kShuttleReleased : PanelMessage::kShuttleTracking;
     ::SendMessageA(OwnerHwnd(), PanelMessage::kPlayer, code, shuttle::Milliseconds(time));
     if (m_pPlayer)
         m_pPlayer->SeekTo(static_cast<INT>(shuttle::Milliseconds(time)));

@@ -155,17 +155,20 @@ BOOL CRetimerDlg::OnInitDialog()
 
     m_pPanel = std::make_unique<CRetimerControlPanel>(m_strMediaPath, m_rtIn, m_rtOut, m_rtFrame);
     m_pPanel->CreateInDialog(this, CRetimerControlPanel::kWindowId, kPanelPlace);
+    JoinDialogTabOrder(*this, m_pPanel->GetWnd(), kPanelPlace);
 
     m_pFactorSlider = std::make_unique<KLSliderCtrl>();
     m_pFactorSlider->SetBackgroundBitmapId(kSliderBackground);
     if (m_pFactorSlider->CreateOnDialogItem(kFactor, this, 1, kLastFactorPosition, m_nFactorPosition, 0, kFactorTrack,
-                                            0, 1))
+                                            0, 1)) {
         m_pFactorSlider->m_hValueLabel = ::GetDlgItem(m_hWnd, kFactorLabel);
+        JoinDialogTabOrder(*this, m_pFactorSlider->GetWnd(), kFactor);
+    }
     UpdateFactorText();
     m_pInterpolationSlider = std::make_unique<KLSliderCtrl>();
     m_pInterpolationSlider->SetBackgroundBitmapId(kSliderBackground);
-    m_pInterpolationSlider->CreateOnDialogItem(kInterpolation, this, 0, 2, m_nInterpolation / 3, 0,
-                                               kInterpolationTrack, 0, 0);
+    m_pInterpolationSlider->CreateOnDialogItem(kInterpolation, this, 0, 2, m_nInterpolation / 3, 0, kInterpolationTrack,
+                                               0, 0);
 
     AddClipNameToCaption(*this, m_strMediaPath);
     m_pPanel->TakeVideoWindow(this, kVideo);
@@ -175,9 +178,9 @@ BOOL CRetimerDlg::OnInitDialog()
     for (const CompressionRow& row : kCompressions) {
         if (row.data == 2 && !offerDv)
             continue;
-        const int index = static_cast<int>(SendDlgItemMessage(kCompression, CB_ADDSTRING, 0,
-                                                              reinterpret_cast<LPARAM>(static_cast<LPCSTR>(
-                                                                  LanguageString(row.item)))));
+        const int index = static_cast<int>(
+            SendDlgItemMessage(kCompression, CB_ADDSTRING, 0,
+                               reinterpret_cast<LPARAM>(static_cast<LPCSTR>(LanguageString(row.item)))));
         SendDlgItemMessage(kCompression, CB_SETITEMDATA, static_cast<WPARAM>(index), row.data);
     }
     m_nCompression = m_bDvSubtype ? 2 : 0;
@@ -210,8 +213,8 @@ void CRetimerDlg::UpdateCompressionText()
 {
     const LRESULT selected = SendDlgItemMessage(kCompression, CB_GETCURSEL, 0, 0);
     if (selected != CB_ERR)
-        m_nCompression = static_cast<int>(SendDlgItemMessage(kCompression, CB_GETITEMDATA,
-                                                            static_cast<WPARAM>(selected), 0));
+        m_nCompression =
+            static_cast<int>(SendDlgItemMessage(kCompression, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
     for (const CompressionRow& row : kCompressions)
         if (row.data == m_nCompression)
             SetDlgItemText(kCompressionText, LanguageString(row.description));
@@ -356,8 +359,8 @@ void CRetimerDlg::OnStartStop()
         return;
     if (m_bRunning) {
         const bool existed = Exists(m_strOutputPath);
-        const HRESULT started = m_pPanel->StartRetime(m_strOutputPath, m_nInterpolation, m_fFactor,
-                                                      OutputFrameRate(), m_nCompression);
+        const HRESULT started =
+            m_pPanel->StartRetime(m_strOutputPath, m_nInterpolation, m_fFactor, OutputFrameRate(), m_nCompression);
         if (FAILED(started)) {
             // The player has told the user; nothing of this run stays.
             m_bRunning = false;
@@ -416,10 +419,7 @@ LRESULT CRetimerDlg::OnPlaybackEnd(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CRetimerDlg::OnGraphEvent(WPARAM, LPARAM lParam)
-{
-    return m_pPanel ? m_pPanel->OnGraphNotify(lParam) : 0;
-}
+LRESULT CRetimerDlg::OnGraphEvent(WPARAM, LPARAM lParam) { return m_pPanel ? m_pPanel->OnGraphNotify(lParam) : 0; }
 
 LRESULT CRetimerDlg::OnPowerBroadcast(WPARAM event, LPARAM)
 {
@@ -492,7 +492,8 @@ void CRetimerDlg::PersistSettings(bool save)
             return true;
         };
         DWORD value = 0;
-        if (read(kFactorValue, &value) && static_cast<LONG>(value) >= 1 && static_cast<LONG>(value) <= kLastFactorPosition)
+        if (read(kFactorValue, &value) && static_cast<LONG>(value) >= 1 &&
+            static_cast<LONG>(value) <= kLastFactorPosition)
             m_nFactorPosition = static_cast<int>(value);
         if (read(kInterpolationValue, &value) && value <= kLastInterpolation)
             m_nInterpolation = static_cast<int>(value);

@@ -1,6 +1,7 @@
 #include "Win32/Sb/Panels/SceneDetectorControlPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Win32/Sb/Media/SceneDetectHelper.h"
 #include "Win32/Sb/Panels/SceneList.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr INT kPanes[] = {0, 1};
+// How much of a frame before a frame's start still counts as that frame.
+constexpr double kOnFrameStart = 0.01;
 
 } // namespace
 
@@ -147,9 +150,19 @@ bool CSceneDetectorControlPanel::PollScene()
     double seconds = 0.0;
     if (FAILED(helper->GetScene(m_nNextCut, &seconds)))
         return false;
-    m_pSceneList->OnCutDetected(seconds);
+    m_pSceneList->OnCutDetected(FrameStartOf(seconds));
     ++m_nNextCut;
     return true;
+}
+
+double CSceneDetectorControlPanel::FrameStartOf(double seconds, LONGLONG frameUnits)
+{
+    if (frameUnits <= 0 || seconds <= 0.0)
+        return std::max(0.0, seconds);
+    const double frame = static_cast<double>(frameUnits) / 1e7;
+    // A time on a frame's start, a hair short of it by rounding, is that
+    // frame's.
+    return std::floor(seconds / frame + kOnFrameStart) * frame;
 }
 
 void CSceneDetectorControlPanel::StopScan()
@@ -176,7 +189,7 @@ void CSceneDetectorControlPanel::OnTimerTick()
     SetShuttlePosition(position);
     SetPaneTime(0, static_cast<DWORD>(std::max(0, position)));
     if (m_bManual)
-        EnableButton(kDetect, m_pSceneList && m_pSceneList->IsNewCutPosition(position / 1000.0));
+        EnableButton(kDetect, m_pSceneList && m_pSceneList->IsNewCutPosition(FrameStartOf(position / 1000.0)));
 }
 
 void CSceneDetectorControlPanel::SeekToSeconds(double seconds)
@@ -186,10 +199,7 @@ void CSceneDetectorControlPanel::SeekToSeconds(double seconds)
         m_pPlayer->SeekTo(static_cast<INT>(seconds * 1000.0));
 }
 
-double CSceneDetectorControlPanel::GetPositionSeconds()
-{
-    return m_pPlayer ? m_pPlayer->GetPosition() * 0.001 : 0.0;
-}
+double CSceneDetectorControlPanel::GetPositionSeconds() { return m_pPlayer ? m_pPlayer->GetPosition() * 0.001 : 0.0; }
 
 void CSceneDetectorControlPanel::Suspend()
 {

@@ -61,6 +61,14 @@ public:
     void Resume();
     // The detector's next cut into the scene list; whether one was taken.
     bool PollScene();
+    // Where a scene cut at `seconds` begins: the start of the frame that
+    // time lies in. The detector names a cut by the middle of the new
+    // scene's first frame, and the player's position lies in the frame it
+    // shows; a scene starts where its first frame does. Frames are counted
+    // in frames of `frameUnits` (100 ns units, rounded up, as the player
+    // counts them), so the start never lies before the frame's own.
+    static double FrameStartOf(double seconds, LONGLONG frameUnits);
+    double FrameStartOf(double seconds) const { return FrameStartOf(seconds, m_rtFrame); }
 
     bool IsScanning() const { return m_bScanning; }
     bool IsManual() const { return m_bManual; }

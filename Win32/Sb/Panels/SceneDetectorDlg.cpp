@@ -174,12 +174,14 @@ BOOL CSceneDetectorDlg::OnInitDialog()
 
     m_pPanel = std::make_unique<CSceneDetectorControlPanel>(m_strClipPath, m_rtIn, m_rtOut, m_rtFrame);
     m_pPanel->CreateInDialog(this, CSceneDetectorControlPanel::kWindowId, kPanelPlace);
+    JoinDialogTabOrder(*this, m_pPanel->GetWnd(), kPanelPlace);
 
     m_pSlider = std::make_unique<KLSliderCtrl>();
     m_pSlider->SetBackgroundBitmapId(kSliderBackground);
     if (m_pSlider->CreateOnDialogItem(kSensitivity, this, 0, 100, kDefaultSensitivity, 0, kSliderTrack, 0, 1)) {
         m_pSlider->m_hValueLabel = ::GetDlgItem(m_hWnd, kSensitivityLabel);
         m_pSlider->SetValueText(kDefaultSensitivity);
+        JoinDialogTabOrder(*this, m_pSlider->GetWnd(), kSensitivity);
         // Only the placeholder's rectangle is wanted: painting redraws the
         // slider at once (OnPaint), and the placeholder shown would paint
         // over it after.
@@ -350,6 +352,14 @@ void CSceneDetectorDlg::FinishDetection(UINT reason, bool stopScan)
         EnableItem(id, true);
     if (m_pSlider)
         m_pSlider->Enable(m_nMode == 1);
+    // The button that started the run lost the focus when it was disabled:
+    // the keyboard goes on from the scenes found (or OK without any).
+    CWnd* focus = GetFocus();
+    if (!focus || !IsChild(focus) || !focus->IsWindowEnabled()) {
+        CWnd* next = m_listCtrl.GetItemCount() > 0 ? static_cast<CWnd*>(&m_listCtrl) : GetDlgItem(IDOK);
+        if (next && next->GetSafeHwnd())
+            GotoDlgCtrl(next);
+    }
 }
 
 void CSceneDetectorDlg::EnableForDetection(bool enable)
@@ -366,7 +376,8 @@ void CSceneDetectorDlg::AddSceneAtPosition()
 {
     if (!m_pPanel)
         return;
-    const double seconds = m_pPanel->GetPositionSeconds();
+    // The scene starts with the frame the panel shows.
+    const double seconds = m_pPanel->FrameStartOf(m_pPanel->GetPositionSeconds());
     if (!m_pSceneList->IsNewCutPosition(seconds))
         return;
     m_pSceneList->AddCutAt(seconds);

@@ -35,8 +35,7 @@ CMediaTime TimeOfUnits(LONGLONG units)
 
 // A new 80 x 60 bitmap compatible with `dc`, filled by `paint` on a memory
 // context with COLORONCOLOR stretching.
-template <typename Paint>
-HBITMAP PaintedBitmap(HDC dc, int width, int height, Paint paint)
+template <typename Paint> HBITMAP PaintedBitmap(HDC dc, int width, int height, Paint paint)
 {
     HDC memory = ::CreateCompatibleDC(dc);
     if (!memory)
@@ -107,6 +106,11 @@ CIplImage* CSceneThumbnailSource::GrabFrame(double seconds)
     CMediaTime at = in;
     at.AddSeconds(std::max(0.0, seconds));
     m_pReader->Seek(at);
+    // The reader's graph runs on from the last frame it delivered: it is
+    // moved too, or a frame before that one (a scene made by hand before
+    // the last cut, or any scene after the scan ran to the end) would come
+    // back as the frame after it.
+    m_pReader->SeekGraph(at);
     INT failed = 0;
     std::unique_ptr<MediaFrame> frame(m_pReader->GetFrame(&failed, 1, 0, nullptr));
     if (!frame)
@@ -305,13 +309,14 @@ void CSceneList::SortAndRenumber()
     std::stable_sort(m_Scenes.begin(), m_Scenes.end(),
                      [](const auto& a, const auto& b) { return a->m_dStart < b->m_dStart; });
     const int count = GetCount();
-    const double frame = m_pSource ? static_cast<double>(m_pSource->GetFrameDuration()) / kUnitsPerSecond : 0.0;
     for (int i = 0; i < count; ++i) {
         SceneEntry& scene = *m_Scenes[static_cast<size_t>(i)];
         scene.m_nIndex = i;
         if (scene.m_bKept && !scene.m_bNamed)
             scene.m_strName = SceneName(i + 1, DecimalDigits(count) - DecimalDigits(i + 1));
-        scene.m_dEnd = i + 1 < count ? m_Scenes[static_cast<size_t>(i) + 1]->m_dStart - frame : m_dMediaLength;
+        // A scene runs up to the next one's start: its last frame is the
+        // one before that start, and a scene made of it keeps that frame.
+        scene.m_dEnd = i + 1 < count ? m_Scenes[static_cast<size_t>(i) + 1]->m_dStart : m_dMediaLength;
     }
 }
 
@@ -355,9 +360,8 @@ bool CSceneList::IsNewCutPosition(double seconds) const
 {
     if (seconds <= 0.0)
         return false;
-    return std::none_of(m_Scenes.begin(), m_Scenes.end(), [seconds](const auto& scene) {
-        return std::abs(scene->m_dStart - seconds) < kNearestCut;
-    });
+    return std::none_of(m_Scenes.begin(), m_Scenes.end(),
+                        [seconds](const auto& scene) { return std::abs(scene->m_dStart - seconds) < kNearestCut; });
 }
 
 CIplImage* CSceneList::GrabThumbnailImage(double seconds)

@@ -14,8 +14,9 @@
 // CSceneList takes cuts from the scan (OnCutDetected, shown at once) and
 // from manual cutting (AddCutAt, which tells the owner 0x803 so it fills
 // the list again), keeps the scenes sorted by start and numbered with names
-// of the same width, ends each scene one frame before the next one starts,
-// and fills the list view. The list's image list always holds one picture
+// of the same width, ends each scene where the next one starts (a scene
+// holds its frames up to the one before that start), and fills the list
+// view. The list's image list always holds one picture
 // per item inserted: a frame that cannot be read is shown as a plain grey
 // picture, so every later item keeps its own thumbnail; pictures are added
 // without a mask, so black stays black.

@@ -68,7 +68,10 @@ protected:
         detector->SendMessage(PanelMessage::kPlayer, CSceneDetectorControlPanel::kDetect);
         Pump();
     }
-    bool ScanEnds() { return PumpUntil([&] { return !detector->IsDetecting(); }); }
+    bool ScanEnds()
+    {
+        return PumpUntil([&] { return !detector->IsDetecting(); });
+    }
     // Four scenes the library kept, of a clip of `shots` shots.
     void PassFour(CSceneDetectorDlg& dialog)
     {
@@ -172,7 +175,7 @@ TEST_F(SceneDetectorTest, TheScanListsEachCutWithItsPictureAndScenesAreRenamedDe
     EXPECT_EQ(handed[1].name, " Beach ");
     EXPECT_EQ(handed[1].named, 1);
     EXPECT_EQ(handed[0].name, "Scene 1");
-    EXPECT_NEAR(handed[2].end, handed[3].start - 1.0 / kRate, 0.002) << "scene 3 took the deleted scene 4's span";
+    EXPECT_EQ(handed[2].end, handed[3].start) << "scene 3 took the deleted scene 4's span";
     EXPECT_EQ(handed[3].index, 4);
     for (const Handed& scene : handed)
         EXPECT_TRUE(scene.picture);

@@ -11,6 +11,7 @@
 #include "Win32/Imaging/IplImage.h"
 #include "Win32/Sb/Panels/ClipPreviewPanel.h"
 #include "Win32/Sb/Panels/SceneDetectorDlg.h"
+#include "Win32/Sb/Panels/SceneDetectorControlPanel.h"
 #include "Win32/Sb/Panels/SceneList.h"
 #include "Win32/Sb/Panels/tests/PanelTestSupport.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr double kMediaLength = 60.0;
 // 25 frames a second: (10,000,000 / 25 + 1) units.
 constexpr LONGLONG kFrame = 400001;
-constexpr double kFrameSeconds = kFrame / 10000000.0;
 
 // A clip whose frame at t is drawn by `colour` (0xFFFFFFFF: unreadable).
 class PaintedSource : public CSceneThumbnailSource {
@@ -107,13 +107,13 @@ protected:
     std::unique_ptr<CSceneList> list;
 };
 
-TEST_F(SceneListTest, AFirstManualCutMakesTwoScenesEndingOneFrameApart)
+TEST_F(SceneListTest, AFirstManualCutMakesTwoScenesTheFirstEndingWhereTheSecondStarts)
 {
     CSceneList& scenes = Make();
     scenes.AddCutAt(5.0);
     ASSERT_EQ(scenes.GetCount(), 2);
     EXPECT_EQ(scenes.GetAt(0)->m_dStart, 0.0);
-    EXPECT_NEAR(scenes.GetAt(0)->m_dEnd, 5.0 - kFrameSeconds, 1e-9);
+    EXPECT_EQ(scenes.GetAt(0)->m_dEnd, 5.0) << "the first scene keeps its last frame, the one before 5.0 s";
     EXPECT_EQ(scenes.GetAt(1)->m_dStart, 5.0);
     EXPECT_EQ(scenes.GetAt(1)->m_dEnd, kMediaLength);
     EXPECT_EQ(CString(scenes.GetAt(0)->m_strName), CString("Scene 1"));
@@ -135,8 +135,8 @@ TEST_F(SceneListTest, CutsAtZeroAndNearAStartAreRefused)
         double at;
         bool allowed;
     };
-    for (const Case& c : {Case{0.0, false}, Case{0.01, false}, Case{4.99, false}, Case{5.015, false},
-                          Case{5.02, true}, Case{9.0, false}, Case{8.99, false}, Case{12.0, true}})
+    for (const Case& c : {Case{0.0, false}, Case{0.01, false}, Case{4.99, false}, Case{5.015, false}, Case{5.02, true},
+                          Case{9.0, false}, Case{8.99, false}, Case{12.0, true}})
         EXPECT_EQ(scenes.IsNewCutPosition(c.at), c.allowed) << c.at;
 }
 
@@ -159,9 +159,9 @@ TEST_F(SceneListTest, NamesAreNumberedToTheWidthOfTheCountAndUserNamesStay)
     EXPECT_EQ(scenes.GetAt(0)->m_strName, CString("Scene  1"));
     EXPECT_EQ(scenes.GetAt(2)->m_strName, CString("Scene  3"));
     EXPECT_EQ(scenes.GetAt(9)->m_strName, CString("Scene 10"));
-    // Every end is the next start less a frame; the last ends with the clip.
+    // Every end is the next start; the last ends with the clip.
     for (int i = 0; i + 1 < 10; ++i)
-        EXPECT_NEAR(scenes.GetAt(i)->m_dEnd, scenes.GetAt(i + 1)->m_dStart - kFrameSeconds, 1e-9) << i;
+        EXPECT_EQ(scenes.GetAt(i)->m_dEnd, scenes.GetAt(i + 1)->m_dStart) << i;
     EXPECT_EQ(scenes.GetAt(9)->m_dEnd, kMediaLength);
 }
 
@@ -240,6 +240,24 @@ TEST_F(SceneListTest, KeepAllNamesTheFirstSceneThatWasDeleted)
     EXPECT_EQ(scenes.KeepAll(), scenes.GetAt(1));
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(scenes.GetAt(i)->m_bKept);
+}
+
+TEST(SceneCutStart, ACutStartsWhereTheFrameItLiesInStarts)
+{
+    // 25 frames a second, counted in frames of 400001 units.
+    const double frame = kFrame / 10000000.0;
+    EXPECT_EQ(CSceneDetectorControlPanel::FrameStartOf(0.0, kFrame), 0.0);
+    EXPECT_EQ(CSceneDetectorControlPanel::FrameStartOf(0.02, kFrame), 0.0) << "the middle of the first frame";
+    // The detector's time of frame 77 (its middle), the player's position
+    // on it, and its start a hair short by rounding: all frame 77.
+    for (double at : {3.10, 3.0800077, 3.0999, 3.0799999}) {
+        const double start = CSceneDetectorControlPanel::FrameStartOf(at, kFrame);
+        EXPECT_DOUBLE_EQ(start, 77 * frame) << at;
+        EXPECT_GE(start, 3.08) << "never before the frame's own start";
+        CString shown;
+        CSceneList::FormatSceneTime(start, shown);
+        EXPECT_EQ(CString(shown), CString("00:03.080")) << at;
+    }
 }
 
 } // namespace
