@@ -20,9 +20,10 @@ The kinds:
                   its in point to its out point (about 3 s)
   trim-frames     the cutting room's in button at about 2 s and out button
                   at about 5 s on a clip whose every picture differs: the
-                  preview keeps the picture of the out point's time after
-                  the out button, and the trimmed scene clicked again after
-                  the other one shows the picture of its in point
+                  preview shows the trimmed clip's last picture after the
+                  out button; Stills..., a name typed and Enter save the
+                  still; and the trimmed scene clicked again after the
+                  other one shows the picture of its in point
   trim-stop       the audio mode's trim dialog on a song track: Play, then
                   the trimmer's Stop, then Play again starts from the in
                   point, not where Stop was pressed
@@ -213,6 +214,8 @@ def trim(session):
 # one before: its pictures begin between whole milliseconds.
 FRAMES_CLIP = ("ntsc.mpg", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=30000/1001:duration=8",
                             "-c:v", "mpeg2video", "-b:v", "2M", "-f", "vob"])
+# The cutting room's Stills... button, from the panel's corner.
+STILLS_BUTTON = (514, 54)
 # The cutting room's length box, from the panel's corner: it shows the
 # clip's new length once the preview has taken a point.
 LENGTH_BOX = (150, 8, 224, 28)
@@ -301,6 +304,25 @@ def trim_frames(session):
         raise StepFailed("after the out button the preview shows neither the picture of the out point's time nor "
                          "the one before it (%d pixels differ%s)" %
                          (moved, "; it shows the in point's picture" if not back else ""))
+    # Stills...: a name typed and Enter save the still, as the dialog's
+    # default button, Save, does.
+    screen = acts.Screen(session)
+    px, py, _, _ = session.geometry(panel)
+    session.click(px + STILLS_BUTTON[0], py + STILLS_BUTTON[1])
+    dialog = screen.wait_new("the still dialog")
+    session.wait_focus(dialog, "the still dialog")
+    still = os.path.join(session.home, "end.bmp")
+    session.key("ctrl+a")
+    session.type(still)
+    session.key("Return")
+    try:
+        session.wait("the still saved by Enter", lambda: os.path.exists(still) and os.path.getsize(still) > 1000,
+                     ANSWER)
+    except StepFailed:
+        session.shot("still-not-saved")
+        raise StepFailed("Enter in the still dialog's name saved no still")
+    session.key("Escape")
+    session.wait("the still dialog to hide", lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
     strip = session.shot_quiet()
     session.click(*to_screen(view.slot_centre(2)))
     other = steps.wait_for_change(session, strip, picture, "the other scene shown", least=50, limit=ANSWER)
