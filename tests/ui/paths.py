@@ -411,7 +411,7 @@ def trim_stop(session):
     session.click(corner[0] + TRIMMER_PLAY[0], corner[1] + TRIMMER_PLAY[1])
     try:
         again = session.wait("the song to play again from its in point",
-                             lambda: (lambda at: (at,) if at is not None and at < stopped - 6 else None)(
+                             lambda: (lambda at: (at,) if at is not None and at < (start + stopped) / 2 else None)(
                                  trimmer_thumb(session.shot_quiet(), corner)), 10)[0]
     except StepFailed:
         session.shot("not-rewound")
@@ -419,8 +419,8 @@ def trim_stop(session):
                          stopped)
     session.key("Escape")
     screen.wait_gone(dialog, "the trim dialog to close")
-    return "the trimmer's Stop stopped the song at %.0f pixels of the slider; Play then started at the in point " \
-        "(%.0f)" % (stopped, again)
+    return "the trimmer's Stop stopped the song at %.0f on the slider; Play then started at the in point (%.0f, " \
+        "from %.0f)" % (stopped, again, start)
 
 
 def status_bar_whole(session, screen_size):
