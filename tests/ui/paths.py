@@ -18,12 +18,13 @@ The kinds:
                   in at about 2 s and out at about 5 s, then a click on the
                   other scene: the saved storyboard keeps the scene from
                   its in point to its out point (about 3 s)
-  trim-frames     the cutting room's in button at about 2 s and out button
-                  at about 5 s on a clip whose every picture differs: the
-                  preview shows the trimmed clip's last picture after the
-                  out button; Stills..., a name typed and Enter save the
-                  still; and the trimmed scene clicked again after the
-                  other one shows the picture of its in point
+  trim-frames     on clips whose every picture differs: the cutting room's
+                  out button at about 5 s on a clip of 25 pictures a
+                  second leaves the preview on the trimmed clip's last
+                  picture; its in button at about 2 s on a clip of 29.97;
+                  Stills..., a name typed and Enter save the still; and the
+                  trimmed scene clicked again after the other one shows the
+                  picture of its in point
   trim-stop       the audio mode's trim dialog on a song track: Play, then
                   the trimmer's Stop, then Play again starts from the in
                   point, not where Stop was pressed
@@ -214,6 +215,10 @@ def trim(session):
 # one before: its pictures begin between whole milliseconds.
 FRAMES_CLIP = ("ntsc.mpg", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=30000/1001:duration=8",
                             "-c:v", "mpeg2video", "-b:v", "2M", "-f", "vob"])
+# The same at 25 pictures a second, mirrored, so that its pictures differ
+# from the other clip's: its pictures begin on whole milliseconds.
+FRAMES_25_CLIP = ("mirrored.mpg", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=8,hflip",
+                                   "-c:v", "mpeg2video", "-b:v", "2M", "-f", "vob"])
 # The cutting room's Stills... button, from the panel's corner.
 STILLS_BUTTON = (514, 54)
 # The cutting room's length box, from the panel's corner: it shows the
@@ -221,16 +226,29 @@ STILLS_BUTTON = (514, 54)
 LENGTH_BOX = (150, 8, 224, 28)
 
 
-def trimmed_clip_in_cutting_room(session):
-    """The eight-second clip and the DV clip on the strip, the first shown
-    in the cutting room; returns the cutting room's panel window."""
-    name, arguments = FRAMES_CLIP
-    clip = os.path.join(session.media, name)
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, clip], check=True, timeout=media.TOOL_LIMIT)
+def clips_for_trimming(session):
+    """The clips of 29.97 and of 25 pictures a second on the strip."""
     view = State.view
-    session.drop(State.main, [clip, os.path.join(session.media, "dv.avi")], to_screen(view.slot_centre(0)))
+    clips = []
+    for name, arguments in (FRAMES_25_CLIP, FRAMES_CLIP):
+        clips.append(os.path.join(session.media, name))
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, clips[-1]], check=True, timeout=media.TOOL_LIMIT)
+    session.drop(State.main, clips, to_screen(view.slot_centre(0)))
     session.wait("the clips on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 2)) == 2, ANSWER)
-    session.click(*to_screen(view.slot_centre(0)))
+
+
+def in_cutting_room(session, slot, panel=None):
+    """The scene at `slot` shown in the cutting room (the cutting room's
+    `panel`, open for another scene, closed first); returns the cutting
+    room's panel window."""
+    view = State.view
+    shown = session.shot_quiet()
+    session.click(*to_screen(view.slot_centre(slot)))
+    if panel:
+        steps.wait_for_change(session, shown, view.video_rect(), "the preview to show the clip", least=50,
+                              limit=ANSWER)
+        session.wait("the cutting room to close for the other scene",
+                     lambda: panel not in {wid for wid, _ in session.windows()}, ANSWER)
     session.wait("the preview to show the clip",
                  lambda: steps.colours_in(session.shot_quiet(), view.video_rect()) >= 8, ANSWER)
     screen = acts.Screen(session)
@@ -286,24 +304,30 @@ def point_taken(session, panel, fraction, button, what):
 
 
 def trim_frames(session):
-    panel = trimmed_clip_in_cutting_room(session)
+    clips_for_trimming(session)
     view = State.view
     # The picture itself: the preview's caption comes and goes with the
     # mode.
     picture = preview.SizedView(view.width, view.height, preview.DEFAULT_SIZE).picture
     video = steps.region_on_screen(picture)
-    around_in, _ = point_taken(session, panel, TRIM_IN, IN_BUTTON, "in")
-    # The trimmed clip ends with the picture that begins before its out
-    # point: after the out button the preview shows that picture, or the
-    # one of the out point's time, not another.
+    # The clip of 25 pictures a second, whose pictures begin on whole
+    # milliseconds: its out point is where a picture begins. The trimmed
+    # clip ends with the picture that begins before its out point: after
+    # the out button the preview shows that picture, or the one of the out
+    # point's time, not another.
+    panel = in_cutting_room(session, 0)
+    first = steps.wait_still(session, view.video_rect(), "the clip's first picture to hold still")
     (last, at_out, _), after_out = point_taken(session, panel, TRIM_OUT, OUT_BUTTON, "out")
     moved = min(steps.difference(at_out, after_out, picture), steps.difference(last, after_out, picture))
     if moved:
         session.shot("after-out")
-        back = steps.difference(around_in[1], after_out, picture)
+        back = steps.difference(first, after_out, picture)
         raise StepFailed("after the out button the preview shows neither the picture of the out point's time nor "
                          "the one before it (%d pixels differ%s)" %
-                         (moved, "; it shows the in point's picture" if not back else ""))
+                         (moved, "; it shows the clip's first picture" if not back else ""))
+    # The 29.97 clip's in point.
+    panel = in_cutting_room(session, 2, panel)
+    around_in, _ = point_taken(session, panel, TRIM_IN, IN_BUTTON, "in")
     # Stills...: a name typed and Enter save the still, as the dialog's
     # default button, Save, does.
     screen = acts.Screen(session)
@@ -324,9 +348,9 @@ def trim_frames(session):
     session.key("Escape")
     session.wait("the still dialog to hide", lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
     strip = session.shot_quiet()
-    session.click(*to_screen(view.slot_centre(2)))
-    other = steps.wait_for_change(session, strip, picture, "the other scene shown", least=50, limit=ANSWER)
     session.click(*to_screen(view.slot_centre(0)))
+    other = steps.wait_for_change(session, strip, picture, "the other scene shown", least=50, limit=ANSWER)
+    session.click(*to_screen(view.slot_centre(2)))
     steps.wait_for_change(session, other, picture, "the trimmed scene shown again", least=50, limit=ANSWER)
     again = steps.wait_still(session, picture, "the trimmed scene's picture to hold still")
     # Another player shows the scene now, whose pictures differ a little
