@@ -25,6 +25,14 @@ QKLTrimmerPanel::QKLTrimmerPanel()
 
 QKLTrimmerPanel::~QKLTrimmerPanel() = default;
 
+void QKLTrimmerPanel::AddStopButton()
+{
+    std::array<ButtonTableRow, kRows.size() + 1> rows{};
+    std::copy(kRows.begin(), kRows.end(), rows.begin());
+    rows.back() = kStopRow;
+    SetTable(rows.data(), static_cast<INT>(rows.size()));
+}
+
 bool QKLTrimmerPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
 {
     return ReportShuttleScroll(message, result, kShuttleSpan);

@@ -12,7 +12,9 @@
 // shuttle stays disabled until the owner gives a range. The panel has no
 // play, pause-state or loop buttons of the preview transport's ids, so
 // SetPlayState and SetLoop change nothing and GetLoop answers 0. Times from
-// callers that are not finite count as the range start. UI thread only.
+// callers that are not finite count as the range start. An owner that plays
+// a sound asks for a stop button (53429) between play and pause with
+// AddStopButton before Create. UI thread only.
 
 #include <array>
 
@@ -27,6 +29,7 @@ public:
     static constexpr INT kSeekToMarkIn = 53430;
     static constexpr INT kPlay = 53427;
     static constexpr INT kPause = 53428;
+    static constexpr INT kStop = 53429;
 
     static constexpr std::array<ButtonTableRow, 11> kRows = {{
         {53423, -1, 1, 15, 5, 22, kTransportFaceHeight, 0, 351, 352, 353, 354, 0},    // go to start
@@ -42,8 +45,19 @@ public:
         {53377, -1, 1, 283, 54, 22, 33, 0, 941, 945, 944, 943, 0},  // clear both marks
     }};
 
+    // The stop button: the preview transport's stop faces, in the room
+    // between play and pause.
+    // clang-format off
+    static constexpr ButtonTableRow kStopRow = {kStop, -1, 1, 149, 5, 22, kTransportFaceHeight, 0, 967, 968, 969, 970,
+                                                0};
+    // clang-format on
+
     QKLTrimmerPanel();
     ~QKLTrimmerPanel() override;
+
+    // Before Create: the table gains the stop button, which reaches the
+    // owner as WM_COMMAND 53429 as the panel's other own buttons do.
+    void AddStopButton();
 
     // The transport's shuttle and buttons (the base's ReportShuttleScroll
     // and SendTransportCommand).

@@ -373,6 +373,12 @@ void RDXVideoViewer::Seek(DWORD ms)
             Start();
         }
     }
+    // The range ends at its stop, where no picture of it begins: a seek
+    // there brings the range's last picture, the one that begins before
+    // the stop (a seek to the stop itself brings none, and the picture
+    // held from before, the range's first, stayed).
+    if (m_nStop > m_nStart && ms >= m_nStop)
+        ms = m_nStop - 1;
     fgSeek(m_hPlayer, static_cast<INT>(ms));
 }
 

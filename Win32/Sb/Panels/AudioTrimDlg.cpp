@@ -75,6 +75,8 @@ BOOL CAudioTrimDlg::OnInitDialog()
         GetClientRect(&area);
     }
     m_pTrimmer = std::make_unique<QKLTrimmerPanel>();
+    // Stop (53429) ends a play so that the next one starts at the in point.
+    m_pTrimmer->AddStopButton();
     if (!m_pTrimmer->Create(this, kTrimmer, &area, 0, nullptr))
         m_pTrimmer.reset();
     if (m_pClip) {

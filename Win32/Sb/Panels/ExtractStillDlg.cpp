@@ -159,7 +159,15 @@ void CExtractStillDlg::OnShowWindow(BOOL show, UINT status)
     CenterWindow();
 }
 
-void CExtractStillDlg::OnOK() {}
+// Enter with the focus in the name (or on a check box) saves the still, as
+// the Save button, the dialog's default, does; nothing while Save is
+// disabled.
+void CExtractStillDlg::OnOK()
+{
+    CWnd* save = GetDlgItem(kSave);
+    if (save && save->IsWindowEnabled())
+        OnSave();
+}
 
 void CExtractStillDlg::OnCancel() { ShowWindow(SW_HIDE); }
 

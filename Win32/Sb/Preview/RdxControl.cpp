@@ -363,10 +363,15 @@ void RDXControl::SelectPacing()
     m_bRealTime = TRUE;
 }
 
-DWORD RDXControl::Snap(DWORD time) const
+DWORD RDXControl::FrameStart(double frames) const
 {
-    return static_cast<DWORD>(std::floor(time / m_dFrameTime + 0.5) * m_dFrameTime);
+    // The first whole millisecond of the frame: a frame of 29.97 a second
+    // begins between two, and the one before its start lies in the frame
+    // before (a position or in point there would stand for that frame).
+    return static_cast<DWORD>(std::ceil(frames * m_dFrameTime - 1e-6));
 }
+
+DWORD RDXControl::Snap(DWORD time) const { return FrameStart(std::floor(time / m_dFrameTime + 0.5)); }
 
 RDXControl::RealTimeStep RDXControl::StepRealTime(DWORD shown, DWORD behind, DWORD elapsed, double frameTime)
 {
@@ -402,7 +407,7 @@ void RDXControl::ClockStep()
         // frame on every tick; playing always moves on by one at least.
         if (frames <= before)
             frames = before + 1;
-        m_nPosition = static_cast<DWORD>(frames * m_dFrameTime);
+        m_nPosition = FrameStart(frames);
     }
     if (m_nPosition > m_nLength)
         m_nPosition = m_nLength;
@@ -509,7 +514,7 @@ void RDXControl::SeekLast()
 
 void RDXControl::SeekNext()
 {
-    const DWORD next = static_cast<DWORD>(std::floor(m_nPosition / m_dFrameTime + 1.5) * m_dFrameTime);
+    const DWORD next = FrameStart(std::floor(m_nPosition / m_dFrameTime + 1.5));
     m_nPosition = std::min(next, m_nLength);
     SeekTo(GetStart() + static_cast<INT>(m_nPosition));
 }
@@ -519,7 +524,7 @@ void RDXControl::SeekPrevious()
     if (m_nPosition <= m_dFrameTime)
         m_nPosition = 0;
     else
-        m_nPosition = static_cast<DWORD>(std::floor(m_nPosition / m_dFrameTime - 0.5) * m_dFrameTime);
+        m_nPosition = FrameStart(std::floor(m_nPosition / m_dFrameTime - 0.5));
     SeekTo(GetStart() + static_cast<INT>(m_nPosition));
 }
 

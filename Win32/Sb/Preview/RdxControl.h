@@ -195,6 +195,8 @@ private:
     void SetLayerVisible(INT index, BOOL visible);
     void SelectPacing();
     DWORD Snap(DWORD time) const;
+    // The first whole millisecond of frame `frames` (a whole number).
+    DWORD FrameStart(double frames) const;
     void ClockStep();
     // Makes the layer whose span holds `position` current, hiding the ones
     // left; true when the current layer changed. A span holds its first

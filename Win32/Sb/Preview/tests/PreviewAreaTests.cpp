@@ -621,7 +621,7 @@ TEST_F(PreviewAreaTest, TheTransportCommandsMoveTheStoryboardPlayer)
         INT position;
     };
     using namespace PanelMessage;
-    const Step steps[] = {{kToEnd, 0, length},     {kToStart, 0, 0},    {kNextFrame, 0, 66},
+    const Step steps[] = {{kToEnd, 0, length},     {kToStart, 0, 0},    {kNextFrame, 0, 67},
                           {kPreviousFrame, 0, 0}, {kSeek, 1000, 1000}, {kShuttleReleased, 2000, 2000}};
     for (const Step& step : steps) {
         m_preview->SendMessage(PanelMessage::kPlayer, step.command, step.value);

@@ -133,7 +133,8 @@ struct PacingCase {
 TEST_F(RdxPlaybackTest, EachPacingSettingStepsTheClockByWholeSourceFrames)
 {
     const PacingCase cases[] = {
-        {30000, 1001, 0, 67, {66, 133, 200}}, // 66 ms steps, snapped: about two frames a tick
+        {30000, 1001, 0, 67, {67, 134, 201}}, // 66 ms steps, snapped: about two frames a tick (each frame's
+                                              // first whole millisecond)
         {25, 1, 3, 500, {520, 1040}},          // 12.5 frames snap to 13
         {5, 1, 0, 67, {200, 400, 600}},        // a third of a frame rounds up with +0.7
         {2, 1, 0, 67, {500, 1000}},            // far below a frame: one frame a tick still
