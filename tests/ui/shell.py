@@ -8,6 +8,10 @@ The kinds:
               ampersand ("Capture_000.avi", "Rock & Roll.avi") clicked on
               the strip: the status bar names each as its file is named
               (its words read from the screen)
+  dropped-save
+              clips dropped on the strip from a file manager, then the Save
+              button of the mode column clicked at once: the dialog that
+              asks for the storyboard's name opens
 
 usage: shell.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -79,7 +83,28 @@ def file_name(session):
     return "the status bar named the scenes " + ", ".join(repr(words) for words in read)
 
 
-KINDS = {"file-name": file_name}
+# The Save button on the mode column (screen coordinates: the main window
+# lies at the screen's corner).
+SAVE_BUTTON = (30, 109)
+
+
+def dropped_save(session):
+    drop_on_strip(session, ["dv.avi", "program.mpg"])
+    known = {wid for wid, _ in session.windows()}
+    session.click(*SAVE_BUTTON)
+    try:
+        dialog = session.wait("the dialog asking for the storyboard's name", lambda: next(
+            (wid for wid, name in session.windows() if wid not in known and "Save" in name), None), ANSWER)
+    except StepFailed:
+        session.shot("save-not-asked")
+        raise StepFailed("the Save button did nothing after clips were dropped on the strip from a file manager")
+    session.wait_focus(dialog, "the save dialog")
+    session.key("Escape")
+    session.wait("the save dialog to close", lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
+    return "after two clips dropped from a file manager the Save button opened the save dialog"
+
+
+KINDS = {"file-name": file_name, "dropped-save": dropped_save}
 
 
 def run(session, kind):
