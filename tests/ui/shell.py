@@ -89,6 +89,8 @@ SAVE_BUTTON = (30, 109)
 
 
 def dropped_save(session):
+    for name in ("dv.avi", "program.mpg"):
+        media.make_as(os.path.join(session.media, name), name)
     drop_on_strip(session, ["dv.avi", "program.mpg"])
     known = {wid for wid, _ in session.windows()}
     session.click(*SAVE_BUTTON)
@@ -110,7 +112,6 @@ KINDS = {"file-name": file_name, "dropped-save": dropped_save}
 def run(session, kind):
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    media.make(session.media)
     session.start_program()
     steps.find_main(session)
     return KINDS[kind](session)
