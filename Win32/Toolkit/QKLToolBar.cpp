@@ -18,10 +18,12 @@
 
 namespace {
 
-constexpr DWORD kBarStyle = 0x52000000;    // WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN
+constexpr DWORD kBarStyle = 0x52000000;         // WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN
 constexpr DWORD kFirstButtonStyle = 0x5003000B; // WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_OWNERDRAW
 constexpr UINT kTopTextFlags = DT_SINGLELINE | DT_NOPREFIX;
-constexpr UINT kStatusTextFlags = DT_SINGLELINE | DT_WORD_ELLIPSIS;
+// The status texts are file names and progress captions, none with an
+// access key: an '&' in a file name is shown as it is.
+constexpr UINT kStatusTextFlags = DT_SINGLELINE | DT_WORD_ELLIPSIS | DT_NOPREFIX;
 constexpr UINT kTabMenuFlags = 0xFFFF;
 
 // The buttons that send the main window a message of their own.
@@ -207,10 +209,7 @@ void QKLToolBar::Redraw()
     }
 }
 
-bool QKLToolBar::OnPanelMessage(ElementMessage*, LRESULT*)
-{
-    return false;
-}
+bool QKLToolBar::OnPanelMessage(ElementMessage*, LRESULT*) { return false; }
 
 bool QKLToolBar::OnPaint(CDrawContext* context, const CGfxRect&)
 {
@@ -254,9 +253,18 @@ void QKLToolBar::DrawLabels(CDrawContext* context)
     CGdiFont* previousFont = context->SelectFont(m_pFont.get());
     const CRGBColor previousColour = context->SetTextColor(m_crText);
     const int previousMode = context->SetBkMode(TRANSPARENT);
+    // The labels are drawn as tall as the font's letters reach, within the
+    // bar: the rectangles are one line of the original font high, and a
+    // taller font's lowest rows (an underscore lies under the letters) would
+    // be cut off.
+    CGfxSize cell;
+    const LONG lastRow = m_rcBounds.bottom - m_rcBounds.top;
+    const LONG cellHeight = context->GetTextExtent(CGfxString("Ag_"), cell) ? cell.cy : 0;
     for (INT i = 0; i < count; ++i) {
-        Paint(context, m_rcLabel[i], m_ptLabelOrigin[i]);
-        context->DrawText(texts[i], m_rcLabel[i], m_nTextFlags);
+        CGfxRect label = m_rcLabel[i];
+        label.bottom = std::max(label.bottom, std::min(lastRow, label.top + cellHeight - 1));
+        Paint(context, label, m_ptLabelOrigin[i]);
+        context->DrawText(texts[i], label, m_nTextFlags);
     }
     context->SelectFont(previousFont);
     context->SetTextColor(previousColour);

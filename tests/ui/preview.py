@@ -26,6 +26,13 @@ The kinds:
       AVI headers claim another size than their pictures), double-clicked
       each: each shows its first picture and its length, and the program
       lives on
+  short-screen-pal, short-screen-vga
+      on a screen 768 pixels high but wider than 1024 (1366 x 768 and
+      1280 x 768), with a larger preview size kept from a taller screen
+      (720 x 576, 640 x 480): the preview is made as large as fits above
+      the mode panels' band, a clicked DV scene shows its first picture and
+      its length under it, and the last size the Options page offers is
+      that one again
   produced
       after a production the preview shows the new movie's first picture
       and its length
@@ -132,6 +139,9 @@ CLICKED = ["first-blue.avi", "first-red.avi"]
 OFFERED = [(160, 120), (176, 120), (176, 144), (192, 144), (320, 240), (352, 240), (352, 288),
            (360, 240), (360, 288), (384, 288)]
 DEFAULT_SIZE = 4
+# Every size of the program's table: the offered ones, then those a wider
+# screen offers.
+ALL_SIZES = OFFERED + [(640, 480), (720, 480), (720, 576)]
 # The size the issue of a restart is tried at.
 RESTART_SIZE = 5
 # The first sizes show their picture in the middle of the 320 x 240 skin;
@@ -172,7 +182,7 @@ class SizedView(layout.View):
     def __init__(self, width, height, index):
         super().__init__(width, height)
         self.index = index
-        picture = OFFERED[index]
+        picture = ALL_SIZES[index]
         if index < FRAMED_FROM:
             self.video = layout.PLAYER
             area = SKIN_SIZE
@@ -302,7 +312,7 @@ class Preview:
             self.session.shot("not-shown")
             self.session.check_running(what or name)
             raise StepFailed("%s at %dx%d: the picture area shows %s where the first picture is %s all over; the "
-                             "length reads %s" % (what or name, *OFFERED[self.view.index], seen.get("colours"),
+                             "length reads %s" % (what or name, *ALL_SIZES[self.view.index], seen.get("colours"),
                                                   first, seen.get("length") or "a length"))
 
     def black_in_transport_band(self, shot):
@@ -380,7 +390,7 @@ def clicked_scenes(session, view, clips, empty, other_length=None):
         if black > BLACK_BLOCK:
             session.shot("black-block")
             raise StepFailed("at %dx%d the preview's transport band holds a black block (%d near-black pixels)" %
-                             (*OFFERED[view.index], black))
+                             (*ALL_SIZES[view.index], black))
     return length
 
 
@@ -452,6 +462,62 @@ def clip_sizes(session, kind):
         (width, height), claimed = SIZES[name]
         return "%dx%d" % (width, height) + (" claiming %dx%d" % claimed if claimed else "")
     return "scenes of %s double-clicked each showed their first picture and length" % ", ".join(map(size, clips))
+
+
+# The short screens: (screen, the size kept from a taller one, the largest
+# that fits above the mode panels' band of the view 768 high).
+SHORT_SCREENS = {"short-screen-pal": ((1366, 768), 12, 9), "short-screen-vga": ((1280, 768), 10, 9)}
+
+
+def choose_last_size(session):
+    """View > Options..., the Preview tab, the size list's last row chosen
+    by its access key and End, OK."""
+    menu = steps.open_tab_menu(session, 2)
+    x, y, _, height = session.geometry(menu)
+    session.click(x + 40, y + height - OPTIONS_FROM_BOTTOM)
+    sheet = session.wait("the options sheet", lambda: session.window_titled(lambda n: n == "Properties"), ANSWER)[0]
+    session.wait_focus(sheet, "the options sheet")
+    x, y, _, _ = steps.wait_placed(session, sheet, "the options sheet")
+    session.click(x + PREVIEW_TAB[0], y + PREVIEW_TAB[1])
+    time.sleep(0.5)
+    session.key("alt+s", "End")
+    session.click(x + OPTIONS_OK[0], y + OPTIONS_OK[1])
+    session.wait("the options sheet to close", lambda: not session.window_titled(lambda n: n == "Properties"),
+                 ANSWER)
+
+
+def picture_ends(session, view, name, what):
+    """The picture of clip `name` ends where the size `view` shows it: 8
+    pixels past each edge's middle the first picture's colour is gone."""
+    left, top, right, bottom = steps.region_on_screen(view.picture)
+    middle_x, middle_y = (left + right) // 2, (top + bottom) // 2
+    shot = session.shot_quiet()
+    outside = [(left - 8, middle_y), (right + 8, middle_y), (middle_x, top - 8), (middle_x, bottom + 8)]
+    spilled = [point for point in outside if point[0] < shot.width and point[1] < shot.height and
+               colour_name(shot.pixel(*point)) == CLIPS[name][0]]
+    if spilled:
+        session.shot("picture-size")
+        raise StepFailed("%s: the picture reaches past the %dx%d the screen holds (its colour at %s)" %
+                         (what, *ALL_SIZES[view.index], spilled))
+
+
+def short_screen(session, kind):
+    """The size kept from a taller screen gives way to the largest that
+    fits: a clicked scene shows its picture and length there, and so after
+    the last size of the Options page is chosen."""
+    _, kept, fitting = SHORT_SCREENS[kind]
+    make_clips(session, CLICKED)
+    drop_clips(session, CLICKED)
+    view = SizedView(State.view.width, State.view.height, fitting)
+    length = clicked_scenes(session, view, {0: CLICKED[0]}, empty_length(session, view))
+    session.shot("kept-size")
+    picture_ends(session, view, CLICKED[0], "the size kept from a taller screen")
+    choose_last_size(session)
+    clicked_scenes(session, view, {2: CLICKED[1]}, empty_length(session, view), length)
+    session.shot("last-offered")
+    picture_ends(session, view, CLICKED[1], "the last size the Options page offers")
+    return "on a %dx%d screen the preview kept at %dx%d showed a clicked scene at %dx%d with its length, and the " \
+        "Options page offered no larger size" % (*layout.SCREEN, *ALL_SIZES[kept], *ALL_SIZES[fitting])
 
 
 def produced(session):
@@ -545,10 +611,15 @@ KINDS = {"restart": restart, "double-click": double_click, "produced": produced}
 KINDS.update({kind: lambda session, indexes=indexes: sizes(session, indexes) for kind, indexes in SIZE_RUNS.items()})
 KINDS.update({kind: lambda session, kind=kind: paused(session, kind) for kind in PAUSES})
 KINDS.update({kind: lambda session, kind=kind: clip_sizes(session, kind) for kind in SIZE_TABLES})
+KINDS.update({kind: lambda session, kind=kind: short_screen(session, kind) for kind in SHORT_SCREENS})
 
 
 def run(session, kind):
-    drive.write_settings(session, SETTINGS)
+    settings = SETTINGS
+    if kind in SHORT_SCREENS:
+        layout.SCREEN, kept, _ = SHORT_SCREENS[kind]
+        settings += '"PreviewSize"=dword:%08x\n' % kept
+    drive.write_settings(session, settings)
     session.start_x()
     session.start_program()
     steps.find_main(session)

@@ -264,7 +264,10 @@ void FillPreviewSizeCombo(CComboBox* combo, int* current)
 {
     if (!combo || !current)
         return;
-    const int lastRow = DefaultPreviewSizeIndex(GetSystemMetrics(SM_CXSCREEN));
+    // Only the sizes the editing screen holds on this display are offered.
+    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    auto* view = frame ? dynamic_cast<CSBView*>(frame->GetActiveView()) : nullptr;
+    const int lastRow = view ? view->LargestPreviewSizeIndex() : DefaultPreviewSizeIndex(GetSystemMetrics(SM_CXSCREEN));
     for (int row = 0; row <= lastRow; ++row) {
         const CSize size = GetPreviewSizeByIndex(row);
         CString text;

@@ -31,3 +31,13 @@ CSize GetPreviewSizeByIndex(int index)
         index = kDefaultPreviewSizeIndex;
     return CSize(kPreviewSizes[index].width, kPreviewSizes[index].height);
 }
+
+CSize GetPreviewPanelSize(int index)
+{
+    if (index < 0 || index >= kPreviewSizeCount)
+        index = kDefaultPreviewSizeIndex;
+    if (index < kFirstFramedPreviewSizeIndex)
+        return CSize(kSmallPreviewPanelWidth, kSmallPreviewPanelHeight);
+    return CSize(kPreviewSizes[index].width + kPreviewFrameExtraWidth,
+                 kPreviewSizes[index].height + kPreviewFrameExtraHeight);
+}

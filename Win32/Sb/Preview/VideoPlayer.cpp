@@ -40,12 +40,12 @@ namespace {
 
 // The sizes from index 5 on sit in two frames this much larger than the
 // picture; the picture starts at (21, 21) at every size.
-constexpr int kFrameExtraWidth = 70;
-constexpr int kFrameExtraHeight = 40;
+constexpr int kFrameExtraWidth = kPreviewFrameExtraWidth;
+constexpr int kFrameExtraHeight = kPreviewFrameExtraHeight;
 constexpr int kVideoOrigin = 21;
 constexpr int kSmallVideoWidth = 320;
 constexpr int kSmallVideoHeight = 240;
-constexpr int kFirstFramedIndex = 5;
+constexpr int kFirstFramedIndex = kFirstFramedPreviewSizeIndex;
 constexpr RECT kInitialTitle{6, 1, 295, 22};
 constexpr LONG kFontHeight = -10;
 constexpr BYTE kFontCharset = 128;

@@ -61,7 +61,10 @@ BOOL CPreviewOptionsPage::OnInitDialog()
                                               Clamped(m_nStoryBoardRate, 0, kHighestRate), 0, kTrackBitmap, 0, 0);
     m_editorsRateSlider.CreateOnDialogItem(IDC_EDITORS_RATE, this, 0, kHighestRate,
                                            Clamped(m_nEditorsRate, 0, kHighestRate), 0, kTrackBitmap, 0, 0);
-    const int lastRow = DefaultPreviewSizeIndex(::GetSystemMetrics(SM_CXSCREEN));
+    // Only the sizes the editing screen holds on this display are offered.
+    CSBView* view = OptionsView();
+    const int lastRow =
+        view ? view->LargestPreviewSizeIndex() : DefaultPreviewSizeIndex(::GetSystemMetrics(SM_CXSCREEN));
     SendDlgItemMessage(IDC_PREVIEW_SIZE, CB_RESETCONTENT, 0, 0);
     for (int row = 0; row <= lastRow; ++row) {
         const CSize size = GetPreviewSizeByIndex(row);
@@ -69,7 +72,8 @@ BOOL CPreviewOptionsPage::OnInitDialog()
         line.Format("%dx%d", static_cast<int>(size.cx), static_cast<int>(size.cy));
         SendDlgItemMessage(IDC_PREVIEW_SIZE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(line)));
     }
-    const int shown = m_nPreviewSize >= 0 && m_nPreviewSize < kPreviewSizeCount ? m_nPreviewSize : kDefaultPreviewSizeIndex;
+    const int shown =
+        m_nPreviewSize >= 0 && m_nPreviewSize < kPreviewSizeCount ? m_nPreviewSize : kDefaultPreviewSizeIndex;
     SendDlgItemMessage(IDC_PREVIEW_SIZE, CB_SETCURSEL, static_cast<WPARAM>(Clamped(shown, 0, lastRow)), 0);
     UpdateData(FALSE);
     OptionsLog("finished - BOOL CPreviewOptionsPage::OnInitDialog()");

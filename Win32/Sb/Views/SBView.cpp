@@ -53,6 +53,15 @@ const UINT g_nStatusBarRedraw = ::RegisterWindowMessageA("Kestrelon Status Bar R
 
 bool g_bFirstLayout = true;
 
+// The height of the desktop's work area, which the main window covers.
+INT WorkAreaHeight()
+{
+    RECT work{};
+    if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) || work.bottom <= work.top)
+        return ::GetSystemMetrics(SM_CYSCREEN);
+    return work.bottom - work.top;
+}
+
 void WriteDebugLine(LPCSTR text)
 {
     CShellServices& services = CShellServices::Get();
@@ -94,9 +103,10 @@ CSBView::CSBView()
     m_nScreenWidth = ::GetSystemMetrics(SM_CXSCREEN);
     m_nScreenHeight = ::GetSystemMetrics(SM_CYSCREEN);
     m_bmpBackground.SetBitmapId(kColumnBitmap);
-    // A display narrower than the preview size asks for takes a smaller one.
+    // A display narrower or lower than the preview size asks for takes a
+    // smaller one.
     CSBViewShell& shell = CSBViewShell::Get();
-    const INT fitting = DefaultPreviewSizeIndex(m_nScreenWidth);
+    const INT fitting = LargestPreviewSizeIndex();
     if (fitting < shell.GetPreviewSize()) {
         shell.SetPreviewSize(fitting);
         if (CWinApp* app = AfxGetApp())
@@ -231,7 +241,7 @@ void CSBView::ComputeLayoutWidths()
     CRect client;
     if (GetSafeHwnd())
         GetClientRect(&client);
-    const INT height = m_pStrip ? m_pStrip->GetHeight() : CStoryboardStrip::kDefaultHeight;
+    const INT height = StripHeight();
     // The preview area is as large as the whole video panel, so that the
     // picture inside its skin is not cut and the control bar is centred
     // under it.
@@ -364,7 +374,7 @@ LRESULT CSBView::OnDisplayChange(WPARAM wParam, LPARAM lParam)
         return 1;
     }
     CSBViewShell& shell = CSBViewShell::Get();
-    const INT fitting = DefaultPreviewSizeIndex(width);
+    const INT fitting = FittingPreviewSizeIndex(width, std::min<INT>(height, WorkAreaHeight()), StripHeight());
     if (fitting < shell.GetPreviewSize()) {
         shell.SetPreviewSize(fitting);
         if (CWinApp* app = AfxGetApp())
@@ -548,6 +558,17 @@ void CSBView::SetToolTips(BOOL on)
     Preview().ShowToolTips(on);
     m_bToolTips = on;
 }
+
+INT CSBView::LargestPreviewSizeIndex() const
+{
+    CRect client;
+    if (GetSafeHwnd())
+        GetClientRect(&client);
+    const INT height = client.Height() > 0 ? client.Height() : WorkAreaHeight();
+    return FittingPreviewSizeIndex(::GetSystemMetrics(SM_CXSCREEN), height, StripHeight());
+}
+
+INT CSBView::StripHeight() const { return m_pStrip ? m_pStrip->GetHeight() : CStoryboardStrip::kDefaultHeight; }
 
 void CSBView::OnPreviewSizeChanged()
 {

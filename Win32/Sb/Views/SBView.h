@@ -180,6 +180,10 @@ public:
     void SetToolTips(BOOL on);
     BOOL GetToolTips() const { return m_bToolTips; }
     void OnPreviewSizeChanged();
+    // The largest preview size row the editing screen holds on this
+    // display: the view's own height once its window exists, the work
+    // area's before (the main window covers the work area).
+    INT LargestPreviewSizeIndex() const;
 
     // Document forwards.
     void RepathMedia(LPCSTR oldPath, LPCSTR newPath);
@@ -230,6 +234,7 @@ protected:
 private:
     void RouteEdit(Edit edit);
     void ComputeLayoutWidths();
+    INT StripHeight() const;
     // Paints `piece` (and the 9-pixel column where it meets it) where it
     // meets the clip box.
     void PaintBackgroundPiece(CDC* dc, const CRect& clip, const CRect& piece, BOOL column);

@@ -26,10 +26,7 @@ std::string ExtensionOf(const std::string& name)
     return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 }
 
-bool SameIgnoringCase(const std::string& a, const char* b)
-{
-    return CString(a.c_str()).CompareNoCase(b) == 0;
-}
+bool SameIgnoringCase(const std::string& a, const char* b) { return CString(a.c_str()).CompareNoCase(b) == 0; }
 
 // Files that stream from a server cannot become scenes.
 bool IsStreamingFile(const std::string& extension)
@@ -51,8 +48,8 @@ END_MESSAGE_MAP()
 CSceneCell::CSceneCell() = default;
 CSceneCell::~CSceneCell() = default;
 
-BOOL CSceneCell::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                        CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
+BOOL CSceneCell::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                        UINT nID, CCreateContext* pContext)
 {
     if (!CStoryboardCell::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
         return FALSE;
@@ -146,6 +143,7 @@ void CSceneCell::DropFiles(HDROP files)
         }
     }
     strip->Invalidate();
+    strip->UpdateCommandButtons();
 }
 
 void CSceneCell::OnDropFiles(HDROP hDropInfo)
@@ -178,6 +176,7 @@ LRESULT CSceneCell::OnDrop(WPARAM wParam, LPARAM lParam)
             AddFileAsScene(path, slot);
     }
     strip->Invalidate();
+    strip->UpdateCommandButtons();
     return 0;
 }
 

@@ -297,6 +297,12 @@ void CStoryboardStrip::NotifySelectionChanged(LPARAM defaultTransition)
     }
 }
 
+void CStoryboardStrip::UpdateCommandButtons()
+{
+    if (m_pView)
+        m_pView->UpdateCommandButtons(TRUE, FALSE);
+}
+
 void CStoryboardStrip::Select(INT slot)
 {
     CWaitCursor wait;
@@ -348,8 +354,7 @@ void CStoryboardStrip::MoveCurrent(INT step, BOOL shift, BOOL page)
     NotifySelectionChanged(0);
     CRect client;
     GetClientRect(&client);
-    ScrollTo(OffsetShowingSlot(m_nCurrent, m_nScrollOffset, m_nVisibleSlots, client.Width(),
-                               IsSceneSlot(m_nCurrent)));
+    ScrollTo(OffsetShowingSlot(m_nCurrent, m_nScrollOffset, m_nVisibleSlots, client.Width(), IsSceneSlot(m_nCurrent)));
     if (m_nCurrent == end || page)
         KeepEndInView();
     InvalidateNoErase();

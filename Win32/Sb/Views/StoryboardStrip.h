@@ -70,6 +70,9 @@ public:
     void SelectAll();
     void ClearSelection();
     void NotifySelectionChanged(LPARAM defaultTransition);
+    // Scenes were added without a selection change (files dropped on a
+    // cell): the view's command buttons follow the storyboard now.
+    void UpdateCommandButtons();
     void MoveCurrent(INT step, BOOL shift, BOOL page);
     void SelectToEnd();
     void ExtendToStart();

@@ -1,5 +1,7 @@
 #include "Win32/Sb/Views/ViewLayout.h"
 
+#include "Win32/Sb/Preview/PreviewSizes.h"
+
 // The library grows by a column of its items while one more fits left of
 // the preview: 512 on a 1024-pixel screen, and on a wider one as far as the
 // preview, so that no unused column opens between the two.
@@ -23,10 +25,7 @@ ViewLayout ComputeViewLayout(const CRect& client, INT stripHeight, CSize video)
     return layout;
 }
 
-CRect ViewLayout::ModeBar() const
-{
-    return CRect(client.left, 0, kModeColumnWidth, client.bottom - kStatusBarHeight);
-}
+CRect ViewLayout::ModeBar() const { return CRect(client.left, 0, kModeColumnWidth, client.bottom - kStatusBarHeight); }
 
 CRect ViewLayout::ToolBar() const { return CRect(kModeColumnWidth, client.top, client.right, kToolBarHeight); }
 
@@ -65,7 +64,14 @@ CRect ViewLayout::ModePanel() const
     return CRect(kColumnGapRight, client.bottom - kModePanelBand, client.right, client.bottom - kStatusBarHeight);
 }
 
-CRect ViewLayout::StatusBar() const
+CRect ViewLayout::StatusBar() const { return CRect(0, client.bottom - kStatusBarHeight, client.right, client.bottom); }
+
+INT FittingPreviewSizeIndex(INT screenWidth, INT viewHeight, INT stripHeight)
 {
-    return CRect(0, client.bottom - kStatusBarHeight, client.right, client.bottom);
+    const INT bottom = viewHeight - ViewLayout::kModePanelBand;
+    const INT top = stripHeight + ViewLayout::kModeColumnWidth;
+    INT index = DefaultPreviewSizeIndex(screenWidth);
+    while (index > 0 && top + GetPreviewPanelSize(index).cy + ViewLayout::kPreviewControlsHeight > bottom)
+        --index;
+    return index;
 }

@@ -43,3 +43,11 @@ INT LibraryWidthForSpace(INT space);
 
 // The layout widths for a client rectangle, strip height and video size.
 ViewLayout ComputeViewLayout(const CRect& client, INT stripHeight, CSize video);
+
+// The largest preview size row the editing screen holds on a screen
+// `screenWidth` wide whose view is `viewHeight` high, under a strip
+// `stripHeight` high: the last row the width allows, or a smaller one when
+// the preview area (the video panel and the control bar under it) would
+// reach into the mode panel band, where a mode's panel covers it, or off
+// the screen. Row 0 when none fits.
+INT FittingPreviewSizeIndex(INT screenWidth, INT viewHeight, INT stripHeight);

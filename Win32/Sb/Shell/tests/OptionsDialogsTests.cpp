@@ -246,10 +246,13 @@ TEST_F(OptionsDialogs, ALowDiskLevelStoredInAnotherFormShowsTheDefault)
     }
 }
 
-TEST_F(OptionsDialogs, ThePreviewSizesOfferedFollowTheScreenWidth)
+// The sizes offered are those the screen's width allows whose preview ends
+// above the mode panels' band of the view, 768 pixels high: on a screen
+// 1600 wide, 720 x 576 and the two 480 rows high do not fit.
+TEST_F(OptionsDialogs, ThePreviewSizesOfferedFollowTheScreen)
 {
     ASSERT_TRUE(Start());
-    for (const auto& [width, rows] : {std::pair<int, int>{1024, 10}, {1600, 13}, {800, 5}}) {
+    for (const auto& [width, rows] : {std::pair<int, int>{1024, 10}, {1600, 10}, {800, 5}}) {
         SCOPED_TRACE(width);
         win::user::SetScreenSize(width, 768);
         LRESULT count = -1;

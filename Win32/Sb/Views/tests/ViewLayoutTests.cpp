@@ -44,3 +44,20 @@ TEST(ViewLayout, RectanglesForEveryPreviewSize)
             }
         }
 }
+
+// The preview area ends above the mode panel band: the width's last row,
+// or a smaller one on a screen too low for it.
+TEST(ViewLayout, ThePreviewSizeFitsAboveTheModePanelBand)
+{
+    const struct {
+        INT width, height, index;
+    } cases[] = {{1024, 768, 9}, {1366, 768, 9},   {1280, 768, 9},   {1280, 800, 9}, {1600, 900, 9},
+                 {1024, 738, 7}, {1280, 1024, 11}, {1920, 1080, 12}, {800, 600, 0},  {1920, 300, 0}};
+    for (const auto& c : cases) {
+        const INT index = FittingPreviewSizeIndex(c.width, c.height, 95);
+        EXPECT_EQ(index, c.index) << c.width << "x" << c.height;
+        const ViewLayout l = ComputeViewLayout(CRect(0, 0, c.width, c.height), 95, GetPreviewPanelSize(index));
+        if (index > 0)
+            EXPECT_LE(l.Preview().bottom, l.ModePanel().top) << c.width << "x" << c.height;
+    }
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""The editing screen's own sides, driven by a user under Xvfb with the
+openbox window manager, judged on what the user sees or gets.
+
+The kinds:
+
+  file-name   scenes of clips whose names hold an underscore and an
+              ampersand ("Capture_000.avi", "Rock & Roll.avi") clicked on
+              the strip: the status bar names each as its file is named
+              (its words read from the screen)
+  dropped-save
+              clips dropped on the strip from a file manager, then the Save
+              button of the mode column clicked at once: the dialog that
+              asks for the storyboard's name opens
+
+usage: shell.py <program> <output folder or -> <kind>
+Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
+it needs is missing. Screenshots of a failure land in the output folder as
+ui-shell-<kind>-*.png, with the program's output.
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds); one answer of the program at most.
+LIMIT = 240
+ANSWER = 30
+
+# No reminder about removable drives.
+SETTINGS = drive.REGISTRY_HEAD + '"Buz Nag"=dword:00000000\n'
+
+# The status bar's pane that names the previewed item, from the view's left
+# edge and the screen's foot.
+STATUS_NAME = (322, -22, 805, -2)
+
+# The clips whose names the status bar shows, each a DV clip of a second.
+NAMED = ["Capture_000.avi", "Rock & Roll.avi"]
+
+
+def status_name_rect():
+    left, top, right, bottom = STATUS_NAME
+    return (State.origin[0] + left, layout.SCREEN[1] + top, State.origin[0] + right, layout.SCREEN[1] + bottom)
+
+
+def drop_on_strip(session, names):
+    """The clips `names` dropped on the strip from its first slot on, as a
+    file manager drops them; waits until each scene shows a picture."""
+    session.drop(State.main, [os.path.join(session.media, name) for name in names],
+                 to_screen(State.view.slot_centre(0)))
+    session.wait("the clips on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), len(names))) ==
+                 len(names), ANSWER)
+
+
+def file_name(session):
+    for name in NAMED:
+        media.make_as(os.path.join(session.media, name), "dv.avi")
+    drop_on_strip(session, NAMED)
+    rect = status_name_rect()
+    read, problems = [], []
+    for slot, name in enumerate(NAMED):
+        before = session.shot_quiet()
+        session.click(*to_screen(State.view.slot_centre(2 * slot)))
+        session.wait("the name of %s in the status bar" % name, lambda: steps.screen_difference(
+            before, session.shot_quiet(), rect) >= 5, ANSWER)
+        tag = re.sub(r"[^a-z0-9]+", "-", name.lower())
+        words = session.wait("the status bar's words", lambda: steps.words_in(session, rect, tag), ANSWER)
+        # The words as the reader gives them, spaces aside: the name must
+        # be there with its underscore and its ampersand, letter for letter.
+        if name.replace(" ", "") not in words.replace(" ", ""):
+            session.shot("status-" + tag)
+            problems.append("with %s previewed the status bar reads %r" % (name, words))
+        read.append(words)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "the status bar named the scenes " + ", ".join(repr(words) for words in read)
+
+
+# The Save button on the mode column (screen coordinates: the main window
+# lies at the screen's corner).
+SAVE_BUTTON = (30, 109)
+
+
+def dropped_save(session):
+    for name in ("dv.avi", "program.mpg"):
+        media.make_as(os.path.join(session.media, name), name)
+    drop_on_strip(session, ["dv.avi", "program.mpg"])
+    known = {wid for wid, _ in session.windows()}
+    session.click(*SAVE_BUTTON)
+    try:
+        dialog = session.wait("the dialog asking for the storyboard's name", lambda: next(
+            (wid for wid, name in session.windows() if wid not in known and "Save" in name), None), ANSWER)
+    except StepFailed:
+        session.shot("save-not-asked")
+        raise StepFailed("the Save button did nothing after clips were dropped on the strip from a file manager")
+    session.wait_focus(dialog, "the save dialog")
+    session.key("Escape")
+    session.wait("the save dialog to close", lambda: dialog not in {wid for wid, _ in session.windows()}, ANSWER)
+    return "after two clips dropped from a file manager the Save button opened the save dialog"
+
+
+KINDS = {"file-name": file_name, "dropped-save": dropped_save}
+
+
+def run(session, kind):
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    session.start_program()
+    steps.find_main(session)
+    return KINDS[kind](session)
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
+        sys.exit(__doc__)
+    drive.require_tools()
+    if not drive.reader_present():
+        sys.exit(drive.SKIPPED)
+    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
+    tag = "shell-%s" % kind
+    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
+    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
