@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Outside/Testing/Probe.h"
+#include "Platform/Win/Controls/MessageBoxHook.h"
 #include "Platform/Win/User/DeviceBroadcast.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CapTemplate.h"
@@ -422,13 +423,17 @@ TEST_F(CaptureModeTest, WithoutAutoNamingTheClipTakesTheNameTypedInTheSaveDialog
                                         ::SendMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                                                        reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
                                     }}};
+        // The file dialog's question whether to replace the file (shown in
+        // the program's skin) is answered Yes.
+        std::vector<std::string> questions;
         if (c.exists)
-            steps.push_back({[] { return ::GetDlgItem(panel_test::ActiveDialog(), IDYES) != nullptr; },
-                             [] {
-                                 ::SendMessageA(panel_test::ActiveDialog(), WM_COMMAND,
-                                                MAKEWPARAM(IDYES, BN_CLICKED), 0);
-                             }});
+            win::SetMessageBoxHook([&questions](HWND, LPCSTR text, LPCSTR, UINT type) {
+                questions.push_back(text ? text : "");
+                return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+            });
         RunModal(steps, [&] { Press(dialog, CQOR::IDC_CAPTURE); });
+        win::SetMessageBoxHook({});
+        EXPECT_EQ(questions.size(), c.exists ? 1u : 0u);
         const std::string kept = c.kept.empty() ? numbered : c.kept;
         EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog->GetCaptureFileName())), kept);
         EXPECT_TRUE(fs::exists(kept)) << kept;
