@@ -5,7 +5,8 @@ judged on what the user sees (words read from the screen).
 
 The kinds:
 
-  duration-keys  Edit > Still Duration... over a photo on the strip: the
+  duration-keys  Edit > Still Duration... over a photo on the strip, chosen
+                 by its own letter in the Edit menu (L); the
                  access key of the duration's label puts the caret in the
                  value, the typed value replaces it, and the apply key sets
                  it on the photo, whose length the preview then shows
@@ -44,9 +45,6 @@ ANSWER = 30
 SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
 '''
 
-# The Edit tab's menu: the middle of "Still Duration..." below the menu's
-# top edge (items 20 pixels high from 1, separators 10).
-STILL_DURATION_ITEM = 171
 # The preview transport's length box, from the transport panel's corner.
 LENGTH_BOX = (32, 63, 110, 79)
 # The about box's date: right of its Close button, inside its bottom-right
@@ -82,10 +80,11 @@ def duration_keys(session):
     session.drop(State.main, [photo], to_screen(State.view.slot_centre(0)))
     session.wait("the photo on the strip", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
     screen = Screen(session)
-    menu = steps.open_tab_menu(session, 1)
-    x, y, _, _ = session.geometry(menu)
-    session.click(x + 60, y + STILL_DURATION_ITEM)
-    dialog = screen.wait_new("the still duration dialog", "Still Image Duration")
+    # Edit's underlined L chooses Still Duration: its letter is its own, so
+    # the key neither stops on Delete nor runs it.
+    steps.open_tab_menu(session, 1)
+    session.key("l")
+    dialog = screen.wait_new("the still duration dialog by the Edit menu's letter L", "Still Image Duration")
     session.wait_focus(dialog, "the still duration dialog")
     steps.wait_placed(session, dialog, "the still duration dialog")
     # Alt+D names the duration; what is typed then replaces the value.

@@ -21,8 +21,9 @@ the main window their command):
     menu tabs (Win32/Toolkit/QKLToolBar.cpp).
 
 It fails when a command a handler takes has no way in and is not listed
-below with its reason, when a way in names a command no handler takes, and
-when a list below names a command that now has a way in or no handler.
+below with its reason, when a way in names a command no handler takes,
+when a list below names a command that now has a way in or no handler, and
+when two items of one menu share their underlined letter.
 
 usage: route_census.py [<source folder>]
 Ends with 0 when the census holds, 1 when it does not.
@@ -229,6 +230,39 @@ def resource_routes():
     return routes
 
 
+def access_key_clashes():
+    """Every pair of items of one popup menu of the language module that
+    share an underlined letter: the letter then moves between them instead
+    of choosing, and one of them (a Delete among them) may be run by a key
+    meant for the other."""
+    clashes = []
+    folder = os.path.join(SOURCE, "Resources", "reslang")
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".krc"):
+            continue
+        popups = []
+        for line in without_comments(read(os.path.join("Resources", "reslang", name))).splitlines():
+            line = line.strip()
+            popup = re.match(r'POPUP\s+"((?:[^"\\]|\\.)*)"', line)
+            if popup:
+                popups.append((popup.group(1), {}))
+                continue
+            if line == "END" and popups:
+                title, letters = popups.pop()
+                for letter, items in sorted(letters.items()):
+                    if len(items) > 1:
+                        clashes.append("the %s menu %r gives the letter %s to %s" %
+                                       (name, title, letter.upper(), " and ".join(repr(i) for i in items)))
+                continue
+            item = re.match(r'MENUITEM\s+"((?:[^"\\]|\\.)*)"', line)
+            if item and popups:
+                words = item.group(1).split("\\t")[0]
+                letter = re.search(r"&([^&])", words.replace("&&", ""))
+                if letter:
+                    popups[-1][1].setdefault(letter.group(1).lower(), []).append(words)
+    return clashes
+
+
 def array_of(text, head, where):
     at = text.find(head)
     if at < 0:
@@ -305,6 +339,7 @@ def census():
                                 (commands, target, name))
         for command in sorted(handled - set(reached)):
             problems.append("the %s's command %d is reached by no command of the frame" % (name, command))
+    problems += access_key_clashes()
     return rows, routed, problems
 
 
