@@ -14,6 +14,10 @@ constexpr DWORD kDeliveryWait = 50000;
 constexpr DWORD kDropWait = 100;
 constexpr DWORD kSlice = 100;
 constexpr DWORD kDefaultSilence = 6000;
+// The longest a stop waits for a delivery caught between taking the slot and
+// filling it, in slices between which the slot is emptied again.
+constexpr DWORD kSettleWait = 200;
+constexpr DWORD kSettleSlice = 10;
 
 } // namespace
 
@@ -32,8 +36,8 @@ DWORD GrabWaitSetting()
 
 CGrabInputPin::CGrabInputPin(CGrabFilter* filter, CCritSec* filterLock, HRESULT* result)
     : CRenderedInputPin(NAME("Grab input pin"), filter, filterLock, result, u"Input"), m_grab(filter),
-      m_frameWait(GrabWaitSetting()),
-      m_freeSlot(CreateSemaphoreA(nullptr, 1, 1, nullptr)), m_filledSlot(CreateSemaphoreA(nullptr, 0, 1, nullptr))
+      m_frameWait(GrabWaitSetting()), m_freeSlot(CreateSemaphoreA(nullptr, 1, 1, nullptr)),
+      m_filledSlot(CreateSemaphoreA(nullptr, 0, 1, nullptr))
 {
     if (!m_freeSlot || !m_filledSlot)
         *result = E_OUTOFMEMORY;
@@ -116,9 +120,25 @@ HRESULT CGrabInputPin::Inactive()
         CAutoLock lock(&m_pinLock);
         m_active = false;
     }
-    PutMarker(1);
-    Drain(2, 200, true);
+    EmptyAfterRun();
     return CRenderedInputPin::Inactive();
+}
+
+void CGrabInputPin::EmptyAfterRun()
+{
+    // A marker that gets into the one slot proves the queue empty: a delivery
+    // that takes the slot after it sees the run over and gives the slot
+    // back. Whatever fills the slot first (a sample nobody took, the
+    // end-of-stream marker, or a delivery that took the slot before the run
+    // ended) is taken off before the marker goes in, so a stop waits only
+    // for a delivery caught between taking the slot and filling it.
+    for (DWORD waited = 0; waited < kSettleWait; waited += kSettleSlice) {
+        Drain(1, 0, false);
+        if (PutMarker(kSettleSlice)) {
+            Drain(1, kSettleWait, true);
+            return;
+        }
+    }
 }
 
 HRESULT STDMETHODCALLTYPE CGrabInputPin::BeginFlush()
@@ -189,16 +209,17 @@ HRESULT STDMETHODCALLTYPE CGrabInputPin::Receive(IMediaSample* sample)
     return stamped;
 }
 
-void CGrabInputPin::PutMarker(DWORD milliseconds)
+bool CGrabInputPin::PutMarker(DWORD milliseconds)
 {
     if (WaitForSingleObject(m_freeSlot, milliseconds) != WAIT_OBJECT_0)
-        return;
+        return false;
     {
         CAutoLock lock(&m_queueLock);
         m_queue[m_writeIndex % 1] = nullptr;
         ++m_writeIndex;
     }
     ReleaseSemaphore(m_filledSlot, 1, nullptr);
+    return true;
 }
 
 void CGrabInputPin::Drain(int count, DWORD milliseconds, bool stopAtMarker)
@@ -355,8 +376,7 @@ HRESULT STDMETHODCALLTYPE CGrabInputPin::TakeFrameSample(REFERENCE_TIME* time, R
     return Choose(time, endTime, true, sample);
 }
 
-HRESULT STDMETHODCALLTYPE CGrabInputPin::GetSample(REFERENCE_TIME* time, REFERENCE_TIME* endTime,
-                                                   IMediaSample** sample)
+HRESULT STDMETHODCALLTYPE CGrabInputPin::GetSample(REFERENCE_TIME* time, REFERENCE_TIME* endTime, IMediaSample** sample)
 {
     CheckPointer(time, E_POINTER);
     CheckPointer(endTime, E_POINTER);

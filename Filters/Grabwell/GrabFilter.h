@@ -50,11 +50,10 @@ public:
     // GetFrame fails with the sample's failure when its data cannot be had.
     HRESULT STDMETHODCALLTYPE GetFormatInfo(GUID* formatType, DWORD* formatSize) override;
     HRESULT STDMETHODCALLTYPE GetFormat(BYTE* buffer, DWORD bufferSize) override;
-    HRESULT STDMETHODCALLTYPE GetFrame(REFERENCE_TIME* time, REFERENCE_TIME* endTime, BYTE* buffer,
-                                       DWORD bufferSize, DWORD* bytesCopied) override;
+    HRESULT STDMETHODCALLTYPE GetFrame(REFERENCE_TIME* time, REFERENCE_TIME* endTime, BYTE* buffer, DWORD bufferSize,
+                                       DWORD* bytesCopied) override;
     HRESULT STDMETHODCALLTYPE SetMediaType(const AM_MEDIA_TYPE* type) override;
-    HRESULT STDMETHODCALLTYPE GetSample(REFERENCE_TIME* time, REFERENCE_TIME* endTime,
-                                        IMediaSample** sample) override;
+    HRESULT STDMETHODCALLTYPE GetSample(REFERENCE_TIME* time, REFERENCE_TIME* endTime, IMediaSample** sample) override;
     HRESULT STDMETHODCALLTYPE DropSample(REFERENCE_TIME time, BOOL* dropped) override;
 
     // IKLUnblock: not supported by the grab pins.
@@ -76,8 +75,11 @@ protected:
     IMediaSample* TakeHead();
     // The same once the caller holds the filled slot of the head entry.
     IMediaSample* PopAcquired();
-    // Puts an empty marker in when a slot frees within `milliseconds`.
-    void PutMarker(DWORD milliseconds);
+    // Puts an empty marker in when a slot frees within `milliseconds`;
+    // false when none did.
+    bool PutMarker(DWORD milliseconds);
+    // Leaves the queue empty once the run is over.
+    void EmptyAfterRun();
     // Takes up to `count` entries, each waited for `milliseconds`;
     // stops at a marker when `stopAtMarker`.
     void Drain(int count, DWORD milliseconds, bool stopAtMarker);
@@ -109,8 +111,8 @@ public:
     using CGrabInputPin::CGrabInputPin;
     // Audio as it comes, whatever the wanted time; silence when nothing
     // came within the grab wait.
-    HRESULT STDMETHODCALLTYPE GetFrame(REFERENCE_TIME* time, REFERENCE_TIME* endTime, BYTE* buffer,
-                                       DWORD bufferSize, DWORD* bytesCopied) override;
+    HRESULT STDMETHODCALLTYPE GetFrame(REFERENCE_TIME* time, REFERENCE_TIME* endTime, BYTE* buffer, DWORD bufferSize,
+                                       DWORD* bytesCopied) override;
 
 private:
     DWORD m_silenceSize = 0;
