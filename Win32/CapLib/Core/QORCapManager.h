@@ -110,6 +110,10 @@ public:
     int GetDeviceKind() const { return m_nDeviceKind; }
     QORCaptureSettings& GetSettings() { return m_Settings; }
     bool IsCaptureRunning() const { return m_bCaptureRunning != FALSE; }
+    // Milliseconds from now until the capture stream keeps its first frame:
+    // the settling time left after the graph started running, 0 when the
+    // capture ran at once or the settling time is over.
+    DWORD CaptureStreamWait() const;
 
     // Formats, frame rate and compressor.
     HRESULT SetVideoFormat(const AM_MEDIA_TYPE* type);
@@ -232,6 +236,9 @@ protected:
     HWND m_hInitWnd;
     RECT m_rcInit;
     BOOL m_bCaptureRunning;
+    // When the capture stream keeps its first frame (GetTickCount), set by
+    // StartCapture.
+    DWORD m_dwCaptureStreamStart = 0;
     BOOL m_bDVType2;
     int m_nLastVideoSource;
 

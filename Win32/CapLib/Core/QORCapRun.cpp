@@ -434,6 +434,7 @@ HRESULT QORCapManager::StartCapture(bool ask)
 
     if (streamControl) {
         hr = m_pMediaControl->Run();
+        m_dwCaptureStreamStart = ::GetTickCount() + static_cast<DWORD>(kCaptureStartTime / 10000);
         if (FAILED(hr))
             CAPMAN_ERROR("Error running graph", hr);
         if (m_pVideoInputSource)
@@ -461,6 +462,7 @@ HRESULT QORCapManager::StartCapture(bool ask)
             m_bCaptureRunning = TRUE;
     } else {
         hr = m_pMediaControl->Run();
+        m_dwCaptureStreamStart = ::GetTickCount();
         if (m_pVideoInputSource)
             m_pVideoInputSource->ReapplyAdjustments();
         if (FAILED(hr)) {
@@ -471,6 +473,12 @@ HRESULT QORCapManager::StartCapture(bool ask)
         }
     }
     return hr;
+}
+
+DWORD QORCapManager::CaptureStreamWait() const
+{
+    const LONG left = static_cast<LONG>(m_dwCaptureStreamStart - ::GetTickCount());
+    return left > 0 ? static_cast<DWORD>(left) : 0;
 }
 
 HRESULT QORCapManager::StopCapture()

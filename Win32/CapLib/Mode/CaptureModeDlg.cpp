@@ -637,8 +637,11 @@ void CQORCaptureModeDlg::StartCapture()
     }
     m_dwStartTime = Ticks();
     const QORCaptureSettings& settings = m_pCapture->GetSettings();
+    // The limit is the length of the clip: it counts from the capture
+    // stream's first frame, which comes after the devices have settled.
     if (settings.m_bTimeLimit)
-        m_dwDeadline = m_dwStartTime + static_cast<DWORD>(settings.m_nLimitSeconds) * 1000;
+        m_dwDeadline =
+            m_dwStartTime + m_pCapture->CaptureStreamWait() + static_cast<DWORD>(settings.m_nLimitSeconds) * 1000;
     SetTimer(kProgressTimer, kProgressMilliseconds, nullptr);
     DisableControlsWhileCapturing();
     FocusItem(m_nStartingControl);

@@ -282,7 +282,7 @@ TEST_F(CaptureModeTest, EscapeSpaceAndAClickStopOnceAndTheHeldKeyDoesNothingMore
     EXPECT_EQ(Captures(captureFolder).size(), static_cast<size_t>(captures));
 }
 
-TEST_F(CaptureModeTest, ATimeLimitStopsAtTheFirstTickAtOrAfterIt)
+TEST_F(CaptureModeTest, ATimeLimitStopsAtTheFirstTickAtOrAfterTheClipsLength)
 {
     SetDword(kGeneralKey, "Capture Time Limit", 1);
     SetDword(kGeneralKey, "Limit Capture To", 10);
@@ -299,9 +299,11 @@ TEST_F(CaptureModeTest, ATimeLimitStopsAtTheFirstTickAtOrAfterIt)
         EXPECT_TRUE(dialog->IsCapturing()) << at;
     }
     EXPECT_NE(Status().find(" - 9.9 s"), std::string::npos) << Status();
-    now = 15000;
+    // The clip is 10 s long: the limit counts from the capture stream's
+    // first frame, 1.5 s after the graph runs.
+    now = 16500;
     dialog->SendMessage(WM_TIMER, CQOR::kProgressTimer);
-    EXPECT_FALSE(dialog->IsCapturing()) << "10 s after the start";
+    EXPECT_FALSE(dialog->IsCapturing()) << "10 s after the first frame";
     const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
     EXPECT_TRUE(fs::exists(path)) << "a normal end keeps the file";
     EXPECT_TRUE(InLibrary(path));
