@@ -12,6 +12,11 @@ The kinds:
               clips dropped on the strip from a file manager, then the Save
               button of the mode column clicked at once: the dialog that
               asks for the storyboard's name opens
+  new-start   a storyboard longer than the strip, its end brought into view
+              by End, then New (Ctrl+N, the changes not kept): the strip
+              shows the film's start as at the program's start, nothing
+              selected, and a clip dropped on its first cell is the first
+              scene
 
 usage: shell.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -106,7 +111,44 @@ def dropped_save(session):
     return "after two clips dropped from a file manager the Save button opened the save dialog"
 
 
-KINDS = {"file-name": file_name, "dropped-save": dropped_save}
+# Clips enough for the strip to scroll: at 1024 x 768 it shows six scenes.
+LONGER_THAN_STRIP = 8
+# The scenes the strip shows whole from its start.
+SHOWN_SCENES = 6
+
+
+def new_start(session):
+    strip = steps.region_on_screen(State.view.strip())
+    fresh = steps.wait_still(session, State.view.strip(), "the empty strip")
+    clip = os.path.join(session.media, "dv.avi")
+    media.make_as(clip, "dv.avi")
+    session.drop(State.main, [clip] * LONGER_THAN_STRIP, to_screen(State.view.slot_centre(0)))
+    session.wait("the clips on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), SHOWN_SCENES)) ==
+                 SHOWN_SCENES, ANSWER)
+    # The first scene clicked (the strip takes the keys), then End.
+    session.click(*to_screen(State.view.slot_centre(0)))
+    before = steps.wait_still(session, State.view.strip(), "the strip with the first scene selected")
+    session.key("End")
+    steps.wait_for_change(session, before, State.view.strip(), "the strip to show the film's end", least=50)
+    session.key("ctrl+n")
+    box = session.wait("the question about the changes", lambda: steps.message_box(session), ANSWER)
+    session.wait_focus(box[0], "the question about the changes")
+    session.key("n")
+    session.wait("the question to close", lambda: not steps.message_box(session), ANSWER)
+    try:
+        session.wait("the strip to show the film's start", lambda: steps.screen_difference(
+            fresh, session.shot_quiet(), strip) == 0, ANSWER)
+    except StepFailed:
+        session.shot("new-strip")
+        raise StepFailed("after New the strip stayed where the old storyboard's end had brought it, its first "
+                         "slots out of view, instead of showing the film's start as at the program's start")
+    session.drop(State.main, [clip], to_screen(State.view.slot_centre(0)))
+    session.wait("the clip on the first cell", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
+    session.shot("new-dropped")
+    return "after New the strip showed the film's start with nothing selected; a clip dropped there became scene 1"
+
+
+KINDS = {"file-name": file_name, "dropped-save": dropped_save, "new-start": new_start}
 
 
 def run(session, kind):
