@@ -12,6 +12,14 @@ The kinds:
               clips dropped on the strip from a file manager, then the Save
               button of the mode column clicked at once: the dialog that
               asks for the storyboard's name opens
+  new-start   a storyboard longer than the strip, its end brought into view
+              by End, then New (Ctrl+N, the changes not kept): the strip
+              shows the film's start as at the program's start, nothing
+              selected, and a clip dropped on its first cell is the first
+              scene
+  grab-flick  a storyboard longer than the strip, its film grabbed and
+              flung towards its end in one quick move: the film stops with
+              its end where End brings it, not past it
 
 usage: shell.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -106,7 +114,82 @@ def dropped_save(session):
     return "after two clips dropped from a file manager the Save button opened the save dialog"
 
 
-KINDS = {"file-name": file_name, "dropped-save": dropped_save}
+# Clips enough for the strip to scroll: at 1024 x 768 it shows six scenes.
+LONGER_THAN_STRIP = 8
+# The scenes the strip shows whole from its start.
+SHOWN_SCENES = 6
+
+
+def new_start(session):
+    strip = steps.region_on_screen(State.view.strip())
+    fresh = steps.wait_still(session, State.view.strip(), "the empty strip")
+    clip = os.path.join(session.media, "dv.avi")
+    media.make_as(clip, "dv.avi")
+    session.drop(State.main, [clip] * LONGER_THAN_STRIP, to_screen(State.view.slot_centre(0)))
+    session.wait("the clips on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), SHOWN_SCENES)) ==
+                 SHOWN_SCENES, ANSWER)
+    # The first scene clicked (the strip takes the keys), then End.
+    session.click(*to_screen(State.view.slot_centre(0)))
+    before = steps.wait_still(session, State.view.strip(), "the strip with the first scene selected")
+    session.key("End")
+    steps.wait_for_change(session, before, State.view.strip(), "the strip to show the film's end", least=50)
+    session.key("ctrl+n")
+    box = session.wait("the question about the changes", lambda: steps.message_box(session), ANSWER)
+    session.wait_focus(box[0], "the question about the changes")
+    session.key("n")
+    session.wait("the question to close", lambda: not steps.message_box(session), ANSWER)
+    try:
+        session.wait("the strip to show the film's start", lambda: steps.screen_difference(
+            fresh, session.shot_quiet(), strip) == 0, ANSWER)
+    except StepFailed:
+        session.shot("new-strip")
+        raise StepFailed("after New the strip stayed where the old storyboard's end had brought it, its first "
+                         "slots out of view, instead of showing the film's start as at the program's start")
+    session.drop(State.main, [clip], to_screen(State.view.slot_centre(0)))
+    session.wait("the clip on the first cell", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
+    session.shot("new-dropped")
+    return "after New the strip showed the film's start with nothing selected; a clip dropped there became scene 1"
+
+
+# The film's sprocket band above a scene's picture, where a press grabs the
+# film, from the strip's top.
+SPROCKETS = 6
+# The film's end: the last scene's width at the strip's right edge.
+END_PICTURE = layout.SCENE_WIDTH
+
+
+def grab_flick(session):
+    clip = os.path.join(session.media, "dv.avi")
+    media.make_as(clip, "dv.avi")
+    session.drop(State.main, [clip] * (LONGER_THAN_STRIP + 2), to_screen(State.view.slot_centre(0)))
+    session.wait("the clips on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), SHOWN_SCENES)) ==
+                 SHOWN_SCENES, ANSWER)
+    before = steps.wait_still(session, State.view.strip(), "the strip with its clips")
+    # The film grabbed above the seventh scene's picture and flung to the
+    # screen's left edge in one move.
+    x = to_screen(State.view.slot_centre(2 * SHOWN_SCENES))[0]
+    top = steps.region_on_screen(State.view.strip())[1]
+    session.drag((x, top + SPROCKETS), (5, top + SPROCKETS), steps=1)
+    steps.wait_for_change(session, before, State.view.strip(), "the film to move", least=50)
+    flung = steps.wait_still(session, State.view.strip(), "the flung film to settle")
+    # The scene now first on the strip clicked (the strip takes the keys),
+    # then End.
+    session.click(*to_screen(State.view.slot_centre(0)))
+    clicked = steps.wait_for_change(session, flung, State.view.strip(), "the clicked scene to be selected",
+                                    least=20)
+    session.key("End")
+    steps.wait_for_change(session, clicked, State.view.strip(), "End to select the film's end", least=20)
+    ended = steps.wait_still(session, State.view.strip(), "the strip after End")
+    left, top, right, bottom = steps.region_on_screen(State.view.strip())
+    tail = (right - END_PICTURE, top, right, bottom)
+    if steps.screen_difference(flung, ended, tail) > 0:
+        session.shot("flung")
+        raise StepFailed("a quick grab carried the film past its end: End had to bring its end back to the "
+                         "strip's right edge")
+    return "the flung film stopped with its end where End brings it"
+
+
+KINDS = {"file-name": file_name, "dropped-save": dropped_save, "new-start": new_start, "grab-flick": grab_flick}
 
 
 def run(session, kind):

@@ -363,6 +363,12 @@ INT CSBWindow::NewStoryboard()
         UpdateFrameTitle();
     }
     view->Modes().CloseModePanel();
+    // The new storyboard starts at the film's start with nothing selected: a
+    // strip left where the old storyboard's end had brought it would hide
+    // the first slots (a clip dropped on the first cell shown would land
+    // after empty ones), and a selection left behind would name slots the
+    // new storyboard does not have.
+    view->Strip().ResetStripSelection();
     view->Strip().RedrawStrip();
     view->UpdateCommandButtons(TRUE, FALSE);
     return IDYES;

@@ -690,10 +690,22 @@ void CStoryboardStrip::BeginGrabScroll(CPoint screen)
 
 void CStoryboardStrip::OnGrabMove(CPoint point)
 {
-    if (CanScrollAt(point)) {
-        Scroll(m_nGrabX - point.x);
-        m_nGrabX = point.x;
+    if (!CanScrollAt(point))
+        return;
+    INT delta = m_nGrabX - point.x;
+    // A quick move of the mouse arrives as one long step: towards the end
+    // the film stops where the check above stops it step by step, the end
+    // slot's cell a pitch before the right edge, instead of carrying the
+    // film past its end and leaving the strip empty beside it.
+    if (delta > 0) {
+        CRect client;
+        GetClientRect(&client);
+        const INT end = GetEndSlot();
+        const INT room = SlotX(end) + SlotWidth(end) - m_nScrollOffset + kPitch - client.Width();
+        delta = std::min(delta, std::max(room, 0));
     }
+    Scroll(delta);
+    m_nGrabX = point.x;
 }
 
 void CStoryboardStrip::EndGrabScroll(CPoint point)

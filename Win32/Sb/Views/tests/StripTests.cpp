@@ -332,6 +332,25 @@ TEST_F(StripTest, TheFilmStopsWhereTheEndIsInView)
     EXPECT_FALSE(strip->CanScrollAt(CPoint(2000, 40))) << "a blank cell refuses";
 }
 
+TEST_F(StripTest, AQuickGrabStopsTheFilmAtItsEnd)
+{
+    Show(Alternating(30));
+    CRect client;
+    strip->GetClientRect(&client);
+    const INT end = strip->GetEndSlot();
+    // Where slow moves stop: the end slot's cell a pitch before the right edge.
+    const INT stop = StripGeometry::SlotX(end) + StripGeometry::SlotWidth(end) + StripGeometry::kPitch - client.Width();
+    ASSERT_GT(stop, 0);
+    strip->BeginGrabScroll(ScreenPoint(strip, client.right - 10, 40));
+    // One step longer than the whole film.
+    strip->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.right - 10 - (stop + 500), 40));
+    EXPECT_EQ(strip->GetScrollOffset(), stop);
+    strip->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.right - 10 - (stop + 600), 40));
+    EXPECT_EQ(strip->GetScrollOffset(), stop) << "no further towards the end";
+    strip->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(client.right - 10 - (stop + 500), 40));
+    EXPECT_EQ(strip->GetScrollOffset(), stop - 100) << "back towards the start at once";
+}
+
 TEST_F(StripTest, AutoScrollNearTheEdges)
 {
     Show(Alternating(80));
