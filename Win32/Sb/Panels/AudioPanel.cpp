@@ -967,6 +967,9 @@ void CAudioPanel::OnRemove()
         FillList();
     SelectRow(0);
     RefreshControls(TRUE);
+    // What Remove took out differs from the audio as attached: Revert gives
+    // it back.
+    UpdateRevertButton();
 }
 
 void CAudioPanel::OnRevert()
