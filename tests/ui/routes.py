@@ -17,8 +17,10 @@ The kinds:
                    keeps the song
   track-delete     the same, the song selected: Edit > Delete takes the
                    song's track out of the list as the list's Delete key
-                   does; the song put back and applied, the panel's Remove
-                   takes it out, and its Revert brings it back
+                   does, and the transport's out-point box shows the clip's
+                   own out point again, not the song's; the song put back
+                   and applied, the panel's Remove takes it out, and its
+                   Revert brings it back
 
 usage: routes.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -211,13 +213,52 @@ def track_cut(session):
     return "Edit > Cut took the selected track out of the audio panel's list; the library kept the song"
 
 
+def out_box():
+    """The transport's out-point box (the audio mode's), on the screen."""
+    ox, oy = State.view.transport_origin()
+    return steps.region_on_screen(layout.offset(acts.POINT_BOXES[1], ox, oy))
+
+
+def box_pixels(shot, rect):
+    left, top, right, bottom = rect
+    return [shot.pixel(x, y) for y in range(top, bottom) for x in range(left, right)]
+
+
+def chosen_out_point(session, row, what):
+    """The out-point box's pixels once the track list's row `row` is
+    clicked: the box changes to the row's out point and holds it."""
+    x, y = layout.AUDIO_TRACK_LIST
+    box = out_box()
+    before = box_pixels(session.shot_quiet(), box)
+    session.click(*to_screen((x, y + acts.TRACK_ROWS[row])))
+    seen = [before]
+
+    def settled():
+        seen.append(box_pixels(session.shot_quiet(), box))
+        return seen[-1] if seen[-1] != before and seen[-1] == seen[-2] else None
+
+    return session.wait(what, settled, ANSWER)
+
+
 def track_delete(session):
     song_on_tracks(session)
     song = steps.item_box(0)
-    choose_song_row(session)
+    # The out points of the clip's own sound (one second) and of the song
+    # (two seconds), as the box shows them for each row clicked.
+    own_out = chosen_out_point(session, 0, "the clip's own out point shown")
+    song_out = chosen_out_point(session, 1, "the song's out point shown")
     edit_menu_on_track(session, "delete", "the song's track deleted from the list")
     if steps.colours_in(session.shot_quiet(), song) < 8:
         raise StepFailed("Edit > Delete on the song's track took the song out of the library")
+    box = out_box()
+    try:
+        session.wait("the out-point box to show the clip's own out point again",
+                     lambda: box_pixels(session.shot_quiet(), box) == own_out, ANSWER)
+    except StepFailed:
+        session.shot("points-after-delete")
+        shown = box_pixels(session.shot_quiet(), box)
+        raise StepFailed("after Edit > Delete the transport's out-point box shows %s, not the clip's own out point" %
+                         ("the deleted song's out point" if shown == song_out else "something else"))
 
     # The song again, kept with Apply: the scene as the panel attaches it
     # again holds the song.
@@ -241,8 +282,8 @@ def track_delete(session):
     session.shot("reverted")
     if steps.colours_in(session.shot_quiet(), own) < 3:
         raise StepFailed("Revert after Remove lost the clip's own sound row")
-    return "Edit > Delete took the selected track out of the list; after Apply, Remove took the song's track out " \
-        "and Revert brought it back"
+    return "Edit > Delete took the selected track out of the list and the out-point box showed the clip's own " \
+        "out point again; after Apply, Remove took the song's track out and Revert brought it back"
 
 
 KINDS = {"item-properties": item_properties, "track-cut": track_cut, "track-delete": track_delete}
