@@ -92,7 +92,7 @@ FRAMEWORK_COMMANDS = {57616: "the recent storyboards, the application's recent-f
 # the library's command while the library has it, the audio panel's track
 # command while the track list has it in the audio mode.
 EDIT_TO_LIBRARY = {121: 40014, 122: 40015, 123: 40016, 124: 52841, 40014: 40014, 40016: 40016}
-EDIT_TO_AUDIO = {121: 40022, 122: 40038, 123: 40039, 40014: 40022, 40016: 40039}
+EDIT_TO_AUDIO = {121: 40022, 122: 40038, 123: 40039, 124: 40022, 40014: 40022, 40016: 40039}
 
 # The frame's operations that hand their row's target to the library
 # window, and to the audio panel.

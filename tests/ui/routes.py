@@ -15,6 +15,12 @@ The kinds:
                    tracks and selected: Edit > Cut takes the song's track out
                    of the list (no question, no message), and the library
                    keeps the song
+  track-delete     the same, the song selected: Edit > Delete takes the
+                   song's track out of the list as the list's Delete key
+                   does, and the transport's out-point box shows the clip's
+                   own out point again, not the song's; the song put back
+                   and applied, the panel's Remove takes it out, and its
+                   Revert brings it back
 
 usage: routes.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -46,7 +52,10 @@ SETTINGS = acts.SETTINGS
 # Properties..., from the menu's corner, below Delete and Rename.
 PROPERTIES_ITEM = (40, 221)
 # The Edit tab's menu: the middle of an item, from the menu's corner.
-EDIT_MENU_ITEM = {"cut": (60, 41), "library item properties": (60, 211)}
+EDIT_MENU_ITEM = {"cut": (60, 41), "delete": (60, 101), "library item properties": (60, 211)}
+# The audio panel's Remove and Revert buttons, from its Apply button.
+AUDIO_REMOVE = (58, 0)
+AUDIO_REVERT = (0, 27)
 # The title of the properties sheet.
 SHEET = "Properties"
 
@@ -127,11 +136,12 @@ def track_rows():
     return [steps.region_on_screen((x - 100, y + row - 8, x + 100, y + row + 8)) for row in acts.TRACK_ROWS]
 
 
-def track_cut(session):
+def song_on_tracks(session):
+    """The song imported into the library, the clip put on the strip and
+    shown, the audio mode docked and the song dragged onto its tracks."""
     view = State.view
     session.click(*to_screen(view.library_audio_tab()))
     acts.import_into_library(session, os.path.join(session.media, "song.wav"))
-    song = steps.item_box(0)
     session.drop(State.main, [os.path.join(session.media, "dv.avi")], to_screen(view.slot_centre(0)))
     session.wait("the clip on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 1)) == 1, ANSWER)
     session.click(*to_screen(view.slot_centre(0)))
@@ -140,42 +150,146 @@ def track_cut(session):
     screen = acts.Screen(session)
     session.click(*steps.AUDIO_MODE_BUTTON)
     session.wait("the audio panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+    drag_song(session, "the song to join the clip's tracks")
+
+
+def drag_song(session, what):
+    """The library's first item (the song) dragged onto the track list."""
     x, y = layout.AUDIO_TRACK_LIST
     listed = session.shot_quiet()
-    session.drag(to_screen(view.library_item(0)), to_screen(layout.AUDIO_TRACK_LIST))
-    steps.wait_for_change(session, listed, (x - 120, y - 40, x + 120, y + 30), "the song to join the clip's tracks",
-                          least=100, limit=ANSWER)
-    own, song_row = track_rows()
-    # The song's row chosen: the track list has the keyboard focus.
+    session.drag(to_screen(State.view.library_item(0)), to_screen(layout.AUDIO_TRACK_LIST))
+    steps.wait_for_change(session, listed, (x - 120, y - 40, x + 120, y + 30), what, least=100, limit=ANSWER)
+
+
+def choose_song_row(session):
+    """The song's row chosen: the track list has the keyboard focus."""
+    x, y = layout.AUDIO_TRACK_LIST
+    _, song_row = track_rows()
     session.click(*to_screen((x, y + acts.TRACK_ROWS[1])))
     session.wait("the song's row shown", lambda: steps.colours_in(session.shot_quiet(), song_row) >= 3, ANSWER)
-    session.shot("song-selected")
+
+
+def edit_menu_on_track(session, item, what):
+    """Edit > `item` chosen with the song's track selected: the song's row
+    leaves the list (the clip's own row stays), with no window opened."""
+    own, song_row = track_rows()
     screen = acts.Screen(session)
     menu = steps.open_tab_menu(session, 1)
     mx, my, _, _ = session.geometry(menu)
-    dx, dy = EDIT_MENU_ITEM["cut"]
+    dx, dy = EDIT_MENU_ITEM[item]
     session.click(mx + dx, my + dy)
-    screen.wait_gone(menu, "the Edit menu to close")
+    try:
+        screen.wait_gone(menu, "the Edit menu to close")
+    except StepFailed:
+        # A greyed item leaves its menu open.
+        session.shot("menu-open")
+        raise StepFailed("Edit > %s is greyed with the song's track selected" % item.title())
 
     def judged():
         if any(wid != menu for wid, _ in screen.new_windows()):
             return "a window"
         shot = session.shot_quiet()
-        return "cut" if steps.colours_in(shot, song_row) < 3 and steps.colours_in(shot, own) >= 3 else None
+        return "gone" if steps.colours_in(shot, song_row) < 3 and steps.colours_in(shot, own) >= 3 else None
 
-    outcome = session.wait("the song's track cut from the list", judged, ANSWER)
-    session.shot("cut")
-    if outcome != "cut":
-        raise StepFailed("Edit > Cut with the song's track selected opened %s" %
-                         ", ".join(repr(name) for _, name in screen.new_windows()))
+    try:
+        outcome = session.wait(what, judged, ANSWER)
+    except StepFailed:
+        session.shot("not-" + item)
+        raise StepFailed("Edit > %s with the song's track selected left the track in the list" % item.title())
+    session.shot(item)
+    if outcome != "gone":
+        raise StepFailed("Edit > %s with the song's track selected opened %s" %
+                         (item.title(), ", ".join(repr(name) for _, name in screen.new_windows())))
+
+
+def track_cut(session):
+    song_on_tracks(session)
+    song = steps.item_box(0)
+    choose_song_row(session)
+    session.shot("song-selected")
+    edit_menu_on_track(session, "cut", "the song's track cut from the list")
     if steps.colours_in(session.shot_quiet(), song) < 8:
         raise StepFailed("Edit > Cut on the song's track took the song out of the library")
     return "Edit > Cut took the selected track out of the audio panel's list; the library kept the song"
 
 
-KINDS = {"item-properties": item_properties, "track-cut": track_cut}
+def out_box():
+    """The transport's out-point box (the audio mode's), on the screen."""
+    ox, oy = State.view.transport_origin()
+    return steps.region_on_screen(layout.offset(acts.POINT_BOXES[1], ox, oy))
+
+
+def box_pixels(shot, rect):
+    left, top, right, bottom = rect
+    return [shot.pixel(x, y) for y in range(top, bottom) for x in range(left, right)]
+
+
+def chosen_out_point(session, row, what):
+    """The out-point box's pixels once the track list's row `row` is
+    clicked: the box changes to the row's out point and holds it."""
+    x, y = layout.AUDIO_TRACK_LIST
+    box = out_box()
+    before = box_pixels(session.shot_quiet(), box)
+    session.click(*to_screen((x, y + acts.TRACK_ROWS[row])))
+    seen = [before]
+
+    def settled():
+        seen.append(box_pixels(session.shot_quiet(), box))
+        return seen[-1] if seen[-1] != before and seen[-1] == seen[-2] else None
+
+    return session.wait(what, settled, ANSWER)
+
+
+def track_delete(session):
+    song_on_tracks(session)
+    song = steps.item_box(0)
+    # The out points of the clip's own sound (one second) and of the song
+    # (two seconds), as the box shows them for each row clicked.
+    own_out = chosen_out_point(session, 0, "the clip's own out point shown")
+    song_out = chosen_out_point(session, 1, "the song's out point shown")
+    edit_menu_on_track(session, "delete", "the song's track deleted from the list")
+    if steps.colours_in(session.shot_quiet(), song) < 8:
+        raise StepFailed("Edit > Delete on the song's track took the song out of the library")
+    box = out_box()
+    try:
+        session.wait("the out-point box to show the clip's own out point again",
+                     lambda: box_pixels(session.shot_quiet(), box) == own_out, ANSWER)
+    except StepFailed:
+        session.shot("points-after-delete")
+        shown = box_pixels(session.shot_quiet(), box)
+        raise StepFailed("after Edit > Delete the transport's out-point box shows %s, not the clip's own out point" %
+                         ("the deleted song's out point" if shown == song_out else "something else"))
+
+    # The song again, kept with Apply: the scene as the panel attaches it
+    # again holds the song.
+    own, song_row = track_rows()
+    drag_song(session, "the song to join the clip's tracks again")
+    apply = to_screen(layout.AUDIO_APPLY)
+    session.click(*apply)
+    session.wait("the song's track kept by Apply", lambda: steps.colours_in(session.shot_quiet(), song_row) >= 3,
+                 ANSWER)
+    session.click(apply[0] + AUDIO_REMOVE[0], apply[1] + AUDIO_REMOVE[1])
+    session.wait("Remove to take the song's track out",
+                 lambda: steps.colours_in(session.shot_quiet(), song_row) < 3, ANSWER)
+    session.shot("removed")
+    session.click(apply[0] + AUDIO_REVERT[0], apply[1] + AUDIO_REVERT[1])
+    try:
+        session.wait("Revert to bring the song's track back",
+                     lambda: steps.colours_in(session.shot_quiet(), song_row) >= 3, ANSWER)
+    except StepFailed:
+        session.shot("not-reverted")
+        raise StepFailed("Revert after Remove did not bring the song's track back (the button did nothing)")
+    session.shot("reverted")
+    if steps.colours_in(session.shot_quiet(), own) < 3:
+        raise StepFailed("Revert after Remove lost the clip's own sound row")
+    return "Edit > Delete took the selected track out of the list and the out-point box showed the clip's own " \
+        "out point again; after Apply, Remove took the song's track out and Revert brought it back"
+
+
+KINDS = {"item-properties": item_properties, "track-cut": track_cut, "track-delete": track_delete}
 # The clips each kind uses, made before the program starts.
-CLIPS = {"item-properties": [steps.IMPORTED], "track-cut": ["dv.avi", "song.wav"]}
+CLIPS = {"item-properties": [steps.IMPORTED], "track-cut": ["dv.avi", "song.wav"],
+         "track-delete": ["dv.avi", "song.wav"]}
 
 
 def run(session, kind):

@@ -259,7 +259,7 @@ void CAudioPanel::AttachPreviewScene(Scene* scene, int slot)
     if (m_List.GetSafeHwnd())
         m_List.SetFocus();
     RefreshControls(TRUE);
-    UpdateTransportRange();
+    ShowSelectedTrack();
     EnableDlgItem(ToolCommand::kRestoreTransport, FALSE);
 }
 
@@ -381,13 +381,28 @@ void CAudioPanel::UpdateTransportRange()
 
 void CAudioPanel::UpdateClipLabels()
 {
-    const AudioClip* clip = SelectedClip();
-    if (!clip || !clip->IsValid() || !m_pTransport)
+    if (!m_pTransport)
         return;
+    const AudioClip* clip = SelectedClip();
+    if (!clip || !clip->IsValid()) {
+        // No track chosen: no points of a track shown.
+        m_pTransport->GetOneButtonStrip().SetPaneText(CGfxString(""), 1);
+        m_pTransport->GetOneButtonStrip().SetPaneText(CGfxString(""), 2);
+        return;
+    }
     // Each point in a label of its own: the two in one label were more
     // than it shows.
     m_pTransport->GetOneButtonStrip().SetPaneText(CGfxString(MediaTimeText(clip->GetInPoint())), 1);
     m_pTransport->GetOneButtonStrip().SetPaneText(CGfxString(MediaTimeText(clip->GetOutPoint())), 2);
+}
+
+// The list's rows were made again or another row was chosen by the panel
+// itself (no selection notice comes then): the transport shows the chosen
+// track's range and points, not the last track's.
+void CAudioPanel::ShowSelectedTrack()
+{
+    UpdateTransportRange();
+    UpdateClipLabels();
 }
 
 // ---------------------------------------------------------------------------
@@ -776,6 +791,7 @@ BOOL CAudioPanel::AddAudioFile(LPCSTR path)
         return FALSE;
     SetModified(TRUE);
     RefreshControls(TRUE);
+    ShowSelectedTrack();
     return TRUE;
 }
 
@@ -819,6 +835,7 @@ void CAudioPanel::BrowseAudioFile()
         AddFile(dialog.GetPathName());
         RefreshControls(TRUE);
         SetModified(TRUE);
+        ShowSelectedTrack();
     }
     SetFocus();
 }
@@ -841,6 +858,7 @@ void CAudioPanel::CutTrack()
     if (!removed) {
         SelectRow(0);
         RefreshControls(TRUE);
+        ShowSelectedTrack();
         return;
     }
     WriteBack();
@@ -849,6 +867,7 @@ void CAudioPanel::CutTrack()
     SetModified(TRUE);
     RefreshControls(TRUE);
     UpdateRevertButton();
+    ShowSelectedTrack();
 }
 
 void CAudioPanel::CopyTrack()
@@ -865,6 +884,7 @@ void CAudioPanel::PasteTrack()
     AddClip(buffered);
     SetModified(TRUE);
     RefreshControls(TRUE);
+    ShowSelectedTrack();
 }
 
 void CAudioPanel::SendToLibrary()
@@ -967,6 +987,10 @@ void CAudioPanel::OnRemove()
         FillList();
     SelectRow(0);
     RefreshControls(TRUE);
+    ShowSelectedTrack();
+    // What Remove took out differs from the audio as attached: Revert gives
+    // it back.
+    UpdateRevertButton();
 }
 
 void CAudioPanel::OnRevert()
@@ -1006,6 +1030,6 @@ int CAudioPanel::AcceptDrop(int kind, LPARAM data)
         RefreshControls(TRUE);
     }
     CanEditPoints();
-    UpdateTransportRange();
+    ShowSelectedTrack();
     return result;
 }

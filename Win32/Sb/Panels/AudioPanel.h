@@ -181,6 +181,7 @@ private:
     void EnableMarkButton(BOOL flag);
     void UpdateTransportRange();
     void UpdateClipLabels();
+    void ShowSelectedTrack();
     void UpdateRevertButton();
     void ShowModeIndicator();
     void FillList();

@@ -584,8 +584,9 @@ void CSBView::OnPreviewSizeChanged()
 
 BOOL CSBView::EditGoesToAudioTracks(Edit edit, UINT* command)
 {
-    // The audio panel's cut, copy and paste of a track; it deletes none.
-    static constexpr UINT kTrackCommands[] = {40022, 40038, 40039, 0};
+    // The audio panel's cut, copy and paste of a track; Delete takes the
+    // selected track out as the track list's Delete key does (its cut).
+    static constexpr UINT kTrackCommands[] = {40022, 40038, 40039, 40022};
     if (CSBViewShell::Get().GetEditFocus() != CSBViewShell::kEditFocusAudioTracks ||
         Modes().GetMode() != EditingMode::Audio)
         return FALSE;

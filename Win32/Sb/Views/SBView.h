@@ -107,7 +107,7 @@ public:
     enum class Edit { Cut, Copy, Paste, Delete };
     // Whether `edit` goes to the audio panel's tracks (its track list took
     // the edit focus last and the audio mode is open); the track command it
-    // runs is put in `command`, 0 for none (a track is cut, not deleted).
+    // runs is put in `command` (Delete cuts the track, as its Delete key).
     BOOL EditGoesToAudioTracks(Edit edit, UINT* command);
     virtual void EditCut();
     virtual void EditCopy();

@@ -286,9 +286,9 @@ TEST_F(CommandTable, EveryUpdateGivesTheStateOfItsRow)
 }
 
 // While the audio panel's track list has the edit focus in the audio mode,
-// cut, copy and paste take the panel's state for its track commands, and
-// delete is off (a track is cut, not deleted); in another mode the rows'
-// own rules hold again.
+// cut, copy, paste and delete take the panel's state for its track commands
+// (delete as cut, the list's Delete key); in another mode the rows' own
+// rules hold again.
 TEST_F(CommandTable, TheEditItemsFollowTheAudioTracksWhileTheyHaveTheFocus)
 {
     MakeBusy(answers);
@@ -297,9 +297,8 @@ TEST_F(CommandTable, TheEditItemsFollowTheAudioTracksWhileTheyHaveTheFocus)
     for (UINT id : {121u, 122u, 123u, 124u})
         EXPECT_EQ(Ask(*frame, id).enabled, 0) << id;
     answers.audio = TRUE;
-    for (UINT id : {121u, 122u, 123u})
+    for (UINT id : {121u, 122u, 123u, 124u})
         EXPECT_EQ(Ask(*frame, id).enabled, 1) << id;
-    EXPECT_EQ(Ask(*frame, 124).enabled, 0);
     EXPECT_TRUE(answers.libraryAsked.empty());
     answers.mode = 0;
     answers.audio = FALSE;
