@@ -136,6 +136,9 @@ void CLibraryWnd::RememberLibrary(const CString& path)
     StripToDirectory(folder);
     WriteDirectoriesValue(kLastLibraryPath, folder);
     WriteDirectoriesValue(kLastLibrary, path);
+    // The next start opens the library the profile names: the one the
+    // user chose last, even when it is not written again before the end.
+    WriteProfileText(kDirectoriesSection, kLastLibrary, path);
 }
 
 void CLibraryWnd::SetToolbarStatus(UINT id)
