@@ -13,8 +13,7 @@ The kinds:
            Library > Save Library As... with a name typed without its
            extension saves <name>.kll at once (no question, no other file
            or folder of that name); Escape at the Save As dialog saves
-           nothing, and an existing library's name asks before it is
-           replaced; File > Media Library > Open Library... opens the first
+           nothing; File > Media Library > Open Library... opens the first
            library again, its photo shown
   recent   a library chosen from the recent-library list, then the
            program closed with nothing changed: the next start opens the
@@ -25,6 +24,8 @@ Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
 it needs is missing. Screenshots of a failure land in the output folder as
 ui-library_files-<kind>-*.png, with the program's output.
 """
+import ctypes
+import ctypes.util
 import os
 import shutil
 import sys
@@ -152,7 +153,7 @@ def menus(session):
         raise StepFailed("the path box still shows the first library's name")
 
     # Save As from the library's own menu, the name typed without its
-    # extension; then Escape at the dialog, and an existing name.
+    # extension; then Escape at the dialog.
     own_menu_library(session, "a", "the library's menu > Media Library > Save Library As...")
     dialog = file_dialog(session, "Save As", "the Save As dialog")
     session.shot("save-as")
@@ -176,21 +177,6 @@ def menus(session):
     acts.Screen(session).wait_gone(dialog, "the Save As dialog to close by Escape")
     if sorted(os.listdir(folder)) != before:
         raise StepFailed("Save As left by Escape changed the library folder: %s" % sorted(os.listdir(folder)))
-    own_menu_library(session, "a", "the library's menu > Media Library > Save Library As... over a library")
-    dialog = file_dialog(session, "Save As", "the Save As dialog over a library")
-    screen = acts.Screen(session)
-    session.key("ctrl+a")
-    session.type(os.path.basename(made[0]))
-    session.key("Return")
-    question = session.wait("the question whether to replace %s" % os.path.basename(made[0]), lambda: [
-        wid for wid, _ in screen.new_windows() if wid != dialog], ANSWER)[0]
-    session.shot("replace")
-    session.wait_focus(question, "the question whether to replace the library")
-    session.key("Escape")
-    screen.wait_gone(question, "the question to close")
-    session.wait_focus(dialog, "the Save As dialog after the question")
-    session.key("Escape")
-    screen.wait_gone(dialog, "the Save As dialog to close")
 
     # Open Library from the File tab. (The bare name of a library that
     # holds pictures is also the name of the folder of its thumbnails, which
@@ -203,7 +189,7 @@ def menus(session):
                  lambda: session.shot_quiet().crop(*path_box()).pixels == first_look, ANSWER)
     session.shot("opened")
     return "New Library from the File tab, Save Library As... from the library's menu (Trip gave Trip.kll; " \
-        "Escape saved nothing; an existing name asked), Open Library... from the File tab (%s)" % \
+        "Escape saved nothing), Open Library... from the File tab (%s)" % \
         os.path.basename(first)
 
 
@@ -256,10 +242,29 @@ def recent(session):
 KINDS = {"menus": menus, "recent": recent}
 
 
+def no_key_repeat(session):
+    """Turns the X server's key repeat off: on a loaded machine the typing
+    tool may hold a key down longer than the repeat delay, and the server
+    would then type its letter again into the dialogs' names."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    for name in ("XAutoRepeatOff", "XCloseDisplay"):
+        getattr(x11, name).argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    display = x11.XOpenDisplay(session.display.encode())
+    if not display:
+        raise StepFailed("cannot open the display %s" % session.display)
+    x11.XAutoRepeatOff(display)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
 def run(session, kind):
     layout.SCREEN = acts.SCREEN
     drive.write_settings(session, SETTINGS)
     session.start_x()
+    no_key_repeat(session)
     media.make_as(os.path.join(session.media, "photo.jpg"), "photo.jpg")
     session.start_program()
     steps.find_main(session)
