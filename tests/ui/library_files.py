@@ -15,9 +15,11 @@ The kinds:
            or folder of that name); Escape at the Save As dialog saves
            nothing; File > Media Library > Open Library... opens the first
            library again, its photo shown
-  recent   a library chosen from the recent-library list, then the
-           program closed with nothing changed: the next start opens the
-           library chosen, not the one used before it
+  recent   a photo renamed from its menu with a name typed without its
+           extension keeps its extension (journey.jpg); a library chosen
+           from the recent-library list, then the program closed with
+           nothing changed: the next start opens the library chosen, not
+           the one used before it
 
 usage: library_files.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -47,6 +49,7 @@ ANSWER = 30
 SETTINGS = acts.SETTINGS
 PHOTO = "holiday.jpg"
 SECOND_PHOTO = "beach.jpg"
+RENAMED = "journey"
 
 # The library's path box (the name of its file) and its dropdown button,
 # from the library window's corner.
@@ -202,13 +205,26 @@ def recent(session):
     first = library.the_library(session)
     acts.import_into_library(session, photo)
     library.wait_saved(session, first, PHOTO)
+
+    # The photo renamed from its menu, the new name typed without its
+    # extension: the file keeps its own.
+    screen = acts.Screen(session)
+    acts.library_menu(session, screen, 0, "rename")
+    dialog = file_dialog(session, "Rename", "the rename dialog")
+    type_name(session, dialog, RENAMED, "the rename dialog to take the name")
+    renamed = os.path.join(session.media, RENAMED + ".jpg")
+    try:
+        session.wait("the photo renamed %s" % os.path.basename(renamed), lambda: os.path.exists(renamed), ANSWER)
+    except StepFailed as why:
+        raise StepFailed("%s; the media folder holds %s" % (why, sorted(os.listdir(session.media))))
+    library.wait_saved(session, first, os.path.basename(renamed))
     first_look = path_box_look(session, "the first library's name")
 
     own_menu_library(session, "a", "the library's menu > Media Library > Save Library As...")
     dialog = file_dialog(session, "Save As", "the Save As dialog")
     type_name(session, dialog, "Second.kll", "the Save As dialog to take the name")
     second = os.path.join(folder_of(first), "Second.kll")
-    session.wait("Second.kll holding the photo", lambda: library.holds(second, PHOTO), ANSWER)
+    session.wait("Second.kll holding the photo", lambda: library.holds(second, os.path.basename(renamed)), ANSWER)
     second_look = path_box_look(session, "the second library's name")
     if second_look == first_look:
         raise StepFailed("the path box still shows the first library's name")
@@ -236,7 +252,8 @@ def recent(session):
     if look != first_look:
         raise StepFailed("the restart's path box shows neither library's name")
     steps.close_from_window_manager(session)
-    return "%s chosen from the recent list over Second.kll, opened again by the next start" % os.path.basename(first)
+    return "the photo renamed %s by a bare name; %s chosen from the recent list over Second.kll, opened again " \
+        "by the next start" % (os.path.basename(renamed), os.path.basename(first))
 
 
 KINDS = {"menus": menus, "recent": recent}
