@@ -11,6 +11,12 @@
 
 namespace {
 
+// The positions of the separator and the "Media Library" sub-menu in the
+// tab menu (141) and in the tools' and custom effects' menu (384), as bits
+// of the menus' position masks.
+constexpr UINT kTabLibraryFileEntries = 1u << 10;
+constexpr UINT kLibraryFileEntries = (1u << 5) | (1u << 6);
+
 struct PictureStream {
     LibraryPicture CLibraryItemView::*member;
     LPCSTR stream;
@@ -464,10 +470,12 @@ void CLibraryItemView::ShowContextMenu(int index, int x, int y)
     ClientToScreen(&screen);
     LibraryViewHost& host = GetLibraryViewHost();
     if (index < 0) {
+        // The empty space of every tab offers the library's own file
+        // commands (new, open, save, save as) below its other entries.
         if (tools || custom)
-            host.ShowPopupMenu(384, screen.x, screen.y, tools ? 3 : 31);
+            host.ShowPopupMenu(384, screen.x, screen.y, (tools ? 3 : 31) | kLibraryFileEntries);
         else
-            host.ShowPopupMenu(141, screen.x, screen.y, media ? 899 : 128);
+            host.ShowPopupMenu(141, screen.x, screen.y, (media ? 899 : 128) | kTabLibraryFileEntries);
         return;
     }
     if (name.CompareNoCase("Video") == 0 || name.CompareNoCase("Scenes") == 0) {
@@ -477,7 +485,7 @@ void CLibraryItemView::ShowContextMenu(int index, int x, int y)
     } else if (tools || custom) {
         host.ShowPopupMenu(384, screen.x, screen.y, tools ? 3 : 31);
     } else {
-        host.ShowPopupMenu(141, screen.x, screen.y, 128);
+        host.ShowPopupMenu(141, screen.x, screen.y, 128 | kTabLibraryFileEntries);
     }
 }
 

@@ -136,6 +136,9 @@ void CLibraryWnd::RememberLibrary(const CString& path)
     StripToDirectory(folder);
     WriteDirectoriesValue(kLastLibraryPath, folder);
     WriteDirectoriesValue(kLastLibrary, path);
+    // The next start opens the library the profile names: the one the
+    // user chose last, even when it is not written again before the end.
+    WriteProfileText(kDirectoriesSection, kLastLibrary, path);
 }
 
 void CLibraryWnd::SetToolbarStatus(UINT id)
@@ -346,6 +349,10 @@ void CLibraryWnd::KeepDamagedLibrary(const CString& path, bool keepRead)
         NewLibrary(true);
     }
     m_dropdown.RemoveRecent(path);
+    // The next start opens the new library the message names, not the
+    // damaged file again.
+    if (ProfileString(kDirectoriesSection, kLastLibrary).CompareNoCase(path) == 0)
+        RememberLibrary(m_strLibraryPath);
     CString text;
     text.Format(CLibraryItem::LoadLanguageString(keepRead ? kPartlyReadLibraryString : kUnreadLibraryString),
                 static_cast<LPCSTR>(path), static_cast<LPCSTR>(m_strLibraryPath));

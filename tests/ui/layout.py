@@ -24,7 +24,7 @@ TAB_MIDDLE = 34
 
 # The file tab's menu: the middle of an item below the menu's top edge
 # (items 20 pixels high from 1, separators 10 pixels).
-FILE_MENU_ITEM = {"produce": 121, "recent": 151}
+FILE_MENU_ITEM = {"produce": 141, "recent": 171}
 
 # The produce wizard's Next (later Produce) button, from its window's corner.
 WIZARD_NEXT = (382, 299)

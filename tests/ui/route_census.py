@@ -23,7 +23,8 @@ the main window their command):
 It fails when a command a handler takes has no way in and is not listed
 below with its reason, when a way in names a command no handler takes,
 when a list below names a command that now has a way in or no handler, and
-when two items of one menu share their underlined letter.
+when two entries of one menu (its items and the titles of its sub-menus)
+share their underlined letter.
 
 usage: route_census.py [<source folder>]
 Ends with 0 when the census holds, 1 when it does not.
@@ -54,9 +55,6 @@ KNOWN_UNROUTED = {
     32781: ("arrange by path", "a second id of the library's Arrange By Path, which its menus carry as 32777"),
     32782: ("arrange by name", "a second id of the library's Arrange By Name, which its menus carry as 32778"),
     40009: ("minimise", "the tool bar's minimise button sends the window's minimise itself"),
-    40017: ("new library", "awaits a route in the library's menus"),
-    40018: ("open library", "awaits a route in the library's menus"),
-    40019: ("save library as", "awaits a route in the library's menus"),
     40024: ("nothing", "does nothing; kept as the command set defines it"),
     40025: ("nothing", "does nothing; kept as the command set defines it"),
     40026: ("apply the open tool", "each mode panel's own Apply button applies it"),
@@ -74,8 +72,6 @@ KNOWN_UNROUTED = {
     40048: ("strip end", "the strip takes End itself when it has the keyboard focus"),
     40056: ("cutting room on an empty slot", "a second id of the cutting room; the menus carry 53320"),
     40061: ("preview options", "no way in is given for it; Options... (52821) opens the same sheet"),
-    40065: ("save library", "awaits a route in the library's menus, with the other library file commands; the "
-            "library is saved when the program closes"),
     53329: ("close the mode panel", "the mode selector closes the open tool itself"),
     53330: ("capture mode", "a second id of the capture mode; the menus carry 53328"),
     53351: ("preview the selection", "a second id of Preview, which the strip's menus carry as 133"),
@@ -245,6 +241,9 @@ def access_key_clashes():
             line = line.strip()
             popup = re.match(r'POPUP\s+"((?:[^"\\]|\\.)*)"', line)
             if popup:
+                # A sub-menu's title is an item of the menu that holds it.
+                if popups:
+                    add_letter(popups[-1][1], popup.group(1))
                 popups.append((popup.group(1), {}))
                 continue
             if line == "END" and popups:
@@ -256,11 +255,17 @@ def access_key_clashes():
                 continue
             item = re.match(r'MENUITEM\s+"((?:[^"\\]|\\.)*)"', line)
             if item and popups:
-                words = item.group(1).split("\\t")[0]
-                letter = re.search(r"&([^&])", words.replace("&&", ""))
-                if letter:
-                    popups[-1][1].setdefault(letter.group(1).lower(), []).append(words)
+                add_letter(popups[-1][1], item.group(1))
     return clashes
+
+
+def add_letter(letters, text):
+    """Notes the underlined letter of a menu entry's `text` in `letters`
+    (letter -> the entries that have it)."""
+    words = text.split("\\t")[0]
+    letter = re.search(r"&([^&])", words.replace("&&", ""))
+    if letter:
+        letters.setdefault(letter.group(1).lower(), []).append(words)
 
 
 def array_of(text, head, where):

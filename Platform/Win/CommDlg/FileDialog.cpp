@@ -466,6 +466,20 @@ bool WriteResult(FileDialog& fd, const std::string& folder, const std::vector<st
     return true;
 }
 
+// The extension a name typed without one takes: the default extension as
+// callers give it, without the period ("kll"), or written as a pattern
+// ("*.kll", ".kll"), which names the same extension. A pattern that names
+// no one extension ("*", "*.*") gives none.
+std::string DefaultExtension(LPCSTR given)
+{
+    std::string extension = given ? given : "";
+    if (!extension.empty() && extension[0] == '*')
+        extension.erase(0, 1);
+    if (!extension.empty() && extension[0] == '.')
+        extension.erase(0, 1);
+    return HasPattern(extension) ? std::string() : extension;
+}
+
 // A file nobody may write (the read-only attribute), or that this user
 // cannot write: the write bits count, as the superuser passes access().
 bool IsReadOnly(const std::string& path)
@@ -510,8 +524,9 @@ void Accept(HWND dialog, FileDialog& fd)
     if (names.size() == 1) {
         // A single name may carry its own folder.
         std::tie(folder, names[0]) = SplitPath(Join(fd.folder, names[0]));
-        if (fd.ofn->lpstrDefExt && *fd.ofn->lpstrDefExt && names[0].find('.') == std::string::npos)
-            names[0] += std::string(".") + fd.ofn->lpstrDefExt;
+        const std::string extension = DefaultExtension(fd.ofn->lpstrDefExt);
+        if (!extension.empty() && names[0].find('.') == std::string::npos)
+            names[0] += "." + extension;
     }
     if ((flags & OFN_PATHMUSTEXIST) && !IsFolder(folder)) {
         Ask(dialog, folder + "\nThe path does not exist.\nCheck the path and try again.", MB_OK | MB_ICONEXCLAMATION,

@@ -414,11 +414,12 @@ struct MenuCase {
 TEST_F(ItemViewInput, ContextMenusFollowTheCategoryAndMode)
 {
     const MenuCase cases[] = {
-        {"Video", 0, true, "menu 140 65535"},   {"Video", 2, true, "menu 140 65503"},
-        {"Video", 0, false, "menu 141 899"},    {"Audio", 1, false, "menu 141 899"},
-        {"Audio", 2, true, "audio menu report"}, {"ToolsMotion", 1, true, "menu 384 3"},
-        {"CustomText", 1, false, "menu 384 31"}, {"Other", 1, false, "menu 141 128"},
-        {"Other", 1, true, "menu 141 128"},
+        {"Video", 0, true, "menu 140 65535"},     {"Video", 2, true, "menu 140 65503"},
+        {"Video", 0, false, "menu 141 1923"},     {"Audio", 1, false, "menu 141 1923"},
+        {"Audio", 2, true, "audio menu report"},  {"ToolsMotion", 1, true, "menu 384 3"},
+        {"ToolsMotion", 1, false, "menu 384 99"}, {"CustomText", 1, false, "menu 384 127"},
+        {"CustomText", 1, true, "menu 384 31"},   {"Other", 1, false, "menu 141 1152"},
+        {"Other", 1, true, "menu 141 1152"},
     };
     CLibraryWnd& library = MakeLibrary(400, 400);
     CLibraryItemView& view = *library.GetItemView();

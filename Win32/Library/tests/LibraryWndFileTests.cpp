@@ -100,6 +100,22 @@ TEST_F(LibraryLoading, ALibraryIsWrittenAndReadBackAndTheRememberedOneLoadsWitho
         << "the library, its thumbnail folder and the still; no temporary file";
 }
 
+TEST_F(LibraryLoading, ALibraryLoadedToBeRememberedIsTheOneTheNextStartOpens)
+{
+    const CString first = SavedLibrary("First.kll");
+    const CString second = SavedLibrary("Second.kll");
+    RecordingLibraryWnd& library = MakeWindowless();
+    ASSERT_TRUE(library.LoadLibraryFile("", true));
+    ASSERT_EQ(library.GetLibraryFileName(), second);
+    // Nothing changes after the load: no save writes the profile again.
+    ASSERT_TRUE(library.LoadLibraryFile(first, true));
+    DestroyLibrary();
+    EXPECT_EQ(TestApplication().GetProfileString("Directories", "Last Library", ""), first);
+    RecordingLibraryWnd& next = MakeWindowless();
+    EXPECT_TRUE(next.LoadLibraryFile("", true));
+    EXPECT_EQ(next.GetLibraryFileName(), first);
+}
+
 TEST_F(LibraryLoading, APipeOrFolderIsRefusedByNameAndTheLibraryStaysAsItWas)
 {
     const CString path = SavedLibrary("Mine.kll");
@@ -288,6 +304,8 @@ TEST_F(LibraryLoading, ALibraryThatCannotBeReadWholeIsKeptAndNamedAndWhatWasRead
             const CStringArray& recent = library.GetDropdown().GetEntries();
             for (int i = 0; i < recent.GetSize(); ++i)
                 EXPECT_NE(recent[i], path) << "the damaged file stays in the recent list";
+            EXPECT_EQ(TestApplication().GetProfileString("Directories", "Last Library", ""), fresh)
+                << "the next start opens the new library, not the damaged file";
             ASSERT_EQ(m_messages.size(), 1u);
             const std::string said = m_messages[0];
             EXPECT_NE(said.find(std::string("The library ") + static_cast<LPCSTR>(path)), std::string::npos) << said;

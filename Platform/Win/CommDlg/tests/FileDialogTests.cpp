@@ -210,6 +210,34 @@ TEST_F(FileDialogs, SaveAsksBeforeReplacingAndAddsTheDefaultExtension)
     EXPECT_EQ(fs::current_path(), fs::weakly_canonical(m_root)) << "without OFN_NOCHANGEDIR the folder becomes current";
 }
 
+TEST_F(FileDialogs, ADefaultExtensionWrittenAsAPatternAddsTheExtensionItNames)
+{
+    struct Case {
+        LPCSTR given;
+        const char* typed;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"*.kll", "mine", "mine.kll"}, {".scn", "cut", "cut.scn"}, {"*.avi", "b.mpg", "b.mpg"},
+        {"*.*", "plain", "plain"},     {"*", "bare", "bare"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.given);
+        OPENFILENAMEA ofn = Record(OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+        ofn.lpstrDefExt = each.given;
+        const BOOL chosen = Run(ofn,
+                                {
+                                    [&] {
+                                        Type(each.typed);
+                                        Press(IDOK);
+                                    },
+                                },
+                                true);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(std::string(m_file), (fs::weakly_canonical(m_root) / each.chosen).string());
+    }
+}
+
 TEST_F(FileDialogs, MultipleNamesAndAShortBuffer)
 {
     OPENFILENAMEA ofn = Record(OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);

@@ -198,7 +198,8 @@ TEST_F(MainFrame, PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
     Pump();
     CloseMenuWhenShown([&] { frame->DoPopupMenuById(402, 300, 300, 0x0003); });
     ASSERT_EQ(frame->shown.size(), 1u);
-    EXPECT_EQ(frame->shown[0].ids, (std::vector<UINT>{101, 102}));
+    // The mask covers positions 0 to 10: Exit, at 11, stays.
+    EXPECT_EQ(frame->shown[0].ids, (std::vector<UINT>{101, 102, 109}));
     EXPECT_EQ(frame->m_pPopupMenu, nullptr);
     // Closed by a key: at no place, so the tool bar opens no other tab.
     EXPECT_EQ(log.back(), "MenuClosed:-1,-1");
@@ -207,11 +208,11 @@ TEST_F(MainFrame, PopupByIdKeepsTheItemsOfItsMaskAndRunsTheUpdates)
     CloseMenuWhenShown([&] { frame->DoPopupMenuById(402, 300, 300, 0xFFFF); });
     ASSERT_EQ(frame->shown.size(), 1u);
     const auto& shown = frame->shown[0];
-    ASSERT_EQ(shown.ids.size(), 11u);
+    ASSERT_EQ(shown.ids.size(), 12u);
     // Save needs a storyboard; exit has its handler.
     EXPECT_FALSE(shown.enabled[2]);
-    EXPECT_TRUE(shown.enabled[10]);
-    EXPECT_EQ(shown.ids[8], 57616u);
+    EXPECT_TRUE(shown.enabled[11]);
+    EXPECT_EQ(shown.ids[9], 57616u);
 }
 
 TEST_F(MainFrame, AMenuClosedByAClickReportsWhereTheClickLandedThoughThePointerMovedOn)
