@@ -26,6 +26,10 @@ The kinds:
               folder): the library opens showing the photo, asking about no
               missing file, and takes a second photo; the next start, from
               another folder, opens it again with both photos.
+  no-extension
+              a file without an extension, in a folder whose name holds a
+              dot, named on the command line by its name alone: the start
+              opens nothing, not even the library, and asks nothing.
   types       the add button's dialog lists the videos, pictures and sounds
               the library takes, and not a .jpeg, .gif, .tiff, .dv or .vob
               file it cannot take; a text file named as a clip, an empty
@@ -312,6 +316,37 @@ def remembered_library(session):
     return re.findall(r'"Last Library"=sz:"([^"]*)"', text)
 
 
+# The library's name in its View box, from the library's corner.
+LIBRARY_NAME = (54, 16, 178, 34)
+
+
+def no_extension(session):
+    # The first start made the library; this one names a file the program
+    # cannot know the kind of.
+    steps.close_from_window_manager(session)
+    folder = os.path.join(session.media, "films.2024")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "notes"), "w") as text:
+        text.write("a note, no clip\n")
+    session.start_program("notes", cwd=folder)
+    steps.find_main(session)
+    steps.wait_still(session, (0, 0) + layout.SCREEN, "the start to settle")
+    left, top, _, _ = State.view.library()
+    dx, dy, dright, dbottom = LIBRARY_NAME
+    words = steps.words_in(session, steps.region_on_screen((left + dx, top + dy, left + dright, top + dbottom)),
+                           "library-name")
+    box = steps.message_box(session)
+    # A library's name shows as letters; a closed library's box is blank.
+    named = re.search(r"[A-Za-z]{3}", words) is not None
+    if box or named:
+        session.shot("opened")
+        raise StepFailed("a file without an extension named on the command line %s" % " and ".join(
+            what for what, seen in (("opened the library (%r)" % words, named),
+                                    ("was answered in a message", box)) if seen))
+    steps.close_from_window_manager(session)
+    return "a file without an extension in a dotted folder opened nothing (the library's box reads %r)" % words
+
+
 # Files of the types the dialog lists (by the first of its filters, all
 # media) and of those it must not list.
 LISTED = ("photo.jpg", "song.wav", "dv.avi")
@@ -376,7 +411,7 @@ def types(session):
                                                                             ", ".join(read))
 
 
-KINDS = {"kill": kill, "template": template, "damaged": damaged, "named": named, "types": types}
+KINDS = {"kill": kill, "template": template, "damaged": damaged, "named": named, "no-extension": no_extension, "types": types}
 
 
 def run(session, kind):

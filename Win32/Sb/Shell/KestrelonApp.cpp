@@ -547,10 +547,13 @@ BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
         if (seams.openLibrary)
             seams.openLibrary(view, nullptr, nullptr);
     };
-    const int dot = fileName.ReverseFind('.');
+    // The extension is the file name's own: a dot in a folder's name
+    // makes none.
+    const CString name = FileNamePart(fileName);
+    const int dot = name.ReverseFind('.');
     if (dot <= 0 || !FileExistsStr(fileName))
         return FALSE;
-    const CString extension = fileName.Mid(dot + 1);
+    const CString extension = name.Mid(dot + 1);
     if (extension.CompareNoCase("SBD") == 0) {
         CSBDocHost::Get().OpenStoryboardFile(fileName);
         if (!m_bClearLibraryOnNew && !m_bSaveLibraryWithProduction)
