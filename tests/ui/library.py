@@ -302,7 +302,7 @@ def named(session):
     except StepFailed:
         session.shot("next-start")
         raise StepFailed("the next start does not open the library named by its name alone (the last library "
-                         "is kept as %r)" % remembered_library(session))
+                         "is kept as %s)" % remembered_library(session))
     steps.close_from_window_manager(session)
     return "Films.kll named by its name alone opened with its photo, took another, and opened again with " \
         "both at the next start"
@@ -411,7 +411,8 @@ def types(session):
                                                                             ", ".join(read))
 
 
-KINDS = {"kill": kill, "template": template, "damaged": damaged, "named": named, "no-extension": no_extension, "types": types}
+KINDS = {"kill": kill, "template": template, "damaged": damaged, "named": named, "no-extension": no_extension,
+         "types": types}
 
 
 def run(session, kind):
