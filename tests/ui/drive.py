@@ -272,13 +272,15 @@ class Session:
         self.logs[name] = path
         return open(path, "a+")
 
-    def start_program(self, *arguments):
+    def start_program(self, *arguments, cwd=None):
+        """Starts the program in the home folder, or in `cwd` (as from a
+        terminal there, where a relative name is given)."""
         self.exit_status = None
         env = self.x_env()
         env["KESTRELON_DISPLAY"] = "sdl"
         self.log = self.output_log("program")
         self.app = subprocess.Popen([self.program, *arguments], env=env, stdout=self.log, stderr=self.log,
-                                    cwd=self.home)
+                                    cwd=cwd or self.home)
 
     def windows(self):
         """The program's visible windows: [(id, title)]."""

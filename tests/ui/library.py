@@ -21,6 +21,15 @@ The kinds:
               the next start: a message at the start names it and says it
               is kept; the file stays byte for byte as it was, also after
               the close, and a new library file takes the library instead.
+  named       the library file, holding a photo, renamed and named on the
+              command line by its name alone (as typed in a terminal in its
+              folder): the library opens showing the photo, asking about no
+              missing file, and takes a second photo; the next start, from
+              another folder, opens it again with both photos.
+  no-extension
+              a file without an extension, in a folder whose name holds a
+              dot, named on the command line by its name alone: the start
+              opens nothing, not even the library, and asks nothing.
   types       the add button's dialog lists the videos, pictures and sounds
               the library takes, and not a .jpeg, .gif, .tiff, .dv or .vob
               file it cannot take; a text file named as a clip, an empty
@@ -243,6 +252,101 @@ def damaged(session):
         os.path.basename(library), os.path.basename(others[0]))
 
 
+def missing_question(session):
+    return session.window_titled(lambda name: name.startswith("Loading the library"))
+
+
+def library_named(session):
+    """Waits for the library to show its photo; fails when the program asks
+    about a missing file instead."""
+    def outcome():
+        if missing_question(session):
+            return "asked"
+        return "shown" if shown(session) else None
+    if session.wait("the library to show its photo", outcome, ANSWER) == "asked":
+        session.shot("asked")
+        raise StepFailed("the library named on the command line asks for its photo as a missing file")
+
+
+def named(session):
+    photo = os.path.join(session.media, PHOTO)
+    shutil.copy(os.path.join(session.media, "photo.jpg"), photo)
+    library = the_library(session)
+    acts.import_into_library(session, photo)
+    wait_saved(session, library, PHOTO)
+    steps.close_from_window_manager(session)
+    # Renamed in its own folder: the photo's path, kept relative to the
+    # library's folder, still leads to it.
+    folder = os.path.dirname(library)
+    films = os.path.join(folder, "Films.kll")
+    shutil.move(library, films)
+    session.start_program(os.path.basename(films), cwd=folder)
+    steps.find_main(session)
+    library_named(session)
+    # A second photo added: the library writes itself, and names its file
+    # as the one to open at the next start.
+    second = os.path.join(session.media, RENAMED)
+    shutil.copy(photo, second)
+    steps.import_through_dialog(session, second)
+    session.wait("the library to show the second photo", lambda: shown(session, 1), ANSWER)
+    wait_saved(session, films, RENAMED)
+    session.shot("named")
+    steps.close_from_window_manager(session)
+    # The next start runs in the home folder, as one from the desktop's
+    # menu does.
+    session.start_program()
+    steps.find_main(session)
+    try:
+        library_named(session)
+        session.wait("the library to show the second photo", lambda: shown(session, 1), ANSWER)
+    except StepFailed:
+        session.shot("next-start")
+        raise StepFailed("the next start does not open the library named by its name alone (the last library "
+                         "is kept as %s)" % remembered_library(session))
+    steps.close_from_window_manager(session)
+    return "Films.kll named by its name alone opened with its photo, took another, and opened again with " \
+        "both at the next start"
+
+
+def remembered_library(session):
+    try:
+        text = open(os.path.join(session.home, ".config", "Kestrelon", "user.reg"), errors="replace").read()
+    except OSError:
+        return None
+    return re.findall(r'"Last Library"=sz:"([^"]*)"', text)
+
+
+# The library's name in its View box, from the library's corner.
+LIBRARY_NAME = (54, 16, 178, 34)
+
+
+def no_extension(session):
+    # The first start made the library; this one names a file the program
+    # cannot know the kind of.
+    steps.close_from_window_manager(session)
+    folder = os.path.join(session.media, "films.2024")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "notes"), "w") as text:
+        text.write("a note, no clip\n")
+    session.start_program("notes", cwd=folder)
+    steps.find_main(session)
+    steps.wait_still(session, (0, 0) + layout.SCREEN, "the start to settle")
+    left, top, _, _ = State.view.library()
+    dx, dy, dright, dbottom = LIBRARY_NAME
+    words = steps.words_in(session, steps.region_on_screen((left + dx, top + dy, left + dright, top + dbottom)),
+                           "library-name")
+    box = steps.message_box(session)
+    # A library's name shows as letters; a closed library's box is blank.
+    named = re.search(r"[A-Za-z]{3}", words) is not None
+    if box or named:
+        session.shot("opened")
+        raise StepFailed("a file without an extension named on the command line %s" % " and ".join(
+            what for what, seen in (("opened the library (%r)" % words, named),
+                                    ("was answered in a message", box)) if seen))
+    steps.close_from_window_manager(session)
+    return "a file without an extension in a dotted folder opened nothing (the library's box reads %r)" % words
+
+
 # Files of the types the dialog lists (by the first of its filters, all
 # media) and of those it must not list.
 LISTED = ("photo.jpg", "song.wav", "dv.avi")
@@ -307,7 +411,8 @@ def types(session):
                                                                             ", ".join(read))
 
 
-KINDS = {"kill": kill, "template": template, "damaged": damaged, "types": types}
+KINDS = {"kill": kill, "template": template, "damaged": damaged, "named": named, "no-extension": no_extension,
+         "types": types}
 
 
 def run(session, kind):

@@ -148,6 +148,21 @@ CString FileNamePart(const CString& path)
     return slash >= 0 ? path.Mid(slash + 1) : path;
 }
 
+// The full path of `name`, made against the current folder however long it
+// is; the name as given when it cannot be made.
+CString FullPathOf(const CString& name)
+{
+    const DWORD needed = ::GetFullPathNameA(name, 0, nullptr, nullptr);
+    if (needed == 0)
+        return name;
+    std::string full(needed, '\0');
+    const DWORD length = ::GetFullPathNameA(name, needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return name;
+    full.resize(length);
+    return CString(full.c_str());
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CKestrelonApp, CWinApp)
@@ -486,9 +501,11 @@ BOOL CKestrelonApp::OpenMainWindow(CResourceSwitch& startSwitch, const CCommandL
     // The file named on the command line opens once the main window is laid
     // out, enabled and drawn, as one opened from the File menu does: opened
     // behind the splash, the strip and the preview drew before their first
-    // layout and were left blank.
+    // layout and were left blank. A relative name is made full first: the
+    // library is remembered by the name it was opened by, and a later
+    // start, run in another folder, would not find it by a relative one.
     if (m_pMainWnd && commandLine.m_nShellCommand == CCommandLineInfo::FileOpen)
-        *storyboardFromCommandLine = OpenCommandLineFile(commandLine.m_strFileName);
+        *storyboardFromCommandLine = OpenCommandLineFile(FullPathOf(commandLine.m_strFileName));
     return result;
 }
 
@@ -530,10 +547,13 @@ BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
         if (seams.openLibrary)
             seams.openLibrary(view, nullptr, nullptr);
     };
-    const int dot = fileName.ReverseFind('.');
+    // The extension is the file name's own: a dot in a folder's name
+    // makes none.
+    const CString name = FileNamePart(fileName);
+    const int dot = name.ReverseFind('.');
     if (dot <= 0 || !FileExistsStr(fileName))
         return FALSE;
-    const CString extension = fileName.Mid(dot + 1);
+    const CString extension = name.Mid(dot + 1);
     if (extension.CompareNoCase("SBD") == 0) {
         CSBDocHost::Get().OpenStoryboardFile(fileName);
         if (!m_bClearLibraryOnNew && !m_bSaveLibraryWithProduction)
@@ -764,17 +784,8 @@ CString CKestrelonApp::CommandLineFilePath()
     if (commandLine.m_nShellCommand != CCommandLineInfo::FileOpen || commandLine.m_strFileName.IsEmpty())
         return CString();
     // The first instance runs in a folder of its own: a relative name is
-    // made full here, where it was given, however long the full name is.
-    const CString& name = commandLine.m_strFileName;
-    const DWORD needed = ::GetFullPathNameA(name, 0, nullptr, nullptr);
-    if (needed == 0)
-        return name;
-    std::string full(needed, '\0');
-    const DWORD length = ::GetFullPathNameA(name, needed, full.data(), nullptr);
-    if (length == 0 || length >= needed)
-        return name;
-    full.resize(length);
-    return CString(full.c_str());
+    // made full here, where it was given.
+    return FullPathOf(commandLine.m_strFileName);
 }
 
 BOOL CKestrelonApp::IsOnlyInstance() { return m_pSingleInstance && m_pSingleInstance->IsHeld(); }
