@@ -64,6 +64,7 @@ constexpr UINT kHandOverFailed = 20034;
 // A file named on the command line of a type no reader reads: its path,
 // then its extension.
 constexpr UINT kUnreadTypeString = 3047;
+constexpr UINT kMissingFileString = 2018;
 constexpr UINT kProgramName = 128;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
@@ -530,8 +531,18 @@ BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
         if (seams.openLibrary)
             seams.openLibrary(view, nullptr, nullptr);
     };
+    // A file that is not there (a storyboard moved away since the file
+    // manager listed it, a name mistyped) is named in words, in the window
+    // that was asked to open it.
+    if (!FileExistsStr(fileName)) {
+        CResourceSwitch language(kResourceLanguage);
+        CString text;
+        text.Format(ResourceString(kMissingFileString), static_cast<LPCSTR>(fileName));
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     const int dot = fileName.ReverseFind('.');
-    if (dot <= 0 || !FileExistsStr(fileName))
+    if (dot <= 0)
         return FALSE;
     const CString extension = fileName.Mid(dot + 1);
     if (extension.CompareNoCase("SBD") == 0) {
