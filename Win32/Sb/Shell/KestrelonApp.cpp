@@ -531,18 +531,8 @@ BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
         if (seams.openLibrary)
             seams.openLibrary(view, nullptr, nullptr);
     };
-    // A file that is not there (a storyboard moved away since the file
-    // manager listed it, a name mistyped) is named in words, in the window
-    // that was asked to open it.
-    if (!FileExistsStr(fileName)) {
-        CResourceSwitch language(kResourceLanguage);
-        CString text;
-        text.Format(ResourceString(kMissingFileString), static_cast<LPCSTR>(fileName));
-        AfxMessageBox(text, MB_ICONEXCLAMATION);
-        return FALSE;
-    }
     const int dot = fileName.ReverseFind('.');
-    if (dot <= 0)
+    if (dot <= 0 || !FileExistsStr(fileName))
         return FALSE;
     const CString extension = fileName.Mid(dot + 1);
     if (extension.CompareNoCase("SBD") == 0) {
@@ -838,6 +828,16 @@ void CKestrelonApp::OpenHandedFiles()
     for (const CString& file : files) {
         if (m_bEnding)
             break;
+        // A file handed over that is not there (a storyboard moved away
+        // since the file manager listed it) is named in words: the second
+        // start has ended, and the running program is where the user looks.
+        if (!FileExistsStr(file)) {
+            CResourceSwitch language(kResourceLanguage);
+            CString text;
+            text.Format(ResourceString(kMissingFileString), static_cast<LPCSTR>(file));
+            AfxMessageBox(text, MB_ICONEXCLAMATION);
+            continue;
+        }
         OpenCommandLineFile(file);
     }
     m_bOpeningHandedFiles = FALSE;
