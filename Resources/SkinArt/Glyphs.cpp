@@ -285,10 +285,14 @@ void CardStack(Canvas& canvas, const Rect& box, Rgb colour)
     PolygonIn(canvas, s, colour, {{{6, 24}}, {{44, 24}}, {{44, 56}}, {{6, 56}}});
 }
 
-void Disc(Canvas& canvas, const Rect& box, Rgb colour)
+void Hourglass(Canvas& canvas, const Rect& box, Rgb colour)
 {
     const Square s(box);
-    FillRing(canvas, s.At(32, 32), s.Length(26), s.Length(6), colour);
+    // The two bars, and the two bulbs meeting at the waist.
+    PolygonIn(canvas, s, colour, {{{14, 6}}, {{50, 6}}, {{50, 11}}, {{14, 11}}});
+    PolygonIn(canvas, s, colour, {{{14, 53}}, {{50, 53}}, {{50, 58}}, {{14, 58}}});
+    PolygonIn(canvas, s, colour, {{{18, 13}}, {{46, 13}}, {{34, 32}}, {{30, 32}}});
+    PolygonIn(canvas, s, colour, {{{30, 32}}, {{34, 32}}, {{46, 51}}, {{18, 51}}});
 }
 
 void NewPage(Canvas& canvas, const Rect& box, Rgb colour)

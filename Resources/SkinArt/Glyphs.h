@@ -54,9 +54,10 @@ void Scissors(Canvas& canvas, const Rect& box, Rgb colour);
 // A screen on its stand with an arrow leaving it.
 void ScreenOut(Canvas& canvas, const Rect& box, Rgb colour);
 void Globe(Canvas& canvas, const Rect& box, Rgb colour);
-// The library: a stack of cards, and a disc.
+// The library's commands: a stack of cards (the scenes a video holds) and
+// an hourglass (its time warped).
 void CardStack(Canvas& canvas, const Rect& box, Rgb colour);
-void Disc(Canvas& canvas, const Rect& box, Rgb colour);
+void Hourglass(Canvas& canvas, const Rect& box, Rgb colour);
 
 // The file commands.
 void NewPage(Canvas& canvas, const Rect& box, Rgb colour);

@@ -252,6 +252,22 @@ void DVControlPanel::EnableDeviceListAfter(int id)
         m_pDeviceCombo->EnableWindow((id == kStop || m_ModeFlags.camera) && !streaming && DeviceCount() > 1);
 }
 
+void DVControlPanel::TellWhyDeviceListClosed(POINT at)
+{
+    if (!m_pDeviceCombo || !m_pDeviceCombo->GetSafeHwnd() || m_pDeviceCombo->IsWindowEnabled() || DeviceCount() < 2)
+        return;
+    RECT face{};
+    m_pDeviceCombo->GetWindowRect(&face);
+    ::MapWindowPoints(nullptr, GetWnd() ? GetWnd()->GetSafeHwnd() : nullptr, reinterpret_cast<POINT*>(&face), 2);
+    if (!::PtInRect(&face, at))
+        return;
+    int mode = CDVPlayer::NullState;
+    if (m_pDVPlayer)
+        m_pDVPlayer->GetMode(&mode);
+    ShowViewStatus(LoadMessageString(
+        mode == CDVPlayer::Capture || mode == CDVPlayer::Transmit ? kListClosedWhileSending : kListClosedWhileMoving));
+}
+
 int DVControlPanel::Start()
 {
     ClearPreview();
@@ -753,6 +769,11 @@ bool DVControlPanel::OnPanelMessage(ElementMessage* message, LRESULT* result)
     case WM_COMMAND:
         if (HIWORD(wParam) == CBN_SELCHANGE && LOWORD(wParam) == kDeviceList)
             OnDeviceSelected();
+        return false;
+    case WM_LBUTTONDOWN:
+        // A click on the greyed device list reaches the panel: it says
+        // why the list is closed.
+        TellWhyDeviceListClosed(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return false;
     case WM_DV_TRANSPORT_STATE:
         OnTransportState(static_cast<int>(wParam), static_cast<int>(lParam));

@@ -70,6 +70,10 @@ public:
     // that it hides neither the status pane nor the mode buttons; dropped
     // down it shows ten devices.
     static constexpr RECT kDeviceListRect{178, 62, 343, 62 + 16 + 10 * 16};
+    // Why the device list is greyed: the tape moves (Stop opens it), or a
+    // movie is being captured or sent.
+    static constexpr UINT kListClosedWhileMoving = 7338;
+    static constexpr UINT kListClosedWhileSending = 7339;
 
     // Messages the panel handles and sends.
     static constexpr UINT kTransmitEnded = 0x465;
@@ -164,6 +168,9 @@ private:
     // back as it was before.
     void EndRefusedTransmit();
     void EnableDeviceListAfter(int id);
+    // A click at `at` (the panel's coordinates) on the greyed device list
+    // of several devices: the view's status says what opens it.
+    void TellWhyDeviceListClosed(POINT at);
     void ShowPaneString(UINT stringId, INT pane);
     void ShowViewStatus(LPCSTR text);
     LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam = 0);

@@ -596,7 +596,19 @@ void CLibraryWnd::OnTimer(UINT_PTR nIDEvent)
 
 // Seams ----------------------------------------------------------------------
 
-BOOL CLibraryWnd::IsCommandAllowed(UINT) const { return FALSE; }
+BOOL CLibraryWnd::IsCommandAllowed(UINT id)
+{
+    // The mode column's two library buttons follow the rules of the
+    // library's own menu items for them.
+    switch (id) {
+    case 32786:
+        return CanDetectScenes();
+    case 32789:
+        return CanRetime();
+    default:
+        return FALSE;
+    }
+}
 
 void CLibraryWnd::OnDropFiles(HDROP hDropInfo)
 {

@@ -218,7 +218,7 @@ public:
     // The last library command run, for the view's edit forwards.
     UINT GetLastCommand() const { return m_nLastCommand; }
     // Whether the selected item allows command `id` (32786, 32789).
-    BOOL IsCommandAllowed(UINT id) const;
+    BOOL IsCommandAllowed(UINT id);
 
     // Set when the window is destroyed; read by the conversion worker.
     bool IsClosing() const { return m_bClosing; }

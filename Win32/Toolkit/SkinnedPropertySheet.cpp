@@ -55,6 +55,9 @@ BOOL KLPropertySheet::OnInitDialog()
     ModifyStyle(WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0);
     TakeOverTabControl();
     m_pCaptionFrame = new KLCaptionFrame(this, KLCaptionFrame::kCloseBox);
+    // The taller skinned tabs grow the sheet after it was placed: it is
+    // moved back onto the screen when that takes it past an edge.
+    SendMessage(DM_REPOSITION);
     return result;
 }
 

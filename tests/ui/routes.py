@@ -21,6 +21,11 @@ The kinds:
                    own out point again, not the song's; the song put back
                    and applied, the panel's Remove takes it out, and its
                    Revert brings it back
+  library-buttons  the two library buttons at the foot of the mode column,
+                   a video chosen in the library: the pointer resting on
+                   each, its tip names what it does (detecting scenes, the
+                   time warp), read from the screen; the time-warp button
+                   opens the Time Warp dialog on the video
 
 usage: routes.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -286,10 +291,57 @@ def track_delete(session):
         "out point again; after Apply, Remove took the song's track out and Revert brought it back"
 
 
-KINDS = {"item-properties": item_properties, "track-cut": track_cut, "track-delete": track_delete}
+
+# The mode column's two library buttons on the screen, with what each tip
+# says (spaces left out).
+LIBRARY_BUTTONS = {"scene detection": ((33, 527), "Detectthescenes"), "time warp": ((33, 563), "Timewarp")}
+
+
+def tip_words(session, screen, point, name):
+    """The pointer rests on `point`; the words of the tip that shows,
+    spaces left out."""
+    session.move(point[0] - 4, point[1] - 4)
+    session.move(*point)
+    tip = screen.wait_new("the tip of the %s button" % name)
+    x, y, width, height = session.geometry(tip)
+    words = re.sub(r"\s+", "", steps.words_in(session, (x, y, x + width, y + height), "tip-" + name.replace(" ", "-")))
+    # Off the column again: the tip goes.
+    session.move(*to_screen(State.view.library_item(0)))
+    screen.wait_gone(tip, "the tip of the %s button to go" % name)
+    return words
+
+
+def library_buttons(session):
+    acts.import_into_library(session, os.path.join(session.media, "dv.avi"))
+    session.click(*to_screen(State.view.library_item(0)))
+    time.sleep(0.5)
+    screen = acts.Screen(session)
+    problems = []
+    for name, (point, phrase) in LIBRARY_BUTTONS.items():
+        words = tip_words(session, screen, point, name)
+        if not steps.says(words, phrase):
+            problems.append("the %s button's tip reads %r" % (name, words))
+    if problems:
+        raise StepFailed("; ".join(problems))
+    session.click(*LIBRARY_BUTTONS["time warp"][0])
+    # The button's own tip may come meanwhile: the dialog is the new window
+    # with a title.
+    found = session.wait("the Time Warp dialog from its button",
+                         lambda: [(wid, title) for wid, title in screen.new_windows() if title], ANSWER)
+    if not found[0][1].startswith("Time Warp"):
+        raise StepFailed("the time-warp button opened %r, not the Time Warp dialog" % found[0][1])
+    steps.wait_placed(session, found[0][0], "the Time Warp dialog")
+    session.shot("time-warp")
+    session.key("Escape")
+    screen.wait_gone(found[0][0], "the Time Warp dialog to close by Escape")
+    return "the tips name scene detection and the time warp; the time-warp button opened %r" % found[0][1]
+
+
+KINDS = {"item-properties": item_properties, "track-cut": track_cut, "track-delete": track_delete,
+         "library-buttons": library_buttons}
 # The clips each kind uses, made before the program starts.
 CLIPS = {"item-properties": [steps.IMPORTED], "track-cut": ["dv.avi", "song.wav"],
-         "track-delete": ["dv.avi", "song.wav"]}
+         "track-delete": ["dv.avi", "song.wav"], "library-buttons": ["dv.avi"]}
 
 
 def run(session, kind):

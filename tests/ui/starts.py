@@ -25,6 +25,13 @@ the run's own):
                    with a clip says in a box under the program's name that
                    the running program could not be reached with the file,
                    and ends with status 1 once it is answered.
+  hand-over-missing
+                   the program runs; a second start names a storyboard
+                   that is not there (moved away since the file manager
+                   listed it): the second start ends at once with status 0,
+                   and the running program says in a message box that the
+                   file does not exist, naming it (its words read from the
+                   screen).
   settings-folder  the settings' folder cannot be made. The program says so
                    in a box whose window carries the program's name (not the
                    window manager's "Unnamed Window"), and ends with status
@@ -236,6 +243,28 @@ def hand_over_unreachable(session):
     return "the second start said why in a box titled \"Kestrelon\" and ended with status 1"
 
 
+def hand_over_missing(session):
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    folder = os.path.join(session.media, "from the file manager")
+    os.makedirs(folder)
+    name = "Holiday gone.SBD"
+    session.start_program()
+    main = steps.find_main(session)[0]
+    second_start(session, name.encode(), folder.encode())
+    box = session.wait("the running program's message about the missing storyboard",
+                       lambda: message_boxes(session))[0]
+    steps.wait_placed(session, box, "the message")
+    session.shot("message")
+    words = steps.box_words(session, box, "message-words")
+    problems = steps.judge_words(words, ["does not exist"], "Holidaygone.SBD")
+    if problems:
+        raise StepFailed("the message reads %r: %s" % (words, "; ".join(problems)))
+    if steps.answer_box(session, box, "the message") != main:
+        raise StepFailed("the main window is another after the message")
+    return "the running program said %r" % words
+
+
 def settings_folder(session):
     # A file where the settings' folder would be: it can never be made.
     os.makedirs(os.path.join(session.home, ".config"))
@@ -286,7 +315,8 @@ def frozen_server(session):
 
 CASES = {"hand-over": hand_over, "hand-over-deep-folder": lambda session: hand_over_deep(session, True),
          "hand-over-deep-runtime": lambda session: hand_over_deep(session, False),
-         "hand-over-unreachable": hand_over_unreachable, "settings-folder": settings_folder,
+         "hand-over-unreachable": hand_over_unreachable, "hand-over-missing": hand_over_missing,
+         "settings-folder": settings_folder,
          "frozen-server": frozen_server}
 
 
@@ -294,6 +324,8 @@ def main():
     if len(sys.argv) < 4 or sys.argv[3] not in CASES:
         sys.exit(__doc__)
     drive.require_tools()
+    if sys.argv[3] == "hand-over-missing" and not drive.reader_present():
+        return drive.SKIPPED
     program, out_dir, case = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
     tag = "starts-%s" % case
     kind = DeepRuntimeSession if case == "hand-over-deep-runtime" else drive.Session

@@ -24,6 +24,13 @@ the panel's list.
              device works with PAL and the movie is NTSC (read from the
              screen), Start is disabled, and a click on it writes nothing to
              any tape.
+  device-list
+             the deck chosen in the DV transport's device list, which the
+             paused deck greys: a click on the greyed list says in the
+             status bar to press Stop for another device (read from the
+             screen); after
+             the transport's Stop the list opens and takes the camcorder
+             again.
   transport  the DV transport as it takes the preview's place: never drawn
              over the preview's own transport, no black band, the device's
              name whole in its list.
@@ -475,6 +482,53 @@ def run_deck(session):
            "held %d more times while the deck started)" % (frames, held)
 
 
+# The DV transport's Stop button, from the transport's corner.
+DV_STOP_BUTTON = (183, 17)
+
+
+def run_device_list(session):
+    prepare(session)
+    panel, corner = open_output_panel(session)
+    choose_tape_output(session, corner)
+    ready = session.wait("the DV transport to find its devices", lambda: dv_transport_ready(session), ANSWER)
+    choose_deck(session, ready, "ntsc")
+    face = list_face(ready)
+    # The paused deck greys the list: a click on it opens nothing.
+    time.sleep(1)
+    greyed = session.shot("deck-paused")
+    origin = transport_origin()
+    session.click(origin[0] + DV_LIST_FACE[0] + 40, origin[1] + DV_LIST_FACE[1] + 6)
+    dropped = (face[0], face[3] + 4, face[2], face[3] + 30)
+    status = status_pane()
+    status = (status[0], status[1], layout.SCREEN[0] - 4, status[3])
+    seen = {}
+
+    def said():
+        shot = session.shot_quiet()
+        if not same(greyed, shot, dropped):
+            return "dropped"
+        seen["words"] = re.sub(r"\s+", "", steps.words_in(session, status, "status"))
+        return "said" if steps.says(seen["words"], "PressStoptochooseanotherdevice") else None
+    outcome = session.wait("the status bar to say why the device list is greyed", said, ANSWER)
+    if outcome == "dropped":
+        raise StepFailed("the device list of the paused deck dropped down; it was meant to stay greyed until Stop")
+    session.key("Escape")
+    session.click(origin[0] + DV_STOP_BUTTON[0], origin[1] + DV_STOP_BUTTON[1])
+    time.sleep(1)
+    stopped = session.shot_quiet()
+    session.click(origin[0] + DV_LIST_FACE[0] + 40, origin[1] + DV_LIST_FACE[1] + 6)
+    try:
+        session.wait("the device list to drop after Stop",
+                     lambda: steps.screen_difference(stopped, session.shot_quiet(), dropped) >= 20, ANSWER)
+    except StepFailed:
+        raise StepFailed("after Stop the DV transport's device list still does not open")
+    session.key("Up")
+    session.key("Return")
+    session.wait("the camcorder's name in the device list", lambda: not same(stopped, session.shot_quiet(), face),
+                 ANSWER)
+    return "the greyed list of the paused deck said %r; after Stop it took the camcorder again" % seen["words"]
+
+
 def run_pal(session):
     clip = prepare(session, "pal")
     panel, corner = open_output_panel(session)
@@ -555,9 +609,9 @@ def run_transport(session):
 
 
 CASES = {"refusal": run_refusal, "deck": run_deck, "pal": run_pal, "mismatch": run_mismatch,
-         "transport": run_transport}
+         "transport": run_transport, "device-list": run_device_list}
 # The cases that read a warning's words from the screen.
-READING = {"pal", "mismatch"}
+READING = {"pal", "mismatch", "device-list"}
 
 
 def main():

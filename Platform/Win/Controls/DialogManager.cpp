@@ -2,6 +2,7 @@
 // default push button, the dialog procedure's defaults, and the calls on
 // dialog items.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -257,8 +258,22 @@ LRESULT DefaultDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         UpdateDefaultButton(dialog, focus && IsChild(dialog, focus) ? focus : nullptr);
         return TRUE;
     }
-    case DM_REPOSITION:
+    case DM_REPOSITION: {
+        // A top-level dialog that reaches past the work area is moved back
+        // onto it, its top-left corner kept on it when it is larger.
+        if (GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD)
+            return 0;
+        RECT work{};
+        if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+            work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        RECT self{};
+        GetWindowRect(dialog, &self);
+        LONG x = std::max<LONG>(work.left, std::min<LONG>(self.left, work.right - (self.right - self.left)));
+        LONG y = std::max<LONG>(work.top, std::min<LONG>(self.top, work.bottom - (self.bottom - self.top)));
+        if (x != self.left || y != self.top)
+            SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
+    }
     case WM_NEXTDLGCTL: {
         HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
                                      : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);

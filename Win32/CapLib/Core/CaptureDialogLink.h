@@ -35,6 +35,10 @@ public:
     virtual HRESULT SelectAudioDeviceAt(int index) = 0;
     virtual void OnVideoCheck(bool on) = 0;
     virtual void OnAudioCheck(bool on) = 0;
+    // The stream switched off because the user chose no device for it: the
+    // dialog then names no device rather than the one last chosen.
+    virtual void ChooseNoVideoDevice() { OnVideoCheck(false); }
+    virtual void ChooseNoAudioDevice() { OnAudioCheck(false); }
     // Positive while the stream is on.
     virtual int GetVideoState() = 0;
     virtual int GetAudioState() = 0;

@@ -1,5 +1,6 @@
 #include "Win32/CapLib/Core/CaptureSettingsSheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -323,6 +324,29 @@ void CCaptureDevicePage::SetFirstAudioRow(UINT text)
     combo->SetCurSel(0);
 }
 
+void CCaptureDevicePage::RestoreAudioAfterDV()
+{
+    int count = 0;
+    if (m_pAudioList)
+        m_pAudioList->GetCount(&count);
+    int index = m_nAudioBeforeDV;
+    if (index == kAudioUnknown) {
+        index = -1;
+        if (m_pAudioList)
+            m_pAudioList->GetSelected(&index);
+        index = std::max(index, 0);
+    }
+    if (index >= count)
+        index = count > 0 ? 0 : -1;
+    m_nAudioBeforeDV = kAudioUnknown;
+    m_nAudioIndex = index;
+    if (CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(IDC_AUDIO_DEVICE)))
+        combo->SetCurSel(m_nAudioIndex + 1);
+    EnableDlgItem(IDC_MIXER, m_nAudioIndex >= 0);
+    if (m_nAudioIndex >= 0 && m_pCaptureDialog)
+        m_pCaptureDialog->SelectAudioDeviceAt(m_nAudioIndex);
+}
+
 void CCaptureDevicePage::ShowCDControls(bool show)
 {
     ShowDlgItem(IDC_CD_CONTROL, show ? SW_SHOW : SW_HIDE);
@@ -355,7 +379,7 @@ void CCaptureDevicePage::OnVideoDeviceChosen()
     CWaitCursor wait;
     m_nVideoIndex = choice - 1;
     if (choice == 0) {
-        m_pCaptureDialog->OnVideoCheck(false);
+        m_pCaptureDialog->ChooseNoVideoDevice();
         HideDeviceControls();
     } else if (FAILED(m_pCaptureDialog->SelectVideoDeviceAt(m_nVideoIndex))) {
         HideDeviceControls();
@@ -376,6 +400,8 @@ void CCaptureDevicePage::OnVideoDeviceChosen()
 
     QORCapture* capture = Capture();
     if (capture && capture->IsDVDevice()) {
+        if (!m_bDVMode)
+            m_nAudioBeforeDV = m_nAudioIndex;
         m_bDVMode = true;
         ShowDVControls();
     } else if (m_bDVMode) {
@@ -384,6 +410,7 @@ void CCaptureDevicePage::OnVideoDeviceChosen()
         ShowCDControls(true);
         ShowDlgItem(IDC_DV_TYPE1, SW_HIDE);
         ShowDlgItem(IDC_DV_TYPE2, SW_HIDE);
+        RestoreAudioAfterDV();
     }
     if (m_pSheet)
         m_pSheet->UpdateTemplatePages();
@@ -401,7 +428,7 @@ void CCaptureDevicePage::OnAudioDeviceChosen()
         WriteAudioDeviceFlag(kAudioDevicePicked);
     m_nAudioIndex = choice - 1;
     if (choice == 0) {
-        m_pCaptureDialog->OnAudioCheck(false);
+        m_pCaptureDialog->ChooseNoAudioDevice();
         EnableDlgItem(IDC_MIXER, FALSE);
     } else {
         if (m_bDVMode) {

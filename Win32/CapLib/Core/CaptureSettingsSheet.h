@@ -110,6 +110,9 @@ private:
     // The audio combo's first row: the no-device text or the DV device's
     // own sound.
     void SetFirstAudioRow(UINT text);
+    // Leaving a DV device: the audio device chosen before it (the first
+    // one when the page opened on the DV device) is chosen again.
+    void RestoreAudioAfterDV();
     void ShowCDControls(bool show);
     DWORD ReadAudioDeviceFlag(bool* present) const;
     void WriteAudioDeviceFlag(DWORD value) const;
@@ -123,6 +126,10 @@ private:
     bool m_bTunerReady = false;
     QORSavedCapDevices* m_pAudioList = nullptr;
     bool m_bDVMode = false;
+    // The audio index before the DV device took the sound; kAudioUnknown
+    // when the page opened on the DV device.
+    static constexpr int kAudioUnknown = -2;
+    int m_nAudioBeforeDV = kAudioUnknown;
     DWORD m_dwDVShow = 0;
 };
 

@@ -209,6 +209,7 @@ HRESULT CQORCaptureModeDlg::SelectVideoDeviceAt(int index)
     if (!m_pCapture)
         return E_POINTER;
     SetStatus(" ");
+    m_bNoVideoChosen = false;
     if (m_nVideoState == 0) {
         m_nVideoState = 1;
         m_pCapture->SetVideoState(1);
@@ -234,6 +235,7 @@ HRESULT CQORCaptureModeDlg::SelectAudioDeviceAt(int index)
 {
     if (!m_pCapture)
         return E_POINTER;
+    m_bNoAudioChosen = false;
     if (m_nAudioState == 0) {
         m_nAudioState = 1;
         m_pCapture->SetAudioState(1);

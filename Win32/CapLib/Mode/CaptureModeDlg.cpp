@@ -137,6 +137,8 @@ public:
     HRESULT SelectAudioDeviceAt(int index) override { return m_dialog.SelectAudioDeviceAt(index); }
     void OnVideoCheck(bool on) override { m_dialog.OnVideoCheck(on); }
     void OnAudioCheck(bool on) override { m_dialog.OnAudioCheck(on); }
+    void ChooseNoVideoDevice() override { m_dialog.ChooseNoVideoDevice(); }
+    void ChooseNoAudioDevice() override { m_dialog.ChooseNoAudioDevice(); }
     int GetVideoState() override { return m_dialog.GetVideoState(); }
     int GetAudioState() override { return m_dialog.GetAudioState(); }
     void SetTransportPanel(int kind) override { m_dialog.SetTransportPanel(kind); }
@@ -377,11 +379,11 @@ struct CQORCaptureModeDlg::StreamFace {
     int captureButton;
 };
 
-int CQORCaptureModeDlg::ShowStream(const StreamFace& face)
+int CQORCaptureModeDlg::ShowStream(const StreamFace& face, bool noneChosen)
 {
     CString name;
     WCHAR* wide = nullptr;
-    if (m_pCapture && SUCCEEDED((m_pCapture->*face.name)(&wide)) && wide) {
+    if (!noneChosen && m_pCapture && SUCCEEDED((m_pCapture->*face.name)(&wide)) && wide) {
         char narrow[129] = {};
         WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, 128, nullptr, nullptr);
         name = narrow;
@@ -412,7 +414,7 @@ bool CQORCaptureModeDlg::UpdateVideoControls()
 {
     static const StreamFace video{&QORCapture::GetVideoDeviceName, &QORCapture::GetVideoState, kNoVideoDevice,
                                   IDC_VIDEO_NAME, IDC_VIDEO_CHECK, IDC_CAPTURE_VIDEO};
-    m_nVideoState = ShowStream(video);
+    m_nVideoState = ShowStream(video, m_bNoVideoChosen);
     if (m_nVideoState != 1 && m_nTransportPanel == kDVTransport)
         SetTransportPanel(0);
     return m_nVideoState != -1;
@@ -422,7 +424,7 @@ bool CQORCaptureModeDlg::UpdateAudioControls()
 {
     static const StreamFace audio{&QORCapture::GetAudioDeviceName, &QORCapture::GetAudioState, kNoAudioDevice,
                                   IDC_AUDIO_NAME, IDC_AUDIO_CHECK, IDC_CAPTURE_AUDIO};
-    m_nAudioState = ShowStream(audio);
+    m_nAudioState = ShowStream(audio, m_bNoAudioChosen);
     if (m_nAudioState == 1) {
         if (m_pCapture->GetSettings().m_bCDControl && m_nTransportPanel != kCDTransport)
             SetTransportPanel(2);
@@ -486,10 +488,24 @@ void CQORCaptureModeDlg::OnVideoCheckClicked() { OnVideoCheck(IsDlgButtonChecked
 
 void CQORCaptureModeDlg::OnAudioCheckClicked() { OnAudioCheck(IsDlgButtonChecked(IDC_AUDIO_CHECK) == BST_CHECKED); }
 
+void CQORCaptureModeDlg::ChooseNoVideoDevice()
+{
+    m_bNoVideoChosen = true;
+    OnVideoCheck(false);
+}
+
+void CQORCaptureModeDlg::ChooseNoAudioDevice()
+{
+    m_bNoAudioChosen = true;
+    OnAudioCheck(false);
+}
+
 void CQORCaptureModeDlg::OnVideoCheck(bool on)
 {
     if (!m_pCapture || m_bCapturing)
         return;
+    if (on)
+        m_bNoVideoChosen = false;
     CWaitCursor wait;
     m_pCapture->StopPreview();
     m_nVideoState = on ? 1 : 0;
@@ -510,6 +526,8 @@ void CQORCaptureModeDlg::OnAudioCheck(bool on)
 {
     if (!m_pCapture || m_bCapturing)
         return;
+    if (on)
+        m_bNoAudioChosen = false;
     CWaitCursor wait;
     m_pCapture->StopPreview();
     m_nAudioState = on ? 1 : 0;

@@ -128,6 +128,11 @@ public:
     void SetModeTitle();
     void OnVideoCheck(bool on);
     void OnAudioCheck(bool on);
+    // The stream off with no device chosen for it (the settings sheet's
+    // first entry): the panel names none until a device or the stream's
+    // box is chosen again.
+    void ChooseNoVideoDevice();
+    void ChooseNoAudioDevice();
     bool PrepareCaptureFileName(bool still, bool sequence);
     HRESULT CheckDiskSpace(CString& text);
     void LoadLowDiskLevel();
@@ -230,8 +235,9 @@ protected:
 
 private:
     struct StreamFace;
-    // The stream's name, check box and buttons; the manager's state of it.
-    int ShowStream(const StreamFace& face);
+    // The stream's name (the text of having none when `noneChosen`), check
+    // box and buttons; the manager's state of it.
+    int ShowStream(const StreamFace& face, bool noneChosen);
     // The buttons 1000 to 1002: streams for this capture, then start.
     void CaptureStreams(int control, int video, int audio);
     void CaptureCompleted(int reason);
@@ -289,6 +295,8 @@ private:
     CString m_strSavedCaption;
     int m_nAudioState = -1;
     int m_nVideoState = -1;
+    bool m_bNoVideoChosen = false;
+    bool m_bNoAudioChosen = false;
     int m_nEntryFlag = 1;
     CString m_strCaptureFile;
     CString m_strProgressFormat;

@@ -64,6 +64,7 @@ constexpr UINT kHandOverFailed = 20034;
 // A file named on the command line of a type no reader reads: its path,
 // then its extension.
 constexpr UINT kUnreadTypeString = 3047;
+constexpr UINT kMissingFileString = 2018;
 constexpr UINT kProgramName = 128;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
@@ -838,6 +839,16 @@ void CKestrelonApp::OpenHandedFiles()
     for (const CString& file : files) {
         if (m_bEnding)
             break;
+        // A file handed over that is not there (a storyboard moved away
+        // since the file manager listed it) is named in words: the second
+        // start has ended, and the running program is where the user looks.
+        if (!FileExistsStr(file)) {
+            CResourceSwitch language(kResourceLanguage);
+            CString text;
+            text.Format(ResourceString(kMissingFileString), static_cast<LPCSTR>(file));
+            AfxMessageBox(text, MB_ICONEXCLAMATION);
+            continue;
+        }
         OpenCommandLineFile(file);
     }
     m_bOpeningHandedFiles = FALSE;

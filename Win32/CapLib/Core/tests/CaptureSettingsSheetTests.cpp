@@ -241,6 +241,25 @@ TEST_F(CaptureSettingsSheetTest, TheCamcorderTakesTheSoundAndAnAudioDeviceGivesU
     m_capture->SetDVType2(false);
 }
 
+TEST_F(CaptureSettingsSheetTest, BackFromTheCamcorderTheSoundDeviceChosenBeforeComesBack)
+{
+    OpenCard();
+    WriteRegistryDword(HKEY_CURRENT_USER, m_capture->GetConfigKey(), "AudioDeviceFlag", Page::kAudioDevicePicked);
+    RunSheet({[&](HWND page) {
+        const std::string before = Chosen(page, Page::IDC_AUDIO_DEVICE);
+        ASSERT_NE(before, Loaded(61381));
+        Pick(page, Page::IDC_VIDEO_DEVICE, 2);
+        ASSERT_TRUE(m_capture->IsDVDevice());
+        EXPECT_EQ(Chosen(page, Page::IDC_AUDIO_DEVICE), Loaded(61382));
+        Pick(page, Page::IDC_VIDEO_DEVICE, 1);
+        ASSERT_FALSE(m_capture->IsDVDevice());
+        EXPECT_EQ(Chosen(page, Page::IDC_AUDIO_DEVICE), before);
+        EXPECT_EQ(Items(page, Page::IDC_AUDIO_DEVICE)[0], Loaded(61381));
+        EXPECT_EQ(m_dialog->GetAudioState(), 1);
+        EXPECT_TRUE(Enabled(page, Page::IDC_MIXER));
+    }});
+}
+
 TEST_F(CaptureSettingsSheetTest, TheCDControlIsStoredAndItsPanelNeedsAnAudioDevice)
 {
     OpenCard();
