@@ -840,9 +840,12 @@ int CProducer::UpdateClipSource(CMediaSource* source, int slot)
     }
     if (source->FadeInStarts())
         m_pMixer->RestartSourceFadeIn(slot, 1.0f);
+    // The fade-out starts on the production's time: the reader has read a
+    // frame or more ahead of what has been mixed (and a compressed clip's
+    // decoder a packet more), so its own position would start it early.
     float seconds = 0.0f;
-    if (source->FadeOutStarts(&seconds))
-        m_pMixer->FadeOutSource(slot, seconds);
+    if (const double into = source->FadeOutStart(&seconds); into >= 0.0)
+        m_pMixer->FadeOutSourceWhenDue(slot, seconds, into);
     return 0;
 }
 

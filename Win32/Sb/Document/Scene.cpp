@@ -435,7 +435,11 @@ MediaFrame* Scene::GetFrame(INT wantVideo, INT wantAudio, const WAVEFORMATEX* fo
         if (frame->m_pAudio == nullptr) {
             frame->m_pAudio = m_pReader->MakeSoundBlock(format);
         } else {
-            INT level = gain == SceneAudio::kUnityVolume ? m_Audio.GetVolume() : gain;
+            // The reader took the scene's volume and fades over with its
+            // settings and read the sound at them (the sound of a motion
+            // overlay, mixed in by the effects, at the overlay's): the gain
+            // is the caller's alone (a transition's share), applied once.
+            INT level = gain;
             // Either switch silences the scene's own sound: its audio
             // settings' or its material's (the cutting room's).
             if (m_Audio.GetSoundOn() == 0 || HasAudio() == 0)
