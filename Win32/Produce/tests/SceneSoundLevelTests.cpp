@@ -233,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FadeCase{"PalDvWav", SoundKind::Wav16, "wav", Output::PalDv, "C1.51 D1.003 C6", 2, 1.51, 1010},
                     FadeCase{"PalDvMp3", SoundKind::Mp3, "mp3", Output::PalDv, "C1.51 D1.003 C6", 2, 1.51, 1010},
                     FadeCase{"PalDvMp2", SoundKind::Mp2, "mp2", Output::PalDv, "C5", 0, 0.0, 0},
+                    FadeCase{"PalDvWavAfterCut", SoundKind::Wav16, "wav", Output::PalDv, "C4 _ C5", 2, 4.0, 1030},
                     FadeCase{"NtscMpeg2Mp3", SoundKind::Mp3, "mp3", Output::NtscMpeg2, "C5", 0, 0.0, 1030}),
     [](const testing::TestParamInfo<FadeCase>& info) { return std::string(info.param.name); });
 
