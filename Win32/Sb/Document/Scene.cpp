@@ -435,10 +435,11 @@ MediaFrame* Scene::GetFrame(INT wantVideo, INT wantAudio, const WAVEFORMATEX* fo
         if (frame->m_pAudio == nullptr) {
             frame->m_pAudio = m_pReader->MakeSoundBlock(format);
         } else {
-            // The reader took the scene's volume and fades over with its
-            // settings and read the sound at them (the sound of a motion
-            // overlay, mixed in by the effects, at the overlay's): the gain
-            // is the caller's alone (a transition's share), applied once.
+            // The reader plays the sound at the scene's volume and fades
+            // (handed to it when the scene opened it), and the effects add
+            // a motion overlay's sound at the overlay's: the gain is the
+            // caller's alone (a transition's share), so that the volume
+            // counts once.
             INT level = gain;
             // Either switch silences the scene's own sound: its audio
             // settings' or its material's (the cutting room's).
