@@ -840,9 +840,14 @@ int CProducer::UpdateClipSource(CMediaSource* source, int slot)
     }
     if (source->FadeInStarts())
         m_pMixer->RestartSourceFadeIn(slot, 1.0f);
+    // The fade-out starts on the production's time, to the sample: the
+    // reader's position runs ahead of what has been mixed (by what a clip
+    // starting inside a frame, or cut at its start, has read beyond its
+    // share) and moves a frame at a time, so it would start the fade early
+    // or up to a frame late.
     float seconds = 0.0f;
-    if (source->FadeOutStarts(&seconds))
-        m_pMixer->FadeOutSource(slot, seconds);
+    if (const double into = source->FadeOutStart(&seconds); into >= 0.0)
+        m_pMixer->FadeOutSourceWhenDue(slot, seconds, into);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Win32/Produce/ProductionAudioMixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -85,6 +86,8 @@ bool CProductionAudioMixer::AddSource(CMediaSource* source, LONGLONG startSample
         DropQueued(slot + 1);
         m_nWait[slot] = m_Period.IsSet() ? std::max<LONGLONG>(startSamples, 0) : 0;
         m_nDrop[slot] = m_Period.IsSet() ? std::max<LONGLONG>(-startSamples, 0) : 0;
+        m_nPassStart[slot] = m_nFramesIn + (m_Period.IsSet() ? startSamples : 0);
+        m_bFadeOutSet[slot] = false;
         FadeIn(slot, kFadeInSeconds);
         return true;
     }
@@ -398,6 +401,9 @@ void CProductionAudioMixer::RepeatSource(INT slot)
     CMediaSource* source = slot >= 0 && slot < kCapacity ? m_pSources[slot] : nullptr;
     if (source == nullptr)
         return;
+    // The repeat follows on from the last sample of the pass before.
+    m_nPassStart[slot] += std::llround(source->m_tLength.GetSeconds() * m_SourceFormat.nSamplesPerSec);
+    m_bFadeOutSet[slot] = false;
     source->SeekToStart();
     source->m_bAtEnd = 0;
     if (source->GetFadeIn())
@@ -414,4 +420,31 @@ void CProductionAudioMixer::FadeOutSource(INT slot, float seconds)
 {
     if (slot >= 0 && slot < kCapacity)
         SetInputGain(slot + 1, 0.0f, seconds);
+}
+
+bool CProductionAudioMixer::FadeOutSourceWhenDue(INT slot, float seconds, double into)
+{
+    if (slot < 0 || slot >= kCapacity || m_bFadeOutSet[slot] || into < 0.0)
+        return false;
+    if (!m_Period.IsSet()) {
+        FadeOutSource(slot, seconds);
+        m_bFadeOutSet[slot] = true;
+        return true;
+    }
+    // The engine's input clock is the production's time at the source
+    // rate: the next frame mixed takes its share from m_nFramesIn on.
+    const double rate = m_SourceFormat.nSamplesPerSec;
+    const LONGLONG due = m_nPassStart[slot] + std::llround(into * rate);
+    const LONGLONG fadeEnd = due + std::llround(static_cast<double>(seconds) * rate);
+    const LONGLONG share = m_Period.SamplesOf(m_SourceFormat.nSamplesPerSec, m_nFrames);
+    if (due >= m_nFramesIn + share)
+        return false;
+    // A fade found late still ends where it is due to.
+    const LONGLONG start = std::max(due, m_nFramesIn);
+    const float ramp = static_cast<float>(std::max<LONGLONG>(fadeEnd - start, 0) / rate);
+    const INT channels = m_Processor.GetInputChannels();
+    for (INT c = 0; c < channels; ++c)
+        m_Processor.SetGainLater((slot + 1) * channels + c, 0.0f, ramp, start - m_nFramesIn);
+    m_bFadeOutSet[slot] = true;
+    return true;
 }

@@ -89,6 +89,13 @@ public:
     void RepeatSource(INT slot);
     void RestartSourceFadeIn(INT slot, float rampSeconds);
     void FadeOutSource(INT slot, float seconds);
+    // The clip in `slot` fades out over `seconds` from `into` seconds into
+    // the sound of its current pass (from its start, or from where it
+    // started again), once a pass: with a frame period, when that time
+    // falls within the next frame mixed (or has passed), on its sample;
+    // without one, at once. The time is the production's, whatever the
+    // clip's reader has read ahead. Returns whether the fade was set now.
+    bool FadeOutSourceWhenDue(INT slot, float seconds, double into);
 
     WAVEFORMATEX m_OutputFormat{WAVE_FORMAT_PCM, 2, 11025, 44100, 4, 16, 0};
     WAVEFORMATEX m_SourceFormat{WAVE_FORMAT_PCM, 2, 11025, 44100, 4, 16, 0};
@@ -123,6 +130,11 @@ private:
     // samples of its sound still to leave out.
     LONGLONG m_nWait[kCapacity] = {};
     LONGLONG m_nDrop[kCapacity] = {};
+    // Per slot: where on the engine's input clock (source frames mixed)
+    // the sound of the clip's current pass starts, and whether its fade-out
+    // is set for this pass.
+    LONGLONG m_nPassStart[kCapacity] = {};
+    bool m_bFadeOutSet[kCapacity] = {};
     // Source frames mixed and output frames handed out, from the start.
     LONGLONG m_nFramesIn = 0;
     LONGLONG m_nFramesOut = 0;

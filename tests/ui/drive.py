@@ -137,9 +137,13 @@ class Session:
     # X server and window manager -------------------------------------------------
     def start_x(self):
         read, write = os.pipe()
+        # A key typed on a busy machine may be released long after it was
+        # pressed: the server's key repeat, held off for a minute, never
+        # types it twice.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % layout.SCREEN, "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "-noreset", "-ardelay", "60000"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
         while not number.endswith(b"\n"):

@@ -12,6 +12,14 @@ Xvfb with the openbox window manager, driven as a person drives it.
         in its 0.05 to 0.25 s after the start it is at its steady level
         (within 1 dB) with the fade-in off, and well below it (6 dB or
         more) with the fade-in on.
+  scene-sound
+        A storyboard of a 4 s clip of pictures and a tone, its own-sound
+        volume at the middle (512) with both fade boxes clear, then a 5 s
+        colour scene whose first track plays a 3 s tone from 1.03 s into it,
+        set to fade out. The user opens it and produces a DV movie: the
+        clip's sound plays 6 dB (within 1) under the clip's own after the
+        movie's first second, and the track's tone is at half its level
+        (within 0.015) half a second before its end.
   dv-header, mjpeg-header
         A clip whose AVI header claims a picture rate its frames do not
         have: a PAL DV clip of three seconds claiming a thousand frames a
@@ -278,6 +286,67 @@ def fade_in(session):
     return "%s; %s" % (summary, "; ".join(notes))
 
 
+# The scene-sound case: the clip's length, the colour scene's, where the
+# track starts in it (ms) and how long its tone lasts (seconds).
+CLIP_SECONDS = 4
+COLOUR_SECONDS = 5
+TRACK_START = 1030
+TRACK_SECONDS = 3
+
+
+def write_sound_storyboard(session):
+    """The clip at half its own volume, then the colour scene with the
+    fading tone on its first track."""
+    clip = os.path.join(session.media, "own.avi")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc=size=160x120:rate=25:duration=%d" % CLIP_SECONDS, "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=48000:duration=%d" % CLIP_SECONDS, "-c:v", "mjpeg", "-c:a",
+                    "pcm_s16le", "-ac", "2", clip], check=True, timeout=media.TOOL_LIMIT)
+    tone = os.path.join(session.media, TONE)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=1000:sample_rate=48000:duration=%d" % TRACK_SECONDS, "-ac", "2", tone],
+                   check=True, timeout=media.TOOL_LIMIT)
+    path = os.path.join(session.home, "sound.sbd")
+    with open(path, "w") as out:
+        out.write("; Kestrelon Storyboard\n\n[Header]\nFileType=Kestrelon Storyboard\nVersion=2.0\n\n"
+                  "[Index]\nCount=2\nFirst=0\n\n[Scene_0]\nItemType=Scene\nThumbnailTime=00:00.000 ms\n"
+                  "ThumbnailEffects=0\nComment=Material Begin\nMediaKind=Video\nMediaPath=%s\nMaterialKind=2\n"
+                  "FrameRate=25.00\nDuration=00:%02d.000 ms\nMaterialFlag=0\nOpenEnded=0\nUseAudio=1\n"
+                  "Comment for List=List Effects\nEffectCount=0\nHasAudio=0\nAudioVolume=512\nAudioFadeIn=0\n"
+                  "AudioFadeOut=0\n\n[Scene_2]\nItemType=Scene\nThumbnailTime=00:00.000 ms\nThumbnailEffects=0\n"
+                  "Comment=Material Begin\nMediaKind=ColorScene\nMediaPath=Color\nMaterialKind=5\nFrameRate=25.00\n"
+                  "Duration=00:%02d.000 ms\nBackgroundColor=%d\nMaterialFlag=0\nOpenEnded=0\nUseAudio=1\n"
+                  "Comment for List=List Effects\nEffectCount=0\nHasAudio=1\nAudioPath=%s\nAudioIn=0\n"
+                  "AudioOut=%d\nAudioFadeInOn=0\nAudioFadeOutOn=1\nAudioRepeat=0\nAudioClipVolume=1024\n"
+                  "AudioStart=%d\nTrackFlag_0=1\n" % (clip, CLIP_SECONDS, COLOUR_SECONDS, STORED_COLOUR, tone,
+                                       TRACK_SECONDS * 1000, TRACK_START))
+    return path, clip
+
+
+def scene_sound(session):
+    """The storyboard opened and produced to DV: the clip's sound against
+    the clip's own, and the track's fade-out in its middle."""
+    path, clip = write_sound_storyboard(session)
+    session.start_program(path)
+    steps.find_main(session)
+    colour = to_screen(State.view.slot_centre(2))
+    session.wait("the colour scene on the strip", lambda: session.shot_quiet().pixel(*colour) == COLOUR, ANSWER)
+    summary = steps.produce(session, "dv", CLIP_SECONDS + COLOUR_SECONDS)
+    movie = steps.movie_path(session, "dv")
+    own_stretch = (1.2, CLIP_SECONDS - 0.8)
+    source, = sound_levels(clip, [own_stretch])
+    end = CLIP_SECONDS + TRACK_START / 1000 + TRACK_SECONDS
+    own, steady, middle = sound_levels(movie, [own_stretch, (end - 2.0, end - 1.1), (end - 0.55, end - 0.45)])
+    half = 10 ** ((middle - steady) / 20)
+    notes = ("the clip's sound at volume 512: %.1f dB against the clip's own; the track's fade-out half a second "
+             "before its end: %.3f of its level" % (own - source, half))
+    if abs(own - source + 6.0) > 1.0:
+        raise StepFailed("the clip's sound is not 6 dB under its own: %s" % notes)
+    if abs(half - 0.5) > 0.015:
+        raise StepFailed("the track's fade-out is not halfway down in its middle: %s" % notes)
+    return "%s; %s" % (summary, notes)
+
+
 def lying_clip(session, kind):
     """The clip imported, put on the strip and clicked; its length as the
     preview shows it and as it is produced."""
@@ -336,7 +405,7 @@ def claim_picture_rate(path, scale, rate):
         clip.write(data)
 
 
-KINDS = {"fade-in": fade_in,
+KINDS = {"fade-in": fade_in, "scene-sound": scene_sound,
          "dv-header": lambda session: lying_clip(session, "dv-header"),
          "mjpeg-header": lambda session: lying_clip(session, "mjpeg-header"),
          "mpeg2-sound-longer": lambda session: lying_clip(session, "mpeg2-sound-longer")}

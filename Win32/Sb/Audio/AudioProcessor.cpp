@@ -142,6 +142,9 @@ CAudioProcessor::CAudioProcessor()
         m_TargetGain[e] = 1.0f;
         m_GainStep[e] = 0.0f;
         m_RampEnd[e] = 0;
+        m_PendingStart[e] = -1;
+        m_PendingTarget[e] = 1.0f;
+        m_PendingLength[e] = 0;
     }
 }
 
@@ -218,8 +221,10 @@ INT CAudioProcessor::Init(INT block, INT inRate, INT inBits, INT outRate, INT ou
     m_nLastAccepted = 0;
     std::fill(std::begin(m_LastSample), std::end(m_LastSample), 0.0f);
     std::fill(std::begin(m_bClipped), std::end(m_bClipped), false);
-    for (INT e = 0; e < kGainEntries; ++e)
+    for (INT e = 0; e < kGainEntries; ++e) {
         m_RampEnd[e] = 0;
+        m_PendingStart[e] = -1;
+    }
     m_nHighPassStart = 0;
     m_nHighPassEnd = 0;
     m_nLowPassStart = n;
@@ -256,6 +261,9 @@ void CAudioProcessor::Restart()
     const std::int64_t clock = InputClock();
     for (auto& end : m_RampEnd)
         end = std::max<std::int64_t>(0, end - clock);
+    for (auto& start : m_PendingStart)
+        if (start >= 0)
+            start = std::max<std::int64_t>(0, start - clock);
     ClearStream();
 }
 
@@ -287,6 +295,17 @@ void CAudioProcessor::ConvertInput(INT channel, const BYTE* data, INT frames, fl
     float g = mixing ? m_Gain[entry] : 1.0f;
     float step = mixing ? m_GainStep[entry] : 0.0f;
     for (INT k = 0; k < frames; ++k) {
+        if (mixing && m_PendingStart[entry] >= 0 && clock + k >= m_PendingStart[entry]) {
+            // A ramp set to start later starts on this frame, from the gain
+            // the entry has now.
+            const std::int64_t length = m_PendingLength[entry];
+            m_TargetGain[entry] = m_PendingTarget[entry];
+            m_RampEnd[entry] = clock + k + length;
+            step = length > 0 ? (m_TargetGain[entry] - g) / static_cast<float>(length) : 0.0f;
+            if (length <= 0)
+                g = m_TargetGain[entry];
+            m_PendingStart[entry] = -1;
+        }
         float x;
         if (m_nInBits == 16) {
             const BYTE* p = data + (static_cast<std::size_t>(k) * stride + channel) * 2;
@@ -646,6 +665,7 @@ void CAudioProcessor::SetGain(INT entry, float target, float rampSeconds)
 {
     if (entry < 0 || entry >= kGainEntries)
         return;
+    m_PendingStart[entry] = -1;
     m_TargetGain[entry] = target;
     m_RampEnd[entry] = InputClock() + static_cast<std::int64_t>(rampSeconds * static_cast<float>(m_nInRate));
     if (rampSeconds > 0.0f && m_RampEnd[entry] > InputClock()) {
@@ -656,6 +676,21 @@ void CAudioProcessor::SetGain(INT entry, float target, float rampSeconds)
     }
 }
 
+void CAudioProcessor::SetGainLater(INT entry, float target, float rampSeconds, std::int64_t delayFrames)
+{
+    if (entry < 0 || entry >= kGainEntries)
+        return;
+    if (delayFrames <= 0) {
+        SetGain(entry, target, rampSeconds);
+        return;
+    }
+    m_PendingStart[entry] = InputClock() + delayFrames;
+    m_PendingTarget[entry] = target;
+    m_PendingLength[entry] =
+        std::max<std::int64_t>(0,
+                               static_cast<std::int64_t>(std::llround(static_cast<double>(rampSeconds) * m_nInRate)));
+}
+
 INT CAudioProcessor::SetGains(INT count, const float* gains, float rampSeconds)
 {
     if (gains == nullptr) {
@@ -664,6 +699,7 @@ INT CAudioProcessor::SetGains(INT count, const float* gains, float rampSeconds)
             m_TargetGain[e] = 1.0f;
             m_GainStep[e] = 0.0f;
             m_RampEnd[e] = 0;
+            m_PendingStart[e] = -1;
         }
         return 0;
     }

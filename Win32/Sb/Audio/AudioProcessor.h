@@ -97,7 +97,11 @@ public:
     virtual void SetNoise(BOOL on);
 
     // One gain entry (0..255): its target, reached over `rampSeconds`.
+    // Any ramp still waiting to start on the entry is dropped.
     void SetGain(INT entry, float target, float rampSeconds);
+    // The same ramp starting `delayFrames` input frames from now, on that
+    // frame, from whatever gain the entry has then.
+    void SetGainLater(INT entry, float target, float rampSeconds, std::int64_t delayFrames);
     INT GetInputChannels() const { return m_nInChannels; }
 
 private:
@@ -167,6 +171,11 @@ private:
     float m_TargetGain[kGainEntries];
     float m_GainStep[kGainEntries];
     std::int64_t m_RampEnd[kGainEntries];
+    // A ramp waiting for its start on the input clock (-1: none), its
+    // target and its length in input frames.
+    std::int64_t m_PendingStart[kGainEntries];
+    float m_PendingTarget[kGainEntries];
+    std::int64_t m_PendingLength[kGainEntries];
 
     // Per engine: the clipping report since the last AnyClipped, the noise
     // table's read position, the equaliser's last bracket and the noise

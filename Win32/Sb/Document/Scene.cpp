@@ -435,7 +435,12 @@ MediaFrame* Scene::GetFrame(INT wantVideo, INT wantAudio, const WAVEFORMATEX* fo
         if (frame->m_pAudio == nullptr) {
             frame->m_pAudio = m_pReader->MakeSoundBlock(format);
         } else {
-            INT level = gain == SceneAudio::kUnityVolume ? m_Audio.GetVolume() : gain;
+            // The reader plays the sound at the scene's volume and fades
+            // (handed to it when the scene opened it), and the effects add
+            // a motion overlay's sound at the overlay's: the gain is the
+            // caller's alone (a transition's share), so that the volume
+            // counts once.
+            INT level = gain;
             // Either switch silences the scene's own sound: its audio
             // settings' or its material's (the cutting room's).
             if (m_Audio.GetSoundOn() == 0 || HasAudio() == 0)

@@ -146,9 +146,10 @@ public:
     // 1 after moving the open reader to `time` (kept before the out point).
     INT SeekReader(CMediaTime time);
     // The next frame, owned by the caller, or null. With audio wanted the
-    // frame always carries a block: the reader's, scaled by `gain` (1024:
-    // the scene's own volume; 0 while the scene's own sound is off), or one
-    // frame of silence when the reader gave none.
+    // frame always carries a block: the reader's, scaled by `gain` / 1024
+    // (0 while the scene's own sound is off), or one frame of silence when
+    // the reader gave none. The reader has already played the sound at the
+    // scene's own volume and fades: 1024 leaves it so.
     MediaFrame* GetFrame(INT wantVideo, INT wantAudio, const WAVEFORMATEX* format, INT gain);
     void CloseReader();
     CMediaSource* GetReader() const { return m_pReader; }

@@ -289,12 +289,31 @@ INT CMediaSource::FadeInStarts()
     return 1;
 }
 
+namespace {
+
+// The fade-out's length in milliseconds for a range of `length`: a second,
+// or half a range shorter than two.
+LONGLONG FadeOutMilliseconds(LONGLONG length) { return length < 2000 ? length / 2 : 1000; }
+
+} // namespace
+
+double CMediaSource::FadeOutStart(float* seconds) const
+{
+    if (!m_bFadeOut)
+        return -1.0;
+    const LONGLONG length = m_tLength.GetMilliseconds();
+    const LONGLONG fade = FadeOutMilliseconds(length);
+    if (seconds != nullptr)
+        *seconds = static_cast<float>(fade) / 1000.0f;
+    return static_cast<double>(length - fade) / 1000.0;
+}
+
 INT CMediaSource::FadeOutStarts(float* seconds)
 {
     if (!m_bFadeOut)
         return 0;
     const LONGLONG length = m_tLength.GetMilliseconds();
-    const LONGLONG fade = length < 2000 ? length / 2 : 1000;
+    const LONGLONG fade = FadeOutMilliseconds(length);
     if (seconds != nullptr)
         *seconds = static_cast<float>(fade) / 1000.0f;
     if (m_bFadeOutDue || (m_tPosition - m_tIn).GetMilliseconds() < length - fade)

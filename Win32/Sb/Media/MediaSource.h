@@ -114,6 +114,12 @@ public:
     // length (a second, or half a range shorter than two) is left of the
     // range; *seconds is that length.
     virtual INT FadeOutStarts(float* seconds);
+    // With the fade-out on: how far into the range (seconds) the fade-out
+    // starts, that is the fade's length (as FadeOutStarts gives it in
+    // *seconds) before the range's end; -1 with the fade-out off. A caller
+    // that plays the range on a clock of its own (the production's mixer,
+    // which reads ahead of what it has played) starts the fade by it.
+    double FadeOutStart(float* seconds) const;
     virtual void SetEffects(const EffectList* effects);
     virtual HRESULT SeekGraph(CMediaTime time);
 

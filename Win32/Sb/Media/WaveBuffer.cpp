@@ -161,6 +161,26 @@ void CWaveBuffer::Mix(const CWaveBuffer* other, INT weightThis, INT weightOther,
         *ok = 1;
 }
 
+void CWaveBuffer::Add(const CWaveBuffer* other, const WAVEFORMATEX* format, INT* ok)
+{
+    if (ok != nullptr)
+        *ok = 0;
+    if (other == nullptr || other->m_pData == nullptr || m_pData == nullptr || !HeaderEquals(m_pBlock, format) ||
+        !HeaderEquals(other->m_pBlock, format))
+        return;
+    const DWORD count = std::min(m_nLength, other->m_nLength);
+    if (format->wBitsPerSample == 8) {
+        for (DWORD i = 0; i < count; ++i)
+            m_pData[i] = static_cast<BYTE>(std::clamp<LONG>(LONG{m_pData[i]} + LONG{other->m_pData[i]} - 128, 0, 255));
+    } else if (format->wBitsPerSample == 16) {
+        for (DWORD i = 0; i + 1 < count; i += 2)
+            Store16(m_pData + i,
+                    std::clamp<LONG>(LONG{Sample16(m_pData + i)} + LONG{Sample16(other->m_pData + i)}, -32768, 32767));
+    }
+    if (ok != nullptr)
+        *ok = 1;
+}
+
 void CWaveBuffer::MixAverage(CWaveBuffer* const* others, INT count, const WAVEFORMATEX* format, INT* ok)
 {
     if (ok != nullptr)

@@ -55,6 +55,10 @@ public:
     // Both headers must equal `format`; otherwise nothing changes and *ok
     // is 0.
     void Mix(const CWaveBuffer* other, INT weightThis, INT weightOther, const WAVEFORMATEX* format, INT* ok);
+    // This = this + other, clipped to the sample range, over the shorter
+    // length: two sounds heard together, each at the level it has. Both
+    // headers must equal `format`; otherwise nothing changes and *ok is 0.
+    void Add(const CWaveBuffer* other, const WAVEFORMATEX* format, INT* ok);
     // The plain mean of this buffer and `count` others (at most five take
     // part) of the same format and frame count.
     void MixAverage(CWaveBuffer* const* others, INT count, const WAVEFORMATEX* format, INT* ok);

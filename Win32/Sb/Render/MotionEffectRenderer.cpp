@@ -141,9 +141,12 @@ CIplImage* CMotionEffectRenderer::RenderTime(CIplImage* image, const CMediaTime&
 
     if (frame->m_pImage != nullptr && frame->m_pImage->GetImage() != nullptr)
         CompositeOverlay(*m_pEffect, image, frame->m_pImage, frame->m_bFieldBased, time, false, false);
+    // The overlay's sound joins the scene's, each at its own volume (the
+    // readers applied them): an overlay without sound leaves the scene's
+    // sound as it is.
     if (audio != nullptr && frame->m_pAudio != nullptr) {
         INT ok = 0;
-        audio->Mix(frame->m_pAudio, 1, 1, &format, &ok);
+        audio->Add(frame->m_pAudio, &format, &ok);
     }
     return image;
 }

@@ -490,7 +490,10 @@ TEST_F(SceneTest, TheGainScalesTheReadersSound)
         INT soundOn;
         SHORT sample;
     } const cases[] = {
-        {"1024 is the scene's volume", 1024, 1, 512},
+        // The reader plays the sound at the scene's volume: the scene does
+        // not apply it a second time.
+        {"1024 leaves the reader's level", 1024, 1, 1024},
+        {"512", 512, 1, 512},
         {"1023", 1023, 1, 1023},
         {"1025", 1025, 1, 1025},
         {"own sound off", 1024, 0, 0},

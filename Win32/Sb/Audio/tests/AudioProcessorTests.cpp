@@ -191,6 +191,37 @@ TEST(AudioProcessor, GainRampsLinearlyOverItsTimeAndStaysOnTarget)
     EXPECT_EQ(samples[20000], 16000);
 }
 
+// A ramp set to start later holds the gain until its frame, then runs from
+// the gain it finds there (the end of an earlier ramp) to its target; a
+// ramp set at once in the meantime drops it.
+TEST(AudioProcessor, ARampSetForLaterStartsOnItsFrame)
+{
+    CAudioProcessor engine;
+    ASSERT_NE(engine.Init(256, 11025, 16, 0, 16, 1, 1), 0);
+    engine.SetGain(0, 0.5f, 0.0f);
+    engine.SetGain(0, 1.0f, 0.1f);
+    engine.SetGainLater(0, 0.0f, 1.0f, 5000);
+    const std::vector<BYTE> input = Pcm16(std::vector<int>(22050, 16384));
+    const BYTE* inputs[1] = {input.data()};
+    std::vector<BYTE> out(30000 * 2);
+    const int made = engine.ProcessAllInputs(22050, 1, inputs, out.data());
+    ASSERT_GT(made, 20000);
+    const std::vector<int> samples = Samples16(out, static_cast<std::size_t>(made));
+    EXPECT_EQ(samples[2000], 16000);
+    EXPECT_EQ(samples[5000], 16000);
+    EXPECT_NEAR(samples[5000 + 5512], 8000, 2);
+    EXPECT_EQ(samples[5000 + 11025], 0);
+    EXPECT_EQ(samples[20000], 0);
+
+    CAudioProcessor dropped;
+    ASSERT_NE(dropped.Init(256, 11025, 16, 0, 16, 1, 1), 0);
+    dropped.SetGainLater(0, 0.0f, 0.0f, 100);
+    dropped.SetGain(0, 0.25f, 0.0f);
+    const int kept = dropped.ProcessAllInputs(4096, 1, inputs, out.data());
+    ASSERT_GT(kept, 1000);
+    EXPECT_EQ(Samples16(out, static_cast<std::size_t>(kept))[1000], 4000);
+}
+
 TEST(AudioProcessor, EveryGainEntryCanBeSet)
 {
     CAudioProcessor engine;
