@@ -112,7 +112,10 @@ INT ButtonElement::SetProperty(INT id, const CTaggedValue& value, BOOL* changed)
             ::SendMessageA(window, BM_SETCHECK, static_cast<WPARAM>(number), 0);
         if (IsTwoState()) {
             m_bChecked = number != 0;
-            SelectImage(m_bChecked ? kDownImage : kUpImage);
+            // Released, a disabled button keeps its disabled face: the up
+            // face would show it as ready to be pressed.
+            const bool disabled = window && !::IsWindowEnabled(window);
+            SelectImage(m_bChecked ? kDownImage : disabled ? kDisabledImage : kUpImage);
             Redraw();
         }
         break;

@@ -9,7 +9,9 @@ the panel's list.
   refusal    Start with the camcorder, which cannot record in camera mode:
              a warning says so and nothing is sent (the status bar shows no
              sending); after Close, Play plays the preview, and in the
-             audio mode too.
+             audio mode too. Before Start, the DV transport's buttons that
+             do nothing in camera mode (all but pause) look disabled: no
+             white glyph, as on the deck's buttons that act.
   deck       the deck chosen in the DV transport's device list, Start: the
              movie goes onto the deck's tape, which the test reads back
              (the simulated bus writes each tape to a file) and finds to be
@@ -101,6 +103,12 @@ DV_STATUS_PANE = (74, 66, 168, 78)
 DV_LIST_FACE = (180, 64, 324, 77)
 DV_LIST_BUTTON_LEFT = 326
 DV_PANEL = (345, 90)
+# The DV transport's buttons from the transport's corner (22 x 33 each,
+# five below its top) by their left edges, but pause, which camera mode
+# keeps; the part of a button's face that holds its glyph.
+DV_IDLE_BUTTONS = {"first frame": 4, "previous frame": 37, "play": 70, "stop": 173, "next frame": 206,
+                   "last frame": 239}
+DV_GLYPH = (3, 11, 19, 33)
 # The preview's own transport: a part of its loop button that the DV
 # transport leaves bare, and the whole transport's size.
 PLAY_LOOP_PART = (313, 11, 328, 32)
@@ -167,6 +175,20 @@ def text_columns(shot, rect):
     def unlike(p):
         return max(abs((p >> s & 255) - (face >> s & 255)) for s in (16, 8, 0)) > 60
     return [x for x in range(left, right) if any(unlike(shot.pixel(x, y)) for y in range(top, bottom))]
+
+
+def lit_buttons(shot):
+    """The DV transport's buttons (of DV_IDLE_BUTTONS) that show a white
+    glyph, the face of a button that can be pressed."""
+    ox, oy = transport_origin()
+    left, top, right, bottom = DV_GLYPH
+    lit = []
+    for name, x in DV_IDLE_BUTTONS.items():
+        white = sum(1 for yy in range(oy + top, oy + bottom) for xx in range(ox + x + left, ox + x + right)
+                    if min(shot.pixel(xx, yy) >> 16, shot.pixel(xx, yy) >> 8 & 255, shot.pixel(xx, yy) & 255) > 200)
+        if white >= 10:
+            lit.append(name)
+    return lit
 
 
 def list_face(shot):
@@ -293,6 +315,17 @@ def run_refusal(session):
     choose_tape_output(session, corner)
     ready = session.wait("the DV transport to find its devices", lambda: dv_transport_ready(session), ANSWER)
     status = status_pane()
+    # Camera mode: only pause and the mode buttons act. The transport has
+    # stood once stop looks disabled; the other buttons then look so too.
+    session.wait("the DV transport's stop to look disabled (camera mode)",
+                 lambda: "stop" not in lit_buttons(session.shot_quiet()), ANSWER)
+    problems = []
+    try:
+        session.wait("the DV transport's idle buttons to look disabled", lambda: not lit_buttons(session.shot_quiet()),
+                     5)
+    except StepFailed:
+        problems.append("in camera mode the DV transport's %s look ready to press, yet do nothing" %
+                        ", ".join(lit_buttons(session.shot_quiet())))
     session.shot("camcorder")
     session.click(*panel_point(corner, "start"))
     box = session.wait("the message that the camcorder cannot record", lambda: message_box(session), ANSWER)
@@ -300,7 +333,6 @@ def run_refusal(session):
     time.sleep(1.0)
     shot = session.shot("refusal")
     # What the user sees wrong, all of it, before the case fails.
-    problems = []
     if not warning_icon(shot, session.geometry(box[0])):
         problems.append("the refusal shows no warning sign")
     if not same(ready, shot, status):
