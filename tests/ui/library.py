@@ -32,6 +32,9 @@ The kinds:
   browser     the template browser from the Custom tab's menu in the colour
               mode, with another library's template file beside the
               program: it opens wholly on the screen.
+  sound       a scene previewed with no mode open, then a sound of the
+              library's sound tab double-clicked: the audio mode opens with
+              the sound as the scene's second track, the scene still shown.
 
 usage: library.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -387,8 +390,44 @@ def browser(session):
     return "the template browser opened wholly on the screen at %d, %d" % (x, y)
 
 
+# The audio panel's track list: the names of its first and second rows,
+# from the panel's corner (a row without a track shows the list's ground
+# alone).
+TRACK_ROWS = ((34, 13, 160, 27), (34, 37, 160, 51))
+
+
+def sound(session):
+    """A scene previewed with no mode open, then a sound of the library's
+    sound tab double-clicked: the audio mode opens with the sound as the
+    scene's second track (after the clip's own sound), and the preview
+    keeps the scene."""
+    view = State.view
+    effects.clips_on_strip(session, [os.path.join(session.media, steps.DROPPED[0])])
+    effects.show_scene(session, 0)
+    session.click(*to_screen(view.library_audio_tab()))
+    acts.import_into_library(session, os.path.join(session.media, "song.wav"))
+    known = {wid for wid, _ in session.windows()}
+    session.double_click(*to_screen(view.library_item(0)))
+    panel = session.wait("the audio mode's panel", lambda: steps.docked_panel(session, known), ANSWER)
+    x, y, _, _ = steps.wait_placed(session, panel, "the audio panel")
+    rows = [layout.offset(row, x, y) for row in TRACK_ROWS]
+
+    def listed():
+        shot = session.shot_quiet()
+        return all(len(shot.colours(*row)) > 1 for row in rows)
+    try:
+        session.wait("the scene's sound and the song as the scene's two tracks", listed, ANSWER)
+    except StepFailed:
+        session.shot("tracks")
+        raise StepFailed("the audio panel does not list the song as the scene's second track")
+    session.shot("tracks")
+    if steps.colours_in(session.shot_quiet(), view.video_rect()) < 8:
+        raise StepFailed("the preview lost the scene")
+    return "the double-clicked sound went onto the previewed scene's tracks in the audio mode"
+
+
 KINDS = {"kill": kill, "template": template, "damaged": damaged, "types": types, "view-mode": view_mode,
-         "browser": browser}
+         "browser": browser, "sound": sound}
 
 
 def run(session, kind):
