@@ -100,13 +100,22 @@ void CLibraryItemView::SetBackground(IDXSurface* background)
 
 // Categories and modes ----------------------------------------------------------
 
+// The shown category's view mode goes to the profile under its name, so that
+// the category comes back in it: when another is shown, and when the view
+// goes with the program's close.
+void CLibraryItemView::KeepViewMode()
+{
+    CWinApp* app = AfxGetApp();
+    if (m_pCategory && app)
+        app->WriteProfileInt(kProfileSection, m_pCategory->GetName(), static_cast<int>(m_viewMode));
+}
+
 void CLibraryItemView::SetCategory(CLibraryCategory* category)
 {
     if (category == m_pCategory)
         return;
+    KeepViewMode();
     CWinApp* app = AfxGetApp();
-    if (m_pCategory && app)
-        app->WriteProfileInt(kProfileSection, m_pCategory->GetName(), static_cast<int>(m_viewMode));
     m_nScrollOffset = 0;
     m_btnUp.m_bEnabled = false;
     m_btnUp.UpdateState();
@@ -148,7 +157,6 @@ void CLibraryItemView::SetViewMode(LibraryViewMode mode)
     m_btnDown.m_bEnabled = true;
     m_btnDown.UpdateState();
 }
-
 
 // Geometry ---------------------------------------------------------------------
 
@@ -319,6 +327,7 @@ void CLibraryItemView::OnSize(UINT nType, int cx, int cy)
 
 void CLibraryItemView::OnDestroy()
 {
+    KeepViewMode();
     KillTimer(kHoverTimer);
     if (m_hResizeCursor) {
         ::DestroyCursor(m_hResizeCursor);

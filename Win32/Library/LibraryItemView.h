@@ -147,6 +147,7 @@ protected:
 
 private:
     // LibraryItemView.cpp.
+    void KeepViewMode();
     int TrackWidth() const;
     int ContentHeight();
     int MaxScroll();

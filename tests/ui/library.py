@@ -35,6 +35,15 @@ The kinds:
               file it cannot take; a text file named as a clip, an empty
               sound and a .jpeg picture chosen by name are each refused with
               the reason in the message's words.
+  view-mode   the Video tab put in the report view by its button, then the
+              program closed and started again: the tab comes back in the
+              report view, as the user left it.
+  browser     the template browser from the Custom tab's menu in the colour
+              mode, with another library's template file beside the
+              program: it opens wholly on the screen.
+  sound       a scene previewed with no mode open, then a sound of the
+              library's sound tab double-clicked: the audio mode opens with
+              the sound as the scene's second track, the scene still shown.
 
 usage: library.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -411,8 +420,118 @@ def types(session):
                                                                             ", ".join(read))
 
 
+# The library window's report view button and a place in its item view
+# above the items' row, from the library's corner: the report view draws its
+# header and dark rows there, the icon views the window's own background.
+REPORT_BUTTON = (342, 23)
+ITEM_VIEW_PART = (25, 45, 300, 200)
+
+
+def item_view_part():
+    left, top, _, _ = State.view.library()
+    return layout.offset(ITEM_VIEW_PART, left, top)
+
+
+def view_mode(session):
+    """The Video tab in the report view, the program closed and started
+    again: the tab shows the report view as it did at the close."""
+    left, top, _, _ = State.view.library()
+    icons = steps.wait_still(session, item_view_part(), "the Video tab in its first view")
+    session.click(*to_screen((left + REPORT_BUTTON[0], top + REPORT_BUTTON[1])))
+    steps.wait_for_change(session, icons, item_view_part(), "the report view", least=200, limit=ANSWER)
+    report = steps.wait_still(session, item_view_part(), "the report view to hold still")
+    session.shot("report")
+    steps.close_from_window_manager(session)
+    session.start_program()
+    steps.find_main(session)
+    restarted = steps.wait_still(session, item_view_part(), "the restarted library to hold still")
+    session.shot("restarted")
+    changed = steps.difference(report, restarted, item_view_part())
+    if changed > 20:
+        raise StepFailed("the Video tab came back in another view than the report view it was left in (%d pixels "
+                         "differ)" % changed)
+    return "the Video tab came back in the report view it was closed in"
+
+
+# The Custom tab's menu on its empty place: Template Browser..., its fifth
+# entry, from the menu's corner.
+BROWSER_ENTRY = (60, 91)
+
+
+def browser(session):
+    """Another library's colour template file beside the program enables the
+    template browser; opened from the Custom tab's menu, it lies wholly on
+    the screen."""
+    other = os.path.join(os.path.dirname(session.program), "Custom", "Color", "Other-%s.tpl" % uuid.uuid4().hex[:12])
+    os.makedirs(os.path.dirname(other), exist_ok=True)
+    open(other, "wb").close()
+    try:
+        effects.clips_on_strip(session, [os.path.join(session.media, name) for name in steps.DROPPED])
+        effects.show_scene(session, 0)
+        effects.dock(session, "colour", "the colour panel")
+        before = session.shot_quiet()
+        session.click(*to_screen(State.view.library_tab(effects.CUSTOM_TAB)))
+        steps.wait_for_change(session, before, State.view.library(), "the Custom tab", least=20, limit=ANSWER)
+        left, top, right, bottom = State.view.library()
+        screen = acts.Screen(session)
+        session.click(*to_screen(((left + right) // 2, (top + bottom) // 2)), button=3)
+        menu = screen.wait_new("the Custom tab's menu")
+        x, y, _, _ = session.geometry(menu)
+        session.click(x + BROWSER_ENTRY[0], y + BROWSER_ENTRY[1])
+        dialog = session.wait("the template browser", lambda: session.window_titled(
+            lambda name: name.startswith("Template Browser")), ANSWER)[0]
+        x, y, width, height = steps.wait_placed(session, dialog, "the template browser")
+        session.shot("browser")
+        screen_width, screen_height = layout.SCREEN
+        if x < 0 or y < 0 or x + width > screen_width or y + height > screen_height:
+            raise StepFailed("the template browser lies at %d, %d (%d x %d), not wholly on the %d x %d screen" % (
+                x, y, width, height, screen_width, screen_height))
+        session.wait_focus(dialog, "the template browser")
+        session.key("Escape")
+        screen.wait_gone(dialog, "the template browser to close")
+    finally:
+        os.remove(other)
+    return "the template browser opened wholly on the screen at %d, %d" % (x, y)
+
+
+# The audio panel's track list: the names of its first and second rows,
+# from the panel's corner (a row without a track shows the list's ground
+# alone).
+TRACK_ROWS = ((34, 13, 160, 27), (34, 37, 160, 51))
+
+
+def sound(session):
+    """A scene previewed with no mode open, then a sound of the library's
+    sound tab double-clicked: the audio mode opens with the sound as the
+    scene's second track (after the clip's own sound), and the preview
+    keeps the scene."""
+    view = State.view
+    effects.clips_on_strip(session, [os.path.join(session.media, steps.DROPPED[0])])
+    effects.show_scene(session, 0)
+    session.click(*to_screen(view.library_audio_tab()))
+    acts.import_into_library(session, os.path.join(session.media, "song.wav"))
+    known = {wid for wid, _ in session.windows()}
+    session.double_click(*to_screen(view.library_item(0)))
+    panel = session.wait("the audio mode's panel", lambda: steps.docked_panel(session, known), ANSWER)
+    x, y, _, _ = steps.wait_placed(session, panel, "the audio panel")
+    rows = [layout.offset(row, x, y) for row in TRACK_ROWS]
+
+    def listed():
+        shot = session.shot_quiet()
+        return all(len(shot.colours(*row)) > 1 for row in rows)
+    try:
+        session.wait("the scene's sound and the song as the scene's two tracks", listed, ANSWER)
+    except StepFailed:
+        session.shot("tracks")
+        raise StepFailed("the audio panel does not list the song as the scene's second track")
+    session.shot("tracks")
+    if steps.colours_in(session.shot_quiet(), view.video_rect()) < 8:
+        raise StepFailed("the preview lost the scene")
+    return "the double-clicked sound went onto the previewed scene's tracks in the audio mode"
+
+
 KINDS = {"kill": kill, "template": template, "damaged": damaged, "named": named, "no-extension": no_extension,
-         "types": types}
+         "types": types, "view-mode": view_mode, "browser": browser, "sound": sound}
 
 
 def run(session, kind):

@@ -650,7 +650,7 @@ void CSBWindow::ProduceStoryboard(UINT)
     if (CKestrelonApp* app = App(); app && app->IsEnding())
         return;
     view->RefreshMediaFile(output);
-    view->Preview().PreviewMediaFile(produced && !output.IsEmpty() ? static_cast<LPCSTR>(output) : "");
+    view->Preview().PreviewMediaFile(produced && !output.IsEmpty() ? static_cast<LPCSTR>(output) : "", 0);
 }
 
 // --- help -----------------------------------------------------------------

@@ -59,10 +59,12 @@ public:
     static constexpr UINT kStopPreviewString = 61232;
     static constexpr int kLanguageModule = 0;
 
-    void PreviewMediaFile(CSBView* view, const CString& path, int) override
+    // The media type goes with the file: a sound (8) is put on the
+    // previewed scene in the audio mode rather than previewed itself.
+    void PreviewMediaFile(CSBView* view, const CString& path, int mediaType) override
     {
         if (view)
-            view->Preview().PreviewMediaFile(path);
+            view->Preview().PreviewMediaFile(path, mediaType);
     }
     EditingMode GetEditingMode(CSBView* view) override { return view ? view->Modes().GetMode() : EditingMode::None; }
     void SetToolbarStatus(CSBView* view, const CString& text) override

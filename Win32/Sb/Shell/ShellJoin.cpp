@@ -28,7 +28,7 @@ void JoinShellWindows()
     };
     seams.previewMediaFile = [](CView* view, LPCSTR path) {
         if (auto* storyboardView = dynamic_cast<CSBView*>(view))
-            storyboardView->Preview().PreviewMediaFile(path);
+            storyboardView->Preview().PreviewMediaFile(path, 0);
     };
     seams.openSoundFile = [](CView* view, LPCSTR path) {
         if (auto* storyboardView = dynamic_cast<CSBView*>(view))

@@ -69,8 +69,10 @@ public:
     virtual BOOL HasActivePlayer() = 0;
     virtual BOOL HasProgressCaption() = 0;
     virtual INT GetProgress() = 0;
-    // A media file shown in the preview area.
-    virtual void PreviewMediaFile(LPCSTR path) = 0;
+    // A media file shown in the preview area; `itemKind` is the media type
+    // the library knows it by (8, a sound, goes onto the previewed scene in
+    // the audio mode), 0 from elsewhere.
+    virtual void PreviewMediaFile(LPCSTR path, INT itemKind) = 0;
     // The storyboard slot the previewed scene came from (-1 none); an item
     // previewed (`fromStoryboard` 1: it is the storyboard's); the slots
     // `first` to `last` played as one; the storyboard item the previewed

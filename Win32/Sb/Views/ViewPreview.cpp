@@ -46,11 +46,11 @@ INT CViewPreview::GetProgress()
     return preview ? static_cast<INT>(preview->GetProgressValue()) : 0;
 }
 
-void CViewPreview::PreviewMediaFile(LPCSTR path)
+void CViewPreview::PreviewMediaFile(LPCSTR path, INT itemKind)
 {
     CPreviewArea* preview = m_window.get();
     if (preview && path && *path)
-        preview->PreviewFile(path, 0, 0);
+        preview->PreviewFile(path, 0, itemKind);
 }
 
 INT CViewPreview::GetPreviewedSlot()

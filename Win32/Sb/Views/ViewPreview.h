@@ -30,7 +30,7 @@ public:
     BOOL HasActivePlayer() override;
     BOOL HasProgressCaption() override;
     INT GetProgress() override;
-    void PreviewMediaFile(LPCSTR path) override;
+    void PreviewMediaFile(LPCSTR path, INT itemKind) override;
     INT GetPreviewedSlot() override;
     void PreviewItem(StoryboardItem* item, INT fromStoryboard) override;
     void PreviewRange(INT first, INT last) override;

@@ -37,7 +37,7 @@ public:
     BOOL HasActivePlayer() override { return FALSE; }
     BOOL HasProgressCaption() override { return FALSE; }
     INT GetProgress() override { return 0; }
-    void PreviewMediaFile(LPCSTR /*path*/) override {}
+    void PreviewMediaFile(LPCSTR /*path*/, INT /*itemKind*/) override {}
     INT GetPreviewedSlot() override { return -1; }
     void PreviewItem(StoryboardItem* /*item*/, INT /*fromStoryboard*/) override {}
     void PreviewRange(INT /*first*/, INT /*last*/) override {}

@@ -56,7 +56,7 @@ public:
         Record("selection", static_cast<long long>(fromStrip), defaultTransition);
         return kSelectionAnswer;
     }
-    void PreviewMediaFile(LPCSTR path) override { RecordText("PreviewMediaFile", path ? path : ""); }
+    void PreviewMediaFile(LPCSTR path, INT /*itemKind*/) override { RecordText("PreviewMediaFile", path ? path : ""); }
     void EnableModeSelectorRows(BOOL enable, INT rows) override { Record("EnableModeSelectorRows", enable, rows); }
     void EnablePreviewTransport(DWORD buttons) override { Record("EnableTransport", buttons, 0); }
     void StopAndClearPreview() override { Record("StopAndClear", 0, 0); }
