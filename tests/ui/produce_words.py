@@ -6,7 +6,7 @@ the outside clients read.
 
 The kinds:
 
-  summaries  over a photo on the strip, the output page of the templates
+  summaries  over a clip on the strip, the output page of the templates
              whose summary said one thing and wrote another: the sound
              line names the channels the audio line names (RealVideo and
              the two low-rate Windows Media templates write mono), the
@@ -44,6 +44,9 @@ ANSWER = 30
 # screen at once.
 SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
 '''
+
+# The clip the summaries' storyboard holds.
+CLIP = steps.DROPPED[0]
 
 # The output page's summary, from the wizard's corner.
 SUMMARY = (20, 38, 530, 154)
@@ -161,9 +164,11 @@ def summary_problems(name, kind, words):
 
 
 def summaries(session):
-    photo = os.path.join(session.media, steps.IMPORTED)
-    session.drop(State.main, [photo], to_screen(State.view.slot_centre(0)))
-    session.wait("the photo on the strip", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
+    # A clip of a second with sound: the QuickTime-compatible movie of it is
+    # short to make.
+    clip = os.path.join(session.media, CLIP)
+    session.drop(State.main, [clip], to_screen(State.view.slot_centre(0)))
+    session.wait("the clip on the strip", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
     wizard, x, y = open_wizard(session)
     problems = []
     seen = []
@@ -195,7 +200,10 @@ def summaries(session):
         made = [name for name in os.listdir(session.home) if name.startswith("qt-movie.")]
         main = session.main_window()
         return made if made and main and not any(n for _, n in session.windows() if n != main[1]) else None
-    made = session.wait("the QuickTime-compatible movie", written, ANSWER)
+    # The production shows its progress (its window's bar, the growing
+    # file): each stretch without any is bounded, not the whole.
+    made = steps.wait_while_shown(session, "the QuickTime-compatible movie", written, lambda: steps.sizes(
+        [os.path.join(session.home, name) for name in os.listdir(session.home)]))
     path = os.path.join(session.home, made[0])
     probe = session.run(["ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "json", path])
     container = json.loads(probe)["format"]["format_name"]
@@ -251,7 +259,8 @@ KINDS = {"summaries": summaries, "mpeg-page": mpeg_page}
 def run(session, kind):
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    media.make_as(os.path.join(session.media, steps.IMPORTED), steps.IMPORTED)
+    name = CLIP if kind == "summaries" else steps.IMPORTED
+    media.make_as(os.path.join(session.media, name), name)
     session.start_program()
     steps.find_main(session)
     return KINDS[kind](session)
