@@ -450,11 +450,11 @@ int CProducer::OpenSceneReader(Scene* scene)
     const LONGLONG lead = SceneLead(scene);
     CMediaTime span;
     span.SetSeconds(static_cast<double>(lead < 0 ? -lead : lead) / 1e7);
-    // The seek comes after SetReadsOnward, so that the reader counts its
-    // frames from the first as it will count the rest.
-    scene->SeekReader(lead > 0 ? scene->GetInPoint() + span : scene->GetInPoint());
+    // The seek comes after SetReadsOnward and the lead-in, so that the
+    // reader counts its first frame as it will count the rest.
     if (lead < 0)
         reader->SetLeadIn(span);
+    scene->SeekReader(lead > 0 ? scene->GetInPoint() + span : scene->GetInPoint());
     return 0;
 }
 

@@ -24,6 +24,10 @@ The kinds:
   time-warp   the library's Time Warp dialog names its factor as what it
               does to the clip's length and says that the new clip has no
               sound
+  time-warp-blend  the Time Warp dialog at its first settings (factor 2.0,
+              Standard smoothness) says each new frame blends the two
+              nearest frames, and the clip it writes has no frame that
+              repeats the one before it
   time-warp-keys  the Time Warp dialog from the keyboard: Tab reaches the
               factor's step button (Space changes the factor) and the
               transport panel's buttons
@@ -436,6 +440,51 @@ def time_warp(session):
     return "the time-warp dialog reads \"%s\" and \"%s\"" % (factor, note)
 
 
+# The time-warp dialog's smoothness name and words, and its Start button
+# (dialog units).
+SMOOTHNESS_WORDS = (226, 72, 334, 116)
+WARP_START = (243, 217)
+# The retimed clip's pictures as compared: grey, this small.
+WARP_COMPARED = (90, 72)
+
+
+def warped_pictures(path):
+    """The clip's pictures, grey and small, one bytes object each."""
+    width, height = WARP_COMPARED
+    done = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", "scale=%d:%d,format=gray" % (width, height),
+                           "-f", "rawvideo", "-"], capture_output=True, timeout=media.TOOL_LIMIT, check=True)
+    size = width * height
+    return [done.stdout[i:i + size] for i in range(0, len(done.stdout) - size + 1, size)]
+
+
+def time_warp_blend(session):
+    dialog = open_time_warp(session)
+    left, top = dialog_point(dialog, *SMOOTHNESS_WORDS[:2], session)
+    right, bottom = dialog_point(dialog, *SMOOTHNESS_WORDS[2:], session)
+    words = steps.words_in(session, (left, top, right, bottom), "smoothness").lower()
+    if not steps.says(words.replace(" ", ""), "blendsthetwonearestframes"):
+        raise StepFailed("the time-warp dialog's first smoothness reads \"%s\"" % words)
+    session.click(*dialog_point(dialog, *WARP_START, session))
+    session.wait("the retime to end and the dialog to close", lambda: dialog not in windows_now(session), ANSWER)
+    made = [os.path.join(folder, name) for folder, _, names in os.walk(session.root) for name in names
+            if name.endswith("_warped.avi")]
+    if not made:
+        raise StepFailed("the retime wrote no clip")
+    pictures = warped_pictures(made[0])
+    if len(pictures) < 20:
+        raise StepFailed("the retimed clip has %d pictures" % len(pictures))
+    # A picture that repeats the one before it: no pixel differs by more
+    # than the coding's own noise.
+    repeats = [n for n in range(1, len(pictures))
+               if max(abs(a - b) for a, b in zip(pictures[n], pictures[n - 1])) <= 2]
+    # The last picture has no later frame to blend with.
+    if len(repeats) > 1:
+        raise StepFailed("the clip retimed at 2.0 repeats %d of its %d pictures (pictures %s), where the dialog "
+                         "says each new frame blends the two nearest" % (len(repeats), len(pictures), repeats[:8]))
+    return "the dialog reads \"%s\"; the clip retimed at 2.0 has %d pictures, %d repeated" % (
+        words, len(pictures), len(repeats))
+
+
 # The motion test's clips: a grey scene and a red overlay clip, two seconds
 # each.
 MOTION_CLIPS = {
@@ -763,12 +812,12 @@ def menu_keys(session):
 
 KINDS = {"template": template, "stills": stills, "time-warp": time_warp, "motion": motion,
          "wizard-keys": wizard_keys, "menu-keys": menu_keys, "unapplied": unapplied,
-         "time-warp-keys": time_warp_keys}
+         "time-warp-keys": time_warp_keys, "time-warp-blend": time_warp_blend}
 
 
 # The drive's media each kind uses (its own clips it makes itself).
 MEDIA = {"template": steps.DROPPED, "time-warp": ["dv.avi"], "wizard-keys": ["dv.avi"], "menu-keys": ["dv.avi"],
-         "time-warp-keys": ["dv.avi"]}
+         "time-warp-keys": ["dv.avi"], "time-warp-blend": ["dv.avi"]}
 
 
 def run(session, kind):

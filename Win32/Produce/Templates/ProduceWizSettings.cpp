@@ -45,8 +45,13 @@ constexpr UINT kStereoBits = 2073;
 constexpr UINT kMpeg1 = 2068;
 constexpr UINT kMpeg2 = 2075;
 constexpr UINT kNone = 2069;
-// The Windows Media output names its compression by its output type.
+// The Windows Media output names its compression by its output type, and
+// the RealVideo output likewise.
 constexpr UINT kWindowsMediaCompression = 35065;
+constexpr UINT kRealVideoCompression = 35015;
+// The audio choice texts: stereo first, mono last.
+constexpr size_t kStereoChoice = 0;
+constexpr size_t kMonoChoice = 2;
 constexpr UINT kWizardKeyString = 1650;
 constexpr UINT kAdvancedKeyString = 1651;
 constexpr DWORD kMaxValueBytes = 128;
@@ -620,6 +625,8 @@ CString CProduceWizSettings::GetCompressionText() const
         return Text(m_pSettings->GetMpegFormat() != 0 ? kMpeg1 : kMpeg2);
     case CProductionSettings::kWindowsMedia:
         return Text(kWindowsMediaCompression);
+    case CProductionSettings::kRealVideo:
+        return Text(kRealVideoCompression);
     default:
         return CCodecProbe(Params().m_Compress.fccHandler).GetDescription();
     }
@@ -675,6 +682,19 @@ CString CProduceWizSettings::GetAudioText()
     return m_aAudioChoiceTexts[0];
 }
 
+CString CProduceWizSettings::GetAudioText(const WAVEFORMATEX& format)
+{
+    if (m_nOutputType == CProductionSettings::kMpeg)
+        return GetAudioText();
+    if (format.nAvgBytesPerSec == 0 || format.nChannels == 0 || format.nChannels > 2) {
+        m_nAudioChoice = 0;
+        return Text(kNoSound);
+    }
+    const size_t choice = format.nChannels == 1 ? kMonoChoice : kStereoChoice;
+    m_nAudioChoice = static_cast<INT>(choice);
+    return choice < m_aAudioChoiceTexts.size() ? m_aAudioChoiceTexts[choice] : CString();
+}
+
 CString CProduceWizSettings::GetDataRateText() const
 {
     const ProductionParams& params = Params();
@@ -690,8 +710,10 @@ CString CProduceWizSettings::GetDataRateText() const
         const WindowsMediaRates rates = WindowsMediaRatesOf(params);
         text = rates.video ? FormatNumber(kKilobytesPerSecond, rates.video * 0.001) : Text(kVariable);
     } else if (m_nOutputType == CProductionSettings::kRealVideo) {
-        const RealVideoRates rates = RealVideoRatesOf(params);
-        text = rates.video ? FormatNumber(kKilobytesPerSecond, rates.video * 0.001) : Text(kVariable);
+        // The encoder aims at its audience's rate, but its pictures take
+        // what they need (several times that for 320 x 240 at 30 frames a
+        // second): the rate is not known before the movie is made.
+        text = Text(kVariable);
     } else if (m_nOutputType == 0) {
         const double frameBytes = params.m_wBitsPerPixel * static_cast<double>(params.m_nHeight) * params.m_nWidth / 8.0;
         const double perSecond = params.m_nFrameMicroseconds ? frameBytes * 1000000.0 / params.m_nFrameMicroseconds : 0.0;
@@ -743,8 +765,7 @@ CString CProduceWizSettings::GetAudioBitRateText(DWORD averageBytesPerSecond) co
         const int channels = m_pSettings->GetMpegStereo() ? 2 : 1;
         return FormatNumber(kKilobytesPerSecond, kMpegAudioBitRates[index] * channels * 0.125);
     }
-    if (m_nOutputType == CProductionSettings::kDv)
-        return Text(kVariable);
+    // DV's sound is PCM at its fixed rate, like every other PCM sound.
     if (averageBytesPerSecond == 0)
         return Text(kNoSound);
     return FormatNumber(kKilobytesPerSecond, averageBytesPerSecond * 0.001);
@@ -752,7 +773,8 @@ CString CProduceWizSettings::GetAudioBitRateText(DWORD averageBytesPerSecond) co
 
 CString CProduceWizSettings::GetTotalDataRateText(DWORD averageBytesPerSecond) const
 {
-    if (m_nOutputType == CProductionSettings::kDv)
+    // A picture rate not known makes the whole rate not known.
+    if (m_nOutputType == CProductionSettings::kDv || GetDataRateText() == Text(kVariable))
         return Text(kVariable);
     const double total = NumberOf(GetAudioBitRateText(averageBytesPerSecond)) + NumberOf(GetDataRateText());
     return FormatNumber(kKilobytesPerSecond, total);

@@ -92,6 +92,10 @@ public:
     CString GetFrameSizeText() const;
     CString GetFrameRateText() const;
     CString GetAudioText();
+    // The sound of a movie whose sound is `format` (the one the summary's
+    // audio line names): MPEG's channel mode, else mono, stereo or no sound
+    // by the format's channels, so that the two lines agree.
+    CString GetAudioText(const WAVEFORMATEX& format);
     CString GetDataRateText() const;
     CString GetAudioFormatText(const WAVEFORMATEX& format) const;
     CString GetAudioRateText(const WAVEFORMATEX& format) const;

@@ -22,12 +22,13 @@ struct OutputKind {
     // The filter used when the string is not one.
     const char* filter;
 };
-// Every type not listed writes AVI files.
+// Every type not listed writes AVI files, the QuickTime-compatible type
+// (6) too: its writer is the AVI writer, with a compressor QuickTime
+// players read, so its files are named .avi.
 constexpr OutputKind kOutputKinds[] = {
     {2, ".mpg", 1002, "MPEG files (*.mpg)|*.mpg||"},
     {4, ".wmv", 61401, "Windows Media files (*.wmv)|*.wmv||"},
     {5, ".rm", 61389, "RealMedia files (*.rm)|*.rm||"},
-    {6, ".mov", 1003, "QuickTime-compatible files (*.mov)|*.mov||"},
 };
 constexpr OutputKind kAviKind = {1, ".avi", 1000, "AVI files (*.avi)|*.avi||"};
 
@@ -159,6 +160,15 @@ void CProduceOutputPage::FillSummary()
         INT bytes = 0;
         m_pProduction->GetStreamAudioFormat(&bytes, &format);
         bytesPerSecond = static_cast<DWORD>(bytes);
+    } else if (type == CProductionSettings::kDv) {
+        // DV's sound is the PCM of the template's DV audio choice.
+        INT known = 0;
+        WAVEFORMATEX dv{};
+        m_pProduction->GetAudioFormat(&dv, &known);
+        if (known) {
+            format = dv;
+            bytesPerSecond = dv.nAvgBytesPerSec;
+        }
     }
     struct Line {
         int id;
@@ -169,7 +179,7 @@ void CProduceOutputPage::FillSummary()
         {1129, model.GetCompressionText()},
         {1291, model.GetFrameSizeText()},
         {1292, model.GetFrameRateText()},
-        {1293, model.GetAudioText()},
+        {1293, model.GetAudioText(format)},
         {1295, model.GetDataRateText()},
         {1296, model.GetAudioFormatText(format)},
         {1297, model.GetAudioRateText(format)},

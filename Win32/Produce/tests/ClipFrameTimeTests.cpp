@@ -1,11 +1,13 @@
 // Productions of a clip whose in point and whose start on the storyboard
-// may each fall between two frames, at the clip's rate and at others:
-// every produced frame of the clip shows the source frame whose interval
-// holds the frame's time on the clip, the in point plus the time from the
-// clip's start to the frame's. A frame's time is its start, frame n's
-// n exact periods (1001/30000 s at 29.97 frames a second); a frame that
-// begins before the clip's start (the start lies in its first half) shows
-// the in point. The clips tell their frame numbers in bars.
+// may each fall between two frames, at the clip's rate and at others. At
+// the clip's own rate every produced frame of the clip shows the next
+// source frame, from the one that holds the first frame's time on the clip
+// (the in point when that frame begins before the clip's start). At other
+// rates every frame shows the source frame whose interval holds the
+// frame's middle on the clip, the in point plus the time from the clip's
+// start to the frame's middle; frame n begins n exact periods in
+// (1001/30000 s at 29.97 frames a second). The clips tell their frame
+// numbers in bars.
 
 #include <gtest/gtest.h>
 
@@ -126,11 +128,22 @@ double ClipTimeOf(const Placement& p, int n)
 }
 
 // The source frame (of `sourceFrame` seconds) output frame n of the clip
-// scene shows: the one whose interval holds the frame's time on the clip.
-// A time on a frame's boundary (up to rounding to 100 ns) is that frame's.
+// scene shows. At the clip's own rate the first frame shows the source
+// frame that holds its time on the clip, and every frame after it the next
+// source frame. At any other rate each frame shows the source frame whose
+// interval holds the frame's middle on the clip (the in point plus the
+// time from the clip's start to the middle). A time on a frame's boundary
+// (up to rounding to 100 ns) is that frame's.
 int IndexAtTime(const Placement& p, int n, double sourceFrame = kSourceFrame)
 {
-    return static_cast<int>(std::floor(ClipTimeOf(p, n) / sourceFrame + 5e-8 / sourceFrame));
+    const double frame = ExactFrame(p.frameTime);
+    const double start = p.before - p.overlap;
+    const double slack = 5e-8 / sourceFrame;
+    if (std::abs(frame - sourceFrame) < 1e-6) {
+        const int first = FirstFrameAfter(start, p.frameTime);
+        return static_cast<int>(std::floor(ClipTimeOf(p, first) / sourceFrame + slack)) + n - first;
+    }
+    return static_cast<int>(std::floor((p.in + (n + 0.5) * frame - start) / sourceFrame + slack));
 }
 
 // The clip at `path` placed on a storyboard as `p` says.
@@ -279,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, ClipFramesAtTheirTime, testing::ValuesIn(kSour
 // starts on a third, a half or two thirds of an output frame, its in point
 // on a whole, a half or a third of a source frame. A start less than half
 // a frame after a frame's start makes a first frame that begins before
-// the clip: every frame after it still shows the source at its own time.
+// the clip: every frame after it still shows the source at its time, the
+// next source frame at the clip's own rate.
 class SourceRatesAtTheirTime : public DvProductionTest {};
 
 TEST_F(SourceRatesAtTheirTime, EveryFrameShowsTheSourceFrameAtItsTime)
@@ -323,6 +337,109 @@ TEST_F(SourceRatesAtTheirTime, EveryFrameShowsTheSourceFrameAtItsTime)
     }
     RecordProperty("FramesAtTheirTime", std::to_string(right) + " of " + std::to_string(checked));
     std::printf("[ source rates ] %d of %d frames show the source at their time\n", right, checked);
+}
+
+// A 29.97 frames a second clip of 150 frames cut in two at its frame 60,
+// both halves placed after 0.64 s of colour scenes: at 29.97 and at 30
+// frames a second each half starts less than half a frame after an output
+// frame's start, so its first frame begins before it. At the clip's own
+// rate every output frame of the clip is the next source frame, from the
+// first to the last; at 30 frames a second (a thousandth faster) each
+// half still shows all its source frames once; at 25 frames a second the
+// frames follow on without a repeat.
+class SplitClipAfterOtherScenes : public DvProductionTest {};
+
+TEST_F(SplitClipAfterOtherScenes, EveryFrameOfTheClipFollowsOnAtItsOwnRate)
+{
+    constexpr int kFrames = 150;
+    constexpr int kSplit = 60;
+    const double sourceFrame = 1001.0 / 30000.0;
+    playback_test::Clip made = SmallNumberedClip("avi", "mjpeg", "yuvj420p", nullptr, kFrames);
+    made.rateNum = 30000;
+    made.rateDen = 1001;
+    const std::string clip = m_dir.File("ntsc.avi");
+    ASSERT_TRUE(playback_test::WriteClip(clip, made));
+
+    struct Movie {
+        const char* name;
+        int frameTime;
+        Output output;
+    };
+    const Movie movies[] = {{"29.97 AVI", 33367, Output::Avi},
+                            {"29.97 MPEG-2", 33366, Output::Mpeg2},
+                            {"30 AVI", 33333, Output::Avi},
+                            {"30 MPEG-2", 33333, Output::Mpeg2},
+                            {"25 AVI", 40000, Output::Avi}};
+    for (const Movie& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        Storyboard storyboard;
+        storyboard.SetItem(MakeColourScene(0.4, RGB(0, 0, 0)), 0);
+        storyboard.SetItem(MakeColourScene(0.24, RGB(0, 0, 0)), 2);
+        auto* first = new Scene(clip.c_str());
+        first->SetInPoint(Seconds(0));
+        first->SetDuration(Seconds(kSplit * sourceFrame));
+        storyboard.SetItem(first, 4);
+        auto* second = new Scene(clip.c_str());
+        second->SetInPoint(Seconds(kSplit * sourceFrame));
+        second->SetDuration(Seconds(kFrames * sourceFrame));
+        storyboard.SetItem(second, 6);
+        storyboard.RecomputeTimes();
+
+        CProductionSettings settings;
+        ProductionParams& params = settings.GetParams();
+        const std::string target = m_dir.File(movie.output == Output::Avi ? "split.avi" : "split.mpg");
+        if (movie.output == Output::Avi) {
+            SetAviOutput(params, target, mmioFOURCC('D', 'I', 'B', ' '), 176, 144, movie.frameTime);
+        } else {
+            std::strncpy(params.m_szOutputPath, target.c_str(), sizeof params.m_szOutputPath - 1);
+            params.m_nOutputType = 2;
+            params.m_wBitsPerPixel = 24;
+            params.m_nFrameMicroseconds = movie.frameTime;
+            MpegDefaults(params);
+            params.m_nMpegWidth = 176;
+            params.m_nMpegHeight = 144;
+            params.m_nMpegRateCode = movie.frameTime == 33333 ? 5 : 4;
+            params.m_nMpegBitRate = 6000000;
+        }
+        CProducer producer(&storyboard, &settings, nullptr);
+        CString name;
+        ASSERT_EQ(producer.Prepare(0, 0x7FFF), 0);
+        ASSERT_EQ(producer.Produce(name), 0) << m_log.Take();
+
+        // The numbers the movie's frames show once the colour scenes are
+        // over: from the first frame whose middle lies past their end.
+        const int firstOfClip = FirstFrameAfter(0.64, movie.frameTime);
+        std::vector<int> shown;
+        media_fixtures::ForEachReferenceFrame(target, [&](int n, const ReferencePicture& picture) {
+            if (n >= firstOfClip)
+                shown.push_back(NumberOf(picture));
+            return true;
+        });
+        std::remove(target.c_str());
+        ASSERT_FALSE(shown.empty());
+        std::string sequence;
+        for (const int number : shown)
+            sequence += " " + std::to_string(number);
+        std::vector<int> counts(kFrames, 0);
+        for (const int number : shown)
+            if (number >= 0 && number < kFrames)
+                ++counts[static_cast<size_t>(number)];
+        if (movie.frameTime != 40000) {
+            // Every source frame once, in order.
+            std::vector<int> all(kFrames);
+            for (int i = 0; i < kFrames; ++i)
+                all[static_cast<size_t>(i)] = i;
+            EXPECT_EQ(shown, all) << "shown:" << sequence;
+        } else {
+            for (size_t i = 1; i < shown.size(); ++i)
+                EXPECT_GT(shown[i], shown[i - 1]) << "frame " << i << " of the clip; shown:" << sequence;
+            EXPECT_EQ(shown.front(), 0) << sequence;
+        }
+        for (const int frame : {0, kSplit - 1, kSplit, kFrames - 1})
+            EXPECT_GE(counts[static_cast<size_t>(frame)], 1) << "source frame " << frame << "; shown:" << sequence;
+        std::printf("[ split clip ] %s: D0 %dx, D59 %dx, D60 %dx, D149 %dx, %zu frames\n", movie.name, counts[0],
+                    counts[kSplit - 1], counts[kSplit], counts[kFrames - 1], shown.size());
+    }
 }
 
 // A reader that keeps the position (its media time) of every frame it is

@@ -100,12 +100,13 @@ std::vector<ScenePlace> PlacesOf(const Storyboard& storyboard, int scenes, int s
 }
 
 // The source frame the decoding path shows in output frame `n` of a
-// scene: the source at the frame's time on the scene, the in point for a
-// frame that begins before the scene does.
+// scene: the first frame shows the source at its time on the scene (the
+// in point for a frame that begins before the scene does), and every frame
+// after it the next source frame, the clip's rate being the movie's.
 int ShownSourceFrame(const ScenePlace& place, long long n)
 {
-    const double time = place.in + static_cast<double>(std::max(0LL, kNtsc.UnitsAt(n) - place.start)) / 1e7;
-    return static_cast<int>(std::floor(time / kNtscFrame + 1e-5));
+    const double time = place.in + static_cast<double>(std::max(0LL, kNtsc.UnitsAt(place.first) - place.start)) / 1e7;
+    return static_cast<int>(std::floor(time / kNtscFrame + 1e-5) + (n - place.first));
 }
 
 // The loudest sample within a frame of `expected`, as an offset from it;

@@ -267,10 +267,11 @@ void CheckDvPictures(const PixelOf& pixel, int tolerance)
     const int midX = kWidth / 2;
     const int midY = kHeight / 2;
     EXPECT_TRUE(near(pixel(5, midX, midY), 20, 20, 220));
-    // Clip A alone from 2 s on (its 0.5 s onwards), clip B from 5 s.
+    // Clip A alone from 2 s on (its 0.5 s onwards), clip B from 5 s; each
+    // output frame shows the clip at its middle, 0.05 s after its start.
     for (int k : {21, 22, 23, 24, 51, 52, 53, 54}) {
         const double start = k < 40 ? 1.5 : 4.5;
-        const int grey = GreyOf(playback_test::LevelOf(ClipFrameAt(k / 10.0 - start)));
+        const int grey = GreyOf(playback_test::LevelOf(ClipFrameAt(k / 10.0 + 0.05 - start)));
         EXPECT_TRUE(near(pixel(k, midX, midY), grey, grey, grey)) << k;
     }
     // The still's test picture: red top left, blue bottom left.

@@ -593,20 +593,20 @@ void CDShowReader::ReadFrame(INT index, INT heldIndex, MediaFrame* frame)
 }
 
 // Every output frame shows the source frame whose interval holds its
-// time. At the source's own rate each output frame is the next source
-// frame, and the frame index, which steps by one a frame whatever the
-// rounding of the frame times to microseconds, says so. At any other rate
-// the index, rounded towards the next frame, would show a source frame up
-// to four tenths of a frame before its time: there the picture's own times
-// decide, and a new picture is due once the position reaches the end of
-// the one held.
+// picture's time (PictureTime). At the source's own rate each output frame
+// is the next source frame, and the frame index, which steps by one a
+// frame whatever the rounding of the frame times to microseconds, says so.
+// At any other rate the index, rounded towards the next frame, would show
+// a source frame up to four tenths of a frame before its time: there the
+// picture's own times decide, and a new picture is due once the picture's
+// time reaches the end of the one held.
 bool CDShowReader::PictureDue(INT index, INT heldIndex) const
 {
     // A grab sink's stamps and the position may round apart by a unit.
     constexpr REFERENCE_TIME kStampSlack = 2;
     if (heldIndex < 0 || m_rtHeldEnd <= m_rtHeldStart || AtSourceRate())
         return index != heldIndex;
-    return ToReferenceTime(m_tPosition) + kStampSlack >= m_rtHeldEnd;
+    return ToReferenceTime(PictureTime()) + kStampSlack >= m_rtHeldEnd;
 }
 
 bool CDShowReader::AtSourceRate() const
@@ -696,7 +696,7 @@ void CDShowReader::GrabVideo(MediaFrame* frame)
 {
     if (!m_pVideoGrab || m_pDib.empty())
         return;
-    REFERENCE_TIME time = ToReferenceTime(m_tPosition);
+    REFERENCE_TIME time = ToReferenceTime(PictureTime());
     REFERENCE_TIME end = 0;
     if (m_pQuickGrab && InSmartRange(time)) {
         if (m_nGrabState != 2)

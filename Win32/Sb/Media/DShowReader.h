@@ -119,8 +119,9 @@ public:
     REFERENCE_TIME m_rtHeldStart = 0;
     REFERENCE_TIME m_rtHeldEnd = 0;
     // The copied sample of a first frame that begins before the reader's
-    // position (SetLeadIn): the frame after it shows the same source frame
-    // again, and in a copy range it is that copy once more.
+    // position (SetLeadIn): when the frame after it shows the same source
+    // frame again (not at the source's own rate, where it shows the next),
+    // in a copy range it is that copy once more.
     com::ComPtr<IMediaSample> m_pLeadInCopy;
     std::string m_strPath;
 

@@ -208,12 +208,15 @@ CMediaTime CFrameReader::Seek(CMediaTime time)
     if (t > 0.0) {
         const double end = (m_tLength + m_tIn).GetSeconds();
         const double frame = m_tSourceFrame2.GetSeconds();
-        // A production reads each frame at its start: the source frame
-        // whose interval holds the time, up to rounding. Elsewhere a time
-        // goes to the frame it mostly falls in.
+        // A production shows in each frame the source frame whose interval
+        // holds the frame's middle (PictureTime), up to rounding; at the
+        // source's own rate, where every frame shows the next source frame
+        // (GetFrame), the first frame shows the one holding its start.
+        // Elsewhere a time goes to the frame it mostly falls in.
         const double bias = m_bReadsOnward ? kOnwardSlack : kSeekBias;
         if (t < end) {
-            index = frame > 0.0 ? std::floor((t + frame * bias) / frame) : 0.0;
+            const double shown = m_bReadsOnward ? PictureTimeAt(time).GetSeconds() : t;
+            index = frame > 0.0 ? std::floor((shown + frame * bias) / frame) : 0.0;
             position = time;
         } else {
             index = frame > 0.0 ? std::floor((end + frame * bias) / frame) : 0.0;
@@ -369,13 +372,35 @@ MediaFrame* CFrameReader::GetFrame(INT* failed, INT wantVideo, INT wantAudio, WA
         }
     }
 
-    if (m_tLeadIn.GetSeconds() > 0.0) {
-        Seek(m_tPosition + m_tFrame - m_tLeadIn);
-        m_tLeadIn = CMediaTime();
-    } else {
-        Seek(m_tPosition + m_tFrame);
-    }
+    const INT shownIndex = m_nCurFrame;
+    const CMediaTime next = m_tPosition + m_tFrame - m_tLeadIn;
+    m_tLeadIn = CMediaTime();
+    Seek(next);
+    // At the source's own rate each frame shows the next source frame,
+    // whatever the times say: a first frame that begins before the scene
+    // would otherwise show the in point's frame twice, and every frame of
+    // the scene after it the frame before its own.
+    if (m_bReadsOnward && AtOwnRate() && next.GetSeconds() < (m_tLength + m_tIn).GetSeconds())
+        m_nCurFrame = std::max(m_nCurFrame, shownIndex + 1);
     return frame;
+}
+
+bool CFrameReader::AtOwnRate() const
+{
+    const double frame = m_tFrame.GetTotalMicroseconds();
+    const double source = m_tSourceFrame2.GetTotalMicroseconds();
+    // A file's frame time is whole microseconds (33,366 for 29.97 frames a
+    // second), the output's exact.
+    return source > 0.0 && std::abs(frame - source) < 1.0;
+}
+
+CMediaTime CFrameReader::PictureTimeAt(const CMediaTime& position) const
+{
+    if (!m_bReadsOnward || AtOwnRate())
+        return position;
+    // The frame's middle: a frame that begins before the reader's position
+    // (its lead-in) has its middle that much sooner.
+    return FromSeconds(position.GetSeconds() + m_tFrame.GetSeconds() * 0.5 - m_tLeadIn.GetSeconds());
 }
 
 MediaFrame* CFrameReader::GetNativeFrame(INT* failed, INT wantVideo, INT wantAudio)

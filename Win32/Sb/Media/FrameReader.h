@@ -88,6 +88,16 @@ public:
     CSharedPalette* m_pPalette = nullptr;
 
 protected:
+    // Whether the output frame is the source's own (to a microsecond).
+    bool AtOwnRate() const;
+    // The time on the source whose picture a frame at `position` shows. A
+    // production's frame shows the source at its middle, so that a scene
+    // beginning between two frames gives its pictures no lag; at the
+    // source's own rate every frame is the next source frame and the time
+    // is the position itself. Elsewhere the position.
+    CMediaTime PictureTimeAt(const CMediaTime& position) const;
+    CMediaTime PictureTime() const { return PictureTimeAt(m_tPosition); }
+
     // A still picture keeps its own shape when stretched into an output of
     // another shape: it fills the frame one way and lies on black the other.
     INT m_bKeepShape = 0;

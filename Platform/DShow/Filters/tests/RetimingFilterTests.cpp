@@ -240,9 +240,10 @@ TEST(TimeWarp, RetimesByTheFactorAtTheFrameRate)
 }
 
 // A source of 30 or 29.97 frames a second, its stamps its frames' exact
-// times rounded to the unit, at half speed: every output frame shows the
-// source frame at its time (output frame n the source frame n / 2), the
-// file has twice the frames and declares the rate exactly.
+// times rounded to the unit, at half speed in the mode that blends nothing
+// (0): every output frame shows the source frame at its time (output frame
+// n the source frame n / 2), the file has twice the frames and declares
+// the rate exactly.
 TEST(TimeWarp, EveryFrameShowsTheSourceAtItsTimeAtTheNtscAndThirtyRates)
 {
     struct Rate {
@@ -270,7 +271,7 @@ TEST(TimeWarp, EveryFrameShowsTheSourceAtItsTimeAtTheNtscAndThirtyRates)
         com::ComPtr<IBaseFilter> warp = graph.Add(MakeFilter(CLSID_TimeWarp), u"Time Warp");
         com::ComPtr<ITimeWarp> settings;
         ASSERT_EQ(settings.QueryFrom(warp.Get(), IID_ITimeWarp), S_OK);
-        ASSERT_EQ(settings->SetWarp(3, 2.0f, static_cast<float>(static_cast<double>(rate.num) / rate.den)), S_OK);
+        ASSERT_EQ(settings->SetWarp(0, 2.0f, static_cast<float>(static_cast<double>(rate.num) / rate.den)), S_OK);
         ASSERT_EQ(ConnectFilters(graph.graph.Get(), source.Get(), warp.Get()), S_OK);
         ASSERT_EQ(ConnectFilters(graph.graph.Get(), warp.Get(), graph.mux.Get()), S_OK);
         ASSERT_EQ(RunToEnd(graph.graph.Get()), EC_COMPLETE);
@@ -290,6 +291,65 @@ TEST(TimeWarp, EveryFrameShowsTheSourceAtItsTimeAtTheNtscAndThirtyRates)
         for (size_t n = 0; n < shown.size(); ++n)
             wrong += shown[n] != static_cast<int>(n / 2);
         EXPECT_EQ(wrong, 0) << "of " << shown.size() << " frames";
+    }
+}
+
+// Half speed in the modes that blend: the two nearest frames (3) make
+// every other output frame the even mix of the source frames it lies
+// between; the frames around the time (6) soften a single bright frame
+// over the frames about it. The source's frames carry their index x 8 in
+// every byte, and frame 10 is white in the second case.
+TEST(TimeWarp, BlendsTheFramesAboutEachNewFrame)
+{
+    constexpr int kFrames = 24;
+    for (const int mode : {3, 6}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        testing_support::TempDir folder;
+        const std::string path = folder.File("warped.avi");
+        WriterGraph graph(path);
+        SampleSourceOptions frames = RgbFrames(64, 48, kPalFrame, kFrames);
+        const auto paint = frames.make;
+        frames.make = [paint, mode](int index) {
+            std::vector<BYTE> bytes = paint(index);
+            const BYTE level = mode == 6 ? (index == 10 ? 240 : 0) : static_cast<BYTE>(index * 8);
+            std::fill(bytes.begin(), bytes.end(), level);
+            return bytes;
+        };
+        com::ComPtr<IBaseFilter> source = graph.Add(MakeSource(frames), u"Source");
+        com::ComPtr<IBaseFilter> warp = graph.Add(MakeFilter(CLSID_TimeWarp), u"Time Warp");
+        com::ComPtr<ITimeWarp> settings;
+        ASSERT_EQ(settings.QueryFrom(warp.Get(), IID_ITimeWarp), S_OK);
+        ASSERT_EQ(settings->SetWarp(mode, 2.0f, 25.0f), S_OK);
+        ASSERT_EQ(ConnectFilters(graph.graph.Get(), source.Get(), warp.Get()), S_OK);
+        ASSERT_EQ(ConnectFilters(graph.graph.Get(), warp.Get(), graph.mux.Get()), S_OK);
+        ASSERT_EQ(RunToEnd(graph.graph.Get()), EC_COMPLETE);
+
+        av::InputPtr input;
+        ASSERT_EQ(av::OpenInput(path, input, "avi"), 0);
+        av::PacketPtr packet(av_packet_alloc());
+        std::vector<int> shown;
+        while (av_read_frame(input.get(), packet.get()) >= 0) {
+            if (packet->size > 0)
+                shown.push_back(packet->data[0]);
+            av_packet_unref(packet.get());
+        }
+        ASSERT_EQ(shown.size(), 2u * kFrames);
+        if (mode == 3) {
+            // The last frame has no frame after it to blend with.
+            for (size_t n = 0; n + 1 < shown.size(); ++n)
+                EXPECT_EQ(shown[n], static_cast<int>(n / 2 * 8 + (n % 2) * 4)) << "frame " << n;
+        } else {
+            // Output frame 20 is the time of source frame 10: 1.5 of 2.5
+            // parts of it; frames 19 and 21 lie half a frame from it.
+            EXPECT_EQ(shown[20], 240 * 3 / 5);
+            EXPECT_GT(shown[19], 0);
+            EXPECT_LT(shown[19], shown[20]);
+            EXPECT_GT(shown[21], 0);
+            EXPECT_LT(shown[21], shown[20]);
+            EXPECT_GT(shown[18], 0);
+            EXPECT_EQ(shown[16], 0);
+            EXPECT_EQ(shown[24], 0);
+        }
     }
 }
 

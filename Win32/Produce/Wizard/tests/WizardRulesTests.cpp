@@ -45,7 +45,9 @@ TEST_F(OutputNames, TheTypeGivesTheExtensionAndEmptyNamesTheirDefaults)
              Case{d + ".hidden", "", 1, d + ".hidden.avi"},
              Case{d + "clip", "", 5, d + "clip.rm"},
              Case{d + "clip.x.mov", "", 4, d + "clip.x.wmv"},
-             Case{"", d + "default.avi", 6, d + "default.mov"},
+             Case{"", d + "default.avi", 6, d + "default.avi"},
+             // The QuickTime-compatible type writes AVI files, named so.
+             Case{d + "clip.mov", "", 6, d + "clip.avi"},
              Case{d + "my.folder/", "", 1, d + "my.folder/.avi"},
          }) {
         CString name(c.name.c_str());
