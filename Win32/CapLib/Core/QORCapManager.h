@@ -110,6 +110,10 @@ public:
     int GetDeviceKind() const { return m_nDeviceKind; }
     QORCaptureSettings& GetSettings() { return m_Settings; }
     bool IsCaptureRunning() const { return m_bCaptureRunning != FALSE; }
+    // The running preview stopped because its device failed (an error abort
+    // or a stream's error): nothing can be captured from it until a preview
+    // starts again or the devices are chosen again.
+    bool HasPreviewFailed() const { return m_bPreviewFailed; }
 
     // Formats, frame rate and compressor.
     HRESULT SetVideoFormat(const AM_MEDIA_TYPE* type);
@@ -232,6 +236,7 @@ protected:
     HWND m_hInitWnd;
     RECT m_rcInit;
     BOOL m_bCaptureRunning;
+    bool m_bPreviewFailed = false;
     BOOL m_bDVType2;
     int m_nLastVideoSource;
 
@@ -248,6 +253,10 @@ private:
     HRESULT SplitDVForRenderer(IPin** capture);
     HRESULT RenderCaptureTo(IBaseFilter* renderer);
     HRESULT CaptureRenderFailed(HRESULT hr);
+    // The running preview's device failed with `failure`: the preview
+    // stops, and the user is told once that the device stopped working.
+    // Gives `failure`.
+    HRESULT PreviewDeviceFailed(HRESULT failure);
     // The frame-interval range of the device's stream capabilities.
     void ComputeFrameIntervalRange();
     void ReleaseVideoPointers();

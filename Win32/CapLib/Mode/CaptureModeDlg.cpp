@@ -47,6 +47,7 @@ constexpr UINT kSaveTitle = 33013;
 constexpr UINT kProgressWithFrames = 33015;
 constexpr UINT kStatusAudioCapture = 33016;
 constexpr UINT kStatusSequence = 33017;
+constexpr UINT kStatusDeviceFailed = 33018;
 constexpr UINT kStatusVideoCapture = 33019;
 constexpr UINT kMsgDirectShowError = 33020;
 constexpr UINT kStatusCaptured = 33024;
@@ -434,6 +435,20 @@ bool CQORCaptureModeDlg::UpdateAudioControls()
 
 void CQORCaptureModeDlg::UpdateCaptureButtons()
 {
+    // A device that stopped working in the preview offers no capture until
+    // it runs again or is chosen again; the status line says why meanwhile.
+    const bool failed = PreviewFailed();
+    if (failed != m_bFailureShown) {
+        SetStatus(failed ? static_cast<LPCSTR>(Text(kStatusDeviceFailed)) : " ");
+        m_bFailureShown = failed;
+    }
+    if (failed) {
+        for (int id : {IDC_CAPTURE, IDC_CAPTURE_BOTH, IDC_CAPTURE_VIDEO, IDC_CAPTURE_AUDIO, IDC_STILL, IDC_SEQUENCE,
+                       IDC_DETECT_SCENES})
+            EnableItem(id, FALSE);
+        EnableItem(IDC_SETTINGS, TRUE);
+        return;
+    }
     const bool dv = m_pCapture && m_pCapture->IsDVDevice();
     if (m_nVideoState == 1 && dv) {
         EnableItem(IDC_CAPTURE_BOTH, m_bCaptureAllowed);
@@ -566,13 +581,15 @@ bool CQORCaptureModeDlg::PrepareCaptureFileName(bool still, bool sequence)
     return true;
 }
 
+bool CQORCaptureModeDlg::PreviewFailed() const { return m_pCapture && m_pCapture->HasPreviewFailed(); }
+
 void CQORCaptureModeDlg::OnCaptureButton()
 {
     if (m_bCapturing) {
         StopCapture(kStopNormal);
         return;
     }
-    if (!m_pCapture)
+    if (!m_pCapture || PreviewFailed())
         return;
     m_nStartingControl = IDC_CAPTURE;
     StartCapture();
@@ -584,7 +601,7 @@ void CQORCaptureModeDlg::CaptureStreams(int control, int video, int audio)
         StopCapture(kStopNormal);
         return;
     }
-    if (!m_pCapture)
+    if (!m_pCapture || PreviewFailed())
         return;
     m_pCapture->StopPreview();
     m_pCapture->SetVideoState(video);
@@ -665,7 +682,7 @@ bool CQORCaptureModeDlg::BeginFileCapture(int control, bool still, WCHAR (&path)
         StopCapture(kStopNormal);
         return false;
     }
-    if (!m_pCapture)
+    if (!m_pCapture || PreviewFailed())
         return false;
     m_bCapturing = true;
     m_pCapture->StopPreview();
@@ -753,6 +770,10 @@ void CQORCaptureModeDlg::OnTimer(UINT_PTR id)
 
 void CQORCaptureModeDlg::OnProgressTick()
 {
+    // The graph's error stopped the capture and its message is up: the
+    // capture ends when the message is answered, with what it counted.
+    if (!m_pCapture->IsCaptureRunning())
+        return;
     const DWORD now = Ticks();
     if (m_pCapture->GetSettings().m_bTimeLimit && static_cast<LONG>(now - m_dwDeadline) >= 0) {
         StopCapture(kStopNormal);
@@ -801,6 +822,8 @@ LRESULT CQORCaptureModeDlg::OnGraphEvent(WPARAM, LPARAM lParam)
     const HRESULT hr = m_pCapture->HandleGraphEvent(lParam);
     if (FAILED(hr) && m_bCapturing)
         StopCapture(hr == E_ACCESSDENIED ? kStopNormal : kStopError);
+    else if (!m_bCapturing)
+        UpdateCaptureButtons();
     return 0;
 }
 
@@ -814,8 +837,12 @@ void CQORCaptureModeDlg::StopCapture(int reason)
     EnableItem(m_nStartingControl, FALSE);
     PumpModalMessages(mainWindow, TRUE);
     long taken = 0;
-    const bool counted = m_pDroppedFrames && reason == kStopNormal &&
+    const bool counted = m_pDroppedFrames && (reason == kStopNormal || reason == kStopError) &&
                          SUCCEEDED(m_pDroppedFrames->GetNumNotDropped(&taken));
+    // The streams of this capture: an error keeps what was taken, the sound
+    // too when no frame came.
+    int audioState = -1;
+    m_pCapture->GetAudioState(&audioState);
     m_nFramesAtStop = counted ? taken : -1;
     if (QKLCDCtrlPanel* cd = CDPanel())
         cd->SetBusy(false);
@@ -829,7 +856,7 @@ void CQORCaptureModeDlg::StopCapture(int reason)
             DeleteFileQuietly(ProgramFolderFile(kEncoderLog));
         KillTimer(kProgressTimer);
         if (m_pDroppedFrames) {
-            if (reason == kStopNormal && counted && taken == 0)
+            if (counted && taken == 0 && (reason == kStopNormal || (reason == kStopError && audioState != 1)))
                 reason = kStopNothingTaken;
             delete m_pDroppedFrames;
             m_pDroppedFrames = nullptr;
@@ -875,7 +902,11 @@ void CQORCaptureModeDlg::CaptureCompleted(int reason)
         CResourceSwitch language(kResourceLanguage);
         ShowResourceMessage(kMsgNothingCaptured);
     }
-    if (reason == kStopFailed || reason == kStopError || reason == kStopNothingTaken) {
+    // A capture that an error ended is the user's as far as it went: the
+    // clip and its sound go on like a normal end's (the message said why it
+    // stopped). A still the device could not take is no picture.
+    if (reason == kStopFailed || reason == kStopNothingTaken ||
+        (reason == kStopError && m_nStartingControl == IDC_STILL)) {
         DeleteFileQuietly(m_strCaptureFile);
         return;
     }
