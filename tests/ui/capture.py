@@ -19,7 +19,10 @@ made to fail two seconds into a run):
                  is the user's clip in the library and on the storyboard;
                  the live picture and the buttons come back.
 
-usage: capture.py <program> <output folder or -> [preview-fails|capture-fails]
+And the keyboard (keys): Escape and Space, each pressed twice in a row
+over four captures, stop the capture each time.
+
+usage: capture.py <program> <output folder or -> [preview-fails|capture-fails|keys]
 Ends with 0 when the capture passes, 1 when it fails, 77 (skipped) when a
 tool it needs is missing.
 """
@@ -95,6 +98,24 @@ def changed(before, after, rect):
     """How many pixels of the screen rectangle differ between two shots."""
     left, top, right, bottom = rect
     return sum(1 for y in range(top, bottom) for x in range(left, right, 2) if before.pixel(x, y) != after.pixel(x, y))
+
+
+def being_written(session):
+    """The bytes of the capture being written (under its writer's name until
+    it is whole)."""
+    total = 0
+    for top, _, names in os.walk(session.root):
+        for name in names:
+            if name.startswith("Capture_") and name.endswith(".tmp"):
+                try:
+                    total += os.path.getsize(os.path.join(top, name))
+                except OSError:  # made whole meanwhile
+                    pass
+    return total
+
+
+# Some ten frames of the card's 320 x 240 pictures.
+FRAMES_WRITTEN = 1500000
 
 
 def captures(session):
@@ -279,10 +300,29 @@ def capture_fails(session):
                                                                             blocks)
 
 
+def keys(session):
+    """Captures stopped from the keyboard, each key twice in a row: every
+    press of Escape or Space stops the capture running then."""
+    panel, video = open_live(session)
+    done = []
+    for key in ("Escape", "Escape", "space", "space"):
+        before = captures(session)
+        session.click(*panel_point(panel, CAPTURE_UNITS))
+        # The capture stream starts 1.5 s after the graph: frames written.
+        session.wait("frames written", lambda: being_written(session) >= FRAMES_WRITTEN)
+        session.key(key)
+        session.wait("the capture stopped by %s (press %d)" % (key, len(done) + 1), lambda: captures(session) - before)
+        session.wait("the capture offered again", lambda: offered(session, panel, CAPTURE_UNITS))
+        done.append(key)
+    session.shot("keys-done")
+    return "a capture stopped by each of %s" % ", ".join(done)
+
+
 # case: (how the simulated card fails, the drive)
 FAULTS = {
     "preview-fails": ("fail-once", preview_fails),
     "capture-fails": ("fail-capture", capture_fails),
+    "keys": ("", keys),
 }
 
 
@@ -331,7 +371,7 @@ def main():
 
 
 def fault(program, out_dir, case):
-    """One case of a failing card: a short run of its own."""
+    """One short case (a failing card, the keys): a run of its own."""
     if case not in FAULTS:
         sys.exit("unknown case %r: %s" % (case, ", ".join(FAULTS)))
     if not drive.reader_present():

@@ -985,7 +985,13 @@ void CQORCaptureModeDlg::OnCancel()
 BOOL CQORCaptureModeDlg::PreTranslateMessage(MSG* pMsg)
 {
     const bool key = pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP || pMsg->message == WM_CHAR;
-    // The rest of a held key that stopped a capture, up to its release.
+    // The rest of a held key that stopped a capture, up to its release. Its
+    // release may have gone by while the capture stopped (the stop pumps the
+    // messages itself): a new press of the key, not a repeat, is the user's
+    // next one.
+    constexpr LPARAM kRepeated = 1 << 30;
+    if (m_nStopKey != 0 && pMsg->message == WM_KEYDOWN && pMsg->wParam == m_nStopKey && !(pMsg->lParam & kRepeated))
+        m_nStopKey = 0;
     if (m_nStopKey != 0 && key) {
         const UINT code = pMsg->message == WM_CHAR ? (pMsg->wParam == ' ' ? VK_SPACE : pMsg->wParam == 27 ? VK_ESCAPE : 0)
                                                    : static_cast<UINT>(pMsg->wParam);
