@@ -5,6 +5,9 @@
 
 namespace {
 
+// ERROR_DEVICE_NOT_CONNECTED.
+constexpr DWORD kErrorDeviceNotConnected = 1167;
+
 struct ErrorText {
     HRESULT code;
     const char* text;
@@ -27,6 +30,9 @@ constexpr ErrorText kTexts[] = {
     {CO_E_DLLNOTFOUND, "The module of the class could not be found."},
     {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified."},
     {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "The system cannot find the path specified."},
+    // What a capture device that stops working or is pulled out answers.
+    {HRESULT_FROM_WIN32(ERROR_GEN_FAILURE), "A device attached to the system is not functioning."},
+    {HRESULT_FROM_WIN32(kErrorDeviceNotConnected), "The device is not connected."},
     {VFW_E_INVALIDMEDIATYPE, "An invalid media type was specified."},
     {VFW_E_INVALIDSUBTYPE, "An invalid media subtype was specified."},
     {VFW_E_NEED_OWNER, "This object can only be created as an aggregated object."},

@@ -114,6 +114,10 @@ public:
     // the settling time left after the graph started running, 0 when the
     // capture ran at once or the settling time is over.
     DWORD CaptureStreamWait() const;
+    // The running preview stopped because its device failed (an error abort
+    // or a stream's error): nothing can be captured from it until a preview
+    // starts again or the devices are chosen again.
+    bool HasPreviewFailed() const { return m_bPreviewFailed; }
 
     // Formats, frame rate and compressor.
     HRESULT SetVideoFormat(const AM_MEDIA_TYPE* type);
@@ -239,6 +243,7 @@ protected:
     // When the capture stream keeps its first frame (GetTickCount), set by
     // StartCapture.
     DWORD m_dwCaptureStreamStart = 0;
+    bool m_bPreviewFailed = false;
     BOOL m_bDVType2;
     int m_nLastVideoSource;
 
@@ -255,6 +260,10 @@ private:
     HRESULT SplitDVForRenderer(IPin** capture);
     HRESULT RenderCaptureTo(IBaseFilter* renderer);
     HRESULT CaptureRenderFailed(HRESULT hr);
+    // The running preview's device failed with `failure`: the preview
+    // stops, and the user is told once that the device stopped working.
+    // Gives `failure`.
+    HRESULT PreviewDeviceFailed(HRESULT failure);
     // The frame-interval range of the device's stream capabilities.
     void ComputeFrameIntervalRange();
     void ReleaseVideoPointers();

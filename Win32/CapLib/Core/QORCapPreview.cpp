@@ -70,6 +70,8 @@ HRESULT QORCapManager::StartPreview()
     if (FAILED(hr)) {
         CAPMAN_ERROR("Failed to start the preview.", hr);
         m_pMediaControl->Stop();
+    } else {
+        m_bPreviewFailed = false;
     }
     return hr;
 }

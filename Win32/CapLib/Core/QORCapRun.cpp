@@ -47,6 +47,7 @@ constexpr UINT kMsgCaptureAborted = 33000;
 constexpr UINT kMsgStreamStopped = 33001;
 constexpr UINT kMsgStreamStillPlaying = 33002;
 constexpr UINT kMsgErrorStillPlaying = 33003;
+constexpr UINT kMsgPreviewDeviceFailed = 33012;
 constexpr UINT kMsgVideoPath = 33004;
 constexpr UINT kMsgAudioPath = 33006;
 constexpr UINT kMsgFileName = 33007;
@@ -499,6 +500,17 @@ HRESULT QORCapManager::StopCapture()
     return hr;
 }
 
+HRESULT QORCapManager::PreviewDeviceFailed(HRESULT failure)
+{
+    // No capture ran, so none is said to have stopped.
+    if (m_bPreviewFailed)
+        return failure;
+    m_bPreviewFailed = true;
+    StopPreview();
+    ShowDirectShowError(kMsgPreviewDeviceFailed, failure);
+    return failure;
+}
+
 HRESULT QORCapManager::HandleGraphEvent(LPARAM instance)
 {
     if (!m_pGraph)
@@ -527,6 +539,9 @@ HRESULT QORCapManager::HandleGraphEvent(LPARAM instance)
             if (failure == kIgnoredAbortInvalidFunction || failure == kIgnoredAbortDeviceTimeout ||
                 (m_nMode == CaptureGraphMode::Capture && !m_bCaptureRunning)) {
                 result = S_OK;
+            } else if (m_nMode == CaptureGraphMode::Preview) {
+                CAPMAN_ERROR("EC_ERRORABORT", failure);
+                result = PreviewDeviceFailed(failure);
             } else {
                 StopCapture();
                 CAPMAN_ERROR("EC_ERRORABORT", failure);
@@ -536,6 +551,10 @@ HRESULT QORCapManager::HandleGraphEvent(LPARAM instance)
             break;
         case EventKind::StreamStopped:
             CAPMAN_ERROR("EC_STREAM_ERROR_STOPPED", failure);
+            if (m_nMode == CaptureGraphMode::Preview) {
+                result = PreviewDeviceFailed(failure);
+                break;
+            }
             ShowDirectShowError(kMsgStreamStopped, failure);
             result = failure;
             break;

@@ -284,6 +284,8 @@ HRESULT QORCapture::SelectDevice()
     CAPMAN_TRACE("SelectDevice");
     m_bDVTakenByOwner = FALSE;
     StopPreview();
+    // The devices chosen again are tried afresh.
+    m_bPreviewFailed = false;
     HRESULT hr = S_OK;
     if (m_nVideoState == 1) {
         hr = SelectVideo();

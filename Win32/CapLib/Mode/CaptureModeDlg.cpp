@@ -47,6 +47,7 @@ constexpr UINT kSaveTitle = 33013;
 constexpr UINT kProgressWithFrames = 33015;
 constexpr UINT kStatusAudioCapture = 33016;
 constexpr UINT kStatusSequence = 33017;
+constexpr UINT kStatusDeviceFailed = 33018;
 constexpr UINT kStatusVideoCapture = 33019;
 constexpr UINT kMsgDirectShowError = 33020;
 constexpr UINT kStatusCaptured = 33024;
@@ -436,6 +437,20 @@ bool CQORCaptureModeDlg::UpdateAudioControls()
 
 void CQORCaptureModeDlg::UpdateCaptureButtons()
 {
+    // A device that stopped working in the preview offers no capture until
+    // it runs again or is chosen again; the status line says why meanwhile.
+    const bool failed = PreviewFailed();
+    if (failed != m_bFailureShown) {
+        SetStatus(failed ? static_cast<LPCSTR>(Text(kStatusDeviceFailed)) : " ");
+        m_bFailureShown = failed;
+    }
+    if (failed) {
+        for (int id : {IDC_CAPTURE, IDC_CAPTURE_BOTH, IDC_CAPTURE_VIDEO, IDC_CAPTURE_AUDIO, IDC_STILL, IDC_SEQUENCE,
+                       IDC_DETECT_SCENES})
+            EnableItem(id, FALSE);
+        EnableItem(IDC_SETTINGS, TRUE);
+        return;
+    }
     const bool dv = m_pCapture && m_pCapture->IsDVDevice();
     if (m_nVideoState == 1 && dv) {
         EnableItem(IDC_CAPTURE_BOTH, m_bCaptureAllowed);
@@ -584,13 +599,15 @@ bool CQORCaptureModeDlg::PrepareCaptureFileName(bool still, bool sequence)
     return true;
 }
 
+bool CQORCaptureModeDlg::PreviewFailed() const { return m_pCapture && m_pCapture->HasPreviewFailed(); }
+
 void CQORCaptureModeDlg::OnCaptureButton()
 {
     if (m_bCapturing) {
         StopCapture(kStopNormal);
         return;
     }
-    if (!m_pCapture)
+    if (!m_pCapture || PreviewFailed())
         return;
     m_nStartingControl = IDC_CAPTURE;
     StartCapture();
@@ -602,7 +619,7 @@ void CQORCaptureModeDlg::CaptureStreams(int control, int video, int audio)
         StopCapture(kStopNormal);
         return;
     }
-    if (!m_pCapture)
+    if (!m_pCapture || PreviewFailed())
         return;
     m_pCapture->StopPreview();
     m_pCapture->SetVideoState(video);
@@ -686,7 +703,7 @@ bool CQORCaptureModeDlg::BeginFileCapture(int control, bool still, WCHAR (&path)
         StopCapture(kStopNormal);
         return false;
     }
-    if (!m_pCapture)
+    if (!m_pCapture || PreviewFailed())
         return false;
     m_bCapturing = true;
     m_pCapture->StopPreview();
@@ -774,6 +791,10 @@ void CQORCaptureModeDlg::OnTimer(UINT_PTR id)
 
 void CQORCaptureModeDlg::OnProgressTick()
 {
+    // The graph's error stopped the capture and its message is up: the
+    // capture ends when the message is answered, with what it counted.
+    if (!m_pCapture->IsCaptureRunning())
+        return;
     const DWORD now = Ticks();
     if (m_pCapture->GetSettings().m_bTimeLimit && static_cast<LONG>(now - m_dwDeadline) >= 0) {
         StopCapture(kStopNormal);
@@ -822,6 +843,8 @@ LRESULT CQORCaptureModeDlg::OnGraphEvent(WPARAM, LPARAM lParam)
     const HRESULT hr = m_pCapture->HandleGraphEvent(lParam);
     if (FAILED(hr) && m_bCapturing)
         StopCapture(hr == E_ACCESSDENIED ? kStopNormal : kStopError);
+    else if (!m_bCapturing)
+        UpdateCaptureButtons();
     return 0;
 }
 
@@ -835,8 +858,12 @@ void CQORCaptureModeDlg::StopCapture(int reason)
     EnableItem(m_nStartingControl, FALSE);
     PumpModalMessages(mainWindow, TRUE);
     long taken = 0;
-    const bool counted = m_pDroppedFrames && reason == kStopNormal &&
+    const bool counted = m_pDroppedFrames && (reason == kStopNormal || reason == kStopError) &&
                          SUCCEEDED(m_pDroppedFrames->GetNumNotDropped(&taken));
+    // The streams of this capture: an error keeps what was taken, the sound
+    // too when no frame came.
+    int audioState = -1;
+    m_pCapture->GetAudioState(&audioState);
     m_nFramesAtStop = counted ? taken : -1;
     if (QKLCDCtrlPanel* cd = CDPanel())
         cd->SetBusy(false);
@@ -850,7 +877,7 @@ void CQORCaptureModeDlg::StopCapture(int reason)
             DeleteFileQuietly(ProgramFolderFile(kEncoderLog));
         KillTimer(kProgressTimer);
         if (m_pDroppedFrames) {
-            if (reason == kStopNormal && counted && taken == 0)
+            if (counted && taken == 0 && (reason == kStopNormal || (reason == kStopError && audioState != 1)))
                 reason = kStopNothingTaken;
             delete m_pDroppedFrames;
             m_pDroppedFrames = nullptr;
@@ -896,7 +923,11 @@ void CQORCaptureModeDlg::CaptureCompleted(int reason)
         CResourceSwitch language(kResourceLanguage);
         ShowResourceMessage(kMsgNothingCaptured);
     }
-    if (reason == kStopFailed || reason == kStopError || reason == kStopNothingTaken) {
+    // A capture that an error ended is the user's as far as it went: the
+    // clip and its sound go on like a normal end's (the message said why it
+    // stopped). A still the device could not take is no picture.
+    if (reason == kStopFailed || reason == kStopNothingTaken ||
+        (reason == kStopError && m_nStartingControl == IDC_STILL)) {
         DeleteFileQuietly(m_strCaptureFile);
         return;
     }
@@ -975,7 +1006,13 @@ void CQORCaptureModeDlg::OnCancel()
 BOOL CQORCaptureModeDlg::PreTranslateMessage(MSG* pMsg)
 {
     const bool key = pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP || pMsg->message == WM_CHAR;
-    // The rest of a held key that stopped a capture, up to its release.
+    // The rest of a held key that stopped a capture, up to its release. Its
+    // release may have gone by while the capture stopped (the stop pumps the
+    // messages itself): a new press of the key, not a repeat, is the user's
+    // next one.
+    constexpr LPARAM kRepeated = 1 << 30;
+    if (m_nStopKey != 0 && pMsg->message == WM_KEYDOWN && pMsg->wParam == m_nStopKey && !(pMsg->lParam & kRepeated))
+        m_nStopKey = 0;
     if (m_nStopKey != 0 && key) {
         const UINT code = pMsg->message == WM_CHAR ? (pMsg->wParam == ' ' ? VK_SPACE : pMsg->wParam == 27 ? VK_ESCAPE : 0)
                                                    : static_cast<UINT>(pMsg->wParam);

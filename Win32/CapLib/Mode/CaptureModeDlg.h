@@ -273,6 +273,11 @@ private:
     void CreateAdjustSliders();
     void DeleteSliders();
     void StopCaptureRunningAtClose();
+    // The preview's device stopped working: no capture is offered.
+    bool PreviewFailed() const;
+    // The devices chosen again and their preview started (a device came
+    // back after its preview failed).
+    void ChooseDevicesAgain();
 
     // Adjustments.
     KLSliderCtrl* m_pSliders[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -311,6 +316,8 @@ private:
     // eaten, so that a held key neither closes the panel nor starts anew.
     UINT m_nStopKey = 0;
     long m_nFramesAtStop = -1;
+    // The status line says that the preview's device stopped working.
+    bool m_bFailureShown = false;
 };
 
 // The preview sizes the screen allows (rows 0 to the screen's default

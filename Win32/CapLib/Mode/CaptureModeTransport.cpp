@@ -12,6 +12,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Toolkit/CDCtrlPanel.h"
 #include "Win32/Toolkit/DVTransportPanel.h"
+#include "Win32/Utils/ModalPump.h"
 
 namespace {
 
@@ -321,6 +322,19 @@ LRESULT CQORCaptureModeDlg::OnDVCaptureEnable(WPARAM wParam, LPARAM)
     return 1;
 }
 
+void CQORCaptureModeDlg::ChooseDevicesAgain()
+{
+    CWaitCursor wait;
+    m_pCapture->SelectDevice();
+    PumpModalMessages(AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr, TRUE);
+    UpdateVideoControls();
+    UpdateAudioControls();
+    UpdateCaptureButtons();
+    if (m_nTransportPanel != kDVTransport)
+        m_pCapture->StartPreview();
+    UpdateAdjustButton();
+}
+
 BOOL CQORCaptureModeDlg::OnDeviceChange(UINT event, DWORD_PTR data)
 {
     const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
@@ -330,6 +344,8 @@ BOOL CQORCaptureModeDlg::OnDeviceChange(UINT event, DWORD_PTR data)
         if (m_pCapture && SUCCEEDED(m_pCapture->GetMode(&mode)) && mode == CaptureGraphMode::Empty &&
             SUCCEEDED(m_pCapture->ReloadVideoDevice()) && m_nTransportPanel == kDVTransport)
             AttachDVPanel();
+        else if (!m_bCapturing && PreviewFailed())
+            ChooseDevicesAgain();
     } else if (event == DBT_DEVICEREMOVECOMPLETE && deviceNode && m_nDVPanelKind == kMSDVPanel) {
         if (DVTransportPanel* panel = DVPanel())
             panel->DeviceRemoved();

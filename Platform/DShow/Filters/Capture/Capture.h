@@ -14,7 +14,11 @@
 // "preview" gives the card a "Preview" pin, "pal" makes the card and
 // camcorder start in PAL, "audiocrossbar" puts a second, audio crossbar in
 // front of the card's crossbar, "fail" makes the card fail two seconds
-// into a run, "brightness-hue" leaves the card only those two picture
+// into a run, "fail-once" only two seconds into its first run (the first
+// preview: a device that works again when chosen again), "fail-capture"
+// only two seconds into its second run (the capture after the first
+// preview, which runs on, as the previews after it do),
+// "brightness-hue" leaves the card only those two picture
 // controls, "oversize" lets the card take pictures up to 800 x 600,
 // "tworates" gives it two capabilities only (YUY2 up to 5000000 between
 // frames, UYVY from 400000), "card-fails" and "audio-fails" make the
@@ -58,6 +62,12 @@ struct CardHardware {
     // The frame at which the card fails as a dead device would (the
     // "fail" option: two seconds into a run); -1 never.
     int64_t failingFrame = -1;
+    // The run the failure comes in, counted from 1 on the card's capture
+    // stream since the process began (the card made again keeps counting,
+    // as a device that came back works): 1 with "fail-once" (the first
+    // preview), 2 with "fail-capture" (the capture after it); 0 every run.
+    int failingRun = 0;
+    int runs = 0;
     // The picture controls the card has, a bit per VideoProcAmp property
     // (brightness 0, contrast 1, hue 2, saturation 3).
     int procAmpProperties = 0xF;

@@ -61,7 +61,10 @@ HRESULT CreateCard(const std::string& id, REFIID riid, void** object)
     {
         CardHardware& card = SimulatedCard();
         std::lock_guard<std::mutex> guard(card.lock);
-        card.failingFrame = HasOption("fail") ? 60 : -1;
+        const bool once = HasOption("fail-once");
+        const bool capturing = HasOption("fail-capture");
+        card.failingFrame = HasOption("fail") || once || capturing ? 60 : -1;
+        card.failingRun = capturing ? 2 : once ? 1 : 0;
         card.procAmpProperties = HasOption("brightness-hue") ? 0x5 : 0xF;
         card.oversize = HasOption("oversize");
         card.twoRates = HasOption("tworates");

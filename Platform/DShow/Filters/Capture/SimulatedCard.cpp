@@ -129,6 +129,16 @@ protected:
         REFERENCE_TIME interval = reinterpret_cast<const VIDEOINFOHEADER*>(m_format.Format())->AvgTimePerFrame;
         return interval > 0 ? interval : (IsPal(Standard()) ? kPalInterval : kNtscInterval);
     }
+    // The card's runs are counted on its capture stream: the first is the
+    // preview's, the second a capture's.
+    void OnRunStart() override
+    {
+        CardHardware& card = SimulatedCard();
+        std::lock_guard<std::mutex> guard(card.lock);
+        if (Category() == PIN_CATEGORY_CAPTURE)
+            ++card.runs;
+        m_failsThisRun = card.failingRun == 0 || (Category() == PIN_CATEGORY_CAPTURE && card.runs == card.failingRun);
+    }
     HRESULT Take(IMediaSample* sample, int64_t index, REFERENCE_TIME taken) override
     {
         const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(m_format.Format());
@@ -147,7 +157,7 @@ protected:
             picture = card.picture;
             // A device that stops answering: a general failure, as a
             // driver reports it.
-            if (card.failingFrame >= 0 && index >= card.failingFrame)
+            if (card.failingFrame >= 0 && index >= card.failingFrame && m_failsThisRun)
                 return HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
         }
         DrawTestPicture(picture, index, *m_format.Subtype(), width, height, bits);
@@ -177,6 +187,9 @@ public:
     }
 
 private:
+    // Whether the card fails in this run (set as the run starts, read by
+    // Take: both on the stream's thread).
+    bool m_failsThisRun = true;
     // What capability `index` allows.
     struct Limits {
         long standard;
@@ -660,6 +673,8 @@ void ResetSimulatedCard()
     std::lock_guard<std::mutex> guard(card.lock);
     card.picture = PictureSettings{};
     card.failingFrame = -1;
+    card.failingRun = 0;
+    card.runs = 0;
     card.procAmpProperties = 0xF;
     card.oversize = false;
     card.twoRates = false;

@@ -318,6 +318,36 @@ TEST_F(CaptureRun, AnErrorAbortEndsOnlyARunningCapture)
     EXPECT_NE(m_boxes.texts[0].find("Capture stopped"), std::string::npos);
 }
 
+TEST_F(CaptureRun, AnErrorAbortOfThePreviewStopsItAndSaysOnceThatTheDeviceFailed)
+{
+    Open();
+    ASSERT_EQ(m_capture->StartPreview(), S_OK);
+    com::ComPtr<IMediaEventSink> sink;
+    ASSERT_EQ(sink.QueryFrom(m_capture->m_pGraph.Get(), IID_IMediaEventSink), S_OK);
+    const HRESULT deviceFailure = HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
+    sink->Notify(EC_ERRORABORT, deviceFailure, 0);
+    EXPECT_EQ(m_capture->HandleGraphEvent(1), deviceFailure);
+    EXPECT_TRUE(m_capture->HasPreviewFailed());
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_NE(m_boxes.texts[0].find("capture device stopped working"), std::string::npos) << m_boxes.texts[0];
+    EXPECT_NE(m_boxes.texts[0].find("not functioning"), std::string::npos) << "the reason is given";
+    EXPECT_EQ(m_boxes.texts[0].find("Capture stopped"), std::string::npos) << "no capture ran";
+    OAFilterState state = State_Running;
+    com::ComPtr<IMediaControl> control;
+    ASSERT_EQ(control.QueryFrom(m_capture->m_pGraph.Get(), IID_IMediaControl), S_OK);
+    control->GetState(1000, &state);
+    EXPECT_EQ(state, State_Stopped) << "the preview stops";
+    // A second report of the same failure is not told again.
+    sink->Notify(EC_STREAM_ERROR_STOPPED, deviceFailure, 0);
+    EXPECT_EQ(m_capture->HandleGraphEvent(1), deviceFailure);
+    EXPECT_EQ(m_boxes.texts.size(), 1u);
+    // The device chosen again, and its preview running, are tried afresh.
+    ASSERT_TRUE(SUCCEEDED(m_capture->SelectDevice()));
+    EXPECT_FALSE(m_capture->HasPreviewFailed());
+    ASSERT_EQ(m_capture->StartPreview(), S_OK);
+    EXPECT_FALSE(m_capture->HasPreviewFailed());
+}
+
 class FailingCaptureRun : public CaptureRun {
 protected:
     capture_test::SimulatedDevices m_failing{"dv=", "fail"};

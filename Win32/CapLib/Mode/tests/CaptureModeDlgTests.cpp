@@ -575,18 +575,29 @@ TEST_F(CaptureModeTest, ADevicePulledOutDuringThePreviewAndDuringACaptureLeavesT
     CQOR* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     capture_testing::PlugSimulatedDevice("card", false);
-    PumpFor(800);
+    // The preview's device failed: said so, and no capture is offered.
+    EXPECT_TRUE(PumpUntil([&] { return !Enabled(dialog, CQOR::IDC_CAPTURE); }, 10000));
+    EXPECT_NE(Messages().find("capture device stopped working"), std::string::npos) << Messages();
+    EXPECT_EQ(Messages().find("Capture stopped"), std::string::npos) << Messages();
+    for (int button : {CQOR::IDC_CAPTURE_BOTH, CQOR::IDC_CAPTURE_VIDEO, CQOR::IDC_CAPTURE_AUDIO, CQOR::IDC_STILL,
+                       CQOR::IDC_SEQUENCE})
+        EXPECT_FALSE(Enabled(dialog, button)) << button;
+    Press(dialog, CQOR::IDC_CAPTURE);
+    EXPECT_FALSE(dialog->IsCapturing());
     EXPECT_EQ(view->Modes().GetModePanelOf(CQOR::kMode), dialog);
+    // The device back: its preview runs again and the capture is offered.
     capture_testing::PlugSimulatedDevice("card", true);
     PumpFor(300);
     dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    EXPECT_TRUE(Enabled(dialog, CQOR::IDC_CAPTURE));
     Press(dialog, CQOR::IDC_CAPTURE);
     ASSERT_TRUE(dialog->IsCapturing());
     const std::string path = static_cast<LPCSTR>(dialog->GetCaptureFileName());
     PumpFor(2500);
     capture_testing::PlugSimulatedDevice("card", false);
     EXPECT_TRUE(PumpUntil([&] { return !dialog->IsCapturing(); }, 10000)) << "the error ends the capture";
-    EXPECT_FALSE(fs::exists(path)) << "a capture ended by an error is deleted";
+    EXPECT_TRUE(fs::exists(path)) << "what a capture ended by an error took is the user's";
+    EXPECT_TRUE(InLibrary(path));
     EXPECT_EQ(view->Modes().GetModePanelOf(CQOR::kMode), dialog);
     capture_testing::PlugSimulatedDevice("card", true);
     PumpFor(300);
