@@ -599,6 +599,29 @@ def run_one(session, out_dir, tag, action):
     return verdict
 
 
+def case_main(doc, cases, family, act, limit, session_class=None, reads=False):
+    """The command line every case script takes, `<program> <output folder
+    or -> <case>`, and the run of that one case: `act(session, case)` drives
+    it in a session tagged "<family>-<case>" and bounded by `limit` seconds.
+    `limit`, `session_class` and `reads` (whether the case reads media files
+    with FFmpeg's tools, skipped without them) may each be a function of the
+    case. The usage (`doc`) is printed for a case the script does not have.
+    Returns the exit status: 0 passed, 1 failed, 77 skipped."""
+    if len(sys.argv) < 4 or sys.argv[3] not in cases:
+        sys.exit(doc)
+    case = sys.argv[3]
+
+    def of_case(value):
+        return value(case) if callable(value) and not isinstance(value, type) else value
+    require_tools()
+    if of_case(reads) and not reader_present():
+        return SKIPPED
+    program, out_dir = os.path.abspath(sys.argv[1]), output_folder(sys.argv[2])
+    tag = "%s-%s" % (family, case)
+    session = tagged_session(of_case(session_class) or Session, program, out_dir, tag, of_case(limit))
+    return run_one(session, out_dir, tag, lambda: act(session, case))
+
+
 def print_program_output(log, lines=60):
     """The end of what the program wrote, so that a failure on a machine
     nobody can look at still says why (a crash writes its call stack)."""

@@ -833,14 +833,7 @@ def run(session, kind):
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
-        sys.exit(__doc__)
-    drive.require_tools()
-    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "effects-%s" % kind
-    session = drive.tagged_session(drive.Session, program, out_dir, tag,
-                                    LONG_LIMIT if kind in LONG_KINDS else LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+    return drive.case_main(__doc__, KINDS, "effects", run, lambda kind: LONG_LIMIT if kind in LONG_KINDS else LIMIT)
 
 
 if __name__ == "__main__":

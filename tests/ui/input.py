@@ -647,13 +647,8 @@ FRESH_RUNS = {"firsts": run_firsts}
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in {**KINDS, **OTHER_RUNS, **FRESH_RUNS}:
-        sys.exit(__doc__)
-    drive.require_tools()
-    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "input-%s" % kind
-    session = drive.tagged_session(InputSession, program, out_dir, tag, LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+    return drive.case_main(__doc__, {**KINDS, **OTHER_RUNS, **FRESH_RUNS}, "input", run, LIMIT,
+                           session_class=InputSession)
 
 
 if __name__ == "__main__":

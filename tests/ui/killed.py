@@ -115,13 +115,7 @@ CASES = {"rip": run}
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in CASES:
-        sys.exit(__doc__)
-    drive.require_tools()
-    program, out_dir, case = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "killed-%s" % case
-    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: CASES[case](session, case))
+    return drive.case_main(__doc__, CASES, "killed", lambda session, case: CASES[case](session, case), LIMIT)
 
 
 if __name__ == "__main__":

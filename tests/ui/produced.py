@@ -419,15 +419,8 @@ def run(session, kind):
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
-        sys.exit(__doc__)
-    drive.require_tools()
-    if (sys.argv[3] in LYING_CLIPS or sys.argv[3] in BROKEN_INDEXES) and not drive.reader_present():
-        return drive.SKIPPED
-    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "produced-%s" % kind
-    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+    return drive.case_main(__doc__, KINDS, "produced", run, LIMIT,
+                           reads=lambda kind: kind in LYING_CLIPS or kind in BROKEN_INDEXES)
 
 
 if __name__ == "__main__":

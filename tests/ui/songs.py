@@ -259,13 +259,7 @@ ROADS = ("strip", "library", "cutting-room", "colour", "spectrum", "text", "moti
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in ROADS:
-        sys.exit(__doc__)
-    drive.require_tools()
-    program, out_dir, road = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "songs-%s" % road
-    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: Songs(session, road).run())
+    return drive.case_main(__doc__, ROADS, "songs", lambda session, road: Songs(session, road).run(), LIMIT)
 
 
 if __name__ == "__main__":

@@ -321,16 +321,9 @@ CASES = {"hand-over": hand_over, "hand-over-deep-folder": lambda session: hand_o
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in CASES:
-        sys.exit(__doc__)
-    drive.require_tools()
-    if sys.argv[3] == "hand-over-missing" and not drive.reader_present():
-        return drive.SKIPPED
-    program, out_dir, case = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "starts-%s" % case
-    kind = DeepRuntimeSession if case == "hand-over-deep-runtime" else drive.Session
-    session = drive.tagged_session(kind, program, out_dir, tag, LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: CASES[case](session))
+    return drive.case_main(__doc__, CASES, "starts", lambda session, case: CASES[case](session), LIMIT,
+                           session_class=lambda case: DeepRuntimeSession if case == "hand-over-deep-runtime" else None,
+                           reads=lambda case: case == "hand-over-missing")
 
 
 if __name__ == "__main__":

@@ -647,15 +647,8 @@ READING = {"pal", "mismatch", "device-list"}
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in CASES:
-        sys.exit(__doc__)
-    drive.require_tools()
-    if sys.argv[3] in READING and not drive.reader_present():
-        return drive.SKIPPED
-    program, out_dir, case = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "tape-%s" % case
-    session = drive.tagged_session(TapeSession, program, out_dir, tag, LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: CASES[case](session))
+    return drive.case_main(__doc__, CASES, "tape", lambda session, case: CASES[case](session), LIMIT,
+                           session_class=TapeSession, reads=lambda case: case in READING)
 
 
 if __name__ == "__main__":

@@ -125,13 +125,7 @@ def run(session, ending):
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in ENDINGS:
-        sys.exit(__doc__)
-    drive.require_tools()
-    program, out_dir, ending = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "unsaved-%s" % ending
-    session = drive.tagged_session(drive.Session, program, out_dir, tag, LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: run(session, ending))
+    return drive.case_main(__doc__, ENDINGS, "unsaved", run, LIMIT)
 
 
 if __name__ == "__main__":
