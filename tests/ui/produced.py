@@ -34,6 +34,13 @@ Xvfb with the openbox window manager, driven as a person drives it.
         and shown the same way: its scene and the DV movie produced from it
         last as long as its sound.
 
+  ntsc-split
+        A storyboard of a colour scene of 0.64 s, then a 29.97 fps clip of
+        150 numbered frames cut in two at its frame 60, each half a scene
+        (each starts between two of the movie's frames). The user opens it
+        and produces a DV (NTSC) movie: after the colour scene the movie
+        shows the clip's frames 0 to 149, each once, in order.
+
   index-nowhere, index-cut, index-ids, index-sizes
         A two-second Motion-JPEG AVI of colour bars with sound whose index
         cannot be trusted: its pictures' entries point past the file, it
@@ -62,6 +69,7 @@ import input as clicks  # noqa: E402
 import layout  # noqa: E402
 import media  # noqa: E402
 import preview  # noqa: E402
+import sides  # noqa: E402
 import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 from steps import State, to_screen  # noqa: E402
@@ -347,6 +355,61 @@ def scene_sound(session):
     return "%s; %s" % (summary, notes)
 
 
+# The numbered clip of the split case: its frames, where it is cut, and the
+# colour scene before it (seconds).
+SPLIT_FRAMES = 150
+SPLIT_AT = 60
+SPLIT_LEAD = 0.64
+NTSC_FRAME = 1001 / 30000
+
+
+def scene_section(slot, body):
+    return ("[Scene_%d]\nItemType=Scene\nThumbnailTime=00:00.000 ms\nThumbnailEffects=0\nComment=Material Begin\n"
+            "%sMaterialFlag=0\nOpenEnded=0\nUseAudio=1\nComment for List=List Effects\nEffectCount=0\n"
+            "HasAudio=0\n\n" % (slot, body))
+
+
+def milliseconds(seconds):
+    return "%02d:%06.3f ms" % (seconds // 60, seconds % 60)
+
+
+def ntsc_split(session):
+    """The split clip's storyboard opened and produced to DV (NTSC): the
+    numbers of the frames after the colour scene."""
+    clip = os.path.join(session.media, "numbered.avi")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:size=320x240:rate=30000/1001",
+                    "-vf", ",".join(sides.BIT_BOXES), "-frames:v", str(SPLIT_FRAMES), "-c:v", "mjpeg", "-q:v", "2",
+                    "-an", clip], check=True, timeout=media.TOOL_LIMIT)
+    # The second half's out point a millisecond before the clip's end, which
+    # the clip's reader gives in whole ticks of its frame time.
+    halves = [(0, SPLIT_AT * NTSC_FRAME), (SPLIT_AT * NTSC_FRAME, SPLIT_FRAMES * NTSC_FRAME - 0.001)]
+    path = os.path.join(session.home, "split.sbd")
+    with open(path, "w") as out:
+        out.write("; Kestrelon Storyboard\n\n[Header]\nFileType=Kestrelon Storyboard\nVersion=2.0\n\n"
+                  "[Index]\nCount=4\nFirst=0\n\n")
+        out.write(scene_section(0, "MediaKind=ColorScene\nMediaPath=Color\nMaterialKind=5\nFrameRate=25.00\n"
+                                   "Duration=%s\nBackgroundColor=%d\n" % (milliseconds(SPLIT_LEAD), STORED_COLOUR)))
+        for slot, (first, end) in zip((2, 4), halves):
+            out.write(scene_section(slot, "MediaKind=Video\nMediaPath=%s\nMaterialKind=2\nFrameRate=29.97\n"
+                                          "InPoint=%s\nDuration=%s\n" % (clip, milliseconds(first), milliseconds(end - first))))
+    session.start_program(path)
+    steps.find_main(session)
+    colour = to_screen(State.view.slot_centre(0))
+    session.wait("the colour scene on the strip", lambda: session.shot_quiet().pixel(*colour) == COLOUR, ANSWER)
+    summary = steps.produce(session, "dv-ntsc", SPLIT_LEAD + SPLIT_FRAMES * NTSC_FRAME)
+    numbers = sides.frame_numbers(steps.movie_path(session, "dv-ntsc"))
+    # The clip's frames: from the first movie frame whose middle lies past
+    # the colour scene's end.
+    first = math.ceil(SPLIT_LEAD / NTSC_FRAME - 0.5)
+    shown = numbers[first:]
+    if shown != list(range(SPLIT_FRAMES)):
+        twice = sorted({n for n in shown if shown.count(n) > 1})
+        lost = sorted(set(range(SPLIT_FRAMES)) - set(shown))
+        raise StepFailed("after the colour scene the movie shows %d frames, %s..%s: twice %s, never %s" %
+                         (len(shown), shown[:3], shown[-3:], twice or "none", lost or "none"))
+    return "%s; the clip's frames 0 to %d each once after the colour scene" % (summary, SPLIT_FRAMES - 1)
+
+
 def lying_clip(session, kind):
     """The clip imported, put on the strip and clicked; its length as the
     preview shows it and as it is produced."""
@@ -405,7 +468,7 @@ def claim_picture_rate(path, scale, rate):
         clip.write(data)
 
 
-KINDS = {"fade-in": fade_in, "scene-sound": scene_sound,
+KINDS = {"fade-in": fade_in, "scene-sound": scene_sound, "ntsc-split": ntsc_split,
          "dv-header": lambda session: lying_clip(session, "dv-header"),
          "mjpeg-header": lambda session: lying_clip(session, "mjpeg-header"),
          "mpeg2-sound-longer": lambda session: lying_clip(session, "mpeg2-sound-longer")}

@@ -91,10 +91,10 @@ NTSC_CUTS = (77, 181)
 _SCENE_BOXES = ["drawbox=x=0:y=0:w=320:h=200:color=0x%s:t=fill:enable='%s'" % box for box in (
     ("C82828", "lt(n,%d)" % NTSC_CUTS[0]), ("1EB432", "between(n,%d,%d)" % (NTSC_CUTS[0], NTSC_CUTS[1] - 1)),
     ("283CC8", "gte(n,%d)" % NTSC_CUTS[1]))]
-_BIT_BOXES = ["drawbox=x=%d:y=200:w=32:h=32:color=white:t=fill:enable='mod(floor(n/%d),2)'" % (16 + 32 * bit, 1 << bit)
+BIT_BOXES = ["drawbox=x=%d:y=200:w=32:h=32:color=white:t=fill:enable='mod(floor(n/%d),2)'" % (16 + 32 * bit, 1 << bit)
               for bit in range(9)]
 NUMBERED_CLIP = ("numbered.avi", [
-    "-f", "lavfi", "-i", "color=c=black:size=320x240:rate=30000/1001", "-vf", ",".join(_SCENE_BOXES + _BIT_BOXES),
+    "-f", "lavfi", "-i", "color=c=black:size=320x240:rate=30000/1001", "-vf", ",".join(_SCENE_BOXES + BIT_BOXES),
     "-frames:v", "260", "-c:v", "mjpeg", "-q:v", "2", "-an"])
 # The scenes' colours (red, green, blue), told apart by their strongest
 # component.

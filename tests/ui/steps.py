@@ -575,6 +575,8 @@ TEMPLATES = {
     "mpeg2": (2, "MPEG-2", "mpg"),
     "dv": (1, "DV (PAL)", "avi"),
     "mjpeg": (1, "Motion-JPEG", "avi"),
+    # Of all templates (the "Show" list's first entry), the third.
+    "dv-ntsc": (0, 2, "avi"),
 }
 
 
@@ -586,14 +588,20 @@ def wizard_with_output(session, output, show=None, template=None):
     choose_from_file_menu(session, "produce")
     wizard = session.wait("the produce wizard", lambda: next(
         (wid for wid, name in session.windows() if wid not in before and name == "Produce"), None))
-    if template:
-        # The "Show" list has the focus: pick the kind, then the template.
+    if template is not None:
+        # The "Show" list has the focus: pick the kind, then the template, by
+        # its first letter or (a number) its place in the list.
         session.wait_focus(wizard, "the produce wizard")
         session.key("Home")
         for _ in range(show):
             session.key("Down")
         session.key("Tab")
-        session.type(template[:1])
+        if isinstance(template, int):
+            session.key("Home")
+            for _ in range(template):
+                session.key("Down")
+        else:
+            session.type(template[:1])
         session.shot("produce-template")
     x, y, _, _ = session.geometry(wizard)
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
