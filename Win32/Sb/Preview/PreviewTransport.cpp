@@ -267,7 +267,7 @@ BOOL CPreviewArea::SetPoints(INT command)
         p = 0;
     }
     SyncTransport();
-    SeekCommand(9, p);
+    SeekCommand(PanelMessage::kShuttleReleased, p);
     if (Mode() == EditingMode::CuttingRoom)
         if (KLToolDialog* panel = Host().GetModePanel(EditingMode::CuttingRoom))
             panel->SendMessage(PanelMessage::kPoint, static_cast<WPARAM>(command), 0);
