@@ -165,7 +165,7 @@ std::unique_ptr<Storyboard> LongStoryboard(const Sources& sources)
         auto* scene = new Scene(sources.clips[static_cast<size_t>(i) % sources.clips.size()].c_str());
         const double in = 0.5 * (i % 4);
         scene->SetInPoint(Seconds(in));
-        scene->SetDuration(Seconds(in + 3.0));
+        scene->SetOutPoint(Seconds(in + 3.0));
         scene->GetAudio()->SetSoundOn(0);
         storyboard->SetItem(scene, 2 * i);
     }
@@ -188,7 +188,7 @@ std::unique_ptr<Storyboard> MpegStoryboard(const Sources& sources)
         }
         auto* scene = new Scene(sources.mpeg.c_str());
         scene->SetInPoint(Seconds(in));
-        scene->SetDuration(Seconds(in + 3.0));
+        scene->SetOutPoint(Seconds(in + 3.0));
         storyboard->SetItem(scene, slot++);
     }
     storyboard->SetItem(MakeTransition(1, 1.0), slot++);

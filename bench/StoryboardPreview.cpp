@@ -203,10 +203,9 @@ void FillStoryboard(CSBDoc& document, int scenes, bool decorated)
     for (int i = 0; i < scenes; ++i) {
         auto* scene = new Scene(Clip(i % 2).c_str());
         if (scenes > 2) {
-            // A clip's duration is set as its out point.
             const LONGLONG in = (i % 4) * kShortSceneMs;
             scene->SetInPoint(CMediaTime::FromMilliseconds(in));
-            scene->SetDuration(CMediaTime::FromMilliseconds(in + kShortSceneMs));
+            scene->SetOutPoint(CMediaTime::FromMilliseconds(in + kShortSceneMs));
         }
         if (decorated && i == 0)
             Decorate<TextEffect>(*scene, kClipFrames * 1001 / 30);

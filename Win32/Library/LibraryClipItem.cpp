@@ -72,8 +72,7 @@ Scene* CLibraryClipItem::MakeScene() const
 {
     auto* scene = new Scene(m_strVideoPath);
     scene->SetInPoint(CMediaTime::FromMilliseconds(m_dInPoint * 1000.0));
-    // A video scene's SetDuration places its out point, in media time.
-    scene->SetDuration(CMediaTime::FromMilliseconds((m_dInPoint + m_dDuration) * 1000.0));
+    scene->SetOutPoint(CMediaTime::FromMilliseconds((m_dInPoint + m_dDuration) * 1000.0));
     return scene;
 }
 

@@ -78,7 +78,7 @@ void CProducer::SetClipTimes(CMediaSource* source, const CMediaTime& frameDurati
     const CMediaTime in(0, 0, 0, static_cast<double>(first));
     const CMediaTime out(0, 0, 0, static_cast<double>(second));
     source->SetFrameTime(frameDuration);
-    source->SetInOut(out, in);
+    source->SetInOut(in, out);
     source->SetStartPosition(in);
 }
 

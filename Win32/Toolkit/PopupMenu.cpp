@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Win/Controls/Mnemonic.h"
 #include "Win32/Toolkit/SkinBitmaps.h"
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Utils/FileUtils.h"
@@ -168,20 +169,11 @@ LRESULT KLMenu::MenuChar(UINT key, HMENU menu) const
         info.fMask = MIIM_DATA;
         if (!GetMenuItemInfoA(menu, static_cast<UINT>(j), TRUE, &info))
             continue;
-        const CString text = ItemText(info.dwItemData);
-        for (int i = 0; i + 1 < text.GetLength(); ++i) {
-            if (text[i] != '&')
-                continue;
-            if (text[i + 1] == '&') {
-                ++i;
-                continue;
-            }
-            if (lower(static_cast<unsigned char>(text[i + 1])) == wanted) {
-                if (found < 0)
-                    found = j;
-                ++matches;
-            }
-            break;
+        const char mnemonic = win::Mnemonic(static_cast<LPCSTR>(ItemText(info.dwItemData)));
+        if (mnemonic != 0 && static_cast<unsigned char>(mnemonic) == wanted) {
+            if (found < 0)
+                found = j;
+            ++matches;
         }
     }
     if (found < 0)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <span>
 
+#include "Platform/Win/Controls/Mnemonic.h"
 #include "Win32/Imaging/DrawContext.h"
 #include "Win32/Imaging/GdiObjects.h"
 #include "Win32/Imaging/ResourceLoader.h"
@@ -304,9 +305,12 @@ BOOL QKLToolBar::OpenTabByKey(UINT key)
             CResourceSwitch language(kResourceLanguage);
             caption.LoadString(tab.id);
         }
-        const int amp = caption.Find('&');
-        const int at = amp >= 0 && amp + 1 < caption.GetLength() ? amp + 1 : 0;
-        if (!caption.IsEmpty() && std::tolower(static_cast<unsigned char>(caption[at])) == wanted) {
+        if (caption.IsEmpty())
+            continue;
+        const char mnemonic = win::Mnemonic(static_cast<LPCSTR>(caption));
+        const int letter = mnemonic != 0 ? static_cast<unsigned char>(mnemonic)
+                                         : std::tolower(static_cast<unsigned char>(caption[0]));
+        if (letter == wanted) {
             OpenTab(static_cast<LONG>(&tab - kTabs));
             return TRUE;
         }

@@ -26,20 +26,26 @@ public:
     static constexpr UINT kBackground = 899;
     static constexpr LONG kShuttleSpan = 100;
     static constexpr UINT kCentredPaneFormat = DT_CENTER | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX; // 0x921
+    // The buttons that reach the owner as WM_COMMAND with their id.
+    static constexpr INT kToStart = 53423;
+    static constexpr INT kToEnd = 53424;
+    static constexpr INT kPreviousFrame = 53425;
+    static constexpr INT kNextFrame = 53426;
     static constexpr INT kSeekToMarkIn = 53430;
+    static constexpr INT kSeekToMarkOut = 53431;
     static constexpr INT kPlay = 53427;
     static constexpr INT kPause = 53428;
     static constexpr INT kStop = 53429;
 
     static constexpr std::array<ButtonTableRow, 11> kRows = {{
-        {53423, -1, 1, 15, 5, 22, kTransportFaceHeight, 0, 351, 352, 353, 354, 0},    // go to start
-        {53425, -1, 1, 48, 5, 22, kTransportFaceHeight, 0, 359, 360, 361, 362, 0},    // previous frame
-        {53430, -1, 1, 81, 5, 22, kTransportFaceHeight, 1, 920, 924, 919, 0, 0},      // seek to the mark-in point
-        {53427, -1, 2, 114, 5, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},   // play
-        {53428, -1, 2, 184, 5, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0},   // pause
-        {53431, -1, 1, 217, 5, 22, kTransportFaceHeight, 0, 917, 921, 923, 0, 0},     // seek to the mark-out point
-        {53426, -1, 1, 250, 5, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0},   // next frame
-        {53424, -1, 1, 283, 5, 22, kTransportFaceHeight, 0, 347, 348, 349, 350, 0},   // go to end
+        {kToStart, -1, 1, 15, 5, 22, kTransportFaceHeight, 0, 351, 352, 353, 354, 0},       // go to start
+        {kPreviousFrame, -1, 1, 48, 5, 22, kTransportFaceHeight, 0, 359, 360, 361, 362, 0}, // previous frame
+        {kSeekToMarkIn, -1, 1, 81, 5, 22, kTransportFaceHeight, 1, 920, 924, 919, 0, 0},    // to the mark-in point
+        {kPlay, -1, 2, 114, 5, 22, kTransportFaceHeight, 0, 331, 332, 333, 334, 0},         // play
+        {kPause, -1, 2, 184, 5, 22, kTransportFaceHeight, 0, 335, 336, 337, 338, 0},        // pause
+        {kSeekToMarkOut, -1, 1, 217, 5, 22, kTransportFaceHeight, 0, 917, 921, 923, 0, 0},  // to the mark-out point
+        {kNextFrame, -1, 1, 250, 5, 22, kTransportFaceHeight, 1, 355, 356, 357, 358, 0},    // next frame
+        {kToEnd, -1, 1, 283, 5, 22, kTransportFaceHeight, 0, 347, 348, 349, 350, 0},        // go to end
         {53380, -1, 1, 100, 54, 22, 33, 0, 363, 364, 365, 1121, 0}, // mark in
         {53381, -1, 1, 231, 54, 22, 33, 0, 367, 368, 369, 1122, 0}, // mark out
         {53377, -1, 1, 283, 54, 22, 33, 0, 941, 945, 944, 943, 0},  // clear both marks

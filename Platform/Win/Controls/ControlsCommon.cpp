@@ -120,21 +120,6 @@ void FillWith(HDC dc, const RECT& rect, HBRUSH brush)
 
 HFONT DefaultControlFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
-char Mnemonic(const std::string& text)
-{
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&')
-            continue;
-        if (text[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        char c = text[i + 1];
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
-    return 0;
-}
-
 std::string WindowText(HWND window)
 {
     int length = GetWindowTextLengthA(window);
@@ -224,3 +209,18 @@ void DrawArrow(HDC dc, const RECT& box, int direction, bool enabled, bool inText
 }
 
 } // namespace win::controls
+
+char win::Mnemonic(std::string_view text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const char c = text[i + 1];
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return 0;
+}

@@ -136,7 +136,7 @@ bool Mnemonic(HWND dialog, HWND from, char character)
     const int start = IndexOf(list, from);
     for (int step = 1; step <= n; ++step) {
         HWND control = list[static_cast<size_t>((start + step + n) % n)];
-        if (!Usable(control) || IsStaticWithoutPrefix(control) || controls::Mnemonic(WindowText(control)) != wanted)
+        if (!Usable(control) || IsStaticWithoutPrefix(control) || win::Mnemonic(WindowText(control)) != wanted)
             continue;
         const LRESULT code = DialogCode(control);
         if (code & DLGC_STATIC) {

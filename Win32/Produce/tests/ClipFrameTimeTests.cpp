@@ -152,7 +152,7 @@ std::unique_ptr<Storyboard> PlacedClip(const Placement& p, const std::string& pa
     auto storyboard = std::make_unique<Storyboard>();
     auto* scene = new Scene(path.c_str());
     scene->SetInPoint(Seconds(p.in));
-    scene->SetDuration(Seconds(p.out));
+    scene->SetOutPoint(Seconds(p.out));
     int slot = 0;
     if (p.before > 0) {
         storyboard->SetItem(MakeColourScene(p.before, RGB(0, 0, 0)), slot++);
@@ -377,11 +377,11 @@ TEST_F(SplitClipAfterOtherScenes, EveryFrameOfTheClipFollowsOnAtItsOwnRate)
         storyboard.SetItem(MakeColourScene(0.24, RGB(0, 0, 0)), 2);
         auto* first = new Scene(clip.c_str());
         first->SetInPoint(Seconds(0));
-        first->SetDuration(Seconds(kSplit * sourceFrame));
+        first->SetOutPoint(Seconds(kSplit * sourceFrame));
         storyboard.SetItem(first, 4);
         auto* second = new Scene(clip.c_str());
         second->SetInPoint(Seconds(kSplit * sourceFrame));
-        second->SetDuration(Seconds(kFrames * sourceFrame));
+        second->SetOutPoint(Seconds(kFrames * sourceFrame));
         storyboard.SetItem(second, 6);
         storyboard.RecomputeTimes();
 

@@ -80,7 +80,7 @@ TEST_P(DvCopiedStretches, CopyEveryFrameAtItsTimeAndKeepTheSoundOnThePictures)
         auto* scene = new Scene(source.c_str());
         const double in = kInPoints[slot / 2 % std::size(kInPoints)];
         scene->SetInPoint(Seconds(in));
-        scene->SetDuration(Seconds(in + kSceneSeconds));
+        scene->SetOutPoint(Seconds(in + kSceneSeconds));
         storyboard.SetItem(scene, slot++);
     };
     addScene();

@@ -184,7 +184,7 @@ TEST_P(DvCopiedTiming, EveryFrameIsTheSourceFrameAtItsTimeAndTheSoundOnItsPictur
                                            : start + kSpacing;
         auto* scene = new Scene(source.c_str());
         scene->SetInPoint(Seconds(cuts[s].in));
-        scene->SetDuration(Seconds(cuts[s].in + next - start));
+        scene->SetOutPoint(Seconds(cuts[s].in + next - start));
         storyboard.SetItem(scene, 2 * s);
         start = next;
     }
@@ -249,7 +249,7 @@ TEST_P(DvCopiedTiming, ARawVideoClipHandsOverToADvClipWithoutAnEmptyFrame)
         storyboard.SetItem(captured, 2 * scenes++);
         auto* scene = new Scene(source.c_str());
         scene->SetInPoint(Seconds(0.2));
-        scene->SetDuration(Seconds(0.2 + 1.0));
+        scene->SetOutPoint(Seconds(0.2 + 1.0));
         storyboard.SetItem(scene, 2 * scenes++);
         at = dvStart + 1.0;
     }

@@ -148,7 +148,7 @@ Produced TrimmedClipTest::Produce(Output output, const Trim& trim, double leadIn
     Storyboard storyboard;
     auto* scene = new Scene(m_clip.c_str());
     scene->SetInPoint(Seconds(trim.in));
-    scene->SetDuration(Seconds(trim.out));
+    scene->SetOutPoint(Seconds(trim.out));
     int slot = 0;
     if (leadIn > 0) {
         storyboard.SetItem(MakeColourScene(leadIn, RGB(220, 20, 20)), slot++);

@@ -248,7 +248,7 @@ void Scene::SetInPoint(const CMediaTime& time)
     const CMediaTime oldIn = GetInPoint();
     const CMediaTime oldOut = GetOutPoint();
     timed->SetInPoint(time);
-    SetDuration(oldOut);
+    SetOutPoint(oldOut);
     m_bChanged = 1;
     FreeThumbnail();
     ShiftEffectTimes(oldIn.GetSeconds() - GetInPoint().GetSeconds(), 1);
@@ -262,12 +262,12 @@ void Scene::SetInFrame(INT frame)
     const CMediaTime oldOut = GetOutPoint();
     const double fps = m_pMaterial->GetFrameRate() != 0.0 ? m_pMaterial->GetFrameRate() : kDefaultFrameRate;
     timed->SetInPoint(Microseconds(frame * 1000000.0 / fps));
-    SetDuration(oldOut);
+    SetOutPoint(oldOut);
     m_bChanged = 1;
     FreeThumbnail();
 }
 
-void Scene::SetDuration(const CMediaTime& time)
+void Scene::SetOutPoint(const CMediaTime& time)
 {
     if (m_pMaterial == nullptr)
         return;
@@ -279,12 +279,20 @@ void Scene::SetDuration(const CMediaTime& time)
     m_bChanged = 1;
 }
 
-void Scene::SetDurationFrames(INT frames)
+void Scene::SetOutFrame(INT frame)
 {
     if (m_pMaterial == nullptr)
         return;
     const double fps = m_pMaterial->GetFrameRate() != 0.0 ? m_pMaterial->GetFrameRate() : kDefaultFrameRate;
-    SetDuration(Microseconds(frames * 1000000.0 / fps));
+    SetOutPoint(Microseconds(frame * 1000000.0 / fps));
+}
+
+void Scene::SetDuration(const CMediaTime& time)
+{
+    if (m_pMaterial == nullptr)
+        return;
+    m_pMaterial->SetDuration(time, 0);
+    m_bChanged = 1;
 }
 
 // Media properties.
@@ -390,7 +398,7 @@ INT Scene::OpenReader(const CGfxSize& size, double fps)
         return 0;
     m_pReader->SetOutputSize(size);
     m_pReader->SetFrameTime(Microseconds(1000000.0 / UsableRate(fps)));
-    m_pReader->SetInOut(GetOutPoint(), GetInPoint());
+    m_pReader->SetInOut(GetInPoint(), GetOutPoint());
     m_pReader->Seek(GetInPoint());
     m_dPlayPosition = 0.0;
     if (!m_Effects.IsEmpty()) {
@@ -414,7 +422,7 @@ INT Scene::SeekReader(CMediaTime time)
     const CMediaTime out = GetOutPoint();
     if (time >= out)
         time = out.MinusUnits(1);
-    m_pReader->SetInOut(out, GetInPoint());
+    m_pReader->SetInOut(GetInPoint(), out);
     m_pReader->Seek(time);
     return 1;
 }
@@ -839,7 +847,7 @@ INT Scene::Load(LPCSTR documentFolder, CProfile* profile, LPCSTR section)
         const CMediaTime length = GetMediaLength();
         if (length.GetTotalUnits() > 0) {
             if (GetOutPoint() > length) {
-                SetDuration(length);
+                SetOutPoint(length);
                 m_bMediaMissing = 1;
             }
             if (GetInPoint() > length) {
@@ -947,7 +955,7 @@ void Scene::BuildThumbnail(CMediaSource* reader, INT width, INT height)
         m_tThumbnail = in;
         RecomputeEffectFlags();
     }
-    reader->SetInOut(out, in);
+    reader->SetInOut(in, out);
     reader->Seek(m_tThumbnail == out ? m_tThumbnail.MinusUnits(1) : m_tThumbnail);
     // A single picture for the storyboard, made as the preview makes them.
     reader->m_bIgnoreHalfWidth = 1;

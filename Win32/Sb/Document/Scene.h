@@ -115,8 +115,15 @@ public:
     void SetInPoint(const CMediaTime& time);
     // Video: the same at a frame, without moving effects or audio.
     void SetInFrame(INT frame);
+    // Moves the out point to `time`, in media time, keeping the in point: a
+    // video ends there (cut at the end of its media); a still or a colour,
+    // whose in point is 0, lasts that long.
+    void SetOutPoint(const CMediaTime& time);
+    // The out point at a frame of the media.
+    void SetOutFrame(INT frame);
+    // The scene's length: a still or a colour lasts `time`; a video ends
+    // `time` after its in point (cut at the end of its media).
     void SetDuration(const CMediaTime& time);
-    void SetDurationFrames(INT frames);
 
     // Media properties, from the material.
     INT GetMediaKind() const;

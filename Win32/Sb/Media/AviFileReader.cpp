@@ -137,7 +137,7 @@ INT CAviFileReader::SampleAt(const CMediaTime& time) const
     return std::clamp<INT>(sample, m_nStartSample, m_nEndSample);
 }
 
-void CAviFileReader::SetInOut(CMediaTime out, CMediaTime in)
+void CAviFileReader::SetInOut(CMediaTime in, CMediaTime out)
 {
     if (!(out.GetSeconds() > in.GetSeconds()))
         return;

@@ -30,7 +30,7 @@ public:
     CAviFileReader(LPCSTR path, INT open, INT startOffset, INT unused);
     ~CAviFileReader() override;
 
-    void SetInOut(CMediaTime out, CMediaTime in) override;
+    void SetInOut(CMediaTime in, CMediaTime out) override;
     CMediaTime Seek(CMediaTime time) override;
     CMediaTime SetFrameTime(CMediaTime frameTime) override;
     MediaFrame* GetAudio(INT* failed, WAVEFORMATEX* format, INT want) override;

@@ -29,7 +29,7 @@ CGeneratedSource::CGeneratedSource(COLORREF fillColor, INT width, INT height, DW
     m_tFrame = m_tSourceFrame;
     Seek(CMediaTime());
     m_tStart = m_tPosition;
-    SetInOut(m_tSourceFrame * frameCount, CMediaTime());
+    SetInOut(CMediaTime(), m_tSourceFrame * frameCount);
 
     m_pImage = new (std::nothrow) CIplImage(m_nOutWidth, m_nOutHeight, m_nFillColor);
     if (m_pImage != nullptr && m_pImage->GetImage() == nullptr) {

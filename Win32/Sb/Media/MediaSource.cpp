@@ -44,7 +44,7 @@ void CMediaSource::SetStretch(INT)
     m_bStretch = 1;
 }
 
-void CMediaSource::SetInOut(CMediaTime out, CMediaTime in)
+void CMediaSource::SetInOut(CMediaTime in, CMediaTime out)
 {
     if (out.GetSeconds() > in.GetSeconds()) {
         m_tLength = out - in;

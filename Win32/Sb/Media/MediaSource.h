@@ -59,7 +59,7 @@ public:
 
     virtual void SetStretch(INT stretch);
     // When out > in: the range becomes [in, out); otherwise nothing changes.
-    virtual void SetInOut(CMediaTime out, CMediaTime in);
+    virtual void SetInOut(CMediaTime in, CMediaTime out);
     // Seeks and makes the new position the start; returns it.
     virtual CMediaTime SetStartPosition(CMediaTime time);
     virtual CMediaTime Seek(CMediaTime time);

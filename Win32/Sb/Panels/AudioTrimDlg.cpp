@@ -75,7 +75,7 @@ BOOL CAudioTrimDlg::OnInitDialog()
         GetClientRect(&area);
     }
     m_pTrimmer = std::make_unique<QKLTrimmerPanel>();
-    // Stop (53429) ends a play so that the next one starts at the in point.
+    // Stop ends a play so that the next one starts at the in point.
     m_pTrimmer->AddStopButton();
     if (!m_pTrimmer->Create(this, kTrimmer, &area, 0, nullptr))
         m_pTrimmer.reset();
@@ -91,7 +91,7 @@ BOOL CAudioTrimDlg::OnInitDialog()
             m_pTrimmer->SetShuttleRange(0, m_pDevice->GetLength());
             m_pTrimmer->SetShuttlePosition(m_pDevice->GetInPoint());
         }
-        Seek(4, m_pDevice->GetInPoint());
+        Seek(TrimSeek::kTo, m_pDevice->GetInPoint());
         UpdateMarks();
         UpdatePosition();
         CString caption;
@@ -150,32 +150,32 @@ void CAudioTrimDlg::OnOK()
 BOOL CAudioTrimDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
-    case 53427:
+    case QKLTrimmerPanel::kPlay:
         PlayToggle();
         return TRUE;
-    case 53428:
+    case QKLTrimmerPanel::kPause:
         Pause();
         return TRUE;
-    case 53429:
+    case QKLTrimmerPanel::kStop:
         StopPlay();
         return TRUE;
-    case 53423:
-        Seek(1, 0);
+    case QKLTrimmerPanel::kToStart:
+        Seek(TrimSeek::kToStart, 0);
         break;
-    case 53424:
-        Seek(2, 0);
+    case QKLTrimmerPanel::kToEnd:
+        Seek(TrimSeek::kToEnd, 0);
         break;
-    case 53425:
-        Seek(0, 0);
+    case QKLTrimmerPanel::kPreviousFrame:
+        Seek(TrimSeek::kBack, 0);
         break;
-    case 53426:
-        Seek(3, 0);
+    case QKLTrimmerPanel::kNextFrame:
+        Seek(TrimSeek::kForward, 0);
         break;
-    case 53430:
-        Seek(4, m_pDevice ? m_pDevice->GetInPoint() : 0);
+    case QKLTrimmerPanel::kSeekToMarkIn:
+        Seek(TrimSeek::kTo, m_pDevice ? m_pDevice->GetInPoint() : 0);
         break;
-    case 53431:
-        Seek(4, m_pDevice ? m_pDevice->GetOutPoint() : 0);
+    case QKLTrimmerPanel::kSeekToMarkOut:
+        Seek(TrimSeek::kTo, m_pDevice ? m_pDevice->GetOutPoint() : 0);
         break;
     default:
         return KLDialog::OnCommand(wParam, lParam);
@@ -193,12 +193,12 @@ void CAudioTrimDlg::PlayToggle()
     if (!m_pDevice)
         return;
     if (m_bRewind || m_pDevice->GetPosition() > m_pDevice->GetOutPoint())
-        Seek(4, m_pDevice->GetInPoint());
+        Seek(TrimSeek::kTo, m_pDevice->GetInPoint());
     m_bRewind = 0;
     m_bStopped = 0;
     if (m_pTrimmer) {
-        m_pTrimmer->SetButtonState(53427, 1);
-        m_pTrimmer->SetButtonState(53428, 0);
+        m_pTrimmer->SetButtonState(QKLTrimmerPanel::kPlay, 1);
+        m_pTrimmer->SetButtonState(QKLTrimmerPanel::kPause, 0);
     }
     if (!m_bTimer) {
         SetTimer(kTimer, kTimerMs, nullptr);
@@ -211,8 +211,8 @@ void CAudioTrimDlg::Pause(BOOL update)
 {
     m_bStopped = 1;
     if (m_pTrimmer) {
-        m_pTrimmer->SetButtonState(53427, 0);
-        m_pTrimmer->SetButtonState(53428, 1);
+        m_pTrimmer->SetButtonState(QKLTrimmerPanel::kPlay, 0);
+        m_pTrimmer->SetButtonState(QKLTrimmerPanel::kPause, 1);
     }
     KillTimer(kTimer);
     m_bTimer = 0;
@@ -264,33 +264,11 @@ void CAudioTrimDlg::UpdateMarks()
 
 LRESULT CAudioTrimDlg::OnTrimmerPlayer(WPARAM code, LPARAM ms)
 {
-    switch (code) {
-    case PanelMessage::kPlayPause:
-        PlayToggle();
-        break;
-    case PanelMessage::kPause:
-        Pause();
-        break;
-    case PanelMessage::kStop:
-        StopPlay();
-        break;
-    case PanelMessage::kToStart:
-        Seek(1, 0);
-        break;
-    case PanelMessage::kPreviousFrame:
-    case PanelMessage::kToEnd:
-        Seek(2, 0);
-        break;
-    case PanelMessage::kNextFrame:
-        Seek(3, 0);
-        break;
-    case PanelMessage::kShuttleTracking:
-    case PanelMessage::kShuttleReleased:
-        Seek(4, static_cast<INT>(ms));
-        break;
-    default:
+    // Only the shuttle reaches the dialog this way: the trimmer's buttons
+    // come as WM_COMMAND (OnCommand).
+    if (code != PanelMessage::kShuttleTracking && code != PanelMessage::kShuttleReleased)
         return 0;
-    }
+    Seek(TrimSeek::kTo, static_cast<INT>(ms));
     UpdatePosition();
     return 1;
 }

@@ -43,6 +43,7 @@ public:
     void PlayToggle();
     void Pause();
     void StopPlay();
+    // A seek of the device of `type` (TrimSeek, AudioTrimRules.h), paused.
     void Seek(INT type, INT ms);
     void UpdatePosition();
     void UpdateMarks();

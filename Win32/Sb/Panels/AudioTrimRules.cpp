@@ -9,19 +9,19 @@ BOOL TrimSeekTarget(INT type, INT position, INT ms, INT lower, INT length, INT f
     const INT end = std::max(lower, std::min(length, fileLength));
     INT to = position;
     switch (type) {
-    case 0:
+    case TrimSeek::kBack:
         to = std::max(lower, position - step);
         break;
-    case 1:
+    case TrimSeek::kToStart:
         to = lower;
         break;
-    case 2:
+    case TrimSeek::kToEnd:
         to = end;
         break;
-    case 3:
+    case TrimSeek::kForward:
         to = std::min(end, position + step);
         break;
-    case 4:
+    case TrimSeek::kTo:
         to = std::clamp(ms, lower, end);
         break;
     default:

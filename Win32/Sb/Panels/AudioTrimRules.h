@@ -4,9 +4,17 @@
 
 #include "Platform/Win/Base/WinTypes.h"
 
-// Where a seek of the wave device goes from `position` (types: 0 back by
-// `step`, 1 the lower bound, 2 the length, 3 forward by `step`, 4 to `ms`),
-// inside [lower, min(length, fileLength)]. The bounds themselves are
+// The kinds of a seek of the wave device.
+namespace TrimSeek {
+inline constexpr INT kBack = 0;    // back by the step
+inline constexpr INT kToStart = 1; // to the lower bound
+inline constexpr INT kToEnd = 2;   // to the length
+inline constexpr INT kForward = 3; // forward by the step
+inline constexpr INT kTo = 4;      // to the time given
+} // namespace TrimSeek
+
+// Where a seek of the wave device of `type` (TrimSeek) goes from
+// `position`, inside [lower, min(length, fileLength)]. The bounds themselves are
 // accepted, a step forward stops at the end and a step back at the lower
 // bound. FALSE for an unknown type (nothing moves).
 BOOL TrimSeekTarget(INT type, INT position, INT ms, INT lower, INT length, INT fileLength, INT step, INT* target);

@@ -113,7 +113,7 @@ void CCuttingRoomPanel::OnDestroy()
 
 bool CCuttingRoomPanel::IsGenerated() const { return m_pScene && m_pScene->GetMediaKind() == Scene::kMediaColor; }
 
-bool CCuttingRoomPanel::IsTimed() const
+bool CCuttingRoomPanel::HasSetLength() const
 {
     return m_pScene && (m_pScene->GetMediaKind() == Scene::kMediaStill || IsGenerated());
 }
@@ -181,7 +181,7 @@ void CCuttingRoomPanel::AttachScene(Scene* scene)
             EnableDlgItem(kSoundOn, TRUE);
             EnableDlgItem(kSoundOff, TRUE);
         }
-        if (IsTimed()) {
+        if (HasSetLength()) {
             if (m_pSpin) {
                 m_pSpin->SetValue(scene->GetDuration().GetSeconds());
                 m_pSpin->Enable(TRUE);
@@ -212,7 +212,7 @@ void CCuttingRoomPanel::AttachScene(Scene* scene)
 void CCuttingRoomPanel::UpdateSplit()
 {
     BOOL enable = FALSE;
-    if (m_pScene && m_pScene->GetEffects().IsEmpty() && !IsTimed() && m_pPreview) {
+    if (m_pScene && m_pScene->GetEffects().IsEmpty() && !HasSetLength() && m_pPreview) {
         const INT frame = m_pPreview->GetCurrentFrame();
         enable = m_pScene->GetInFrame() < frame && frame < m_pScene->GetOutFrame() - 1;
     }
@@ -228,7 +228,7 @@ LRESULT CCuttingRoomPanel::OnPreviewReport(WPARAM code, LPARAM)
 
 LRESULT CCuttingRoomPanel::OnTrimReport(WPARAM code, LPARAM)
 {
-    if (code <= PanelMessage::kClearBoth && m_pScene && !IsTimed())
+    if (code <= PanelMessage::kClearBoth && m_pScene && !HasSetLength())
         ShowClipLength();
     return 0;
 }
@@ -255,7 +255,7 @@ void CCuttingRoomPanel::OnDurationKillFocus()
 
 void CCuttingRoomPanel::DurationChanged()
 {
-    if (!m_pScene || !IsTimed())
+    if (!m_pScene || !HasSetLength())
         return;
     // The field losing the focus with the scene's own length in it changes
     // nothing: the new scene the cutting room starts from stays untouched,
@@ -270,9 +270,9 @@ void CCuttingRoomPanel::DurationChanged()
 void CCuttingRoomPanel::RedrawPreview()
 {
     if (m_pScene && m_bModified) {
-        if (IsTimed() && m_pSpin) {
+        if (HasSetLength() && m_pSpin) {
             const double seconds = std::max(kShortest, m_pSpin->GetValue());
-            if (seconds != m_pScene->GetOutPoint().GetSeconds()) {
+            if (seconds != m_pScene->GetDuration().GetSeconds()) {
                 m_pScene->SetDuration(CMediaTime::FromMilliseconds(seconds * 1000.0));
                 if (m_pPreview) {
                     if (CPlayControl* player = m_pPreview->GetActivePlayer())

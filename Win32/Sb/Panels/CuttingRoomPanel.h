@@ -85,7 +85,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool IsTimed() const;
+    // A still or a colour: the scene's length is the one in the duration
+    // field, where a video's comes from its in and out points.
+    bool HasSetLength() const;
+    // A colour.
     bool IsGenerated() const;
     void ShowClipLength();
     void ShowTrimStrip(bool show);

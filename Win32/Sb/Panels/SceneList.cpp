@@ -102,7 +102,7 @@ CIplImage* CSceneThumbnailSource::GrabFrame(double seconds)
         return nullptr;
     m_pScene->SetThumbnailTime(seconds);
     const CMediaTime in = TimeOfUnits(m_rtIn);
-    m_pReader->SetInOut(TimeOfUnits(m_rtOut), in);
+    m_pReader->SetInOut(in, TimeOfUnits(m_rtOut));
     CMediaTime at = in;
     at.AddSeconds(std::max(0.0, seconds));
     m_pReader->Seek(at);

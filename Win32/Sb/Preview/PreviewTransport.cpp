@@ -246,7 +246,7 @@ BOOL CPreviewArea::SetPoints(INT command)
             p = player->GetStop();
         player->SetStop(p);
         if (!audio && m_pScene) {
-            m_pScene->SetDuration(CMediaTime::FromMilliseconds(p));
+            m_pScene->SetOutPoint(CMediaTime::FromMilliseconds(p));
             changed = TRUE;
         }
     } else if (point == PanelMessage::kClearBoth) {
@@ -262,12 +262,12 @@ BOOL CPreviewArea::SetPoints(INT command)
         player->SetStop(p);
         player->SeekLast();
         if (m_pScene)
-            m_pScene->SetDuration(CMediaTime::FromMilliseconds(p));
+            m_pScene->SetOutPoint(CMediaTime::FromMilliseconds(p));
         changed = m_pScene != nullptr;
         p = 0;
     }
     SyncTransport();
-    SeekCommand(9, p);
+    SeekCommand(PanelMessage::kShuttleReleased, p);
     if (Mode() == EditingMode::CuttingRoom)
         if (KLToolDialog* panel = Host().GetModePanel(EditingMode::CuttingRoom))
             panel->SendMessage(PanelMessage::kPoint, static_cast<WPARAM>(command), 0);

@@ -111,7 +111,7 @@ bool CMotionEffectRenderer::OpenOverlay(const CIplImage* image, const CMediaTime
     m_pReader = m_pOverlay->GetReader();
     const CMediaTime in = m_pOverlay->GetInPoint();
     const CMediaTime out = m_pOverlay->GetOutPoint();
-    m_pReader->SetInOut(m_pEffect->m_tOverlayOffset + out, in);
+    m_pReader->SetInOut(in, m_pEffect->m_tOverlayOffset + out);
     m_pReader->SetStartPosition(m_pEffect->m_tOverlayOffset + in + time - m_pEffect->GetKeyTime0());
     return true;
 }

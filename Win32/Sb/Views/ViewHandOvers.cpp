@@ -85,7 +85,7 @@ LRESULT CViewHandOvers::SplitPreviewedScene()
         return 0;
 
     // The previewed scene ends at the cut and the new one starts there.
-    previewed->SetDurationFrames(cut);
+    previewed->SetOutFrame(cut);
     second->SetInFrame(cut);
     second->SetThumbnailTime(second->GetInPoint().GetSeconds());
     if (ColorEffect* colour = previewed->GetColorEffect()) {

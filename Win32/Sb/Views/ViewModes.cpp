@@ -35,7 +35,7 @@ LRESULT CViewModes::StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransi
     return m_modes.OnSelectionChanged(fromStrip, defaultTransition);
 }
 
-BOOL CViewModes::KeepPreviewedScene(INT ask) { return m_modes.KeepPreviewedScene(ask != 0); }
+BOOL CViewModes::KeepPreviewedScene(INT stop) { return m_modes.KeepPreviewedScene(stop != 0); }
 
 void CViewModes::EditPreviewedScene() { m_modes.EditPreviewedScene(m_neighbours.Preview().GetPreviewedItem()); }
 

@@ -25,7 +25,7 @@ public:
     LRESULT RunToolCommand(UINT command) override;
     LRESULT ToolResult(UINT command) override;
     LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) override;
-    BOOL KeepPreviewedScene(INT ask) override;
+    BOOL KeepPreviewedScene(INT stop) override;
     void EditPreviewedScene() override;
     void PreviewSelectionInModePanel() override;
     // The clip properties of the audio panel, whatever the command.

@@ -182,9 +182,11 @@ public:
     virtual LRESULT RunToolCommand(UINT command) = 0;
     virtual LRESULT ToolResult(UINT command) = 0;
     virtual LRESULT StripSelectionChanged(WPARAM fromStrip, LPARAM defaultTransition) = 0;
-    // The previewed scene given back (asking first when `ask` is nonzero);
-    // FALSE when the user cancelled and the scene stays previewed.
-    virtual BOOL KeepPreviewedScene(INT ask) = 0;
+    // The previewed scene given back to the storyboard, or to the user
+    // through the keep-scene question when it was changed outside the
+    // storyboard; with `stop` nonzero the preview is then stopped and
+    // cleared. FALSE when the user cancelled and the scene stays previewed.
+    virtual BOOL KeepPreviewedScene(INT stop) = 0;
     // The previewed scene edited in the open mode's panel.
     virtual void EditPreviewedScene() = 0;
     // After the previewed scene was split: the strip's selected scene is

@@ -133,15 +133,15 @@ protected:
     }
 
     // Scene `dv` (720 x 576 at 25 frames per second, 48 kHz stereo sound)
-    // from `in` for `duration` seconds, with a text effect keyed at `key0`
+    // from `in` to `out` seconds, with a text effect keyed at `key0`
     // and `key3` (the thumbnail's time too) and two audio tracks, comes
     // back equal from a storyboard file, and its reader hands out three
     // frames and sound blocks of the output's sizes.
-    void CheckDvSceneRoundTripsAndReads(const std::string& dv, double in, double duration, double key0, double key3)
+    void CheckDvSceneRoundTripsAndReads(const std::string& dv, double in, double out, double key0, double key3)
     {
         Scene scene(dv.c_str());
         scene.SetInPoint(Seconds(in));
-        scene.SetDuration(Seconds(duration));
+        scene.SetOutPoint(Seconds(out));
         TextEffect text;
         text.SetTextUtf8("Holiday");
         text.SetKeyTime(Seconds(key0), 0);
@@ -278,13 +278,14 @@ TEST_F(SceneTest, AScenelessSceneAnswersNeutrally)
     EXPECT_EQ(scene.GetFrame(1, 1, nullptr, 1024), nullptr);
     EXPECT_EQ(scene.SeekReader(Seconds(1.0)), 0);
     scene.SetInPoint(Seconds(1.0));
+    scene.SetOutPoint(Seconds(1.0));
     scene.SetDuration(Seconds(1.0));
     CProfile profile;
     scene.Save("", &profile, kSection);
     EXPECT_EQ(document_media::ValueOf(profile, kSection, Scene::kKeyMediaKind), "");
 }
 
-// A DV clip of ten seconds through a scripted reader, from 2 s for 6 s.
+// A DV clip of ten seconds through a scripted reader, from 2 s to 6 s.
 TEST_F(SceneTest, ADvSceneWithTextAndTwoTracksRoundTripsAndReads)
 {
     CheckDvSceneRoundTripsAndReads(Video("media/dv-clip.avi", 720, 576, 25.0, 250, true), 2.0, 6.0, 0.5, 3.0);
@@ -332,7 +333,7 @@ TEST_F(SceneTest, AnOutPointBeyondAShortenedFileIsClampedWithOneMessage)
     const std::string path = Video("clip.avi", 64, 48, 25.0, 250);
     Scene scene(path.c_str());
     scene.SetInPoint(Seconds(2.0));
-    scene.SetDuration(Seconds(8.0));
+    scene.SetOutPoint(Seconds(8.0));
     CProfile profile;
     scene.Save("", &profile, kSection);
 
@@ -357,7 +358,7 @@ TEST_F(SceneTest, AMissingFileKeepsItsScenesPointsWithoutAMessage)
     const std::string path = Video("gone.avi", 64, 48, 25.0, 250);
     Scene scene(path.c_str());
     scene.SetInPoint(Seconds(2.0));
-    scene.SetDuration(Seconds(6.0)); // the out point
+    scene.SetOutPoint(Seconds(6.0));
     CProfile profile;
     scene.Save("", &profile, kSection);
 
@@ -560,7 +561,7 @@ TEST_F(SceneTest, ThumbnailsShowTheThumbnailTimeInsideTheScene)
     const std::string path = Video("clip.avi", 64, 48, 10.0, 100);
     Scene scene(path.c_str());
     scene.SetInPoint(Seconds(2.0));
-    scene.SetDuration(Seconds(5.0));
+    scene.SetOutPoint(Seconds(5.0));
     struct Case {
         double seconds;
         int frame;
@@ -611,7 +612,7 @@ TEST_F(SceneTest, SeekingStaysBeforeTheOutPoint)
 {
     Scene scene(Video("clip.avi", 64, 48, 10.0, 100).c_str());
     scene.SetInPoint(Seconds(2.0));
-    scene.SetDuration(Seconds(5.0));
+    scene.SetOutPoint(Seconds(5.0));
     ASSERT_EQ(scene.OpenReader(CGfxSize(64, 48), 10.0), 1);
     EXPECT_EQ(scene.GetReader()->m_tPosition.GetMilliseconds(), 2000);
     ASSERT_EQ(scene.SeekReader(Seconds(3.0)), 1);
@@ -653,7 +654,7 @@ TEST_F(SceneTest, SetInPointMovesEffectsAndTracksButSetInFrameDoesNot)
     const std::string path = Video("clip.avi", 64, 48, 10.0, 200);
     auto make = [&] {
         auto scene = std::make_unique<Scene>(path.c_str());
-        scene->SetDuration(Seconds(10.0));
+        scene->SetOutPoint(Seconds(10.0));
         ColorEffect colour;
         const double keys[] = {0.5, 2.0, 3.0, 9.5};
         for (int k = 0; k < 4; ++k)

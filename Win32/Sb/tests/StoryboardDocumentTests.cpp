@@ -354,7 +354,7 @@ protected:
         auto* videoScene = new Scene(video.c_str());
         ASSERT_TRUE(videoScene->IsValid());
         videoScene->SetInPoint(Seconds(2.0));
-        videoScene->SetDuration(Seconds(8.0));
+        videoScene->SetOutPoint(Seconds(8.0));
         TextEffect text;
         text.SetTextUtf8("Summer");
         text.SetKeyTime(Seconds(0.5), 0);

@@ -4,6 +4,7 @@
 
 #include "Win32/Toolkit/ButtonElement.h"
 #include "Win32/Toolkit/FourButton.h"
+#include "Win32/Toolkit/PanelMessages.h"
 #include "Win32/Toolkit/ToolFourButton.h"
 #include "Win32/Toolkit/WinPanel.h"
 #include "Win32/Toolkit/tests/PanelTestSupport.h"
@@ -50,7 +51,7 @@ TEST_F(FourButtonTest, ThreeIdsAreSentAsCommandsAndTheOthersPostedWithTheirId)
         klFourButton strip;
         ASSERT_TRUE(Make(strip));
         ASSERT_TRUE(ClickButton(strip, 53416));
-        EXPECT_EQ(owner->All(), (std::vector<Received>{{0x401, 53416, 0}}));
+        EXPECT_EQ(owner->All(), (std::vector<Received>{{PanelMessage::kPlayer, 53416, 0}}));
     }
 
     const ButtonTableRow marks[] = {{53380, -1, 1, 109, 2, 22, 33, 0, 363, 364, 365, 0, 0},

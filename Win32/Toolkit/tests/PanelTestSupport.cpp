@@ -143,7 +143,7 @@ std::vector<Received> TransportMessages(const RecordingWindow& owner)
 {
     std::vector<Received> out;
     for (const Received& r : owner.All())
-        if (r.message == WM_COMMAND || r.message == 0x401 || r.message == 0x402)
+        if (r.message == WM_COMMAND || r.message == PanelMessage::kPlayer || r.message == PanelMessage::kPoint)
             out.push_back(r);
     return out;
 }

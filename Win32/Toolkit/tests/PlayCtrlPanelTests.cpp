@@ -8,6 +8,7 @@
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Imaging/TaggedValue.h"
 #include "Win32/Toolkit/BitmapButtonElement.h"
+#include "Win32/Toolkit/PanelMessages.h"
 #include "Win32/Toolkit/PlayCtrlPanel.h"
 #include "Win32/Toolkit/PreviewAreaLink.h"
 #include "Win32/Toolkit/SliderElement.h"
@@ -110,13 +111,19 @@ TEST_F(PlayPanelTest, EachButtonSendsItsMessageToTheOwner)
         bool shift;
         Received expected;
     } const cases[] = {
-        {&panel, 53363, false, {0x401, 0, 0}}, {&panel, 53364, false, {0x401, 1, 0}},
-        {&panel, 53375, false, {0x401, 2, 0}}, {&panel, 53367, false, {0x401, 3, 0}},
-        {&panel, 53373, false, {0x401, 4, 0}}, {&panel, 53371, false, {0x401, 5, 0}},
-        {&panel, 53369, false, {0x401, 6, 0}}, {&panel, 53365, false, {0x401, 7, 0}},
-        {&marks, 53380, false, {0x402, 0, 0}}, {&marks, 53380, true, {0x402, 2, 0}},
-        {&marks, 53381, false, {0x402, 1, 0}}, {&marks, 53381, true, {0x402, 3, 0}},
-        {&marks, 53377, false, {0x402, 4, 0}},
+        {&panel, 53363, false, {PanelMessage::kPlayer, PanelMessage::kPlayPause, 0}},
+        {&panel, 53364, false, {PanelMessage::kPlayer, PanelMessage::kPause, 0}},
+        {&panel, 53375, false, {PanelMessage::kPlayer, PanelMessage::kStop, 0}},
+        {&panel, 53367, false, {PanelMessage::kPlayer, PanelMessage::kToStart, 0}},
+        {&panel, 53373, false, {PanelMessage::kPlayer, PanelMessage::kPreviousFrame, 0}},
+        {&panel, 53371, false, {PanelMessage::kPlayer, PanelMessage::kNextFrame, 0}},
+        {&panel, 53369, false, {PanelMessage::kPlayer, PanelMessage::kToEnd, 0}},
+        {&panel, 53365, false, {PanelMessage::kPlayer, PanelMessage::kLoopChanged, 0}},
+        {&marks, 53380, false, {PanelMessage::kPoint, PanelMessage::kMarkIn, 0}},
+        {&marks, 53380, true, {PanelMessage::kPoint, PanelMessage::kClearIn, 0}},
+        {&marks, 53381, false, {PanelMessage::kPoint, PanelMessage::kMarkOut, 0}},
+        {&marks, 53381, true, {PanelMessage::kPoint, PanelMessage::kClearOut, 0}},
+        {&marks, 53377, false, {PanelMessage::kPoint, PanelMessage::kClearBoth, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + (c.shift ? " with Shift" : ""));
@@ -137,7 +144,7 @@ TEST_F(PlayPanelTest, TheLoopButtonTogglesAndIsReadBack)
         owner->Clear();
         ASSERT_TRUE(ClickButton(panel, QKLPlayCtrlPanel::kLoopButton));
         EXPECT_EQ(panel.GetLoop(), expected);
-        EXPECT_EQ(OwnerHears(), (std::vector<Received>{{0x401, 7, 0}}));
+        EXPECT_EQ(OwnerHears(), (std::vector<Received>{{PanelMessage::kPlayer, PanelMessage::kLoopChanged, 0}}));
     }
     panel.SetLoop(1);
     EXPECT_EQ(panel.GetLoop(), 1);
@@ -162,11 +169,11 @@ TEST_F(PlayPanelTest, DraggingTheShuttleTracksAndEndsWithTheTimeUnderTheThumb)
     win::user::InjectMouseMove(POINT{to, y});
     Pump();
     ASSERT_FALSE(OwnerHears().empty());
-    EXPECT_EQ(OwnerHears().back(), (Received{0x401, 8, 5000}));
+    EXPECT_EQ(OwnerHears().back(), (Received{PanelMessage::kPlayer, PanelMessage::kShuttleTracking, 5000}));
     owner->Clear();
     win::user::InjectMouseButton(MouseButton::Left, false, POINT{to, y});
     Pump();
-    EXPECT_EQ(OwnerHears(), (std::vector<Received>{{0x401, 9, 5000}}));
+    EXPECT_EQ(OwnerHears(), (std::vector<Received>{{PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 5000}}));
 }
 
 TEST_F(PlayPanelTest, RangesAndPositionsMapOntoTheShuttle)

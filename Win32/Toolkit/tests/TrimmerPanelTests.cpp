@@ -7,6 +7,7 @@
 #include "Platform/Win/User/DesktopHost.h"
 #include "Win32/Imaging/TaggedValue.h"
 #include "Win32/Toolkit/BitmapButtonElement.h"
+#include "Win32/Toolkit/PanelMessages.h"
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
 #include "Win32/Toolkit/tests/PanelTestSupport.h"
@@ -75,9 +76,11 @@ TEST_F(TrimmerTest, OwnIdsGoToTheOwnerAsCommandsAndTheMarksAsMarkMessages)
         {53425, false, {WM_COMMAND, 53425, 0}}, {53426, false, {WM_COMMAND, 53426, 0}},
         {53427, false, {WM_COMMAND, 53427, 0}}, {53428, false, {WM_COMMAND, 53428, 0}},
         {53430, false, {WM_COMMAND, 53430, 0}}, {53431, false, {WM_COMMAND, 53431, 0}},
-        {53380, false, {0x402, 0, 0}},          {53380, true, {0x402, 2, 0}},
-        {53381, false, {0x402, 1, 0}},          {53381, true, {0x402, 3, 0}},
-        {53377, false, {0x402, 4, 0}},
+        {53380, false, {PanelMessage::kPoint, PanelMessage::kMarkIn, 0}},
+        {53380, true, {PanelMessage::kPoint, PanelMessage::kClearIn, 0}},
+        {53381, false, {PanelMessage::kPoint, PanelMessage::kMarkOut, 0}},
+        {53381, true, {PanelMessage::kPoint, PanelMessage::kClearOut, 0}},
+        {53377, false, {PanelMessage::kPoint, PanelMessage::kClearBoth, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + (c.shift ? " with Shift" : ""));
@@ -119,10 +122,10 @@ TEST_F(TrimmerTest, ReleasingTheThumbSendsTheTimeUnderIt)
     ThumbDrag drag(*panel.GetShuttle());
     drag.MoveTo(25);
     ASSERT_FALSE(OwnerHears().empty());
-    EXPECT_EQ(OwnerHears().back(), (Received{0x401, 8, 1500}));
+    EXPECT_EQ(OwnerHears().back(), (Received{PanelMessage::kPlayer, PanelMessage::kShuttleTracking, 1500}));
     owner->Clear();
     drag.Release();
-    EXPECT_EQ(OwnerHears(), (std::vector<Received>{{0x401, 9, 1500}}));
+    EXPECT_EQ(OwnerHears(), (std::vector<Received>{{PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 1500}}));
 }
 
 TEST_F(TrimmerTest, RangesAndPositionsMapOntoAShuttleOfAHundred)

@@ -13,6 +13,7 @@
 
 #include "Platform/Win/Controls/ControlBuilding.h"
 #include "Platform/Win/Controls/Controls.h"
+#include "Platform/Win/Controls/Mnemonic.h"
 #include "Platform/Win/Kernel/Kernel.h"
 #include "Platform/Win/User/Extensions.h"
 #include "Platform/Win/User/Icons.h"
@@ -51,8 +52,6 @@ inline void EndCapturedDrag(HWND window, bool* dragging)
 
 // WM_COMMAND (id, code) with the control's handle, to its parent.
 void NotifyParent(HWND control, WORD code);
-// The character after a single '&' in a text, lower case; 0 for none.
-char Mnemonic(const std::string& text);
 bool IsDialog(HWND window);
 // The plain 3-D look.
 void Frame3d(HDC dc, const RECT& rect, int light, int dark);

@@ -289,7 +289,7 @@ TEST_F(ReaderTest, InPointAndOutputRateKeepPictureAndSoundInStep)
     const std::string path = Clip("inpoint.avi", clip);
     auto reader = Open(path);
     ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
-    reader->SetInOut(media_tests::Seconds(0.4), media_tests::Seconds(0.12));
+    reader->SetInOut(media_tests::Seconds(0.12), media_tests::Seconds(0.4));
     reader->SetStartPosition(media_tests::Seconds(0.12));
     reader->SetFrameTime(media_tests::Seconds(0.08)); // 12.5 frames a second out of 25
     WAVEFORMATEX format = media_tests::PcmFormat(1, 22050, 16);
@@ -814,7 +814,7 @@ TEST_F(ReaderTest, AJumpInAProgramStreamsTimeStampsIsSteppedOver)
     // A clip that starts in the second half starts at its frame.
     auto later = Open(path);
     ASSERT_EQ(later->m_nStatus, CDShowReader::kOpen);
-    later->SetInOut(media_tests::Seconds(1.6), media_tests::Seconds(1.2));
+    later->SetInOut(media_tests::Seconds(1.2), media_tests::Seconds(1.6));
     later->SetStartPosition(media_tests::Seconds(1.2));
     INT failed = 0;
     std::unique_ptr<MediaFrame> frame(later->GetFrame(&failed, 1, 1, &wanted));

@@ -118,7 +118,7 @@ TEST(FrameReader, SeekRoundsToTheFrameWithTheBias)
     };
     for (const Case& c : cases) {
         NumberedReader reader(64, 48, 25.0, 200);
-        reader.SetInOut(Seconds(c.out), Seconds(c.in));
+        reader.SetInOut(Seconds(c.in), Seconds(c.out));
         const CMediaTime position = reader.Seek(Seconds(c.seek));
         EXPECT_EQ(reader.m_nCurFrame, c.index) << c.seek;
         EXPECT_NEAR(position.GetSeconds(), c.position, 1e-9) << c.seek;
@@ -228,7 +228,7 @@ TEST(FrameReader, AudioBlockIndexIsThePositionRoundedUpToAFrame)
 TEST(FrameReader, EffectsSeeTimesRelativeToTheInPoint)
 {
     NumberedReader reader(64, 48, 25.0, 250);
-    reader.SetInOut(Seconds(8.0), Seconds(3.0));
+    reader.SetInOut(Seconds(3.0), Seconds(8.0));
     reader.SetStartPosition(Seconds(3.0));
     auto log = std::make_shared<RecordingEffect::Log>();
     EffectList effects;

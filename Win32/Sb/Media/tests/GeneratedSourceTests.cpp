@@ -183,7 +183,7 @@ TEST(GeneratedSource, GivenFormatReplacesTheDefault)
 TEST(GeneratedSource, LongScenesSeekWithoutWrapping)
 {
     CGeneratedSource source(kBlue, 64, 48, 33333, 1, nullptr, 0);
-    source.SetInOut(Seconds(2 * 3600.0), CMediaTime());
+    source.SetInOut(CMediaTime(), Seconds(2 * 3600.0));
     // Frame 72,000: past the 65,535 a 16-bit index could hold.
     EXPECT_NEAR(source.Seek(Seconds(72000 * 0.033333)).GetSeconds(), 72000 * 0.033333, 1e-6);
     INT failed = -1;

@@ -15,7 +15,7 @@ void Configure(CMediaSource& source, double frameTime, double length)
 {
     source.m_tSourceFrame = Seconds(frameTime);
     source.SetFrameTime(Seconds(frameTime));
-    source.SetInOut(Seconds(length), CMediaTime());
+    source.SetInOut(CMediaTime(), Seconds(length));
 }
 
 TEST(MediaSource, FreshSourceStartsAtUnityVolumeStretchedAndOpen)
@@ -42,10 +42,10 @@ TEST(MediaSource, FreshSourceStartsAtUnityVolumeStretchedAndOpen)
 TEST(MediaSource, InOutChangesOnlyForAForwardRange)
 {
     CMediaSource source;
-    source.SetInOut(Seconds(5.0), Seconds(2.0));
+    source.SetInOut(Seconds(2.0), Seconds(5.0));
     EXPECT_NEAR(source.m_tLength.GetSeconds(), 3.0, 1e-9);
     EXPECT_NEAR(source.GetInPoint().GetSeconds(), 2.0, 1e-9);
-    source.SetInOut(Seconds(1.0), Seconds(4.0));
+    source.SetInOut(Seconds(4.0), Seconds(1.0));
     source.SetInOut(Seconds(4.0), Seconds(4.0));
     EXPECT_NEAR(source.m_tLength.GetSeconds(), 3.0, 1e-9);
     EXPECT_NEAR(source.GetInPoint().GetSeconds(), 2.0, 1e-9);
@@ -94,7 +94,7 @@ TEST(MediaSource, StartRewindAndRelativePosition)
 {
     CMediaSource source;
     Configure(source, 0.04, 10.0);
-    source.SetInOut(Seconds(10.0), Seconds(2.0));
+    source.SetInOut(Seconds(2.0), Seconds(10.0));
     EXPECT_NEAR(source.SetStartPosition(Seconds(3.0)).GetSeconds(), 3.0, 1e-9);
     EXPECT_NEAR(source.m_tStart.GetSeconds(), 3.0, 1e-9);
     EXPECT_NEAR(source.GetRelativePosition(), 1.0, 1e-9);

@@ -216,7 +216,7 @@ TEST(StillImageReader, ScenesScaleTheStillLikeAnyPicture)
     CStillImageReader reader(WriteFixture(folder, media_fixtures::InfoOf(StillKind::Png24)).c_str(), 1, 0, 0);
     reader.SetOutputSize(CGfxSize(128, 96));
     reader.SetFrameTime(media_tests::Seconds(0.04));
-    reader.SetInOut(media_tests::Seconds(2.0), CMediaTime());
+    reader.SetInOut(CMediaTime(), media_tests::Seconds(2.0));
     for (int i = 0; i < 30; ++i) {
         FramePtr frame = NextFrame(reader);
         ASSERT_EQ(WidthOf(frame->m_pImage), 128);
@@ -261,7 +261,7 @@ TEST(StillImageReader, AStillOfAnotherShapeKeepsItsShapeOnBlack)
         CStillImageReader reader(path.c_str(), 1, 0, 0);
         reader.SetOutputSize(CGfxSize(c.outWidth, c.outHeight));
         reader.SetFrameTime(media_tests::Seconds(0.04));
-        reader.SetInOut(media_tests::Seconds(1.0), CMediaTime());
+        reader.SetInOut(CMediaTime(), media_tests::Seconds(1.0));
         FramePtr frame = NextFrame(reader);
         ASSERT_NE(frame->m_pImage, nullptr);
         ASSERT_EQ(WidthOf(frame->m_pImage), c.outWidth);

@@ -18,6 +18,7 @@
 #include "Win32/Toolkit/SliderCtrl.h"
 #include "Win32/Toolkit/SliderElement.h"
 #include "Win32/Toolkit/ButtonElement.h"
+#include "Win32/Toolkit/PanelMessages.h"
 #include "Win32/Toolkit/TrimmerPanel.h"
 
 namespace panel_test {
@@ -62,10 +63,10 @@ inline void TrimInDialog(CAudioPanel* panel, int in, int out)
 {
     RunWithSteps({[in, out] {
                       HWND dialog = ActiveDialog();
-                      ::SendMessageA(dialog, 0x401, 9, in);
-                      ::SendMessageA(dialog, 0x402, 0, 0);
-                      ::SendMessageA(dialog, 0x401, 9, out);
-                      ::SendMessageA(dialog, 0x402, 1, 0);
+                      ::SendMessageA(dialog, PanelMessage::kPlayer, PanelMessage::kShuttleReleased, in);
+                      ::SendMessageA(dialog, PanelMessage::kPoint, PanelMessage::kMarkIn, 0);
+                      ::SendMessageA(dialog, PanelMessage::kPlayer, PanelMessage::kShuttleReleased, out);
+                      ::SendMessageA(dialog, PanelMessage::kPoint, PanelMessage::kMarkOut, 0);
                   },
                   [] { PressKey(VK_RETURN); }},
                  [panel] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });

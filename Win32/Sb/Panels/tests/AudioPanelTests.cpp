@@ -295,10 +295,10 @@ TEST_F(AudioPanelTest, TheTrimDialogsPointsAreWrittenBackAndTheMovedFadesCleared
                       ::GetWindowTextA(dialog, text, sizeof text);
                       caption = text;
                       // The shuttle to 1.5 s, out there; to 0.5 s, in there.
-                      ::SendMessageA(dialog, 0x401, 9, 1500);
-                      ::SendMessageA(dialog, 0x402, 1, 0);
-                      ::SendMessageA(dialog, 0x401, 9, 500);
-                      ::SendMessageA(dialog, 0x402, 0, 0);
+                      ::SendMessageA(dialog, PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 1500);
+                      ::SendMessageA(dialog, PanelMessage::kPoint, PanelMessage::kMarkOut, 0);
+                      ::SendMessageA(dialog, PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 500);
+                      ::SendMessageA(dialog, PanelMessage::kPoint, PanelMessage::kMarkIn, 0);
                   },
                   [] { PressKey(VK_RETURN); }},
                  [&] { panel->SendMessage(WM_COMMAND, MAKEWPARAM(CAudioPanel::kTrim, BN_CLICKED), 0); });
@@ -430,7 +430,7 @@ TEST_F(AudioPanelTest, TheThirtyThreeSlotsOfThePreviewsPlayer)
         {"ready", [&] { return player.CanEditPoints(); }, 1, 1},
         {"HasPositionText", [&] { return player.HasPositionText(); }, 0, 0},
         {"GetPositionText", [&] { return player.GetPositionText(text).GetLength(); }, 0, 0},
-        {"HandlePanelMessage", [&] { return player.HandlePanelMessage(0, 0); }, 0, 0},
+        {"HandlePanelMessage", [&] { return player.HandlePanelMessage(PanelMessage::kMarkIn, 0); }, 0, 0},
         {"NeedsFrameTimer", [&] { return player.NeedsFrameTimer(); }, 1, 1},
         {"timer interval", [&] { return player.GetFrameInterval(); }, 100, 100},
         {"ReservedHook", [&] { player.ReservedHook(); return 0; }, 0, 0},

@@ -441,7 +441,7 @@ TEST_F(CuttingRoomTest, TheExtractedSoundIsTheClipsBetweenInAndOutAndGoesToTheLi
     const std::string clip = Clip("voice.avi");
     auto* scene = new Scene(clip.c_str());
     scene->SetInPoint(CMediaTime::FromMilliseconds(400));
-    scene->SetDuration(CMediaTime::FromMilliseconds(1000));
+    scene->SetOutPoint(CMediaTime::FromMilliseconds(1000));
     CCuttingRoomPanel* panel = Open(scene);
     ASSERT_NE(panel, nullptr);
     const std::string target = files.File("out/voice.wav");

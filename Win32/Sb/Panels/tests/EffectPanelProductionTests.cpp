@@ -370,7 +370,7 @@ TEST_F(EffectPanelProductionTest, AnOverlayPreviewEndedEitherWayLeavesTheEffectW
                          HWND dialog = ActiveDialog();
                          ASSERT_NE(dynamic_cast<CMotionPreviewDlg*>(CWnd::FromHandle(dialog)), nullptr);
                          ::SendMessage(dialog, PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 400);
-                         ::SendMessage(dialog, PanelMessage::kPoint, 0, 0);
+                         ::SendMessage(dialog, PanelMessage::kPoint, PanelMessage::kMarkIn, 0);
                          ::SendMessage(dialog, WM_COMMAND, end, 0);
                      }},
                      [&] { panel->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y)); });

@@ -268,9 +268,9 @@ TEST_F(MotionDialogsTest, TheOverlayPreviewSetsTheStartOnOkAndRestoresItOnCancel
                           dialog->SendMessage(PanelMessage::kPlayer, PanelMessage::kShuttleReleased, 800);
                           dialog->SendMessage(PanelMessage::kPlayer, PanelMessage::kLoopChanged, 100);
                           // The mark-in with Shift (other codes) does nothing.
-                          dialog->SendMessage(PanelMessage::kPoint, 1, 0);
+                          dialog->SendMessage(PanelMessage::kPoint, PanelMessage::kMarkOut, 0);
                           EXPECT_EQ(panel->GetEffect().m_tOverlayOffset.GetMilliseconds(), 0);
-                          dialog->SendMessage(PanelMessage::kPoint, 0, 0);
+                          dialog->SendMessage(PanelMessage::kPoint, PanelMessage::kMarkIn, 0);
                           label1 = static_cast<LPCSTR>(dialog->GetLabel(1));
                       },
                       [ok] { ::SendMessage(ActiveDialog(), WM_COMMAND, ok ? IDOK : IDCANCEL, 0); }},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Win32/Sb/Preview/tests/PreviewTestSupport.h"
+#include "Win32/Toolkit/PanelMessages.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ TEST(PlayControl, ABarePlayerAnswersTheDefaultsAndIgnoresTheRest)
         {"CanEditPoints", player.CanEditPoints(), 1},     {"NeedsFrameTimer", player.NeedsFrameTimer(), 1},
         {"GetFrameInterval", player.GetFrameInterval(), 67}, {"HasPositionText", player.HasPositionText(), 0},
         {"IsFullScreen", player.IsFullScreen(), 0},       {"GetFullScreenMode", player.GetFullScreenMode(), 0},
-        {"HandlePanelMessage", player.HandlePanelMessage(3, 0), 0}, {"ReservedQuery", player.ReservedQuery(), 0},
+        {"HandlePanelMessage", player.HandlePanelMessage(PanelMessage::kClearOut, 0), 0},
+        {"ReservedQuery", player.ReservedQuery(), 0},
     };
     for (const auto& a : answers)
         EXPECT_EQ(a.answer, a.expected) << a.what;

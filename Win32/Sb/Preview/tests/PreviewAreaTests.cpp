@@ -511,7 +511,7 @@ TEST_F(PreviewAreaTest, APlainClipPlaysThroughDirectShowUntilAnEffectModeOpens)
     ASSERT_EQ(m_preview->GetActivePlayerKind(), 2) << "DirectShow";
     EXPECT_EQ(m_preview->GetAMPlayer()->m_rtFrame, 400001) << "25 fps: one unit over a frame";
     EXPECT_EQ(m_preview->GetCurrentSlotIndex(), -1) << "not on the storyboard";
-    m_preview->SeekCommand(19, 480);
+    m_preview->SeekCommand(PanelMessage::kSeek, 480);
     const INT shown = m_preview->GetPosition();
 
     TestPanel output(8, FALSE);
@@ -674,17 +674,17 @@ TEST_F(PreviewAreaTest, ThePointCommandsToggleThePointsOrOnlyMarkInTheAudioMode)
     ASSERT_EQ(m_preview->GetActivePlayerKind(), 1);
     CPlayControl* player = m_preview->GetActivePlayer();
     auto* previewed = static_cast<Scene*>(m_preview->GetCurrentItem());
-    m_preview->SeekCommand(19, 400);
-    m_preview->SendMessage(PanelMessage::kPoint, 2, 0);
+    m_preview->SeekCommand(PanelMessage::kSeek, 400);
+    m_preview->SendMessage(PanelMessage::kPoint, PanelMessage::kClearIn, 0);
     EXPECT_EQ(player->GetStart(), 400);
     EXPECT_EQ(previewed->GetInPoint().GetMilliseconds(), 400);
-    m_preview->SeekCommand(19, 800);
-    m_preview->SendMessage(PanelMessage::kPoint, 2, 0);
+    m_preview->SeekCommand(PanelMessage::kSeek, 800);
+    m_preview->SendMessage(PanelMessage::kPoint, PanelMessage::kClearIn, 0);
     EXPECT_EQ(player->GetStart(), 0) << "pressed again, the in point is cleared";
-    m_preview->SeekCommand(19, 1200);
-    m_preview->SendMessage(PanelMessage::kPoint, 3, 0);
+    m_preview->SeekCommand(PanelMessage::kSeek, 1200);
+    m_preview->SendMessage(PanelMessage::kPoint, PanelMessage::kClearOut, 0);
     EXPECT_EQ(player->GetStop(), 1200) << "the out point at the end moves to the position";
-    m_preview->SendMessage(PanelMessage::kPoint, 3, 0);
+    m_preview->SendMessage(PanelMessage::kPoint, PanelMessage::kClearOut, 0);
     EXPECT_EQ(player->GetStop(), 2000) << "pressed again, it returns to the end";
 
     MarkingPlayer audioPlayer;
@@ -790,7 +790,7 @@ TEST_F(PreviewAreaTest, GrabCurrentFrameGivesTheFrameAtThePosition)
     Scene scene(clip.c_str());
     m_preview->SetPreviewScene(&scene, 0);
     Pump();
-    m_preview->SeekCommand(19, 400);
+    m_preview->SeekCommand(PanelMessage::kSeek, 400);
     BITMAPINFOHEADER* dib = m_preview->GrabCurrentFrame(TRUE);
     ASSERT_NE(dib, nullptr);
     ASSERT_EQ(dib->biBitCount, 24);
@@ -887,7 +887,7 @@ TEST_F(PreviewAreaTest, UnderXARunPausedAtTheDissolvesMidpointShowsItsMix)
         dissolve->GetEffect()->SetOverlapDuration(2.0f);
         Place(1, dissolve);
         m_preview->PlayStripRange(0, 2);
-        m_preview->SeekCommand(19, 2000);
+        m_preview->SeekCommand(PanelMessage::kSeek, 2000);
         Pump();
         m_preview->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         m_preview->RedrawActivePlayer();

@@ -386,7 +386,7 @@ TEST_F(RdxPlaybackTest, EachFrameAroundAClipsStartShowsTheStoryboardAtItsTime)
         SCOPED_TRACE(testing::Message() << "grey " << c.before << " ms, in " << c.in << " s");
         auto* scene = new Scene(path.c_str());
         scene->SetInPoint(CMediaTime::FromMilliseconds(c.in * 1000));
-        scene->SetDuration(CMediaTime::FromMilliseconds(3000));
+        scene->SetOutPoint(CMediaTime::FromMilliseconds(3000));
         auto* grey = new Scene(RGB(128, 128, 128));
         grey->SetDuration(CMediaTime::FromMilliseconds(c.before));
         m_control->SetStoryboardRange(Document({grey, nullptr, scene}), 0, 2);
@@ -432,8 +432,7 @@ protected:
         for (int i = 0; i < kScenes; ++i) {
             auto* scene = new Scene(path.c_str());
             scene->SetInPoint(CMediaTime::FromMilliseconds(200 * i));
-            // A clip's duration is set as its out point.
-            scene->SetDuration(CMediaTime::FromMilliseconds(200 * i + 400));
+            scene->SetOutPoint(CMediaTime::FromMilliseconds(200 * i + 400));
             m_scenes.push_back(scene);
             items.push_back(scene);
             if (i + 1 < kScenes)

@@ -60,9 +60,9 @@ void RecordingStrip::Record(const char* name, INT value)
     m_log.push_back("Strip:" + std::string(name) + " " + std::to_string(value));
 }
 
-BOOL RecordingModes::KeepPreviewedScene(INT ask)
+BOOL RecordingModes::KeepPreviewedScene(INT stop)
 {
-    Record("KeepPreviewedScene", ask);
+    Record("KeepPreviewedScene", stop);
     return TRUE;
 }
 

@@ -105,7 +105,7 @@ public:
     EditingMode GetMode() override { return ModeOfNumber(m_answers.mode); }
     UINT GetModePanelId() override { return m_answers.panel; }
     void SetMode(EditingMode mode) override { Record("SetMode", ModeNumber(mode)); }
-    BOOL KeepPreviewedScene(INT ask) override;
+    BOOL KeepPreviewedScene(INT stop) override;
     void EditPreviewedScene() override { Record("EditPreviewedScene", 0); }
     void AudioCommand(UINT id) override { Record("AudioCommand", static_cast<INT>(id)); }
     void ShowAudioPanelClip(LPCSTR path) override;

@@ -90,7 +90,7 @@ public:
     LRESULT RunToolCommand(UINT /*command*/) override { return 0; }
     LRESULT ToolResult(UINT /*command*/) override { return 0; }
     LRESULT StripSelectionChanged(WPARAM /*fromStrip*/, LPARAM /*defaultTransition*/) override { return 0; }
-    BOOL KeepPreviewedScene(INT /*ask*/) override { return TRUE; }
+    BOOL KeepPreviewedScene(INT /*stop*/) override { return TRUE; }
     void EditPreviewedScene() override {}
     void PreviewSelectionInModePanel() override {}
     void AudioCommand(UINT /*id*/) override {}

@@ -94,7 +94,7 @@ TEST_F(HandOvers, SplitsThePreviewedSceneOnlyInsideItsFrames)
         auto* stored = new Scene(clip.c_str());
         ASSERT_TRUE(stored->IsValid());
         stored->SetInFrame(c.in);
-        stored->SetDurationFrames(59);
+        stored->SetOutFrame(59);
         document->SetItemAt(stored, 0);
         const INT out = stored->GetOutFrame();
         ASSERT_EQ(out, 59);
@@ -143,7 +143,7 @@ TEST_F(HandOvers, SavesThePreviewedClipFromItsInToItsOutFrame)
     const std::string clip = Clip("Holiday.avi", 90);
     Scene scene(clip.c_str());
     scene.SetInFrame(30);
-    scene.SetDurationFrames(60);
+    scene.SetOutFrame(60);
     screen.Preview().PreviewItem(&scene, 0);
     shell.folder = (m_dir / "media/").string().c_str();
     fs::create_directories(m_dir / "media");
@@ -338,7 +338,7 @@ TEST_F(HandOvers, ATrimTakesTheInPointOfVideoScenesOnly)
         {"video ending before the in point",
          [](const std::string& c, const std::string&) {
              auto* scene = new Scene(c.c_str());
-             scene->SetDurationFrames(8);
+             scene->SetOutFrame(8);
              return scene;
          },
          Scene::kMediaVideo, 0},

@@ -101,9 +101,9 @@ LRESULT RecordingModes::ToolResult(UINT command)
 
 void RecordingModes::SetMode(EditingMode mode) { m_log.push_back("SetMode " + std::to_string(ModeNumber(mode))); }
 
-BOOL RecordingModes::KeepPreviewedScene(INT ask)
+BOOL RecordingModes::KeepPreviewedScene(INT stop)
 {
-    m_log.push_back("KeepPreviewedScene " + std::to_string(ask));
+    m_log.push_back("KeepPreviewedScene " + std::to_string(stop));
     return TRUE;
 }
 

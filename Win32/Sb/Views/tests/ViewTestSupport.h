@@ -63,7 +63,7 @@ public:
     LRESULT RunToolCommand(UINT command) override;
     LRESULT ToolResult(UINT command) override;
     void SetMode(EditingMode mode) override;
-    BOOL KeepPreviewedScene(INT ask) override;
+    BOOL KeepPreviewedScene(INT stop) override;
     void EditPreviewedScene() override;
     void PlaceModePanel() override;
     void TellModePanelOfRebuiltPlayers() override;
