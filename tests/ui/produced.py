@@ -33,6 +33,13 @@ Xvfb with the openbox window manager, driven as a person drives it.
         seconds of pictures, as a cut at a key picture leaves one, imported
         and shown the same way: its scene and the DV movie produced from it
         last as long as its sound.
+  mpeg2-stamp-jump
+        An MPEG-2 program stream of three seconds whose second half has its
+        presentation stamps raised by ten hours (the top bits of each
+        picture's and sound's stamp damaged), its decoding stamps left as
+        they were, imported and shown the same way: its scene lasts its
+        three seconds, and its MPEG-2 movie ends within half a minute with
+        as many frames.
 
   ntsc-split
         A storyboard of a colour scene of 0.64 s, then a 29.97 fps clip of
@@ -97,21 +104,31 @@ STATUS_NAME = (322, 746, 805, 766)
 # The rate the movie's sound is read at.
 READ_RATE = 48000
 
-# The clips whose length is not their pictures' alone: the ffmpeg
-# arguments, the seconds the material lasts, and the picture rate an AVI's
-# header claims (scale, rate; None: its own).
+# The clips whose length is not their pictures' alone, or not what their
+# stamps say: the ffmpeg arguments, the seconds the material lasts, what
+# is done to the file ffmpeg wrote (None: nothing), and the template the
+# movie is produced with.
 LYING_CLIPS = {
     "dv-header": ("lying-dv.avi", ["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=3", "-f", "lavfi",
                                    "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "dvvideo",
-                                   "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2"], 3.0, (1, 1000)),
+                                   "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2"], 3.0,
+                  lambda path: claim_picture_rate(path, 1, 1000), "dv"),
     "mjpeg-header": ("lying-mjpeg.avi", ["-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f",
                                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-c:v",
-                                         "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"], 4.0, (2, 13)),
+                                         "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"], 4.0,
+                     lambda path: claim_picture_rate(path, 2, 13), "dv"),
     "mpeg2-sound-longer": ("sound-longer.mpg", ["-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=3", "-f",
                                                 "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
                                                 "-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2", "-ac", "2", "-f",
-                                                "vob"], 4.0, None),
+                                                "vob"], 4.0, None, "dv"),
+    "mpeg2-stamp-jump": ("stamp-jump.mpg", ["-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=3", "-f",
+                                            "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:v",
+                                            "mpeg2video", "-g", "12", "-c:a", "mp2", "-ac", "2", "-f", "vob"], 3.0,
+                         lambda path: raise_later_presentation_stamps(path), "mpeg2"),
 }
+# The longest a production of one of these clips may take (seconds): a
+# few seconds of material, however long its stamps say it lasts.
+LYING_PRODUCTION_LIMIT = 30
 
 
 # The clip whose index is damaged: colour bars and a tone, as ffmpeg writes
@@ -413,18 +430,18 @@ def ntsc_split(session):
 def lying_clip(session, kind):
     """The clip imported, put on the strip and clicked; its length as the
     preview shows it and as it is produced."""
-    name, arguments, seconds, claimed = LYING_CLIPS[kind]
+    name, arguments, seconds, damage, template = LYING_CLIPS[kind]
     path = os.path.join(session.media, name)
     subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, path], check=True, timeout=media.TOOL_LIMIT)
-    if claimed is not None:
-        claim_picture_rate(path, *claimed)
+    if damage is not None:
+        damage(path)
     session.start_program()
     steps.find_main(session)
     shown = put_on_strip_and_show(session, path)
     session.shot("clicked")
     if abs(shown - seconds) > 0.04:
         raise StepFailed("the scene of a %g s clip shows a length of %.3f s" % (seconds, shown))
-    return "the scene shows %.3f s; %s" % (shown, steps.produce(session, "dv", seconds))
+    return "the scene shows %.3f s; %s" % (shown, steps.produce(session, template, seconds, LYING_PRODUCTION_LIMIT))
 
 
 def put_on_strip_and_show(session, path):
@@ -468,10 +485,41 @@ def claim_picture_rate(path, scale, rate):
         clip.write(data)
 
 
+def raise_later_presentation_stamps(path):
+    """Raises the presentation stamp of every picture and sound packet in
+    the second half of the MPEG program stream at `path` by 3 * 2^30 ticks
+    (about ten hours): the top three bits of each stamp's first byte, its
+    '0010' or '0011' and its marker bit kept; decoding stamps stay as they
+    were."""
+    with open(path, "rb") as clip:
+        data = bytearray(clip.read())
+    raised = 0
+    at = data.find(b"\x00\x00\x01", len(data) // 2)
+    while 0 <= at and at + 14 <= len(data):
+        stamps = data[at + 7] >> 6
+        top = data[at + 9]
+        # A PES header of the pictures (0xE0) or the sound (0xC0) in MPEG-2
+        # form whose flags say a presentation stamp follows: its first byte
+        # starts with the same flags and ends with a marker bit.
+        if (data[at + 3] in (0xE0, 0xC0) and data[at + 6] & 0xC0 == 0x80 and stamps in (2, 3)
+                and data[at + 8] >= 5 and top >> 4 == stamps and top & 1):
+            data[at + 9] = top & 0xF1 | (((top >> 1 & 7) + 3) & 7) << 1
+            raised += 1
+            at += 6 + (data[at + 4] << 8 | data[at + 5])
+        else:
+            at += 1
+        at = data.find(b"\x00\x00\x01", at)
+    if not raised:
+        raise StepFailed("%s holds no stamped packets in its second half" % os.path.basename(path))
+    with open(path, "wb") as clip:
+        clip.write(data)
+
+
 KINDS = {"fade-in": fade_in, "scene-sound": scene_sound, "ntsc-split": ntsc_split,
          "dv-header": lambda session: lying_clip(session, "dv-header"),
          "mjpeg-header": lambda session: lying_clip(session, "mjpeg-header"),
-         "mpeg2-sound-longer": lambda session: lying_clip(session, "mpeg2-sound-longer")}
+         "mpeg2-sound-longer": lambda session: lying_clip(session, "mpeg2-sound-longer"),
+         "mpeg2-stamp-jump": lambda session: lying_clip(session, "mpeg2-stamp-jump")}
 KINDS.update({kind: (lambda kind: lambda session: broken_index(session, kind))(kind) for kind in BROKEN_INDEXES})
 
 

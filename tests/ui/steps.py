@@ -7,6 +7,7 @@ import re
 import subprocess
 import time
 
+import drive
 import layout
 import media
 import output_steps
@@ -619,10 +620,12 @@ def movie_path(session, kind):
     return os.path.join(session.home, "movie-%s.%s" % (kind, TEMPLATES[kind][2]))
 
 
-def produce(session, kind, seconds=None):
+def produce(session, kind, seconds=None, limit=None):
     """Produces the storyboard through the wizard with a template of `kind`
     (into movie_path); returns the outside clients' summary of the file,
-    which lasts `seconds` (the drive's storyboard when not given)."""
+    which lasts `seconds` (the drive's storyboard when not given). With
+    `limit`, the production ends within that many seconds (scaled for a
+    busy machine) of its start, whatever progress it shows."""
     show, template, _ = TEMPLATES[kind]
     output = movie_path(session, kind)
     wizard, x, y = wizard_with_output(session, output, show, template)
@@ -632,6 +635,8 @@ def produce(session, kind, seconds=None):
     session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()})
     # The production shows its progress (its window's bar, the growing file).
     def ended():
+        if limit is not None and time.monotonic() - started > drive.scaled(limit):
+            raise StepFailed("the production has not ended %ds after its start" % drive.scaled(limit))
         main = session.main_window()
         return os.path.exists(output) and main and not any(n for _, n in session.windows() if n != main[1])
     wait_while_shown(session, "the production to end", ended, lambda: sizes([output]))

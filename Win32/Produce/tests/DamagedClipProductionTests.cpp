@@ -185,10 +185,11 @@ TEST_F(DamagedClipProduction, ADamagedSoundFormatProducesSilently)
 // 6.5 frames beside the sound the pictures go with, a DV clip whose header
 // says a thousand frames a second, and MPEG-2 program streams whose stamps
 // jump: ten hours on in both streams or in the sound's alone, ten hours
-// back in both, nine seconds on every half second. Each produces as long
-// as its material: every frame of the movie is one of the clip's, with
-// sound (the clip's own, or silence where its sound is damaged) for every
-// frame.
+// back in both, nine seconds on every half second, and ten hours on in the
+// presentation stamps alone of a clip's second half (its pictures'
+// decoding stamps run on as they were). Each produces as long as its
+// material: every frame of the movie is one of the clip's, with sound (the
+// clip's own, or silence where its sound is damaged) for every frame.
 TEST_F(DamagedClipProduction, HeadersThatDeclareMoreTimeThanTheClipHoldsProduceItsMaterial)
 {
     using playback_test::PartStart;
@@ -240,6 +241,8 @@ TEST_F(DamagedClipProduction, HeadersThatDeclareMoreTimeThanTheClipHoldsProduceI
          program(20, {{0.0, 0.0}, {0.8, 36000.8}}), nullptr, 40, false},
         {"a ten-hour jump back of an MPEG-2 program stream's stamps", "mpg",
          program(20, {{36000.0, 36000.0}, {0.0, 0.0}}), nullptr, 40, false},
+        {"a ten-hour jump of an MPEG-2 program stream's presentation stamps alone", "mpg", program(75, {{0.0, 0.0}}),
+         [](const std::string& clip) { return playback_test::RaiseLaterPresentationStamps(clip) > 0; }, 75, false},
         {"a nine-second step every half second of an MPEG-2 program stream's stamps", "mpg", program(12, steps),
          nullptr, 72, false},
     };
@@ -248,8 +251,9 @@ TEST_F(DamagedClipProduction, HeadersThatDeclareMoreTimeThanTheClipHoldsProduceI
         std::filesystem::remove(m_dir.File("movie.avi"));
         const std::string clip = m_dir.File(std::string("damaged.") + each.extension);
         ASSERT_TRUE(each.make(clip));
-        if (each.damage)
+        if (each.damage) {
             ASSERT_TRUE(each.damage(clip));
+        }
         const Outcome outcome = Produce(clip, false, nullptr, std::string(), 0, 4 * each.frames);
         std::printf("[ %s ] %d frames prepared, %zu written, %.3f s of sound (the material: %d frames)\n",
                     each.name, outcome.total, outcome.file.videoPackets.size(),

@@ -1184,7 +1184,7 @@ bool AvSplitter::ReachesKeyFrame(int index, int64_t target)
         bytes += static_cast<size_t>(std::max(packet->size, 0));
         const bool ours = packet->stream_index == index;
         const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-        const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const int64_t time = PresentedAt(packet->pts, packet->dts, av_rescale_q(1, {1, 1}, m_timeBase[index]));
         m_pending.push_back(std::move(packet));
         if (!ours || time == AV_NOPTS_VALUE)
             continue;
@@ -1298,7 +1298,7 @@ void AvSplitter::Stream()
             continue;
         }
         const AVRational base = m_timeBase[packet->stream_index];
-        int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        int64_t pts = PresentedAt(packet->pts, packet->dts, av_rescale_q(1, {1, 1}, base));
         int64_t duration = packet->duration;
         if (m_jumps.Found()) {
             // Stamps past a jump follow on from those before it, in
@@ -1307,7 +1307,7 @@ void AvSplitter::Stream()
                 return value == AV_NOPTS_VALUE ? value : av_rescale_q(value, base, AV_TIME_BASE_Q);
             };
             duration = duration > 0 ? inTimeBase(duration) : 0;
-            pts = m_jumps.Moved(packet->stream_index, inTimeBase(pts), inTimeBase(packet->dts), duration);
+            pts = m_jumps.Moved(packet->stream_index, inTimeBase(packet->pts), inTimeBase(packet->dts), duration);
         }
         const AVRational stampBase = m_jumps.Found() ? AV_TIME_BASE_Q : base;
         bool timed = pts != AV_NOPTS_VALUE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace dshow {
 namespace {
@@ -12,6 +13,11 @@ constexpr int64_t kUnits = 10000000; // 100 ns units a second
 // ends is a jump: a stream's packets follow on from each other, and a
 // stretch of a second with neither a picture nor a sound is damage.
 constexpr int64_t kLongestGap = int64_t{AV_TIME_BASE};
+// A picture is presented at most a few frames after it is decoded (the
+// reordering of an MPEG group of pictures): a presentation stamp further
+// than this from its decoding stamp is damaged.
+constexpr int64_t kLongestDelaySeconds = 3;
+constexpr int64_t kLongestDelay = kLongestDelaySeconds * AV_TIME_BASE;
 // Pictures are re-timed to their sound only when they would run longer or
 // shorter than the sound by more than this fraction of it and more than
 // this many frames, and only to a rate a camera records at.
@@ -32,6 +38,15 @@ int64_t ToTimeBase(int64_t value, AVRational base)
 }
 
 } // namespace
+
+int64_t PresentedAt(int64_t pts, int64_t dts, int64_t second)
+{
+    if (pts == AV_NOPTS_VALUE)
+        return dts;
+    if (dts == AV_NOPTS_VALUE || std::llabs(pts - dts) <= kLongestDelaySeconds * second)
+        return pts;
+    return dts;
+}
 
 AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t soundLength)
 {
@@ -107,13 +122,16 @@ int64_t StampJumps::Measure(AVFormatContext& context, const std::vector<bool>& w
 
 bool StampJumps::Found() const
 {
-    return std::any_of(m_streams.begin(), m_streams.end(), [](const Stream& s) { return !s.jumps.empty(); });
+    return std::any_of(m_streams.begin(), m_streams.end(),
+                       [](const Stream& s) { return s.damaged || !s.jumps.empty(); });
 }
 
 void StampJumps::Restart()
 {
-    for (Stream& stream : m_streams)
+    for (Stream& stream : m_streams) {
         stream.known = false;
+        stream.damage = 0;
+    }
 }
 
 int64_t StampJumps::ShiftAt(const Stream& stream, int64_t raw) const
@@ -143,6 +161,22 @@ int64_t StampJumps::Moved(int index, int64_t pts, int64_t dts, int64_t duration)
     if (static_cast<size_t>(index) >= m_streams.size())
         m_streams.resize(static_cast<size_t>(index) + 1);
     Stream& stream = m_streams[static_cast<size_t>(index)];
+    if (pts != AV_NOPTS_VALUE && dts != AV_NOPTS_VALUE) {
+        if (std::llabs(pts - dts) > kLongestDelay) {
+            stream.damaged = true;
+            stream.damage = pts - (dts + stream.delay);
+            pts = dts + stream.delay;
+        } else {
+            stream.delay = pts - dts;
+            stream.damage = 0;
+        }
+    } else if (pts == AV_NOPTS_VALUE && dts != AV_NOPTS_VALUE && stream.damage != 0 && stream.known &&
+               std::llabs(dts - stream.damage - stream.last) <= kLongestGap) {
+        // The demuxer guesses a packet's decoding stamp from the
+        // presentation stamp before it: from a damaged one, the guess
+        // carries the same damage.
+        dts -= stream.damage;
+    }
     const int64_t tell = dts != AV_NOPTS_VALUE ? dts : pts;
     if (tell != AV_NOPTS_VALUE) {
         if (!stream.known) {
@@ -156,7 +190,8 @@ int64_t StampJumps::Moved(int index, int64_t pts, int64_t dts, int64_t duration)
         stream.last = tell;
         stream.duration = std::max<int64_t>(duration, 0);
     }
-    return pts == AV_NOPTS_VALUE ? pts : pts - stream.shift;
+    const int64_t presented = pts != AV_NOPTS_VALUE ? pts : dts;
+    return presented == AV_NOPTS_VALUE ? presented : presented - stream.shift;
 }
 
 } // namespace dshow

@@ -24,11 +24,22 @@ namespace dshow {
 // the three that can be wrong without the file failing to play.
 AVRational PlausibleFrameTime(const AVStream& stream, int64_t frames, int64_t soundLength);
 
+// The time a packet is presented at from its stamps (`pts`, `dts`, in one
+// time base of `second` ticks a second): its presentation stamp, but its
+// decoding stamp where the two lie further apart than any reordering of
+// pictures holds one back (a few frames; a presentation stamp damaged by
+// hours), and where it has no presentation stamp.
+int64_t PresentedAt(int64_t pts, int64_t dts, int64_t second);
+
 // A program stream's time stamps without their jumps: where a stream's
 // stamp leaps back, or more than a second on from where the packet before
 // it ends (a cut joined without care, a damaged stamp), it and those after
 // it are moved to follow on from the stamps before, as a player steps over
-// such a jump; each stream, pictures and sound alike, by its own jumps. Times are
+// such a jump; each stream, pictures and sound alike, by its own jumps. A
+// presentation stamp hours from its packet's decoding stamp is damaged
+// alone: the packet is presented as its decoding stamp and the delay of
+// the stream's undamaged packets before it say, as is a packet without one
+// whose decoding stamp the demuxer guessed from a damaged one. Times are
 // in AV_TIME_BASE units, as the file stamps them ("raw") and with the jumps
 // taken out.
 class StampJumps {
@@ -41,8 +52,8 @@ public:
     // places, or only one of them), and takes stream `master`'s to place
     // seeks.
     int64_t Measure(AVFormatContext& context, const std::vector<bool>& wanted, int master);
-    // Whether the measure found jumps in any stream: only then are stamps
-    // moved.
+    // Whether the measure found jumps or damaged presentation stamps in any
+    // stream: only then are stamps moved.
     bool Found() const;
     // Forgets where each stream stands (after a seek): the next stamp of a
     // stream is moved as far as its own jumps before it say.
@@ -50,8 +61,10 @@ public:
     // The raw time of a time without jumps, for a seek: by the master's
     // jumps.
     int64_t RawTime(int64_t time) const;
-    // A packet of stream `index`: its stamp with the jumps taken out. `dts`
-    // is what tells a jump, `duration` how far the stamp after it follows.
+    // A packet of stream `index`: the time it is presented at (its
+    // presentation stamp, or its decoding stamp without one) with the
+    // jumps taken out. `dts` is what tells a jump, `duration` how far the
+    // stamp after it follows.
     int64_t Moved(int index, int64_t pts, int64_t dts, int64_t duration);
 
 private:
@@ -64,6 +77,9 @@ private:
         int64_t last = 0;     // the last raw stamp that tells a jump
         int64_t duration = 0; // the last packet's duration
         int64_t shift = 0;
+        int64_t delay = 0;       // the last undamaged presentation stamp's lead on its decoding stamp
+        int64_t damage = 0;      // what damage added to the last presentation stamp
+        bool damaged = false;    // a presentation stamp was found damaged
         std::vector<Jump> jumps; // found by the measure
     };
     int64_t ShiftAt(const Stream& stream, int64_t raw) const;

@@ -386,6 +386,43 @@ bool WriteProgramStreamParts(const std::string& path, int frames, int width, int
     return static_cast<bool>(out);
 }
 
+int RaiseLaterPresentationStamps(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int raised = 0;
+    size_t at = bytes.size() / 2;
+    while (at + 14 <= bytes.size()) {
+        if (bytes[at] != 0 || bytes[at + 1] != 0 || bytes[at + 2] != 1 ||
+            (bytes[at + 3] != 0xE0 && bytes[at + 3] != 0xC0)) {
+            ++at;
+            continue;
+        }
+        // An MPEG-2 PES header: '10' and its flags, then the flags saying
+        // which stamps follow ('10' a presentation stamp, '11' both), then
+        // the header's length.
+        const uint8_t stamps = bytes[at + 7] >> 6;
+        uint8_t& top = bytes[at + 9];
+        // The presentation stamp's first byte: '0010' (alone) or '0011'
+        // (a decoding stamp after it), its top three bits, a marker bit.
+        const bool valid = (bytes[at + 6] & 0xC0) == 0x80 && (stamps == 2 || stamps == 3) && bytes[at + 8] >= 5 &&
+                           (top >> 4) == stamps && (top & 1) == 1;
+        if (!valid) {
+            ++at;
+            continue;
+        }
+        top = static_cast<uint8_t>((top & 0xF1) | (((((top >> 1) & 7) + 3) & 7) << 1));
+        ++raised;
+        at += 6 + (static_cast<size_t>(bytes[at + 4]) << 8 | bytes[at + 5]);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return out ? raised : 0;
+}
+
 Clip DvClip(int frames, bool pal)
 {
     Clip clip;

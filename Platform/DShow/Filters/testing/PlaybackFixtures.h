@@ -73,6 +73,14 @@ struct PartStart {
 bool WriteProgramStreamParts(const std::string& path, int frames, int width, int height,
                              const std::vector<PartStart>& starts);
 
+// Damages the presentation stamps of the second half of the MPEG program
+// stream at `path`: every picture and sound packet there (a PES header of
+// stream 0xE0 or 0xC0 that holds a presentation stamp) has the stamp's top
+// bits raised by 3 (3 * 2^30 ticks of 90 kHz, about ten hours), its
+// decoding stamp, where it has one, left as it was. Answers how many
+// packets it changed; 0 when it could not write the file.
+int RaiseLaterPresentationStamps(const std::string& path);
+
 // A DV clip: NTSC 720x480 (or PAL 720x576) with 48 kHz stereo, `frames`
 // frames. Type 2: 'vids' dvsd + 'auds' PCM through FFmpeg's AVI muxer;
 // type 1: one 'iavs' stream of DIF frames with the sound inside.

@@ -822,6 +822,49 @@ TEST_F(ReaderTest, AJumpInAProgramStreamsTimeStampsIsSteppedOver)
     EXPECT_NEAR(GreyOf(frame.get()), GreyOfLevel(playback_test::LevelOf(10), false), 6);
 }
 
+// An MPEG-2 program stream whose second half has its presentation stamps
+// raised by ten hours (their top bits damaged), its decoding stamps left
+// as they were: the clip reads as it did undamaged, as long, with the same
+// frames in order and the same frame at a start in the second half.
+TEST_F(ReaderTest, PresentationStampsDamagedByHoursReadAsTheUndamagedClip)
+{
+    const std::string whole = Path("whole.mpg");
+    const std::string damaged = Path("damaged.mpg");
+    constexpr int kFrames = 26;
+    ASSERT_TRUE(playback_test::WriteProgramStreamParts(whole, kFrames, 352, 288, {{0.0, 0.0}}));
+    std::filesystem::copy_file(whole, damaged, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_GT(playback_test::RaiseLaterPresentationStamps(damaged), 0);
+    auto reference = Open(whole);
+    auto reader = Open(damaged);
+    ASSERT_EQ(reference->m_nStatus, CDShowReader::kOpen);
+    ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen);
+    EXPECT_NEAR(reference->m_tLength.GetSeconds(), kFrames / 25.0, 0.15);
+    EXPECT_NEAR(reader->m_tLength.GetSeconds(), reference->m_tLength.GetSeconds(), 0.001);
+    WAVEFORMATEX wanted = media_tests::PcmFormat(2, 48000, 16);
+    const auto frameOf = [&wanted](CDShowReader& from) {
+        INT failed = 0;
+        std::unique_ptr<MediaFrame> frame(from.GetFrame(&failed, 1, 1, &wanted));
+        return frame && frame->m_pImage ? GreyOf(frame.get()) : -1;
+    };
+    for (int n = 0; n < kFrames; ++n) {
+        const int expected = frameOf(*reference);
+        ASSERT_GE(expected, 0) << n;
+        EXPECT_NEAR(frameOf(*reader), expected, 2) << n;
+    }
+    // A clip that starts near the end starts where the undamaged one does.
+    const CMediaTime start = media_tests::Seconds((kFrames - 4) / 25.0);
+    reference = Open(whole);
+    reader = Open(damaged);
+    for (CDShowReader* one : {reference.get(), reader.get()}) {
+        ASSERT_EQ(one->m_nStatus, CDShowReader::kOpen);
+        one->SetInOut(media_tests::Seconds(kFrames / 25.0), start);
+        one->SetStartPosition(start);
+    }
+    const int expected = frameOf(*reference);
+    ASSERT_GE(expected, 0);
+    EXPECT_NEAR(frameOf(*reader), expected, 2);
+}
+
 // A sound stream header of an AVI whose format gives no sample rate, which
 // the demuxer refuses the whole file for: the clip opens with its pictures
 // and no sound.
