@@ -41,6 +41,11 @@ The kinds:
       player), and in the audio mode, is the picture of the time in the
       time box: a frame on and a frame back bring the same time and must
       bring the same picture
+  context-menu
+      the preview's menu, opened by a right click on the shown scene's
+      picture and by the small button at the top right of the preview:
+      its Cutting Room item opens the cutting room, its Options... item
+      the options sheet
 
 usage: preview.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -607,7 +612,58 @@ def paused(session, kind):
     return "the paused picture was the time box's in %s, %d pauses" % (what, len(rounds))
 
 
-KINDS = {"restart": restart, "double-click": double_click, "produced": produced}
+# The preview's menu button, from the preview area's top right corner.
+MENU_BUTTON = (-48, 14)
+
+
+def preview_menu(session, opening, what):
+    """Opens the preview's menu by `opening` (a click) and waits for it;
+    returns its window."""
+    known = {wid for wid, _ in session.windows()}
+    opening()
+    try:
+        return session.wait("the preview's menu opened by %s" % what, lambda: next(
+            (wid for wid, _ in session.windows() if wid not in known), None), ANSWER)
+    except StepFailed:
+        session.shot("no-menu")
+        raise StepFailed("%s opened no menu" % what)
+
+
+def context_menu(session):
+    """The preview's menu by a right click on the picture, then by its
+    button: each opens it, and its items act."""
+    make_clips(session, CLICKED[:1])
+    drop_clips(session, CLICKED[:1])
+    view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
+    empty = empty_length(session, view)
+    session.click(*to_screen(State.view.slot_centre(0)))
+    Preview(session, view).shows(CLICKED[0], empty, None, "a click on %s" % CLICKED[0])
+    left, top, right, bottom = steps.region_on_screen(view.picture)
+    middle = ((left + right) // 2, (top + bottom) // 2)
+    preview_menu(session, lambda: session.click(*middle, button=3), "a right click on the picture")
+    known = {wid for wid, _ in session.windows()}
+    # C&utting Room, by its access key.
+    session.key("u")
+    session.wait("the cutting room's panel chosen from the preview's menu",
+                 lambda: steps.docked_panel(session, known), ANSWER)
+    session.shot("cutting-room")
+    _, area_top, area_right, _ = steps.region_on_screen(view.preview())
+    preview_menu(session, lambda: session.click(area_right + MENU_BUTTON[0], area_top + MENU_BUTTON[1]),
+                 "the preview's menu button")
+    # &Options...
+    session.key("o")
+    sheet = session.wait("the options sheet chosen from the preview's menu",
+                         lambda: session.window_titled(lambda n: n == "Properties"), ANSWER)[0]
+    session.shot("options")
+    session.wait_focus(sheet, "the options sheet")
+    session.key("Escape")
+    session.wait("the options sheet to close", lambda: not session.window_titled(lambda n: n == "Properties"),
+                 ANSWER)
+    return "the preview's menu opened by a right click on the picture and by its button; Cutting Room and " \
+        "Options... acted"
+
+
+KINDS = {"restart": restart, "double-click": double_click, "produced": produced, "context-menu": context_menu}
 KINDS.update({kind: lambda session, indexes=indexes: sizes(session, indexes) for kind, indexes in SIZE_RUNS.items()})
 KINDS.update({kind: lambda session, kind=kind: paused(session, kind) for kind in PAUSES})
 KINDS.update({kind: lambda session, kind=kind: clip_sizes(session, kind) for kind in SIZE_TABLES})
