@@ -46,6 +46,9 @@ The kinds:
       picture and by the small button at the top right of the preview:
       its Cutting Room item opens the cutting room, its Options... item
       the options sheet
+  loop
+      a clip shown with the loop button on plays on from its start when it
+      reaches its end: long after its end its picture still moves
 
 usage: preview.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -612,6 +615,44 @@ def paused(session, kind):
     return "the paused picture was the time box's in %s, %d pauses" % (what, len(rounds))
 
 
+# A short clip whose every picture differs from the one before, played
+# with the loop button on: its length (seconds), and how long past two of
+# its lengths the picture must still move.
+LOOP_SECONDS = 2
+LOOPED = ("looped.avi", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=%d" % LOOP_SECONDS,
+                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=%d" % LOOP_SECONDS,
+                         "-c:v", "mjpeg", "-q:v", "3", "-c:a", "pcm_s16le"])
+STILL_MOVING = 3
+
+
+def looped(session):
+    """The clip shown, the loop button on, Play: past two of its lengths
+    the picture still moves."""
+    make(session, *LOOPED)
+    drop_clips(session, [LOOPED[0]])
+    view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
+    picture = view.picture
+    session.click(*to_screen(State.view.slot_centre(0)))
+    session.wait("the preview to show the clip", lambda: steps.colours_in(session.shot_quiet(), steps.region_on_screen(
+        picture)) >= 8, ANSWER)
+    shown = steps.wait_still(session, picture, "the shown clip to hold still")
+    session.click(*to_screen(view.transport("loop")))
+    session.click(*to_screen(view.transport("play")))
+    steps.wait_for_change(session, shown, picture, "the clip to play", least=200, limit=ANSWER)
+    time.sleep(2 * LOOP_SECONDS + 1)
+    late = session.shot("looping")
+    try:
+        steps.wait_for_change(session, late, picture, "the looping clip to move on", least=200,
+                              limit=STILL_MOVING)
+    except StepFailed:
+        session.shot("stopped")
+        raise StepFailed("with the loop button on, the %d-second clip stood still %d seconds after Play" %
+                         (LOOP_SECONDS, 2 * LOOP_SECONDS + 1 + STILL_MOVING))
+    session.click(*to_screen(view.transport("pause")))
+    return "with the loop button on, the %d-second clip still played %d seconds after Play" % (
+        LOOP_SECONDS, 2 * LOOP_SECONDS + 1)
+
+
 # The preview's menu button, from the preview area's top right corner.
 MENU_BUTTON = (-48, 14)
 
@@ -663,7 +704,8 @@ def context_menu(session):
         "Options... acted"
 
 
-KINDS = {"restart": restart, "double-click": double_click, "produced": produced, "context-menu": context_menu}
+KINDS = {"restart": restart, "double-click": double_click, "produced": produced, "context-menu": context_menu,
+         "loop": looped}
 KINDS.update({kind: lambda session, indexes=indexes: sizes(session, indexes) for kind, indexes in SIZE_RUNS.items()})
 KINDS.update({kind: lambda session, kind=kind: paused(session, kind) for kind in PAUSES})
 KINDS.update({kind: lambda session, kind=kind: clip_sizes(session, kind) for kind in SIZE_TABLES})
