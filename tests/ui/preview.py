@@ -49,6 +49,10 @@ The kinds:
   loop
       a clip shown with the loop button on plays on from its start when it
       reaches its end: long after its end its picture still moves
+  drop-on-clip
+      while the preview shows a clip, a clip dragged from the library onto
+      its picture is shown instead, and a sound dragged from the library's
+      sound tab onto it opens the audio mode
 
 usage: preview.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -653,6 +657,62 @@ def looped(session):
         LOOP_SECONDS, 2 * LOOP_SECONDS + 1)
 
 
+# The sound put into the library and dragged onto the previewed clip.
+SOUND = ("song.wav", ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"])
+
+
+def library_item_shown(session, before, what):
+    """Waits until the library's first item shows something new."""
+    steps.wait_for_change(session, before, steps.item_box(0), what, least=50, limit=ANSWER)
+
+
+def onto_picture(session, view, what):
+    """Drags the library's first item onto the middle of the preview's
+    picture."""
+    left, top, right, bottom = steps.region_on_screen(view.picture)
+    session.drag(to_screen(State.view.library_item(0)), ((left + right) // 2, (top + bottom) // 2), steps=30)
+
+
+def dropped_on_clip(session):
+    """A clip shown (the clip player's picture), then a library clip and a
+    library sound dragged onto it."""
+    shown, other = CLICKED
+    make_clips(session, CLICKED)
+    make(session, *SOUND)
+    drop_clips(session, [shown])
+    view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
+    empty = empty_length(session, view)
+    before = session.shot_quiet()
+    session.drop(State.main, [os.path.join(session.media, other)], to_screen(State.view.library_item(0)))
+    library_item_shown(session, before, "the library to show %s" % other)
+    session.click(*to_screen(State.view.slot_centre(0)))
+    preview = Preview(session, view)
+    length = preview.shows(shown, empty, None, "a click on %s" % shown)
+    onto_picture(session, view, other)
+    try:
+        preview.shows(other, empty, length, "%s dragged from the library onto the shown clip" % other)
+    except StepFailed:
+        raise StepFailed("%s dragged from the library onto the picture of %s was not shown" % (other, shown))
+    session.shot("clip-dropped")
+    # The library's sound tab, the sound put in it, then dragged.
+    session.click(*to_screen(State.view.library_audio_tab()))
+    time.sleep(0.5)
+    before = session.shot_quiet()
+    session.drop(State.main, [os.path.join(session.media, SOUND[0])], to_screen(State.view.library_item(0)))
+    library_item_shown(session, before, "the library's sound tab to show %s" % SOUND[0])
+    known = {wid for wid, _ in session.windows()}
+    onto_picture(session, view, SOUND[0])
+    try:
+        session.wait("the audio mode's panel after %s was dropped on the clip" % SOUND[0],
+                     lambda: steps.docked_panel(session, known), ANSWER)
+    except StepFailed:
+        session.shot("no-audio-mode")
+        raise StepFailed("%s dragged from the library onto the shown clip opened no audio mode" % SOUND[0])
+    session.shot("sound-dropped")
+    return "while %s showed, %s dragged from the library onto it was shown, and %s dragged onto that opened " \
+        "the audio mode" % (shown, other, SOUND[0])
+
+
 # The preview's menu button, from the preview area's top right corner.
 MENU_BUTTON = (-48, 14)
 
@@ -705,7 +765,7 @@ def context_menu(session):
 
 
 KINDS = {"restart": restart, "double-click": double_click, "produced": produced, "context-menu": context_menu,
-         "loop": looped}
+         "loop": looped, "drop-on-clip": dropped_on_clip}
 KINDS.update({kind: lambda session, indexes=indexes: sizes(session, indexes) for kind, indexes in SIZE_RUNS.items()})
 KINDS.update({kind: lambda session, kind=kind: paused(session, kind) for kind in PAUSES})
 KINDS.update({kind: lambda session, kind=kind: clip_sizes(session, kind) for kind in SIZE_TABLES})
