@@ -41,6 +41,18 @@ The kinds:
       player), and in the audio mode, is the picture of the time in the
       time box: a frame on and a frame back bring the same time and must
       bring the same picture
+  context-menu
+      the preview's menu, opened by a right click on the shown scene's
+      picture and by the small button at the top right of the preview:
+      its Cutting Room item opens the cutting room, its Options... item
+      the options sheet
+  loop
+      a clip shown with the loop button on plays on from its start when it
+      reaches its end: long after its end its picture still moves
+  drop-on-clip
+      while the preview shows a clip, a clip dragged from the library onto
+      its picture is shown instead, and a sound dragged from the library's
+      sound tab onto it opens the audio mode
 
 usage: preview.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -607,7 +619,153 @@ def paused(session, kind):
     return "the paused picture was the time box's in %s, %d pauses" % (what, len(rounds))
 
 
-KINDS = {"restart": restart, "double-click": double_click, "produced": produced}
+# A short clip whose every picture differs from the one before, played
+# with the loop button on: its length (seconds), and how long past two of
+# its lengths the picture must still move.
+LOOP_SECONDS = 2
+LOOPED = ("looped.avi", ["-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=%d" % LOOP_SECONDS,
+                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=%d" % LOOP_SECONDS,
+                         "-c:v", "mjpeg", "-q:v", "3", "-c:a", "pcm_s16le"])
+STILL_MOVING = 3
+
+
+def looped(session):
+    """The clip shown, the loop button on, Play: past two of its lengths
+    the picture still moves."""
+    make(session, *LOOPED)
+    drop_clips(session, [LOOPED[0]])
+    view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
+    picture = view.picture
+    session.click(*to_screen(State.view.slot_centre(0)))
+    session.wait("the preview to show the clip", lambda: steps.colours_in(session.shot_quiet(), steps.region_on_screen(
+        picture)) >= 8, ANSWER)
+    shown = steps.wait_still(session, picture, "the shown clip to hold still")
+    session.click(*to_screen(view.transport("loop")))
+    session.click(*to_screen(view.transport("play")))
+    steps.wait_for_change(session, shown, picture, "the clip to play", least=200, limit=ANSWER)
+    time.sleep(2 * LOOP_SECONDS + 1)
+    late = session.shot("looping")
+    try:
+        steps.wait_for_change(session, late, picture, "the looping clip to move on", least=200,
+                              limit=STILL_MOVING)
+    except StepFailed:
+        session.shot("stopped")
+        raise StepFailed("with the loop button on, the %d-second clip stood still %d seconds after Play" %
+                         (LOOP_SECONDS, 2 * LOOP_SECONDS + 1 + STILL_MOVING))
+    session.click(*to_screen(view.transport("pause")))
+    return "with the loop button on, the %d-second clip still played %d seconds after Play" % (
+        LOOP_SECONDS, 2 * LOOP_SECONDS + 1)
+
+
+# The sound put into the library and dragged onto the previewed clip.
+SOUND = ("song.wav", ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"])
+
+
+def library_item_shown(session, before, what):
+    """Waits until the library's first item shows something new."""
+    steps.wait_for_change(session, before, steps.item_box(0), what, least=50, limit=ANSWER)
+
+
+def onto_picture(session, view, what):
+    """Drags the library's first item onto the middle of the preview's
+    picture."""
+    left, top, right, bottom = steps.region_on_screen(view.picture)
+    session.drag(to_screen(State.view.library_item(0)), ((left + right) // 2, (top + bottom) // 2), steps=30)
+
+
+def dropped_on_clip(session):
+    """A clip shown (the clip player's picture), then a library clip and a
+    library sound dragged onto it."""
+    shown, other = CLICKED
+    make_clips(session, CLICKED)
+    make(session, *SOUND)
+    drop_clips(session, [shown])
+    view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
+    empty = empty_length(session, view)
+    before = session.shot_quiet()
+    session.drop(State.main, [os.path.join(session.media, other)], to_screen(State.view.library_item(0)))
+    library_item_shown(session, before, "the library to show %s" % other)
+    session.click(*to_screen(State.view.slot_centre(0)))
+    preview = Preview(session, view)
+    length = preview.shows(shown, empty, None, "a click on %s" % shown)
+    onto_picture(session, view, other)
+    try:
+        preview.shows(other, empty, length, "%s dragged from the library onto the shown clip" % other)
+    except StepFailed:
+        raise StepFailed("%s dragged from the library onto the picture of %s was not shown" % (other, shown))
+    session.shot("clip-dropped")
+    # The library's sound tab, the sound put in it, then dragged.
+    session.click(*to_screen(State.view.library_audio_tab()))
+    time.sleep(0.5)
+    before = session.shot_quiet()
+    session.drop(State.main, [os.path.join(session.media, SOUND[0])], to_screen(State.view.library_item(0)))
+    library_item_shown(session, before, "the library's sound tab to show %s" % SOUND[0])
+    known = {wid for wid, _ in session.windows()}
+    onto_picture(session, view, SOUND[0])
+    try:
+        session.wait("the audio mode's panel after %s was dropped on the clip" % SOUND[0],
+                     lambda: steps.docked_panel(session, known), ANSWER)
+    except StepFailed:
+        session.shot("no-audio-mode")
+        raise StepFailed("%s dragged from the library onto the shown clip opened no audio mode" % SOUND[0])
+    session.shot("sound-dropped")
+    return "while %s showed, %s dragged from the library onto it was shown, and %s dragged onto that opened " \
+        "the audio mode" % (shown, other, SOUND[0])
+
+
+# The preview's menu button, from the preview area's top right corner.
+MENU_BUTTON = (-48, 14)
+
+
+def preview_menu(session, opening, what):
+    """Opens the preview's menu by `opening` (a click) and waits for it;
+    returns its window."""
+    known = {wid for wid, _ in session.windows()}
+    opening()
+    try:
+        return session.wait("the preview's menu opened by %s" % what, lambda: next(
+            (wid for wid, _ in session.windows() if wid not in known), None), ANSWER)
+    except StepFailed:
+        session.shot("no-menu")
+        raise StepFailed("%s opened no menu" % what)
+
+
+def context_menu(session):
+    """The preview's menu by a right click on the picture, then by its
+    button: each opens it, and its items act."""
+    make_clips(session, CLICKED[:1])
+    drop_clips(session, CLICKED[:1])
+    view = SizedView(State.view.width, State.view.height, DEFAULT_SIZE)
+    empty = empty_length(session, view)
+    session.click(*to_screen(State.view.slot_centre(0)))
+    Preview(session, view).shows(CLICKED[0], empty, None, "a click on %s" % CLICKED[0])
+    left, top, right, bottom = steps.region_on_screen(view.picture)
+    middle = ((left + right) // 2, (top + bottom) // 2)
+    preview_menu(session, lambda: session.click(*middle, button=3), "a right click on the picture")
+    known = {wid for wid, _ in session.windows()}
+    # C&utting Room, by its access key.
+    session.key("u")
+    session.wait("the cutting room's panel chosen from the preview's menu",
+                 lambda: steps.docked_panel(session, known), ANSWER)
+    session.shot("cutting-room")
+    _, area_top, area_right, _ = steps.region_on_screen(view.preview())
+    preview_menu(session, lambda: session.click(area_right + MENU_BUTTON[0], area_top + MENU_BUTTON[1]),
+                 "the preview's menu button")
+    # &Options...
+    session.key("o")
+    sheet = session.wait("the options sheet chosen from the preview's menu",
+                         lambda: session.window_titled(lambda n: n == "Properties"), ANSWER)[0]
+    session.shot("options")
+    session.wait_focus(sheet, "the options sheet")
+    session.key("Escape")
+    session.wait("the options sheet to close", lambda: not session.window_titled(lambda n: n == "Properties"),
+                 ANSWER)
+    return "the preview's menu opened by a right click on the picture and by its button; Cutting Room and " \
+        "Options... acted"
+
+
+KINDS = {"restart": restart, "double-click": double_click, "produced": produced, "context-menu": context_menu,
+         "loop": looped, "drop-on-clip": dropped_on_clip}
 KINDS.update({kind: lambda session, indexes=indexes: sizes(session, indexes) for kind, indexes in SIZE_RUNS.items()})
 KINDS.update({kind: lambda session, kind=kind: paused(session, kind) for kind in PAUSES})
 KINDS.update({kind: lambda session, kind=kind: clip_sizes(session, kind) for kind in SIZE_TABLES})

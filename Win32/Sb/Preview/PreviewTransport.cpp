@@ -525,9 +525,12 @@ LRESULT CPreviewArea::OnGraphNotify(WPARAM, LPARAM lParam)
 {
     if (!m_pAMPlayer)
         return 0;
-    if (lParam == kLoopNotice)
-        PlayPause();
-    else
+    if (lParam == kLoopNotice) {
+        // The clip's player went back to its start and plays on by itself;
+        // a player the loop left paused is started again.
+        if (m_pAMPlayer->GetPlayState() != CPlayControl::kPlaying)
+            PlayPause();
+    } else
         m_pAMPlayer->ProcessEvents();
     return 0;
 }

@@ -367,7 +367,8 @@ void c_VideoPlayer::OnLButtonDown(UINT nFlags, CPoint point)
 void c_VideoPlayer::PopupMenuAt(POINT screen)
 {
     CResourceSwitch language(kResourceLanguage);
-    CPopupMenuService::Get().DoPopupMenuById(kContextMenu, screen, 0);
+    // Every item of the menu is offered (a position mask of all ones).
+    CPopupMenuService::Get().DoPopupMenuById(kContextMenu, screen, 0xFFFF);
 }
 
 void c_VideoPlayer::OnRButtonDown(UINT nFlags, CPoint point)

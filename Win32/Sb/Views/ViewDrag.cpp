@@ -21,6 +21,12 @@ HWND CViewDrag::Host::GetModePanel()
     return panel ? panel->GetSafeHwnd() : nullptr;
 }
 
+HWND CViewDrag::Host::GetVideoPlayer()
+{
+    HWND window = nullptr;
+    return m_neighbours.Preview().GetVideoArea(nullptr, &window) ? window : nullptr;
+}
+
 void CViewDrag::Host::AutoScrollStrip(CPoint screen)
 {
     CStoryboardStrip* strip = m_strip.get();

@@ -36,9 +36,9 @@ private:
         }
         HWND GetModePanelAt(CPoint client) override;
         HWND GetModePanel() override;
-        // No video player stands for its children: a window under the
-        // cursor is asked itself.
-        HWND GetVideoPlayer() override { return nullptr; }
+        // The preview's video panel, which answers for the windows on it
+        // (the clip player's video).
+        HWND GetVideoPlayer() override;
         void AutoScrollStrip(CPoint screen) override;
 
     private:
