@@ -16,6 +16,9 @@ The kinds:
              produced, names its file as the container it writes
   mpeg-page  the MPEG template's own page gives its sound rate in the unit
              of its number, the one the output page gives it in
+  sound-row  a new AVI template whose video page's sound list is set to a
+             row of PCM, saved and produced from: the movie's sound has the
+             rate, sample size and channels the row names
 
 usage: produce_words.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -87,12 +90,7 @@ def open_wizard(session):
 def choose(session, x, y, downs):
     """The template `downs` rows below the first, chosen in the template
     list opened by a click."""
-    session.click(x + TEMPLATE_LIST[0], y + TEMPLATE_LIST[1])
-    time.sleep(0.3)
-    session.key("Home")
-    for _ in range(downs):
-        session.key("Down")
-    session.key("Return")
+    choose_list_row(session, x + TEMPLATE_LIST[0], y + TEMPLATE_LIST[1], downs)
 
 
 def read(session, x, y, rect, name):
@@ -253,7 +251,79 @@ def mpeg_page(session):
     return "the MPEG page gives the sound rate as %r, the output page %s KB per second" % (page, summary.group(1))
 
 
-KINDS = {"summaries": summaries, "mpeg-page": mpeg_page}
+# The template page's New button, the name page's name, the video page's
+# sound list (the words it shows) and the row chosen in it, from the
+# wizard's corner.
+WIZARD_NEW = (359, 188)
+TEMPLATE_NAME = (323, 55)
+SOUND_LIST = (267, 140)
+SOUND_WORDS = (125, 131, 398, 150)
+SOUND_ROW = 9
+# The rates the list names, in kHz, as the movie gives them in Hz.
+NAMED_RATES = {"8": 8000, "11": 11025, "22": 22050, "32": 32000, "44.1": 44100, "48": 48000}
+
+
+def sound_row(session):
+    photo = os.path.join(session.media, steps.IMPORTED)
+    session.drop(State.main, [photo], to_screen(State.view.slot_centre(0)))
+    session.wait("the photo on the strip", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
+    wizard, x, y = open_wizard(session)
+    # New: the name page names the template; Next shows the video page of
+    # the compressed AVI type it starts with.
+    session.click(x + WIZARD_NEW[0], y + WIZARD_NEW[1])
+    wait_words(session, "the name page", x, y, (10, 40, 140, 90), "name-page", lambda w: "Name" in w)
+    session.click(x + TEMPLATE_NAME[0], y + TEMPLATE_NAME[1])
+    session.type("Sound row")
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    wait_words(session, "the video page", x, y, (10, 40, 140, 90), "video-page", lambda w: "Comp" in w)
+    choose_list_row(session, x + SOUND_LIST[0], y + SOUND_LIST[1], SOUND_ROW)
+    named = wait_words(session, "the chosen sound row", x, y, SOUND_WORDS, "sound-row",
+                       lambda w: re.search(r"(\d+(?:\.\d)?)\s*kHz.*?(8|16)-bit\s+(mono|stereo)", w) is not None)
+    rate, bits, channels = re.search(r"(\d+(?:\.\d)?)\s*kHz.*?(8|16)-bit\s+(mono|stereo)", named).groups()
+    # Save keeps the template and shows the template page with it chosen;
+    # Next shows the output page.
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    wait_words(session, "the template page with the new template", x, y, (10, 40, 140, 90), "template-page",
+               lambda w: "Template" in w)
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    wait_words(session, "the output page", x, y, SUMMARY, "summary", lambda w: "Output" in w)
+    movie = os.path.join(session.home, "sound-row.avi")
+    session.click(x + layout.WIZARD_FILE_NAME[0], y + layout.WIZARD_FILE_NAME[1])
+    session.key("End")
+    session.key("shift+Home")
+    session.type(movie)
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()}, ANSWER)
+
+    def written():
+        main = session.main_window()
+        return os.path.exists(movie) and main and not any(n for _, n in session.windows() if n != main[1])
+    steps.wait_while_shown(session, "the movie", written, lambda: steps.sizes([movie]))
+    probe = session.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                         "stream=codec_name,sample_rate,channels,bits_per_sample", "-of", "json", movie])
+    streams = json.loads(probe)["streams"]
+    if not streams:
+        raise StepFailed("the row says %r and the movie has no sound" % named)
+    sound = streams[0]
+    got = (int(sound["sample_rate"]), int(sound["bits_per_sample"]), int(sound["channels"]))
+    wanted = (NAMED_RATES.get(rate), int(bits), 1 if channels == "mono" else 2)
+    if got != wanted:
+        raise StepFailed("the row says %r; the movie's sound is %d Hz, %d-bit, %d channels" % ((named,) + got))
+    return "the row says %r and the movie's sound is %d Hz, %d-bit, %d channels" % ((named,) + got)
+
+
+def choose_list_row(session, x, y, downs):
+    """The row `downs` below the first, chosen in the drop-down list at
+    (x, y) opened by a click."""
+    session.click(x, y)
+    time.sleep(0.3)
+    session.key("Home")
+    for _ in range(downs):
+        session.key("Down")
+    session.key("Return")
+
+
+KINDS = {"summaries": summaries, "mpeg-page": mpeg_page, "sound-row": sound_row}
 
 
 def run(session, kind):

@@ -2,6 +2,7 @@
 // reached as a user reaches it (New and a type, or a template and Next),
 // with their tables of cases and the input they refuse.
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,48 @@ TEST_F(WizardPages, TheCompressorDecidesKeyFramesAndSizes)
             }
             EXPECT_EQ(sizes, (std::vector<std::string>{"720 x 480", "720 x 576"}));
             EXPECT_FALSE(Enabled(PageOf(s), CProduceVideoPage::IDC_CONFIGURE));
+            Press(s, IDCANCEL);
+        },
+        [](CProduceWizSheet& s) { Press(s, IDCANCEL); },
+    }));
+}
+
+TEST_F(WizardPages, EachSoundRowNamesTheSoundItWrites)
+{
+    // Row 0 keeps the clips' own sound, row 1 writes none, and every other
+    // row names the rate, sample size and channels of the PCM it writes.
+    RunSheet(Then(NewTemplate(1, "Sound"), {
+        [](CProduceWizSheet& s) {
+            ASSERT_EQ(s.GetActiveIndex(), kVideoPage);
+            ASSERT_EQ(Count(s, CProduceVideoPage::IDC_AUDIO), 14);
+            for (int row = 0; row < 14; ++row) {
+                char text[80] = {};
+                ::SendDlgItemMessageA(PageOf(s), CProduceVideoPage::IDC_AUDIO, CB_GETLBTEXT, row,
+                                      reinterpret_cast<LPARAM>(text));
+                CProductionSettings settings;
+                settings.SetOutputType(CProductionSettings::kAvi);
+                settings.GetParams().m_nPcmFormatIndex = row;
+                WAVEFORMATEX format{};
+                INT ok = 0;
+                settings.GetAudioFormat(&format, &ok);
+                std::string wanted;
+                if (row == 0) {
+                    EXPECT_EQ(std::string(text).rfind("PCM", 0), std::string::npos) << text;
+                    continue;
+                }
+                if (format.nChannels == 0) {
+                    wanted = "No sound";
+                } else {
+                    char named[80];
+                    std::snprintf(named, sizeof named, "PCM %s kHz, %d-bit %s",
+                                  format.nSamplesPerSec == 11025   ? "11"
+                                  : format.nSamplesPerSec == 22050 ? "22"
+                                                                   : "44.1",
+                                  format.wBitsPerSample, format.nChannels == 1 ? "mono" : "stereo");
+                    wanted = named;
+                }
+                EXPECT_EQ(std::string(text), wanted) << "row " << row;
+            }
             Press(s, IDCANCEL);
         },
         [](CProduceWizSheet& s) { Press(s, IDCANCEL); },
