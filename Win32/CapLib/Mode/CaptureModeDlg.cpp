@@ -657,7 +657,12 @@ void CQORCaptureModeDlg::StartCapture()
     m_pCapture->GetVideoState(&videoState);
     if (videoState == 1 && FAILED(m_pCapture->CreateDroppedFrameCounter(&m_pDroppedFrames)))
         m_pDroppedFrames = nullptr;
-    m_pCapture->SetCaptureStartWindow(m_pPreview);
+    // The start is told to the preview area's transport: the CD panel, when
+    // it is shown, hears it on its own window and plays the disc.
+    CWnd* startWindow = m_pPreview;
+    if (QKLCDCtrlPanel* cd = CDPanel(); cd && cd->GetWnd())
+        startWindow = cd->GetWnd();
+    m_pCapture->SetCaptureStartWindow(startWindow);
     HRESULT hr = m_pCapture->StartCapture(true);
     if (FAILED(hr)) {
         if (hr == E_INVALIDARG && !Text(kMsgBadFormat).IsEmpty()) {
