@@ -212,20 +212,18 @@ def cd_start(session):
     time.sleep(2.0)
     session.shot("cd-panel")
     button = capture.panel_point(where, AUDIO_ONLY_UNITS)
-    before = waves(session)
-    session.click(*button)
-    session.wait("sound written", lambda: written(session, before) or capture.being_written(session) > 0, ANSWER)
-    time.sleep(0.5)
-    first = session.shot_quiet()
+    # The disc at rest; its two-second track may be over before the first
+    # sound reaches the file, so the panel is watched from the click on.
+    rest = session.shot_quiet()
     played = []
 
     def running():
-        now = session.shot_quiet()
-        if steps.screen_difference(first, now, transport) >= 10:
-            played.append(now)
+        if steps.screen_difference(rest, session.shot_quiet(), transport) >= 10:
+            played.append(True)
         return bool(played)
+    session.click(*button)
     try:
-        session.wait("the disc's position to run on the CD panel", running, 10)
+        session.wait("the disc's position to run on the CD panel", running, 15)
     finally:
         session.shot("cd-capturing")
         session.click(*button)
