@@ -657,12 +657,7 @@ void CQORCaptureModeDlg::StartCapture()
     m_pCapture->GetVideoState(&videoState);
     if (videoState == 1 && FAILED(m_pCapture->CreateDroppedFrameCounter(&m_pDroppedFrames)))
         m_pDroppedFrames = nullptr;
-    // The start is told to the preview area's transport: the CD panel, when
-    // it is shown, hears it on its own window and plays the disc.
-    CWnd* startWindow = m_pPreview;
-    if (QKLCDCtrlPanel* cd = CDPanel(); cd && cd->GetWnd())
-        startWindow = cd->GetWnd();
-    m_pCapture->SetCaptureStartWindow(startWindow);
+    m_pCapture->SetCaptureStartWindow(m_pPreview);
     HRESULT hr = m_pCapture->StartCapture(true);
     if (FAILED(hr)) {
         if (hr == E_INVALIDARG && !Text(kMsgBadFormat).IsEmpty()) {
