@@ -171,7 +171,18 @@ HRESULT QORVidCapOptions::RefreshCompressors()
     if (FAILED(hr))
         return hr;
     m_pManager->StopGraph();
+    // Each compressor is tried on the capture pin itself: a pin that feeds
+    // the preview (through the Smart Tee of a device without a preview pin)
+    // is freed for the trial and the preview built again afterwards.
+    com::ComPtr<IPin> capture, peer;
+    const bool feedsPreview = SUCCEEDED(m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, filter.Get(), IID_IPin,
+                                                                  capture.ReceiveVoid())) &&
+                              SUCCEEDED(capture->ConnectedTo(peer.Receive())) && peer;
+    if (feedsPreview)
+        m_pManager->RemovePreviewFilters(false);
     hr = m_pCompressors->Init(m_pBuilder.Get(), filter.Get());
+    if (feedsPreview)
+        m_pManager->RebuildPreview();
     m_pManager->RestartGraph();
     return hr;
 }

@@ -98,15 +98,19 @@ HRESULT QORCapManager::BuildVideoPreview()
     m_pFileSink.Reset();
     m_pAviMuxConfig.Reset();
     if (m_pCompressor && m_pGraph) {
-        // The compressor stays in the graph, unconnected.
+        // The compressor stays in the graph, unconnected. It hangs on the
+        // capture pin, or on the capture side of the Smart Tee that the
+        // builder put there for a device without a preview pin: its own
+        // input is taken off whatever feeds it, so that nothing of the
+        // capture graph keeps it (the tee goes with the rest downstream of
+        // the capture filter).
         RemoveDownstream(m_pCompressor.Get());
-        com::ComPtr<IPin> capture;
-        if (SUCCEEDED(m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, m_pVideoCapture.Get(), IID_IPin,
-                                                capture.ReceiveVoid()))) {
+        com::ComPtr<IPin> input;
+        if (SUCCEEDED(DShowUtils::GetPin(m_pCompressor.Get(), PINDIR_INPUT, input.Receive())) && input) {
             com::ComPtr<IPin> peer;
-            if (SUCCEEDED(capture->ConnectedTo(peer.Receive())) && peer) {
+            if (SUCCEEDED(input->ConnectedTo(peer.Receive())) && peer) {
                 m_pGraph->Disconnect(peer.Get());
-                m_pGraph->Disconnect(capture.Get());
+                m_pGraph->Disconnect(input.Get());
             }
         }
     }
