@@ -194,15 +194,8 @@ def run(session, kind):
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[3] not in KINDS:
-        sys.exit(__doc__)
-    drive.require_tools()
-    if not drive.reader_present():
-        return drive.SKIPPED
-    program, out_dir, kind = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2]), sys.argv[3]
-    tag = "capture_formats-%s" % kind
-    session = drive.tagged_session(capture_settings.CaptureSession, program, out_dir, tag, LIMIT)
-    return drive.run_one(session, out_dir, tag, lambda: run(session, kind))
+    return drive.case_main(__doc__, KINDS, "capture_formats", run,
+                           LIMIT, session_class=capture_settings.CaptureSession, reads=True)
 
 
 if __name__ == "__main__":
