@@ -7,11 +7,12 @@
 #include "Platform/Win/Base/WinTypes.h"
 
 namespace EditingMessage {
-// The strip's selection changed: the strip tells the view, the view and
-// the modes tell the preview area, which gives back a previewed scene the
-// selection left (WPARAM kNoticeFromStrip from the strip, which the modes
-// and the preview act on; LPARAM kAskDefaultTransition when the strip asks
-// for its default transition, else 0).
+// The strip's selection changed: the strip tells the modes by a call (the
+// view's neighbours, ViewParts.h), the view and the modes tell the preview
+// area by this message, and the preview area gives back a previewed scene
+// the selection left (WPARAM kNoticeFromStrip from the strip, which the
+// modes and the preview act on; LPARAM kAskDefaultTransition when the strip
+// asks for its default transition, else 0).
 inline constexpr UINT kSelectionChanged = 0x407;
 inline constexpr WPARAM kNoticeFromStrip = 1;
 inline constexpr LPARAM kAskDefaultTransition = 1;
@@ -20,16 +21,10 @@ inline constexpr LPARAM kAskDefaultTransition = 1;
 // places its picture again (posted or sent by the view and the preview
 // area to the panel).
 inline constexpr UINT kRebuildPlayers = 0x60C;
-// The open mode panel is to close (sent to the view by the frame, the
-// preview area and the library's host).
-inline constexpr UINT kCloseModePanel = 0x409;
 // A tool's command to its owner: a mode panel's or tool dialog's apply or
 // close (WPARAM the command, ToolCommand below) to the view; the mode
 // column's close box.
 inline constexpr UINT kToolCommand = 0x410;
-// The result of the open tool, asked for before an edit elsewhere (WPARAM
-// the command: apply, then close), to the view.
-inline constexpr UINT kToolResult = 0x40D;
 // The mode column's button chose the mode in WPARAM, to the view.
 inline constexpr UINT kSwitchMode = 0x411;
 // The previewed scene is to be split at the preview's frame (the cutting
@@ -48,9 +43,10 @@ inline constexpr WPARAM kAudioPanelGiveUpSound = 1;
 inline constexpr UINT kEffectChanged = 0x40A;
 } // namespace EditingMessage
 
-// The tools' commands: EditingMessage::kToolCommand's and kToolResult's
-// WPARAM. Each is also the id of the control that gives it: on a tool's
-// panel, and the duration dialog's apply.
+// The tools' commands: EditingMessage::kToolCommand's WPARAM, and the
+// commands the open tool's result is asked for with before an edit
+// elsewhere (apply, then close). Each is also the id of the control that
+// gives it: on a tool's panel, and the duration dialog's apply.
 namespace ToolCommand {
 inline constexpr UINT kApply = 3229;
 inline constexpr UINT kApplyAndHandOver = 3235;

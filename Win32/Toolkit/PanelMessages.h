@@ -30,8 +30,7 @@ inline constexpr WPARAM kSeek = 19;
 inline constexpr WPARAM kPositionReport = 20;
 // A mark button: WPARAM the in or out point's command below (the preview's
 // in the audio mode marks the point where Shift clears it otherwise; see
-// CPreviewArea::SetPoints), or the trimmer's apply (ToolCommand::kApply,
-// EditingMessages.h), which the preview area passes on to the view.
+// CPreviewArea::SetPoints).
 inline constexpr UINT kPoint = 0x402;
 inline constexpr WPARAM kMarkIn = 0;
 inline constexpr WPARAM kMarkOut = 1;

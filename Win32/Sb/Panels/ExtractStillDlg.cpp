@@ -13,7 +13,6 @@
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Panels/ClipSoundExtract.h"
 #include "Win32/Sb/Panels/PanelMessages.h"
-#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/ViewShell.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
@@ -337,11 +336,7 @@ void CExtractStillDlg::OnSave()
     RememberLastMediaFolder(name);
 }
 
-BITMAPINFOHEADER* CExtractStillDlg::GrabFrame()
-{
-    CPreviewArea* preview = m_pView ? m_pView->GetPreviewArea() : nullptr;
-    return preview ? preview->GrabCurrentFrame(TRUE) : nullptr;
-}
+BITMAPINFOHEADER* CExtractStillDlg::GrabFrame() { return m_pView ? m_pView->Preview().GrabPreviewFrame() : nullptr; }
 
 BOOL CExtractStillDlg::SaveStill(const CString& path)
 {

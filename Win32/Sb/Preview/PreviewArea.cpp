@@ -190,10 +190,9 @@ BOOL CPreviewArea::Create(CWnd* parent, const RECT& rect, UINT id)
         m_pVideoPlayer->CreateMenuButton(id + kMenuButtonIdOffset);
 
     const CRect modeBar = Host().GetModeBarRect();
-    CWnd* owner = m_pView ? m_pView : parent;
-    if (!modeBar.IsRectEmpty() && m_pModePanel->Create(owner, id + kModePanelIdOffset, &modeBar, 0, nullptr)) {
+    if (!modeBar.IsRectEmpty() && m_pModePanel->Create(parent, id + kModePanelIdOffset, &modeBar, 0, nullptr)) {
         m_pModePanel->MoveTo(&modeBar);
-        m_pModePanel->SetOwnerWindow(owner);
+        m_pModePanel->SetOwnerWindow(parent);
     }
     CreateRdxControl();
     CreateAmPlayer();

@@ -95,7 +95,6 @@ public:
     ~CPreviewArea() override;
 
     void SetDocument(CSBDoc* document) { m_pDoc = document; }
-    void SetView(CWnd* view) { m_pView = view; }
     // The view's part of the area's world; null: as a view with nothing.
     void SetHost(CPreviewHost* host);
     // The same, owned by the area from now on.
@@ -317,7 +316,6 @@ private:
     std::unique_ptr<c_VideoPlayer> m_pVideoPlayer;
     std::unique_ptr<QKLCtrlPanel> m_pControlPanel;
     CSBDoc* m_pDoc = nullptr;
-    CWnd* m_pView = nullptr;
     CPlayControl* m_pActivePlayer = nullptr;
     std::unique_ptr<RDXControl> m_pRdxControl;
     std::unique_ptr<CAMPlayControl> m_pAMPlayer;

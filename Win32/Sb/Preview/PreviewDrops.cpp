@@ -13,7 +13,6 @@
 #include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Toolkit/QKLModeCtrlPanel.h"
 #include "Win32/Toolkit/ToolDialog.h"
-#include "Win32/Toolkit/EditingMessages.h"
 
 namespace {
 
@@ -41,8 +40,7 @@ LRESULT CPreviewArea::OnTakeBack(WPARAM wParam, LPARAM)
         return 0;
     Scene* scene = m_pScene.release();
     StopAndClear();
-    if (m_pView && m_pView->GetSafeHwnd())
-        m_pView->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
+    Host().CloseModePanel();
     return reinterpret_cast<LRESULT>(scene);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // CPreviewHost: what the preview area asks of the storyboard view that
 // holds it (the view sits in a room above the preview): its editing mode and
-// open mode panel, the rectangles it lays the preview's parts in, its strip
-// selection, taking the previewed scene back, its tool-bar panes, the drag
-// protocol, and the main window's title. The view installs its own host on
+// open mode panel (and closing it), the rectangles it lays the preview's
+// parts in, its strip selection, taking the previewed scene back, its
+// tool-bar panes, the drag protocol, and the main window's title. The view installs its own host on
 // the preview area before creating it and provides every operation; a
 // preview area without one answers as a view with no mode, no selection, no
 // panes and no drag (the standalone host): a previewed scene that is taken
@@ -64,6 +64,8 @@ public:
         KeepPreviewedScene(preview, stop);
     }
     virtual void SetMode(EditingMode mode) = 0;
+    // The open mode panel closed (the previewed scene was dragged away).
+    virtual void CloseModePanel() = 0;
     virtual void UpdateCommandButtons() = 0;
     // Reaches the mode panel only in the cutting-room mode.
     virtual void NotifyCuttingRoomPanel(UINT message, WPARAM wParam, LPARAM lParam) = 0;
@@ -100,6 +102,7 @@ public:
     BOOL GetStripSelection(INT* /*first*/, INT* /*last*/) override { return FALSE; }
     void ClearStripSelection() override {}
     void SetMode(EditingMode /*mode*/) override {}
+    void CloseModePanel() override {}
     void UpdateCommandButtons() override {}
     void NotifyCuttingRoomPanel(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
     void SetToolbarFileName(LPCSTR /*path*/) override {}

@@ -198,11 +198,6 @@ LRESULT CPreviewArea::OnPointCommand(WPARAM wParam, LPARAM lParam)
 {
     if (m_pActivePlayer && m_pActivePlayer->HandlePanelMessage(wParam, lParam))
         return 0;
-    if (wParam == ToolCommand::kApply) {
-        if (m_pView)
-            m_pView->SendMessage(PanelMessage::kPoint, ToolCommand::kApply, lParam);
-        return 0;
-    }
     if (wParam <= PanelMessage::kClearBoth && SetPoints(static_cast<INT>(wParam)))
         RefreshLabels();
     return 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Shell/ItemPropertiesSheet.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/KestrelonAppSeams.h"
@@ -11,7 +10,6 @@
 #include "Win32/Sb/Views/SBView.h"
 #include "Win32/Sb/Views/SceneCell.h"
 #include "Win32/Sb/Views/StoryboardStrip.h"
-#include "Win32/Toolkit/CtrlPanel.h"
 #include "Win32/Toolkit/MessageBoxDialog.h"
 #include "Win32/Toolkit/SkinnedCommonDialogs.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -227,10 +225,8 @@ void CKestrelonDocHost::UpdateCommandButtons(INT producing, INT flag)
 
 void CKestrelonDocHost::EnablePreviewSlider(INT enable)
 {
-    CSBView* view = MainView(m_app);
-    CPreviewArea* preview = view ? view->GetPreviewArea() : nullptr;
-    if (QKLCtrlPanel* transport = preview ? preview->GetTransportPanel() : nullptr)
-        transport->EnableShuttle(enable != 0);
+    if (CSBView* view = MainView(m_app))
+        view->Preview().EnablePreviewShuttle(enable != 0);
 }
 
 void CKestrelonDocHost::UpdateStripParent()

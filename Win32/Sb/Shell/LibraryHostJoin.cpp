@@ -5,7 +5,6 @@
 #include "Win32/Library/LibraryWnd.h"
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
-#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Panels/NameEffectDlg.h"
 #include "Win32/Sb/Panels/SceneDialogsForLibrary.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
@@ -155,12 +154,11 @@ public:
     // deletes the scene: the preview shows a copy.
     void PreviewScene(CSBView* view, Scene* scene) override
     {
-        CPreviewArea* preview = view ? view->GetPreviewArea() : nullptr;
-        if (!preview || !scene)
+        if (!view || !scene)
             return;
         if (view->Modes().GetMode() != EditingMode::Motion)
             view->Modes().CloseModePanel();
-        preview->SetPreviewScene(scene, 0);
+        view->Preview().PreviewItem(scene, 0);
     }
     // A file of the library renamed: the storyboard's scenes and tracks
     // that use it take the new name.

@@ -1,4 +1,3 @@
-#include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/PreviewSizes.h"
 #include "Win32/Sb/Shell/KestrelonApp.h"
 #include "Win32/Sb/Shell/OptionsLog.h"
@@ -106,8 +105,8 @@ void CPreviewOptionsPage::OnOK()
         app->m_nPreviewSize = m_nPreviewSize;
         if (view)
             view->OnPreviewSizeChanged();
-    } else if (CPreviewArea* area = view ? view->GetPreviewArea() : nullptr) {
-        area->SetEditorPlaybackRate(area->IsEditorRate());
+    } else if (view) {
+        view->Preview().RefreshPlaybackRate();
     }
     app->WriteProfileInt(kPreviewSection, "PreviewSize", m_nPreviewSize);
     app->WriteProfileInt(kPreviewSection, "StoryBoardRate", m_nStoryBoardRate);

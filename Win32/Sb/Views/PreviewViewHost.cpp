@@ -66,6 +66,7 @@ public:
             services.WriteDebugLog(text);
     }
     void SetMode(EditingMode mode) override { m_view.Modes().SetMode(mode); }
+    void CloseModePanel() override { m_view.Modes().CloseModePanel(); }
     void UpdateCommandButtons() override { m_view.UpdateCommandButtons(FALSE, FALSE); }
     void SetToolbarFileName(LPCSTR path) override { m_view.SetToolbarFileName(path); }
     void ClearToolbarFileName() override { m_view.ClearToolbarFileName(); }

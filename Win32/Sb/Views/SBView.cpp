@@ -85,9 +85,6 @@ BEGIN_MESSAGE_MAP(CSBView, CView)
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
     ON_CONTROL(1, kModeSelectorControl, OnModeSelectorClosed)
-    ON_MESSAGE(EditingMessage::kSelectionChanged, OnStripSelectionChanged)
-    ON_MESSAGE(EditingMessage::kCloseModePanel, OnCloseModePanel)
-    ON_MESSAGE(EditingMessage::kToolResult, OnToolResult)
     ON_MESSAGE(EditingMessage::kToolCommand, OnToolCommand)
     ON_MESSAGE(EditingMessage::kSwitchMode, OnSwitchMode)
     ON_MESSAGE(EditingMessage::kSplitScene, OnSplitScene)
@@ -186,7 +183,7 @@ BOOL CSBView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD, const R
 
     m_pStrip = std::make_unique<CStoryboardStrip>();
     m_pStrip->SetDocument(document);
-    m_pStrip->SetView(this);
+    m_pStrip->SetNeighbours(this, this);
     m_pPreviewArea = std::make_unique<CPreviewArea>();
     m_pPreviewArea->SetSizeIndex(CSBViewShell::Get().GetPreviewSize());
     ComputeLayoutWidths();
@@ -200,7 +197,6 @@ BOOL CSBView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD, const R
     m_pToolBar->RelayoutButtons();
 
     m_pPreviewArea->SetDocument(document);
-    m_pPreviewArea->SetView(this);
     m_pPreviewArea->AdoptHost(MakePreviewViewHost(*this));
     m_pPreviewArea->Create(this, m_layout.Preview(), nID + 2);
     Preview().ShowToolTips(m_bToolTips);
@@ -273,10 +269,9 @@ void CSBView::RecalcLayout()
         const CRect statusBar = m_layout.StatusBar();
         m_pStatusBar->MoveTo(&statusBar);
     }
-    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd()) {
-        m_pPreviewArea->Invalidate();
+    Preview().InvalidatePreview();
+    if (m_pPreviewArea && m_pPreviewArea->GetSafeHwnd())
         m_pPreviewArea->PlaceModeSelector(m_layout.ModeBar());
-    }
     if (g_bFirstLayout) {
         g_bFirstLayout = false;
         UpdateWindow();
@@ -379,8 +374,7 @@ LRESULT CSBView::OnDisplayChange(WPARAM wParam, LPARAM lParam)
         shell.SetPreviewSize(fitting);
         if (CWinApp* app = AfxGetApp())
             app->WriteProfileInt(kPreviewOptions, kPreviewSize, fitting);
-        if (m_pPreviewArea)
-            m_pPreviewArea->SetSizeIndex(fitting);
+        Preview().SetPreviewSize(fitting);
     }
     // The main frame keeps its own fixed rectangle: it puts itself back
     // over the work area of the new display when it is moved.
@@ -441,12 +435,6 @@ BOOL CSBView::PreTranslateDragKey(MSG* pMsg)
 BOOL CSBView::PreTranslateMessage(MSG* pMsg) { return PreTranslateDragKey(pMsg) || CView::PreTranslateMessage(pMsg); }
 
 // Program messages, each to the operation it names.
-LRESULT CSBView::OnStripSelectionChanged(WPARAM wParam, LPARAM lParam)
-{
-    return Modes().StripSelectionChanged(wParam, lParam);
-}
-LRESULT CSBView::OnCloseModePanel(WPARAM, LPARAM) { return Modes().CloseModePanel(); }
-LRESULT CSBView::OnToolResult(WPARAM wParam, LPARAM) { return Modes().ToolResult(static_cast<UINT>(wParam)); }
 LRESULT CSBView::OnToolCommand(WPARAM wParam, LPARAM) { return Modes().RunToolCommand(static_cast<UINT>(wParam)); }
 LRESULT CSBView::OnSwitchMode(WPARAM wParam, LPARAM)
 {
@@ -530,9 +518,6 @@ void CSBView::ClearToolbarPanes()
 
 void CSBView::UpdateCommandButtons(BOOL selectionChanged, BOOL busy)
 {
-    // Without the preview area there are no buttons to update.
-    if (!m_pPreviewArea)
-        return;
     CSBPreviewParts& preview = Preview();
     CSBDoc* document = GetDocument();
     const BOOL hasSlots = document && !document->IsStoryboardEmpty();
@@ -572,10 +557,8 @@ INT CSBView::StripHeight() const { return m_pStrip ? m_pStrip->GetHeight() : CSt
 
 void CSBView::OnPreviewSizeChanged()
 {
-    if (m_pPreviewArea) {
-        m_pPreviewArea->SetSizeIndex(CSBViewShell::Get().GetPreviewSize());
-        Preview().RebuildPlayers();
-    }
+    Preview().SetPreviewSize(CSBViewShell::Get().GetPreviewSize());
+    Preview().RebuildPlayers();
     RecalcLayout();
     Modes().TellModePanelOfRebuiltPlayers();
 }
@@ -608,20 +591,21 @@ void CSBView::RouteEdit(Edit edit)
             m_pLibrary->OnLibraryCommand(kLibraryCommands[static_cast<int>(edit)]);
         return;
     }
-    if (focus != CSBViewShell::kEditFocusStrip || !m_pStrip)
+    if (focus != CSBViewShell::kEditFocusStrip)
         return;
+    CSBStripParts& strip = Strip();
     switch (edit) {
     case Edit::Cut:
-        m_pStrip->CutSelection();
+        strip.CutStripSelection();
         break;
     case Edit::Copy:
-        m_pStrip->CopySelection();
+        strip.CopyStripSelection();
         break;
     case Edit::Paste:
-        m_pStrip->PasteAtCurrent();
+        strip.PasteIntoStrip();
         break;
     case Edit::Delete:
-        m_pStrip->DeleteSelection();
+        strip.DeleteStripSelection();
         break;
     }
 }
@@ -630,8 +614,11 @@ void CSBView::RouteEdit(Edit edit)
 
 void CSBView::RepathMedia(LPCSTR oldPath, LPCSTR newPath)
 {
-    if (CSBDoc* document = GetDocument())
-        document->RelinkMedia(oldPath, newPath, 0, m_pStrip ? m_pStrip->GetEndSlot() : document->GetLastIndex());
+    CSBDoc* document = GetDocument();
+    if (!document)
+        return;
+    const INT endSlot = Strip().GetStripEndSlot();
+    document->RelinkMedia(oldPath, newPath, 0, endSlot >= 0 ? endSlot : document->GetLastIndex());
 }
 
 void CSBView::CollectMediaPaths(CStringList* paths)
@@ -643,11 +630,8 @@ void CSBView::CollectMediaPaths(CStringList* paths)
 void CSBView::RefreshMediaFile(LPCSTR path)
 {
     CSBDoc* document = GetDocument();
-    if (!document || !document->RefreshScenesUsingMedia(path, 0, document->GetLastIndex()))
-        return;
-    if (m_pStrip && m_pStrip->GetSafeHwnd())
-        m_pStrip->Invalidate();
-    Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
+    if (document && document->RefreshScenesUsingMedia(path, 0, document->GetLastIndex()))
+        Strip().RefreshAfterEdit();
 }
 
 // The preview, the files and the library -----------------------------------
@@ -723,14 +707,7 @@ void CSBView::CallLibrary(LPCSTR path, INT flag1, INT flag2)
         m_pLibrary->AddMediaFile(path, flag1, flag2);
 }
 
-void CSBView::AddMediaToStoryboard(LPCSTR path, BOOL select)
-{
-    if (!m_pStrip || !m_pStrip->GetSafeHwnd() || !path || !*path)
-        return;
-    m_pStrip->InsertFile(path, -1, select);
-    m_pStrip->Invalidate();
-    m_pStrip->UpdateWindow();
-}
+void CSBView::AddMediaToStoryboard(LPCSTR path, BOOL select) { Strip().InsertFileIntoStrip(path, select); }
 
 // The library remembers the folder a production wrote to as the last
 // folder media came from.

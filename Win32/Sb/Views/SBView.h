@@ -220,9 +220,6 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
     afx_msg void OnModeSelectorClosed();
-    afx_msg LRESULT OnStripSelectionChanged(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnCloseModePanel(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnToolResult(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnToolCommand(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSwitchMode(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSplitScene(WPARAM wParam, LPARAM lParam);

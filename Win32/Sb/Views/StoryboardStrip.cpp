@@ -7,7 +7,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/StoryboardItem.h"
-#include "Win32/Sb/Views/SBView.h"
+#include "Win32/Sb/Views/EditingModes.h"
 #include "Win32/Sb/Views/SceneCell.h"
 #include "Win32/Sb/Views/StripGeometry.h"
 #include "Win32/Sb/Views/TransitionCell.h"
@@ -291,16 +291,16 @@ void CStoryboardStrip::GetSelection(INT* low, INT* high) const
 
 void CStoryboardStrip::NotifySelectionChanged(LPARAM defaultTransition)
 {
-    if (m_pView) {
-        m_pView->UpdateCommandButtons(TRUE, FALSE);
-        m_pView->SendMessage(EditingMessage::kSelectionChanged, EditingMessage::kNoticeFromStrip, defaultTransition);
+    if (m_pHost && m_pNeighbours) {
+        m_pHost->UpdateCommandButtons(TRUE, FALSE);
+        m_pNeighbours->Modes().StripSelectionChanged(EditingMessage::kNoticeFromStrip, defaultTransition);
     }
 }
 
 void CStoryboardStrip::UpdateCommandButtons()
 {
-    if (m_pView)
-        m_pView->UpdateCommandButtons(TRUE, FALSE);
+    if (m_pHost)
+        m_pHost->UpdateCommandButtons(TRUE, FALSE);
 }
 
 void CStoryboardStrip::Select(INT slot)
@@ -480,12 +480,12 @@ void CStoryboardStrip::PasteAtCurrent()
 void CStoryboardStrip::PreviewSelection()
 {
     INT low, high;
-    if (!m_pView || !SelectedRange(&low, &high))
+    if (!m_pNeighbours || !SelectedRange(&low, &high))
         return;
     if (low != high)
-        m_pView->Preview().PreviewRange(low, high);
+        m_pNeighbours->Preview().PreviewRange(low, high);
     else if (IsSceneSlot(low) && m_pDoc->GetItem(low))
-        m_pView->Preview().PreviewItem(m_pDoc->GetItem(low), 1);
+        m_pNeighbours->Preview().PreviewItem(m_pDoc->GetItem(low), 1);
     Invalidate();
 }
 
@@ -581,7 +581,7 @@ void CStoryboardStrip::MoveRange(CStoryboardCell* target, std::unique_ptr<StripR
 {
     if (!m_pDoc || !record)
         return;
-    const INT previewed = m_pView ? m_pView->Preview().GetPreviewedSlot() : -1;
+    const INT previewed = m_pNeighbours ? m_pNeighbours->Preview().GetPreviewedSlot() : -1;
     const INT first = record->first, last = record->last;
     INT t = GetCellSlot(target);
     if (t < 0)
@@ -607,8 +607,8 @@ void CStoryboardStrip::MoveRange(CStoryboardCell* target, std::unique_ptr<StripR
     UpdateCells();
     NotifySelectionChanged(0);
     Invalidate();
-    if (m_pView && previewed >= first && previewed <= last)
-        m_pView->Preview().SetPreviewOrigin(m_pDoc->GetItem(previewed + t - first));
+    if (m_pNeighbours && previewed >= first && previewed <= last)
+        m_pNeighbours->Preview().SetPreviewOrigin(m_pDoc->GetItem(previewed + t - first));
 }
 
 // Mouse -------------------------------------------------------------------
@@ -622,8 +622,8 @@ void CStoryboardStrip::OnCellClick(CStoryboardCell* cell, BOOL pressed, BOOL lef
         if (pressed && !cell->IsSelected()) {
             m_bShiftClick = FALSE;
             Select(slot);
-            if (m_pView)
-                m_pView->SendMessage(EditingMessage::kToolResult, ToolCommand::kClose, 0);
+            if (m_pNeighbours)
+                m_pNeighbours->Modes().ToolResult(ToolCommand::kClose);
             UpdateCells();
             NotifySelectionChanged(0);
         }
@@ -644,8 +644,8 @@ void CStoryboardStrip::OnCellClick(CStoryboardCell* cell, BOOL pressed, BOOL lef
             // a single current slot (the transitions mode would load the
             // transition at the range's end, or close its panel on a
             // scene), and a range is no slot to edit.
-            if (m_pView)
-                m_pView->Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
+            if (m_pNeighbours)
+                m_pNeighbours->Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
         } else {
             m_nAnchor = m_nCurrent = slot;
             m_bShiftClick = FALSE;
@@ -667,14 +667,14 @@ void CStoryboardStrip::OnCellClick(CStoryboardCell* cell, BOOL pressed, BOOL lef
 void CStoryboardStrip::OnCellDoubleClick(CStoryboardCell* cell)
 {
     const INT slot = GetCellSlot(cell);
-    if (slot < 0 || !m_pView)
+    if (slot < 0 || !m_pNeighbours)
         return;
     if (IsSceneSlot(slot)) {
-        m_pView->Preview().PreviewItem(GetCellItem(cell), 1);
-        m_pView->Modes().EditPreviewedScene();
+        m_pNeighbours->Preview().PreviewItem(GetCellItem(cell), 1);
+        m_pNeighbours->Modes().EditPreviewedScene();
         return;
     }
-    m_pView->Modes().SetMode(EditingMode::Transitions);
+    m_pNeighbours->Modes().SetMode(EditingMode::Transitions);
     cell->Redraw();
     NotifySelectionChanged(0);
 }
@@ -734,7 +734,7 @@ void CStoryboardStrip::OnDragMove(CPoint screen)
     if (std::abs(screen.x - m_ptPress.x) <= kDragSlackX && std::abs(screen.y - m_ptPress.y) < kDragSlackY)
         return;
     m_bDragPending = FALSE;
-    if (m_pView && m_pView->Strip().HasSelection() && !m_pView->Drag().BeginDrag(kRangeDrag, this))
+    if (m_pNeighbours && m_pNeighbours->Strip().HasSelection() && !m_pNeighbours->Drag().BeginDrag(kRangeDrag, this))
         m_pDragRange.reset();
 }
 

@@ -10,9 +10,11 @@
 // document. It holds no storyboard data: the cells read their items from
 // the document by slot whenever they paint.
 //
-// The view creates it and gives it the document and itself. The drag and
-// drop messages (DragMessages.h) reach it and its cells whoever sends them.
-// UI thread only.
+// The view creates it and gives it the document, the view's neighbours
+// (ViewParts.h), through which it reaches the preview, the modes and the
+// drag loop, and the view's editing host (EditingModes.h), which updates
+// the command buttons. The drag and drop messages (DragMessages.h) reach it
+// and its cells whoever sends them. UI thread only.
 
 #include <deque>
 #include <memory>
@@ -22,8 +24,9 @@
 #include "Win32/Toolkit/DragMessages.h"
 #include "Win32/Toolkit/EditingMessages.h"
 
+class CEditingHost;
 class CSBDoc;
-class CSBView;
+class CSBNeighbours;
 class CStoryboardCell;
 class StoryboardItem;
 
@@ -50,7 +53,12 @@ public:
     // The document registers the strip as its strip window.
     virtual void AttachDocument();
     void SetDocument(CSBDoc* document) { m_pDoc = document; }
-    void SetView(CSBView* view) { m_pView = view; }
+    // Null for either: a strip that tells nobody.
+    void SetNeighbours(CSBNeighbours* neighbours, CEditingHost* host)
+    {
+        m_pNeighbours = neighbours;
+        m_pHost = host;
+    }
     CSBDoc* GetDocument() const { return m_pDoc; }
 
     // The cell width of slot n by its kind: 88 for a scene (even) slot, 35
@@ -181,7 +189,8 @@ private:
     INT m_nGrabX = 0;
     BOOL m_bShiftClick = FALSE;
     std::unique_ptr<StripRange> m_pDragRange;
-    CSBView* m_pView = nullptr;
+    CSBNeighbours* m_pNeighbours = nullptr;
+    CEditingHost* m_pHost = nullptr;
     CSBDoc* m_pDoc = nullptr;
     INT m_nHeight = kDefaultHeight;
     BOOL m_bDragPending = FALSE;

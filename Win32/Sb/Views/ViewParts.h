@@ -55,6 +55,19 @@ public:
     virtual void SelectStripSlot(INT slot) = 0;
     virtual void InvalidateStrip() = 0;
     virtual void RepaintCell(INT slot) = 0;
+    // The frame's edit commands on the strip: the selection cut, copied or
+    // deleted, the clipboard pasted at the current slot (each nothing
+    // without a selection).
+    virtual void CutStripSelection() = 0;
+    virtual void CopyStripSelection() = 0;
+    virtual void PasteIntoStrip() = 0;
+    virtual void DeleteStripSelection() = 0;
+    // The strip's end slot, the one after its last (-1 without the strip).
+    virtual INT GetStripEndSlot() = 0;
+    // A scene of the file at `path` inserted at the insertion slot (made
+    // current with the selection notice when `select`), and the strip
+    // repainted now; nothing without the strip window.
+    virtual void InsertFileIntoStrip(LPCSTR path, BOOL select) = 0;
 };
 
 // The preview area and its two panels (the mode column and the transport).
@@ -100,6 +113,17 @@ public:
     // A device arrived (`event` the device broadcast's): the transport,
     // when it is the CD panel, looks for a disc again.
     virtual void TellTransportOfArrivedDevice(WPARAM event) = 0;
+    // The video panel's size row (PreviewSizes.h), which the players take
+    // when they are made again (RebuildPlayers); the transport's shuttle
+    // enabled or disabled; the playback rate taken again from the options
+    // (their rates changed), keeping whether it is the editor's.
+    virtual void SetPreviewSize(INT sizeIndex) = 0;
+    virtual void EnablePreviewShuttle(BOOL enable) = 0;
+    virtual void RefreshPlaybackRate() = 0;
+    // The previewed frame as a 24-bit DIB at the clip's own size
+    // (CPreviewArea::GrabCurrentFrame), which the caller frees (FreeDib);
+    // null without a previewed scene.
+    virtual BITMAPINFOHEADER* GrabPreviewFrame() = 0;
     // The command button `id` of the preview's panels (new, open, save,
     // produce, undo, the library's) enabled or disabled; the panels' tool
     // tips on or off; the video redrawn; the video's rectangle and its

@@ -142,6 +142,31 @@ void CViewPreview::TellTransportOfArrivedDevice(WPARAM event)
         ::PostMessageA(window, QKLCDCtrlPanel::kDeviceArrived, event, 0);
 }
 
+void CViewPreview::SetPreviewSize(INT sizeIndex)
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->SetSizeIndex(sizeIndex);
+}
+
+void CViewPreview::EnablePreviewShuttle(BOOL enable)
+{
+    CPreviewArea* preview = m_window.get();
+    if (QKLCtrlPanel* transport = preview ? preview->GetTransportPanel() : nullptr)
+        transport->EnableShuttle(enable != FALSE);
+}
+
+void CViewPreview::RefreshPlaybackRate()
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->SetEditorPlaybackRate(preview->IsEditorRate());
+}
+
+BITMAPINFOHEADER* CViewPreview::GrabPreviewFrame()
+{
+    CPreviewArea* preview = m_window.get();
+    return preview ? preview->GrabCurrentFrame(TRUE) : nullptr;
+}
+
 void CViewPreview::EnableCommandButton(UINT id, BOOL enable)
 {
     if (CPreviewArea* preview = m_window.get())

@@ -3,7 +3,8 @@
 // the preview window the view owns and its two panels: the previewed item,
 // its player's frame and the progress line, a file shown, the scene taken
 // away, the mode column's and the transport's buttons, the in and out
-// points, the players, the audio panel's player, and what the editing
+// points, the size, the players and their rate, a frame grabbed, the audio
+// panel's player, and what the editing
 // modes and the view's hand-overs ask of it. Without the preview window
 // each operation does nothing and each question answers "none".
 // UI thread only.
@@ -46,6 +47,10 @@ public:
     void ResumeAudioPanel() override;
     void PauseAudioPanel() override;
     void TellTransportOfArrivedDevice(WPARAM event) override;
+    void SetPreviewSize(INT sizeIndex) override;
+    void EnablePreviewShuttle(BOOL enable) override;
+    void RefreshPlaybackRate() override;
+    BITMAPINFOHEADER* GrabPreviewFrame() override;
     void EnableCommandButton(UINT id, BOOL enable) override;
     void ShowToolTips(BOOL on) override;
     void RedrawVideo() override;

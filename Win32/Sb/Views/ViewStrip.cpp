@@ -81,10 +81,8 @@ void CViewStrip::RedrawStrip()
 
 void CViewStrip::RefreshAfterEdit()
 {
-    CStoryboardStrip* strip = Window();
-    if (!strip)
-        return;
-    strip->Invalidate();
+    if (CStoryboardStrip* strip = Window())
+        strip->Invalidate();
     m_neighbours.Preview().TellOfStripSelection(EditingMessage::kNoticeFromStrip, 0);
 }
 
@@ -112,4 +110,40 @@ void CViewStrip::RepaintCell(INT slot)
     CStoryboardCell* cell = strip ? strip->GetCellForSlot(slot) : nullptr;
     if (cell && cell->GetSafeHwnd())
         cell->Redraw();
+}
+
+void CViewStrip::CutStripSelection()
+{
+    if (CStoryboardStrip* strip = m_window.get())
+        strip->CutSelection();
+}
+
+void CViewStrip::CopyStripSelection()
+{
+    if (CStoryboardStrip* strip = m_window.get())
+        strip->CopySelection();
+}
+
+void CViewStrip::PasteIntoStrip()
+{
+    if (CStoryboardStrip* strip = m_window.get())
+        strip->PasteAtCurrent();
+}
+
+void CViewStrip::DeleteStripSelection()
+{
+    if (CStoryboardStrip* strip = m_window.get())
+        strip->DeleteSelection();
+}
+
+INT CViewStrip::GetStripEndSlot() { return m_window ? m_window->GetEndSlot() : -1; }
+
+void CViewStrip::InsertFileIntoStrip(LPCSTR path, BOOL select)
+{
+    CStoryboardStrip* strip = Window();
+    if (!strip || !path || !*path)
+        return;
+    strip->InsertFile(path, -1, select);
+    strip->Invalidate();
+    strip->UpdateWindow();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // CViewStrip: the storyboard view's strip as its neighbour, over the strip
 // window the view owns: the selection and the current slot, the keys and
-// the redraws, and the selection's commands (preview, browse for media, add
-// to the library), and what the editing modes and the view's hand-overs
-// ask of it. Without the strip window each operation does nothing, and the
+// the redraws, the selection's commands (preview, browse for media, add
+// to the library), the frame's edit commands and a file inserted, and what
+// the editing modes and the view's hand-overs ask of it. Without the strip window each operation does nothing, and the
 // selection and current slot answer "none". UI thread only.
 
 #include <memory>
@@ -38,6 +38,12 @@ public:
     void SelectStripSlot(INT slot) override;
     void InvalidateStrip() override;
     void RepaintCell(INT slot) override;
+    void CutStripSelection() override;
+    void CopyStripSelection() override;
+    void PasteIntoStrip() override;
+    void DeleteStripSelection() override;
+    INT GetStripEndSlot() override;
+    void InsertFileIntoStrip(LPCSTR path, BOOL select) override;
 
 private:
     // The strip, when its window exists.

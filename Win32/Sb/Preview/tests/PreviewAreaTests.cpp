@@ -144,6 +144,7 @@ public:
         modesAsked.push_back(ModeNumber(wanted));
         mode = ModeNumber(wanted);
     }
+    void CloseModePanel() override { ++panelsClosed; }
     void SetToolbarStatus(LPCSTR text) override { status = text ? text : ""; }
     void SetToolbarFileName(LPCSTR path) override { fileName = path ? path : ""; }
     void ClearToolbarFileName() override { fileName.clear(); }
@@ -168,6 +169,7 @@ public:
     std::string status;
     std::string fileName;
     int frameTitles = 0;
+    int panelsClosed = 0;
     BOOL iconic = FALSE;
 };
 
@@ -200,7 +202,6 @@ protected:
         m_document = std::make_unique<CSBDoc>();
         m_preview = std::make_unique<CPreviewArea>();
         m_preview->SetDocument(m_document.get());
-        m_preview->SetView(&m_view);
         m_preview->SetHost(&m_host);
         m_preview->SetSizeIndex(kSizeIndex);
         ASSERT_TRUE(m_preview->Create(&m_view, kPreview, kPreviewId));
@@ -720,12 +721,11 @@ TEST_F(PreviewAreaTest, DropsPreviewTheirMaterialAndTheSceneCanBeTakenBack)
     EXPECT_EQ(m_host.modesAsked, std::vector<INT>{4}) << "kind 4 opens the audio mode first";
 
     m_host.mode = -1;
-    m_view.Clear();
     auto* back = reinterpret_cast<Scene*>(m_preview->SendMessage(DragMessage::kTake, 1, 0));
     ASSERT_NE(back, nullptr);
     delete back;
     EXPECT_EQ(m_preview->GetCurrentItem(), nullptr);
-    EXPECT_EQ(m_view.Of(EditingMessage::kCloseModePanel).size(), 1u);
+    EXPECT_EQ(m_host.panelsClosed, 1);
 
     std::unique_ptr<Scene> scene(new Scene(RGB(1, 2, 3)));
     m_preview->SendMessage(DragMessage::kDrop, 17, reinterpret_cast<LPARAM>(scene.release()));

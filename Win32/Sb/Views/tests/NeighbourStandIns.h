@@ -28,6 +28,12 @@ public:
     void SelectStripSlot(INT /*slot*/) override {}
     void InvalidateStrip() override {}
     void RepaintCell(INT /*slot*/) override {}
+    void CutStripSelection() override {}
+    void CopyStripSelection() override {}
+    void PasteIntoStrip() override {}
+    void DeleteStripSelection() override {}
+    INT GetStripEndSlot() override { return -1; }
+    void InsertFileIntoStrip(LPCSTR /*path*/, BOOL /*select*/) override {}
 };
 
 class PreviewStandIn : public CSBPreviewParts {
@@ -52,6 +58,10 @@ public:
     void ResumeAudioPanel() override {}
     void PauseAudioPanel() override {}
     void TellTransportOfArrivedDevice(WPARAM /*event*/) override {}
+    void SetPreviewSize(INT /*sizeIndex*/) override {}
+    void EnablePreviewShuttle(BOOL /*enable*/) override {}
+    void RefreshPlaybackRate() override {}
+    BITMAPINFOHEADER* GrabPreviewFrame() override { return nullptr; }
     void EnableCommandButton(UINT /*id*/, BOOL /*enable*/) override {}
     void ShowToolTips(BOOL /*on*/) override {}
     void RedrawVideo() override {}

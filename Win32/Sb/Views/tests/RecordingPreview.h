@@ -62,6 +62,7 @@ public:
     void StopAndClearPreview() override { Record("StopAndClear", 0, 0); }
     void ClearPreviewPoints() override { Record("ClearPoints", 0, 0); }
     void RebuildPlayers() override { Record("RebuildPlayers", 0, 0); }
+    void SetPreviewSize(INT sizeIndex) override { Record("SetPreviewSize", sizeIndex, 0); }
     void ResumeAudioPanel() override { Record("ResumeAudioPanel", 0, 0); }
     void PauseAudioPanel() override { Record("PauseAudioPanel", 0, 0); }
     void TellTransportOfArrivedDevice(WPARAM event) override

@@ -206,10 +206,8 @@ TEST_F(ViewModes, TheViewAndTheStripReachAModesStandInByName)
     view->RecalcLayout();
     view->OnPreviewSizeChanged();
     view->SendMessage(EditingMessage::kToolCommand, 3229, 0);
-    view->SendMessage(EditingMessage::kToolResult, 1006, 0);
-    view->SendMessage(EditingMessage::kCloseModePanel, 0, 0);
     EXPECT_EQ(log, (Log{"StripSelectionChanged 1 0", "PlaceModePanel", "PlaceModePanel",
-                        "TellModePanelOfRebuiltPlayers", "RunToolCommand 3229", "ToolResult 1006", "CloseModePanel"}));
+                        "TellModePanelOfRebuiltPlayers", "RunToolCommand 3229"}));
     view->SetModes(nullptr);
 }
 

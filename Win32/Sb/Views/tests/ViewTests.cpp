@@ -145,6 +145,24 @@ TEST_F(StoryboardViewTest, DisplayChanges)
         << "0x60C was posted";
 }
 
+// A new preview size reaches the preview through its neighbour, as the
+// players' rebuild does, and not the preview window beside it.
+TEST_F(StoryboardViewTest, TheViewSizesThePreviewThroughItsNeighbour)
+{
+    MakeView(1024, 768);
+    const INT before = view->GetPreviewArea()->GetSizeIndex();
+    const INT other = before == 0 ? 1 : 0;
+    shell.SetPreviewSize(other);
+    previewLog.clear();
+    view->OnPreviewSizeChanged();
+    const auto sized =
+        std::find(previewLog.begin(), previewLog.end(), "Preview:SetPreviewSize " + std::to_string(other) + " 0");
+    ASSERT_NE(sized, previewLog.end());
+    EXPECT_NE(std::find(sized, previewLog.end(), "Preview:RebuildPlayers 0 0"), previewLog.end())
+        << "sized, then rebuilt";
+    EXPECT_EQ(view->GetPreviewArea()->GetSizeIndex(), before);
+}
+
 TEST_F(StoryboardViewTest, TheBackgroundPaintsOnlyWhereTheClipBoxNeedsIt)
 {
     MakeView(1024, 768);
@@ -206,6 +224,48 @@ TEST_F(StoryboardViewTest, EditCommandsFollowTheEditFocus)
     shell.SetEditFocus(1);
     view->EditDelete();
     EXPECT_EQ(Layout(*document), "ST");
+}
+
+// The view works the strip through its neighbour: the frame's edit
+// commands, the end slot media are relinked up to and a file inserted reach
+// a stand-in by the operations' names, and the strip window is left alone.
+TEST_F(StoryboardViewTest, TheViewWorksTheStripThroughItsNeighbour)
+{
+    MakeView(1024, 768, false);
+    Fill(*document, "STS");
+    strip->Select(2);
+    class RecordingStrip : public StripStandIn {
+    public:
+        explicit RecordingStrip(Log& log) : m_log(log) {}
+        void CutStripSelection() override { m_log.push_back("Cut"); }
+        void CopyStripSelection() override { m_log.push_back("Copy"); }
+        void PasteIntoStrip() override { m_log.push_back("Paste"); }
+        void DeleteStripSelection() override { m_log.push_back("Delete"); }
+        INT GetStripEndSlot() override
+        {
+            m_log.push_back("EndSlot");
+            return -1;
+        }
+        void InsertFileIntoStrip(LPCSTR path, BOOL select) override
+        {
+            m_log.push_back(std::string("Insert ") + path + (select ? " selected" : ""));
+        }
+
+    private:
+        Log& m_log;
+    };
+    Log seen;
+    view->SetStrip(std::make_unique<RecordingStrip>(seen));
+    shell.SetEditFocus(1);
+    view->EditCut();
+    view->EditCopy();
+    view->EditPaste();
+    view->EditDelete();
+    view->RepathMedia("/media/old.avi", "/media/new.avi");
+    view->AddMediaToStoryboard("/media/clip.avi", TRUE);
+    EXPECT_EQ(seen, (Log{"Cut", "Copy", "Paste", "Delete", "EndSlot", "Insert /media/clip.avi selected"}));
+    EXPECT_EQ(Layout(*document), "STS") << "the strip window did nothing";
+    view->SetStrip(nullptr);
 }
 
 TEST_F(StoryboardViewTest, TheCuttingRoomChangesTheSceneAtTheCurrentSlot)
