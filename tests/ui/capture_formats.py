@@ -186,10 +186,7 @@ KINDS = {"compressed-twice": compressed_twice, "compressor": compressor}
 
 
 def run(session, kind):
-    drive.write_settings(session, SETTINGS)
-    session.start_x()
-    session.start_program()
-    steps.find_main(session)
+    steps.start_editing(session, SETTINGS)
     return KINDS[kind](session)
 
 

@@ -195,10 +195,7 @@ SCREENS = {"on-screen": (1366, 768)}
 
 def run(session, kind):
     layout.SCREEN = SCREENS.get(kind, layout.SCREEN)
-    drive.write_settings(session, SETTINGS)
-    session.start_x()
-    session.start_program()
-    steps.find_main(session)
+    steps.start_editing(session, SETTINGS)
     return KINDS[kind](session)
 
 

@@ -112,6 +112,17 @@ def wait_words(session, what, x, y, rect, name, test):
     return seen["words"]
 
 
+def produce_into(session, wizard, x, y, path):
+    """The output page's file name replaced by `path`, and the production
+    started: the wizard closes."""
+    session.click(x + layout.WIZARD_FILE_NAME[0], y + layout.WIZARD_FILE_NAME[1])
+    session.key("End")
+    session.key("shift+Home")
+    session.type(path)
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()}, ANSWER)
+
+
 def line(words, label, following):
     """The words after `label` up to the first of `following` (labels of the
     summary), in the summary's two columns read row by row."""
@@ -187,12 +198,7 @@ def summaries(session):
     wait_words(session, "the output page of the QuickTime-compatible template", x, y, SUMMARY, "summary-qt",
                lambda w: "Output" in w)
     stem = os.path.join(session.home, "qt-movie")
-    session.click(x + layout.WIZARD_FILE_NAME[0], y + layout.WIZARD_FILE_NAME[1])
-    session.key("End")
-    session.key("shift+Home")
-    session.type(stem)
-    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
-    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()}, ANSWER)
+    produce_into(session, wizard, x, y, stem)
 
     def written():
         made = [name for name in os.listdir(session.home) if name.startswith("qt-movie.")]
@@ -288,12 +294,7 @@ def sound_row(session):
     session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
     wait_words(session, "the output page", x, y, SUMMARY, "summary", lambda w: "Output" in w)
     movie = os.path.join(session.home, "sound-row.avi")
-    session.click(x + layout.WIZARD_FILE_NAME[0], y + layout.WIZARD_FILE_NAME[1])
-    session.key("End")
-    session.key("shift+Home")
-    session.type(movie)
-    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
-    session.wait("the wizard to close", lambda: wizard not in {wid for wid, _ in session.windows()}, ANSWER)
+    produce_into(session, wizard, x, y, movie)
 
     def written():
         main = session.main_window()

@@ -193,10 +193,7 @@ KINDS = {"file-name": file_name, "dropped-save": dropped_save, "new-start": new_
 
 
 def run(session, kind):
-    drive.write_settings(session, SETTINGS)
-    session.start_x()
-    session.start_program()
-    steps.find_main(session)
+    steps.start_editing(session, SETTINGS)
     return KINDS[kind](session)
 
 

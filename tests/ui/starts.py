@@ -286,10 +286,7 @@ def settings_folder(session):
 
 
 def frozen_server(session):
-    drive.write_settings(session, SETTINGS)
-    session.start_x()
-    session.start_program()
-    steps.find_main(session)
+    steps.start_editing(session, SETTINGS)
     app = session.app
     os.kill(session.xvfb.pid, signal.SIGSTOP)
     try:

@@ -33,6 +33,15 @@ def region_on_screen(rect):
     return layout.offset(rect, *State.origin)
 
 
+def start_editing(session, settings):
+    """The program started on a home folder holding `settings`, on an X
+    server of its own, its main window found."""
+    drive.write_settings(session, settings)
+    session.start_x()
+    session.start_program()
+    find_main(session)
+
+
 def find_main(session, found=None):
     """Waits for the main window (`found`: the wait's condition, the main
     window by default) while the program shows its start (the splash, the
