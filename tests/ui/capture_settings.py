@@ -104,6 +104,15 @@ def choose(session, sheet_corner, list_point, keys, what):
     below = (x - 120, y + 10, x + 100, y + 40)
     session.wait("the list to drop for %s" % what,
                  lambda: steps.screen_difference(shown, session.shot_quiet(), below) >= 20, ANSWER)
+    # The page may still be redrawn after the last choice: the keys go to
+    # the list once it holds still.
+    seen = [session.shot_quiet()]
+
+    def dropped():
+        time.sleep(0.2)
+        seen.append(session.shot_quiet())
+        return steps.screen_difference(seen[-2], seen[-1], below) == 0
+    session.wait("the list for %s to hold still" % what, dropped, ANSWER)
     for key in keys:
         session.key(key)
     session.key("Return")
@@ -155,11 +164,20 @@ def card_sound(session):
     session.shot("camcorder")
     choose(session, geometry, VIDEO_LIST, ["End", "Up"], "the capture card again")
     session.shot("card-again")
-    face = steps.words_in(session, (geometry[0] + SOUND_FACE[0], geometry[1] + SOUND_FACE[1],
-                                    geometry[0] + SOUND_FACE[2], geometry[1] + SOUND_FACE[3]), "sound-list")
+    # The page follows the card once its live picture is rebuilt.
+    faces = {}
+
+    def listed():
+        faces["face"] = steps.words_in(session, (geometry[0] + SOUND_FACE[0], geometry[1] + SOUND_FACE[1],
+                                                 geometry[0] + SOUND_FACE[2], geometry[1] + SOUND_FACE[3]),
+                                       "sound-list")
+        return steps.says(re.sub(r"\s+", "", faces["face"]), "SimulatedAudioInput")
     problems = []
-    if not steps.says(re.sub(r"\s+", "", face), "SimulatedAudioInput"):
-        problems.append("the sheet's sound list shows %r" % face)
+    try:
+        session.wait("the sheet to list the card's sound input", listed, ANSWER)
+    except StepFailed:
+        problems.append("the sheet's sound list shows %r" % faces.get("face"))
+    face = faces.get("face")
     close_sheet(session, sheet, geometry)
     seen = {}
 
