@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """What the capture mode's settings make of a capture, as a user meets it,
-on the simulated capture card and sound input, under Xvfb with
+on the simulated capture card, sound input and CD drive, under Xvfb with
 the openbox window manager, driven by X input alone and judged on the
 captured files (ffprobe) and on what the user sees.
 
@@ -16,6 +16,10 @@ The kinds:
                     compression dialog's first compressor (the list's item
                     after "No compression"): the capture made with it is
                     compressed, not full frames
+  cd-start          "Control the CD player" and "Start the CD when the
+                    capture starts" set, a disc in the drive: a sound
+                    capture starts the disc, whose position runs on the CD
+                    panel while the capture records
 
 usage: capture_formats.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -30,6 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import capture  # noqa: E402
 import capture_settings  # noqa: E402
 import drive  # noqa: E402
+import media  # noqa: E402
 import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
 
@@ -41,8 +46,11 @@ ANSWER = 30
 # and the storyboard, no question before a capture.
 SETTINGS = capture_settings.SETTINGS + capture.SETTINGS[capture.SETTINGS.index("[Software\\QOR\\KESTRELON]"):]
 
+# The panel's buttons in its dialog units: Audio Only.
+AUDIO_ONLY_UNITS = (191, 37)
 # The sheet's tabs and its video template list, from the sheet's corner;
 # the list's items drop below it, one row apart.
+DEVICES_TAB = (42, 46)
 VIDEO_TEMPLATES_TAB = (123, 46)
 TEMPLATE_LIST = (503, 80)
 TEMPLATE_ROW = 13
@@ -54,6 +62,9 @@ WIZARD = "New Video Template"
 NEXT = (383, 301)
 COMPRESSION = (442, 219)
 COMPRESSION_DIALOG = "Video Compression"
+# The device page: the CD player's two check boxes.
+CD_CONTROL = (47, 321)
+CD_AUTO_START = (67, 344)
 
 
 def panel(session):
@@ -182,10 +193,50 @@ def compressor(session):
                                                                           os.path.basename(path))
 
 
-KINDS = {"compressed-twice": compressed_twice, "compressor": compressor}
+def cd_start(session):
+    where = panel(session)
+    sheet, corner = capture_settings.open_sheet(session, where)
+    session.click(*capture_settings.at(corner, DEVICES_TAB))
+    time.sleep(1.0)
+    session.click(*capture_settings.at(corner, CD_CONTROL))
+    time.sleep(0.5)
+    session.click(*capture_settings.at(corner, CD_AUTO_START))
+    time.sleep(0.5)
+    session.shot("cd-checked")
+    capture_settings.close_sheet(session, sheet, corner)
+    # The CD panel below the preview: its position line (the time and the
+    # position slider).
+    left, _, right, bottom = steps.region_on_screen(steps.State.view.video_rect())
+    transport = (left, bottom + 28, right, bottom + 52)
+    session.wait("the CD panel with the disc", lambda: len(session.shot_quiet().colours(*transport)) >= 4, ANSWER)
+    time.sleep(2.0)
+    session.shot("cd-panel")
+    button = capture.panel_point(where, AUDIO_ONLY_UNITS)
+    # The disc at rest; the panel is watched from the click on.
+    rest = session.shot_quiet()
+    played = []
+
+    def running():
+        if steps.screen_difference(rest, session.shot_quiet(), transport) >= 10:
+            played.append(True)
+        return bool(played)
+    session.click(*button)
+    try:
+        session.wait("the disc's position to run on the CD panel", running, 15)
+    finally:
+        session.shot("cd-capturing")
+        session.click(*button)
+    session.wait("the capture offered again", lambda: capture.offered(session, where, AUDIO_ONLY_UNITS), ANSWER)
+    return "the capture started the disc: its position ran on the CD panel"
+
+
+KINDS = {"compressed-twice": compressed_twice, "compressor": compressor, "cd-start": cd_start}
 
 
 def run(session, kind):
+    # Tracks long enough that the disc still plays while a busy machine
+    # starts the capture.
+    media.make_cd(session.media, 10)
     steps.start_editing(session, SETTINGS)
     return KINDS[kind](session)
 

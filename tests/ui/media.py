@@ -37,18 +37,19 @@ CD_IMAGE = "disc.cue"
 CD_TRACK_SECONDS = 2
 
 
-def make_cd(folder):
+def make_cd(folder, seconds=CD_TRACK_SECONDS):
+    """A disc image of two tracks of `seconds` each, a tone apiece."""
     bin_path = os.path.join(folder, "disc.bin")
     with open(bin_path, "wb") as image:
         for frequency in (523, 784):
             image.write(subprocess.run(
                 ["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                 "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, CD_TRACK_SECONDS),
+                 "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, seconds),
                  "-ac", "2", "-f", "s16le", "-"], check=True, capture_output=True, timeout=TOOL_LIMIT).stdout)
     with open(os.path.join(folder, CD_IMAGE), "w") as cue:
         cue.write('FILE "disc.bin" BINARY\n'
                   "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                  "  TRACK 02 AUDIO\n    INDEX 01 00:%02d:00\n" % CD_TRACK_SECONDS)
+                  "  TRACK 02 AUDIO\n    INDEX 01 00:%02d:00\n" % seconds)
 
 
 def make_as(path, kind):

@@ -91,6 +91,7 @@ BEGIN_MESSAGE_MAP(CPreviewArea, CWnd)
     ON_MESSAGE(PanelMessage::kPoint, OnPointCommand)
     ON_MESSAGE(EditingMessage::kSelectionChanged, OnStripSelectionNotice)
     ON_MESSAGE(kGraphEventMessage, OnGraphNotify)
+    ON_MESSAGE(QKLCDCtrlPanel::kCaptureStarted, OnCaptureStarted)
     ON_MESSAGE(DragMessage::kStart, OnBeginDrag)
     ON_MESSAGE(DragMessage::kCanAccept, OnCanAccept)
     ON_MESSAGE(DragMessage::kDrop, OnDrop)
@@ -321,6 +322,16 @@ QKLPlayCtrlPanel* CPreviewArea::GetPlayPanel() const
 QKLCDCtrlPanel* CPreviewArea::GetCDPanel() const
 {
     return m_nPanelKind == kCdPanelKind ? static_cast<QKLCDCtrlPanel*>(m_pControlPanel.get()) : nullptr;
+}
+
+// The capture manager tells this window that a capture started; the CD
+// panel, when it is the transport, hears it on its own window and starts
+// the disc with the capture.
+LRESULT CPreviewArea::OnCaptureStarted(WPARAM wParam, LPARAM lParam)
+{
+    if (QKLCDCtrlPanel* cd = GetCDPanel(); cd && cd->GetWnd())
+        cd->GetWnd()->SendMessage(QKLCDCtrlPanel::kCaptureStarted, wParam, lParam);
+    return 0;
 }
 
 HWND CPreviewArea::GetVideoPlayerHwnd() const { return m_pVideoPlayer->GetSafeHwnd(); }

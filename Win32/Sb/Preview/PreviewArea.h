@@ -259,6 +259,7 @@ protected:
     afx_msg LRESULT OnPointCommand(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStripSelectionNotice(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGraphNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCaptureStarted(WPARAM wParam, LPARAM lParam);
     // PreviewDrops.cpp.
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnDropFiles(HDROP drop);
