@@ -244,6 +244,20 @@ TEST(TimeWarp, RetimesByTheFactorAtTheFrameRate)
 // (0): every output frame shows the source frame at its time (output frame
 // n the source frame n / 2), the file has twice the frames and declares
 // the rate exactly.
+
+// The first byte of each stored frame of `input`, in file order.
+std::vector<int> FirstBytesOfFrames(AVFormatContext* input)
+{
+    av::PacketPtr packet(av_packet_alloc());
+    std::vector<int> bytes;
+    while (av_read_frame(input, packet.get()) >= 0) {
+        if (packet->size > 0)
+            bytes.push_back(packet->data[0]);
+        av_packet_unref(packet.get());
+    }
+    return bytes;
+}
+
 TEST(TimeWarp, EveryFrameShowsTheSourceAtItsTimeAtTheNtscAndThirtyRates)
 {
     struct Rate {
@@ -279,13 +293,7 @@ TEST(TimeWarp, EveryFrameShowsTheSourceAtItsTimeAtTheNtscAndThirtyRates)
         av::InputPtr input;
         ASSERT_EQ(av::OpenInput(path, input, "avi"), 0);
         EXPECT_EQ(input->streams[0]->avg_frame_rate.num * rate.den, input->streams[0]->avg_frame_rate.den * rate.num);
-        av::PacketPtr packet(av_packet_alloc());
-        std::vector<int> shown;
-        while (av_read_frame(input.get(), packet.get()) >= 0) {
-            if (packet->size > 0)
-                shown.push_back(packet->data[0]);
-            av_packet_unref(packet.get());
-        }
+        const std::vector<int> shown = FirstBytesOfFrames(input.get());
         EXPECT_EQ(shown.size(), 2u * kFrames);
         int wrong = 0;
         for (size_t n = 0; n < shown.size(); ++n)
@@ -326,13 +334,7 @@ TEST(TimeWarp, BlendsTheFramesAboutEachNewFrame)
 
         av::InputPtr input;
         ASSERT_EQ(av::OpenInput(path, input, "avi"), 0);
-        av::PacketPtr packet(av_packet_alloc());
-        std::vector<int> shown;
-        while (av_read_frame(input.get(), packet.get()) >= 0) {
-            if (packet->size > 0)
-                shown.push_back(packet->data[0]);
-            av_packet_unref(packet.get());
-        }
+        const std::vector<int> shown = FirstBytesOfFrames(input.get());
         ASSERT_EQ(shown.size(), 2u * kFrames);
         if (mode == 3) {
             // The last frame has no frame after it to blend with.
