@@ -230,10 +230,8 @@ bool CTextPanel::ReadText()
     ApplyStripToState(m_nState);
     std::vector<char> buffer(kTextBuffer, '\0');
     GetDlgItemText(IDC_TEXT, buffer.data(), static_cast<int>(buffer.size()));
-    std::string text(buffer.data());
-    // The effect keeps LF line ends.
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    m_effect.SetTextUtf8(text);
+    // The effect keeps the lines as the edit gives them, CR LF at each end.
+    m_effect.SetTextUtf8(std::string(buffer.data()));
     return m_effect.m_szText[0] != 0;
 }
 

@@ -50,13 +50,19 @@ private:
 
 // The lines of a text: split at carriage returns (runs of them make no
 // empty line), each without its leading line feeds; a line of line feeds
-// only is one blank.
+// only is one blank. A line feed without a carriage return before it (a
+// title kept with bare line ends) ends its line as CR LF does.
 std::vector<std::u16string> SplitLines(LPCWSTR text)
 {
     std::vector<std::u16string> lines;
     if (text == nullptr)
         return lines;
-    const std::u16string_view all(text);
+    std::u16string all;
+    for (LPCWSTR at = text; *at != 0; ++at) {
+        if (*at == u'\n' && (at == text || at[-1] != u'\r'))
+            all += u'\r';
+        all += *at;
+    }
     size_t at = 0;
     while (at < all.size()) {
         const size_t end = std::min(all.find(u'\r', at), all.size());

@@ -545,8 +545,9 @@ void CSBWindow::PrepareViewForFileCommand()
     if (!view)
         return;
     view->Modes().KeepPreviewedScene(1);
+    // A transition the user did not apply stays out of the storyboard, as
+    // every panel's unapplied edit does: the mode closes without storing it.
     if (view->Modes().GetMode() == EditingMode::Transitions) {
-        view->Modes().ToolResult(ToolCommand::kApply);
         view->Modes().ToolResult(ToolCommand::kClose);
         view->Preview().StopAndClearPreview();
     }

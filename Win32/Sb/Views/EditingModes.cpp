@@ -287,6 +287,20 @@ void CEditingModes::CloseModePanel()
     Preview().ClearPreviewMarkers();
     m_nMode = EditingMode::None;
     m_host.SetLibraryModeTabs(EditingMode::None);
+    ShowAppliedScene();
+}
+
+void CEditingModes::ShowAppliedScene()
+{
+    const Scene* previewed = AsScene(Preview().GetPreviewedItem());
+    const INT slot = Preview().GetPreviewedSlot();
+    StoryboardItem* applied = Doc() && slot >= 0 ? Doc()->GetItem(slot) : nullptr;
+    if (!previewed || !previewed->IsChanged() || !applied)
+        return;
+    // The preview's copy is dropped before the storyboard's scene is shown,
+    // so that nothing asks to keep it.
+    std::unique_ptr<Scene> unapplied = Preview().DetachPreviewScene(FALSE, TRUE);
+    Preview().PreviewItem(applied, 1);
 }
 
 BOOL CEditingModes::IsSelectionEmpty()
@@ -396,8 +410,9 @@ void CEditingModes::QueryKeepPreviewedScene(BOOL* cancelled, BOOL stop)
             return;
         }
     } else {
-        if (Doc())
-            Doc()->SetItemAt(new Scene(*scene), slot);
+        // A scene of the storyboard changes there only when the user
+        // applies the edit: what the preview's copy holds beyond the last
+        // Apply goes with it.
         OnCloseModePanel();
     }
     if (stop)

@@ -150,6 +150,10 @@ private:
     // with the neighbours' durations.
     std::unique_ptr<TransitionEffect> EffectForSlot(INT slot);
     void PutPreviewIntoStoryboard();
+    // A panel left without Apply leaves the storyboard as the last Apply
+    // left it: when the preview's copy of a storyboard scene holds an edit
+    // that was not applied, the preview shows the storyboard's scene again.
+    void ShowAppliedScene();
     StoryboardItem* NotifyModePanelOfPreview();
     // The document the modes work on now (null when there is none).
     CSBDoc* Doc() const { return m_document(); }

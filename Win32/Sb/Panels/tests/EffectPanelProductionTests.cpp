@@ -227,7 +227,7 @@ TEST_F(EffectPanelProductionTest, ATwoLineTitleTypedIntoTheTextPanelReachesTheFi
     auto* stored = static_cast<Scene*>(document->GetStoryboard()->GetItem(0));
     ASSERT_NE(stored, nullptr);
     ASSERT_NE(stored->GetTextEffect(), nullptr) << "Apply puts the title in the storyboard";
-    EXPECT_EQ(stored->GetTextEffect()->GetTextUtf8(), "KESTREL\nTITLES");
+    EXPECT_EQ(stored->GetTextEffect()->GetTextUtf8(), "KESTREL\r\nTITLES");
     const Produced produced = Produce("title.avi");
     ASSERT_EQ(produced.frames.size(), 30u);
     // At the hold (1.5 s) the film has the title where the renderer puts

@@ -90,7 +90,7 @@ TEST_F(TextPanelTest, TextBeyondTheBasicPlaneAndLineEndsReachTheEffect)
     panel->SendMessage(WM_TIMER, CTextPanel::kTypingTimer, 0);
     ASSERT_NE(panel->GetScene()->GetTextEffect(), nullptr);
     const std::string stored = panel->GetScene()->GetTextEffect()->GetTextUtf8();
-    EXPECT_EQ(stored, "Caf\xc3\xa9 \xf0\x9f\x8e\xac\nNext");
+    EXPECT_EQ(stored, "Caf\xc3\xa9 \xf0\x9f\x8e\xac\r\nNext");
     EXPECT_EQ(panel->GetLineCount(), 2);
 }
 

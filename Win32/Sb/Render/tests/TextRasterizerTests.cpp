@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Gdi/Gdi.h"
 #include "Win32/Sb/Render/TextRasterizer.h"
 
@@ -55,6 +56,25 @@ TEST(TextRasterizer, EmptyLinesBetweenLineBreaksBecomeOneBlank)
     EXPECT_EQ(rasterizer.GetLineCount(), 3);
     EXPECT_EQ(rasterizer.GetMaskHeight() * 4 % 4, 0);
     EXPECT_GE(rasterizer.GetMaskHeight(), 3 * rasterizer.GetRowsPerLine());
+}
+
+TEST(TextRasterizer, EveryKindOfLineEndBreaksTheLine)
+{
+    // Titles kept with bare line feeds break where CR LF does.
+    const struct {
+        std::u16string text;
+        int lines;
+    } cases[] = {{u"ONE\r\nTWO\r\nTHREE", 3},
+                 {u"ONE\nTWO\nTHREE", 3},
+                 {u"ONE\rTWO", 2},
+                 {u"A\n\nB", 3},
+                 {u"\nA", 1},
+                 {u"A\r\n", 2}};
+    for (const auto& c : cases) {
+        CTextRasterizer rasterizer(SetupFor(c.text, 0x10));
+        ASSERT_TRUE(rasterizer.IsValid());
+        EXPECT_EQ(rasterizer.GetLineCount(), c.lines) << win::Utf16ToUtf8(c.text);
+    }
 }
 
 TEST(TextRasterizer, ShadowDistanceAndAngleOutsideTheirRangesAreRefused)

@@ -183,8 +183,9 @@ TEST_F(CommandTable, TheTransitionsModeClosesItsToolBeforeALibraryCommand)
     answers.mode = 2;
     answers.library = TRUE;
     Command(32786);
-    EXPECT_EQ(log, (Log{"Modes:KeepPreviewedScene 1", "Modes:ToolResult 3229 0", "Modes:ToolResult 1006 0",
-                        "Preview:StopAndClear 0 0", "Library:32786"}));
+    // The transition the user did not apply is not stored: the tool closes.
+    EXPECT_EQ(log, (Log{"Modes:KeepPreviewedScene 1", "Modes:ToolResult 1006 0", "Preview:StopAndClear 0 0",
+                        "Library:32786"}));
 }
 
 TEST_F(CommandTable, AudioCommandsWaitForTheAudioMode)
