@@ -16,8 +16,10 @@ The kinds:
                   the main window's close box asks whether to save
   trim            the cutting room's in and out buttons on a clip's scene,
                   in at about 2 s and out at about 5 s, then a click on the
-                  other scene: the saved storyboard keeps the scene from
-                  its in point to its out point (about 3 s)
+                  other scene: the saved storyboard keeps the whole clip;
+                  the same points applied before the click: the saved
+                  storyboard keeps the scene from its in point to its out
+                  point (about 3 s)
   trim-frames     on clips whose every picture differs: the cutting room's
                   out button at about 5 s on a clip of 25 pictures a
                   second leaves the preview on the trimmed clip's last
@@ -178,37 +180,58 @@ def trim(session):
     session.drop(State.main, [clip, os.path.join(session.media, "dv.avi")], to_screen(view.slot_centre(0)))
     session.wait("the clips on the strip", lambda: len(steps.scene_slots(session.shot_quiet(), 2)) == 2, ANSWER)
     video = view.video_rect()
-    session.click(*to_screen(view.slot_centre(0)))
-    session.wait("the preview to show the clip", lambda: steps.colours_in(session.shot_quiet(), video) >= 8, ANSWER)
-    screen = acts.Screen(session)
-    session.click(*clicks.MODE_BUTTONS["cutting room"])
-    session.wait("the cutting room's panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
-    ox, oy = view.transport_origin()
-    for fraction, button, what in ((TRIM_IN, IN_BUTTON, "in"), (TRIM_OUT, OUT_BUTTON, "out")):
-        shown = steps.wait_still(session, video, "the preview to hold still")
-        session.click(*to_screen(view.slider(fraction)))
-        steps.wait_for_change(session, shown, video, "the preview to go to the %s point" % what, least=50,
-                              limit=ANSWER)
-        steps.wait_still(session, video, "the sought picture to hold still")
-        session.click(*to_screen((ox + button[0], oy + button[1])))
-        time.sleep(0.5)
-    session.shot("points")
-    strip = session.shot_quiet()
-    session.click(*to_screen(view.slot_centre(2)))
-    steps.wait_for_change(session, strip, steps.cell(2), "the other scene selected", least=20, limit=ANSWER)
     storyboard = os.path.join(session.home, "trimmed.SBD")
-    session.key("ctrl+s")
-    steps.give_file_name(session, steps.save_dialog(session)[0], storyboard)
-    session.wait("the storyboard saved", lambda: os.path.exists(storyboard), ANSWER)
-    scene = saved_scene(storyboard, 0)
-    start, length = seconds(scene.get("InPoint", "00:00.000 ms")), seconds(scene.get("Duration", "00:00.000 ms"))
-    if abs(start - TRIM_IN * CLIP_END) > 0.4:
-        raise StepFailed("the saved in point is %.3f s, not about %.1f s" % (start, TRIM_IN * CLIP_END))
-    # Once the in point is set, the slider runs from it to the clip's end.
-    wanted = TRIM_OUT * (CLIP_END - start)
-    if abs(length - wanted) > 0.4:
-        raise StepFailed("the trimmed scene was saved %.3f s long from %.3f s, not about %.2f s" % (length, start, wanted))
-    return "the scene trimmed by the cutting room's in and out buttons was saved %.3f s long from %.3f s" % (length, start)
+    # First the points are left unapplied, then applied before the click.
+    for applied in (False, True):
+        session.click(*to_screen(view.slot_centre(0)))
+        session.wait("the preview to show the clip", lambda: steps.colours_in(session.shot_quiet(), video) >= 8,
+                     ANSWER)
+        screen = acts.Screen(session)
+        session.click(*clicks.MODE_BUTTONS["cutting room"])
+        panel = session.wait("the cutting room's panel", lambda: steps.docked_panel(session, screen.known), ANSWER)
+        ox, oy = view.transport_origin()
+        for fraction, button, what in ((TRIM_IN, IN_BUTTON, "in"), (TRIM_OUT, OUT_BUTTON, "out")):
+            shown = steps.wait_still(session, video, "the preview to hold still")
+            session.click(*to_screen(view.slider(fraction)))
+            steps.wait_for_change(session, shown, video, "the preview to go to the %s point" % what, least=50,
+                                  limit=ANSWER)
+            steps.wait_still(session, video, "the sought picture to hold still")
+            session.click(*to_screen((ox + button[0], oy + button[1])))
+            time.sleep(0.5)
+        session.shot("points")
+        if applied:
+            px, py, _, _ = session.geometry(panel)
+            apply = layout.CUTTING_ROOM_PANEL["apply"]
+            session.click(px + apply[0], py + apply[1])
+            time.sleep(0.5)
+            steps.wait_still(session, video, "the preview after Apply")
+        strip = session.shot_quiet()
+        session.click(*to_screen(view.slot_centre(2)))
+        steps.wait_for_change(session, strip, steps.cell(2), "the other scene selected", least=20, limit=ANSWER)
+        before = os.path.getmtime(storyboard) if os.path.exists(storyboard) else None
+        steps.click_main_caption(session)
+        session.key("ctrl+s")
+        if before is None:
+            steps.give_file_name(session, steps.save_dialog(session)[0], storyboard)
+        session.wait("the storyboard saved",
+                     lambda: os.path.exists(storyboard) and os.path.getmtime(storyboard) != before, ANSWER)
+        time.sleep(0.3)
+        scene = saved_scene(storyboard, 0)
+        start, length = seconds(scene.get("InPoint", "00:00.000 ms")), seconds(scene.get("Duration", "00:00.000 ms"))
+        if not applied:
+            if start > 0.1 or abs(length - CLIP_END) > 0.2:
+                raise StepFailed("points left unapplied reached the saved storyboard: the scene runs %.3f s from "
+                                 "%.3f s" % (length, start))
+            continue
+        if abs(start - TRIM_IN * CLIP_END) > 0.4:
+            raise StepFailed("the saved in point is %.3f s, not about %.1f s" % (start, TRIM_IN * CLIP_END))
+        # Once the in point is set, the slider runs from it to the clip's end.
+        wanted = TRIM_OUT * (CLIP_END - start)
+        if abs(length - wanted) > 0.4:
+            raise StepFailed("the trimmed scene was saved %.3f s long from %.3f s, not about %.2f s" %
+                             (length, start, wanted))
+    return "points left unapplied stayed out; the scene trimmed by the cutting room's in and out buttons and " \
+        "applied was saved %.3f s long from %.3f s" % (length, start)
 
 
 # A clip of 29.97 pictures a second whose every picture differs from the
