@@ -122,10 +122,14 @@ def about_date(session):
     seen = {}
 
     def shown():
-        words = steps.words_in(session, (x + width - left, y + height - top, x + width - right, y + height - bottom),
-                               "date")
-        seen["words"] = words
-        return re.sub(r"\s+", "", words) == expected
+        # The reader takes some figures of this font for others at one
+        # size and reads them right at another (an 8 read as 6 at four
+        # times): the date is read at three sizes, and one right reading
+        # of all its figures shows it.
+        rect = (x + width - left, y + height - top, x + width - right, y + height - bottom)
+        words = [steps.words_in(session, rect, "date-%d" % times, times) for times in (4, 2, 3)]
+        seen["words"] = words[0]
+        return expected in (re.sub(r"\s+", "", word) for word in words)
     try:
         session.wait("the program's date %s in the about box" % expected, shown, ANSWER)
     except StepFailed:

@@ -625,10 +625,19 @@ def unapplied(session):
 
     def back_to(plain, what):
         """The preview's picture as `plain` showed it, the grey scene alone
-        (the preview's title above it may change)."""
-        left, top, right, bottom = State.view.video_rect()
-        picture = (left + 24, top + 24, right - 52, bottom - 26)
-        return session.wait(what, lambda: steps.difference(plain, session.shot_quiet(), picture) < 50, ANSWER)
+        (the preview's title above it may change). Leaving the mode may
+        show the scene through the plain player, whose colours lie a few
+        steps from the effects player's: only a pixel that stands clearly
+        apart counts."""
+        left, top, right, bottom = steps.region_on_screen(State.view.video_rect())
+
+        def apart(a, b):
+            return any(abs((a >> shift & 0xFF) - (b >> shift & 0xFF)) > 24 for shift in (0, 8, 16))
+
+        def same(shot):
+            return sum(1 for y in range(top + 24, bottom - 26, 2) for x in range(left + 24, right - 52, 2)
+                       if apart(plain.pixel(x, y), shot.pixel(x, y))) < 50
+        return session.wait(what, lambda: same(session.shot_quiet()), ANSWER)
     for name in ("grey.avi", "red.avi"):
         subprocess.run(["ffmpeg", "-v", "error", "-y", *MOTION_CLIPS[name], os.path.join(session.media, name)],
                        check=True, timeout=media.TOOL_LIMIT)

@@ -23,7 +23,8 @@ The kinds:
   trim-frames     on clips whose every picture differs: the cutting room's
                   out button at about 5 s on a clip of 25 pictures a
                   second leaves the preview on the trimmed clip's last
-                  picture; its in button at about 2 s on a clip of 29.97;
+                  picture; its in button at about 2 s on a clip of 29.97,
+                  applied;
                   Stills..., a name typed and Enter save the still; and the
                   trimmed scene clicked again after the other one shows the
                   picture of its in point
@@ -351,6 +352,12 @@ def trim_frames(session):
     # The 29.97 clip's in point.
     panel = in_cutting_room(session, 2, panel)
     around_in, _ = point_taken(session, panel, TRIM_IN, IN_BUTTON, "in")
+    # The in point goes into the storyboard when it is applied.
+    px, py, _, _ = session.geometry(panel)
+    apply = layout.CUTTING_ROOM_PANEL["apply"]
+    session.click(px + apply[0], py + apply[1])
+    time.sleep(0.5)
+    steps.wait_still(session, view.video_rect(), "the preview after Apply")
     # Stills...: a name typed and Enter save the still, as the dialog's
     # default button, Save, does.
     screen = acts.Screen(session)

@@ -698,10 +698,11 @@ def box_words(session, wid, name):
     return words_in(session, (x + WORDS_LEFT, y + WORDS_TOP, x + width - 4, y + height - WORDS_BOTTOM), name)
 
 
-def words_in(session, rect, name):
-    """The words shown in `rect` (screen coordinates), read from the screen;
-    their enlarged picture is kept as ui-<the session's tag>-<name>.png."""
-    picture = enlarged(session.shot_quiet().crop(*rect), WORDS_ENLARGED)
+def words_in(session, rect, name, times=WORDS_ENLARGED):
+    """The words shown in `rect` (screen coordinates), read from the screen
+    enlarged `times` times; their enlarged picture is kept as
+    ui-<the session's tag>-<name>.png."""
+    picture = enlarged(session.shot_quiet().crop(*rect), times)
     path = os.path.join(session.out_dir, "ui-%s-%s.png" % (session.tag, name))
     picture.save_png(path)
     # One thread: the reader's own threads crawl on a busy machine.

@@ -298,9 +298,12 @@ void CEditingModes::ShowAppliedScene()
     if (!previewed || !previewed->IsChanged() || !applied)
         return;
     // The preview's copy is dropped before the storyboard's scene is shown,
-    // so that nothing asks to keep it.
+    // so that nothing asks to keep it; the preview stays where it was.
+    const INT position = Preview().GetPreviewPosition();
     std::unique_ptr<Scene> unapplied = Preview().DetachPreviewScene(FALSE, TRUE);
     Preview().PreviewItem(applied, 1);
+    if (position > 0)
+        Preview().SeekPreview(position);
 }
 
 BOOL CEditingModes::IsSelectionEmpty()

@@ -92,6 +92,10 @@ public:
     // scene now comes from (its slots moved).
     virtual INT GetPreviewedSlot() = 0;
     virtual void PreviewItem(StoryboardItem* item, INT fromStoryboard) = 0;
+    // The active player's position (milliseconds, 0 without a player), and
+    // the preview sought to a position as the shuttle's release seeks it.
+    virtual INT GetPreviewPosition() = 0;
+    virtual void SeekPreview(INT milliseconds) = 0;
     virtual void PreviewRange(INT first, INT last) = 0;
     virtual void SetPreviewOrigin(StoryboardItem* item) = 0;
     // The previewed scene taken away and given to the caller (null when

@@ -65,6 +65,18 @@ void CViewPreview::PreviewItem(StoryboardItem* item, INT fromStoryboard)
         preview->SetPreviewScene(item, fromStoryboard);
 }
 
+INT CViewPreview::GetPreviewPosition()
+{
+    CPreviewArea* preview = Window();
+    return preview ? preview->GetPosition() : 0;
+}
+
+void CViewPreview::SeekPreview(INT milliseconds)
+{
+    if (CPreviewArea* preview = Window())
+        preview->SeekCommand(PanelMessage::kShuttleReleased, milliseconds);
+}
+
 void CViewPreview::PreviewRange(INT first, INT last)
 {
     if (CPreviewArea* preview = m_window.get())

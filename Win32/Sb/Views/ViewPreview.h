@@ -34,6 +34,8 @@ public:
     void PreviewMediaFile(LPCSTR path, INT itemKind) override;
     INT GetPreviewedSlot() override;
     void PreviewItem(StoryboardItem* item, INT fromStoryboard) override;
+    INT GetPreviewPosition() override;
+    void SeekPreview(INT milliseconds) override;
     void PreviewRange(INT first, INT last) override;
     void SetPreviewOrigin(StoryboardItem* item) override;
     std::unique_ptr<Scene> DetachPreviewScene(BOOL stop, BOOL forget) override;

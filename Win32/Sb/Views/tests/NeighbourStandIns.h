@@ -46,6 +46,8 @@ public:
     void PreviewMediaFile(LPCSTR /*path*/, INT /*itemKind*/) override {}
     INT GetPreviewedSlot() override { return -1; }
     void PreviewItem(StoryboardItem* /*item*/, INT /*fromStoryboard*/) override {}
+    INT GetPreviewPosition() override { return 0; }
+    void SeekPreview(INT /*milliseconds*/) override {}
     void PreviewRange(INT /*first*/, INT /*last*/) override {}
     void SetPreviewOrigin(StoryboardItem* /*item*/) override {}
     std::unique_ptr<Scene> DetachPreviewScene(BOOL /*stop*/, BOOL /*forget*/) override { return nullptr; }
