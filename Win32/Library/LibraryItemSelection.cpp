@@ -10,6 +10,7 @@
 #include "Win32/Library/LibraryItem.h"
 #include "Win32/Library/LibraryViewHost.h"
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Toolkit/DragKinds.h"
 
 bool CLibraryItemView::IsReportHeader(int y) const
 {
@@ -135,9 +136,10 @@ void CLibraryItemView::PressItem(UINT flags, CPoint point, int index)
     if (::DragDetect(GetSafeHwnd(), screen)) {
         m_nDragged = index;
         m_pDragged = item;
+        m_draggedTogether = ItemsDraggedWith(item);
         const int kind = item->GetDragKind();
         if (kind >= 0)
-            GetLibraryViewHost().BeginDrag(m_pView, kind, this);
+            GetLibraryViewHost().BeginDrag(m_pView, m_draggedTogether.empty() ? kind : DragKind::kItemList, this);
         return;
     }
     for (size_t i = 0; i < m_itemButtons.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "Win32/Library/LibraryItem.h"
 #include "Win32/Library/LibraryViewHost.h"
 #include "Win32/Library/LibraryWnd.h"
+#include "Win32/Toolkit/DragKinds.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
@@ -522,10 +523,57 @@ LRESULT CLibraryItemView::OnDrop(WPARAM wParam, LPARAM lParam)
     return parent ? parent->SendMessage(DragMessage::kDrop, wParam, lParam) : 0;
 }
 
+namespace {
+
+// The drag kinds of what the storyboard's cells take from the library: its
+// media files (those that cannot be scenes are named to the user there),
+// storyboard files and clips.
+bool GoesOnStoryboard(int kind)
+{
+    return kind == DragKind::kMediaFile || kind == DragKind::kStoryboardFile || kind == DragKind::kRealMediaFile ||
+           kind == DragKind::kWindowsMediaFile || kind == DragKind::kClip;
+}
+
+} // namespace
+
+std::vector<CLibraryItem*> CLibraryItemView::ItemsDraggedWith(CLibraryItem* pressed)
+{
+    const auto together = [](CLibraryItem* item) {
+        return (item->GetFlags() & 1) != 0 && item->IsAvailable() && GoesOnStoryboard(item->GetDragKind());
+    };
+    std::vector<CLibraryItem*> items;
+    if (!m_pCategory || !together(pressed))
+        return items;
+    for (int i = 0; i < m_pCategory->GetCount(); ++i)
+        if (CLibraryItem* item = m_pCategory->GetAt(i); together(item))
+            items.push_back(item);
+    if (items.size() < 2)
+        items.clear();
+    return items;
+}
+
 LRESULT CLibraryItemView::OnTakeDragData(WPARAM, LPARAM)
 {
     if (m_nDragged < 0)
         return 0;
+    if (!m_draggedTogether.empty() && m_pCategory) {
+        // Each item as its own drag gives it, in the category's order; an
+        // item the category no longer holds is left out.
+        auto items = std::make_unique<DragList>();
+        for (int i = 0; i < m_pCategory->GetCount(); ++i) {
+            CLibraryItem* item = m_pCategory->GetAt(i);
+            if (std::find(m_draggedTogether.begin(), m_draggedTogether.end(), item) == m_draggedTogether.end())
+                continue;
+            LibraryDragData data = item->CreateDragData();
+            DragListEntry dragged;
+            dragged.kind = item->GetDragKind();
+            if (const CString* path = data.GetPath())
+                dragged.path = std::make_unique<CString>(*path);
+            dragged.scene = data.TakeScene();
+            items->push_back(std::move(dragged));
+        }
+        return GiveToDrop<DragKind::kItemList>(std::move(items));
+    }
     CLibraryItem* item = DraggedItem();
     return item ? item->CreateDragData().GiveToDrop() : 0;
 }
@@ -534,5 +582,6 @@ LRESULT CLibraryItemView::OnDragEnded(WPARAM, LPARAM)
 {
     m_nDragged = -1;
     m_pDragged = nullptr;
+    m_draggedTogether.clear();
     return 0;
 }

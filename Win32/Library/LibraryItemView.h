@@ -154,6 +154,10 @@ private:
     void SetArrows(bool up, bool down);
     int Columns();
     CLibraryItem* DraggedItem();
+    // The selected items a drag of `pressed` carries together: every
+    // selected item that goes on the storyboard, in the category's order,
+    // when `pressed` is one of them and there are several; none otherwise.
+    std::vector<CLibraryItem*> ItemsDraggedWith(CLibraryItem* pressed);
     // LibraryItemPainting.cpp.
     int ComputeRowHeight();
     void PaintIcons(CRect client, const CRect& clip);
@@ -209,4 +213,7 @@ private:
     // category shown changes, so the item itself is kept too.
     CLibraryItem* m_pDragged = nullptr;
     std::vector<std::unique_ptr<LibraryButton>> m_itemButtons;
+    // The selection dragged with it, when several selected items are
+    // dragged together (DragKind::kItemList).
+    std::vector<CLibraryItem*> m_draggedTogether;
 };

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "Platform/Mfc/Forward.h"
 #include "Platform/Win/Base/WinTypes.h"
@@ -36,8 +37,9 @@ inline constexpr int kColorPreset = 10;
 inline constexpr int kTemplate = 11;
 // A storyboard file's path.
 inline constexpr int kStoryboardFile = 12;
-// A list of files' paths (a CStringList).
-inline constexpr int kFileList = 13;
+// Several library items dragged at once, in the library's order: each
+// with the kind and the object of its own drag (DragList).
+inline constexpr int kItemList = 13;
 // A media file's path the preview takes as it takes kMediaFile.
 inline constexpr int kPreviewedFile = 14;
 // A RealMedia or a Windows Media file's path, which cannot be a scene.
@@ -55,6 +57,15 @@ struct StripRange {
     INT pressedOffset = 0;
 };
 
+// One item of a kItemList drag: the kind its own drag has and what that
+// carries, a file's path (the path kinds) or a new scene (kClip).
+struct DragListEntry {
+    int kind = 0;
+    std::unique_ptr<CString> path;
+    std::unique_ptr<Scene> scene;
+};
+using DragList = std::vector<DragListEntry>;
+
 // Whether a kind's object is a file's path (a CString).
 constexpr bool CarriesPath(int kind)
 {
@@ -63,15 +74,15 @@ constexpr bool CarriesPath(int kind)
 }
 
 // The type of the object each kind carries: a scene for a storyboard item
-// and a library clip, a path, the strip's range, a list of paths; void for
-// the kinds whose object is a number (the effect entries) or a key the
-// source keeps (a template), which nobody frees.
+// and a library clip, a path, the strip's range, the library items dragged
+// together; void for the kinds whose object is a number (the effect
+// entries) or a key the source keeps (a template), which nobody frees.
 template <int Kind>
 using DragObject = std::conditional_t<
     Kind == DragKind::kItem || Kind == DragKind::kClip, Scene,
     std::conditional_t<CarriesPath(Kind), CString,
                        std::conditional_t<Kind == DragKind::kStripRange, StripRange,
-                                          std::conditional_t<Kind == DragKind::kFileList, CStringList, void>>>>;
+                                          std::conditional_t<Kind == DragKind::kItemList, DragList, void>>>>;
 
 // The object a drop of `Kind` carries, taken over by its target (null for
 // none).

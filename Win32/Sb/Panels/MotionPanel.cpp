@@ -335,7 +335,7 @@ void CMotionPanel::OnEntryKey()
     CWaitCursor wait;
     m_nHoldToggle = 1;
     SelectKey(0);
-    m_nSelectedButton = kEntryKey;
+    ShowKeyButton(kEntryKey);
     SeekKey(0);
 }
 
@@ -349,7 +349,7 @@ void CMotionPanel::OnHoldKey()
         SeekKey(2);
     }
     m_nHoldToggle = m_nHoldToggle == 1 ? 0 : 1;
-    m_nSelectedButton = kHoldKey;
+    ShowKeyButton(kHoldKey);
 }
 
 void CMotionPanel::OnExitKey()
@@ -357,8 +357,16 @@ void CMotionPanel::OnExitKey()
     CWaitCursor wait;
     m_nHoldToggle = 1;
     SelectKey(3);
-    m_nSelectedButton = kExitKey;
+    ShowKeyButton(kExitKey);
     SeekKey(3);
+}
+
+void CMotionPanel::ShowKeyButton(int button)
+{
+    m_nSelectedButton = static_cast<UINT>(button);
+    if (m_pStrip)
+        for (int id = kEntryKey; id <= kExitKey; ++id)
+            m_pStrip->SetButtonState(id, id == button ? 1 : 0);
 }
 
 void CMotionPanel::ShowKeyMarkers(bool show)

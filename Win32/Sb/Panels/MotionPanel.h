@@ -123,6 +123,9 @@ private:
     void CheckRadios();
     void ShowKeyMarkers(bool show);
     void SeekKey(int key);
+    // The key button `button` shown as the panel's current one, on the
+    // panel and on the key strip below it alike.
+    void ShowKeyButton(int button);
     void SetOverlayTail();
     void ShowOverlayHint();
     void EnableDropEffects();

@@ -5,6 +5,7 @@
 
 #include "Win32/Sb/Shell/FrameCommands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -114,6 +115,16 @@ constexpr UINT kSelectionLoneTransitionString = 2049;
 constexpr UINT kSelectionOnTransitionString = 2050;
 constexpr UINT kLoneTransitionString = 2051;
 constexpr UINT kMissingFileMessageString = 2057;
+
+// Whether slots first to last of the storyboard hold a scene: a selection
+// of empty slots passes the production check with nothing to produce.
+bool HoldsScene(const Storyboard& storyboard, INT first, INT last)
+{
+    for (INT i = std::max(first, 0); i <= last && i <= storyboard.GetLastIndex(); ++i)
+        if (const StoryboardItem* item = storyboard.GetItem(i); item && item->GetKind() == StoryboardItem::kKindScene)
+            return true;
+    return false;
+}
 
 CKestrelonApp* App() { return dynamic_cast<CKestrelonApp*>(AfxGetApp()); }
 
@@ -575,8 +586,13 @@ BOOL CSBWindow::EstimateProduction(CString& message, INT& slot, BOOL& selectionO
     check.m_nLast = last;
     if (!document || !document->GetStoryboard())
         return FALSE;
-    if (CheckStoryboardForProduction(*document->GetStoryboard(), settings, check))
-        return TRUE;
+    if (CheckStoryboardForProduction(*document->GetStoryboard(), settings, check)) {
+        if (!selectionOnly || HoldsScene(*document->GetStoryboard(), first, last))
+            return TRUE;
+        settings.m_bStoryboardValid = 0;
+        message = LanguageString(kNothingToProduceString);
+        return FALSE;
+    }
     const CProductionProblem problem = check.m_Problems.empty() ? CProductionProblem{0, -1, kKindEmpty}
                                                                  : check.m_Problems.front();
     const EstimateMessage chosen = EstimateMessageFor(problem.m_nCode, problem.m_nSlot, selectionOnly);

@@ -36,18 +36,6 @@ CString WithSeparator(CString folder)
     return folder;
 }
 
-// The storyboard position a scene or file goes to: after the strip's
-// current slot, or the end.
-INT InsertionSlot(CSBView* view)
-{
-    const INT current = view->Strip().GetStripCurrentSlot();
-    if (current >= 0)
-        return (current & 1) == 0 ? current + 2 : current + 1;
-    CSBDoc* document = view->GetDocument();
-    const INT last = document ? document->GetLastIndex() : -1;
-    return last < 0 ? 0 : last + 2 - (last & 1);
-}
-
 // What the library asks of the storyboard view, the main frame and the
 // application: the view's tool bar, drags, command buttons and mode, the
 // frame's popup menus and the application's library folder.
@@ -176,23 +164,24 @@ public:
         if (CStoryboardStrip* strip = view ? view->GetStrip() : nullptr)
             strip->PasteAtCurrent();
     }
-    void InsertScene(CSBView* view, Scene* scene, bool) override
+    // The library's scenes and files go where the strip inserts (after the
+    // current slot, or at the end) and become the selection, so that the
+    // next of several added items follows this one.
+    void InsertScene(CSBView* view, Scene* scene, bool select) override
     {
-        CSBDoc* document = view ? view->GetDocument() : nullptr;
-        // The document takes the scene, or deletes it when it refuses it.
-        if (document)
-            document->AddScene(scene, InsertionSlot(view));
-        else
+        CStoryboardStrip* strip = view && view->GetDocument() ? view->GetStrip() : nullptr;
+        // The strip takes the scene, or deletes it when it refuses it.
+        if (!strip || !strip->GetSafeHwnd()) {
             delete scene;
-        if (view)
-            view->Strip().RedrawStrip();
-    }
-    void AddMediaToStoryboard(CSBView* view, const CString& path, int) override
-    {
-        if (CSBDoc* document = view ? view->GetDocument() : nullptr) {
-            document->AddSceneFromFile(InsertionSlot(view), path);
-            view->Strip().RedrawStrip();
+            return;
         }
+        strip->InsertItem(scene, -1, select ? TRUE : FALSE);
+        view->Strip().RedrawStrip();
+    }
+    void AddMediaToStoryboard(CSBView* view, const CString& path, int select) override
+    {
+        if (view && view->GetDocument())
+            view->AddMediaToStoryboard(path, select);
     }
     // An audio file of the library goes into a new track of the audio
     // mode's panel.
@@ -203,7 +192,15 @@ public:
         view->Modes().SetMode(EditingMode::Audio);
         view->Modes().ShowAudioPanelClip(path);
     }
-    int GetStripCurrentSlot(CSBView* view) override { return view ? view->Strip().GetStripCurrentSlot() : -1; }
+    // A current slot past the storyboard's end (Select All reaches the
+    // strip's end) counts as the last item's, so that a storyboard file
+    // added after it leaves no empty slots before its items.
+    int GetStripCurrentSlot(CSBView* view) override
+    {
+        const INT current = view ? view->Strip().GetStripCurrentSlot() : -1;
+        CSBDoc* document = view ? view->GetDocument() : nullptr;
+        return document && current > document->GetLastIndex() ? document->GetLastIndex() : current;
+    }
     void SetStripCurrentSlot(CSBView* view, int slot) override
     {
         if (view)

@@ -154,29 +154,16 @@ void CSceneCell::OnDropFiles(HDROP hDropInfo)
 
 LRESULT CSceneCell::OnCanAccept(WPARAM wParam, LPARAM)
 {
-    return IsCommonDropKind(static_cast<UINT>(wParam)) || wParam == DragKind::kFileList;
+    return IsCommonDropKind(static_cast<UINT>(wParam)) || wParam == DragKind::kItemList;
 }
 
 LRESULT CSceneCell::OnDrop(WPARAM wParam, LPARAM lParam)
 {
     CWaitCursor wait;
-    if (TakeCommonDrop(static_cast<UINT>(wParam), lParam) || wParam != DragKind::kFileList || lParam == 0)
-        return 0;
-    std::unique_ptr<CStringList> paths = TakeDropped<DragKind::kFileList>(lParam);
-    CStoryboardStrip* strip = GetStrip();
-    if (!strip || !strip->GetDocument())
-        return 0;
-    const INT slot = strip->GetCellSlot(this);
-    while (!paths->IsEmpty()) {
-        const CString path = paths->RemoveHead();
-        const std::string name(static_cast<LPCSTR>(path));
-        if (SameIgnoringCase(ExtensionOf(name), ".SBD"))
-            strip->GetDocument()->InsertStoryboardFile(path, slot);
-        else
-            AddFileAsScene(path, slot);
-    }
-    strip->Invalidate();
-    strip->UpdateCommandButtons();
+    if (wParam == DragKind::kItemList)
+        TakeItemList(lParam);
+    else
+        TakeCommonDrop(static_cast<UINT>(wParam), lParam);
     return 0;
 }
 

@@ -316,6 +316,23 @@ BOOL CStoryboardCell::TakeCommonDrop(UINT kind, LPARAM object)
     return TRUE;
 }
 
+void CStoryboardCell::TakeItemList(LPARAM object)
+{
+    if (object == 0)
+        return;
+    // Each item is taken at this cell as its own drag would be, the last
+    // first: every earlier one then goes in front of those after it. What
+    // the cells do not take goes with the list.
+    std::unique_ptr<DragList> items = TakeDropped<DragKind::kItemList>(object);
+    for (auto item = items->rbegin(); item != items->rend(); ++item) {
+        const UINT kind = static_cast<UINT>(item->kind);
+        if (!IsCommonDropKind(kind))
+            continue;
+        TakeCommonDrop(kind, item->scene ? GiveToDrop<DragKind::kClip>(std::move(item->scene))
+                                         : GiveToDrop<DragKind::kMediaFile>(std::move(item->path)));
+    }
+}
+
 std::unique_ptr<CMenu> CStoryboardCell::SelectionMenu(UINT withItem, UINT empty)
 {
     constexpr UINT kRangeMenu = 171;

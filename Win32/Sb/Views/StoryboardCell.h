@@ -98,6 +98,9 @@ protected:
     // for any other kind or a null object.
     static BOOL IsCommonDropKind(UINT kind);
     BOOL TakeCommonDrop(UINT kind, LPARAM object);
+    // Library items dragged together (DragKind::kItemList, taken over):
+    // they land at this cell's slot in the library's order.
+    void TakeItemList(LPARAM object);
     // The context menu by the strip's selection: `withItem` for one slot
     // holding an item, `empty` for one empty slot, the range menu for more;
     // null without a selection.

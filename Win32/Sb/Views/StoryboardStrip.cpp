@@ -521,11 +521,19 @@ INT ResolveInsertionSlot(const CSBDoc& document, INT slot, INT fallback)
 
 } // namespace
 
+INT CStoryboardStrip::InsertionAnchor() const
+{
+    // Select All makes the strip's end current, past the storyboard's
+    // content: what is added then follows the last item, not a run of
+    // empty slots.
+    return HasSelection() ? std::min(m_nCurrent, LastIndex()) : LastIndex();
+}
+
 void CStoryboardStrip::InsertFile(LPCSTR path, INT slot, BOOL notify)
 {
     if (!m_pDoc || !path)
         return;
-    slot = ResolveInsertionSlot(*m_pDoc, slot, HasSelection() ? m_nCurrent : LastIndex());
+    slot = ResolveInsertionSlot(*m_pDoc, slot, InsertionAnchor());
     // Nothing inserted: the selection stays and nobody is told.
     if (m_pDoc->AddSceneFromFile(slot, path) == CSBDoc::kSceneRefused)
         return;
@@ -550,7 +558,7 @@ void CStoryboardStrip::InsertItem(StoryboardItem* item, INT slot, BOOL notify)
         delete item;
         return;
     }
-    slot = ResolveInsertionSlot(*m_pDoc, slot, HasSelection() ? m_nCurrent : LastIndex());
+    slot = ResolveInsertionSlot(*m_pDoc, slot, InsertionAnchor());
     if (m_pDoc->InsertOrSetItem(item, slot) != 0) {
         // The drop handed the item over; the storyboard refused it.
         delete item;

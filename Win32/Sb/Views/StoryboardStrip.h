@@ -94,7 +94,7 @@ public:
     INT BrowseMediaForSelection();
     void AddSelectionToLibrary();
     // Insertions; slot -1 is the insertion slot after the selection or at
-    // the end.
+    // the end, never past the storyboard's end.
     void InsertFile(LPCSTR path, INT slot, BOOL notify);
     void InsertItem(StoryboardItem* item, INT slot, BOOL notify);
     void InsertStoryboardFile(LPCSTR path, INT slot);
@@ -166,6 +166,10 @@ private:
     // Select's scroll and the end-of-storyboard check around it.
     void ScrollTo(INT offset);
     INT LastIndex() const;
+    // The slot an insertion without a slot of its own follows: the current
+    // slot, no further than the last item; the last item without a
+    // selection.
+    INT InsertionAnchor() const;
     // The selected slots, FALSE without a selection or a document.
     BOOL SelectedRange(INT* low, INT* high) const;
     void SetStripRedraw(BOOL on);
