@@ -2,7 +2,7 @@
 """Editing actions act on all the user chose: the real program under Xvfb
 with the openbox window manager, driven by X input alone, each case judged
 on what the user sees: the strip's cells, the produce wizard's words and
-buttons, the motion panel's key strip.
+buttons, the motion and text panels' key strips.
 
 The kinds:
 
@@ -24,6 +24,7 @@ The kinds:
   motion-keys     the motion panel's own Exit and Entry buttons: the key
                   strip below the panel shows the key the panel is on, as
                   the strip's own End and Start buttons show it
+  text-keys       the same for the text panel's Exit and Entry buttons
 
 usage: choices.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -250,23 +251,23 @@ def empty_slot(session):
         "storyboard was chosen" % words
 
 
-# The motion panel's own key buttons (dialog units of its template), the
-# key strip's place below them, and the strip's Start and End buttons
-# (pixels from the strip's corner).
-MOTION_ENTRY = (132, 13)
-MOTION_EXIT = (132, 45)
-KEY_STRIP = (112, 56)
+# Each panel's own key buttons (dialog units of its template) and the key
+# strip's place below them; the strip's Start and End buttons (pixels from
+# the strip's corner).
+KEY_PLACES = {"motion": {"entry": (132, 13), "exit": (132, 45), "strip": (112, 56)},
+              "text": {"entry": (152, 10), "exit": (152, 38), "strip": (6, 58)}}
 STRIP_START = (90, 15)
 STRIP_END = (318, 15)
 STRIP_KEYS = (33, 0, 375, 30)
 
 
-def motion_keys(session):
+def panel_keys(session, mode):
     view = State.view
+    places = KEY_PLACES[mode]
     red_on_strip(session)
     effects.press(session, to_screen(view.slot_centre(0)))
-    panel = effects.dock(session, "motion", "the motion panel")
-    sx, sy = effects.panel_point(panel, *KEY_STRIP, session)
+    panel = effects.dock(session, mode, "the %s panel" % mode)
+    sx, sy = effects.panel_point(panel, *places["strip"], session)
     keys = layout.offset(STRIP_KEYS, sx, sy)
     # The pointer waits over the library's empty space, hovering over no
     # button of the strip.
@@ -280,7 +281,7 @@ def motion_keys(session):
     # Each of the panel's own buttons against the strip's button of the
     # same key: the strip must look the same after either.
     problems = []
-    for own, strip, name in ((MOTION_EXIT, STRIP_END, "End"), (MOTION_ENTRY, STRIP_START, "Start")):
+    for own, strip, name in ((places["exit"], STRIP_END, "End"), (places["entry"], STRIP_START, "Start")):
         effects.press(session, effects.panel_point(panel, *own, session))
         after_own = strip_look("the key strip after the panel's own button")
         session.shot("own-" + name)
@@ -293,12 +294,14 @@ def motion_keys(session):
                             "with %s pressed" % (differ, name))
     if problems:
         raise StepFailed("; ".join(problems))
-    return "the key strip showed End after the panel's Exit and Start after its Entry"
+    return "the key strip showed End after the %s panel's Exit and Start after its Entry" % mode
 
 
 KINDS = {"drag-selection": lambda session: selection_to_strip(session, True),
          "menu-selection": lambda session: selection_to_strip(session, False),
-         "select-all": select_all, "empty-slot": empty_slot, "motion-keys": motion_keys}
+         "select-all": select_all, "empty-slot": empty_slot,
+         "motion-keys": lambda session: panel_keys(session, "motion"),
+         "text-keys": lambda session: panel_keys(session, "text")}
 
 
 def run(session, kind):

@@ -288,6 +288,10 @@ void CTextPanel::SelectState(int state, int button)
     ApplyStripToState(m_nState);
     m_nState = state;
     m_nSelectedButton = static_cast<UINT>(button);
+    // The key strip below the panel shows the same state as its buttons.
+    if (m_pStrip)
+        for (const int id : {IDC_ENTRY, IDC_HOLD, IDC_EXIT})
+            m_pStrip->SetButtonState(id, id == button ? 1 : 0);
     UpdateLineOption();
     RedrawStates();
     ReloadLayers();
