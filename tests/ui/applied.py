@@ -26,6 +26,12 @@ The kinds:
            bare line feeds in its title, opened from the command line,
            shows its lines in the preview
 
+  song-drop  a WAV dropped from the file manager onto the preview while it
+           shows a scene: the audio mode opens with the song as the
+           scene's track and the scene stays in the preview; Close leaves
+           the saved storyboard without the song, the same drop applied
+           keeps it there
+
 usage: applied.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
 it needs is missing. Screenshots of a failure land in the output folder as
@@ -339,7 +345,56 @@ def lines(session):
     return "three lines in the preview, the saved storyboard and the movie; bare line feeds also break"
 
 
-KINDS = {"exits": exits, "saves": saves, "lines": lines}
+# The audio panel's Apply and Close, from its top right corner.
+AUDIO_APPLY = (-95, 64)
+AUDIO_CLOSE = (-36, 91)
+
+
+def song_drop(session):
+    make_clips(session)
+    effects.show_scene(session, 0)
+    song = os.path.join(session.media, "song.wav")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=2", "-ac", "2", "-ar", "44100",
+                    song], check=True, timeout=media.TOOL_LIMIT)
+    saver = Saver(session, "song.SBD")
+    left, top, right, bottom = State.view.video_rect()
+    middle = to_screen(((left + right) // 2, (top + bottom) // 2))
+    x, y = middle
+    problems = []
+    for applied in (False, True):
+        known = windows_now(session)
+        session.drop(State.main, [song], middle)
+        try:
+            panel = session.wait("the audio panel after the song's drop on the preview",
+                                 lambda: steps.docked_panel(session, known), ANSWER)
+        except StepFailed as why:
+            raise StepFailed("%s; the preview shows %s" % (
+                why, "the scene still" if session.shot_quiet().pixel(x, y) & 0xFF > 200 else "no scene"))
+        steps.wait_placed(session, panel, "the audio panel")
+        px, py, width, _ = session.geometry(panel)
+        tracks = (px + 10, py + 10, px + width // 2, py + 30)
+        # The empty track list is one plain field; a track row brings its
+        # name and icons.
+        session.wait("the song in the scene's tracks", lambda: len(session.shot_quiet().colours(*tracks)) > 8, ANSWER)
+        if session.shot_quiet().pixel(x, y) & 0xFF < 200:
+            problems.append("the preview no longer shows the scene after the song's drop")
+        button = AUDIO_APPLY if applied else AUDIO_CLOSE
+        session.click(px + width + button[0], py + button[1])
+        if applied:
+            time.sleep(0.5)
+            session.key("Escape")
+        gone(session, panel, "the audio panel to close")
+        saved = saver.save()
+        if ("song.wav" in saved) != applied:
+            problems.append("the saved storyboard %s the song %s" % (
+                "holds" if not applied else "lacks", "left by Close" if not applied else "applied"))
+        effects.show_scene(session, 0)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "the dropped song became the scene's track: Close left it out, Apply kept it"
+
+
+KINDS = {"exits": exits, "saves": saves, "lines": lines, "song-drop": song_drop}
 
 
 def run(session, kind):

@@ -7,6 +7,7 @@
 #include "Win32/Sb/Document/SBDoc.h"
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Document/Storyboard.h"
+#include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Preview/PreviewHost.h"
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Sb/Preview/VideoPlayer.h"
@@ -107,7 +108,14 @@ void CPreviewArea::OnLButtonDown(UINT flags, CPoint point)
 void CPreviewArea::OnDropFiles(HDROP drop)
 {
     char name[kDropNameBuffer] = {};
-    if (DragQueryFileA(drop, 0, name, sizeof(name)) > 0)
-        PreviewFile(name, 0, 0);
+    if (DragQueryFileA(drop, 0, name, sizeof(name)) > 0) {
+        // A sound dropped on a previewed scene joins its tracks, as a song
+        // from the library does; it would otherwise take the scene's place
+        // with nothing to show.
+        INT type = CMediaFile::kTypeNone;
+        if (m_pScene)
+            CMediaFile(name).DetectType(&type);
+        PreviewFile(name, 0, type == CMediaFile::kTypeAudio ? CMediaFile::kTypeAudio : 0);
+    }
     DragFinish(drop);
 }
