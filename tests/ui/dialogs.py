@@ -75,25 +75,30 @@ def length_words(session, name):
     return steps.words_in(session, steps.region_on_screen(box), name)
 
 
-def duration_keys(session):
-    photo = os.path.join(session.media, steps.IMPORTED)
-    session.drop(State.main, [photo], to_screen(State.view.slot_centre(0)))
-    session.wait("the photo on the strip", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
+def set_still_duration(session, typed):
+    """Edit > Still Duration... chosen by its own letter in the Edit menu
+    (L: the key neither stops on Delete nor runs it); Alt+D names the
+    duration, `typed` replaces the value, and Alt+A applies it. Waits until
+    the dialog has closed."""
     screen = Screen(session)
-    # Edit's underlined L chooses Still Duration: its letter is its own, so
-    # the key neither stops on Delete nor runs it.
     steps.open_tab_menu(session, 1)
     session.key("l")
     dialog = screen.wait_new("the still duration dialog by the Edit menu's letter L", "Still Image Duration")
     session.wait_focus(dialog, "the still duration dialog")
     steps.wait_placed(session, dialog, "the still duration dialog")
-    # Alt+D names the duration; what is typed then replaces the value.
     session.key("alt+d")
     session.key("ctrl+a")
-    session.type("2.5")
+    session.type(typed)
     session.shot("typed")
     session.key("alt+a")
     screen.wait_gone(dialog, "the dialog to close by its apply key")
+
+
+def duration_keys(session):
+    photo = os.path.join(session.media, steps.IMPORTED)
+    session.drop(State.main, [photo], to_screen(State.view.slot_centre(0)))
+    session.wait("the photo on the strip", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
+    set_still_duration(session, "2.5")
     session.click(*to_screen(State.view.slot_centre(0)))
     seen = {}
 

@@ -75,6 +75,7 @@ public:
     virtual INT GetStripCurrentSlot() = 0;
     // TRUE with the selected slots when the strip has a selection.
     virtual BOOL GetStripSelection(INT* first, INT* last) = 0;
+    // Selects the slot as a click on it does (what it holds is shown).
     virtual void SelectSlot(INT slot) = 0;
     // Repaints the strip's parent window before slow work.
     virtual void UpdateStripParent() = 0;

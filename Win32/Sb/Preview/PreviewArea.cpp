@@ -672,6 +672,36 @@ void CPreviewArea::SetPreviewScene(StoryboardItem* item, INT send)
     UpdateButtons();
 }
 
+// The copy keeps its other edits, and whether it counts as changed: only
+// its length follows the item. The players load it again, so the transport
+// gives the new length at once, and an open panel reads it again (in the
+// audio mode the panel's own player plays it).
+void CPreviewArea::FollowSourceLength()
+{
+    const auto* source = dynamic_cast<const Scene*>(SlotOf(m_pSourceItem) >= 0 ? m_pSourceItem : nullptr);
+    if (!m_pScene || !source || source->GetDuration() == m_pScene->GetDuration())
+        return;
+    const INT kind = source->GetMediaKind();
+    if (kind != Scene::kMediaStill && kind != Scene::kMediaColor)
+        return;
+    const INT changed = m_pScene->IsChanged();
+    m_pScene->SetDuration(source->GetDuration());
+    m_pScene->SetChanged(changed);
+    KLToolDialog* panel = OpenModePanel();
+    if (Mode() == EditingMode::Audio) {
+        // The audio panel's own player plays the scene: the panel reads it
+        // again.
+        if (panel)
+            panel->AttachPreviewScene(m_pScene.get(), GetCurrentSlotIndex());
+        return;
+    }
+    SetupPlayers(TRUE);
+    Refresh(TRUE);
+    UpdateButtons();
+    if (panel)
+        panel->AttachScene(m_pScene.get());
+}
+
 void CPreviewArea::PreviewFile(LPCSTR path, INT send, INT itemKind)
 {
     // A folder, pipe, socket or device is refused by name before anything

@@ -161,6 +161,10 @@ public:
     StoryboardItem* GetCurrentItem() const;
     // The storyboard item the previewed scene now comes from.
     void SetOriginItem(StoryboardItem* item) { m_pSourceItem = item; }
+    // The previewed scene's storyboard item was given a new length where it
+    // stands (a still's length set for the storyboard): the preview's copy
+    // takes it and is shown again.
+    void FollowSourceLength();
     INT GetEditedTransitionSlot() const { return m_nEditedSlot; }
 
     // Full screen.

@@ -488,7 +488,12 @@ LRESULT CPreviewArea::OnStripSelectionNotice(WPARAM wParam, LPARAM)
             if (!cancelled)
                 m_bFullScreen = FALSE;
         } else if (Storyboard::IsTransitionIndex(first)) {
-            if (first != m_nEditedSlot) {
+            // The slot the transitions mode edited counts only while that
+            // mode is open: afterwards its transition cell clears the
+            // preview as every other transition cell does, instead of
+            // leaving the scene shown before it.
+            const INT edited = Mode() == EditingMode::Transitions ? m_nEditedSlot : -1;
+            if (first != edited) {
                 Host().QueryKeepPreviewedScene(this, &cancelled, 1);
                 if (!cancelled)
                     m_bFullScreen = FALSE;

@@ -308,6 +308,9 @@ void CSBWindow::ShowDurationDialog(UINT)
     CSBView* view = GetSBView();
     const BOOL still = document && view && view->Strip().HasSelection() && document->RangeHasStillScenes(TRUE);
     CFrameDialogs::Get().ShowDurationDialog(this, still);
+    // A still the preview shows plays with its new length at once.
+    if (view)
+        view->Preview().FollowPreviewedItemLength();
 }
 
 void CSBWindow::ShowStoryboardList(UINT)
@@ -387,9 +390,12 @@ void CSBWindow::Undo(UINT)
         return;
     view->Strip().ResetStripSelection();
     // The user is shown what the undo gave back: its slot is selected, and
-    // the preview shows the scene (or transition) that is there now.
+    // the preview shows what a click on it shows, the scene or transition
+    // there now, or nothing where the undo emptied the slot (a transition
+    // taken back from between two scenes). Only a slot past the storyboard's
+    // end stays unselected.
     const INT slot = document ? document->GetUndoSlot() : -1;
-    if (slot >= 0 && document->GetItem(slot))
+    if (slot >= 0 && slot <= document->GetLastIndex())
         view->Strip().SetStripCurrentSlot(slot);
 }
 

@@ -202,10 +202,15 @@ BOOL CKestrelonDocHost::GetStripSelection(INT* first, INT* last)
     return view && view->Strip().GetStripSelection(first, last);
 }
 
+// The slot is selected as a click selects it: the modes and the preview
+// are told, so that a scene just inserted there is shown (and a click on it
+// then finds it shown, as after any click).
 void CKestrelonDocHost::SelectSlot(INT slot)
 {
-    if (CStoryboardStrip* strip = MainStrip(m_app))
+    if (CStoryboardStrip* strip = MainStrip(m_app)) {
         strip->Select(slot);
+        strip->NotifySelectionChanged(0);
+    }
 }
 
 void CKestrelonDocHost::ReleasePreviewedMedia(LPCSTR path)

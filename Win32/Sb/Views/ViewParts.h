@@ -98,6 +98,9 @@ public:
     virtual void SeekPreview(INT milliseconds) = 0;
     virtual void PreviewRange(INT first, INT last) = 0;
     virtual void SetPreviewOrigin(StoryboardItem* item) = 0;
+    // The previewed scene's storyboard item got a new length where it
+    // stands: the preview shows the scene with it.
+    virtual void FollowPreviewedItemLength() = 0;
     // The previewed scene taken away and given to the caller (null when
     // there was none); the mode column's first `rows` rows
     // enabled or disabled, and whether its button `id` is enabled (the

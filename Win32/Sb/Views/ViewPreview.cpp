@@ -89,6 +89,12 @@ void CViewPreview::SetPreviewOrigin(StoryboardItem* item)
         preview->SetOriginItem(item);
 }
 
+void CViewPreview::FollowPreviewedItemLength()
+{
+    if (CPreviewArea* preview = m_window.get())
+        preview->FollowSourceLength();
+}
+
 std::unique_ptr<Scene> CViewPreview::DetachPreviewScene(BOOL stop, BOOL forget)
 {
     CPreviewArea* preview = m_window.get();

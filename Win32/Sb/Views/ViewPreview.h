@@ -38,6 +38,7 @@ public:
     void SeekPreview(INT milliseconds) override;
     void PreviewRange(INT first, INT last) override;
     void SetPreviewOrigin(StoryboardItem* item) override;
+    void FollowPreviewedItemLength() override;
     std::unique_ptr<Scene> DetachPreviewScene(BOOL stop, BOOL forget) override;
     void EnableModeSelectorRows(BOOL enable, INT rows) override;
     BOOL IsModeButtonEnabled(UINT id) override;
