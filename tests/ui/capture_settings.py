@@ -15,6 +15,16 @@ The kinds:
                  capture panel names it once the sheet is closed
   on-screen      on a screen of 1366 x 768 the sheet lies whole on the
                  screen
+  preview-settings  Ctrl+PgDn shows the Video Templates page, whose
+                 "Preview settings..." (its access key) opens the preview
+                 settings dialog on the current preview size; Escape
+                 closes it, and Ctrl+PgUp shows the device page again
+  tuner-range    the TV tuner on Cable at channel 125 (the cable plan's
+                 last), then switched to Antenna by its arrow key: the
+                 channel shown is 69, the antenna plan's last; the
+                 channel's down arrow shows a lower one, and the sheet
+                 opened again shows Antenna at that channel, the one the
+                 tuner was tuned to
 
 usage: capture_settings.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -207,7 +217,125 @@ def on_screen(session):
                                                                         screen_height)
 
 
-KINDS = {"no-video-name": no_video_name, "card-sound": card_sound, "on-screen": on_screen}
+# The sheet's pages: words each shows below its tabs, from the sheet's
+# corner.
+PAGE_WORDS = (14, 60, 520, 130)
+# The Video Templates page's words, and the preview settings dialog's.
+PREVIEW_DIALOG = "Preview Settings"
+PREVIEW_WORDS = (10, 36, 380, 60)
+
+
+def page_words(session, corner, name):
+    return re.sub(r"\s+", "", steps.words_in(session, layout.offset(PAGE_WORDS, *corner[:2]), name))
+
+
+def wait_page(session, corner, word, what):
+    seen = {}
+
+    def shown():
+        seen["words"] = page_words(session, corner, "page-" + word.lower())
+        return steps.says(seen["words"], word)
+    try:
+        session.wait(what, shown, ANSWER)
+    except StepFailed:
+        raise StepFailed("%s: the sheet shows %r" % (what, seen.get("words")))
+
+
+def preview_settings(session):
+    panel = open_panel(session)
+    sheet, geometry = open_sheet(session, panel)
+    wait_page(session, geometry, "Device", "the device page")
+    session.key("ctrl+Next")
+    wait_page(session, geometry, "Template", "Ctrl+PgDn to show the Video Templates page")
+    session.key("alt+p")
+    dialog = session.wait("the preview settings dialog", lambda: session.window_titled(
+        lambda n: n == PREVIEW_DIALOG), ANSWER)[0]
+    session.wait_focus(dialog, "the preview settings dialog")
+    x, y, _, _ = steps.wait_placed(session, dialog, "the preview settings dialog")
+    words = steps.words_in(session, layout.offset(PREVIEW_WORDS, x, y), "preview-dialog")
+    if not steps.says(re.sub(r"\s+", "", words), "Previewsize:320x240"):
+        raise StepFailed("the preview settings dialog reads %r, not the preview size 320x240" % words)
+    session.key("Escape")
+    session.wait("the preview settings dialog to close by Escape",
+                 lambda: not session.window_titled(lambda n: n == PREVIEW_DIALOG), ANSWER)
+    session.wait_focus(sheet, "the sheet again")
+    session.key("ctrl+Prior")
+    wait_page(session, geometry, "Device", "Ctrl+PgUp to show the device page again")
+    close_sheet(session, sheet, geometry)
+    return "Ctrl+PgDn, Alt+P: the preview settings dialog reads %r; Escape and Ctrl+PgUp went back" % words
+
+
+# The device page's channel box, the channel arrows' lower half and the
+# TV tuner list's face, from the sheet's corner.
+CHANNEL_BOX = (336, 172, 378, 190)
+CHANNEL_DOWN = (388, 185)
+TUNER_FACE = (137, 172, 260, 190)
+
+
+def channel_shown(session, corner, name):
+    words = steps.words_in(session, layout.offset(CHANNEL_BOX, *corner[:2]), name)
+    return re.sub(r"\D", "", words)
+
+
+def wait_channel(session, corner, wanted, what, name):
+    seen = {}
+
+    def shown():
+        seen["channel"] = channel_shown(session, corner, name)
+        return seen["channel"] == wanted
+    try:
+        session.wait(what, shown, ANSWER)
+    except StepFailed:
+        return ["%s: the channel box shows %r, not %s" % (what, seen.get("channel"), wanted)]
+    return []
+
+
+def tuner_range(session):
+    panel = open_panel(session)
+    sheet, geometry = open_sheet(session, panel)
+    wait_page(session, geometry, "Device", "the device page")
+    # Cable, then channel 125 typed into the channel box after it.
+    session.key("alt+t")
+    session.key("Home")
+    session.key("Tab")
+    session.key("End")
+    session.key("shift+Home")
+    session.type("125")
+    problems = wait_channel(session, geometry, "125", "channel 125 typed on Cable", "channel-cable")
+    # Antenna, by the tuner list's arrow key.
+    session.key("shift+Tab")
+    session.key("Down")
+    problems += wait_channel(session, geometry, "69", "Cable at 125 switched to Antenna", "channel-antenna")
+    # The down arrow, clicked (a busy machine may take the click for a held
+    # press and step more than once): a lower channel shown.
+    session.click(*at(geometry, CHANNEL_DOWN))
+    seen = {}
+
+    def stepped():
+        seen["channel"] = channel_shown(session, geometry, "channel-down")
+        return seen["channel"].isdigit() and 2 <= int(seen["channel"]) < 69
+    try:
+        session.wait("the channel's down arrow on Antenna to show a lower channel", stepped, ANSWER)
+    except StepFailed:
+        problems.append("the channel's down arrow on Antenna leaves the channel box at %r" % seen.get("channel"))
+    session.shot("tuner")
+    shown = seen.get("channel")
+    close_sheet(session, sheet, geometry)
+    # Opened again, the sheet shows what the tuner is tuned to.
+    sheet, geometry = open_sheet(session, panel)
+    wait_page(session, geometry, "Device", "the device page again")
+    tuner = steps.words_in(session, layout.offset(TUNER_FACE, *geometry[:2]), "tuner-again")
+    if not steps.says(tuner, "Antenna"):
+        problems.append("the sheet opened again shows the tuner on %r, not Antenna" % tuner)
+    problems += wait_channel(session, geometry, shown, "the sheet opened again", "channel-again")
+    close_sheet(session, sheet, geometry)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "Cable at 125 switched to Antenna shows 69, its down arrow %s, the channel the tuner keeps" % shown
+
+
+KINDS = {"no-video-name": no_video_name, "card-sound": card_sound, "on-screen": on_screen,
+         "preview-settings": preview_settings, "tuner-range": tuner_range}
 SCREENS = {"on-screen": (1366, 768)}
 
 

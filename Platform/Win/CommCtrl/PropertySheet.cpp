@@ -298,6 +298,31 @@ bool Activate(HWND sheet, int index, int direction)
     return false;
 }
 
+// Ctrl+Tab and Ctrl+PgDn show the next page of a sheet with tabs,
+// Ctrl+Shift+Tab and Ctrl+PgUp the page before, round from the last to the
+// first, wherever the focus is in the sheet; the page left may refuse, as
+// it refuses a click on a tab. A wizard's pages follow its buttons alone.
+bool PageKey(HWND sheet, const MSG& msg)
+{
+    Sheet* s = SheetOf(sheet);
+    if (!s || Wizard(*s) || msg.message != WM_KEYDOWN || !msg.hwnd ||
+        (msg.hwnd != sheet && !IsChild(sheet, msg.hwnd)) || GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
+        return false;
+    int step = 0;
+    if (msg.wParam == VK_TAB)
+        step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+    else if (msg.wParam == VK_NEXT)
+        step = 1;
+    else if (msg.wParam == VK_PRIOR)
+        step = -1;
+    else
+        return false;
+    const int count = static_cast<int>(s->pages.size());
+    if (count > 1 && s->current >= 0)
+        Activate(sheet, (s->current + step + count) % count, 0);
+    return true;
+}
+
 void End(HWND sheet, int button, INT_PTR result)
 {
     if (Sheet* s = SheetOf(sheet))
@@ -715,7 +740,8 @@ INT_PTR CALLBACK SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lPara
         answer = reinterpret_cast<LRESULT>(CurrentPage(*s));
         break;
     case PSM_ISDIALOGMESSAGE:
-        answer = lParam && IsDialogMessageA(sheet, reinterpret_cast<MSG*>(lParam));
+        answer = lParam && (PageKey(sheet, *reinterpret_cast<MSG*>(lParam)) ||
+                            IsDialogMessageA(sheet, reinterpret_cast<MSG*>(lParam)));
         break;
     case PSM_HWNDTOINDEX:
         answer = IndexOfWindow(*s, reinterpret_cast<HWND>(wParam));
@@ -844,7 +870,7 @@ INT_PTR RunPropertySheet(LPCPROPSHEETHEADERA header, int* endButton)
     }
     // Cancelled from outside, a sheet answers as its Cancel button does.
     const INT_PTR result = controls::DialogBoxFromBytes(nullptr, builder.Data(), builder.Size(), header->hwndParent,
-                                                        SheetProc, reinterpret_cast<LPARAM>(kept), 0);
+                                                        SheetProc, reinterpret_cast<LPARAM>(kept), 0, PageKey);
     if (endButton)
         *endButton = kept->endButton ? kept->endButton : IDCANCEL;
     if (result < 0)

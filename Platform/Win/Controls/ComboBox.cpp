@@ -167,7 +167,8 @@ void CloseUp(HWND combo, ComboState& s, bool chosen)
     InvalidateRect(combo, nullptr, FALSE);
 }
 
-// A choice made with the list closed: reported at once.
+// A choice made with the list closed (a key, the wheel): reported at once,
+// as the user's choice to act on, as a choice made in the dropped list is.
 void SelectNow(HWND combo, ComboState& s, int index)
 {
     const int count = static_cast<int>(ToList(s, LB_GETCOUNT, 0, 0));
@@ -178,7 +179,9 @@ void SelectNow(HWND combo, ComboState& s, int index)
         return;
     ToList(s, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     ShowCurrent(combo, s);
-    Notify(combo, CBN_SELCHANGE);
+    Notify(combo, CBN_SELENDOK);
+    if (IsWindow(combo))
+        Notify(combo, CBN_SELCHANGE);
 }
 
 // Arrow keys, F4, Enter and Esc, wherever the focus is in the combo box.
@@ -363,8 +366,9 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_SETFOCUS: {
         LRESULT result = CallWindowProcA(proc, edit, message, wParam, lParam);
-        HWND from = reinterpret_cast<HWND>(wParam);
-        if (!s->focus && from != combo) {
+        // Focus given to the combo itself is passed on to its edit: the
+        // combo is marked here whichever way the focus came.
+        if (!s->focus) {
             s->focus = true;
             Notify(combo, CBN_SETFOCUS);
         }
@@ -644,7 +648,11 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_SETFOCUS:
         if (s->edit) {
+            // The focus given to the combo (Tab, an access key, a refused
+            // value) goes to its edit with the text chosen whole, so that
+            // typing replaces it.
             SetFocus(s->edit);
+            SendMessageA(s->edit, EM_SETSEL, 0, -1);
             return 0;
         }
         if (!s->focus) {

@@ -253,7 +253,7 @@ size_t TemplateSize(HINSTANCE instance, const void* address)
 // Cancelled from outside the loop (ModalLoop::EndAll), a dialog is told its
 // Cancel button was pressed, as Escape tells it, and answers `cancelResult`
 // when it does not end itself.
-INT_PTR RunModal(HWND dialog, HWND owner, INT_PTR cancelResult)
+INT_PTR RunModal(HWND dialog, HWND owner, INT_PTR cancelResult, DialogKeys keys = nullptr)
 {
     DialogState* state = DialogStateOf(dialog);
     ModalLoop loop(owner);
@@ -268,7 +268,9 @@ INT_PTR RunModal(HWND dialog, HWND owner, INT_PTR cancelResult)
             if (IsWindow(dialog) && (!cancel || IsWindowEnabled(cancel)))
                 SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
         };
-        loop.m_filter = [dialog](MSG& msg) { return IsDialogMessageA(dialog, &msg) != FALSE; };
+        loop.m_filter = [dialog, keys](MSG& msg) {
+            return (keys && keys(dialog, msg)) || IsDialogMessageA(dialog, &msg) != FALSE;
+        };
         loop.m_idle = [dialog, owner, idleMessages] {
             if (idleMessages && owner && IsWindow(owner))
                 SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
@@ -382,11 +384,11 @@ void win::controls::MakeChildPage(DialogDescription& d)
 }
 
 INT_PTR win::controls::DialogBoxFromBytes(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc,
-                                          LPARAM param, INT_PTR cancelResult)
+                                          LPARAM param, INT_PTR cancelResult, DialogKeys keys)
 {
     HWND owner = OwnerOf(parent);
     HWND dialog = CreateFromBytes(instance, data, size, owner, proc, param, true);
-    return dialog ? RunModal(dialog, owner, cancelResult) : -1;
+    return dialog ? RunModal(dialog, owner, cancelResult, keys) : -1;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result)

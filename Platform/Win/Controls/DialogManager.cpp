@@ -163,6 +163,22 @@ bool Mnemonic(HWND dialog, HWND from, char character)
     return false;
 }
 
+// The dialog whose tab order Tab walks: a child dialog that stands among
+// its parent dialog's controls (WS_EX_CONTROLPARENT) walks its parent's,
+// so that Tab from its last control goes on to the parent's next one.
+HWND TabOrderOwner(HWND dialog)
+{
+    HWND owner = dialog;
+    while ((GetWindowLongA(owner, GWL_STYLE) & WS_CHILD) &&
+           (GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)) {
+        HWND parent = GetParent(owner);
+        if (!parent || !IsDialog(parent))
+            break;
+        owner = parent;
+    }
+    return owner;
+}
+
 void Arrow(HWND dialog, bool previous)
 {
     HWND focus = GetFocus();
@@ -361,12 +377,14 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
         if (code & DLGC_WANTMESSAGE)
             break;
         switch (msg->wParam) {
-        case VK_TAB:
+        case VK_TAB: {
             if (code & DLGC_WANTTAB)
                 break;
-            if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0))
-                SetDialogFocus(dialog, next);
+            HWND owner = TabOrderOwner(dialog);
+            if (HWND next = GetNextDlgTabItem(owner, GetFocus(), GetKeyState(VK_SHIFT) < 0))
+                SetDialogFocus(owner, next);
             return TRUE;
+        }
         case VK_LEFT:
         case VK_UP:
         case VK_RIGHT:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "Platform/Com/Com.h"
 #include "Win32/CapLib/Core/AudioTemplatePage.h"
@@ -281,17 +282,13 @@ void CCaptureDevicePage::RefreshDeviceControls()
         }
     }
     if (tuner) {
-        LONG minimum = 0;
-        LONG maximum = kDefaultChannelMaximum;
-        if (FAILED(source->GetChannelRange(&minimum, &maximum)) || maximum < minimum) {
-            minimum = 0;
-            maximum = kDefaultChannelMaximum;
-        }
-        SendDlgItemMessage(IDC_CHANNEL_SPIN, UDM_SETRANGE, 0, MAKELONG(maximum, minimum));
         LONG channel = 0;
         if (SUCCEEDED(source->GetChannel(&channel))) {
-            SendDlgItemMessage(IDC_CHANNEL_SPIN, UDM_SETPOS, 0, MAKELONG(channel, 0));
-            SetDlgItemInt(IDC_CHANNEL, static_cast<UINT>(channel), TRUE);
+            ShowChannel(source, channel);
+        } else {
+            LONG minimum = 0;
+            LONG maximum = 0;
+            SetChannelRange(source, &minimum, &maximum);
         }
         m_bTunerReady = true;
     }
@@ -312,6 +309,29 @@ void CCaptureDevicePage::RefreshDeviceControls()
         ShowDlgItem(IDC_VFW_SOURCE, SW_HIDE);
         ShowDlgItem(IDC_VFW_DISPLAY, SW_HIDE);
     }
+}
+
+void CCaptureDevicePage::SetChannelRange(QORVideoSourceCtrl* source, LONG* minimum, LONG* maximum)
+{
+    if (FAILED(source->GetChannelRange(minimum, maximum)) || *maximum < *minimum) {
+        *minimum = 0;
+        *maximum = kDefaultChannelMaximum;
+    }
+    SendDlgItemMessage(IDC_CHANNEL_SPIN, UDM_SETRANGE, 0, MAKELONG(*maximum, *minimum));
+}
+
+LONG CCaptureDevicePage::ShowChannel(QORVideoSourceCtrl* source, LONG channel)
+{
+    LONG minimum = 0;
+    LONG maximum = 0;
+    SetChannelRange(source, &minimum, &maximum);
+    channel = std::clamp(channel, minimum, maximum);
+    // Shown without tuning: the caller tunes when it must.
+    const bool ready = std::exchange(m_bTunerReady, false);
+    SendDlgItemMessage(IDC_CHANNEL_SPIN, UDM_SETPOS, 0, MAKELONG(channel, 0));
+    SetDlgItemInt(IDC_CHANNEL, static_cast<UINT>(channel), TRUE);
+    m_bTunerReady = ready;
+    return channel;
 }
 
 void CCaptureDevicePage::SetFirstAudioRow(UINT text)
@@ -506,8 +526,18 @@ void CCaptureDevicePage::OnTunerInputChosen()
     CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(IDC_TUNER_INPUT));
     QORVideoSourceCtrl* source = capture ? capture->GetSourceController() : nullptr;
     const int row = combo ? combo->GetCurSel() : CB_ERR;
-    if (source && row != CB_ERR)
-        source->SetTunerInputType(static_cast<LONG>(combo->GetItemData(row)));
+    if (!source || row == CB_ERR)
+        return;
+    source->SetTunerInputType(static_cast<LONG>(combo->GetItemData(row)));
+    if (!m_bTunerReady)
+        return;
+    // The new input's plan may not reach the channel shown (cable goes
+    // higher than an antenna): the channel is kept within the plan, and
+    // the tuner tuned to what the page shows.
+    char text[32] = {};
+    GetDlgItemText(IDC_CHANNEL, text, sizeof text);
+    source->SetChannel(ShowChannel(source, ChannelOfText(text)));
+    capture->ApplyTunerChange(false);
 }
 
 void CCaptureDevicePage::OnChannelEdited()
@@ -527,7 +557,9 @@ void CCaptureDevicePage::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollB
     QORCapture* capture = Capture();
     QORVideoSourceCtrl* source = capture ? capture->GetSourceController() : nullptr;
     if (pScrollBar && pScrollBar->GetDlgCtrlID() == IDC_CHANNEL_SPIN && m_bTunerReady && source) {
-        source->SetChannel(static_cast<LONG>(static_cast<short>(nPos)));
+        // The arrows have no box of their own: the channel box shows what
+        // they tune.
+        source->SetChannel(ShowChannel(source, static_cast<LONG>(static_cast<short>(nPos))));
         capture->ApplyTunerChange(false);
         return;
     }
@@ -649,6 +681,9 @@ void CCaptureSettingsSheet::UpdateTemplatePages()
                 RemovePage(m_pAudioPage.get());
             QORCapture* capture = m_pCaptureDialog ? m_pCaptureDialog->GetCapture() : nullptr;
             m_pVideoPage = std::make_unique<CVideoTemplatePage>(m_pStore, capture);
+            // Its Preview settings button opens the preview settings of
+            // this capture mode dialog.
+            m_pVideoPage->m_pCaptureDialog = m_pCaptureDialog;
             AddPage(m_pVideoPage.get());
             if (m_pAudioPage) {
                 if (audio)

@@ -23,6 +23,7 @@ class CVideoTemplatePage;
 class QORCapture;
 class QORSavedCapDevices;
 class QORVidCapOptions;
+class QORVideoSourceCtrl;
 
 class CCaptureDevicePage : public KLPropertyPage {
 public:
@@ -105,6 +106,12 @@ private:
                          int* index);
     void RefreshVideoOptions();
     void RefreshDeviceControls();
+    // The channel arrows' range from the tuner's channel plan (0 to 100
+    // when the tuner gives none), answered too.
+    void SetChannelRange(QORVideoSourceCtrl* source, LONG* minimum, LONG* maximum);
+    // `channel`, kept within the tuner's range, shown in the channel box
+    // and its arrows without tuning; answers the channel shown.
+    LONG ShowChannel(QORVideoSourceCtrl* source, LONG channel);
     void HideDeviceControls();
     void ShowDVControls();
     // The audio combo's first row: the no-device text or the DV device's

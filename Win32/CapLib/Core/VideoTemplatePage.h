@@ -34,8 +34,9 @@ public:
 
     CCapTemplate* m_pStore;
     QORCapManager* m_pCapture;
-    // The capture mode dialog whose preview settings button 1023 opens;
-    // none, and the button does nothing.
+    // The capture mode dialog whose preview settings button 1023 opens
+    // (the settings sheet gives its own); none, and the button does
+    // nothing.
     CCaptureDialogLink* m_pCaptureDialog = nullptr;
     CComboBox m_combo;
     BOOL m_bActive = FALSE;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "Win32/Produce/CodecProbe.h"
 #include "Win32/Produce/Templates/ProduceWizSettings.h"
@@ -138,6 +139,7 @@ BOOL CProduceVideoPage::OnSetActive()
 {
     if (!KLPropertyPage::OnSetActive())
         return FALSE;
+    m_bLeaving = false;
     CProduceWizSheet* sheet = Sheet();
     sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
     sheet->ApplyTemplate();
@@ -519,12 +521,25 @@ BOOL CProduceVideoPage::OnWizardFinish()
     return FALSE;
 }
 
-LRESULT CProduceVideoPage::OnWizardBack() { return CProduceTemplateNamePage::IDD; }
+LRESULT CProduceVideoPage::OnWizardBack()
+{
+    m_bLeaving = true;
+    return CProduceTemplateNamePage::IDD;
+}
 
 BOOL CProduceVideoPage::OnQueryCancel()
 {
     CProduceWizSheet* sheet = Sheet();
     sheet->SetTemplateName(CString());
+    m_bLeaving = true;
     sheet->SetActivePage(kTemplatePageIndex);
+    m_bLeaving = false;
     return FALSE;
+}
+
+BOOL CProduceVideoPage::OnKillActive()
+{
+    if (std::exchange(m_bLeaving, false))
+        return TRUE;
+    return KLPropertyPage::OnKillActive();
 }

@@ -51,8 +51,13 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnWizardFinish() override;
+    // Back, Cancel and the close box leave the page unchecked: what was
+    // typed is dropped (the page shows the template again when it comes
+    // back), so a value out of range never holds the user on the page.
+    // Save alone checks the values.
     LRESULT OnWizardBack() override;
     BOOL OnQueryCancel() override;
+    BOOL OnKillActive() override;
     // A page that cannot build its lists answers its activation with the
     // name page, so that the wizard stays where it was instead of going
     // on to the next page.
@@ -110,4 +115,7 @@ private:
     void ShowQuality();
     void Store();
     DWORD SelectedHandler();
+
+    // Set while Back or Cancel leaves the page.
+    bool m_bLeaving = false;
 };

@@ -47,9 +47,14 @@ CTextLayerDlg::~CTextLayerDlg()
         DestroyWindow();
 }
 
-BOOL CTextLayerDlg::CreateOver(const CRect& place)
+BOOL CTextLayerDlg::CreateOver(CWnd* covered)
 {
-    m_place = place;
+    m_hCovered = covered ? covered->GetSafeHwnd() : nullptr;
+    m_place.SetRectEmpty();
+    if (m_hCovered) {
+        ::GetWindowRect(m_hCovered, &m_place);
+        m_pPanel->ScreenToClient(&m_place);
+    }
     CResourceSwitch language(kResourceLanguage);
     return Create(m_nTemplate, m_pPanel);
 }
@@ -59,14 +64,17 @@ void CTextLayerDlg::ShowAt(bool show)
     if (!GetSafeHwnd())
         return;
     if (show) {
-        // Above the combo whose place it takes: a click on its controls
-        // reaches them, not the combo under them.
-        ::SetWindowPos(m_hWnd, HWND_TOP, m_place.left - kPlaceOffset, m_place.top, 0, 0, SWP_NOSIZE);
+        ::SetWindowPos(m_hWnd, m_hCovered ? m_hCovered : HWND_TOP, m_place.left - kPlaceOffset, m_place.top, 0, 0,
+                       SWP_NOSIZE);
         ShowWindow(SW_SHOW);
+        if (m_hCovered)
+            ::ShowWindow(m_hCovered, SW_HIDE);
         if (CWnd* first = GetDlgItem(m_nFirstColourButton))
             first->SetFocus();
     } else {
         ShowWindow(SW_HIDE);
+        if (m_hCovered)
+            ::ShowWindow(m_hCovered, SW_SHOW);
     }
 }
 

@@ -27,16 +27,20 @@ public:
     CTextLayerDlg(UINT templateId, CWnd* panel, BOOL largeFonts);
     ~CTextLayerDlg() override;
 
-    // Made over `place` (panel client coordinates) as a hidden child.
-    BOOL CreateOver(const CRect& place);
+    // Made as a hidden child over `covered`, a control of the panel whose
+    // place it takes while shown.
+    BOOL CreateOver(CWnd* covered);
     void SetEffect(TextEffect* effect) { m_pEffect = effect; }
     void SetNewEffect(BOOL flag) { m_bNewEffect = flag; }
     BOOL IsNewEffect() const { return m_bNewEffect; }
     // Shows the state's values; a state other than the entry clears the
     // new-effect flag.
     virtual void LoadState(int state);
-    // Shown: placed 10 pixels left of the place's left edge, focus on the
-    // first colour button.
+    // Shown: placed 10 pixels left of the covered control's left edge and
+    // right after it in the panel's tab order, so that Tab walks its boxes
+    // there and goes on to the panel's next control; the control is hidden
+    // under it (it takes no click and no focus), and the focus goes to the
+    // first colour button. Hidden: the control is shown again.
     void ShowAt(bool show);
     // A colour chosen for `layer` (0 face, 1 edge, 2 shadow) as the colour
     // dialog's OK would give it.
@@ -72,6 +76,7 @@ protected:
     BOOL m_bNewEffect = FALSE;
     int m_nState = 0;
     CRect m_place;
+    HWND m_hCovered = nullptr;
     int m_nFirstColourButton = 0;
     std::array<std::unique_ptr<KLSliderCtrl>, 4> m_sliders;
 };

@@ -27,8 +27,6 @@ namespace {
 constexpr int kEntryState = 0;
 constexpr int kExitState = 3;
 constexpr int kFaceLayer = 0;
-constexpr int kFaceCheck = 1019;
-constexpr int kShadowCheck = 1021;
 constexpr double kPreviewHeight = 240.0;
 constexpr double kPreviewWidth = 320.0;
 constexpr double kThumbnailRate = 15.0;
@@ -66,7 +64,6 @@ BEGIN_MESSAGE_MAP(CTextPanel, CModePanel)
     ON_MESSAGE(KLButtonStrip::kSelectionMessage, OnEffectChanged)
     ON_MESSAGE(EditingMessage::kRebuildPlayers, OnPlayersRebuilt)
     ON_WM_SHOWWINDOW()
-    ON_WM_KEYDOWN()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -516,14 +513,9 @@ void CTextPanel::OnFont()
 
 void CTextPanel::SwitchLayer()
 {
-    CRect place;
-    if (CWnd* combo = GetDlgItem(IDC_LAYER)) {
-        combo->GetWindowRect(&place);
-        ScreenToClient(&place);
-    }
     auto make = [&](CTextLayerDlg& dialog) {
         dialog.SetEffect(&m_effect);
-        if (!dialog.CreateOver(place))
+        if (!dialog.CreateOver(GetDlgItem(IDC_LAYER)))
             return false;
         dialog.SetNewEffect(m_bNewEffect);
         m_bNewEffect = FALSE;
@@ -531,9 +523,10 @@ void CTextPanel::SwitchLayer()
         return true;
     };
     if (m_pFace && m_pShadow) {
+        // The one shown goes first: the other takes its place then.
         const bool faceShown = m_pFace->IsWindowVisible() != FALSE;
-        m_pFace->ShowAt(!faceShown);
-        m_pShadow->ShowAt(faceShown);
+        (faceShown ? static_cast<CTextLayerDlg&>(*m_pFace) : *m_pShadow).ShowAt(false);
+        (faceShown ? static_cast<CTextLayerDlg&>(*m_pShadow) : *m_pFace).ShowAt(true);
     } else if (m_pFace) {
         m_pFace->ShowAt(false);
         m_pShadow = std::make_unique<CTextShadowDlg>(this, m_bLargeFonts);
@@ -555,35 +548,6 @@ void CTextPanel::OnLayerChange()
     const bool shadowShown = m_pShadow && m_pShadow->IsWindowVisible();
     if ((selected == 1) != shadowShown)
         SwitchLayer();
-}
-
-bool CTextPanel::TabIntoLayer()
-{
-    if (GetFocus() != GetDlgItem(IDC_LAYER))
-        return false;
-    CWnd* target = nullptr;
-    if (m_pShadow && m_pShadow->IsWindowVisible())
-        target = m_pShadow->GetDlgItem(kShadowCheck);
-    else if (m_pFace && m_pFace->IsWindowVisible())
-        target = m_pFace->GetDlgItem(kFaceCheck);
-    if (!target)
-        return false;
-    target->SetFocus();
-    return true;
-}
-
-BOOL CTextPanel::PreTranslateMessage(MSG* message)
-{
-    if (message->message == WM_KEYDOWN && message->wParam == VK_TAB && TabIntoLayer())
-        return TRUE;
-    return CModePanel::PreTranslateMessage(message);
-}
-
-void CTextPanel::OnKeyDown(UINT key, UINT repeat, UINT flags)
-{
-    if (key == VK_TAB && TabIntoLayer())
-        return;
-    CModePanel::OnKeyDown(key, repeat, flags);
 }
 
 void CTextPanel::OnShowWindow(BOOL show, UINT status)

@@ -61,7 +61,6 @@ public:
     int CanAcceptDrop(int kind, LPARAM data) override;
     int AcceptDrop(int kind, LPARAM data) override;
     BOOL OnInitDialog() override;
-    BOOL PreTranslateMessage(MSG* message) override;
 
     TextEffect& GetEffect() { return m_effect; }
     Scene* GetScene() const { return m_pScene; }
@@ -97,7 +96,6 @@ protected:
     afx_msg LRESULT OnEffectChanged(WPARAM, LPARAM);
     afx_msg LRESULT OnPlayersRebuilt(WPARAM, LPARAM);
     afx_msg void OnShowWindow(BOOL show, UINT status);
-    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
@@ -116,7 +114,6 @@ private:
     void SeekToKey(int key);
     void ReloadLayers();
     void SwitchLayer();
-    bool TabIntoLayer();
     LONG InPoint() const;
     LONG SceneLength() const;
 

@@ -7,7 +7,10 @@ namespace dshow::capture {
 namespace {
 
 constexpr long kMinChannel = 2;
+// The last channel of the broadcast plans, and of North America's cable
+// plan.
 constexpr long kMaxChannel = 69;
+constexpr long kMaxCableChannel = 125;
 constexpr long kSoundCarrier = 4500000;  // above the video carrier, NTSC
 constexpr long kSoundCarrierEurope = 5500000;
 constexpr long kNorthAmerica = 1;
@@ -53,6 +56,12 @@ long EuropeanBroadcast(long channel)
     if (channel >= 21 && channel <= 69)
         return Mhz(471.25 + 8 * (channel - 21));
     return 0;
+}
+
+// The last channel of the plan an input and a country give.
+long LastChannel(long inputType, long country)
+{
+    return country == kNorthAmerica && inputType == TunerInputCable ? kMaxCableChannel : kMaxChannel;
 }
 
 } // namespace
@@ -161,7 +170,7 @@ HRESULT STDMETHODCALLTYPE TunerBase::GetPages(CAUUID* pages) { return PagesOf(pa
 
 HRESULT TunerBase::Retune(long channel, long country, long inputType)
 {
-    if (channel < kMinChannel || channel > kMaxChannel)
+    if (channel < kMinChannel || channel > LastChannel(inputType, country))
         return E_INVALIDARG;
     const long frequency = ChannelFrequency(channel, inputType, country);
     if (!frequency)
@@ -203,8 +212,9 @@ HRESULT STDMETHODCALLTYPE TunerBase::ChannelMinMax(long* minimum, long* maximum)
 {
     CheckPointer(minimum, E_POINTER);
     CheckPointer(maximum, E_POINTER);
+    std::lock_guard<std::mutex> guard(m_lock);
     *minimum = kMinChannel;
-    *maximum = kMaxChannel;
+    *maximum = LastChannel(m_inputType, m_country);
     return S_OK;
 }
 

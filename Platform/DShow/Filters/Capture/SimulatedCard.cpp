@@ -569,8 +569,8 @@ protected:
     }
 };
 
-// The TV tuner, channels 2..69 of the channel plans; tuning changes the
-// picture.
+// The TV tuner, channels 2..69 of the broadcast plans and 2..125 of the
+// cable plan; tuning changes the picture.
 // Threads: Tune and Standard come on the application's thread from
 // TunerBase's IAMTVTuner (Tune without TunerBase's m_lock); each holds
 // SimulatedCard().lock only to set the channel or read the standard, and the

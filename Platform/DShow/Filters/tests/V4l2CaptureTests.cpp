@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <time.h>
@@ -537,10 +538,16 @@ TEST_F(V4l2Capture, InputsAndTheTunerBecomeCompanionsInFrontOfTheDevice)
         ASSERT_EQ(tuner->put_InputType(0, TunerInputCable), S_OK);
         ASSERT_EQ(tuner->put_Channel(7, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT), S_OK);
         EXPECT_EQ(m_camera.frequency, c.units);
-        EXPECT_EQ(tuner->put_Channel(70, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT), E_INVALIDARG);
+        long low = 0, high = 0;
+        EXPECT_EQ(tuner->ChannelMinMax(&low, &high), S_OK);
+        EXPECT_EQ(std::make_pair(low, high), std::make_pair(2L, 125L)) << "the cable plan";
+        EXPECT_EQ(tuner->put_Channel(126, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT), E_INVALIDARG);
         long frequency = 0;
         tuner->get_VideoFrequency(&frequency);
         EXPECT_EQ(frequency, 175250000);
+        ASSERT_EQ(tuner->put_InputType(0, TunerInputAntenna), S_OK);
+        EXPECT_EQ(tuner->ChannelMinMax(&low, &high), S_OK);
+        EXPECT_EQ(high, 69) << "the broadcast plan";
     }
 }
 

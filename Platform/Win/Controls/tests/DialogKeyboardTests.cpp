@@ -182,4 +182,23 @@ TEST_F(DialogKeyboard, AChildDialogsControlsJoinTheTabOrder)
     EXPECT_EQ(GetFocus(), GetDlgItem(child, 2002));
 }
 
+TEST_F(DialogKeyboard, TabAskedOfAChildDialogWalksItsParentsOrder)
+{
+    // As a framework asks the dialog nearest the focus: the child's last
+    // control hands on to the parent's next, its first back to the one
+    // before it.
+    HWND dialog = Open();
+    HWND child = CreateDialogParamA(Fixture(), MAKEINTRESOURCEA(IDD_CHILD), dialog, nullptr, 0);
+    ASSERT_NE(child, nullptr);
+    ShowWindow(child, SW_SHOW);
+    SetFocus(GetDlgItem(child, 2002));
+    Key(VK_TAB);
+    PumpDialog(child);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_NAME);
+    SetFocus(GetDlgItem(child, 2001));
+    KeyWith(VK_SHIFT, VK_TAB);
+    PumpDialog(child);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDCANCEL);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Platform/Win/Controls/tests/ControlsTestSupport.h"
 
 namespace {
@@ -311,7 +313,33 @@ TEST_F(Combo, AChoiceByKeysIsReportedOnce)
     Key(VK_DOWN);
     PumpUntilIdle();
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 3);
-    EXPECT_EQ(Notifications(), (std::vector<WORD>{CBN_SELCHANGE})) << "a closed list changes at once";
+    EXPECT_EQ(Notifications(), (std::vector<WORD>{CBN_SELENDOK, CBN_SELCHANGE})) << "a closed list changes at once";
+}
+
+TEST_F(Combo, FocusGivenToTheComboItselfIsReportedAndSoIsItsLeaving)
+{
+    // A dialog's access key and a refused value give the focus to the
+    // combo, which passes it to its edit: the edit's text is chosen whole.
+    for (DWORD kind : {static_cast<DWORD>(CBS_DROPDOWN), static_cast<DWORD>(CBS_DROPDOWNLIST)}) {
+        SCOPED_TRACE(kind);
+        HWND combo = MakeCombo(kind);
+        HWND other = Make("Button", WS_TABSTOP, RECT{200, 10, 260, 30}, 8);
+        SetFocus(other);
+        SendMessageA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("green"));
+        ClearLog();
+        SetFocus(combo);
+        PumpUntilIdle();
+        if (kind == CBS_DROPDOWN) {
+            DWORD from = 1, to = 0;
+            SendMessageA(GetFocus(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+            EXPECT_EQ(std::make_pair(from, to), std::make_pair(DWORD{0}, DWORD{5}));
+        }
+        SetFocus(other);
+        PumpUntilIdle();
+        EXPECT_EQ(Notifications(), (std::vector<WORD>{CBN_SETFOCUS, CBN_KILLFOCUS}));
+        DestroyWindow(other);
+        DestroyWindow(combo);
+    }
 }
 
 TEST_F(Combo, TheWheelOverAClosedComboStepsThroughItsItemsAndReportsEachTurn)
@@ -343,7 +371,10 @@ TEST_F(Combo, TheWheelOverAClosedComboStepsThroughItsItemsAndReportsEachTurn)
         PumpUntilIdle();
         EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected);
         EXPECT_EQ(WindowText(combo), TextOf(combo, CB_GETLBTEXT, c.selected));
-        EXPECT_EQ(Notifications(), std::vector<WORD>(static_cast<size_t>(c.changes), CBN_SELCHANGE));
+        std::vector<WORD> reported;
+        for (int i = 0; i < c.changes; ++i)
+            reported.insert(reported.end(), {CBN_SELENDOK, CBN_SELCHANGE});
+        EXPECT_EQ(Notifications(), reported);
         EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
         DestroyWindow(combo);
     }

@@ -1,6 +1,7 @@
 // The text panel on the real view: typing and its refresh, the key times
 // of a new title, the states, the marks, the line option, the font, the
-// sub-dialogs and their rules, Tab into the sub-dialog, Remove and Revert.
+// sub-dialogs, their rules and their place in the tab order, Remove and
+// Revert.
 
 #include <cmath>
 
@@ -21,6 +22,7 @@
 #include "Win32/Sb/Preview/PreviewArea.h"
 #include "Win32/Sb/Preview/RdxControl.h"
 #include "Win32/Toolkit/ButtonStrip.h"
+#include "Win32/Toolkit/EditingMessages.h"
 
 namespace panel_test {
 namespace {
@@ -318,18 +320,25 @@ TEST_F(TextPanelTest, AFullFaceOpacityDrawsTheFaceFullyOpaque)
     }
 }
 
-TEST_F(TextPanelTest, TabFromTheComboGoesIntoTheVisibleSubDialog)
+TEST_F(TextPanelTest, TheShownSubDialogTakesTheCombosPlaceInTheTabOrder)
 {
     CTextPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
-    ::SetFocus(::GetDlgItem(panel->GetSafeHwnd(), CTextPanel::IDC_LAYER));
-    panel->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetFaceDialog()->GetSafeHwnd(), CTextFaceDlg::IDC_FACE));
-    panel->SendMessage(WM_COMMAND, CTextPanel::IDC_SWITCH, 0);
-    ASSERT_NE(panel->GetShadowDialog(), nullptr);
-    ::SetFocus(::GetDlgItem(panel->GetSafeHwnd(), CTextPanel::IDC_LAYER));
-    panel->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel->GetShadowDialog()->GetSafeHwnd(), CTextShadowDlg::IDC_SHADOW));
+    HWND window = panel->GetSafeHwnd();
+    HWND combo = ::GetDlgItem(window, CTextPanel::IDC_LAYER);
+    HWND switchButton = ::GetDlgItem(window, CTextPanel::IDC_SWITCH);
+    HWND apply = ::GetDlgItem(window, ToolCommand::kApply);
+    for (int shadow = 0; shadow < 2; ++shadow) {
+        SCOPED_TRACE(shadow ? "shadow" : "face");
+        CTextLayerDlg* shown = shadow ? static_cast<CTextLayerDlg*>(panel->GetShadowDialog()) : panel->GetFaceDialog();
+        ASSERT_NE(shown, nullptr);
+        const int first = shadow ? CTextShadowDlg::IDC_SHADOW : CTextFaceDlg::IDC_FACE;
+        EXPECT_EQ(::GetNextDlgTabItem(window, switchButton, FALSE), ::GetDlgItem(shown->GetSafeHwnd(), first));
+        HWND last = ::GetNextDlgTabItem(window, apply, TRUE);
+        EXPECT_TRUE(::IsChild(shown->GetSafeHwnd(), last)) << "the box before Apply is the sub-dialog's";
+        EXPECT_FALSE(::IsWindowVisible(combo)) << "the combo hides under it";
+        panel->SendMessage(WM_COMMAND, CTextPanel::IDC_SWITCH, 0);
+    }
 }
 
 TEST_F(TextPanelTest, ThePositionStripShowsTheStatesAnchor)

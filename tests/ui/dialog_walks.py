@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""Dialogs left and worked as a desktop user expects: the real program
+under Xvfb with the openbox window manager, driven by X input alone, each
+case judged on what the user sees (the page a dialog shows and its words,
+read from the screen; the control that has the focus, by its focus mark;
+the windows open).
+
+The kinds:
+
+  wizard-leave  the produce wizard's video settings page of a new
+                template, a frame rate out of range typed (75), then left
+                by Cancel, and again by the wizard's close box with a data
+                rate out of range (5000000, the limit ticked), and by Back
+                with the rate: no range message holds the user, Cancel and
+                the close box show the template page, Back the name page
+  rate-rewrite  the same page's rate out of range, Save: the range message,
+                answered by Enter, gives the rate's box the focus; a rate
+                typed again and left with Tab is rewritten with its
+                standard's name ("29.97 (NTSC video)"), as a rate chosen
+                by its access key and left with Tab is
+  sheet-pages   the item Properties sheet of a scene and the Options sheet:
+                Ctrl+Tab and Ctrl+PgDn show the next page, Ctrl+Shift+Tab
+                and Ctrl+PgUp the one before, round from the last to the
+                first, whatever control has the focus
+  text-tab      the text panel's face sub-dialog: Tab from its last box
+                gives the focus to the panel's Apply, Shift+Tab from there
+                back; the same from the shadow sub-dialog's last box
+
+usage: dialog_walks.py <program> <output folder or -> <kind>
+Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
+it needs is missing. Screenshots of a failure land in the output folder as
+ui-dialog_walks-<kind>-*.png, with the program's output.
+"""
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drive  # noqa: E402
+import effects  # noqa: E402
+import layout  # noqa: E402
+import media  # noqa: E402
+import produce_words  # noqa: E402
+import steps  # noqa: E402
+from outcome import StepFailed  # noqa: E402
+from steps import State, to_screen  # noqa: E402
+
+# The whole run at most (seconds); one answer at most.
+LIMIT = 280
+ANSWER = 30
+
+SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
+'''
+
+# The wizard's pages, from its corner: where each page's first words lie,
+# the video page's frame rate box and data rate limit box, its Back button
+# and the close box of its caption (from its top-right corner).
+PAGE_WORDS = (10, 40, 140, 90)
+RATE_BOX = (358, 73, 512, 90)
+LIMIT_BOX = (34, 202)
+WIZARD_BACK = produce_words.WIZARD_BACK
+CLOSE_BOX = (19, 10)
+# What a rate rewritten on leaving its box reads.
+NAMED_RATE = "29.97(NTSCvideo)"
+
+
+def new_template_page(session, wizard, x, y):
+    """New on the template page, a name, Next: the video settings page of
+    a compressed AVI template."""
+    session.click(x + produce_words.WIZARD_NEW[0], y + produce_words.WIZARD_NEW[1])
+    produce_words.wait_words(session, "the name page", x, y, PAGE_WORDS, "name-page", lambda w: "Name" in w)
+    session.click(x + produce_words.TEMPLATE_NAME[0], y + produce_words.TEMPLATE_NAME[1])
+    session.type("Rates")
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    produce_words.wait_words(session, "the video settings page", x, y, PAGE_WORDS, "video-page",
+                             lambda w: "Comp" in w)
+
+
+def page_or_message(session, x, y, label, what):
+    """Waits until the wizard shows the page whose first words hold `label`
+    or a message box comes; the page's words, or a failure naming the
+    message's words."""
+    seen = {}
+
+    def either():
+        box = steps.message_box(session)
+        if box:
+            seen["box"] = box[0]
+            return True
+        seen["words"] = produce_words.read(session, x, y, PAGE_WORDS, "page-" + label.lower())
+        return label in seen["words"]
+    session.wait(what, either, ANSWER)
+    if "box" in seen:
+        words = steps.box_words(session, seen["box"], "message-" + label.lower())
+        session.key("Return")
+        raise StepFailed("%s: a message holds the user on the page instead (%r)" % (what, words))
+    return seen["words"]
+
+
+def photo_on_strip(session):
+    photo = os.path.join(session.media, steps.IMPORTED)
+    session.drop(State.main, [photo], to_screen(State.view.slot_centre(0)))
+    session.wait("the photo on the strip", lambda: steps.scene_slots(session.shot_quiet(), 1) == [0], ANSWER)
+
+
+def open_wizard_on_photo(session):
+    photo_on_strip(session)
+    return produce_words.open_wizard(session)
+
+
+def replace_rate(session, text):
+    """The frame rate box chosen by its access key, `text` typed over it."""
+    session.key("alt+r")
+    session.key("End")
+    session.key("shift+Home")
+    session.type(text)
+
+
+def wizard_leave(session):
+    wizard, x, y = open_wizard_on_photo(session)
+    notes = []
+    # Cancel with a rate out of range.
+    new_template_page(session, wizard, x, y)
+    replace_rate(session, "75")
+    session.shot("rate-75")
+    session.click(x + layout.WIZARD_CANCEL[0], y + layout.WIZARD_CANCEL[1])
+    page_or_message(session, x, y, "Template", "Cancel on the video page with the rate 75 to show the template page")
+    notes.append("Cancel")
+    # The close box with a data rate out of range.
+    new_template_page(session, wizard, x, y)
+    session.click(x + LIMIT_BOX[0], y + LIMIT_BOX[1])
+    session.key("Tab")
+    session.key("End")
+    session.key("shift+Home")
+    session.type("5000000")
+    session.shot("data-rate")
+    _, _, width, _ = session.geometry(wizard)
+    session.click(x + width - CLOSE_BOX[0], y + CLOSE_BOX[1])
+    page_or_message(session, x, y, "Template",
+                    "the close box on the video page with the data rate 5000000 to show the template page")
+    notes.append("the close box")
+    # Back with a rate out of range: the name page, the rate dropped.
+    new_template_page(session, wizard, x, y)
+    replace_rate(session, "75")
+    session.click(x + WIZARD_BACK[0], y + WIZARD_BACK[1])
+    page_or_message(session, x, y, "Name", "Back on the video page with the rate 75 to show the name page")
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    produce_words.wait_words(session, "the video settings page again", x, y, PAGE_WORDS, "video-again",
+                             lambda w: "Comp" in w)
+    rate = rate_words(session, x, y, "rate-again")
+    if "75" in rate:
+        raise StepFailed("the video page, left by Back and shown again by Next, keeps the rate 75 (%r)" % rate)
+    notes.append("Back (the rate shown again is the template's, %r)" % rate)
+    session.click(x + layout.WIZARD_CANCEL[0], y + layout.WIZARD_CANCEL[1])
+    page_or_message(session, x, y, "Template", "Cancel on the name page")
+    return "left the video page with values out of range by %s, no message holding it" % ", ".join(notes)
+
+
+def rate_words(session, x, y, name):
+    return re.sub(r"\s+", "", produce_words.read(session, x, y, RATE_BOX, name))
+
+
+def rate_rewrite(session):
+    wizard, x, y = open_wizard_on_photo(session)
+    new_template_page(session, wizard, x, y)
+    problems = []
+    # Chosen by its access key and left with Tab: rewritten.
+    replace_rate(session, "29.97")
+    session.key("Tab")
+    seen = {}
+
+    def rewritten(name):
+        def check():
+            seen["words"] = rate_words(session, x, y, name)
+            return steps.says(seen["words"], NAMED_RATE)
+        return check
+    try:
+        session.wait("the rate typed after its access key to be rewritten", rewritten("rate-keyed"), ANSWER)
+    except StepFailed:
+        problems.append("29.97 typed after Alt+R and left with Tab reads %r" % seen.get("words"))
+    # Refused by Save, typed again and left with Tab: rewritten too.
+    replace_rate(session, "75")
+    session.click(x + layout.WIZARD_NEXT[0], y + layout.WIZARD_NEXT[1])
+    box = session.wait("the range message of Save", lambda: steps.message_box(session), ANSWER)[0]
+    words = steps.box_words(session, box, "range-message")
+    if not steps.says(re.sub(r"\s+", "", words), "between1and60"):
+        problems.append("Save with the rate 75 says %r" % words)
+    steps.answer_box(session, box, "the range message")
+    session.key("End")
+    session.key("shift+Home")
+    session.type("29.97")
+    session.key("Tab")
+    try:
+        session.wait("the rate typed after the message to be rewritten", rewritten("rate-refused"), ANSWER)
+    except StepFailed:
+        problems.append("29.97 typed after the range message and left with Tab reads %r" % seen.get("words"))
+    session.click(x + layout.WIZARD_CANCEL[0], y + layout.WIZARD_CANCEL[1])
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "a rate left with Tab reads %r, after its access key and after Save refused 75" % seen["words"]
+
+
+# The item Properties sheet of a photo: its pages and words of each; the
+# Options sheet's. Each sheet's page words lie below its tabs. Both sheets
+# are captioned "Properties".
+SHEET_WORDS = (14, 60, 300, 130)
+SHEET_CAPTION = "Properties"
+SHEETS = {
+    "item Properties": (("Image", "Still image"), ("Times", "In point")),
+    "Options": (("General", "splash screen"), ("Preview", "Preview size")),
+}
+# The scene's context menu item Properties..., from the menu's corner; the
+# View tab's Options... item.
+CONTEXT_PROPERTIES = (50, 173)
+VIEW_OPTIONS = (40, 223)
+# The keys, the page each shows from the first one (a sheet of two pages).
+PAGE_KEYS = (("ctrl+Tab", 1), ("ctrl+shift+Tab", 0), ("ctrl+Next", 1), ("ctrl+Prior", 0), ("ctrl+shift+Tab", 1),
+             ("ctrl+Tab", 0))
+
+
+def page_shown(session, sheet, pages, name):
+    """The index of the page whose words the sheet shows, None for none."""
+    x, y, _, _ = session.geometry(sheet)
+    words = re.sub(r"\s+", "", steps.words_in(session, layout.offset(SHEET_WORDS, x, y), name))
+    for index, (_, word) in enumerate(pages):
+        if steps.says(words, word.replace(" ", "")):
+            return index
+    return None
+
+
+def walk_pages(session, sheet, title, problems):
+    pages = SHEETS[title]
+    session.wait_focus(sheet, "the %s sheet" % title)
+    steps.wait_placed(session, sheet, "the %s sheet" % title)
+    name = title.split()[-1].lower()
+    session.wait("the %s sheet's first page" % title, lambda: page_shown(session, sheet, pages, name + "-first") == 0,
+                 ANSWER)
+    for number, (key, wanted) in enumerate(PAGE_KEYS):
+        session.key(key)
+        seen = {}
+
+        def shown():
+            seen["page"] = page_shown(session, sheet, pages, "%s-%d" % (name, number))
+            return seen["page"] == wanted
+        try:
+            session.wait("%s to show the %s page" % (key, pages[wanted][0]), shown, ANSWER)
+        except StepFailed:
+            got = seen.get("page")
+            problems.append("%s in the %s sheet shows the %s page, not the %s page" % (
+                key, title, "no known" if got is None else pages[got][0], pages[wanted][0]))
+            return
+
+
+def sheet_pages(session):
+    photo_on_strip(session)
+    problems = []
+    # The scene's Properties, from its context menu.
+    known = {wid for wid, _ in session.windows()}
+    session.click(*to_screen(State.view.slot_centre(0)), button=3)
+    menu = effects.new_window(session, known, "the scene's context menu")
+    mx, my, _, _ = session.geometry(menu)
+    session.click(mx + CONTEXT_PROPERTIES[0], my + CONTEXT_PROPERTIES[1])
+    sheet = effects.new_window(session, known | {menu}, "the scene's Properties sheet", SHEET_CAPTION)
+    walk_pages(session, sheet, "item Properties", problems)
+    session.key("Escape")
+    session.wait("the Properties sheet to close", lambda: sheet not in {w for w, _ in session.windows()}, ANSWER)
+    # View > Options...
+    menu = steps.open_tab_menu(session, 2)
+    mx, my, _, _ = session.geometry(menu)
+    known = {wid for wid, _ in session.windows()}
+    session.click(mx + VIEW_OPTIONS[0], my + VIEW_OPTIONS[1])
+    sheet = effects.new_window(session, known, "the Options sheet", SHEET_CAPTION)
+    walk_pages(session, sheet, "Options", problems)
+    session.key("Escape")
+    session.wait("the Options sheet to close", lambda: sheet not in {w for w, _ in session.windows()}, ANSWER)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "%s change the page of the item Properties and the Options sheets" % ", ".join(
+        k for k, _ in PAGE_KEYS[:4])
+
+
+# The text panel's places (dialog units of its template): the title's edit,
+# the switch button; the face sub-dialog's last box (None) and the
+# look of Apply.
+TEXT_EDIT = (60, 20)
+TEXT_SWITCH = (285, 10)
+FACE_NONE = (301, 42)
+APPLY_LOOK = (424, 5, 474, 16)
+
+
+def apply_look(session, panel):
+    left, top = effects.panel_point(panel, APPLY_LOOK[0], APPLY_LOOK[1], session)
+    right, bottom = effects.panel_point(panel, APPLY_LOOK[2], APPLY_LOOK[3], session)
+    return session.shot_quiet().crop(left, top, right, bottom).pixels
+
+
+def focus_moves(session, panel, key, unfocused, to_apply, what):
+    """`key` pressed: Apply shows the focus mark (`to_apply`) or loses it;
+    the problem when it does not."""
+    session.key(key)
+    try:
+        session.wait(what, lambda: (apply_look(session, panel) != unfocused) == to_apply, ANSWER)
+    except StepFailed:
+        session.shot("focus-" + key.replace("+", "-"))
+        return ["%s gives Apply %s" % (what, "no focus mark" if to_apply else "a focus mark it keeps")]
+    return []
+
+
+def text_tab(session):
+    photo_on_strip(session)
+    effects.show_scene(session, 0)
+    panel = effects.dock(session, "text", "the text panel")
+    effects.press(session, effects.panel_point(panel, *TEXT_EDIT, session))
+    session.type("Hi")
+    problems = []
+    # The face sub-dialog's last box, clicked: it has the focus.
+    effects.press(session, effects.panel_point(panel, *FACE_NONE, session))
+    time.sleep(0.5)
+    unfocused = apply_look(session, panel)
+    problems += focus_moves(session, panel, "Tab", unfocused, True, "Tab from the face's last box")
+    problems += focus_moves(session, panel, "shift+Tab", unfocused, False, "Shift+Tab from Apply")
+    # The shadow sub-dialog, shown by the switch button: its colour button,
+    # its last box, has the focus.
+    effects.press(session, effects.panel_point(panel, *TEXT_SWITCH, session))
+    time.sleep(0.5)
+    unfocused = apply_look(session, panel)
+    problems += focus_moves(session, panel, "Tab", unfocused, True, "Tab from the shadow's last box")
+    problems += focus_moves(session, panel, "shift+Tab", unfocused, False, "Shift+Tab from Apply to the shadow")
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "Tab from the face's and the shadow's last boxes reaches Apply, Shift+Tab goes back"
+
+
+KINDS = {"wizard-leave": wizard_leave, "rate-rewrite": rate_rewrite, "sheet-pages": sheet_pages,
+         "text-tab": text_tab}
+
+
+def run(session, kind):
+    drive.write_settings(session, SETTINGS)
+    session.start_x()
+    media.make_as(os.path.join(session.media, steps.IMPORTED), steps.IMPORTED)
+    session.start_program()
+    steps.find_main(session)
+    return KINDS[kind](session)
+
+
+def main():
+    return drive.case_main(__doc__, KINDS, "dialog_walks", run, LIMIT, reads=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
