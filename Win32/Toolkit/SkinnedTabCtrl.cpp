@@ -91,4 +91,11 @@ void KLTabCtrl::PaintTab(CDC& dc, int index, BOOL selected, int lineHeight)
     label.OffsetRect(-2, (kTabHeight - lineHeight) / 2 - (selected ? 1 : 0));
     dc.SetTextColor(selected ? kSelectedText : GetSkinState().m_crDialogText);
     dc.DrawText(text, -1, &label, DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+    // Reached by Tab, the tabs show the focus on the page's own (its arrow
+    // keys then change the page).
+    if (selected && ::GetFocus() == m_hWnd) {
+        CRect mark = r;
+        mark.DeflateRect(3, 3);
+        dc.DrawFocusRect(&mark);
+    }
 }

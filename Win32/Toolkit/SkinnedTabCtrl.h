@@ -3,9 +3,10 @@
 // tab window and paints it from three skins (a background behind
 // everything, a frame around the body under the tab row, one skin per tab)
 // with the UI font; the selected tab stands 2 pixels higher and lower than
-// the others, its text white. The constructor subclasses the window unless
-// MFC maps it permanently already; IsSubclassed() tells which, and an
-// object that did not subclass is deleted by its maker. Skins belong to
+// the others, its text white, with the focus mark while the tabs have the
+// keyboard focus (Tab reaches them). The constructor subclasses the window
+// unless MFC maps it permanently already; IsSubclassed() tells which, and
+// an object that did not subclass is deleted by its maker. Skins belong to
 // the skin state, never to the control. UI thread only.
 
 #include "Platform/Mfc/Mfc.h"

@@ -25,6 +25,9 @@ The kinds:
                  channel's down arrow shows a lower one, and the sheet
                  opened again shows Antenna at that channel, the one the
                  tuner was tuned to
+  template-name-key  the new video template wizard (New... by its access
+                 key): the name box's access key, pressed in the kind list,
+                 puts what is typed into the name, not onto Next
 
 usage: capture_settings.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -334,8 +337,50 @@ def tuner_range(session):
     return "Cable at 125 switched to Antenna shows 69, its down arrow %s, the channel the tuner keeps" % shown
 
 
+# The Video Templates tab, from the sheet's corner; the new template
+# wizard's name box, from its corner.
+VIDEO_TEMPLATES_TAB = (123, 46)
+WIZARD = "New Video Template"
+NAME_BOX = (140, 46, 508, 64)
+
+
+def template_name_key(session):
+    panel = open_panel(session)
+    sheet, geometry = open_sheet(session, panel)
+    session.click(*at(geometry, VIDEO_TEMPLATES_TAB))
+    wait_page(session, geometry, "Template", "the Video Templates page")
+    session.key("alt+n")
+    wizard = session.wait("the new template wizard by New's access key", lambda: session.window_titled(
+        lambda n: n == WIZARD), ANSWER)[0]
+    session.wait_focus(wizard, "the new template wizard")
+    x, y, _, _ = steps.wait_placed(session, wizard, "the new template wizard")
+    # From the kind list, the name's access key, then the name typed.
+    session.key("alt+k")
+    session.key("alt+m")
+    session.type("Night")
+    seen = {}
+
+    def named():
+        seen["words"] = steps.words_in(session, layout.offset(NAME_BOX, x, y), "template-name")
+        return steps.says(re.sub(r"\s+", "", seen["words"]), "Night")
+    problems = []
+    try:
+        session.wait("the name typed after the name's access key", named, ANSWER)
+    except StepFailed:
+        problems.append("the name box reads %r after its access key and Night typed" % seen.get("words"))
+    if steps.message_box(session):
+        problems.append("a message came up")
+        session.key("Return")
+    session.key("Escape")
+    session.wait("the wizard to close by Escape", lambda: not session.window_titled(lambda n: n == WIZARD), ANSWER)
+    close_sheet(session, sheet, geometry)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "the wizard's name box, chosen by its access key, reads %r" % seen["words"]
+
+
 KINDS = {"no-video-name": no_video_name, "card-sound": card_sound, "on-screen": on_screen,
-         "preview-settings": preview_settings, "tuner-range": tuner_range}
+         "preview-settings": preview_settings, "tuner-range": tuner_range, "template-name-key": template_name_key}
 SCREENS = {"on-screen": (1366, 768)}
 
 

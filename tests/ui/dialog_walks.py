@@ -14,14 +14,17 @@ The kinds:
                 with the rate: no range message holds the user, Cancel and
                 the close box show the template page, Back the name page
   rate-rewrite  the same page's rate out of range, Save: the range message,
-                answered by Enter, gives the rate's box the focus; a rate
-                typed again and left with Tab is rewritten with its
-                standard's name ("29.97 (NTSC video)"), as a rate chosen
-                by its access key and left with Tab is
+                answered by Enter, gives the rate's box the focus with its
+                text chosen whole; a rate typed over it and left with Tab
+                is rewritten with its standard's name ("29.97 (NTSC
+                video)"), as a rate typed after the box's access key and
+                left with Tab is
   sheet-pages   the item Properties sheet of a scene and the Options sheet:
                 Ctrl+Tab and Ctrl+PgDn show the next page, Ctrl+Shift+Tab
                 and Ctrl+PgUp the one before, round from the last to the
-                first, whatever control has the focus
+                first, whatever control has the focus; Shift+Tab reaches
+                the Options sheet's tabs, which show the focus mark, and
+                Right there shows the next page
   text-tab      the text panel's face sub-dialog: Tab from its last box
                 gives the focus to the panel's Apply, Shift+Tab from there
                 back; the same from the shadow sub-dialog's last box
@@ -110,10 +113,9 @@ def open_wizard_on_photo(session):
 
 
 def replace_rate(session, text):
-    """The frame rate box chosen by its access key, `text` typed over it."""
+    """The frame rate box chosen by its access key, which chooses its text
+    whole, and `text` typed over it."""
     session.key("alt+r")
-    session.key("End")
-    session.key("shift+Home")
     session.type(text)
 
 
@@ -187,8 +189,7 @@ def rate_rewrite(session):
     if not steps.says(re.sub(r"\s+", "", words), "between1and60"):
         problems.append("Save with the rate 75 says %r" % words)
     steps.answer_box(session, box, "the range message")
-    session.key("End")
-    session.key("shift+Home")
+    # The message gives the rate's box the focus with its text chosen.
     session.type("29.97")
     session.key("Tab")
     try:
@@ -205,6 +206,7 @@ def rate_rewrite(session):
 # Options sheet's. Each sheet's page words lie below its tabs. Both sheets
 # are captioned "Properties".
 SHEET_WORDS = (14, 60, 300, 130)
+TAB_ROW = (14, 34, 200, 58)
 SHEET_CAPTION = "Properties"
 SHEETS = {
     "item Properties": (("Image", "Still image"), ("Times", "In point")),
@@ -252,6 +254,31 @@ def walk_pages(session, sheet, title, problems):
             return
 
 
+def tabs_by_tab(session, sheet):
+    """From the first box of the sheet's first page, Shift+Tab past Cancel
+    and OK reaches the tabs, which show the focus mark; Right then shows
+    the next page. The problems found."""
+    x, y, _, _ = session.geometry(sheet)
+    row = layout.offset(TAB_ROW, x, y)
+    unmarked = session.shot_quiet().crop(*row).pixels
+    for _ in range(3):
+        session.key("shift+Tab")
+    try:
+        session.wait("the tabs to show the focus mark", lambda: session.shot_quiet().crop(*row).pixels != unmarked,
+                     ANSWER)
+    except StepFailed:
+        session.shot("tabs-unmarked")
+        return ["Shift+Tab past Cancel and OK gives the tabs no focus mark"]
+    session.key("Right")
+    pages = SHEETS["Options"]
+    try:
+        session.wait("Right on the tabs to show the Preview page",
+                     lambda: page_shown(session, sheet, pages, "options-right") == 1, ANSWER)
+    except StepFailed:
+        return ["Right on the marked tabs does not show the Preview page"]
+    return []
+
+
 def sheet_pages(session):
     photo_on_strip(session)
     problems = []
@@ -272,6 +299,8 @@ def sheet_pages(session):
     session.click(mx + VIEW_OPTIONS[0], my + VIEW_OPTIONS[1])
     sheet = effects.new_window(session, known, "the Options sheet", SHEET_CAPTION)
     walk_pages(session, sheet, "Options", problems)
+    if not problems:
+        problems += tabs_by_tab(session, sheet)
     session.key("Escape")
     session.wait("the Options sheet to close", lambda: sheet not in {w for w, _ in session.windows()}, ANSWER)
     if problems:
