@@ -244,17 +244,24 @@ def wait_page(session, corner, word, what):
         raise StepFailed("%s: the sheet shows %r" % (what, seen.get("words")))
 
 
+def dialog_by_key(session, key, title, what):
+    """`key` pressed: the dialog captioned `title` opens and takes the
+    focus; its corner once placed."""
+    session.key(key)
+    dialog = session.wait("%s by %s" % (what, key), lambda: session.window_titled(lambda n: n == title),
+                          ANSWER)[0]
+    session.wait_focus(dialog, what)
+    x, y, _, _ = steps.wait_placed(session, dialog, what)
+    return x, y
+
+
 def preview_settings(session):
     panel = open_panel(session)
     sheet, geometry = open_sheet(session, panel)
     wait_page(session, geometry, "Device", "the device page")
     session.key("ctrl+Next")
     wait_page(session, geometry, "Template", "Ctrl+PgDn to show the Video Templates page")
-    session.key("alt+p")
-    dialog = session.wait("the preview settings dialog", lambda: session.window_titled(
-        lambda n: n == PREVIEW_DIALOG), ANSWER)[0]
-    session.wait_focus(dialog, "the preview settings dialog")
-    x, y, _, _ = steps.wait_placed(session, dialog, "the preview settings dialog")
+    x, y = dialog_by_key(session, "alt+p", PREVIEW_DIALOG, "the preview settings dialog")
     words = steps.words_in(session, layout.offset(PREVIEW_WORDS, x, y), "preview-dialog")
     if not steps.says(re.sub(r"\s+", "", words), "Previewsize:320x240"):
         raise StepFailed("the preview settings dialog reads %r, not the preview size 320x240" % words)
@@ -349,11 +356,7 @@ def template_name_key(session):
     sheet, geometry = open_sheet(session, panel)
     session.click(*at(geometry, VIDEO_TEMPLATES_TAB))
     wait_page(session, geometry, "Template", "the Video Templates page")
-    session.key("alt+n")
-    wizard = session.wait("the new template wizard by New's access key", lambda: session.window_titled(
-        lambda n: n == WIZARD), ANSWER)[0]
-    session.wait_focus(wizard, "the new template wizard")
-    x, y, _, _ = steps.wait_placed(session, wizard, "the new template wizard")
+    x, y = dialog_by_key(session, "alt+n", WIZARD, "the new template wizard")
     # From the kind list, the name's access key, then the name typed.
     session.key("alt+k")
     session.key("alt+m")
