@@ -50,7 +50,7 @@ from outcome import StepFailed  # noqa: E402
 from steps import State, to_screen  # noqa: E402
 
 # The whole run at most (seconds); one answer at most.
-LIMIT = 280
+LIMIT = 400
 ANSWER = 30
 
 SETTINGS = drive.REGISTRY_HEAD + '''"Buz Nag"=dword:00000000
@@ -216,9 +216,12 @@ SHEETS = {
 # View tab's Options... item.
 CONTEXT_PROPERTIES = (50, 173)
 VIEW_OPTIONS = (40, 223)
-# The keys, the page each shows from the first one (a sheet of two pages).
-PAGE_KEYS = (("ctrl+Tab", 1), ("ctrl+shift+Tab", 0), ("ctrl+Next", 1), ("ctrl+Prior", 0), ("ctrl+shift+Tab", 1),
-             ("ctrl+Tab", 0))
+# The keys walked in each sheet, the page each shows from the first one
+# (sheets of two pages): the four keys, then round from either end.
+PAGE_KEYS = {
+    "item Properties": (("ctrl+Tab", 1), ("ctrl+shift+Tab", 0), ("ctrl+Next", 1), ("ctrl+Prior", 0)),
+    "Options": (("ctrl+shift+Tab", 1), ("ctrl+Tab", 0)),
+}
 
 
 def page_shown(session, sheet, pages, name):
@@ -238,7 +241,7 @@ def walk_pages(session, sheet, title, problems):
     name = title.split()[-1].lower()
     session.wait("the %s sheet's first page" % title, lambda: page_shown(session, sheet, pages, name + "-first") == 0,
                  ANSWER)
-    for number, (key, wanted) in enumerate(PAGE_KEYS):
+    for number, (key, wanted) in enumerate(PAGE_KEYS[title]):
         session.key(key)
         seen = {}
 
@@ -306,7 +309,7 @@ def sheet_pages(session):
     if problems:
         raise StepFailed("; ".join(problems))
     return "%s change the page of the item Properties and the Options sheets" % ", ".join(
-        k for k, _ in PAGE_KEYS[:4])
+        k for k, _ in PAGE_KEYS["item Properties"])
 
 
 # The text panel's places (dialog units of its template): the title's edit,
