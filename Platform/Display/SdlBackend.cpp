@@ -385,7 +385,8 @@ struct SdlBackend::Impl {
     // Where the X event SDL is making its next events of happened (a press,
     // a release, a motion), when it was a pointer event.
     std::optional<POINT> eventPointer;
-    POINT PointerOfEvent();
+    // `window`: the native window the event came to (its id).
+    POINT PointerOfEvent(Uint32 window);
     // Where the last button event happened, in which native window, and
     // whether the pointer was reported moving since.
     std::optional<POINT> lastButtonAt;
@@ -1014,23 +1015,30 @@ void SdlBackend::Impl::HandleWindowEvent(const SDL_WindowEvent& event)
         native->presentNeeded = true;
         break;
     case SDL_WINDOWEVENT_LEAVE:
-        win::user::InjectMouseMoveOver(nullptr, PointerOfEvent());
+        win::user::InjectMouseMoveOver(nullptr, PointerOfEvent(event.windowID));
         break;
     default:
         break;
     }
 }
 
-POINT SdlBackend::Impl::PointerOfEvent()
+POINT SdlBackend::Impl::PointerOfEvent(Uint32 window)
 {
     // Positions on the screen, never in a window: a window being dragged
     // moves under the events that report positions in it. The X event's own
-    // position where there is one; else where the pointer is now. A press
-    // and a release keep where they happened, though the pointer moved on
-    // before they were read (a quick click, then a move).
+    // position where there is one; else where the pointer is now, asked of
+    // the server: SDL's own idea of it follows the devices' raw motion,
+    // which a pointer moved by a program (warped, as a remote desktop or a
+    // keyboard's pointer tool moves it) never makes, and would stay where
+    // the last device motion left it. A press and a release keep where they
+    // happened, though the pointer moved on before they were read (a quick
+    // click, then a move).
     POINT at{};
+    int x = 0, y = 0;
     if (eventPointer)
         at = *std::exchange(eventPointer, std::nullopt);
+    else if (QueryXPointer(SDL_GetWindowFromID(window), x, y))
+        at = POINT{x, y};
     else
         SDL_GetGlobalMouseState(&at.x, &at.y);
     return at;
@@ -1044,7 +1052,7 @@ POINT SdlBackend::Impl::PointerOfButton(const SDL_MouseButtonEvent& button)
     // a release away from its press. The server reports every move in
     // between, so a button event with no move since the last one in the
     // same window happened where that one did.
-    POINT at = PointerOfEvent();
+    POINT at = PointerOfEvent(button.windowID);
     if (!movedSinceButton && lastButtonAt && lastButtonWindow == button.windowID)
         at = *lastButtonAt;
     lastButtonAt = at;
@@ -1091,7 +1099,8 @@ void SdlBackend::Impl::Handle(const SDL_Event& event)
     }
     case SDL_MOUSEMOTION:
         movedSinceButton = true;
-        win::user::InjectMouseMoveOver(WindowUnderPointer(event.motion.windowID), PointerOfEvent());
+        win::user::InjectMouseMoveOver(WindowUnderPointer(event.motion.windowID),
+                                       PointerOfEvent(event.motion.windowID));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -7,9 +7,11 @@
 namespace skinart {
 namespace {
 
-// Where the small sizes show their picture, and the band of the title.
+// Where the small sizes show their picture, and the band of the title: it
+// reaches past the title line's end (10 pixels short of the picture's
+// width, from 15), short of the menu button 60 pixels from the right.
 constexpr Rect kPictureWell{21, 21, 341, 261};
-constexpr Rect kTitleBand{6, 1, 296, 20};
+constexpr Rect kTitleBand{6, 1, 316, 20};
 // The editing screen lays the panel out 8 pixels past the view's right
 // edge, and the view reaches the frame's 4-pixel border past the screen's:
 // the panel's last 12 columns never show, so its frame is drawn left of

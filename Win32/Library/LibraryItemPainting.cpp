@@ -248,20 +248,20 @@ void CLibraryItemView::PaintReport(CRect client, const CRect& clip)
             NineSlice(m_pHeader.Get(), header);
     }
     const int count = m_pCategory->GetCount();
-    const SIZE selection = LibraryImageFactory::GetSize(m_pSelection.Get());
     for (int i = 0; i < count; ++i) {
         const int y = (i + 1) * m_nRowHeight - m_nScrollOffset;
         if (y > client.bottom)
             break;
         if (y < m_nRowHeight || !(m_pCategory->GetAt(i)->GetFlags() & 1))
             continue;
-        const CRect row(0, y, width, y + m_nRowHeight);
-        if (!Meets(row, clip) || selection.cx <= 0 || selection.cy <= 0)
-            continue;
-        for (int x = 0; x < width; x += selection.cx)
-            LibraryImageFactory::DrawCell(m_pSurface.Get(), x, y, m_pSelection.Get(), false, true,
-                                          std::min<LONG>(selection.cx, width - x),
-                                          std::min<LONG>(selection.cy, m_nRowHeight), 0, 0);
+        // The selection picture is a ring, which the other modes centre on
+        // the thumbnail: here it frames the row, blended over the rows'
+        // ground, its corners kept and its edges repeated along the row, up
+        // to the scroll bar when one shows.
+        const CRect row(0, y, ShowsScrollBar(client) ? width - TrackWidth() : width, y + m_nRowHeight);
+        if (Meets(row, clip))
+            LibraryImageFactory::DrawFrame(m_pSurface.Get(), row.left, row.top, row.Width(), row.Height(),
+                                           m_pSelection.Get(), true, true);
     }
     SurfaceText text(m_pSurface.Get(), clip);
     constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
@@ -290,6 +290,11 @@ void CLibraryItemView::PaintReport(CRect client, const CRect& clip)
     }
 }
 
+bool CLibraryItemView::ShowsScrollBar(const CRect& client)
+{
+    return m_nRowHeight > 0 && ContentHeight() > (client.Height() / m_nRowHeight) * m_nRowHeight;
+}
+
 void CLibraryItemView::PaintScrollBar(CRect client, const CRect& clip)
 {
     if (!m_pCategory || m_pCategory->GetCount() == 0 || m_nRowHeight <= 0)
@@ -300,10 +305,10 @@ void CLibraryItemView::PaintScrollBar(CRect client, const CRect& clip)
         if (hovered == clip)
             return;
     }
+    if (!ShowsScrollBar(client))
+        return;
     const int total = ContentHeight();
     const int page = (client.Height() / m_nRowHeight) * m_nRowHeight;
-    if (total <= page)
-        return;
     IDXSurface* surface = m_pSurface.Get();
     const int width = client.Width();
     const int trackTop = m_btnUp.m_nStateHeight;

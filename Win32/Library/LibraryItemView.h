@@ -164,6 +164,9 @@ private:
     void PaintList(CRect client, const CRect& clip);
     void PaintReport(CRect client, const CRect& clip);
     void PaintScrollBar(CRect client, const CRect& clip);
+    // Whether the content is taller than the whole rows `client` holds: the
+    // scroll bar then shows at the right.
+    bool ShowsScrollBar(const CRect& client);
     void DrawItem(CLibraryItem* item, const CRect& rect, bool hovered);
     void NineSlice(IDXSurface* picture, const CRect& rect);
     // LibraryItemSelection.cpp.

@@ -354,6 +354,12 @@ void XServer::FakeMove(int x, int y)
     XSync(m_x->display, False);
 }
 
+void XServer::WarpPointer(int x, int y)
+{
+    XWarpPointer(m_x->display, None, DefaultRootWindow(m_x->display), 0, 0, 0, 0, x, y);
+    XSync(m_x->display, False);
+}
+
 void XServer::FakeButton(unsigned button, bool down)
 {
     XTestFakeButtonEvent(m_x->display, button, down ? True : False, CurrentTime);

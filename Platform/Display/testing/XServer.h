@@ -73,6 +73,10 @@ public:
     // and reports them as it reports a hand's.
     void FakeMove(int x, int y);
     void FakeButton(unsigned button, bool down);
+    // The pointer put somewhere by a program (XWarpPointer), as a remote
+    // desktop or a keyboard's pointer tool moves it: the server reports the
+    // motion to the windows, with no device's raw motion.
+    void WarpPointer(int x, int y);
 
     // A window manager's hold on the presses in a window, as a busy one
     // holds them: each press freezes the pointer (a synchronous button grab

@@ -479,6 +479,29 @@ TEST_F(NativeWindows, AClickAWindowManagerHeldComesWhereTheHandMadeIt)
     }
 }
 
+TEST_F(NativeWindows, APointerAProgramMovesReachesTheWindowWhereItLands)
+{
+    // A hand's move first; then the pointer put from place to place by a
+    // program, which makes no device motion: each move reaches the window
+    // where the pointer went, and the cursor is there.
+    HWND window = Make("Native Warped", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 400});
+    ASSERT_TRUE(Native("Native Warped"));
+    m_x->FakeMove(150, 150);
+    ASSERT_TRUE(PumpUntil([&] { return !PointsOf(window, WM_MOUSEMOVE).empty(); }));
+    for (const POINT to : {POINT{250, 200}, POINT{380, 260}, POINT{200, 330}}) {
+        m_x->WarpPointer(to.x, to.y);
+        const bool arrived = PumpUntil([&] {
+            const std::vector<POINT> moves = PointsOf(window, WM_MOUSEMOVE);
+            return moves.back().x == to.x - 100 && moves.back().y == to.y - 100;
+        });
+        EXPECT_TRUE(arrived) << "the move to " << to.x << ", " << to.y;
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.x, to.x);
+        EXPECT_EQ(cursor.y, to.y);
+    }
+}
+
 TEST_F(NativeWindows, TwoQuickClicksABusyWindowManagerHeldAreADoubleClick)
 {
     // A busy window manager holds each press for longer than a double-click

@@ -30,10 +30,12 @@ constexpr UINT kRunTitle = 52006;
 constexpr UINT kMaxProgress = 10000;
 constexpr int kMaxProductionName = 359;
 
-CString ProgressText(const CString& caption, UINT progress)
+// The figure that follows a progress caption: two spaces, then the
+// percentage with two decimals in a field of five or more characters.
+CString ProgressFigure(UINT progress)
 {
     CString text;
-    text.Format("%s  %5.2f%%", static_cast<LPCSTR>(caption), progress / 100.0);
+    text.Format("  %5.2f%%", progress / 100.0);
     LocalizeDecimalPointStr(text);
     return text;
 }
@@ -82,11 +84,14 @@ void CPreviewArea::ResetProgress()
 void CPreviewArea::UpdateProgressDisplay()
 {
     if (!m_strTitle.IsEmpty()) {
-        SetTitle(ProgressText(m_strTitle, m_nProgress));
+        // A long output name is shortened to fit the title line, never the
+        // figure after it.
+        if (m_pVideoPlayer)
+            m_pVideoPlayer->SetTitle(m_strTitle, ProgressFigure(m_nProgress));
         Host().ClearToolbarFileName();
         Host().SetToolbarStatus(m_strStatus);
     } else {
-        SetStatusText(m_bProgressShown ? ProgressText(m_strStatus, m_nProgress) : m_strStatus);
+        SetStatusText(m_bProgressShown ? m_strStatus + ProgressFigure(m_nProgress) : m_strStatus);
     }
     if (Host().IsMainWindowIconic())
         Host().UpdateFrameTitle();
@@ -135,8 +140,13 @@ CString& CPreviewArea::ComposeTitle(CString& text)
         Host().SetToolbarFileName(m_pScene->GetMediaPath());
     if (Mode() == EditingMode::None)
         text = LanguageString(kNoModeTitle);
-    else if (KLToolDialog* panel = OpenModePanel())
+    else if (KLToolDialog* panel = OpenModePanel()) {
         panel->GetWindowText(text);
+        // A panel's template carries no caption: its title is then the
+        // name of its mode, the string of its button on the mode column.
+        if (text.IsEmpty())
+            text = LanguageString(panel->GetModeCommandId());
+    }
     return text;
 }
 

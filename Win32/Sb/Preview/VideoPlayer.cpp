@@ -188,7 +188,7 @@ CRect c_VideoPlayer::GetVideoRect() const
     return rect;
 }
 
-void c_VideoPlayer::SetTitle(LPCSTR text)
+void c_VideoPlayer::SetTitle(LPCSTR text, LPCSTR kept)
 {
     if (!GetSafeHwnd())
         return;
@@ -197,12 +197,14 @@ void c_VideoPlayer::SetTitle(LPCSTR text)
         return;
     CFont* previous = dc.SelectObject(&m_Font);
     const std::u32string name = win::DecodeUtf8(TitleName(text ? text : ""));
+    const std::string tail = kept ? kept : "";
     const LONG available = m_rcTitle.right - m_rcTitle.left;
-    std::string candidate;
+    std::string candidate = tail;
     for (size_t n = name.size(); n >= 1; --n) {
         candidate = win::EncodeUtf8(name.substr(0, n));
         if (n < name.size())
             candidate += "...";
+        candidate += tail;
         if (dc.GetTextExtent(candidate.c_str(), static_cast<int>(candidate.size())).cx < available)
             break;
     }

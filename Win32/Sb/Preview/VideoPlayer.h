@@ -52,7 +52,10 @@ public:
     const CRect& GetTitleRect() const { return m_rcTitle; }
     const CString& GetTitle() const { return m_strTitle; }
     BOOL IsSingleSkin() const { return m_bSingleSkin; }
-    void SetTitle(LPCSTR text);
+    // The title line shows `text` (a path's file name) cut with "..." to fit;
+    // `kept` follows it whole (a production's figure), so that only the
+    // text is shortened.
+    void SetTitle(LPCSTR text, LPCSTR kept = nullptr);
     void SetViewStatus(LPCSTR text);
     void ShowImage(CIplImage* image, BOOL keep);
     void CreateMenuButton(UINT id);

@@ -825,6 +825,16 @@ TEST_F(PreviewAreaTest, ProgressShowsInTheStatusPaneAndAProductionInTheTitle)
     m_preview->SetProgress(2500);
     EXPECT_EQ(Title(), caption + "...  25.00%");
     EXPECT_GT(m_host.frameTitles, 0) << "a minimised main window shows the progress in its title";
+    // A name too long for the title line is shortened, the figure never.
+    const std::string name(300, 'n');
+    m_preview->SetProductionFile(("/out/" + name + ".avi").c_str());
+    m_preview->SetProgress(4200);
+    const std::string shortened = Title();
+    const std::string figure = "...  42.00%";
+    ASSERT_GT(shortened.size(), figure.size());
+    EXPECT_EQ(shortened.substr(shortened.size() - figure.size()), figure);
+    EXPECT_EQ(shortened.find(name), std::string::npos) << shortened;
+    m_preview->SetProductionFile("/out/movie.avi");
     m_preview->EndProgress();
     EXPECT_EQ(Title(), caption + "...  100.00%");
     m_preview->ResetProgress();
