@@ -28,6 +28,10 @@ The kinds:
   template-name-key  the new video template wizard (New... by its access
                  key): the name box's access key, pressed in the kind list,
                  puts what is typed into the name, not onto Next
+  panel-keys     the capture mode opened from the View tab's menu by its
+                 keys: once the live picture shows, the panel has the
+                 keyboard focus, and Tab, Tab and Space open the settings
+                 sheet
 
 usage: capture_settings.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -344,6 +348,31 @@ def tuner_range(session):
     return "Cable at 125 switched to Antenna shows 69, its down arrow %s, the channel the tuner keeps" % shown
 
 
+def panel_keys(session):
+    # The capture mode from the View tab's menu, by its keys.
+    known = {wid for wid, _ in session.windows()}
+    session.key("alt+v")
+    session.wait("the View tab's menu by Alt+V", lambda: any(wid not in known for wid, _ in session.windows()),
+                 ANSWER)
+    session.key("p")
+    steps.wait_while_shown(session, "the capture panel to dock", lambda: capture.panel_window(session))
+    video = steps.region_on_screen(steps.State.view.video_rect())
+    steps.wait_while_shown(session, "the live picture", lambda: len(session.shot_quiet().colours(*video)) >= 16)
+    # The panel has the focus on its first box (Video): Tab twice reaches
+    # Settings..., which Space presses.
+    session.key("Tab")
+    session.key("Tab")
+    session.key("space")
+    try:
+        sheet = session.wait("the settings sheet by Tab, Tab and Space in the capture panel",
+                             lambda: session.window_titled(lambda n: n == SHEET), ANSWER)[0]
+    except StepFailed:
+        raise StepFailed("Tab, Tab and Space in the capture panel opened by its keys open no settings sheet")
+    session.wait_focus(sheet, "the capture settings sheet")
+    close_sheet(session, sheet, steps.wait_placed(session, sheet, "the capture settings sheet"))
+    return "the capture panel opened by Alt+V, P takes the keys: Tab, Tab, Space open its settings sheet"
+
+
 # The Video Templates tab, from the sheet's corner; the new template
 # wizard's name box, from its corner.
 VIDEO_TEMPLATES_TAB = (123, 46)
@@ -383,7 +412,8 @@ def template_name_key(session):
 
 
 KINDS = {"no-video-name": no_video_name, "card-sound": card_sound, "on-screen": on_screen,
-         "preview-settings": preview_settings, "tuner-range": tuner_range, "template-name-key": template_name_key}
+         "preview-settings": preview_settings, "tuner-range": tuner_range, "template-name-key": template_name_key,
+         "panel-keys": panel_keys}
 SCREENS = {"on-screen": (1366, 768)}
 
 

@@ -354,6 +354,14 @@ LRESULT CQORCaptureModeDlg::OnDelayedInit(WPARAM, LPARAM)
     }
     for (int id : {IDOK, IDCANCEL, IDC_SPARE2, IDC_SPARE3, IDC_SPARE1})
         EnableItem(id, TRUE);
+    // The controls disabled while the devices were set up took the
+    // keyboard focus with them: the active panel gives it to its first
+    // control again, so that the keyboard works the panel at once.
+    const HWND focus = ::GetFocus();
+    if (::GetActiveWindow() == m_hWnd &&
+        (!focus || focus == m_hWnd || (::IsChild(m_hWnd, focus) && !::IsWindowEnabled(focus))))
+        if (CWnd* first = GetNextDlgTabItem(nullptr))
+            GotoDlgCtrl(first);
     // The preview area named itself as the mode opened; the panel's title
     // is the one to show.
     SetModeTitle();
