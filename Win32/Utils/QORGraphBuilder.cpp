@@ -183,8 +183,8 @@ HRESULT QORGraphBuilder::ClassifyPins(int videoIndex, int audioIndex)
                 TakeVideoStream(video, pin.Get(), type);
             ++video;
         } else if (type->majortype == MEDIATYPE_Audio) {
-            if (type->subtype == MEDIASUBTYPE_DOLBY_AC3)
-                unsupported = true;
+            // Compressed sound of any kind (AC-3 among it) is decoded by
+            // the decoders the graph finds for it when it is connected.
             if (audio == audioIndex)
                 TakeAudioStream(audio, pin.Get(), type);
             ++audio;

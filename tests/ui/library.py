@@ -30,7 +30,8 @@ The kinds:
               a file without an extension, in a folder whose name holds a
               dot, named on the command line by its name alone: the start
               opens nothing, not even the library, and asks nothing.
-  types       the add button's dialog lists the videos, pictures and sounds
+  types       the add button's dialog lists the videos (a QuickTime .mov
+              among them), pictures and sounds
               the library takes, and not a .jpeg, .gif, .tiff, .dv or .vob
               file it cannot take; a text file named as a clip, an empty
               sound and a .jpeg picture chosen by name are each refused with
@@ -358,7 +359,9 @@ def no_extension(session):
 
 # Files of the types the dialog lists (by the first of its filters, all
 # media) and of those it must not list.
-LISTED = ("photo.jpg", "song.wav", "dv.avi")
+LISTED = ("photo.jpg", "song.wav", "dv.avi", "phone.mov")
+# Listed files made as copies of others (the dialog goes by their names).
+COPIED = {"phone.mov": "dv.avi"}
 UNLISTED = ("scan.jpeg", "anim.gif", "scan.tiff", "tape.dv", "disc.vob")
 # Files refused by name, with the words of each refusal's reason.
 REFUSED = (("notes.avi", "itscontentcannotberead"), ("empty.wav", "itisempty"),
@@ -376,7 +379,7 @@ def types(session):
     folder = os.path.join(session.media, "offered")
     os.makedirs(folder)
     for name in LISTED:
-        shutil.copy(os.path.join(session.media, name), folder)
+        shutil.copy(os.path.join(session.media, COPIED.get(name, name)), os.path.join(folder, name))
     for name in UNLISTED:
         shutil.copy(os.path.join(session.media, "photo.jpg"), os.path.join(folder, name))
     dialog = open_add_dialog(session)

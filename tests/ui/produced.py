@@ -448,11 +448,28 @@ def put_on_strip_and_show(session, path):
     """The clip at `path` imported through the library's dialog, dragged
     onto the strip and clicked: the length under the preview's time box
     (seconds)."""
-    view = State.view
     before = session.shot_quiet()
     steps.import_through_dialog(session, path)
     steps.wait_for_change(session, before, steps.item_box(0), "the library to show the clip", least=100,
                           limit=ANSWER)
+    return strip_and_show(session)
+
+
+def fail_on_message(session, what):
+    """Fails with the words of the program's message box, when one is up."""
+    box = steps.message_box(session)
+    if not box:
+        return
+    session.shot("message")
+    words = steps.box_words(session, box[0], "message") if drive.reader_present() else "(not read)"
+    raise StepFailed("%s brought a message: %r" % (what, re.sub(r"\s+", " ", words)))
+
+
+def strip_and_show(session):
+    """The library's first item dragged onto the strip and its scene
+    clicked: the length under the preview's time box (seconds). Fails with
+    the words of a message the program shows instead."""
+    view = State.view
     strip = session.shot_quiet()
     session.drag(to_screen(view.library_item()), to_screen(view.slot_centre(0)))
     steps.wait_for_change(session, strip, steps.cell(0), "the clip to land on the strip", least=30, limit=ANSWER)
@@ -461,13 +478,18 @@ def put_on_strip_and_show(session, path):
     words = {}
 
     def shown_length():
+        if steps.message_box(session):
+            return "message"
         words["read"] = steps.words_in(session, box, "length")
         found = re.search(r"(\d+):(\d\d)\.(\d{3})", words["read"])
         return found and int(found.group(1)) * 60 + int(found.group(2)) + int(found.group(3)) / 1000
     try:
-        return session.wait("the scene's length under the time box", shown_length, ANSWER)
+        shown = session.wait("the scene's length under the time box", shown_length, ANSWER)
     except StepFailed:
         raise StepFailed("the length under the time box reads %r" % words.get("read"))
+    if shown == "message":
+        fail_on_message(session, "showing the scene")
+    return shown
 
 
 def claim_picture_rate(path, scale, rate):

@@ -92,6 +92,9 @@ const REGPINTYPES kMpegAudioIn[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_MPEG1AudioP
                                     {&MEDIATYPE_Audio, &MEDIASUBTYPE_MPEG1Payload},
                                     {&MEDIATYPE_Audio, &MEDIASUBTYPE_MPEGLAYER3},
                                     {&MEDIATYPE_Audio, &MEDIASUBTYPE_DOLBY_AC3}};
+// Any compressed sound libavcodec decodes (AAC, WMA, ADPCM, ...): the
+// decoder refuses PCM and the kinds it does not know.
+const REGPINTYPES kAnyAudio[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
 const REGPINTYPES kMjpegIn[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_MJPG}, {&MEDIATYPE_Video, &MEDIASUBTYPE_dmb1}};
 // The ICM codes the AVI decompressor is offered for by the mapper (it
 // takes any FOURCC libavcodec decodes when added by class).
@@ -133,6 +136,7 @@ const DecoderKind kMpeg2Decoder = {&CLSID_LigosMPEG2Decoder, u"Ligos Decoder", k
                                    false};
 const DecoderKind kMpegAudioDecoder = {&CLSID_CMpegAudioCodec, u"MPEG Audio Decoder", kMpegAudioIn,
                                        Count(kMpegAudioIn), false};
+const DecoderKind kAcmWrapper = {&CLSID_ACMWrapper, u"ACM Wrapper", kAnyAudio, Count(kAnyAudio), false};
 const DecoderKind kAviDecompressor = {&CLSID_AVIDec, u"AVI Decompressor", kAnyVideo, Count(kAnyVideo), false};
 const DecoderKind kAviDraw = {&CLSID_AVIDraw, u"AVI Draw", kAnyVideo, Count(kAnyVideo), false};
 const DecoderKind kRainbowRunner = {&CLSID_RainbowRunner, u"RainbowRunner Decoder", kMjpegIn, Count(kMjpegIn),
@@ -158,6 +162,7 @@ DECODER_RECORD(kDvRecord, kDvPins, kDvIn, kAnyVideo, MERIT_PREFERRED);
 DECODER_RECORD(kMpegVideoRecord, kMpegVideoPins, kMpegVideoIn, kAnyVideo, MERIT_NORMAL);
 DECODER_RECORD(kMpeg2Record, kMpeg2DecoderPins, kMpeg2VideoIn, kAnyVideo, MERIT_NORMAL);
 DECODER_RECORD(kMpegAudioRecord, kMpegAudioPins, kMpegAudioIn, kPcm, MERIT_NORMAL);
+DECODER_RECORD(kAcmWrapperRecord, kAcmWrapperPins, kAnyAudio, kPcm, MERIT_NORMAL - 1);
 DECODER_RECORD(kAviDecRecord, kAviDecPins, kIcmIn, kAnyVideo, MERIT_NORMAL - 1);
 DECODER_RECORD(kMjpegRecord, kMjpegPins, kMjpegIn, kAnyVideo, MERIT_NORMAL);
 DECODER_RECORD(kIcmRecord, kIcmPins, kAsfVideoIn, kAnyVideo, MERIT_NORMAL);
@@ -203,6 +208,7 @@ const SystemFilter kPlaybackFilters[] = {
     {&CLSID_LigosMPEG2Decoder, u"Ligos Decoder", MERIT_NORMAL, &kMpeg2Record, &CreateDecoder<kMpeg2Decoder>},
     {&CLSID_CMpegAudioCodec, u"MPEG Audio Decoder", MERIT_NORMAL, &kMpegAudioRecord,
      &CreateDecoder<kMpegAudioDecoder>},
+    {&CLSID_ACMWrapper, u"ACM Wrapper", MERIT_NORMAL - 1, &kAcmWrapperRecord, &CreateDecoder<kAcmWrapper>},
     {&CLSID_AVIDec, u"AVI Decompressor", MERIT_NORMAL - 1, &kAviDecRecord, &CreateDecoder<kAviDecompressor>},
     {&CLSID_AVIDraw, u"AVI Draw", MERIT_DO_NOT_USE, nullptr, &CreateDecoder<kAviDraw>},
     {&CLSID_RainbowRunner, u"RainbowRunner Decoder", MERIT_DO_NOT_USE, nullptr, &CreateDecoder<kRainbowRunner>},

@@ -279,45 +279,108 @@ INT StoredBits(AVCodecID codec, AVPixelFormat format)
     return 24;
 }
 
-DWORD ReadU16(const std::vector<BYTE>& data, size_t at, bool bigEndian)
+DWORD ReadU16(const BYTE* data, size_t at, bool bigEndian)
 {
     return bigEndian ? (DWORD{data[at]} << 8 | data[at + 1]) : (DWORD{data[at + 1]} << 8 | data[at]);
 }
 
-DWORD ReadU32(const std::vector<BYTE>& data, size_t at, bool bigEndian)
+DWORD ReadU32(const BYTE* data, size_t at, bool bigEndian)
 {
     return bigEndian ? (ReadU16(data, at, true) << 16 | ReadU16(data, at + 2, true))
                      : (ReadU16(data, at + 2, false) << 16 | ReadU16(data, at, false));
 }
 
+enum class TagRead { kFound, kAbsent, kDamaged };
+
+// A tag of the first directory of a TIFF structure (a TIFF file, or the
+// EXIF block of a JPEG file) of `size` bytes: its first value.
+TagRead FirstDirectoryTag(const BYTE* tiff, size_t size, DWORD tag, DWORD& value)
+{
+    if (size < 8)
+        return TagRead::kDamaged;
+    const bool bigEndian = tiff[0] == 'M';
+    const DWORD directory = ReadU32(tiff, 4, bigEndian);
+    if (directory > size || size - directory < 2)
+        return TagRead::kDamaged;
+    const DWORD count = ReadU16(tiff, directory, bigEndian);
+    for (DWORD i = 0; i < count; ++i) {
+        const size_t entry = size_t{directory} + 2 + size_t{i} * 12;
+        if (entry + 12 > size)
+            return TagRead::kDamaged;
+        if (ReadU16(tiff, entry, bigEndian) != tag)
+            continue;
+        const DWORD type = ReadU16(tiff, entry + 2, bigEndian);
+        value = type == 4 ? ReadU32(tiff, entry + 8, bigEndian) : ReadU16(tiff, entry + 8, bigEndian);
+        return TagRead::kFound;
+    }
+    return TagRead::kAbsent;
+}
+
 // The Compression tag (259) of the first directory; 1 when it is absent.
 DWORD TiffCompressionCode(const std::vector<BYTE>& data)
 {
-    if (data.size() < 8)
+    DWORD code = 0;
+    switch (FirstDirectoryTag(data.data(), data.size(), 259, code)) {
+    case TagRead::kFound:
+        return code;
+    case TagRead::kAbsent:
+        return 1;
+    default:
         return 0;
-    const bool bigEndian = data[0] == 'M';
-    const DWORD directory = ReadU32(data, 4, bigEndian);
-    if (directory > data.size() || data.size() - directory < 2)
-        return 0;
-    const DWORD count = ReadU16(data, directory, bigEndian);
-    for (DWORD i = 0; i < count; ++i) {
-        const size_t entry = size_t{directory} + 2 + size_t{i} * 12;
-        if (entry + 12 > data.size())
-            return 0;
-        if (ReadU16(data, entry, bigEndian) != 259)
-            continue;
-        const DWORD type = ReadU16(data, entry + 2, bigEndian);
-        return type == 4 ? ReadU32(data, entry + 8, bigEndian) : ReadU16(data, entry + 8, bigEndian);
     }
-    return 1;
 }
+
+// EXIF's Orientation tag: how the camera was held, 1 (as stored) to 8.
+constexpr DWORD kOrientationTag = 0x0112;
+constexpr DWORD kUpright = 1;
+constexpr DWORD kLastOrientation = 8;
+
+// The orientation the EXIF block of a JPEG file gives its picture; upright
+// when it has none. The block is an APP1 segment among those before the
+// picture's data.
+DWORD JpegOrientation(const std::vector<BYTE>& data)
+{
+    constexpr std::string_view kExifHeader("Exif\0\0", 6);
+    constexpr BYTE kApp1 = 0xE1, kStartOfScan = 0xDA, kEndOfImage = 0xD9;
+    size_t at = 2;
+    while (at + 4 <= data.size() && data[at] == 0xFF) {
+        const BYTE marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == kStartOfScan || marker == kEndOfImage)
+            break;
+        const size_t length = ReadU16(data.data(), at + 2, true);
+        if (length < 2 || data.size() - at - 2 < length)
+            break;
+        if (marker == kApp1 && length - 2 >= kExifHeader.size() &&
+            std::memcmp(data.data() + at + 4, kExifHeader.data(), kExifHeader.size()) == 0) {
+            const size_t tiff = at + 4 + kExifHeader.size();
+            DWORD orientation = kUpright;
+            const TagRead read =
+                FirstDirectoryTag(data.data() + tiff, at + 2 + length - tiff, kOrientationTag, orientation);
+            const bool known = orientation >= kUpright && orientation <= kLastOrientation;
+            return read == TagRead::kFound && known ? orientation : kUpright;
+        }
+        at += 2 + length;
+    }
+    return kUpright;
+}
+
+DWORD OrientationOf(AVCodecID codec, const std::vector<BYTE>& data)
+{
+    return codec == AV_CODEC_ID_MJPEG ? JpegOrientation(data) : kUpright;
+}
+
+bool SwapsSides(DWORD orientation) { return orientation >= 5 && orientation <= kLastOrientation; }
 
 const char* CompressionName(AVCodecID codec, const std::vector<BYTE>& data)
 {
     switch (codec) {
     case AV_CODEC_ID_BMP: {
         static constexpr const char* kBmp[] = {"UNCOMPRESSED", "RLE8", "RLE4", "BITFIELDS", "JPEG", "PNG"};
-        const DWORD code = data.size() >= 34 ? ReadU32(data, 30, false) : 0;
+        const DWORD code = data.size() >= 34 ? ReadU32(data.data(), 30, false) : 0;
         return code < std::size(kBmp) ? kBmp[code] : "UNKNOWN";
     }
     case AV_CODEC_ID_TIFF: {
@@ -372,6 +435,43 @@ bool AllocateBits(STILLBITMAP* bitmap, LONG width, LONG height, INT bits)
     bitmap->BitsPerPixel = bits;
     bitmap->BytesPerLine = stride;
     return true;
+}
+
+// How each orientation (from 1) is undone: the stored picture's sides
+// swapped, then mirrored left to right and top to bottom.
+struct Turn {
+    bool swap;
+    bool mirrorX;
+    bool mirrorY;
+};
+constexpr Turn kTurns[] = {{false, false, false}, {false, true, false}, {false, true, true}, {false, false, true},
+                           {true, false, false},  {true, false, true},  {true, true, true},  {true, true, false}};
+
+// Stands a loaded bitmap as the camera was held when it took the picture.
+INT Orient(STILLBITMAP* bitmap, DWORD orientation)
+{
+    if (orientation <= kUpright || orientation > kLastOrientation)
+        return STILLIMAGE_OK;
+    const Turn& turn = kTurns[orientation - 1];
+    STILLBITMAP turned = *bitmap;
+    turned.Bits = nullptr;
+    if (!AllocateBits(&turned, turn.swap ? bitmap->Height : bitmap->Width, turn.swap ? bitmap->Width : bitmap->Height,
+                      bitmap->BitsPerPixel))
+        return STILLIMAGE_ERR_NO_MEMORY;
+    const size_t pixel = static_cast<size_t>(bitmap->BitsPerPixel / 8);
+    for (LONG y = 0; y < turned.Height; ++y) {
+        BYTE* to = turned.Bits + static_cast<size_t>(y) * turned.BytesPerLine;
+        for (LONG x = 0; x < turned.Width; ++x, to += pixel) {
+            const LONG u = turn.swap ? y : x;
+            const LONG v = turn.swap ? x : y;
+            const LONG fromX = turn.mirrorX ? bitmap->Width - 1 - u : u;
+            const LONG fromY = turn.mirrorY ? bitmap->Height - 1 - v : v;
+            std::memcpy(to, bitmap->Bits + static_cast<size_t>(fromY) * bitmap->BytesPerLine + fromX * pixel, pixel);
+        }
+    }
+    delete[] bitmap->Bits;
+    *bitmap = turned;
+    return STILLIMAGE_OK;
 }
 
 bool Convert(const AVFrame* frame, AVPixelFormat target, STILLBITMAP* bitmap)
@@ -436,8 +536,10 @@ INT StillImageGetFileInfo(LPCSTR path, STILLFILEINFO* info)
     if (result != STILLIMAGE_OK)
         return result;
     *info = STILLFILEINFO{};
-    info->Width = picture->width;
-    info->Height = picture->height;
+    // The sides of the picture as it is shown, upright.
+    const bool swapped = SwapsSides(OrientationOf(codec, data));
+    info->Width = swapped ? picture->height : picture->width;
+    info->Height = swapped ? picture->width : picture->height;
     info->BitsPerPixel = StoredBits(codec, static_cast<AVPixelFormat>(picture->format));
     info->SizeDisk = static_cast<LONGLONG>(data.size());
     CopyText(info->Format, sizeof info->Format, FormatNameOf(codec));
@@ -462,6 +564,8 @@ INT StillImageLoadFile(LPCSTR path, STILLBITMAP* bitmap)
     INT result = LoadPicture(path, data, codec, picture);
     if (result == STILLIMAGE_OK)
         result = FillBitmap(picture.get(), bitmap);
+    if (result == STILLIMAGE_OK)
+        result = Orient(bitmap, OrientationOf(codec, data));
     if (result != STILLIMAGE_OK)
         StillImageFreeBitmap(bitmap);
     return result;
@@ -491,6 +595,8 @@ INT StillImageLoadMemoryArgb(const BYTE* data, size_t size, STILLBITMAP* bitmap)
         result = STILLIMAGE_ERR_NO_MEMORY;
     if (result == STILLIMAGE_OK && !Convert(picture.get(), AV_PIX_FMT_BGRA, bitmap))
         result = STILLIMAGE_ERR_CORRUPT;
+    if (result == STILLIMAGE_OK)
+        result = Orient(bitmap, OrientationOf(codec, bytes));
     if (result != STILLIMAGE_OK)
         StillImageFreeBitmap(bitmap);
     return result;

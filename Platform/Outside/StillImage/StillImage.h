@@ -3,7 +3,10 @@
 // information, loading into a bitmap, colour resolution, conversion to a
 // packed device-independent bitmap. Backed by FFmpeg's image decoders; the
 // format is found from the file's first bytes and, for formats without a
-// signature (TGA, PCX), from the extension.
+// signature (TGA, PCX), from the extension. A JPEG picture whose EXIF
+// block gives an orientation is turned upright, as the camera was held:
+// its sizes, its bitmap and its packed bitmap are those of the turned
+// picture.
 //
 // A loaded bitmap is either 8 bits per pixel with a colour table (palette
 // images other than GIF, grey and black-and-white images) or 24 bits per

@@ -410,15 +410,59 @@ Rgb FixturePaletteEntry(int index)
                static_cast<unsigned char>(index / 2)};
 }
 
-bool WriteStill(const std::string& path, StillKind kind, int width, int height)
+namespace {
+
+bool EncodeStillKind(StillKind kind, int width, int height, std::vector<unsigned char>& bytes)
 {
     for (const StillEncoding& encoding : kEncodings) {
-        if (encoding.kind != kind)
-            continue;
-        std::vector<unsigned char> bytes;
-        return EncodeStill(encoding, width, height, bytes) && WriteBytes(path, bytes);
+        if (encoding.kind == kind)
+            return EncodeStill(encoding, width, height, bytes);
     }
     return false;
+}
+
+} // namespace
+
+bool WriteStill(const std::string& path, StillKind kind, int width, int height)
+{
+    std::vector<unsigned char> bytes;
+    return EncodeStillKind(kind, width, height, bytes) && WriteBytes(path, bytes);
+}
+
+bool WriteJpegWithOrientation(const std::string& path, int width, int height, int orientation, bool bigEndian)
+{
+    std::vector<unsigned char> jpeg;
+    if (!EncodeStillKind(StillKind::Jpeg, width, height, jpeg) || jpeg.size() < 2)
+        return false;
+    // An APP1 segment: "Exif", two zero bytes, then a TIFF structure whose
+    // first directory holds the one Orientation entry (a SHORT).
+    std::vector<unsigned char> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    auto put16 = [&segment, bigEndian](unsigned v) {
+        const unsigned char high = static_cast<unsigned char>(v >> 8), low = static_cast<unsigned char>(v);
+        segment.push_back(bigEndian ? high : low);
+        segment.push_back(bigEndian ? low : high);
+    };
+    auto put32 = [&put16, bigEndian](unsigned v) {
+        put16(bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    const unsigned char order = bigEndian ? 'M' : 'I';
+    segment.push_back(order);
+    segment.push_back(order);
+    put16(42);
+    put32(8);
+    put16(1);
+    put16(0x0112);
+    put16(3);
+    put32(1);
+    put16(static_cast<unsigned>(orientation));
+    put16(0);
+    put32(0);
+    const size_t length = segment.size() - 2;
+    segment[2] = static_cast<unsigned char>(length >> 8);
+    segment[3] = static_cast<unsigned char>(length);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return WriteBytes(path, jpeg);
 }
 
 bool WriteBitfields565Bmp(const std::string& path, int width, int height)

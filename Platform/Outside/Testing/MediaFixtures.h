@@ -58,6 +58,10 @@ Rgb PictureColorAt(int x, int y, int width, int height);
 Rgb FixturePaletteEntry(int index);
 
 bool WriteStill(const std::string& path, StillKind kind, int width, int height);
+// A JPEG of the test picture with an EXIF block that gives it the
+// orientation `orientation` (1 to 8), its TIFF structure in the byte order
+// asked.
+bool WriteJpegWithOrientation(const std::string& path, int width, int height, int orientation, bool bigEndian);
 // A BI_BITFIELDS BMP with masks 0xF800, 0x07E0, 0x001F and a 40-byte
 // header, bottom-up, of the test picture.
 bool WriteBitfields565Bmp(const std::string& path, int width, int height);

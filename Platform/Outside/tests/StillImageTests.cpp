@@ -139,6 +139,47 @@ TEST(StillImage, HandWritten565BitfieldsBmpLoads)
     ExpectTestPicture(loaded.bitmap, 8, "5-6-5");
 }
 
+// The upright picture's quadrants for each EXIF orientation of the stored
+// test picture (red, green over blue, white): top left, top right, bottom
+// left, bottom right.
+struct OrientationCase {
+    int orientation;
+    Rgb quadrants[4];
+};
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+constexpr OrientationCase kOrientationCases[] = {
+    {1, {kRed, kGreen, kBlue, kWhite}}, {2, {kGreen, kRed, kWhite, kBlue}}, {3, {kWhite, kBlue, kGreen, kRed}},
+    {4, {kBlue, kWhite, kRed, kGreen}}, {5, {kRed, kBlue, kGreen, kWhite}}, {6, {kBlue, kRed, kWhite, kGreen}},
+    {7, {kWhite, kGreen, kBlue, kRed}}, {8, {kGreen, kWhite, kRed, kBlue}},
+};
+
+TEST(StillImage, JpegStandsAsItsExifOrientationSays)
+{
+    TempDir folder;
+    for (const bool bigEndian : {true, false}) {
+        for (const OrientationCase& c : kOrientationCases) {
+            const std::string name = "orientation " + std::to_string(c.orientation) + (bigEndian ? " MM" : " II");
+            const std::string path = folder.File("turned.jpg");
+            ASSERT_TRUE(media_fixtures::WriteJpegWithOrientation(path, kWidth, kHeight, c.orientation, bigEndian));
+            const bool sideways = c.orientation >= 5;
+            const int width = sideways ? kHeight : kWidth;
+            const int height = sideways ? kWidth : kHeight;
+            STILLFILEINFO info{};
+            ASSERT_EQ(StillImageGetFileInfo(path.c_str(), &info), STILLIMAGE_OK) << name;
+            EXPECT_EQ(info.Width, width) << name;
+            EXPECT_EQ(info.Height, height) << name;
+            LoadedBitmap loaded;
+            ASSERT_EQ(StillImageLoadFile(path.c_str(), &loaded.bitmap), STILLIMAGE_OK) << name;
+            ASSERT_EQ(loaded.bitmap.Width, width) << name;
+            ASSERT_EQ(loaded.bitmap.Height, height) << name;
+            for (int i = 0; i < 4; ++i)
+                ExpectNear(PixelOf(loaded.bitmap, (i % 2 * 2 + 1) * width / 4, (i / 2 * 2 + 1) * height / 4),
+                           c.quadrants[i], 24, name + " quadrant " + std::to_string(i));
+        }
+    }
+}
+
 TEST(StillImage, PaletteImagesKeepTheirColourTable)
 {
     TempDir folder;

@@ -439,15 +439,44 @@ TEST_F(ReaderTest, FileNoSplitterTakesIsNotOpen)
     EXPECT_EQ(missing->m_nStatus, CDShowReader::kGraphFailed);
 }
 
-// Sound in Dolby AC-3 is refused: the reader is not open.
-TEST_F(ReaderTest, DolbySoundAloneIsRefused)
+// Compressed sound of the kinds cameras and phones write is read through
+// the platform's decoders: AC-3 alone and beside MPEG-2 pictures (a DVD's
+// program stream), AAC beside the pictures of a QuickTime movie. Every
+// frame carries the file's tone.
+TEST_F(ReaderTest, CompressedSoundOfCamerasAndPhonesIsRead)
 {
-    playback_test::Clip clip;
-    clip.video = nullptr;
-    clip.audio = "ac3";
-    auto reader = Open(Clip("ac3.avi", clip));
-    EXPECT_EQ(reader->m_nStatus, CDShowReader::kGraphFailed);
-    EXPECT_FALSE(reader->IsOpen());
+    struct Case {
+        const char* name;
+        const char* container;
+        const char* video;
+        const char* pixels;
+        const char* audio;
+    };
+    const Case cases[] = {
+        {"ac3.avi", "avi", nullptr, "yuv420p", "ac3"},
+        {"dvd.mpg", "vob", "mpeg2video", "yuv420p", "ac3"},
+        {"phone.mov", "mov", "mjpeg", "yuvj420p", "aac"},
+    };
+    for (const Case& c : cases) {
+        playback_test::Clip clip = Mjpeg(160, 120);
+        clip.container = c.container;
+        clip.video = c.video;
+        clip.pixels = c.pixels;
+        clip.audio = c.audio;
+        clip.frames = 10;
+        auto reader = Open(Clip(c.name, clip));
+        ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen) << c.name;
+        EXPECT_EQ(reader->HasAudio(), 1) << c.name;
+        WAVEFORMATEX wanted = media_tests::PcmFormat(2, 48000, 16);
+        for (int n = 0; n < 3; ++n) {
+            INT failed = 0;
+            std::unique_ptr<MediaFrame> frame(c.video ? reader->GetFrame(&failed, 1, 1, &wanted)
+                                                      : reader->GetAudio(&failed, &wanted, 1));
+            ASSERT_TRUE(frame && frame->m_pAudio) << c.name << " " << n;
+            EXPECT_EQ(failed, 0) << c.name;
+            EXPECT_GT(Loudest(frame->m_pAudio, 0, frame->m_pAudio->m_nLength), 1000) << c.name << " " << n;
+        }
+    }
 }
 
 // Streams the file splitters never offer, through a stand-in file source:

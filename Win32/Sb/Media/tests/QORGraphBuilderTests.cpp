@@ -136,13 +136,17 @@ TEST_F(GraphBuilderTest, NoVideoStreamChosen)
     EXPECT_EQ(builder.AddVideoDecoder(FALSE, FALSE), E_POINTER);
 }
 
-TEST_F(GraphBuilderTest, DolbyAudioIsRefused)
+// AC-3 sound is a stream like any other, decoded when it is connected.
+TEST_F(GraphBuilderTest, DolbyAudioIsTaken)
 {
     playback_test::Clip clip = MjpegAvi();
     clip.audio = "ac3";
     std::u16string path = Write("ac3.avi", clip);
     QORGraphBuilder builder;
-    EXPECT_EQ(builder.Create(path.c_str(), 0, 0, FALSE, FALSE, FALSE), E_FAIL);
+    ASSERT_EQ(builder.Create(path.c_str(), 0, 0, FALSE, FALSE, FALSE), S_OK);
+    EXPECT_EQ(builder.m_nAudioStreams, 1);
+    EXPECT_TRUE(builder.m_pAudioPin);
+    EXPECT_EQ(builder.m_AudioSubtype, MEDIASUBTYPE_DOLBY_AC3);
 }
 
 TEST_F(GraphBuilderTest, FileNoSourceTakesFails)
