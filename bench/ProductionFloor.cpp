@@ -14,7 +14,8 @@
 // time (run it under a display server for the desktop's drawing path).
 //
 //   bench_ProductionFloor [benchmark flags] [--tone-track] [--clips N] [--cuts]
-//                         [--keep FILE] [--keep-dv FILE] [folder of .avi clips]
+//                         [--keep FILE] [--keep-dv FILE] [--production-only]
+//                         [folder of .avi clips]
 //
 // With --cuts the clips are one second long (300 of them unless --clips
 // says otherwise) and joined by cuts: the cost of a scene, where opening
@@ -26,12 +27,26 @@
 // the whole production, stands in for it. --keep and --keep-dv keep the
 // MPEG and the DV production, for outside tools to judge.
 //
+// --production-only makes the productions alone, without their floors,
+// bound and quality check, so that the whole process can be timed against
+// the whole processes of other tools (bench/peers.sh does).
+//
+// The quality check: the luma PSNR of each clip's frames that no dissolve
+// touches against the same frames of the clip, and against the clip's
+// frames one before and one after. The clips change every frame, so a
+// production that shows each clip's frames where they belong reads clearly
+// best against the same frames: by kLeastLead at least, or the variant
+// fails with the three figures. (At 6 Mb/s the clips made here read about
+// 26 dB against their own frames and 18 dB a frame off, as the codec alone
+// gives them; ffmpeg's testsrc2 clips, which bench/peers.sh makes, about
+// 54 and 26 dB.)
+//
 // The DV variant prints a line of this form:
-//   dv: wall W s, cpu C s, peak P MiB, floor F s, ratio R, psnr S dB
+//   dv: wall W s, cpu C s, peak P MiB, floor F s, ratio R, psnr S dB (a frame early E dB, late L dB)
 // the shown variant a line of this form:
 //   shown: wall W s, cpu C s, peak P MiB, user interface adds X %
 // the MPEG-2 variant a line of this form:
-//   psnr: ours S dB
+//   psnr: ours S dB (a frame early E dB, late L dB)
 // (S the luma PSNR of the frames between the dissolves against their
 // clips, a frame or two clear of the dissolves; 100 for identical frames)
 // and the last line always has this form, for scripts:
@@ -41,6 +56,8 @@
 // created during the production, P the peak resident memory during it), F
 // the floor's wall time and R = W / F, B the codec pipeline's wall time and
 // Q = W / B, K the processor time of the codec pipeline and S = C / K.
+// With --production-only the last line has this form instead:
+//   produce: wall W s, cpu C s, threads T, peak P MiB, production only
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +71,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Display/Display.h"
@@ -80,11 +98,17 @@ int g_dissolveFrames = 30;
 // The rates SetMpeg2Output gives the production, for the direct encoding.
 constexpr INT kVideoRate = 6000000;
 constexpr INT kAudioRate = 224000;
+// How much better (dB) the untouched frames must read against the clips'
+// frames they show than against their neighbours, to pass the quality check.
+constexpr double kLeastLead = 3.0;
 
 struct Figures {
     bool done = false;
-    // The luma PSNR of the frames no dissolve touches against their clips.
+    // The luma PSNR of the frames no dissolve touches against their clips,
+    // and against the clips' frames one earlier and one later.
     double psnr = 0;
+    double psnrEarly = 0;
+    double psnrLate = 0;
     double wall = 0;
     double cpu = 0;
     int threads = 0;
@@ -101,6 +125,9 @@ bool g_clipSound = true;
 int g_clipCount = 10;
 std::string g_keep;
 std::string g_keepDv;
+bool g_productionOnly = false;
+// A production failed its quality check.
+bool g_qualityFailed = false;
 
 // The folder of the clips made here, removed with the tone at the end.
 std::string g_madeFolder;
@@ -177,14 +204,19 @@ bool RegisterModules()
     return bench_support::RegisterPlugins({"Grabwell", "Reverbix", "Switcher", "Corvane", "Tessaly"});
 }
 
+// The output frame a scene starting `start` frames into the production
+// shows its first frame in: the first whose middle lies past the start (the
+// frames before go to the item ahead of it).
+int FirstFrameOfScene(double start) { return static_cast<int>(std::floor(start - 0.5 + 1e-6)) + 1; }
+
 // The stretches of the production of `storyboard` (of `clips`) that show a
 // clip unchanged: each clip's frames between the dissolves, a frame or two
-// clear of them. An output frame shows the clip frame whose interval holds
-// the frame's start; the clips' frames and the production's are both
-// 1001/30000 s long. A clip that starts a little after an output frame
-// begins (5.005 s clips less 1 s dissolves start 0.03 frames after one)
-// shows its first frame twice and runs a frame behind the output's count
-// from then on: its stretch starts that frame later.
+// clear of them. The clips' frames and the production's are both
+// 1001/30000 s long, so from the scene's first output frame on every
+// output frame shows the clip's next frame: the clip's frame `first` is
+// shown `first` frames after it, also for a clip that starts a little after
+// an output frame begins (5.005 s clips less 1 s dissolves start 0.03 frames
+// after one).
 std::vector<media_fixtures::ShownStretch> UntouchedStretches(const Storyboard& storyboard,
                                                              const std::vector<std::string>& clips)
 {
@@ -194,17 +226,31 @@ std::vector<media_fixtures::ShownStretch> UntouchedStretches(const Storyboard& s
     std::vector<media_fixtures::ShownStretch> stretches;
     for (size_t i = 0; i < clips.size(); ++i) {
         const double start = storyboard.GetItem(static_cast<INT>(2 * i))->GetStart().GetSeconds() / kFrameSeconds;
-        // The first output frame whose start lies in the clip's frame `first`.
-        const auto produced = static_cast<int>(std::ceil(start + first - 1e-6));
-        stretches.push_back({clips[i], first, produced, g_clipFrames - 2 * first});
+        stretches.push_back({clips[i], first, FirstFrameOfScene(start) + first, g_clipFrames - 2 * first});
     }
     return stretches;
 }
 
+// The PSNR of the production `target`'s `stretches` against their clips'
+// frames, and against the frames before and after them (0 when a reading
+// failed).
+void MeasureQuality(const std::string& target, std::vector<media_fixtures::ShownStretch> stretches, Figures& figures)
+{
+    const std::pair<int, double*> readings[] = {{0, &figures.psnr}, {-1, &figures.psnrEarly}, {1, &figures.psnrLate}};
+    for (const auto& [shift, psnr] : readings) {
+        std::vector<media_fixtures::ShownStretch> shifted = stretches;
+        for (media_fixtures::ShownStretch& stretch : shifted)
+            stretch.sourceFirst += shift;
+        if (!media_fixtures::UntouchedLumaPsnr(target, shifted, *psnr))
+            *psnr = 0;
+    }
+}
+
 // The storyboard of `clips` produced with `configure`'s settings into
 // `target`, which is kept as `keep` when that is given; false (the state
-// told why) when it failed. The figures get the production's times and the
-// PSNR of its untouched frames.
+// told why) when it failed or, but with --production-only, failed the
+// quality check. The figures get the production's times and the PSNR of
+// its untouched frames.
 template <typename Configure>
 bool Produce(benchmark::State& state, const std::vector<std::string>& clips, const std::string& target,
              const std::string& keep, Configure configure, Figures& figures, int& frames)
@@ -221,8 +267,8 @@ bool Produce(benchmark::State& state, const std::vector<std::string>& clips, con
     const bench_support::ProductionRun run = bench_support::RunProduction(storyboard.get(), &settings);
     figures.threads = media_fixtures::ThreadsCreated() - threadsBefore;
     figures.peak = bench_support::PeakMebibytes();
-    if (run.ok && !media_fixtures::UntouchedLumaPsnr(target, UntouchedStretches(*storyboard, clips), figures.psnr))
-        figures.psnr = 0;
+    if (run.ok && !g_productionOnly)
+        MeasureQuality(target, UntouchedStretches(*storyboard, clips), figures);
     std::error_code ignored;
     if (run.ok && !keep.empty())
         std::filesystem::rename(target, keep, ignored);
@@ -234,6 +280,18 @@ bool Produce(benchmark::State& state, const std::vector<std::string>& clips, con
     frames = run.frames;
     figures.wall = run.wall;
     figures.cpu = run.cpu;
+    if (!g_productionOnly && figures.psnr < std::max(figures.psnrEarly, figures.psnrLate) + kLeastLead) {
+        g_qualityFailed = true;
+        char why[256];
+        std::snprintf(why, sizeof why,
+                      "quality check failed: the untouched frames read %.2f dB against the clips' frames they "
+                      "should show, %.2f dB against the frames before and %.2f dB against those after (%.0f dB "
+                      "better wanted): the production shows other frames",
+                      figures.psnr, figures.psnrEarly, figures.psnrLate, kLeastLead);
+        std::fprintf(stderr, "%s\n", why);
+        state.SkipWithError(why);
+        return false;
+    }
     return true;
 }
 
@@ -265,6 +323,8 @@ void ProduceDvToMpeg2(benchmark::State& state)
                      [](ProductionParams& params, const std::string& to) { SetMpeg2Output(params, to); }, g_figures,
                      frames))
             return;
+        if (g_productionOnly)
+            continue;
         int decoded = 0;
         if (!media_fixtures::TranscodeToMpeg2Directly(clips, frames, kVideoRate, kAudioRate, decoded,
                                                       g_figures.floor) ||
@@ -355,6 +415,8 @@ void ProduceDvToDv(benchmark::State& state)
                      [](ProductionParams& params, const std::string& to) { SetDvOutput(params, to, false, 3); },
                      g_dvFigures, frames))
             return;
+        if (g_productionOnly)
+            continue;
         int copied = 0;
         int encoded = 0;
         const std::string floorTarget = bench_support::Scratch("_floor.avi");
@@ -393,6 +455,8 @@ int main(int argc, char** argv)
             g_keep = argv[++i];
         else if (std::strcmp(argv[i], "--keep-dv") == 0 && valued)
             g_keepDv = argv[++i];
+        else if (std::strcmp(argv[i], "--production-only") == 0)
+            g_productionOnly = true;
         else
             g_folder = argv[i];
     }
@@ -411,16 +475,29 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(g_madeFolder, ignored);
     if (!g_tone.empty())
         std::filesystem::remove(g_tone, ignored);
-    if (g_dvFigures.done)
-        std::printf("dv: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f, psnr %.2f dB\n",
+    if (g_qualityFailed)
+        return 1;
+    if (g_dvFigures.done && g_productionOnly)
+        std::printf("dv: wall %.2f s, cpu %.2f s, peak %.0f MiB, production only\n", g_dvFigures.wall, g_dvFigures.cpu,
+                    g_dvFigures.peak);
+    else if (g_dvFigures.done)
+        std::printf("dv: wall %.2f s, cpu %.2f s, peak %.0f MiB, floor %.2f s, ratio %.2f, psnr %.2f dB (a frame early "
+                    "%.2f dB, late %.2f dB)\n",
                     g_dvFigures.wall, g_dvFigures.cpu, g_dvFigures.peak, g_dvFigures.floor,
-                    g_dvFigures.wall / g_dvFigures.floor, g_dvFigures.psnr);
+                    g_dvFigures.wall / g_dvFigures.floor, g_dvFigures.psnr, g_dvFigures.psnrEarly,
+                    g_dvFigures.psnrLate);
     if (g_shownFigures.done && g_figures.done)
         std::printf("shown: wall %.2f s, cpu %.2f s, peak %.0f MiB, user interface adds %.1f %%\n", g_shownFigures.wall,
                     g_shownFigures.cpu, g_shownFigures.peak, 100.0 * (g_shownFigures.wall / g_figures.wall - 1.0));
     if (!g_figures.done)
         return g_dvFigures.done ? 0 : 1;
-    std::printf("psnr: ours %.2f dB\n", g_figures.psnr);
+    if (g_productionOnly) {
+        std::printf("produce: wall %.2f s, cpu %.2f s, threads %d, peak %.0f MiB, production only\n", g_figures.wall,
+                    g_figures.cpu, g_figures.threads, g_figures.peak);
+        return 0;
+    }
+    std::printf("psnr: ours %.2f dB (a frame early %.2f dB, late %.2f dB)\n", g_figures.psnr, g_figures.psnrEarly,
+                g_figures.psnrLate);
     std::printf("produce: wall %.2f s, cpu %.2f s, threads %d, peak %.0f MiB, floor %.2f s, ratio %.2f, bound %.2f s, "
                 "to bound %.2f, codec cpu %.2f s, cpu to codec %.2f\n",
                 g_figures.wall, g_figures.cpu, g_figures.threads, g_figures.peak, g_figures.floor, g_figures.wall / g_figures.floor,

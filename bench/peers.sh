@@ -16,11 +16,17 @@
 # cores only. BUSY=1 keeps every other core busy with a spinning process
 # while they run (every core, when CORES is not given).
 #
-# Prints one line per tool and count with wall seconds, processor seconds
-# (user and system, all threads) and peak resident MiB, the ratios the
-# producer is judged by, and the luma PSNR of the frames no dissolve
-# touches, the producer's against the codec alone. Needs ffmpeg, and melt
-# for its line (skipped when missing).
+# Every tool is timed as a whole process, the producer too (the benchmark
+# run with --production-only: its start, the plug-ins' registration, the
+# production, its end), so that the producer's start and end count as the
+# others' do: one line per count gives each tool's wall seconds, processor
+# seconds (user and system, all threads) and peak resident MiB, and the
+# ratios between those whole processes. The producer's figures against
+# libavcodec's own work on the same clips (to bound, cpu to codec) come
+# from another run of the benchmark that times both inside its one
+# process, and are labelled so. The luma PSNR of the frames no dissolve
+# touches is given for the producer and for the codec alone. Needs ffmpeg,
+# and melt for its line (skipped when missing).
 set -euo pipefail
 
 build=${1:?build folder}
@@ -124,16 +130,14 @@ for n in "${counts[@]}"; do
     done
     graph=${graph%;}
 
-    # The producer, melt, MPEG-2 and DV, and the two ffmpeg graphs in turn.
-    # The benchmark also times its floor and bound, so the producer's wall,
-    # processor time and peak are taken from its own lines.
-    ratios=() boundRatios=() dvRatios=() meltRatios=() meltCpuRatios=() codecCpuRatios=()
+    # The producer, melt, MPEG-2 and DV, and the two ffmpeg graphs in turn,
+    # each a whole process; then the producer against libavcodec's own work
+    # inside the benchmark's process.
+    ratios=() cpuRatios=() boundRatios=() dvRatios=() meltRatios=() meltCpuRatios=() codecCpuRatios=()
     mw=- mp=- mc=-
     for ((run = 0; run < ${RUNS:-1}; ++run)); do
-        measure "$bench" --benchmark_filter='^ProduceDvToMpeg2/' --keep "$work/ours.vob" "$clips" >/dev/null
-        ours=$(grep '^produce:' "$work/out")
-        cp "$work/out" "$work/ours.out"
-        read -r pw pc pp < <(sed -E 's/.*wall ([0-9.]+) s, cpu ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2 \3/' <<<"$ours")
+        read -r pw pp pc < <(measure "$bench" --benchmark_filter='^ProduceDvToMpeg2/' --production-only \
+            --keep "$work/ours.vob" "$clips")
         if command -v melt >/dev/null; then
             read -r mw mp mc < <(measure melt -quiet -profile "$work/profile" "${args[@]}" \
                 -consumer "avformat:$work/melt.vob" f=vob vcodec=mpeg2video vb=6000k acodec=mp2 ab=224k real_time=-1)
@@ -142,18 +146,28 @@ for n in "${counts[@]}"; do
         fi
         read -r fw fp fc < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
             -c:v mpeg2video -b:v 6000k -c:a mp2 -b:a 224k -f vob "$work/ffmpeg.vob")
-        measure "$bench" --benchmark_filter='^ProduceDvToDv/' --keep-dv "$work/ours.avi" "$clips" >/dev/null
-        read -r dw dp < <(grep '^dv:' "$work/out" | sed -E 's/.*wall ([0-9.]+) s.*peak ([0-9]+) MiB.*/\1 \2/')
+        read -r dw dp dc < <(measure "$bench" --benchmark_filter='^ProduceDvToDv/' --production-only \
+            --keep-dv "$work/ours.avi" "$clips")
         read -r gw gp gc < <(measure ffmpeg -v error -y "${inputs[@]}" -filter_complex "$graph" -map "$v" -map "$a" \
             -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le "$work/ffmpeg.avi")
+        # Inside one process: the production, then libavcodec decoding and
+        # encoding the same clips directly (floor) and as a pipeline (bound);
+        # it also checks the production's untouched frames.
+        "${pin[@]}" "$bench" --benchmark_filter='^ProduceDvToMpeg2/' "$clips" >"$work/ours.out" 2>&1 || {
+            echo "failed: $bench --benchmark_filter='^ProduceDvToMpeg2/' $clips" >&2
+            tail -5 "$work/ours.out" >&2
+            exit 1
+        }
+        ours=$(grep '^produce:' "$work/ours.out")
         ratios+=("$(awk -v p="$pw" -v f="$fw" 'BEGIN { printf "%.2f", p / f }')")
+        cpuRatios+=("$(awk -v p="$pc" -v f="$fc" 'BEGIN { printf "%.2f", p / f }')")
         boundRatios+=("$(sed -E 's/.*to bound ([0-9.]+).*/\1/' <<<"$ours")")
         dvRatios+=("$(awk -v d="$dw" -v g="$gw" 'BEGIN { printf "%.2f", d / g }')")
         codecCpuRatios+=("$(sed -E 's/.*cpu to codec ([0-9.]+).*/\1/' <<<"$ours")")
         if [ "${RUNS:-1}" -gt 1 ]; then
-            echo "clips $n run $((run + 1)): producer ${pw} s cpu ${pc} s, melt ${mw} s cpu ${mc} s," \
-                "ffmpeg xfade ${fw} s cpu ${fc} s; to bound ${boundRatios[-1]}, cpu to codec ${codecCpuRatios[-1]};" \
-                "DV ${dw} s against ${gw} s, ratio ${dvRatios[-1]}"
+            echo "clips $n run $((run + 1)), whole processes: producer ${pw} s cpu ${pc} s, melt ${mw} s cpu ${mc} s," \
+                "ffmpeg xfade ${fw} s cpu ${fc} s; DV ${dw} s against ${gw} s, ratio ${dvRatios[-1]};" \
+                "inside the benchmark: to bound ${boundRatios[-1]}, cpu to codec ${codecCpuRatios[-1]}"
         fi
     done
 
@@ -166,22 +180,22 @@ for n in "${counts[@]}"; do
         "ffmpeg $(untouched_psnr "$work/alone.mpg" "${files[0]}"); DV producer $(untouched_psnr "$work/ours.avi" "${files[0]}")," \
         "ffmpeg $(untouched_psnr "$work/alone.avi" "${files[0]}"); $(grep '^psnr:' "$work/ours.out" || true) over all clips"
     rate=$(ffprobe -v error -select_streams v:0 -show_entries format=bit_rate,duration -of csv=p=0 "$work/ours.vob" || true)
-    echo "clips $n: producer ${pw} s cpu ${pc} s ${pp} MiB; melt ${mw} s cpu ${mc} s ${mp} MiB;" \
+    echo "clips $n, whole processes: producer ${pw} s cpu ${pc} s ${pp} MiB; melt ${mw} s cpu ${mc} s ${mp} MiB;" \
         "ffmpeg xfade ${fw} s cpu ${fc} s ${fp} MiB"
-    echo "clips $n: $ours"
-    awk -v p="$pw" -v pc="$pc" -v m="$mw" -v mc="$mc" -v f="$fw" -v n="$n" 'BEGIN {
-        if (m != "-") printf "clips %d: producer/melt %.2f, cpu %.2f", n, p / m, pc / mc
-        else printf "clips %d: melt missing", n
-        printf ", producer/ffmpeg %.2f\n", p / f }'
+    awk -v p="$pw" -v pc="$pc" -v m="$mw" -v mc="$mc" -v f="$fw" -v fc="$fc" -v n="$n" 'BEGIN {
+        if (m != "-") printf "clips %d, whole processes: producer/melt %.2f, cpu %.2f", n, p / m, pc / mc
+        else printf "clips %d, whole processes: melt missing", n
+        printf "; producer/ffmpeg xfade %.2f, cpu %.2f\n", p / f, pc / fc }'
     awk -v d="$dw" -v g="$gw" -v dp="$dp" -v gp="$gp" -v n="$n" 'BEGIN {
-        printf "clips %d: DV producer %.2f s %d MiB, ffmpeg re-encoding %.2f s %d MiB, ratio %.2f\n", n, d, dp, g, gp, d / g }'
+        printf "clips %d, whole processes: DV producer %.2f s %d MiB, ffmpeg re-encoding %.2f s %d MiB, ratio %.2f\n", n, d, dp, g, gp, d / g }'
+    echo "clips $n, inside the benchmark's process (the production against libavcodec alone): $ours"
     if [ "${RUNS:-1}" -gt 1 ]; then
         meltMedians=missing
         [ ${#meltRatios[@]} -gt 0 ] &&
             meltMedians="$(median "${meltRatios[@]}"), cpu $(median "${meltCpuRatios[@]}")"
-        echo "clips $n: medians over ${RUNS} pairs: producer/melt $meltMedians," \
-            "producer/ffmpeg $(median "${ratios[@]}"), to bound $(median "${boundRatios[@]}")," \
-            "cpu to codec $(median "${codecCpuRatios[@]}"), DV $(median "${dvRatios[@]}")"
+        echo "clips $n: medians over ${RUNS} pairs of whole processes: producer/melt $meltMedians," \
+            "producer/ffmpeg xfade $(median "${ratios[@]}"), cpu $(median "${cpuRatios[@]}"), DV $(median "${dvRatios[@]}");" \
+            "inside the benchmark: to bound $(median "${boundRatios[@]}"), cpu to codec $(median "${codecCpuRatios[@]}")"
     fi
     echo "clips $n: producer's MPEG-2 (duration, bit rate): $rate"
     rm -rf "$clips" "$work"/*.vob "$work"/*.avi "$work"/*.mpg

@@ -26,6 +26,30 @@ function(kestrelon_write_layout_rooms file)
   file(GENERATE OUTPUT ${file} CONTENT "${text}\n")
 endfunction()
 
+# kestrelon_write_program_list(<file>): the programs the build makes, one
+# path a line: every executable target of the tree built by default but the
+# benchmarks, for the check that each carries the sanitizers' defaults;
+# called once every folder is added.
+function(kestrelon_write_program_list file)
+  set(programs)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+      if(type STREQUAL "EXECUTABLE" AND NOT excluded AND NOT target MATCHES "^bench_")
+        list(APPEND programs "$<TARGET_FILE:${target}>")
+      endif()
+    endforeach()
+  endwhile()
+  list(JOIN programs "\n" text)
+  file(GENERATE OUTPUT ${file} CONTENT "${text}\n")
+endfunction()
+
 # kestrelon_library(<target> [DEPS <targets...>] [EXCLUDE <regex>])
 # The system's code: a static library of the folder's sources, one room of
 # the layering table (an interface library while the room has no sources).

@@ -271,7 +271,7 @@ void DVControlPanel::TellWhyDeviceListClosed(POINT at)
 int DVControlPanel::Start()
 {
     ClearPreview();
-    m_LastOpcode = 0;
+    m_LastOpcode = m_LastOperand = 0;
     Notify(DVPanelMessage::kTransportPossible, 0);
     ShowPaneString(7333, 5);
     ShowTimecode();
@@ -489,6 +489,7 @@ void DVControlPanel::OnShuttleReleased()
 
 void DVControlPanel::OnTransportState(int opcode, int operand)
 {
+    m_LastOperand = static_cast<BYTE>(operand);
     if (opcode != m_LastOpcode) {
         m_LastOpcode = static_cast<BYTE>(opcode);
         if (m_bCapture) {

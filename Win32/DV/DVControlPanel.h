@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "Win32/DV/DVPlayer.h"
 #include "Win32/Toolkit/CtrlPanel.h"
@@ -149,6 +150,9 @@ public:
     LONG GetShuttlePositionValue();
     // The text last given to the view's status pane.
     const CString& GetViewStatus() const { return m_strViewStatus; }
+    // The transport state (opcode, operand) the player's status thread last
+    // reported, which the buttons show; (0, 0) before the first report.
+    std::pair<BYTE, BYTE> GetReportedTransportState() const { return {m_LastOpcode, m_LastOperand}; }
 
 private:
     void EnableTransportButtons(DWORD mask);
@@ -191,6 +195,7 @@ private:
     int m_bCapture = 0;
     c_VideoPlayer* m_pVideoPlayer = nullptr;
     BYTE m_LastOpcode = 0;
+    BYTE m_LastOperand = 0;
     DVModeFlags m_ModeFlags;
     CString m_strTimecode;
     CString m_strViewStatus;

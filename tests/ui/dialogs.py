@@ -15,7 +15,9 @@ The kinds:
   browse-folders with a removable drive, the start's folders dialog: its
                  Browse refuses a folder that does not exist in a message
                  box of the program's skin that names it, and takes the
-                 folder of a name typed without an extension
+                 folder of a name typed without an extension, which OK
+                 keeps as the productions' folder in the settings (the
+                 box shows only the start of a long path)
 
 usage: dialogs.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -30,6 +32,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive  # noqa: E402
+from effects import dialog_point  # noqa: E402
 import layout  # noqa: E402
 import media  # noqa: E402
 import steps  # noqa: E402
@@ -149,6 +152,8 @@ STICK = "/run/media/user/STICK"
 # A message box of the skin is dark; the system look's is light grey: the
 # mean of red, green and blue over its middle row stays below this.
 SKIN_BRIGHTNESS = 128
+# The folders dialog's OK button, its middle in dialog units.
+FOLDERS_OK = (206, 138)
 
 
 def brightness(shot, wid_geometry):
@@ -164,7 +169,7 @@ def browse_folders(session):
     folders = session.wait("the removable drive folders dialog", lambda: session.window_titled(
         lambda n: n == "Removable Drive Folders"), ANSWER)[0]
     session.wait_focus(folders, "the folders dialog")
-    fx, fy, fwidth, _ = steps.wait_placed(session, folders, "the folders dialog")
+    steps.wait_placed(session, folders, "the folders dialog")
     screen = Screen(session)
     # Alt+B: the productions' Browse.
     session.key("alt+b")
@@ -197,16 +202,32 @@ def browse_folders(session):
     session.type(os.path.join(wanted, "movie"))
     session.key("Return")
     screen.wait_gone(chooser, "the file dialog to close")
+    session.shot("chosen")
+    # The box shows only the start of a long path: what the user chose is
+    # judged by what OK keeps.
+    session.click(*dialog_point(folders, *FOLDERS_OK, session))
+    screen.wait_gone(folders, "the folders dialog to close by OK")
     seen = {}
 
-    def shown():
-        seen["words"] = steps.words_in(session, (fx + 50, fy + 140, fx + fwidth - 110, fy + 162), "productions")
-        return re.sub(r"\s+", "", seen["words"]).endswith("/Documents/")
+    def kept():
+        seen["folder"] = production_folder_setting(session)
+        return seen["folder"] == wanted + "/"
     try:
-        session.wait("the productions' folder %s/" % wanted, shown, ANSWER)
+        session.wait("the productions' folder %s/ in the settings" % wanted, kept, ANSWER)
     except StepFailed:
-        raise StepFailed("after choosing %s/movie the productions' folder reads %r" % (wanted, seen.get("words")))
+        raise StepFailed("after choosing %s/movie and OK the settings keep the productions' folder %r" %
+                         (wanted, seen.get("folder")))
     return "a folder that does not exist is refused in the skin's message box; %s/movie gives %s/" % (wanted, wanted)
+
+
+def production_folder_setting(session):
+    """The productions' folder the settings file keeps, or None."""
+    try:
+        with open(os.path.join(session.home, ".config", "Kestrelon", "user.reg"), errors="replace") as settings:
+            found = re.search(r'^"Last Production Path"=sz:"((?:[^"\\]|\\.)*)"$', settings.read(), re.MULTILINE)
+    except OSError:
+        return None
+    return re.sub(r"\\(.)", r"\1", found.group(1)) if found else None
 
 
 KINDS = {"duration-keys": duration_keys, "about-date": about_date, "browse-folders": browse_folders}

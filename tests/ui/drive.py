@@ -14,9 +14,10 @@ screenshot, ui-<step>.png in the output folder (see output_folder). Steps that w
 program not built yet stay in the table, marked pending with the reason.
 
 usage: drive.py <program> <output folder or -> [step ...]
-Ends with 0 when every step that is not pending passes, 1 when one fails
-or what the program wrote holds a sanitizer's report, 77 (skipped) when a
-tool it needs is missing.
+Ends with 0 when every step that is not pending passes, 1 when one fails,
+what the program wrote holds a sanitizer's report, the program ended with
+the sanitizers' status or did not end when the drive closed it; 77
+(skipped) when a tool it needs is missing.
 """
 import glob
 import hashlib
@@ -58,23 +59,64 @@ def scaled(seconds):
     return seconds * TIME_SCALE
 
 
+# How long the program may take to end once the session asks it to (TERM)
+# as the session closes: it saves the library and the settings and joins its
+# threads, and an instrumented build then looks for leaks and writes its
+# reports, which a kill would cut off or lose.
+END_LIMIT = 30
+# How long a drop may wait for each of the program's answers: the offer
+# taken, the drop done.
+DROP_LIMIT = 20
+
+
+def _sanitizer_exit_status():
+    """The status a sanitizer's report ends every program of the build with,
+    as the programs' own defaults set it."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "Platform", "Win",
+                          "Base", "SanitizerDefaults.h")
+    with open(header) as text:
+        return int(re.search(r"#define KESTRELON_SANITIZER_EXIT_STATUS (\d+)", text.read()).group(1))
+
+
+SANITIZER_EXIT_STATUS = _sanitizer_exit_status()
 # The first lines of the sanitizers' reports, as tests/support/ChildProcess.cpp
 # looks for them: UndefinedBehaviorSanitizer starts each with the place and
 # "runtime error:".
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
                    "ERROR: ThreadSanitizer", ": runtime error: ", "SUMMARY: UndefinedBehaviorSanitizer")
-# How much of a report a failure shows.
-REPORT_LINES = 200
+# The last line of every sanitizer's report.
+SANITIZER_SUMMARY = "SUMMARY: "
 
 
 def sanitizer_report(text):
-    """The first sanitizer's report in `text` (from its first line on, at
-    most REPORT_LINES lines), or None when it holds none."""
+    """The first sanitizer's report in `text`, whole: from its first line to
+    its summary line; one without a summary (the program killed while it
+    wrote it) to the end of `text`, and said so. A note says how many more
+    reports follow. None when `text` holds none."""
     lines = text.splitlines()
-    for number, line in enumerate(lines):
-        if any(mark in line for mark in SANITIZER_MARKS):
-            return "\n".join(lines[number:number + REPORT_LINES])
-    return None
+    starts = [number for number, line in enumerate(lines) if any(mark in line for mark in SANITIZER_MARKS)]
+    if not starts:
+        return None
+    first = starts[0]
+    end = next((number + 1 for number in range(first, len(lines)) if SANITIZER_SUMMARY in lines[number]), None)
+    report = lines[first:end]
+    if end is None:
+        report.append("(the report ends here, without its summary line: the program was cut off while it wrote it)")
+    later = [number for number in starts if end is not None and number >= end and
+             SANITIZER_SUMMARY not in lines[number]]
+    if later:
+        report.append("(%d more report%s follow%s in the log)" % (len(later), "s" if len(later) > 1 else "",
+                                                                   "" if len(later) > 1 else "s"))
+    return "\n".join(report)
+
+
+def status_words(status):
+    """A program's exit status as a failure names it."""
+    if status == SANITIZER_EXIT_STATUS:
+        return "status %d, the sanitizers' status after a report" % status
+    if status is not None and status < 0:
+        return "killed by signal %d" % -status
+    return "status %s" % status
 
 
 def require_tools():
@@ -131,6 +173,14 @@ class Session:
         # The files that hold what each run of the program wrote, by name;
         # read for a sanitizer's report when the run ends.
         self.logs = {}
+        # The exit statuses of the program's runs that ended, in order.
+        self.statuses = []
+        # What went wrong as the session's program was ended, beyond its
+        # status: each fails the run whatever else it showed.
+        self.end_problems = []
+        # How long the program may take to end when the session closes
+        # (seconds, before the time scale).
+        self.end_limit = END_LIMIT
         self.tag = None
         _SESSIONS.append(self)
 
@@ -263,7 +313,8 @@ class Session:
 
     def check_running(self, what):
         if self.app is not None and self.app.poll() is not None and what != "the program to end":
-            raise self.failure("the program ended (status %s) while waiting for %s" % (self.app.returncode, what))
+            raise self.failure("the program ended (%s) while waiting for %s" % (status_words(self.app.returncode),
+                                                                                 what))
 
     # The program ----------------------------------------------------------------------
     def output_log(self, name):
@@ -338,6 +389,7 @@ class Session:
     def end_program(self, limit=None):
         self.wait("the program to end", lambda: self.app.poll() is not None, limit)
         self.exit_status = self.app.returncode
+        self.statuses.append(self.exit_status)
         self.app = None
         return self.exit_status
 
@@ -383,8 +435,26 @@ class Session:
         self.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
 
     def drop(self, wid, paths, at):
+        """Drops `paths` on the window `wid` with the pointer at `at`, as a
+        file manager does. Fails, saying which answer did not come, unless
+        the program takes the offer and reports the drop done, each within
+        DROP_LIMIT. Returns (True, True): taken and done."""
         self.move(*at)
-        return xdnd.drop_files(self.display, wid, paths)
+        limit = scaled(DROP_LIMIT)
+        accepted, finished = xdnd.drop_files(self.display, wid, paths, timeout=limit)
+        if accepted and finished:
+            return accepted, finished
+        names = ", ".join(os.path.basename(path) for path in paths)
+        self.check_running("the drop of %s" % names)
+        if accepted is None:
+            why = "the program did not answer the offer of %s within %ds" % (names, limit)
+        elif not accepted:
+            why = "the program refused the offer of %s" % names
+        elif finished is None:
+            why = "the program took the drop of %s but did not report it done within %ds" % (names, limit)
+        else:
+            why = "the program took the drop of %s and reported it failed" % names
+        raise self.failure(why)
 
     # Screenshots ------------------------------------------------------------------------
     def shot(self, name):
@@ -404,10 +474,29 @@ class Session:
         return hashlib.sha1(screen.take_raw(self.x_env())).hexdigest()
 
     def close(self):
+        """Ends the program (TERM, as a user's session ends it), then the
+        window manager and the X server. The program's status is kept; one
+        that does not end within the session's end limit is killed, which
+        fails the run: what it writes as it ends is lost."""
         if self.pointer:
             self.pointer.close()
             self.pointer = None
-        for process in (self.app, self.wm, self.xvfb):
+        if self.app is not None:
+            if self.app.poll() is None:
+                self.app.terminate()
+                limit = scaled(self.end_limit)
+                try:
+                    self.app.wait(limit)
+                except subprocess.TimeoutExpired:
+                    self.app.kill()
+                    self.app.wait()
+                    self.end_problems.append(
+                        "the program did not end within %ds of TERM and was killed: what it writes as it ends "
+                        "(a sanitizer's report among it) is lost" % limit)
+            self.exit_status = self.app.returncode
+            self.statuses.append(self.exit_status)
+            self.app = None
+        for process in (self.wm, self.xvfb):
             if process is not None and process.poll() is None:
                 process.terminate()
                 try:
@@ -415,6 +504,7 @@ class Session:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        self.wm = self.xvfb = None
 
 
 # Whether the run's own output folder stays after it: only when it failed.
@@ -427,33 +517,57 @@ def finish_sessions(out_dir):
     """Closes every session of the run, keeps what each run of the program
     wrote in `out_dir` (ui-<tag>-<name>.log, or ui-<name>.log for the drive;
     a later session's with its number) and removes the sessions' folders.
-    Returns the sanitizers' reports found in what the program wrote, as
-    [(kept log, report)]; a run with one fails, whatever else it showed."""
-    reports = []
+    Returns what fails the run whatever else it showed, as [(cause, kept
+    log, report or None)]: a sanitizer's report in what the program wrote
+    (the report whole), a run of the program that ended with the sanitizers'
+    status although no report was found, a program that did not end when
+    the session closed."""
+    faults = []
     for number, session in enumerate(_SESSIONS, 1):
         session.close()
+        kept_logs = {}
+        reported = False
         for name, path in session.logs.items():
             if not os.path.exists(path):
                 continue
             kept = "%s-%s" % (session.tag, name) if session.tag else name
             if number > 1:
                 kept += "-%d" % number
-            kept = os.path.join(out_dir, "ui-%s.log" % kept)
+            kept = kept_logs[name] = os.path.join(out_dir, "ui-%s.log" % kept)
             shutil.copy(path, kept)
             with open(path, errors="replace") as text:
                 report = sanitizer_report(text.read())
             if report:
-                reports.append((kept, report))
+                reported = True
+                faults.append(("the program's output holds a sanitizer's report", kept, report))
+        program_log = kept_logs.get("program")
+        if SANITIZER_EXIT_STATUS in session.statuses and not reported:
+            faults.append(("the program ended with %s, yet its output holds no report" %
+                           status_words(SANITIZER_EXIT_STATUS), program_log, None))
+        faults += [(problem, program_log, None) for problem in session.end_problems]
         shutil.rmtree(session.root, ignore_errors=True)
     del _SESSIONS[:]
-    if reports:
+    if faults:
         _KEEP_OWN_OUTPUT[0] = True
-    return reports
+    return faults
 
 
-def print_reports(reports):
-    """Each sanitizer's report found, with the log that holds it all."""
-    for kept, report in reports:
+def fault_causes(faults):
+    """The causes of the faults finish_sessions found, each once, in one line."""
+    causes = []
+    for cause, _, _ in faults:
+        if cause not in causes:
+            causes.append(cause)
+    return "; ".join(causes)
+
+
+def print_faults(faults):
+    """Each fault finish_sessions found: a sanitizer's report whole, with the
+    log that holds all the program wrote."""
+    for cause, kept, report in faults:
+        if report is None:
+            print("--- %s (the program's output is kept in %s) ---" % (cause, kept))
+            continue
         print("--- a sanitizer's report in what the program wrote (all of it in %s) ---" % kept)
         print(report)
         print("--- end of the report ---")
@@ -519,16 +633,16 @@ def main():
                     pass
                 break
     finally:
-        reports = finish_sessions(out_dir)
-    if reports:
-        results.append(("sanitizers", "FAIL", "the program's output holds a sanitizer's report"))
+        faults = finish_sessions(out_dir)
+    if faults:
+        results.append(("end", "FAIL", fault_causes(faults)))
     for name, verdict, note in results:
         print("%-8s %-22s %s" % (verdict, name, note))
     failed = any(verdict == "FAIL" for _, verdict, _ in results)
     if failed:
         _KEEP_OWN_OUTPUT[0] = True
         print_program_output(os.path.join(out_dir, "ui-program.log"))
-        print_reports(reports)
+        print_faults(faults)
     return 1 if failed else 0
 
 
@@ -572,8 +686,10 @@ def run_one(session, out_dir, tag, action):
     or FAIL with the reason (a screenshot of the screen kept); the session
     (and any other of the run) is closed and the program's output kept as
     ui-<tag>-program.log, shown after a failure. A sanitizer's report in
-    what the program wrote fails the test too, and is shown. Returns the
-    exit status: 0 passed, 1 failed."""
+    what the program wrote fails the test too, and is shown whole; so does
+    a run of the program that ended with the sanitizers' status or did not
+    end when the session closed (finish_sessions). Returns the exit status:
+    0 passed, 1 failed."""
     verdict = 1
     session.tag = session.tag or tag
     try:
@@ -587,15 +703,15 @@ def run_one(session, out_dir, tag, action):
         except Exception:  # a screenshot of the failure is a help, not a must
             pass
     finally:
-        reports = finish_sessions(out_dir)
-    if reports and not verdict:
-        said = "FAIL     %-24s the program's output holds a sanitizer's report (the case itself: %s)" % (tag, note)
+        faults = finish_sessions(out_dir)
+    if faults and not verdict:
+        said = "FAIL     %-24s %s (the case itself: %s)" % (tag, fault_causes(faults), note)
         verdict = 1
     print(said)
     if verdict:
         _KEEP_OWN_OUTPUT[0] = True
         print_program_output(os.path.join(out_dir, "ui-%s-program.log" % tag))
-        print_reports(reports)
+        print_faults(faults)
     return verdict
 
 

@@ -155,6 +155,10 @@ def wait_for_change(session, before, rect, what, least=50, limit=None):
 
 
 # Steps -------------------------------------------------------------------------------------------
+# A region of the main window shows at least this many colours once painted.
+PAINTED_COLOURS = 4
+
+
 def start(session):
     began = time.monotonic()
     session.start_program()
@@ -170,11 +174,22 @@ def start(session):
     answer_drive_reminder(session, True)
     State.started_in = time.monotonic() - began
     splash = [name for wid, name in seen if wid != State.main]
-    shot = session.shot("start")
-    thin = {name: colours_in(shot, rect) for name, rect in State.view.regions().items()}
-    thin = {name: count for name, count in thin.items() if count < 4}
-    if thin:
-        raise StepFailed("regions drawn with too few colours: %s" % thin)
+    # The panels paint after the window settles, later on a busy machine:
+    # the screen is judged once each region shows its colours, and a
+    # region still thin at the wait's end fails the step.
+    looked = {}
+
+    def painted():
+        looked["shot"] = session.shot_quiet()
+        looked["thin"] = {name: count for name, count in
+                          ((name, colours_in(looked["shot"], rect)) for name, rect in State.view.regions().items())
+                          if count < PAINTED_COLOURS}
+        return not looked["thin"]
+    try:
+        session.wait("every region of the main window painted", painted)
+    except StepFailed as why:
+        raise StepFailed("regions drawn with too few colours: %s (%s)" % (looked.get("thin"), why))
+    session.shot("start")
     return "main window %dx%d after %.1fs%s" % (State.view.width, State.view.height, State.started_in,
                                                  ", splash seen" if splash else "")
 
@@ -200,24 +215,20 @@ def scene_slots(shot, count):
 def media_in(session):
     before = session.shot_quiet()
     clips = [os.path.join(session.media, name) for name in DROPPED]
-    accepted, finished = session.drop(State.main, clips, to_screen(State.view.slot_centre(0)))
-    if not accepted:
-        raise session.failure("the strip refused the dropped files")
+    session.drop(State.main, clips, to_screen(State.view.slot_centre(0)))
     wait_for_change(session, before, State.view.strip(), "the strip to show the dropped clips", least=400)
     wait_while_shown(session, "%d scenes on the strip" % len(DROPPED),
                      lambda: len(scene_slots(session.shot_quiet(), len(DROPPED))) == len(DROPPED))
     State.scenes = len(DROPPED)
     session.shot("media-in")
-    return "%d clips dropped on the strip (drop %s)" % (len(DROPPED), "finished" if finished else "not confirmed")
+    return "%d clips dropped on the strip" % len(DROPPED)
 
 
 def drop_on_strip(session, path, slot):
     """Drops the file `path` on the strip's slot `slot` and waits for the
     cell to show it."""
     before = session.shot_quiet()
-    accepted, _ = session.drop(State.main, [path], to_screen(State.view.slot_centre(slot)))
-    if not accepted:
-        raise session.failure("the strip refused %s" % os.path.basename(path))
+    session.drop(State.main, [path], to_screen(State.view.slot_centre(slot)))
     wait_for_change(session, before, cell(slot), "%s on the strip" % os.path.basename(path), least=30)
 
 

@@ -77,10 +77,14 @@ def _library():
     return x
 
 
-def drop_files(display_name, target, paths, timeout=20.0):
-    """Drops `paths` on X window `target` at the pointer's place. Returns
-    (accepted, finished): whether the target took the offer and whether it
-    reported the drop done. Raises OSError when the display cannot be opened."""
+def drop_files(display_name, target, paths, timeout):
+    """Drops `paths` on X window `target` at the pointer's place, waiting
+    `timeout` seconds at most for each of the target's answers (the caller
+    stretches it for a slow program). Returns (accepted, finished): whether
+    the target took the offer and whether it reported the drop done, each
+    True, False (it answered no) or None (no answer came in time; finished
+    is None too when the offer was not taken). Raises OSError when the
+    display cannot be opened."""
     x = _library()
     dpy = x.XOpenDisplay(display_name.encode())
     if not dpy:
@@ -145,14 +149,14 @@ def drop_files(display_name, target, paths, timeout=20.0):
         send(enter, source, 5 << 24, uri_list, 0, 0)
         send(position, source, 0, (root_x.value << 16) | (root_y.value & 0xFFFF), _CurrentTime, copy)
         reply = wait_for(status, timeout)
-        accepted = bool(reply is not None and reply.data.l[1] & 1)
-        if not accepted:
+        if reply is None or not reply.data.l[1] & 1:
             send(atom("XdndLeave"), source, 0, 0, 0, 0)
-            return False, False
+            return (None if reply is None else False), None
         send(drop, source, 0, _CurrentTime, 0, 0)
         done = wait_for(finished, timeout)
         x.XDestroyWindow(dpy, source)
         x.XSync(dpy, 0)
-        return True, done is not None
+        # Version 5: the first bit of the second word says the drop was taken.
+        return True, (None if done is None else bool(done.data.l[1] & 1))
     finally:
         x.XCloseDisplay(dpy)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Outside/Dv1394/SimulatedBus.h"
@@ -468,7 +469,22 @@ TEST_F(DVControlPanelTest, ThePanelWithTheDeckPlayingIsDrawnInTheSkin)
     Make(2);
     ChooseDeck();
     ASSERT_TRUE(Click(DVControlPanel::kPlay));
-    ASSERT_TRUE(PumpUntil([this] { return panel->GetTimecodeText() == "00:01:00.03"; })) << panel->GetTimecodeText();
+    // The status thread reports each change of the deck's state once, in
+    // order: once the panel has taken the report of the deck playing, no
+    // earlier report (the pause of the switch to the deck, late on a busy
+    // machine) is still to come and press Pause.
+    constexpr std::pair<BYTE, BYTE> kPlaying{0xC3, 0x75};
+    std::pair<BYTE, BYTE> deck;
+    ASSERT_TRUE(PumpUntil([&] {
+        DeckState(SimulatedDeckId(), &deck.first, &deck.second);
+        return deck == kPlaying && panel->GetReportedTransportState() == kPlaying &&
+               panel->GetTimecodeText() == "00:01:00.03";
+    })) << "the deck's state "
+        << int(deck.first) << "/" << int(deck.second) << ", the panel's "
+        << int(panel->GetReportedTransportState().first) << "/" << int(panel->GetReportedTransportState().second)
+        << ", the timecode " << panel->GetTimecodeText();
+    // Play and the VCR mode pressed, nothing else.
+    ASSERT_EQ(Pressed(), 1u << 2 | 1u << 9);
     ExpectPanelAsItsGolden(*panel, "dv-panel-1394");
     DeckUseManualClock(FALSE);
 }
