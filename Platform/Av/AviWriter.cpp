@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 extern "C" {
@@ -344,11 +347,7 @@ int AviWriter::WriteChunk(int stream, uint32_t samples, const void* data, size_t
     const uint32_t size32 = static_cast<uint32_t>(size);
     const uint64_t padded = 8 + size + (size & 1);
     // What the RIFF's indexes will take once this chunk is in.
-    uint64_t indexes = 0;
-    for (const Stream& each : m_streams)
-        indexes += 32 + 8 * (each.riffIndex.size() + 1);
-    if (m_riffCount == 1 && m_compatibilityIndex)
-        indexes += 8 + 16 * (m_idx1.size() + 1);
+    const uint64_t indexes = IndexBytes(1);
     bool riffHasChunks = false;
     for (const Stream& each : m_streams)
         riffHasChunks = riffHasChunks || !each.riffIndex.empty();
@@ -584,10 +583,97 @@ int AviWriter::WriteHeaders()
     return WriteAt(8, headers.data() + 8, headers.size() - 8);
 }
 
+uint64_t AviWriter::IndexBytes(size_t more) const
+{
+    uint64_t bytes = 0;
+    for (const Stream& each : m_streams)
+        bytes += 32 + 8 * (each.riffIndex.size() + more);
+    if (m_riffCount == 1 && m_compatibilityIndex)
+        bytes += 8 + 16 * (m_idx1.size() + more);
+    return bytes;
+}
+
+void AviWriter::DropLastChunk(Stream& stream)
+{
+    const IndexEntry entry = stream.riffIndex.back();
+    stream.riffIndex.pop_back();
+    const uint32_t samples = stream.format.sampleSize != 0 ? entry.size / stream.format.sampleSize : 1;
+    stream.riffDuration -= std::min(stream.riffDuration, samples);
+    stream.written -= std::min<int64_t>(stream.written, samples);
+    stream.length = stream.written;
+    if (m_riffCount == 1) {
+        --stream.firstRiffFrames;
+        // The file's last chunk is the compatibility index's last entry.
+        if (m_compatibilityIndex && !m_idx1.empty())
+            m_idx1.pop_back();
+    }
+}
+
+int AviWriter::FinishOnFullDisk()
+{
+    // Room the indexes may take beyond their own bytes: the file system
+    // gives space back in blocks.
+    constexpr uint64_t kSlack = 256u << 10;
+    std::FILE* file = m_file.File();
+    // What the stream could not write stays out of the file, and what the
+    // disk holds of it is as far as its writes reached.
+    __fpurge(file);
+    clearerr(file);
+    struct stat written {};
+    if (fstat(fileno(file), &written) != 0) {
+        Abandon();
+        return AVERROR(ENOSPC);
+    }
+    const uint64_t reached = std::min<uint64_t>(static_cast<uint64_t>(written.st_size), m_fileEnd);
+    for (Stream& s : m_streams) {
+        s.held.clear();
+        s.ended = true;
+        s.length = s.written;
+    }
+    m_heldBytes = 0;
+    // The last chunk kept lies whole on the disk, and the chunks given up
+    // after it free the room the indexes take.
+    for (;;) {
+        uint64_t end = m_moviStart + 12;
+        Stream* last = nullptr;
+        for (Stream& s : m_streams) {
+            if (s.riffIndex.empty())
+                continue;
+            const IndexEntry& entry = s.riffIndex.back();
+            const uint64_t chunkEnd = entry.offset + 8 + entry.size + (entry.size & 1);
+            if (chunkEnd > end) {
+                end = chunkEnd;
+                last = &s;
+            }
+        }
+        if (last == nullptr || (end <= reached && reached - end >= IndexBytes(0) + kSlack)) {
+            m_fileEnd = std::min(end, reached);
+            break;
+        }
+        DropLastChunk(*last);
+    }
+    m_error = 0;
+    int error = 0;
+    if (ftruncate(fileno(file), static_cast<off_t>(m_fileEnd)) != 0 ||
+        fseeko(file, static_cast<off_t>(m_fileEnd), SEEK_SET) != 0)
+        error = AVERROR(errno != 0 ? errno : EIO);
+    if (error == 0)
+        error = EndRiff();
+    if (error == 0)
+        error = WriteHeaders();
+    if (error == 0)
+        error = m_file.Commit();
+    Abandon();
+    return error != 0 ? error : AVERROR(ENOSPC);
+}
+
 int AviWriter::Finish()
 {
     if (!IsOpen())
         return AVERROR(EBADF);
+    const bool keep = m_keepOnFullDisk && m_started;
+    if (keep && m_error == AVERROR(ENOSPC))
+        return FinishOnFullDisk();
     int error = m_error;
     if (error == 0 && !m_started)
         error = BeginFile();
@@ -595,10 +681,29 @@ int AviWriter::Finish()
         s.ended = true;
     if (error == 0)
         error = Flush(true);
+    // The chunks as they stand before the indexes go in, for a disk that
+    // fills while they are written: the file then ends with these.
+    std::vector<Stream> streams;
+    std::vector<Idx1Entry> idx1;
+    const uint64_t fileEnd = m_fileEnd;
+    if (keep && error == 0) {
+        streams = m_streams;
+        idx1 = m_idx1;
+    }
     if (error == 0)
         error = EndRiff();
     if (error == 0)
         error = WriteHeaders();
+    if (keep && error == 0 && std::fflush(m_file.File()) != 0)
+        error = AVERROR(errno != 0 ? errno : EIO);
+    if (keep && error == AVERROR(ENOSPC)) {
+        if (!streams.empty()) {
+            m_streams = std::move(streams);
+            m_idx1 = std::move(idx1);
+            m_fileEnd = fileEnd;
+        }
+        return FinishOnFullDisk();
+    }
     if (error == 0)
         error = m_file.Commit();
     Abandon();

@@ -15,7 +15,9 @@
 // A file is written whole or not at all: Create makes a temporary file
 // beside the target ("<target>.~<process>-<number>.tmp"); Finish completes
 // the headers and indexes and renames it over the target; Abandon, a
-// failure or the writer's destruction before Finish deletes it.
+// failure or the writer's destruction before Finish deletes it. A writer
+// told to keep what reached a full disk (SetKeepOnFullDisk) ends such a
+// file instead with the chunks written whole before the disk filled.
 //
 // Use: Create, AddStream for every stream, then Write chunks in any order of
 // streams, then Finish. Every call answers 0 (AddStream: the stream's
@@ -142,6 +144,13 @@ public:
     void SetCompatibilityIndex(bool on) { m_compatibilityIndex = on; }
     // Where the file starts a new RIFF; 1 GiB unless a test wants smaller.
     void SetRiffLimit(uint64_t bytes) { m_riffLimit = bytes; }
+    // A disk that fills (a write answered AVERROR(ENOSPC)): with this on,
+    // Finish ends the file at the last chunk of the current RIFF that lies
+    // whole on the disk, giving up as many chunks before it as the indexes
+    // need room for, and moves it to its target, answering AVERROR(ENOSPC)
+    // all the same; off (the default), the file is deleted as on any
+    // failure.
+    void SetKeepOnFullDisk(bool on) { m_keepOnFullDisk = on; }
     // No more chunks will come for `stream`: interleaving stops waiting
     // for it.
     int EndStream(int stream);
@@ -200,6 +209,13 @@ private:
     };
 
     int Place(int stream, uint32_t samples, const void* data, size_t size, uint32_t flags);
+    // What the current RIFF's indexes take, with `more` chunks more of
+    // every stream.
+    uint64_t IndexBytes(size_t more) const;
+    // Finish of a file whose disk is full: see SetKeepOnFullDisk.
+    int FinishOnFullDisk();
+    // Gives up the last chunk of the stream from the current RIFF.
+    void DropLastChunk(Stream& stream);
     double ChunkTime(const Stream& stream) const;
     int Flush(bool all);
     int WriteChunk(int stream, uint32_t samples, const void* data, size_t size, uint32_t flags);
@@ -217,6 +233,7 @@ private:
     int m_error = 0;
     AviInterleave m_interleave = AviInterleave::None;
     bool m_compatibilityIndex = true;
+    bool m_keepOnFullDisk = false;
     bool m_started = false;
     uint64_t m_riffLimit = 1ull << 30;
     std::vector<Stream> m_streams;

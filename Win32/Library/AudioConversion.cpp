@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Platform/Com/Com.h"
+#include "Platform/Outside/WaveExtract/WaveExtract.h"
 #include "Platform/Win/Kernel/CdDrives.h"
 #include "Platform/Win/Kernel/Sync.h"
 #include "Win32/Library/LibraryItem.h"
@@ -30,6 +31,7 @@ constexpr UINT kNotOnCdString = 35088;
 constexpr UINT kCannotOpenString = 35089;
 constexpr UINT kCannotReadString = 35090;
 constexpr UINT kCannotWriteString = 35091;
+constexpr UINT kUnreadableSoundString = 35141;
 constexpr UINT kConvertingString = 60462;
 constexpr UINT kRippingString = 60466;
 constexpr DWORD kFrameBytes = outside::kCdFrameBytes;
@@ -39,14 +41,32 @@ std::mutex g_countLock;
 int g_jobCount = 0;
 std::atomic<int> g_workers{0};
 
-void ShowMessageBox(UINT id)
-{
-    CShellServices::Get().MessageBox(CLibraryItem::LoadLanguageString(id), "", 0);
-}
+void ShowMessageBox(UINT, const CString& text) { CShellServices::Get().MessageBox(text, "", 0); }
 
 std::atomic<AudioConversionMessageProc> g_message{&ShowMessageBox};
 
-void Message(UINT id) { g_message.load()(id); }
+void Message(UINT id) { g_message.load()(id, CLibraryItem::LoadLanguageString(id)); }
+
+// A message whose text names `path`.
+void MessageNaming(UINT id, const CString& path)
+{
+    CString text;
+    text.Format(CLibraryItem::LoadLanguageString(id), static_cast<LPCSTR>(path));
+    g_message.load()(id, text);
+}
+
+// Says why a sound file's conversion gave no WAV file: its sound could not
+// be read, or the WAV file could not be written (the converter's last
+// error). A conversion stopped by a closing window says nothing.
+void TellConversionFailed(const AudioConversionJob& job, DWORD error)
+{
+    if (error == AUDIO_CONVERSION_STOPPED || (job.owner && job.owner->IsClosing()))
+        return;
+    if (error == ERROR_INVALID_DATA)
+        MessageNaming(kUnreadableSoundString, job.sourcePath);
+    else
+        Message(kCannotWriteString);
+}
 
 // Posts the count of jobs (0 clears the tool bar's text).
 void PostCount(const std::shared_ptr<AudioConversionOwner>& owner, int count, UINT format)
@@ -128,10 +148,9 @@ void CLibraryWnd::StartAudioConversion(const CString& path, int fromCD)
         job->owner = m_pConversionOwner;
         job->kind = fromCD;
         job->folder = GetDefaultWavConvertFolder();
+        job->sourcePath = path;
         if (fromCD == AudioConversionJob::kAudioFile)
             job->converter = new AudioClip(path);
-        else
-            job->sourcePath = path;
     }
     ++g_workers;
     if (!AfxBeginThread(&AudioConversionWorker, job)) {
@@ -208,8 +227,17 @@ UINT AudioConversionWorker(LPVOID parameter)
         try {
             bool done = false;
             if (job->kind == AudioConversionJob::kAudioFile && job->converter) {
-                done = job->converter->ConvertIntoFolder(job->folder) != FALSE;
-                job->outputPath = job->converter->GetConvertedPath();
+                // A file whose sound could not even be probed (damaged, or
+                // no sound at all) has nothing to convert: it is named.
+                AudioClip& clip = *job->converter;
+                if (!clip.IsValid() || !clip.IsCompressed()) {
+                    TellConversionFailed(*job, ERROR_INVALID_DATA);
+                } else if (clip.ConvertIntoFolder(job->folder)) {
+                    done = true;
+                } else {
+                    TellConversionFailed(*job, ::GetLastError());
+                }
+                job->outputPath = clip.GetConvertedPath();
             } else if (job->kind == AudioConversionJob::kCdTrack) {
                 done = RipCdTrackJob(job.get()) != 0;
             }

@@ -48,7 +48,7 @@ struct AudioConversionJob {
     AudioClip* converter = nullptr; // kind 0; owned
     std::shared_ptr<AudioConversionOwner> owner;
     int kind = kAudioFile;
-    CString sourcePath; // kind 1: the track's path
+    CString sourcePath; // the sound file's or the track's path
     CString outputPath; // the WAV file written
     CString folder;     // where the WAV file goes, ending in a separator
 
@@ -119,6 +119,7 @@ private:
     int m_readsTried = 0;
 };
 
-// The ripper's and the worker's message box, without owner; tests replace it.
-using AudioConversionMessageProc = void (*)(UINT stringId);
+// The ripper's and the worker's message box, without owner: the string's
+// identifier and its text, formatted; tests replace it.
+using AudioConversionMessageProc = void (*)(UINT stringId, const CString& text);
 AudioConversionMessageProc SetAudioConversionMessageProc(AudioConversionMessageProc proc);

@@ -4,6 +4,7 @@
 // files, the drag-and-drop protocol's drops, relinking a missing file and
 // the custom tabs' effect templates.
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -171,8 +172,9 @@ void CLibraryWnd::ImportMediaFiles()
         }
         // A file the library cannot take is named with the reason and left
         // out, as a dropped one is, rather than listed as an item nothing
-        // can use.
-        const AddRefusal why = GoesToConversion(path) ? AddRefusal::kNone : CheckAddFile(path, true);
+        // can use; an MP3 file too, before its conversion starts. (A CD
+        // track is no file to read: its rip says what fails.)
+        const AddRefusal why = IsCdTrack(path) ? AddRefusal::kNone : CheckAddFile(path, true);
         if (why != AddRefusal::kNone) {
             if (AfxMessageBox(Formatted(RefusalString(why), path), MB_OKCANCEL) == IDCANCEL)
                 break;
@@ -403,7 +405,7 @@ void CLibraryWnd::AddFileToStoryboard(CLibraryItem* item)
             return;
         CWaitCursor wait;
         const int slot = host.GetStripCurrentSlot(m_pView) + 1;
-        const int inserted = m_pDocument->InsertStoryboardFile(path, slot + 1);
+        const int inserted = std::max(0, m_pDocument->InsertStoryboardFileOrTell(path, slot + 1));
         host.SetStripCurrentSlot(m_pView, slot < 0 ? inserted - 1 : slot + inserted);
     } else if (EditingModeNumber() == ModeNumber(EditingMode::Motion)) {
         item->Activate(m_pView);

@@ -25,8 +25,10 @@ public:
     {
         try {
             CFile::Write(lpBuf, nCount);
-        } catch (CException*) {
+        } catch (CException* error) {
             m_bWriteFailed = true;
+            if (auto* file = dynamic_cast<CFileException*>(error); file && file->m_lOsError > 0)
+                m_nWriteError = static_cast<DWORD>(file->m_lOsError);
             throw;
         }
     }
@@ -44,10 +46,12 @@ public:
         m_hFile = hFileNull;
         m_save.Abandon();
     }
-    // The Win32 error of the last failure (CSafeSave::GetError).
-    DWORD GetError() const { return m_save.GetError(); }
+    // The Win32 error of the last failure: of a write (ERROR_DISK_FULL, ...),
+    // else CSafeSave::GetError.
+    DWORD GetError() const { return m_nWriteError != ERROR_SUCCESS ? m_nWriteError : m_save.GetError(); }
 
 private:
     CSafeSave m_save;
     bool m_bWriteFailed = false;
+    DWORD m_nWriteError = ERROR_SUCCESS;
 };

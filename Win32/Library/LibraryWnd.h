@@ -117,11 +117,18 @@ public:
     bool SaveLibraryFile(const CString& path);
     // Whether the library holds changes its file does not have yet.
     bool HasUnsavedChanges();
-    // Writes the current library when it has unsaved changes, without a
-    // word when it cannot (the close's save tells); after a failure the
-    // next tries wait half a minute. The window's timer calls it once a
-    // second; nothing happens while the library is being read or written.
+    // Writes the current library when it has unsaved changes; after a
+    // failure the next tries wait half a minute. The first failure after a
+    // save is told (a full disk, a folder that cannot be written), the
+    // others go without a word while the changes wait in the window. The
+    // window's timer calls it once a second; nothing happens while the
+    // library is being read or written.
     void SaveChanges();
+    // At a close the user asked for: writes the library's changes; when its
+    // file still cannot take them, asks whether to save the library
+    // elsewhere (Yes: Save Library As, asked again when that is left), to
+    // close without them (No) or not to close (Cancel, answered false).
+    bool SaveBeforeClose();
     CString GetLibraryFileName() const { return m_strLibraryPath; }
     // Empties the window and names a new library file in the library folder.
     void NewLibrary(bool fillTools);
@@ -138,9 +145,10 @@ public:
     // what its name says, or a compression the program cannot read).
     enum class AddRefusal { kNone, kNotMedia, kEmpty, kUnreadable };
     static AddRefusal CheckAddFile(const CString& path, bool acceptAudio);
-    // An MP3 file or a CD track: AddMediaFile hands it to the audio
-    // conversion rather than adding it.
-    static bool GoesToConversion(const CString& path);
+    // A track of an audio CD ("D:\Track02.cda"): AddMediaFile hands it to
+    // the ripper, as it hands an MP3 file to the conversion, rather than
+    // adding it.
+    static bool IsCdTrack(const CString& path);
     // The scene-list file of a media file, beside it: every '.' of the
     // file's name becomes '_', then ".DSC" follows.
     static CString SceneListPathOf(const CString& path);
@@ -336,6 +344,10 @@ private:
     void CloseAudioConversions();
 
     bool m_bClosing = false;
+    // The Win32 error of the last failed save, and whether the failures
+    // since the last save were told.
+    DWORD m_nSaveError = ERROR_SUCCESS;
+    bool m_bToldNotSaved = false;
     CSBDoc* m_pDocument = nullptr;
     CSBView* m_pView = nullptr;
     CWnd* m_pViewWnd = nullptr;

@@ -36,6 +36,12 @@ constexpr LPCSTR kAudio = "Audio";
 constexpr UINT kNotAFileString = 3028;
 // The message for a library that cannot be written.
 constexpr UINT kNotSavedString = 3061;
+// The library's own save after a change failed: its disk is full, or its
+// folder cannot be written (%s the library); and the question at a close
+// while it still cannot be saved.
+constexpr UINT kDiskFullString = 35142;
+constexpr UINT kCannotWriteString = 35143;
+constexpr UINT kSaveElsewhereString = 35144;
 // The message for a library file that is a link leading to no file.
 constexpr UINT kLinkToNothingString = 60467;
 // The messages for a library file that cannot be read (none of it, or only
@@ -420,8 +426,34 @@ void CLibraryWnd::SaveChanges()
     }
     if (m_nFileWork > 0 || m_bClosing || m_strLibraryPath.IsEmpty() || !HasUnsavedChanges())
         return;
-    if (!WriteLibraryFile(m_strLibraryPath, true))
-        m_nSaveChecksToWait = kSaveRetryChecks;
+    if (WriteLibraryFile(m_strLibraryPath, true))
+        return;
+    m_nSaveChecksToWait = kSaveRetryChecks;
+    // Said once, when the saves begin to fail: the changes stay in the
+    // window, and the tries go on.
+    if (m_bToldNotSaved)
+        return;
+    m_bToldNotSaved = true;
+    const bool full = m_nSaveError == ERROR_DISK_FULL || m_nSaveError == ERROR_HANDLE_DISK_FULL;
+    CString text;
+    text.Format(CLibraryItem::LoadLanguageString(full ? kDiskFullString : kCannotWriteString),
+                static_cast<LPCSTR>(m_strLibraryPath));
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+}
+
+bool CLibraryWnd::SaveBeforeClose()
+{
+    for (;;) {
+        if (m_strLibraryPath.IsEmpty() || !HasUnsavedChanges() || WriteLibraryFile(m_strLibraryPath, true))
+            return true;
+        CString text;
+        text.Format(CLibraryItem::LoadLanguageString(kSaveElsewhereString), static_cast<LPCSTR>(m_strLibraryPath));
+        const int answer = AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer != IDYES || SaveLibraryAs())
+            return true;
+    }
 }
 
 void CLibraryWnd::SetCategoriesModified(bool modified)
@@ -441,6 +473,7 @@ bool CLibraryWnd::WriteLibraryFile(const CString& path, bool quiet)
         return true;
     LibrarySaveFile file;
     if (!file.Begin(path)) {
+        m_nSaveError = file.GetError();
         if (quiet)
             return false;
         // A link is kept and written through only while its file is there:
@@ -465,6 +498,7 @@ bool CLibraryWnd::WriteLibraryFile(const CString& path, bool quiet)
     if (!committed) {
         if (!written)
             file.Abandon();
+        m_nSaveError = file.GetError();
         // The categories written before the failure count as changed
         // again: the file does not have them.
         SetCategoriesModified(true);
@@ -477,6 +511,7 @@ bool CLibraryWnd::WriteLibraryFile(const CString& path, bool quiet)
     }
     SetCategoriesModified(false);
     m_bRelinked = false;
+    m_bToldNotSaved = false;
     const bool renamed = path != m_strLibraryPath;
     m_strLibraryPath = path;
     if (renamed) {
@@ -520,11 +555,7 @@ bool CLibraryWnd::WriteLibrary(CFile* file)
 
 // Adding media ----------------------------------------------------------------
 
-bool CLibraryWnd::GoesToConversion(const CString& path)
-{
-    const CString extension = ExtensionOf(path);
-    return extension.CompareNoCase("MP3") == 0 || extension.CompareNoCase("CDA") == 0;
-}
+bool CLibraryWnd::IsCdTrack(const CString& path) { return ExtensionOf(path).CompareNoCase("CDA") == 0; }
 
 int CLibraryWnd::AddMediaFile(const CString& path, int, int detectScenes)
 {
@@ -534,7 +565,7 @@ int CLibraryWnd::AddMediaFile(const CString& path, int, int detectScenes)
         StartAudioConversion(path, 0);
         return 1;
     }
-    if (extension.CompareNoCase("CDA") == 0) {
+    if (IsCdTrack(path)) {
         StartAudioConversion(path, 1);
         return 1;
     }

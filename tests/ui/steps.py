@@ -2,6 +2,7 @@
 An action takes the session, returns a short note, and raises StepFailed
 (or Pending, when it finds a part missing at run time). New steps go into
 TABLE where they belong on the road."""
+import errno
 import os
 import re
 import subprocess
@@ -850,6 +851,19 @@ def library_refusals(session):
     if difference(listed, session.shot_quiet(), (left, top, right, bottom + LIBRARY_ROW)) > 40:
         raise StepFailed("the library listed the text file")
     return ["clip.wmv dragged from the library", "notes.avi through the import dialog"]
+
+
+def fill_disk(path):
+    """Writes the file `path` until its disk is full."""
+    filler = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+    try:
+        while os.write(filler, b"\0" * 65536):
+            pass
+    except OSError as why:
+        if why.errno != errno.ENOSPC:
+            raise
+    finally:
+        os.close(filler)
 
 
 def full_disk(session):

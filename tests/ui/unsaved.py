@@ -3,14 +3,17 @@
 library's folder and the settings' folder stop taking files (each is
 replaced by a file of its name, which no writer, the super-user neither,
 can write into: as a disk made full or read-only does), then the user
-imports a photo into the library (the library's save soon after the change
-fails without a word, as the user is busy). Then the program is ended:
+imports a photo into the library: the library's save soon after the change
+fails, and a message box under the program's name says so at once, naming
+the library (answered with Enter). Then the program is ended:
 
   close            the user closes the main window from the window manager.
-                   Before the program ends, a message box under its name
-                   names the library that could not be saved, then one
-                   names the settings' folder; each is answered with Enter,
-                   and the program ends with status 0.
+                   The program asks whether to save the library elsewhere,
+                   as it still cannot be saved; the user answers No. Before
+                   the program ends, a message box names the library that
+                   could not be saved, then one names the settings' folder;
+                   each is answered with Enter, and the program ends with
+                   status 0.
   sigterm          the session asks the program to end. It shows no box
                    (nobody is there to answer one) and writes both names to
                    the standard error stream, then ends with status 0.
@@ -64,10 +67,19 @@ def program_output(session):
 
 
 def close(session, names):
-    """Closes from the window manager and answers each message about what
-    could not be saved, in order."""
+    """Closes from the window manager, answers No to the question whether
+    to save the library elsewhere, then each message about what could not be
+    saved, in order."""
     steps.click_main_caption(session)
     session.key("alt+F4")
+    box = session.wait("the question about the library", lambda: steps.message_box(session))
+    session.shot("question")
+    session.wait_focus(box[0], "the question")
+    x, y, width, height = session.geometry(box[0])
+    # "No", the middle of the three buttons at the box's foot.
+    session.click(x + width // 2, y + height - 27)
+    session.wait("the question to close", lambda: not steps.message_box(session)
+                 or steps.message_box(session)[0] != box[0])
     for name in names:
         what = "the message naming %s" % os.path.basename(name)
         box = session.wait(what, lambda: steps.message_box(session))
@@ -106,6 +118,9 @@ def run(session, ending):
     before = session.shot_quiet()
     steps.import_through_dialog(session, os.path.join(session.media, PHOTO[0]))
     steps.wait_for_change(session, before, library_item_box(view), "the library to show the photo", least=100)
+    told = session.wait("the message that the library cannot be saved", lambda: steps.message_box(session))
+    session.shot("told")
+    steps.answer_box(session, told[0], "the message that the library cannot be saved")
     names = [library, settings]
     ENDINGS[ending](session, names)
     status = session.end_program(30)

@@ -23,7 +23,6 @@ it needs is missing or, for `full`, no file system can be mounted here.
 Screenshots of the run land in the output folder as
 ui-unsaved-storyboard-<kind>-*.png, with the program's output.
 """
-import errno
 import os
 import re
 import resource
@@ -61,15 +60,7 @@ class Full:
         return done.returncode == 0 or done.stderr.strip() or "mount failed"
 
     def stop_taking(self, session):
-        filler = os.open(self.filler, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-        try:
-            while os.write(filler, b"\0" * 4096):
-                pass
-        except OSError as why:
-            if why.errno != errno.ENOSPC:
-                raise
-        finally:
-            os.close(filler)
+        steps.fill_disk(self.filler)
         return "a disk made full"
 
     def named(self, words):

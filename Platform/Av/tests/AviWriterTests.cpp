@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -291,6 +292,68 @@ TEST(AviWriter, SmallRiffLimitSpreadsTheFileOverAvixRiffsThatReadBackWhole)
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_EQ(streams[0].packets, 40);
     EXPECT_EQ(streams[1].bytes, static_cast<int64_t>(audio.size()) * 40);
+}
+
+// A small file system mounted for one test, which frames fill; the test
+// is skipped where no file system can be mounted (a user without the
+// right).
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder) : m_folder(folder)
+    {
+        mkdir(folder.c_str(), 0700);
+        m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+// Frames written until the disk is full: a writer told to keep what
+// reached the disk ends the file with the frames written whole (less those
+// given up for the indexes' room), which reads back; any other deletes it.
+TEST(AviWriter, AFullDiskKeepsTheFramesWrittenWholeWhenAsked)
+{
+    testing_support::TempDir folder;
+    const std::vector<uint8_t> frame(64 * 64 * 3, 0x33);
+    AviStreamFormat format;
+    format.handler = av::kAviHandlerDib;
+    format.compressed = false;
+    format.width = 64;
+    format.height = 64;
+    format.format = BitmapHeader(64, 64, 24, 0, static_cast<uint32_t>(frame.size()));
+    for (const bool keep : {true, false}) {
+        SmallDisk disk(folder.File(keep ? "kept" : "lost"));
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no file system can be mounted here";
+        const std::string path = folder.File(keep ? "kept/clip.avi" : "lost/clip.avi");
+        AviWriter writer;
+        writer.SetKeepOnFullDisk(keep);
+        ASSERT_EQ(writer.Create(path), 0);
+        ASSERT_EQ(writer.AddStream(format), 0);
+        int written = 0;
+        int error = 0;
+        while ((error = writer.Write(0, -1, 1, frame.data(), frame.size(), 0)) == 0)
+            ++written;
+        EXPECT_EQ(error, AVERROR(ENOSPC));
+        EXPECT_EQ(writer.Finish(), AVERROR(ENOSPC)) << keep;
+        struct stat info {};
+        EXPECT_EQ(stat(path.c_str(), &info) == 0, keep);
+        if (keep) {
+            const std::vector<StreamReadBack> streams = ReadBack(path);
+            ASSERT_EQ(streams.size(), 1u);
+            EXPECT_GT(streams[0].packets, written / 2);
+            EXPECT_LE(streams[0].packets, written);
+            EXPECT_EQ(streams[0].bytes, streams[0].packets * static_cast<int64_t>(frame.size()));
+        }
+    }
 }
 
 // A real OpenDML file past 1 GiB, read back by libavformat; its folder and

@@ -20,6 +20,8 @@ DEFINE_GUID(IID_IConfigAviMux, 0x5ACD6AA0, 0xF482, 0x11CE, 0x8B, 0x67, 0x00, 0xA
 DEFINE_GUID(IID_IConfigInterleaving, 0xBEE3D220, 0x157B, 0x11D0, 0xBD, 0x23, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
 DEFINE_GUID(IID_IFileSinkFilter, 0xA2104830, 0x7C70, 0x11CF, 0x8B, 0xCE, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6);
 DEFINE_GUID(IID_IDVEnc, 0xD18E17A0, 0xAACB, 0x11D0, 0xAF, 0xB0, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);
+// Our own interface of the AVI multiplexer: see IAviMuxFullDisk.
+DEFINE_GUID(IID_IAviMuxFullDisk, 0x3C7B9E21, 0x5D4A, 0x4F86, 0x9A, 0x1E, 0x62, 0xB0, 0x47, 0xD5, 0x83, 0x1C);
 
 enum InterleavingMode {
     INTERLEAVE_NONE = 0,
@@ -46,6 +48,15 @@ struct IConfigAviMux : IUnknown {
     // Whether the file also carries an AVI 1.0 index ('idx1').
     virtual HRESULT STDMETHODCALLTYPE SetOutputCompatibilityIndex(BOOL on) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetOutputCompatibilityIndex(BOOL* on) = 0;
+};
+
+// What the AVI multiplexer does with its file when the disk fills. Kept (a
+// capture, whose pictures cannot be had again): the file ends with the
+// chunks written whole before the disk filled and goes to its name, and
+// the graph still ends with EC_ERRORABORT (the disk full); not kept (the
+// default): the file is deleted, as on any failure. Set while stopped.
+struct IAviMuxFullDisk : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetKeepOnFullDisk(BOOL keep) = 0;
 };
 
 struct IConfigInterleaving : IUnknown {

@@ -8,10 +8,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Platform/Outside/CdExtract/CdSource.h"
 #include "Platform/Win/Kernel/CdDrives.h"
@@ -20,6 +24,8 @@ namespace outside {
 namespace {
 
 std::atomic<CdDeviceScan> g_deviceScan{nullptr};
+// A CUE sheet is a few lines a track: one longer than this is no sheet.
+constexpr int kMaxCueLines = 10000;
 
 std::vector<std::string> ScanDevices()
 {
@@ -115,17 +121,106 @@ bool IsRegularFile(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string CueSheetFile(const std::string& cue)
+{
+    std::ifstream sheet(cue);
+    std::string line;
+    std::string named;
+    int files = 0;
+    for (int lines = 0; lines < kMaxCueLines && std::getline(sheet, line); ++lines) {
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        if (strcasecmp(keyword.c_str(), "FILE") != 0)
+            continue;
+        ++files;
+        // FILE "name with spaces" BINARY, or FILE name BINARY: the name is
+        // what lies before the last word.
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t'))
+            rest.pop_back();
+        const size_t type = rest.find_last_of(" \t");
+        std::string name = type == std::string::npos ? rest : rest.substr(0, type);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.pop_back();
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        named = name;
+    }
+    if (files != 1 || named.empty())
+        return {};
+    if (named.front() == '/')
+        return named;
+    const size_t slash = cue.rfind('/');
+    return slash == std::string::npos ? named : cue.substr(0, slash + 1) + named;
+}
+
+namespace {
+
+// An absolute path for a link to lead to.
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path.front() == '/')
+        return path;
+    char* here = getcwd(nullptr, 0);
+    const std::string whole = here ? std::string(here) + "/" + path : path;
+    std::free(here);
+    return whole;
+}
+
+// libcdio reads a CUE sheet's BIN file only under the sheet's own name with
+// ".bin" in place of ".cue": an image whose BIN file the sheet names
+// otherwise is opened through two links of those names, in a folder of its
+// own under the temporary folder, to the sheet and to the file it names.
+// libcdio reads the sheet and opens the file while it opens the image, so
+// the links go at once.
+CdIo_t* OpenThroughLinks(const std::string& cue, const std::string& bin)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/kestrelon-cd-XXXXXX";
+    if (!mkdtemp(folder.data()))
+        return nullptr;
+    const std::string sheet = folder + "/image.cue";
+    const std::string image = folder + "/image.bin";
+    CdIo_t* cdio = nullptr;
+    if (symlink(Absolute(cue).c_str(), sheet.c_str()) == 0 && symlink(Absolute(bin).c_str(), image.c_str()) == 0)
+        cdio = cdio_open(sheet.c_str(), DRIVER_BINCUE);
+    unlink(sheet.c_str());
+    unlink(image.c_str());
+    rmdir(folder.c_str());
+    return cdio;
+}
+
+// Whether two paths lead to one file.
+bool SameFile(const std::string& one, const std::string& other)
+{
+    struct stat a {};
+    struct stat b {};
+    return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
 CdIo_t* OpenSource(const std::string& source)
 {
-    return cdio_open(source.c_str(), IsRegularFile(source) ? DRIVER_BINCUE : DRIVER_DEVICE);
+    if (!IsRegularFile(source))
+        return cdio_open(source.c_str(), DRIVER_DEVICE);
+    // The file the sheet names, when libcdio would read another.
+    const std::string named = CueSheetFile(source);
+    char* own = cdio_is_cuefile(source.c_str());
+    const bool elsewhere = IsRegularFile(named) && !(own && SameFile(own, named));
+    std::free(own);
+    return elsewhere ? OpenThroughLinks(source, named) : cdio_open(source.c_str(), DRIVER_BINCUE);
 }
 
 std::string BinFileOf(CdIo_t* cdio, const std::string& source)
 {
     if (!IsRegularFile(source))
         return {};
+    // An image opened through links reads the file its sheet names.
     const char* bin = cdio_get_arg(cdio, "source");
-    return bin ? bin : "";
+    return bin && IsRegularFile(bin) ? bin : CueSheetFile(source);
 }
 
 bool ReadAudioFrames(CdIo_t* cdio, const std::string& binFile, DWORD lsn, DWORD frames, BYTE* out)
@@ -164,7 +259,7 @@ std::vector<std::string> ListCdSources()
     for (const std::string& image : NamedImages()) {
         if (!IsRegularFile(image))
             continue;
-        if (CdIo_t* cdio = cdio_open(image.c_str(), DRIVER_BINCUE)) {
+        if (CdIo_t* cdio = OpenSource(image)) {
             cdio_destroy(cdio);
             sources.push_back(image);
         }

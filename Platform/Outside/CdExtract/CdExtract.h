@@ -2,8 +2,9 @@
 // The CD audio extraction library the ripper calls, over libcdio: the CD
 // drives in the kernel's drive-table order, their handles, the table of
 // contents and raw audio reads. A drive is a libcdio device or a BIN/CUE
-// image that $KESTRELON_CD_DRIVES names (".cue" files separated by ':');
-// images that are missing or that libcdio cannot open give no drive. The
+// image that $KESTRELON_CD_DRIVES names (".cue" files separated by ':'),
+// whose BIN file is the one its FILE line names; images that are missing or
+// that libcdio cannot open give no drive. The
 // same room provides the kernel's CD drive letters (RegisterCdDrives), so
 // D: is the list's first record.
 //

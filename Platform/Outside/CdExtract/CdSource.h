@@ -13,7 +13,12 @@
 namespace outside {
 
 bool IsRegularFile(const std::string& path);
-// A device node through the device driver, a file as a BIN/CUE image.
+// The one file a CUE sheet's FILE line names, beside the sheet unless the
+// line names a whole path; empty when the sheet names no file or several.
+std::string CueSheetFile(const std::string& cue);
+// A device node through the device driver, a file as a BIN/CUE image: the
+// BIN file of the sheet's own name (disc.cue, disc.bin), else the one its
+// FILE line names.
 CdIo_t* OpenSource(const std::string& source);
 // The BIN file of an image's source; empty for a device.
 std::string BinFileOf(CdIo_t* cdio, const std::string& source);

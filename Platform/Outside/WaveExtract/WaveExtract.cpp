@@ -82,8 +82,10 @@ public:
 
     bool Write(const std::uint8_t* bytes, std::size_t count)
     {
-        if (m_dataBytes + count > kMaxDataBytes)
+        if (m_dataBytes + count > kMaxDataBytes) {
+            SetLastError(ERROR_FILE_TOO_LARGE);
             return false;
+        }
         m_dataBytes += count;
         return WriteAll(bytes, count);
     }
@@ -124,8 +126,12 @@ private:
         while (count > 0) {
             const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
             DWORD written = 0;
-            if (!WriteFile(m_file, bytes, chunk, &written, nullptr) || written == 0)
+            if (!WriteFile(m_file, bytes, chunk, &written, nullptr))
                 return false;
+            if (written == 0) {
+                SetLastError(ERROR_WRITE_FAULT);
+                return false;
+            }
             bytes += written;
             count -= written;
         }
@@ -261,22 +267,27 @@ public:
     bool Run(const std::string& source, const std::string& target, LONGLONG start, LONGLONG stop)
     {
         if (!Open(source))
-            return false;
+            return Fail(ERROR_INVALID_DATA);
         const SampleWindow window = WindowOf(start, stop, m_rate);
         if (window.end <= window.first)
-            return false;
+            return Fail(ERROR_INVALID_DATA);
         if (!m_writer.Begin(target, m_channels, m_rate, m_bits))
-            return false;
+            return Fail(GetLastError());
         if (window.first > 0)
             SeekBefore(start);
-        if (!Copy(window) || m_writer.DataBytes() == 0)
+        if (!Copy(window))
             return false;
+        if (m_writer.DataBytes() == 0)
+            return Fail(ERROR_INVALID_DATA);
         // A stop that came while the last samples were read still leaves
         // no target.
         if (m_stop.IsSet())
-            return false;
-        return m_writer.Commit();
+            return Fail(AUDIO_CONVERSION_STOPPED);
+        return m_writer.Commit() || Fail(GetLastError());
     }
+
+    // Why the run failed, as a Win32 error.
+    DWORD Error() const { return m_error; }
 
 private:
     bool Open(const std::string& source)
@@ -339,21 +350,21 @@ private:
         std::vector<std::uint8_t> samples;
         for (;;) {
             if (m_stop.IsSet())
-                return false;
+                return Fail(AUDIO_CONVERSION_STOPPED);
             const int decoded = av::DecodeNextFrame(m_input.get(), m_stream, m_decoder.get(), m_frame.get());
             const bool ended = decoded == AVERROR_EOF;
             if (decoded < 0 && !ended)
-                return false;
+                return Fail(ERROR_INVALID_DATA);
             samples.clear();
             if (ended) {
                 if (!m_converter->Convert(nullptr, samples))
-                    return false;
+                    return Fail(ERROR_INVALID_DATA);
             } else {
                 PositionOf(*m_frame);
                 const bool converted = m_converter->Convert(m_frame.get(), samples);
                 av_frame_unref(m_frame.get());
                 if (!converted)
-                    return false;
+                    return Fail(ERROR_INVALID_DATA);
             }
             if (!Keep(samples, window))
                 return false;
@@ -376,7 +387,13 @@ private:
                                      static_cast<std::size_t>((to - from) * frameBytes));
         }
         m_position += count;
-        return written;
+        return written || Fail(GetLastError());
+    }
+
+    bool Fail(DWORD error)
+    {
+        m_error = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+        return false;
     }
 
     av::InputPtr m_input;
@@ -389,6 +406,7 @@ private:
     int m_bits = 16;
     std::int64_t m_position = 0;
     bool m_bSeeked = false;
+    DWORD m_error = ERROR_SUCCESS;
     StopEvent m_stop;
     WavFileWriter m_writer;
 };
@@ -399,6 +417,15 @@ BOOL AMExtractWaveFile(CString& source, CString& target, LONGLONG start, LONGLON
 {
     if (source.IsEmpty() || target.IsEmpty())
         return FALSE;
-    Extraction extraction;
-    return extraction.Run(static_cast<LPCSTR>(source), static_cast<LPCSTR>(target), start, stop) ? TRUE : FALSE;
+    DWORD error = ERROR_SUCCESS;
+    {
+        Extraction extraction;
+        if (extraction.Run(static_cast<LPCSTR>(source), static_cast<LPCSTR>(target), start, stop))
+            return TRUE;
+        error = extraction.Error();
+    }
+    // Set once the unfinished file is gone, whose removal sets errors of
+    // its own.
+    SetLastError(error);
+    return FALSE;
 }

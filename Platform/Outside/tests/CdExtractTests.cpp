@@ -211,6 +211,51 @@ TEST_F(CdExtract, ReadsNearTheEndOfATruncatedImageFail)
     outside::CloseCDHandle(handle);
 }
 
+// A CUE sheet names its BIN file on its FILE line, which need not be the
+// sheet's own name: every drive reads the standard image's BIN file.
+TEST_F(CdExtract, ASheetReadsTheBinFileItsFileLineNames)
+{
+    std::string sheet = testing_support::ReadFile(audio);
+    const std::string fileLine = "FILE \"audio.bin\" BINARY\n";
+    const size_t at = sheet.find(fileLine);
+    ASSERT_NE(at, std::string::npos);
+    const std::string tracks = sheet.substr(at + fileLine.size());
+    std::filesystem::create_directories(dir.File("sheets"));
+    struct Case {
+        const char* sheet;
+        std::string file; // the FILE line
+        bool drive;
+    } const cases[] = {
+        {"Summer Album.cue", "FILE \"audio.bin\" BINARY\n", true},
+        {"unquoted.cue", "FILE audio.bin BINARY\n", true},
+        {"sheets/up.cue", "FILE \"../audio.bin\" BINARY\n", true},
+        {"whole.cue", "FILE \"" + dir.File("audio.bin") + "\" BINARY\n", true},
+        {"windows.cue", "REM made elsewhere\r\nFILE \"audio.bin\" BINARY\r\n", true},
+        {"gone.cue", "FILE \"gone.bin\" BINARY\n", false},
+    };
+    for (const Case& c : cases) {
+        cd_fixtures::ScopedCdDrives drives({dir.Write(c.sheet, c.file + tracks)});
+        ASSERT_EQ(GetLogicalDrives(), c.drive ? 1u << 3 : 0u) << c.sheet;
+        if (!c.drive)
+            continue;
+        const outside::HCDROM handle = Open(0);
+        ASSERT_NE(handle, 0u) << c.sheet;
+        outside::CDTOC toc{};
+        ASSERT_EQ(outside::ReadTOC(handle, &toc), 1u) << c.sheet;
+        EXPECT_EQ(toc.lastTrack, 3) << c.sheet;
+        EXPECT_EQ(BigEndian(toc.tracks[3].addr), 154u) << c.sheet;
+        std::vector<BYTE> memory(24 + 2352);
+        auto* buffer = reinterpret_cast<outside::TRACKBUF*>(memory.data());
+        buffer->startFrame = 153;
+        buffer->numFrames = 1;
+        buffer->maxLen = 2352;
+        ASSERT_EQ(outside::ReadCDAudioLBA(handle, buffer), 1u) << c.sheet;
+        for (int i = 0; i < 2352; ++i)
+            ASSERT_EQ(buffer->buf[buffer->startOffset + i], cd_fixtures::CdImageByte(153, i)) << c.sheet << " " << i;
+        outside::CloseCDHandle(handle);
+    }
+}
+
 TEST_F(CdExtract, UnknownDrivesAndHandlesAreRefused)
 {
     cd_fixtures::ScopedCdDrives drives({audio});

@@ -4,12 +4,17 @@
 
 #include "Platform/Win/Registry/Registry.h"
 #include "Win32/Utils/FileUtils.h"
+#include "Win32/Utils/MessageBoxes.h"
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
 
-// String of the language module: the low-disk warning.
+// Strings of the language module: the low-disk warning, and the stop on a
+// full disk.
 constexpr UINT kMsgLowDiskWarning = 2106;
+constexpr UINT kMsgDiskFull = 33021;
+// Free bytes below which a capture's disk counts as full.
+constexpr ULONGLONG kFullBelowBytes = 1000000;
 // Untranslated: the general options key.
 constexpr UINT kGeneralOptionsKey = 1605;
 
@@ -73,4 +78,17 @@ HRESULT CheckCaptureDiskSpace(const CString& path, int lowDiskLevel, CString* wa
         warning->Format(format, lowDiskLevel, static_cast<LPCSTR>(DriveOf(path)));
     }
     return megabytes < kCaptureStopMegabytes ? E_FAIL : S_OK;
+}
+
+bool IsCaptureDiskFull(const CString& path)
+{
+    ULONGLONG bytes = 0;
+    return CaptureFreeBytes(path, &bytes) && bytes < kFullBelowBytes;
+}
+
+void ShowCaptureDiskFull(const CString& path)
+{
+    CString folder = path;
+    folder.TrimRight('/');
+    ShowFormattedMessage(kMsgDiskFull, folder);
 }

@@ -27,3 +27,9 @@ HRESULT CheckCaptureDiskSpace(const CString& path, int lowDiskLevel, CString* wa
 // "Low Disk Level" of the general options key (untranslated string 1605),
 // in megabytes; 5 when it cannot be read.
 int ReadLowDiskLevel();
+// Whether the disk of the capture folder `path` is full: less than a
+// megabyte free (false when the free space cannot be read).
+bool IsCaptureDiskFull(const CString& path);
+// The message of a capture that stopped because the disk of the capture
+// folder `path` filled, the clip taken so far kept (message 33021).
+void ShowCaptureDiskFull(const CString& path);

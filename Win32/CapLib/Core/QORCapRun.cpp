@@ -9,6 +9,7 @@
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CapSettings.h"
 #include "Win32/CapLib/Core/CaptureDeviceKinds.h"
+#include "Win32/CapLib/Core/CaptureDiskSpace.h"
 #include "Win32/CapLib/Core/QORCapManager.h"
 #include "Win32/CapLib/Core/QORSequenceWriter.h"
 #include "Win32/CapLib/Core/QORVideoInputSource.h"
@@ -175,6 +176,10 @@ HRESULT QORCapManager::BuildAVICaptureGraph(const WCHAR* path, CCapAviSettings* 
         ShowDirectShowError(kMsgFileName, hr);
         return hr;
     }
+    // A disk that fills ends the capture with the clip taken so far.
+    com::ComPtr<IAviMuxFullDisk> fullDisk;
+    if (SUCCEEDED(fullDisk.QueryFrom(mux.Get(), IID_IAviMuxFullDisk)))
+        fullDisk->SetKeepOnFullDisk(TRUE);
     const bool dvType2 = m_bDVDevice && (m_nDeviceKind == CaptureDevice::kAdaptecDv || m_bDVType2);
     if (SUCCEEDED(m_pAviMuxConfig.QueryFrom(mux.Get(), IID_IConfigAviMux))) {
         if (dvType2) {
@@ -545,7 +550,11 @@ HRESULT QORCapManager::HandleGraphEvent(LPARAM instance)
             } else {
                 StopCapture();
                 CAPMAN_ERROR("EC_ERRORABORT", failure);
-                ShowDirectShowError(kMsgCaptureAborted, failure);
+                if (failure == HRESULT_FROM_WIN32(ERROR_DISK_FULL) ||
+                    failure == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL))
+                    ShowCaptureDiskFull(m_Settings.m_strPath);
+                else
+                    ShowDirectShowError(kMsgCaptureAborted, failure);
                 result = failure;
             }
             break;

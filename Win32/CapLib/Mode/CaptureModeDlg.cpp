@@ -822,7 +822,14 @@ void CQORCaptureModeDlg::OnProgressTick()
             text.Format(m_strProgressFormat, static_cast<int>(taken), static_cast<int>(dropped), seconds, tenths);
     }
     if (FAILED(CheckDiskSpace(text))) {
+        // A disk that is full, not only low, is said as such.
+        const CString folder = m_pCapture->GetSettings().m_strPath;
+        const bool full = IsCaptureDiskFull(folder);
         StopCapture(kStopNormal);
+        if (full) {
+            ShowCaptureDiskFull(folder);
+            return;
+        }
         CResourceSwitch language(kResourceLanguage);
         ShowResourceMessage(kMsgLowDiskStop);
         return;

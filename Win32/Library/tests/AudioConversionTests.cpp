@@ -32,7 +32,7 @@ using library_test::RecordingLibraryWnd;
 std::mutex g_messageLock;
 std::vector<UINT> g_messages;
 
-void RecordMessage(UINT id)
+void RecordMessage(UINT id, const CString&)
 {
     std::lock_guard<std::mutex> guard(g_messageLock);
     g_messages.push_back(id);
@@ -498,7 +498,7 @@ TEST_F(AudioConversion, ACdTrackBecomesAnAudioItem)
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(AudioConversion, AnUnreadableMp3GivesNoItem)
+TEST_F(AudioConversion, AnUnreadableMp3GivesNoItemAndIsNamed)
 {
     ConvertingLibraryWnd& library = MakeConverting();
     const std::string bad = m_folder.Write("bad.mp3", "this is not an MP3 file at all");
@@ -506,6 +506,8 @@ TEST_F(AudioConversion, AnUnreadableMp3GivesNoItem)
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_TRUE(AudioItems().empty());
     EXPECT_EQ(GetAudioConversionCount(), 0);
+    EXPECT_EQ(Messages(), std::vector<UINT>{35141});
+    EXPECT_TRUE(WaveFiles(m_folder.File("media")).empty());
 }
 
 TEST_F(AudioConversion, ClosingWhileTwoWaitEndsBothWithoutConverting)

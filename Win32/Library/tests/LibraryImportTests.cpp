@@ -123,15 +123,18 @@ TEST_F(LibraryImport, TheImportDialogNamesAFileWhoseMediaCannotBeReadAndAddsNoth
     const std::string good = Still("good.bmp");
     const std::string later = Still("later.bmp");
     std::ofstream(Path("notes.avi")) << "just some text, named as a clip";
+    // An MP3 song too is refused before its conversion.
+    std::ofstream(Path("noise.mp3")) << "no sound at all, named as a song";
     std::ofstream(Path("empty.wav")) << "";
     Library().m_bRealImport = true;
     // OK goes on with the next file; Cancel leaves the rest of the list.
-    m_answers = {IDOK, IDCANCEL};
-    Library().m_fileAnswers.push_back({IDOK, {Path("notes.avi"), good, Path("empty.wav"), later}});
+    m_answers = {IDOK, IDOK, IDCANCEL};
+    Library().m_fileAnswers.push_back({IDOK, {Path("notes.avi"), Path("noise.mp3"), good, Path("empty.wav"), later}});
     Library().ImportMediaFiles();
-    EXPECT_EQ(m_messages, (std::vector<std::string>{Text(4096, Path("notes.avi")), Text(60471, Path("empty.wav"))}));
+    EXPECT_EQ(m_messages, (std::vector<std::string>{Text(4096, Path("notes.avi")), Text(4096, Path("noise.mp3")),
+                                                    Text(60471, Path("empty.wav"))}));
     EXPECT_NE(m_messages[0].find("its content cannot be read"), std::string::npos) << m_messages[0];
-    EXPECT_NE(m_messages[1].find("it is empty"), std::string::npos) << m_messages[1];
+    EXPECT_NE(m_messages[2].find("it is empty"), std::string::npos) << m_messages[2];
     EXPECT_EQ(Paths("Video"), std::vector<std::string>{good});
     EXPECT_TRUE(Paths("Audio").empty());
 }

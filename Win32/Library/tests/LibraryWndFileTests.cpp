@@ -465,11 +465,12 @@ protected:
     }
 };
 
-// A save soon after a change that cannot be written says nothing and
-// leaves the file whole; the library stays changed (though its categories
-// were written into the file that was let go), so that the next try, half
-// a minute of looks later, or the close writes it.
-TEST_F(LibraryLoading, ASoonAfterSaveThatFailsIsQuietAndTriedAgainLater)
+// A save soon after a change that cannot be written is told once, naming
+// the library, and leaves the file whole; the library stays changed
+// (though its categories were written into the file that was let go), so
+// that the next try, half a minute of looks later, or the close writes it.
+// The tries that fail after the first say nothing more.
+TEST_F(LibraryLoading, ASoonAfterSaveThatFailsIsToldOnceAndTriedAgainLater)
 {
     const CString path = SavedLibrary("Mine.kll");
     const std::string bytes = ReadFile(static_cast<LPCSTR>(path));
@@ -477,9 +478,14 @@ TEST_F(LibraryLoading, ASoonAfterSaveThatFailsIsQuietAndTriedAgainLater)
     ASSERT_TRUE(library.LoadLibraryFile(path, false));
     library.AddMediaFile(Still("added.bmp").c_str());
     library.SaveChanges();
-    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(std::string(path) + " cannot be saved"), std::string::npos) << m_messages[0];
     EXPECT_EQ(ReadFile(static_cast<LPCSTR>(path)), bytes);
     EXPECT_TRUE(library.HasUnsavedChanges()) << "the failed save counts the library as saved";
+    m_messages.clear();
+    for (int look = 0; look <= 30; ++look)
+        library.SaveChanges();
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
     library.m_bFull = false;
     for (int look = 0; look < 30; ++look)
         library.SaveChanges();
@@ -487,6 +493,7 @@ TEST_F(LibraryLoading, ASoonAfterSaveThatFailsIsQuietAndTriedAgainLater)
     library.SaveChanges();
     EXPECT_NE(ReadFile(static_cast<LPCSTR>(path)).find("added.bmp"), std::string::npos);
     EXPECT_FALSE(library.HasUnsavedChanges());
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
 }
 
 TEST_F(LibraryLoading, AVideoWithItsSceneListComesInWithItsClips)

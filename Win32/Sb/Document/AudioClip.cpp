@@ -1,6 +1,7 @@
 #include "Win32/Sb/Document/AudioClip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "Platform/Outside/WaveExtract/WaveExtract.h"
 #include "Platform/Win/Kernel/Files.h"
 #include "Platform/Win/Kernel/Sync.h"
+#include "Platform/Win/Kernel/System.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Media/MediaSource.h"
 #include "Win32/Utils/FileUtils.h"
@@ -81,34 +83,67 @@ std::string ConvertedBaseName(const std::string& source)
     return extension.empty() ? name : name + "_" + extension;
 }
 
-// The first free name of base.wav, base_01.wav, base_02.wav ... in
-// `folder`, reserved. False when the folder takes no new file.
-bool ReserveInFolder(const std::string& folderPath, const std::string& base, std::string& target)
+// "<folder>/<base>.wav", "<folder>/<base>_01.wav", ... for `counter` 0, 1, ...
+std::string NumberedName(const std::string& folder, const std::string& base, int counter)
 {
-    if (folderPath.empty())
-        return false;
-    std::string folder = folderPath;
-    // A folder named without its trailing separator is still that folder.
-    if (folder.back() != '/')
-        folder += '/';
-    for (int counter = 0; counter < kMaxNumberedNames; ++counter) {
-        std::string candidate = folder + base;
-        if (counter > 0) {
-            char number[16];
-            std::snprintf(number, sizeof number, "_%02d", counter);
-            candidate += number;
-        }
-        candidate += ".wav";
-        if (FileExists(candidate.c_str()))
-            continue;
+    std::string name = folder + base;
+    if (counter > 0) {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%02d", counter);
+        name += number;
+    }
+    return name + ".wav";
+}
+
+// A new file of 0 bytes beside the first numbered name, under a temporary
+// name of this process ("<folder>/<base>.wav.~<process>-<number>.tmp"),
+// that the conversion writes before the file takes its own name: a
+// conversion killed on the way leaves only a temporary file, which the
+// next start sweeps away. False when the folder takes no new file.
+bool ReserveStaging(const std::string& folder, const std::string& base, std::string& staging)
+{
+    static std::atomic<unsigned> s_next{0};
+    for (int attempt = 0; attempt < kMaxTempNameTries; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".~%x-%x.tmp", static_cast<unsigned>(GetCurrentProcessId()),
+                      s_next.fetch_add(1));
+        const std::string candidate = NumberedName(folder, base, 0) + suffix;
         if (ReserveFile(candidate)) {
-            target = candidate;
+            staging = candidate;
             return true;
         }
         if (GetLastError() != ERROR_FILE_EXISTS)
             return false;
     }
     return false;
+}
+
+// Moves the finished `staging` file onto the first free name of base.wav,
+// base_01.wav, base_02.wav ... in `folder`, never over a file that is
+// there. False, with the file deleted, when no name could be taken.
+bool TakeNumberedName(const std::string& staging, const std::string& folder, const std::string& base,
+                      std::string& target)
+{
+    for (int counter = 0; counter < kMaxNumberedNames; ++counter) {
+        const std::string candidate = NumberedName(folder, base, counter);
+        if (MoveFileExA(staging.c_str(), candidate.c_str(), 0)) {
+            target = candidate;
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    const DWORD error = GetLastError();
+    DeleteFileA(staging.c_str());
+    SetLastError(error);
+    return false;
+}
+
+// The folder with its trailing separator; empty for none.
+std::string FolderWithSeparator(const std::string& folder)
+{
+    // A folder named without its trailing separator is still that folder.
+    return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
 
 } // namespace
@@ -365,15 +400,28 @@ BOOL AudioClip::ConvertToTempWav()
     return ConvertInto(target.c_str());
 }
 
-BOOL AudioClip::ConvertIntoFolder(const CString& folder)
+BOOL AudioClip::ConvertIntoFolder(const CString& folderPath)
 {
     if (!NeedsConversion())
         return TRUE;
-    std::string target;
-    if (!ReserveInFolder(static_cast<LPCSTR>(folder), ConvertedBaseName(static_cast<LPCSTR>(m_strSource)), target)
-        && !ReserveTempWav(target))
+    const std::string folder = FolderWithSeparator(static_cast<LPCSTR>(folderPath));
+    const std::string base = ConvertedBaseName(static_cast<LPCSTR>(m_strSource));
+    std::string staging;
+    if (folder.empty() || !ReserveStaging(folder, base, staging)) {
+        std::string target;
+        if (!ReserveTempWav(target))
+            return FALSE;
+        return ConvertInto(target.c_str());
+    }
+    if (!ConvertInto(staging.c_str()))
         return FALSE;
-    return ConvertInto(target.c_str());
+    std::string target;
+    if (!TakeNumberedName(staging, folder, base, target)) {
+        m_strConverted.Empty();
+        return FALSE;
+    }
+    m_strConverted = target.c_str();
+    return TRUE;
 }
 
 BOOL AudioClip::ConvertInto(const CString& target)
@@ -384,7 +432,10 @@ BOOL AudioClip::ConvertInto(const CString& target)
         m_strConverted = target;
         return TRUE;
     }
+    // The extractor's reason stays the last error.
+    const DWORD error = GetLastError();
     DeleteFileA(target);
+    SetLastError(error);
     return FALSE;
 }
 

@@ -118,9 +118,13 @@ public:
     // temporary WAV file or into a WAV file in `folder` named after the
     // source (song.mp3 becomes song_mp3.wav, then song_mp3_01.wav ...; a
     // folder that cannot be written falls back to the temporary folder).
-    // An existing file is never overwritten. The converted path is set only
-    // once the WAV file is complete. FALSE when the conversion failed or was
-    // stopped; TRUE also when there was nothing to convert.
+    // An existing file is never overwritten. In a folder the file is
+    // written under a temporary name beside its own and takes that name
+    // only once complete, so a conversion that is killed leaves no WAV file
+    // there, only a temporary file the next start sweeps away. The
+    // converted path is set only once the WAV file is complete. FALSE when
+    // the conversion failed or was stopped, with the extractor's reason as
+    // the last error; TRUE also when there was nothing to convert.
     BOOL ConvertToTempWav();
     BOOL ConvertIntoFolder(const CString& folder);
     // Deletes the converted file of a compressed clip and forgets it.

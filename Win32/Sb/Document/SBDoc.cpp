@@ -374,7 +374,7 @@ INT CSBDoc::ImportMediaFile()
         if ((target & 1) != 0)
             ++target;
         if (extension.CompareNoCase(".SBD") == 0) {
-            InsertStoryboardFile(path, target);
+            InsertStoryboardFileOrTell(path, target);
         } else {
             auto* scene = MediaOpens(path) ? new (std::nothrow) Scene(static_cast<LPCSTR>(path)) : nullptr;
             if (scene == nullptr || !scene->IsValid() || scene->IsPassThroughCandidate()) {

@@ -106,6 +106,14 @@ public:
     DWORD GetReadError() const { return m_nReadError; }
     // The Win32 error ERROR_FILE_CORRUPT.
     static constexpr DWORD kDamagedIndex = 1392;
+    // What the user is told of a storyboard file that InsertStoryboardFile
+    // refused with `result` (kBadVersion .. kCannotRead, the last with the
+    // cause of GetReadError): the file and why; empty for any other result.
+    CString DescribeReadFailure(LPCSTR path, INT result) const;
+    // InsertStoryboardFile of a file the user brings in (Insert File, a
+    // drop, the library): one that cannot be read is named with the reason
+    // in a message, and the storyboard stays as it was.
+    INT InsertStoryboardFileOrTell(LPCSTR path, INT slot);
     // Cut succeeds only once the items are on the clipboard; both return
     // whether they were.
     BOOL CutToClipboard(INT first, INT last);

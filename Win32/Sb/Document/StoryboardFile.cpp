@@ -62,6 +62,31 @@ constexpr UINT kDroppedMessage = 2025;
 constexpr UINT kOneDroppedMessage = 2039;
 constexpr UINT kCaption = 2003;
 constexpr UINT kMediaShortenedMessage = 35071;
+// A storyboard file that cannot be read, by InsertStoryboardFile's result;
+// the message of kCannotRead (string 2006, "%s" the path, "%s" the cause)
+// takes the cause of the read error, any other one by its number (string
+// 2030).
+struct ReadFailure {
+    INT result;
+    UINT message;
+};
+constexpr ReadFailure kReadFailures[] = {
+    {CSBDoc::kCannotRead, 2006},
+    {CSBDoc::kNoHeader, 2007},
+    {CSBDoc::kBadFileType, 2008},
+    {CSBDoc::kBadVersion, 2009},
+};
+struct ReadCause {
+    DWORD error;
+    UINT cause;
+};
+constexpr ReadCause kReadCauses[] = {
+    {ERROR_ACCESS_DENIED, 2011},     {ERROR_FILE_NOT_FOUND, 2013}, {ERROR_PATH_NOT_FOUND, 2013},
+    {ERROR_SHARING_VIOLATION, 2014}, {ERROR_LOCK_VIOLATION, 2014}, {ERROR_FILE_TOO_LARGE, 2015},
+    {ERROR_INVALID_DATA, 2017},      {ERROR_INVALID_NAME, 2027},   {ERROR_BAD_FILE_TYPE, 2028},
+    {CSBDoc::kDamagedIndex, 2045},
+};
+constexpr UINT kOtherReadCause = 2030;
 
 bool AllLoaded(const CProfileKeys& names, std::initializer_list<UINT> ids)
 {
@@ -518,6 +543,35 @@ INT CSBDoc::InsertStoryboardFile(LPCSTR path, INT slot)
         ShowWarning(strip, text);
     }
     return index.count;
+}
+
+CString CSBDoc::DescribeReadFailure(LPCSTR path, INT result) const
+{
+    for (const ReadFailure& failure : kReadFailures) {
+        if (failure.result != result)
+            continue;
+        if (result != kCannotRead)
+            return LoadLanguageString(failure.message);
+        CString cause;
+        for (const ReadCause& each : kReadCauses)
+            if (each.error == m_nReadError)
+                cause = LoadLanguageString(each.cause);
+        if (cause.IsEmpty())
+            cause.Format(LoadLanguageString(kOtherReadCause), static_cast<unsigned long>(m_nReadError));
+        CString text;
+        text.Format(LoadLanguageString(failure.message), path ? path : "", static_cast<LPCSTR>(cause));
+        return text;
+    }
+    return CString();
+}
+
+INT CSBDoc::InsertStoryboardFileOrTell(LPCSTR path, INT slot)
+{
+    const INT result = InsertStoryboardFile(path, slot);
+    const CString refusal = DescribeReadFailure(path, result);
+    if (!refusal.IsEmpty())
+        CSBDocHost::Get().ShowMessage(CSBDocHost::Get().GetStripWindow(), refusal, nullptr, MB_ICONEXCLAMATION);
+    return result;
 }
 
 BOOL CSBDoc::CanPaste()

@@ -46,31 +46,6 @@ constexpr UINT kOutputNameString = 4376;
 constexpr UINT kQuestionCaptionString = 61468;
 constexpr UINT kHelpNotShownString = 41478;
 
-// The document's load errors and their messages.
-struct LoadError {
-    INT result;
-    UINT message;
-};
-constexpr LoadError kLoadErrors[] = {
-    {CSBDoc::kCannotRead, 2006},
-    {CSBDoc::kNoHeader, 2007},
-    {CSBDoc::kBadFileType, 2008},
-    {CSBDoc::kBadVersion, 2009},
-};
-// A file that cannot be read is named with the cause (string 2006, "%s"
-// the path, "%s" the cause): the cause of each read error, any other one
-// by its number (string 2030).
-struct ReadCause {
-    DWORD error;
-    UINT cause;
-};
-constexpr ReadCause kReadCauses[] = {
-    {ERROR_ACCESS_DENIED, 2011},     {ERROR_FILE_NOT_FOUND, 2013},    {ERROR_PATH_NOT_FOUND, 2013},
-    {ERROR_SHARING_VIOLATION, 2014}, {ERROR_LOCK_VIOLATION, 2014},    {ERROR_FILE_TOO_LARGE, 2015},
-    {ERROR_INVALID_DATA, 2017},      {ERROR_INVALID_NAME, 2027},      {ERROR_BAD_FILE_TYPE, 2028},
-    {CSBDoc::kDamagedIndex, 2045},
-};
-constexpr UINT kOtherReadCauseString = 2030;
 // A storyboard that could not be saved for want of room: the disk of the
 // folder (%s) is full; past the size a file may have: the file (%s).
 constexpr UINT kDiskFullString = 2061;
@@ -134,21 +109,6 @@ CString FormatLanguageString(UINT id, LPCSTR argument)
 {
     CString text;
     text.Format(LanguageString(id), argument);
-    return text;
-}
-
-// The message for a storyboard file that could not be read: its path and
-// why.
-CString CannotReadMessage(LPCSTR path, DWORD error)
-{
-    CString cause;
-    for (const ReadCause& each : kReadCauses)
-        if (each.error == error)
-            cause = LanguageString(each.cause);
-    if (cause.IsEmpty())
-        cause.Format(LanguageString(kOtherReadCauseString), static_cast<unsigned long>(error));
-    CString text;
-    text.Format(LanguageString(kLoadErrors[0].message), path, static_cast<LPCSTR>(cause));
     return text;
 }
 
@@ -408,14 +368,11 @@ BOOL CSBWindow::OpenStoryboardFile(LPCSTR path)
         CWaitCursor wait;
         result = document->InsertStoryboardFile(path, 0);
     }
-    for (const LoadError& error : kLoadErrors)
-        if (error.result == result) {
-            // The storyboard stays cleared.
-            const CString text = result == CSBDoc::kCannotRead ? CannotReadMessage(path, document->GetReadError())
-                                                               : LanguageString(error.message);
-            CFrameDialogs::Get().Ask(this, text, LanguageString(kLoadErrorCaptionString), MB_ICONHAND);
-            return FALSE;
-        }
+    if (const CString refusal = document->DescribeReadFailure(path, result); !refusal.IsEmpty()) {
+        // The storyboard stays cleared.
+        CFrameDialogs::Get().Ask(this, refusal, LanguageString(kLoadErrorCaptionString), MB_ICONHAND);
+        return FALSE;
+    }
     document->SetPathName(path, TRUE);
     document->SetStoryboardPath(path);
     UpdateFrameTitle();
@@ -524,6 +481,10 @@ void CSBWindow::OnClose()
         if (CSBDoc* document = GetSBDocument())
             ForgetChanges(*document);
     } else if (!SaveModifiedStoryboard()) {
+        return;
+    } else if (CSBView* view = GetSBView(); view && view->GetLibrary() && !view->GetLibrary()->SaveBeforeClose()) {
+        // The library's changes, which its file could not take, keep the
+        // program open.
         return;
     }
     if (!m_strProductionFolder.IsEmpty())

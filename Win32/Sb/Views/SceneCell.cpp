@@ -137,7 +137,7 @@ void CSceneCell::DropFiles(HDROP files)
         if (IsStreamingFile(extension)) {
             document->ReportUnusableMedia(name.c_str());
         } else if (SameIgnoringCase(extension, ".SBD")) {
-            document->InsertStoryboardFile(name.c_str(), slot);
+            document->InsertStoryboardFileOrTell(name.c_str(), slot);
         } else {
             AddFileAsScene(name.c_str(), slot);
         }

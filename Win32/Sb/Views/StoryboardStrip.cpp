@@ -579,7 +579,7 @@ void CStoryboardStrip::InsertStoryboardFile(LPCSTR path, INT slot)
 {
     if (!m_pDoc || !path)
         return;
-    m_pDoc->InsertStoryboardFile(path, slot);
+    m_pDoc->InsertStoryboardFileOrTell(path, slot);
     Invalidate();
     Select(slot);
     NotifySelectionChanged(0);

@@ -375,6 +375,9 @@ TEST_F(AudioClipTest, ConversionIntoAFolderNumbersTheName)
     }
     EXPECT_EQ(testing_support::ReadFile(folder + "/song_mp3.wav"), "first");
     EXPECT_EQ(testing_support::ReadFile(folder + "/song_mp3_01.wav"), "second");
+    // Written beside under temporary names, none of which stays.
+    EXPECT_EQ(FilesIn(folder),
+              (std::set<std::string>{"song_mp3.wav", "song_mp3_01.wav", "song_mp3_02.wav", "song_mp3_03.wav"}));
 
     AudioClip elsewhere(source.c_str());
     ASSERT_TRUE(elsewhere.ConvertIntoFolder(m_folder.File("no/such/folder").c_str()));

@@ -7,7 +7,8 @@
 // The file is opened when the graph leaves Stopped and completed when every
 // input has ended (then the end of the stream goes on to the file writer,
 // which reports EC_COMPLETE) or at Stop, keeping what was written so far.
-// A write failure ends the graph with EC_ERRORABORT.
+// A write failure ends the graph with EC_ERRORABORT; the file is lost,
+// unless the disk filled and IAviMuxFullDisk asked to keep what reached it.
 //
 // Video and DV frames are placed by their time stamps counted from the
 // first frame, so a frame that did not come leaves an empty chunk (the
@@ -108,7 +109,7 @@ private:
 // all inputs share: it guards the writer (m_writer), m_rates and each
 // input's m_stream, m_ended and m_firstFrame; Pause (opening the file) and
 // Stop (finishing it) take it after m_lock.
-class AviMux final : public CBaseFilter, public IConfigAviMux, public IConfigInterleaving {
+class AviMux final : public CBaseFilter, public IConfigAviMux, public IConfigInterleaving, public IAviMuxFullDisk {
 public:
     AviMux() : CBaseFilter(NAME("AVI Mux"), nullptr, &m_lock, CLSID_AviDest)
     {
@@ -124,6 +125,8 @@ public:
             return GetInterface(static_cast<IConfigAviMux*>(this), object);
         if (riid == IID_IConfigInterleaving)
             return GetInterface(static_cast<IConfigInterleaving*>(this), object);
+        if (riid == IID_IAviMuxFullDisk)
+            return GetInterface(static_cast<IAviMuxFullDisk*>(this), object);
         return CBaseFilter::NonDelegatingQueryInterface(riid, object);
     }
 
@@ -181,6 +184,16 @@ public:
     {
         CheckPointer(on, E_POINTER);
         *on = m_compatibilityIndex ? TRUE : FALSE;
+        return S_OK;
+    }
+
+    // IAviMuxFullDisk
+    HRESULT STDMETHODCALLTYPE SetKeepOnFullDisk(BOOL keep) override
+    {
+        CAutoLock guard(&m_lock);
+        if (!IsStopped())
+            return VFW_E_WRONG_STATE;
+        m_keepOnFullDisk = keep != FALSE;
         return S_OK;
     }
 
@@ -259,7 +272,12 @@ public:
         const int error = m_writer.Write(input->m_stream, position, 0, data, static_cast<size_t>(size), flags);
         if (error < 0) {
             const HRESULT hr = WriteErrorResult(error);
-            m_writer.Abandon();
+            // A writer that keeps what reached a full disk ends the file
+            // there; any other failure loses it.
+            if (hr == HRESULT_FROM_WIN32(ERROR_DISK_FULL))
+                m_writer.Finish();
+            else
+                m_writer.Abandon();
             NotifyEvent(EC_ERRORABORT, hr, 0);
             return hr;
         }
@@ -304,6 +322,7 @@ private:
         if (m_writer.Create(path) < 0)
             return E_FAIL;
         m_writer.SetCompatibilityIndex(m_compatibilityIndex);
+        m_writer.SetKeepOnFullDisk(m_keepOnFullDisk);
         m_writer.SetInterleave(m_mode == INTERLEAVE_NONE ? av::AviInterleave::None : av::AviInterleave::ByTime);
         m_rates.clear();
         REFERENCE_TIME videoFrame = 0;
@@ -457,6 +476,7 @@ private:
     std::vector<StreamRate> m_rates;
     LONG m_master = -1;
     bool m_compatibilityIndex = true;
+    bool m_keepOnFullDisk = false;
     InterleavingMode m_mode = INTERLEAVE_NONE;
     REFERENCE_TIME m_interleave = UNITS;
     REFERENCE_TIME m_preroll = 0;
