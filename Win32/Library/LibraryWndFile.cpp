@@ -64,6 +64,18 @@ void WriteProfileText(LPCSTR section, LPCSTR entry, LPCSTR value)
 // Where a path's last separator is, -1 for a bare name.
 int LastSeparatorOf(const CString& path) { return std::max(path.ReverseFind('/'), path.ReverseFind('\\')); }
 
+// Picture kinds the media table names but no decoder of the program reads:
+// a file of one of them that does not load is refused for its kind, not
+// called damaged (a picture of another kind under such a name still loads,
+// its format being found from its first bytes).
+constexpr LPCSTR kUndecodedPictureKinds[] = {"EPS", "MAC", "MSP", "PCT", "WMF", "FPX"};
+
+bool IsUndecodedPictureKind(const CString& extension)
+{
+    return std::any_of(std::begin(kUndecodedPictureKinds), std::end(kUndecodedPictureKinds),
+                       [&](LPCSTR kind) { return extension.CompareNoCase(kind) == 0; });
+}
+
 CString ExtensionOf(const CString& path)
 {
     const int dot = path.ReverseFind('.');
@@ -764,7 +776,8 @@ CLibraryWnd::AddRefusal CLibraryWnd::CheckAddFile(const CString& path, bool acce
             return AddRefusal::kEmpty;
         CMediaSource* reader = nullptr;
         if (media.CreateReader(&reader) != CMediaFile::kOk || !reader)
-            return AddRefusal::kUnreadable;
+            return type == CMediaFile::kTypeStill && IsUndecodedPictureKind(ExtensionOf(path)) ? AddRefusal::kNotMedia
+                                                                                                : AddRefusal::kUnreadable;
         INT real = 0;
         media.IsRealMedia(&real);
         const bool usable = type != CMediaFile::kTypeVideo || real || reader->GetVideoHeader() != nullptr;

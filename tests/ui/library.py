@@ -30,12 +30,15 @@ The kinds:
               a file without an extension, in a folder whose name holds a
               dot, named on the command line by its name alone: the start
               opens nothing, not even the library, and asks nothing.
-  types       the add button's dialog lists the videos (a QuickTime .mov
-              among them), pictures and sounds
-              the library takes, and not a .jpeg, .gif, .tiff, .dv or .vob
-              file it cannot take; a text file named as a clip, an empty
-              sound and a .jpeg picture chosen by name are each refused with
-              the reason in the message's words.
+  types       the add button's dialog lists the videos (a QuickTime .mov,
+              a video CD's .dat among them), pictures (a Photo CD's .pcd)
+              and sounds (.mp2) the library takes, and not a .jpeg, .gif,
+              .tiff, .dv or .vob file it cannot take nor an .eps or .wmf
+              picture no decoder reads; File > Insert File lists the videos
+              and pictures a scene is made of, without sounds, RealMedia and
+              Windows Media; a text file named as a clip, an empty sound, a
+              .jpeg picture and a real PostScript picture chosen by name are
+              each refused with the reason in the message's words.
   view-mode   the Video tab put in the report view by its button, then the
               program closed and started again: the tab comes back in the
               report view, as the user left it.
@@ -357,15 +360,45 @@ def no_extension(session):
     return "a file without an extension in a dotted folder opened nothing (the library's box reads %r)" % words
 
 
-# Files of the types the dialog lists (by the first of its filters, all
-# media) and of those it must not list.
-LISTED = ("photo.jpg", "song.wav", "dv.avi", "phone.mov")
-# Listed files made as copies of others (the dialog goes by their names).
-COPIED = {"phone.mov": "dv.avi"}
-UNLISTED = ("scan.jpeg", "anim.gif", "scan.tiff", "tape.dv", "disc.vob")
-# Files refused by name, with the words of each refusal's reason.
+# Files of the types the add dialog lists (by the first of its filters, all
+# media) and of those it must not list: kinds no reader takes, and kinds the
+# media table names that no decoder of the program reads.
+LISTED = ("photo.jpg", "song.wav", "dv.avi", "phone.mov", "vcd.dat", "layer2.mp2", "kodak.pcd")
+# Listed files made as copies of others (the dialogs go by their names).
+COPIED = {"phone.mov": "dv.avi", "vcd.dat": "dv.avi", "layer2.mp2": "song.wav", "kodak.pcd": "photo.jpg"}
+UNLISTED = ("scan.jpeg", "anim.gif", "scan.tiff", "tape.dv", "disc.vob", "art.eps", "draw.wmf")
+# File > Insert File lists the videos and pictures a scene can be made of:
+# no sound, and no streamed kind (RealMedia, Windows Media).
+INSERT_LISTED = ("photo.jpg", "dv.avi", "phone.mov", "vcd.dat", "kodak.pcd")
+INSERT_UNLISTED = UNLISTED + ("song.wav", "stream.wmv", "stream.rm")
+# Files refused by name, with the words of each refusal's reason; a real
+# PostScript picture is a kind the library does not take, not damaged.
 REFUSED = (("notes.avi", "itscontentcannotberead"), ("empty.wav", "itisempty"),
-           ("scan.jpeg", "notakindofmediathelibrarytakes"))
+           ("scan.jpeg", "notakindofmediathelibrarytakes"), ("art.eps", "notakindofmediathelibrarytakes"))
+EPS = b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 16 16\nnewpath 0 0 moveto 16 16 lineto stroke\nshowpage\n"
+
+
+def check_listing(session, dialog, title, folder, listed, unlisted, what):
+    """Shows `folder` in the open `dialog` (titled `title`), reads the names
+    it lists and fails unless it lists each of `listed` and none of
+    `unlisted`; then closes the dialog with Escape."""
+    session.type(folder)
+    session.key("Return")
+    x, y, width, height = session.geometry(dialog)
+    time.sleep(1.0)
+    steps.wait_still(session, (x - State.origin[0], y - State.origin[1], x + width - State.origin[0],
+                               y + height - State.origin[1]), "the %s to show the folder" % what)
+    shot = "offered-" + what.replace(" ", "-")
+    session.shot(shot)
+    words = steps.words_in(session, (x, y, x + width, y + height), shot)
+    compact = re.sub(r"\s+", "", words)
+    problems = ["%s is not listed" % name for name in listed if not names(compact, name)]
+    # Each unlisted file's name before its dot is a word of its own.
+    problems += ["%s is listed" % name for name in unlisted if name.split(".")[0] in compact.lower()]
+    if problems:
+        raise StepFailed("the %s: %s (it reads %r)" % (what, "; ".join(problems), words))
+    session.key("Escape")
+    session.wait("the %s to close" % what, lambda: not session.window_titled(lambda name: name == title), ANSWER)
 
 
 def open_add_dialog(session):
@@ -380,26 +413,18 @@ def types(session):
     os.makedirs(folder)
     for name in LISTED:
         shutil.copy(os.path.join(session.media, COPIED.get(name, name)), os.path.join(folder, name))
-    for name in UNLISTED:
+    for name in UNLISTED + ("stream.wmv", "stream.rm"):
         shutil.copy(os.path.join(session.media, "photo.jpg"), os.path.join(folder, name))
-    dialog = open_add_dialog(session)
-    session.type(folder)
-    session.key("Return")
-    x, y, width, height = session.geometry(dialog)
-    time.sleep(1.0)
-    steps.wait_still(session, (x - State.origin[0], y - State.origin[1], x + width - State.origin[0],
-                               y + height - State.origin[1]), "the dialog to show the folder")
-    session.shot("offered")
-    listed = steps.words_in(session, (x, y, x + width, y + height), "offered")
-    compact = re.sub(r"\s+", "", listed)
-    problems = ["%s is not listed" % name for name in LISTED if not names(compact, name)]
-    # Each unlisted file's name before its dot is a word of its own.
-    problems += ["%s is listed" % name for name in UNLISTED if name.split(".")[0] in compact.lower()]
-    if problems:
-        raise StepFailed("; ".join(problems) + " (the dialog reads %r)" % listed)
-    session.key("Escape")
-    session.wait("the add dialog to close", lambda: not session.window_titled(lambda name: name == "Open"), ANSWER)
+    check_listing(session, open_add_dialog(session), "Open", folder, LISTED, UNLISTED, "add dialog")
+    steps.open_tab_menu(session, 0)
+    session.key("i")
+    insert = session.wait("the Insert File dialog", lambda: session.window_titled(
+        lambda name: name == "Insert Media File"), ANSWER)[0]
+    session.wait_focus(insert, "the Insert File dialog")
+    check_listing(session, insert, "Insert Media File", folder, INSERT_LISTED, INSERT_UNLISTED, "insert dialog")
 
+    with open(os.path.join(session.media, "art.eps"), "wb") as picture:
+        picture.write(EPS)
     with open(os.path.join(session.media, "empty.wav"), "wb"):
         pass
     shutil.copy(os.path.join(session.media, "photo.jpg"), os.path.join(session.media, "scan.jpeg"))
@@ -419,8 +444,8 @@ def types(session):
         read.append(name)
     if shown(session):
         raise StepFailed("the library took a refused file")
-    return "the dialog lists %s, not %s; refused with their reasons: %s" % (", ".join(LISTED), ", ".join(UNLISTED),
-                                                                            ", ".join(read))
+    return "the add dialog lists %s, not %s; Insert File lists %s, not %s; refused with their reasons: %s" % (
+        ", ".join(LISTED), ", ".join(UNLISTED), ", ".join(INSERT_LISTED), ", ".join(INSERT_UNLISTED), ", ".join(read))
 
 
 # The library window's report view button and a place in its item view
