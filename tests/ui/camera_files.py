@@ -19,8 +19,13 @@ The kinds:
   portrait    a phone's portrait photo: a JPEG stored on its side (landscape,
               red and green over blue and white) with the EXIF orientation
               6 that says the camera was turned a quarter clockwise. The
-              library's item, the preview and the DV movie show it upright:
-              blue and red over white and green.
+              library's item, the strip's cell, the preview and the DV
+              movie show it upright and taller than wide: blue and red over
+              white and green.
+  portrait-tiff
+              the same picture as a TIFF whose first directory gives the
+              orientation 6: the library's item, the strip's cell and the
+              preview show it upright.
 
 usage: camera_files.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -69,6 +74,7 @@ LEVEL_SLACK = 3.0
 
 # The portrait photo as stored: its sides, and its quadrants' colours.
 PHOTO = "portrait.jpg"
+SCAN = "portrait.tif"
 STORED_SIZE = (640, 480)
 STORED = ((255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255))
 COLOUR_NAMES = {(255, 0, 0): "red", (0, 255, 0): "green", (0, 0, 255): "blue", (255, 255, 255): "white"}
@@ -128,14 +134,39 @@ def clip(session, kind):
     return "the scene shows %.3f s and plays; %s; %s" % (shown, summary, levels)
 
 
-def write_portrait(path):
-    """The stored picture, landscape, with an EXIF block whose orientation
-    is 6 (big-endian TIFF structure) inserted after the JPEG's start."""
+def stored_rows():
+    """The stored picture's pixels, red, green, blue, row by row."""
     width, height = STORED_SIZE
     rows = bytearray()
     for y in range(height):
         for x in range(width):
             rows += bytes(STORED[(2 if y >= height // 2 else 0) + (1 if x >= width // 2 else 0)])
+    return bytes(rows)
+
+
+def write_portrait_tiff(path):
+    """The stored picture as an uncompressed little-endian TIFF, as a
+    scanner or a photo editor writes one, whose first directory gives the
+    orientation 6."""
+    width, height = STORED_SIZE
+    entries = ((256, 3, 1, width), (257, 3, 1, height), (258, 3, 3, None), (259, 3, 1, 1), (262, 3, 1, 2),
+               (273, 4, 1, None), (274, 3, 1, 6), (277, 3, 1, 3), (278, 3, 1, height), (279, 4, 1, width * height * 3))
+    samples_at = 8 + 2 + len(entries) * 12 + 4
+    pixels_at = samples_at + 6
+    directory = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        value = {258: samples_at, 273: pixels_at}.get(tag, value)
+        packed = struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value)
+        directory += struct.pack("<HHI", tag, kind, count) + packed
+    with open(path, "wb") as tiff:
+        tiff.write(b"II*\x00" + struct.pack("<I", 8) + directory + struct.pack("<I", 0) + struct.pack("<3H", 8, 8, 8)
+                   + stored_rows())
+
+
+def write_portrait(path):
+    """The stored picture, landscape, with an EXIF block whose orientation
+    is 6 (big-endian TIFF structure) inserted after the JPEG's start."""
+    rows = stored_rows()
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "%dx%d" % STORED_SIZE,
                     "-i", "-", "-frames:v", "1", "-q:v", "2", path], input=bytes(rows), check=True,
                    timeout=media.TOOL_LIMIT)
@@ -210,28 +241,37 @@ def judge_upright(where, seen, portrait=True):
     return "%s %s over %s (%d x %d)" % (where, "/".join(names[:2]), "/".join(names[2:]), width, height)
 
 
-def portrait(session):
-    path = os.path.join(session.media, PHOTO)
-    write_portrait(path)
+PORTRAITS = {"portrait": (PHOTO, write_portrait), "portrait-tiff": (SCAN, write_portrait_tiff)}
+
+
+def portrait(session, kind="portrait"):
+    name, write = PORTRAITS[kind]
+    path = os.path.join(session.media, name)
+    write(path)
     session.start_program()
     steps.find_main(session)
     add_to_library(session, path)
-    # The library draws every picture into an item of one shape: only which
-    # way up it stands tells.
-    notes = [judge_upright("the library's item", on_screen(session, steps.region_on_screen(steps.item_box(0))),
-                           False)]
+    # The library's item and the strip's cell are of one landscape shape: the
+    # portrait photo stands upright in them between bars, not stretched.
+    notes = [judge_upright("the library's item", on_screen(session, steps.region_on_screen(steps.item_box(0))))]
     produced.strip_and_show(session)
+    x, y = State.view.slot_centre(0)
+    cell = on_screen(session, steps.region_on_screen((x - 36, y - 26, x + 36, y + 26)))
+    notes.append(judge_upright("the strip's cell", cell))
     video = State.view.video_rect()
     steps.wait_still(session, video, "the photo in the preview")
     session.shot("preview")
     notes.append(judge_upright("the preview", on_screen(session, steps.region_on_screen(video))))
+    if kind != "portrait":
+        return "; ".join(notes)
     summary = steps.produce(session, "dv", PHOTO_SECONDS)
     notes.append(judge_upright("the movie", in_movie(steps.movie_path(session, "dv"), PHOTO_SECONDS / 2)))
     return "%s; %s" % (summary, "; ".join(notes))
 
 
 KINDS = {"ac3-dvd": lambda session: clip(session, "ac3-dvd"), "ac3-hd": lambda session: clip(session, "ac3-hd"),
-         "mov-aac": lambda session: clip(session, "mov-aac"), "portrait": portrait}
+         "mov-aac": lambda session: clip(session, "mov-aac"), "portrait": portrait,
+         "portrait-tiff": lambda session: portrait(session, "portrait-tiff")}
 
 
 def run(session, kind):

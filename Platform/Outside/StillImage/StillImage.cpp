@@ -330,10 +330,21 @@ DWORD TiffCompressionCode(const std::vector<BYTE>& data)
     }
 }
 
-// EXIF's Orientation tag: how the camera was held, 1 (as stored) to 8.
+// The Orientation tag of TIFF files and of JPEG files' EXIF blocks: how the
+// camera was held, 1 (as stored) to 8.
 constexpr DWORD kOrientationTag = 0x0112;
 constexpr DWORD kUpright = 1;
 constexpr DWORD kLastOrientation = 8;
+
+// The Orientation tag of a TIFF structure of `size` bytes (a TIFF file, or
+// a JPEG's EXIF block); upright when it has none or an unknown one.
+DWORD TiffOrientation(const BYTE* tiff, size_t size)
+{
+    DWORD orientation = kUpright;
+    const TagRead read = FirstDirectoryTag(tiff, size, kOrientationTag, orientation);
+    const bool known = orientation >= kUpright && orientation <= kLastOrientation;
+    return read == TagRead::kFound && known ? orientation : kUpright;
+}
 
 // The orientation the EXIF block of a JPEG file gives its picture; upright
 // when it has none. The block is an APP1 segment among those before the
@@ -357,11 +368,7 @@ DWORD JpegOrientation(const std::vector<BYTE>& data)
         if (marker == kApp1 && length - 2 >= kExifHeader.size() &&
             std::memcmp(data.data() + at + 4, kExifHeader.data(), kExifHeader.size()) == 0) {
             const size_t tiff = at + 4 + kExifHeader.size();
-            DWORD orientation = kUpright;
-            const TagRead read =
-                FirstDirectoryTag(data.data() + tiff, at + 2 + length - tiff, kOrientationTag, orientation);
-            const bool known = orientation >= kUpright && orientation <= kLastOrientation;
-            return read == TagRead::kFound && known ? orientation : kUpright;
+            return TiffOrientation(data.data() + tiff, at + 2 + length - tiff);
         }
         at += 2 + length;
     }
@@ -370,6 +377,8 @@ DWORD JpegOrientation(const std::vector<BYTE>& data)
 
 DWORD OrientationOf(AVCodecID codec, const std::vector<BYTE>& data)
 {
+    if (codec == AV_CODEC_ID_TIFF)
+        return TiffOrientation(data.data(), data.size());
     return codec == AV_CODEC_ID_MJPEG ? JpegOrientation(data) : kUpright;
 }
 

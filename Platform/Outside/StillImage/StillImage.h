@@ -4,7 +4,8 @@
 // packed device-independent bitmap. Backed by FFmpeg's image decoders; the
 // format is found from the file's first bytes and, for formats without a
 // signature (TGA, PCX), from the extension. A JPEG picture whose EXIF
-// block gives an orientation is turned upright, as the camera was held:
+// block, or a TIFF picture whose first directory, gives an orientation is
+// turned upright, as the camera was held:
 // its sizes, its bitmap and its packed bitmap are those of the turned
 // picture.
 //

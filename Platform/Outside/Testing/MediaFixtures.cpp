@@ -429,6 +429,55 @@ bool WriteStill(const std::string& path, StillKind kind, int width, int height)
     return EncodeStillKind(kind, width, height, bytes) && WriteBytes(path, bytes);
 }
 
+namespace {
+
+// The bytes of a TIFF structure in either byte order.
+struct TiffBytes {
+    std::vector<unsigned char> bytes;
+    bool bigEndian = false;
+
+    void Put16(unsigned v)
+    {
+        const unsigned char high = static_cast<unsigned char>(v >> 8), low = static_cast<unsigned char>(v);
+        bytes.push_back(bigEndian ? high : low);
+        bytes.push_back(bigEndian ? low : high);
+    }
+    void Put32(unsigned v)
+    {
+        Put16(bigEndian ? v >> 16 : v & 0xFFFF);
+        Put16(bigEndian ? v & 0xFFFF : v >> 16);
+    }
+    // The byte order mark, 42 and the first directory's offset (8).
+    void Header()
+    {
+        const unsigned char order = bigEndian ? 'M' : 'I';
+        bytes.push_back(order);
+        bytes.push_back(order);
+        Put16(42);
+        Put32(8);
+    }
+    // A directory entry of one SHORT value, or of a LONG value or offset.
+    void Short(unsigned tag, unsigned value)
+    {
+        Put16(tag);
+        Put16(3);
+        Put32(1);
+        Put16(value);
+        Put16(0);
+    }
+    void Long(unsigned tag, unsigned count, unsigned value)
+    {
+        Put16(tag);
+        Put16(count == 1 ? 4 : 3);
+        Put32(count);
+        Put32(value);
+    }
+};
+
+constexpr unsigned kOrientationTag = 0x0112;
+
+} // namespace
+
 bool WriteJpegWithOrientation(const std::string& path, int width, int height, int orientation, bool bigEndian)
 {
     std::vector<unsigned char> jpeg;
@@ -436,33 +485,49 @@ bool WriteJpegWithOrientation(const std::string& path, int width, int height, in
         return false;
     // An APP1 segment: "Exif", two zero bytes, then a TIFF structure whose
     // first directory holds the one Orientation entry (a SHORT).
-    std::vector<unsigned char> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-    auto put16 = [&segment, bigEndian](unsigned v) {
-        const unsigned char high = static_cast<unsigned char>(v >> 8), low = static_cast<unsigned char>(v);
-        segment.push_back(bigEndian ? high : low);
-        segment.push_back(bigEndian ? low : high);
-    };
-    auto put32 = [&put16, bigEndian](unsigned v) {
-        put16(bigEndian ? v >> 16 : v & 0xFFFF);
-        put16(bigEndian ? v & 0xFFFF : v >> 16);
-    };
-    const unsigned char order = bigEndian ? 'M' : 'I';
-    segment.push_back(order);
-    segment.push_back(order);
-    put16(42);
-    put32(8);
-    put16(1);
-    put16(0x0112);
-    put16(3);
-    put32(1);
-    put16(static_cast<unsigned>(orientation));
-    put16(0);
-    put32(0);
-    const size_t length = segment.size() - 2;
-    segment[2] = static_cast<unsigned char>(length >> 8);
-    segment[3] = static_cast<unsigned char>(length);
-    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    TiffBytes segment{{0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0}, bigEndian};
+    segment.Header();
+    segment.Put16(1);
+    segment.Short(kOrientationTag, static_cast<unsigned>(orientation));
+    segment.Put32(0);
+    const size_t length = segment.bytes.size() - 2;
+    segment.bytes[2] = static_cast<unsigned char>(length >> 8);
+    segment.bytes[3] = static_cast<unsigned char>(length);
+    jpeg.insert(jpeg.begin() + 2, segment.bytes.begin(), segment.bytes.end());
     return WriteBytes(path, jpeg);
+}
+
+bool WriteTiffWithOrientation(const std::string& path, int width, int height, int orientation, bool bigEndian)
+{
+    // Ten directory entries after the header, then the three sample sizes
+    // and the uncompressed pixels (red, green, blue) in one strip.
+    constexpr unsigned kEntries = 10;
+    constexpr unsigned kSamplesAt = 8 + 2 + kEntries * 12 + 4;
+    constexpr unsigned kPixelsAt = kSamplesAt + 6;
+    const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    TiffBytes tiff{{}, bigEndian};
+    tiff.Header();
+    tiff.Put16(kEntries);
+    tiff.Short(256, w);
+    tiff.Short(257, h);
+    tiff.Long(258, 3, kSamplesAt);
+    tiff.Short(259, 1);
+    tiff.Short(262, 2);
+    tiff.Long(273, 1, kPixelsAt);
+    tiff.Short(kOrientationTag, static_cast<unsigned>(orientation));
+    tiff.Short(277, 3);
+    tiff.Short(278, h);
+    tiff.Long(279, 1, w * h * 3);
+    tiff.Put32(0);
+    for (int i = 0; i < 3; ++i)
+        tiff.Put16(8);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb colour = PictureColorAt(x, y, width, height);
+            tiff.bytes.insert(tiff.bytes.end(), {colour.r, colour.g, colour.b});
+        }
+    }
+    return WriteBytes(path, tiff.bytes);
 }
 
 bool WriteBitfields565Bmp(const std::string& path, int width, int height)

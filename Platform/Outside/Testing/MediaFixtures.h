@@ -62,6 +62,9 @@ bool WriteStill(const std::string& path, StillKind kind, int width, int height);
 // orientation `orientation` (1 to 8), its TIFF structure in the byte order
 // asked.
 bool WriteJpegWithOrientation(const std::string& path, int width, int height, int orientation, bool bigEndian);
+// An uncompressed 24-bit TIFF of the test picture whose first directory
+// gives it the orientation `orientation`, in the byte order asked.
+bool WriteTiffWithOrientation(const std::string& path, int width, int height, int orientation, bool bigEndian);
 // A BI_BITFIELDS BMP with masks 0xF800, 0x07E0, 0x001F and a 40-byte
 // header, bottom-up, of the test picture.
 bool WriteBitfields565Bmp(const std::string& path, int width, int height);

@@ -154,28 +154,41 @@ constexpr OrientationCase kOrientationCases[] = {
     {7, {kWhite, kGreen, kBlue, kRed}}, {8, {kGreen, kWhite, kRed, kBlue}},
 };
 
-TEST(StillImage, JpegStandsAsItsExifOrientationSays)
+// A phone's JPEG (its EXIF block) and a scanner's or editor's TIFF (its
+// first directory) each say how the picture stands.
+struct TurnedKind {
+    const char* file;
+    bool (*write)(const std::string&, int, int, int, bool);
+};
+
+constexpr TurnedKind kTurnedKinds[] = {{"turned.jpg", media_fixtures::WriteJpegWithOrientation},
+                                       {"turned.tif", media_fixtures::WriteTiffWithOrientation}};
+
+TEST(StillImage, PhotosStandAsTheirOrientationSays)
 {
     TempDir folder;
-    for (const bool bigEndian : {true, false}) {
-        for (const OrientationCase& c : kOrientationCases) {
-            const std::string name = "orientation " + std::to_string(c.orientation) + (bigEndian ? " MM" : " II");
-            const std::string path = folder.File("turned.jpg");
-            ASSERT_TRUE(media_fixtures::WriteJpegWithOrientation(path, kWidth, kHeight, c.orientation, bigEndian));
-            const bool sideways = c.orientation >= 5;
-            const int width = sideways ? kHeight : kWidth;
-            const int height = sideways ? kWidth : kHeight;
-            STILLFILEINFO info{};
-            ASSERT_EQ(StillImageGetFileInfo(path.c_str(), &info), STILLIMAGE_OK) << name;
-            EXPECT_EQ(info.Width, width) << name;
-            EXPECT_EQ(info.Height, height) << name;
-            LoadedBitmap loaded;
-            ASSERT_EQ(StillImageLoadFile(path.c_str(), &loaded.bitmap), STILLIMAGE_OK) << name;
-            ASSERT_EQ(loaded.bitmap.Width, width) << name;
-            ASSERT_EQ(loaded.bitmap.Height, height) << name;
-            for (int i = 0; i < 4; ++i)
-                ExpectNear(PixelOf(loaded.bitmap, (i % 2 * 2 + 1) * width / 4, (i / 2 * 2 + 1) * height / 4),
-                           c.quadrants[i], 24, name + " quadrant " + std::to_string(i));
+    for (const TurnedKind& kind : kTurnedKinds) {
+        for (const bool bigEndian : {true, false}) {
+            for (const OrientationCase& c : kOrientationCases) {
+                const std::string name = std::string(kind.file) + " orientation " + std::to_string(c.orientation) +
+                                         (bigEndian ? " MM" : " II");
+                const std::string path = folder.File(kind.file);
+                ASSERT_TRUE(kind.write(path, kWidth, kHeight, c.orientation, bigEndian));
+                const bool sideways = c.orientation >= 5;
+                const int width = sideways ? kHeight : kWidth;
+                const int height = sideways ? kWidth : kHeight;
+                STILLFILEINFO info{};
+                ASSERT_EQ(StillImageGetFileInfo(path.c_str(), &info), STILLIMAGE_OK) << name;
+                EXPECT_EQ(info.Width, width) << name;
+                EXPECT_EQ(info.Height, height) << name;
+                LoadedBitmap loaded;
+                ASSERT_EQ(StillImageLoadFile(path.c_str(), &loaded.bitmap), STILLIMAGE_OK) << name;
+                ASSERT_EQ(loaded.bitmap.Width, width) << name;
+                ASSERT_EQ(loaded.bitmap.Height, height) << name;
+                for (int i = 0; i < 4; ++i)
+                    ExpectNear(PixelOf(loaded.bitmap, (i % 2 * 2 + 1) * width / 4, (i / 2 * 2 + 1) * height / 4),
+                               c.quadrants[i], 24, name + " quadrant " + std::to_string(i));
+            }
         }
     }
 }

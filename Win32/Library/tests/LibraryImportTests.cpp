@@ -79,7 +79,8 @@ TEST_F(LibraryImport, TheImportDialogAddsTheChosenFilesInItsOrderAndReportsMissi
     EXPECT_EQ(seen.defaultExtension, "");
     EXPECT_NE(seen.filter.find("*.avi"), std::string::npos);
     // Every type the dialog lists by name is one the library takes: a type
-    // its media detection knows, or a CD track for the conversion.
+    // its media detection knows, a CD track for the conversion, or an MP2
+    // file, taken as the probe of its content finds it.
     std::vector<std::string> pieces;
     for (size_t at = 0, bar; (bar = seen.filter.find('|', at)) != std::string::npos; at = bar + 1)
         pieces.push_back(seen.filter.substr(at, bar - at));
@@ -87,7 +88,7 @@ TEST_F(LibraryImport, TheImportDialogAddsTheChosenFilesInItsOrderAndReportsMissi
         for (size_t at = 0, end; at < pieces[i].size(); at = end + 1) {
             end = std::min(pieces[i].find(';', at), pieces[i].size());
             const std::string pattern = pieces[i].substr(at, end - at);
-            if (pattern == "*.*" || pattern == "*.cda")
+            if (pattern == "*.*" || pattern == "*.cda" || pattern == "*.mp2")
                 continue;
             CMediaFile media(("x" + pattern.substr(1)).c_str());
             INT type = CMediaFile::kTypeNone;

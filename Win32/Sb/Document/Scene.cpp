@@ -1,6 +1,7 @@
 #include "Win32/Sb/Document/Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "Win32/Sb/Document/StillMaterial.h"
 #include "Win32/Sb/Document/TextEffect.h"
 #include "Win32/Sb/Document/VideoMaterial.h"
+#include "Win32/Sb/Media/FrameReader.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Media/MediaFrame.h"
 #include "Win32/Sb/Media/MediaSource.h"
@@ -28,6 +30,27 @@
 #include "Win32/Utils/ResourceSwitch.h"
 
 namespace {
+
+// A photo as a scene shows it, `width` pixels wide: the preview shows scenes
+// at the television shape (4:3) and keeps a photo's own shape inside it, so
+// a portrait photo stands between black bars rather than being stretched
+// across. Returns `image` itself when its shape is the scene's, else a new
+// image that replaces it (the old one deleted); `image` when memory runs out.
+CIplImage* ShapedAsShown(CIplImage* image, INT width)
+{
+    constexpr double kShownShape = 4.0 / 3.0;
+    // Shapes closer than this (as a ratio) are stretched, as the preview does.
+    constexpr double kSameShape = 0.01;
+    const CGfxSize own(image->GetImage()->width, image->GetImage()->height);
+    if (own.cy <= 0 || std::abs(static_cast<double>(own.cx) / own.cy / kShownShape - 1.0) < kSameShape)
+        return image;
+    const LONG shownHeight = std::max<LONG>(1, std::lround(width / kShownShape));
+    CIplImage* shaped = LetterboxedImage(CGfxSize(width, shownHeight), image, own);
+    if (shaped == nullptr)
+        return image;
+    delete image;
+    return shaped;
+}
 
 constexpr double kDefaultFrameRate = 15.0;
 constexpr INT kThumbnailWidth = 120;
@@ -976,8 +999,11 @@ void Scene::BuildThumbnail(CMediaSource* reader, INT width, INT height)
     std::unique_ptr<MediaFrame> frame(reader->GetFrame(&end, 1, 0, nullptr));
     if (frame == nullptr || end)
         return;
-    if (frame->m_pImage != nullptr)
+    if (CIplImage* image = frame->m_pImage; image != nullptr && image->GetImage() != nullptr) {
+        if (GetMediaKind() == kMediaStill)
+            frame->m_pImage = ShapedAsShown(image, width);
         frame->m_pImage->Resize(width, height);
+    }
     SetThumbnail(frame.release());
 }
 

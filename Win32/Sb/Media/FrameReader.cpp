@@ -84,7 +84,6 @@ CIplImage* ResizedOrCopy(const CIplImage* image, const CGfxSize& size)
     return CopyOf(image);
 }
 
-// `image` into `rect` of a black image of `size`.
 // Shapes closer than this (as a ratio) count as the same.
 constexpr double kSameShape = 0.01;
 
@@ -106,6 +105,7 @@ double DisplayAspectOf(const CGfxSize& size)
     return size.cy > 0 ? static_cast<double>(size.cx) / size.cy : 4.0 / 3.0;
 }
 
+// `image` into `rect` of a black image of `size`.
 CIplImage* PlaceOnBlack(const CGfxSize& size, const CIplImage* image, const RECT& rect)
 {
     CIplImage* result = BlackImage(size);
@@ -573,10 +573,10 @@ CIplImage* CFrameReader::FitImage(const CGfxSize& out, const CIplImage* image, c
         const LONG top = (out.cy - source.cy) / 2;
         return PlaceOnBlack(out, image, RECT{left, top, left + source.cx, top + source.cy});
     }
-    return LetterboxImage(out, image, source);
+    return LetterboxedImage(out, image, source);
 }
 
-CIplImage* CFrameReader::LetterboxImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const
+CIplImage* LetterboxedImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source)
 {
     if (source.cx <= 0 || source.cy <= 0 || out.cx <= 0 || out.cy <= 0)
         return BlackImage(out);

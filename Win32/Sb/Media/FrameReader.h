@@ -114,7 +114,6 @@ private:
     // from MakeOutputImage.
     CIplImage* TakeOutputImage();
     CIplImage* ScaleToOutput(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const;
-    CIplImage* LetterboxImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source) const;
     // `image` (of size `source`, square pixels) as large as it fits in an
     // `out`-sized part of the output at its own shape, centred on black;
     // resized to fill `out` when the output's display shape is its own.
@@ -128,6 +127,10 @@ private:
     INT EnsureSourceImage();
     void ReadSourceImage(MediaFrame* result, bool takeSample);
 };
+
+// A new image of size `out`: `image` (of size `source`, square pixels) as
+// large as it fits at its own shape, centred on black; null without memory.
+CIplImage* LetterboxedImage(const CGfxSize& out, const CIplImage* image, const CGfxSize& source);
 
 // The preview colour cube: 245 entries (red + 7 x green + 49 x blue over
 // levels 0, 64, 128, 160, 192, 224, 255 and, for blue, 0, 64, 128, 192,
