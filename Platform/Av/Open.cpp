@@ -23,6 +23,10 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 namespace av {
 
 namespace {
@@ -458,6 +462,12 @@ int OpenEncoder(AVCodecID codecId, CodecPtr& encoder, const CodecSetup& setup)
     if (codec == nullptr)
         return AVERROR_ENCODER_NOT_FOUND;
     return OpenCodec(codec, nullptr, encoder, setup);
+}
+
+int EncoderSliceThreads(int height)
+{
+    const int rows = std::max(height / 16, 1);
+    return std::clamp(std::min(av_cpu_count(), rows), 1, kMostEncoderThreads);
 }
 
 int CreateOutput(const std::string& path, OutputPtr& output, const char* format)

@@ -65,6 +65,17 @@ int OpenDecoder(AVCodecID codec, CodecPtr& decoder, const CodecSetup& setup = {}
 // rates.
 int OpenEncoder(AVCodecID codec, CodecPtr& encoder, const CodecSetup& setup);
 
+// The slice threads for the one picture encoder of a file being made, which
+// runs alone on its writer thread and is the slowest stage of a production:
+// one for each core the process may run on (two on two cores too, so that
+// the encoder takes the core the reading side leaves idle while it waits),
+// at most one for each row of 16 lines of a picture `height` lines high and
+// at most kMostEncoderThreads. A setup sets it as the context's
+// thread_count; a codec that does not split pictures encodes on one thread
+// whatever it is given.
+constexpr int kMostEncoderThreads = 16;
+int EncoderSliceThreads(int height);
+
 // An output context that will write `path` in `format` (FFmpeg's muxer
 // name; null: chosen from the extension). No file is opened yet: streams
 // are added first, then OpenOutputFile creates the file.

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -388,6 +389,43 @@ TEST(AvStream, ClipWrittenThroughTheEncodeLoopReadsBackFrameByFrame)
         EXPECT_EQ(frame->data[0][static_cast<ptrdiff_t>(kHeight - 1) * frame->linesize[0] + kWidth - 1], level);
     }
     EXPECT_EQ(av::DecodeNextFrame(input.get(), stream, decoder.get(), frame.get()), AVERROR_EOF);
+}
+
+// A file's picture encoder splits each picture over the cores, one slice
+// thread a core, but never over more threads than the picture has rows of
+// macroblocks: MPEG-2 encodes pictures of a single row too.
+TEST(AvOpen, AFilesPictureEncoderTakesAThreadACoreUpToThePicturesRows)
+{
+    const int cores = av_cpu_count();
+    EXPECT_EQ(av::EncoderSliceThreads(480), std::min({cores, 30, av::kMostEncoderThreads}));
+    EXPECT_EQ(av::EncoderSliceThreads(32), std::min(cores, 2));
+    EXPECT_EQ(av::EncoderSliceThreads(16), 1);
+    EXPECT_EQ(av::EncoderSliceThreads(0), 1);
+    for (const int height : {16, 48, 480}) {
+        av::CodecPtr encoder;
+        ASSERT_EQ(av::OpenEncoder(AV_CODEC_ID_MPEG2VIDEO, encoder,
+                                  [height](AVCodecContext& context) {
+                                      context.width = 64;
+                                      context.height = height;
+                                      context.pix_fmt = AV_PIX_FMT_YUV420P;
+                                      context.time_base = AVRational{1, 25};
+                                      context.framerate = AVRational{25, 1};
+                                      context.bit_rate = 1000000;
+                                      context.thread_count = av::EncoderSliceThreads(height);
+                                  }),
+                  0)
+            << height;
+        EXPECT_EQ(encoder->thread_count, av::EncoderSliceThreads(height)) << height;
+        av::FramePtr picture = av::AllocatePicture(AV_PIX_FMT_YUV420P, 64, height);
+        ASSERT_TRUE(picture) << height;
+        for (int plane = 0; plane < 3; ++plane)
+            std::memset(picture->data[plane], 128,
+                        static_cast<size_t>(picture->linesize[plane]) * (plane ? height / 2 : height));
+        picture->pts = 0;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(av::EncodePicture(encoder.get(), picture.get(), bytes), 0) << height;
+        EXPECT_FALSE(bytes.empty()) << height;
+    }
 }
 
 TEST(AvOpen, MissingFileAnswersNoSuchFile)

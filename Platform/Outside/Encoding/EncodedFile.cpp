@@ -396,6 +396,9 @@ int EncodedFile::Open(const std::string& target, const char* format, const Video
             context.gop_size = video->gopSize;
             context.max_b_frames = video->maxBFrames;
             context.sample_aspect_ratio = sampleAspect;
+            // The encoder is the slowest stage: it splits each picture over
+            // the cores while the caller reads and mixes the next ones.
+            context.thread_count = av::EncoderSliceThreads(video->height);
             if (globalHeader)
                 context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             if (video->extra)
