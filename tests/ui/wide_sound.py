@@ -171,13 +171,15 @@ def produce(session, name, downs, extension, seconds):
     return movie
 
 
-def write_storyboard(session, media_lines, name):
+def write_storyboard(session, media_lines, name, sound_lines=""):
+    """The storyboard of one scene of `media_lines`, its own sound set by
+    `sound_lines`."""
     path = os.path.join(session.home, name)
     with open(path, "w") as out:
         out.write("; Kestrelon Storyboard\n\n[Header]\nFileType=Kestrelon Storyboard\nVersion=2.0\n\n"
                   "[Index]\nCount=0\nFirst=0\n\n[Scene_0]\nItemType=Scene\nThumbnailTime=00:00.000 ms\n"
                   "ThumbnailEffects=0\nComment=Material Begin\n%sMaterialFlag=0\nOpenEnded=0\nUseAudio=1\n"
-                  "Comment for List=List Effects\nEffectCount=0\nHasAudio=0\n" % media_lines)
+                  "Comment for List=List Effects\nEffectCount=0\nHasAudio=0\n%s" % (media_lines, sound_lines))
     return path
 
 
@@ -314,7 +316,7 @@ def clip(session):
          video="testsrc=size=320x240:rate=25:duration=%g" % CLIP_SECONDS)
     session.start_program(write_storyboard(
         session, "MediaKind=Video\nMediaPath=%s\nMaterialKind=2\nFrameRate=25.00\nDuration=00:%06.3f ms\n"
-                 % (path, CLIP_SECONDS), "clip.sbd"))
+                 % (path, CLIP_SECONDS), "clip.sbd", "AudioVolume=1024\nAudioFadeIn=0\nAudioFadeOut=0\n"))
     steps.find_main(session)
     cell = steps.cell(0)
     session.wait("the clip on the strip", lambda: steps.colours_in(session.shot_quiet(), cell) >= 8, ANSWER)
