@@ -36,6 +36,18 @@ AVCodecID DecoderOf(WORD tag)
     return AV_CODEC_ID_NONE;
 }
 
+// The decoder of a source that is not read as it is: packed 24-bit PCM and
+// 64-bit float have no sample format of the resampler's, so their decoders
+// unpack them; any other tag its own decoder.
+AVCodecID SourceDecoderOf(const WAVEFORMATEX& format)
+{
+    if (format.wFormatTag == WAVE_FORMAT_PCM)
+        return format.wBitsPerSample == 24 ? AV_CODEC_ID_PCM_S24LE : AV_CODEC_ID_NONE;
+    if (format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 64)
+        return AV_CODEC_ID_PCM_F64LE;
+    return DecoderOf(format.wFormatTag);
+}
+
 bool PcmSampleFormat(const WAVEFORMATEX& format, AVSampleFormat& sampleFormat)
 {
     if (format.wFormatTag != WAVE_FORMAT_PCM)
@@ -98,7 +110,7 @@ MMRESULT Stream::Open(const WAVEFORMATEX& src, const BYTE* extra, const WAVEFORM
             return ACMERR_NOTPOSSIBLE;
         return MMSYSERR_NOERROR;
     }
-    const AVCodecID codec = DecoderOf(src.wFormatTag);
+    const AVCodecID codec = SourceDecoderOf(src);
     if (codec == AV_CODEC_ID_NONE || !m_frame || !m_packet)
         return ACMERR_NOTPOSSIBLE;
     const int opened = av::OpenDecoder(codec, m_decoder, [&](AVCodecContext& context) {

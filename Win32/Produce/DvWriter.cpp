@@ -743,6 +743,7 @@ int DVWriter::Write(MediaFrame& frame, int)
         if (++m_nVideoFailures > kToleratedVideoFailures) {
             text.Format("DVWriter::WriteVideo failed %d\r\n", kWriterFrameFailed);
             Log(text, 0);
+            NoteFailedPush(kWriterFailurePictures);
             return kWriterFrameFailed;
         }
     } else {
@@ -751,6 +752,7 @@ int DVWriter::Write(MediaFrame& frame, int)
     if (FAILED(audioResult) && FAILED(m_pGraph->DeliverAudio(*audio))) {
         text.Format("DVWriter::WriteAudio failed %d\r\n", kWriterFrameFailed);
         Log(text, 0);
+        NoteFailedPush(kWriterFailureSound);
         return kWriterFrameFailed;
     }
     if (counted) {
@@ -765,14 +767,37 @@ int DVWriter::Write(MediaFrame& frame, int)
     return kWriterOk;
 }
 
+void DVWriter::NoteGraphError(HRESULT error)
+{
+    if (SUCCEEDED(error))
+        return;
+    m_hrGraphError = error;
+    // The file writer's codes of a disk that is full or fails to write.
+    const bool disk = error == HRESULT_FROM_WIN32(ERROR_DISK_FULL) ||
+                      error == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL) || error == STG_E_MEDIUMFULL ||
+                      error == STG_E_WRITEFAULT || error == E_FAIL;
+    m_nFailure = disk ? kWriterFailureUnknown : kWriterFailureFilters;
+}
+
+void DVWriter::NoteFailedPush(int part)
+{
+    int complete = 0;
+    if (m_pGraph)
+        NoteGraphError(m_pGraph->ProcessEvents(&complete));
+    if (SUCCEEDED(m_hrGraphError))
+        m_nFailure = part;
+}
+
 int DVWriter::HandleNotify(long)
 {
     if (!m_pGraph)
         return 0;
     int complete = 0;
     const HRESULT hr = m_pGraph->ProcessEvents(&complete);
-    if (hr < 0)
+    if (hr < 0) {
+        NoteGraphError(hr);
         return 1;
+    }
     if (complete) {
         m_pGraph->Stop();
         return 1;
@@ -791,6 +816,8 @@ int DVWriter::Close(int finish)
         if (finish && m_bRunning && m_pGraph->EndAllStreams(kFinishWait) != S_OK) {
             Log("DVWriter::Close: the graph did not finish writing the file\r\n", 0);
             complete = false;
+            int ended = 0;
+            NoteGraphError(m_pGraph->ProcessEvents(&ended));
         }
         m_pGraph->Stop();
         m_pGraph.reset();

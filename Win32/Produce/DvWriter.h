@@ -151,6 +151,7 @@ public:
     int Write(MediaFrame& frame, int smart) override;
     int Close(int finish) override;
     int HandleNotify(long lParam) override;
+    int GetFailure() const override { return m_nFailure; }
     // Copies the format while it is not locked.
     int SetAudioFormat(PCMWAVEFORMAT format) override;
     // A DV frame: 1/25 s for 576 lines; else the stream header's rate, the
@@ -196,9 +197,18 @@ private:
     const CWaveBuffer* Silence();
     int WriteVideo(MediaFrame& frame, bool& counted);
     void Log(LPCSTR text, int above) const;
+    // Notes the failure of a push of `part` (kWriterFailureSound or
+    // kWriterFailurePictures): the graph's own error when it ended on one,
+    // else the push itself.
+    void NoteFailedPush(int part);
+    // Notes an error the graph ended on: a full or failing disk stays
+    // unknown (the disk's message tells it), any other is the filters'.
+    void NoteGraphError(HRESULT error);
 
     std::unique_ptr<CWaveBuffer> m_pSilence;
     bool m_bRunning = false;
     bool m_bVideoEnded = false;
     int m_nVideoFailures = 0;
+    int m_nFailure = kWriterFailureUnknown;
+    HRESULT m_hrGraphError = S_OK;
 };

@@ -56,6 +56,22 @@ CString FolderOf(const CString& path)
 
 } // namespace
 
+int CProducer::WithWriterFailure(int result) const
+{
+    if (result != kProduceWriteFailed || !m_pWriter)
+        return result;
+    switch (m_pWriter->GetFailure()) {
+    case kWriterFailureSound:
+        return kProduceSoundRefused;
+    case kWriterFailurePictures:
+        return kProducePicturesRefused;
+    case kWriterFailureFilters:
+        return kProduceWriterError;
+    default:
+        return result;
+    }
+}
+
 int CProducer::MapWriterCode(int code)
 {
     switch (code) {
@@ -282,7 +298,7 @@ int CProducer::WriteFrame(MediaFrame& frame)
         Log(text, 0);
     }
     CountWrittenFrame();
-    return MapWriterCode(written);
+    return WithWriterFailure(MapWriterCode(written));
 }
 
 LONGLONG CProducer::WrittenTime() const { return FrameStart(m_nFramesWritten); }

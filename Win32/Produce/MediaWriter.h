@@ -39,6 +39,15 @@ constexpr int kWriterClosed = 17;
 constexpr int kWriterFrameFailed = 18;
 constexpr int kWriterStreamFailed = 19;
 
+// What made a failed write or close fail, when the writer knows that the
+// disk was not the cause: its filters did not take the movie's sound or
+// its pictures, or they ended on an error of their own. Unknown leaves the
+// failure to be told as one of the disk.
+constexpr int kWriterFailureUnknown = 0;
+constexpr int kWriterFailureSound = 1;
+constexpr int kWriterFailurePictures = 2;
+constexpr int kWriterFailureFilters = 3;
+
 // The extension a writer keeps for an output type: 2 MPEG ".mpg",
 // 4 Windows Media ".wmv", 5 RealVideo ".rm", every other type ".avi".
 LPCSTR WriterExtensionForType(int outputType);
@@ -86,6 +95,8 @@ public:
     virtual int Close(int finish) = 0;
     // The lParam of a graph event message that reached the producer.
     virtual int HandleNotify(long lParam);
+    // What made the last failed write or close fail (kWriterFailure...).
+    virtual int GetFailure() const { return kWriterFailureUnknown; }
     // Marks the format set and copies it.
     virtual int SetAudioFormat(PCMWAVEFORMAT format);
     // How long one frame lasts in the file the writer makes, exactly: the

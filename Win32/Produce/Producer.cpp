@@ -601,7 +601,9 @@ int CProducer::Produce(CString& name)
         switch (closed) {
         case kWriterStopped: r = kProduceStopped; break;
         case kWriterCancelled: r = kProduceCancelled; break;
-        case kWriterFrameFailed: r = kProduceWriteFailed; break;
+        case kWriterFrameFailed:
+            r = WithWriterFailure(kProduceWriteFailed);
+            break;
         default: r = kProduceFailed; break;
         }
     }

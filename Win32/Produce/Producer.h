@@ -40,6 +40,11 @@ class CProductionAudioMixer;
 class CProductionDisplay;
 class CProducer;
 
+// A write that failed though the disk was not the cause: the writer did not
+// take the movie's sound, its pictures, or its filters ended on an error.
+constexpr int kProduceSoundRefused = -88;
+constexpr int kProducePicturesRefused = -89;
+constexpr int kProduceWriterError = -90;
 constexpr int kProduceAudioOnlyRejected = -91;
 constexpr int kProduceLoneTransition = -92;
 constexpr int kProduceWriteFailed = -93;
@@ -118,6 +123,9 @@ public:
     static bool FrameTimesMatchForCopy(int sourceFrameTime, DWORD writerFrameTime);
     // Writer result of a normal write as a production result.
     static int MapWriterCode(int code);
+    // A failed write (kProduceWriteFailed) told by what the writer knows
+    // made it fail; any other result as it is.
+    int WithWriterFailure(int result) const;
 
     // Replaces the free-space query (tests).
     using FreeSpaceQuery = std::function<BOOL(LPCSTR folder, ULONGLONG* freeBytes)>;

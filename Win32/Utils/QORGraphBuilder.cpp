@@ -1,5 +1,7 @@
 #include "Win32/Utils/QORGraphBuilder.h"
 
+#include <cstring>
+
 #include "Win32/Utils/DShowUtils.h"
 #include "Win32/Utils/QORGraphControl.h"
 
@@ -8,6 +10,8 @@ using namespace DShowUtils;
 
 namespace {
 
+// The wave format tag of float samples.
+constexpr WORD kWaveFormatFloat = 3;
 // The subtype of WAVE_FORMAT_MPEG sound.
 constexpr GUID kWaveFormatMpegSubtype = {0x00000050, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
@@ -124,6 +128,14 @@ void QORGraphBuilder::TakeAudioStream(int index, IPin* pin, const AM_MEDIA_TYPE*
     m_pAudioPin = pin;
     m_pSourceAudioPin = pin;
     m_AudioSubtype = type->subtype;
+    m_bWideAudio = false;
+    if (type->formattype == FORMAT_WaveFormatEx && type->pbFormat != nullptr
+        && type->cbFormat >= sizeof(WAVEFORMATEX) - sizeof(WORD)) {
+        WAVEFORMATEX format{};
+        std::memcpy(&format, type->pbFormat, sizeof(WAVEFORMATEX) - sizeof(WORD));
+        m_bWideAudio = format.wFormatTag == kWaveFormatFloat
+                       || (format.wFormatTag == WAVE_FORMAT_PCM && format.wBitsPerSample > 16);
+    }
 }
 
 bool QORGraphBuilder::TakeAsfStream(int index, IPin* pin, bool video)
@@ -267,9 +279,13 @@ HRESULT QORGraphBuilder::AddAudioDecoder()
         return E_POINTER;
     if (m_pAudioDecoder)
         return E_FAIL;
-    if (m_AudioSubtype != kWaveFormatMpegSubtype && m_AudioSubtype != MEDIASUBTYPE_MPEG1Audio)
+    HRESULT hr = S_OK;
+    if (m_bWideAudio)
+        hr = AddDecoder(CLSID_ACMWrapper, "ACM Wrapper", FALSE);
+    else if (m_AudioSubtype == kWaveFormatMpegSubtype || m_AudioSubtype == MEDIASUBTYPE_MPEG1Audio)
+        hr = AddDecoder(CLSID_CMpegAudioCodec, "MPEG Audio Decoder", FALSE);
+    else
         return S_OK;
-    HRESULT hr = AddDecoder(CLSID_CMpegAudioCodec, "MPEG Audio Decoder", FALSE);
     return FollowDecoder(m_pAudioDecoder.Get(), m_pAudioPin, hr);
 }
 

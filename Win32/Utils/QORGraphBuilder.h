@@ -50,6 +50,9 @@ public:
     int m_nAudioStreams = 0;
     GUID m_VideoSubtype = GUID_NULL;
     GUID m_AudioSubtype = GUID_NULL;
+    // The source's sound is PCM wider than 16 bits or float: a decoder
+    // turns it into 16-bit PCM.
+    bool m_bWideAudio = false;
     BOOL m_bBuilt = FALSE;
     BOOL m_bDrawFilter = FALSE;
     BOOL m_bAsfFile = FALSE;

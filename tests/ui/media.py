@@ -104,7 +104,7 @@ def decodes_cleanly(path):
 def judge(path, expected_seconds, aspect="4:3"):
     """Checks a produced file: a video stream decoding cleanly whose frame
     count is the storyboard's duration times the rate (±1), shown at the
-    display aspect `aspect`, and sound as long as the picture (±1 frame) when
+    display aspect `aspect` (None: any), and sound as long as the picture (±1 frame) when
     there is sound. Returns a summary; raises ValueError with the reason when
     the file fails."""
     info = probe(path)
@@ -119,7 +119,7 @@ def judge(path, expected_seconds, aspect="4:3"):
         num, _, den = v.get("r_frame_rate", "0/1").partition("/")
         rate = float(num) / float(den or 1)
     frames = int(v.get("nb_read_frames") or 0)
-    if v.get("display_aspect_ratio") != aspect:
+    if aspect is not None and v.get("display_aspect_ratio") != aspect:
         raise ValueError("%s is shown at %s, not %s" % (os.path.basename(path), v.get("display_aspect_ratio"), aspect))
     problem = decodes_cleanly(path)
     if problem:

@@ -641,12 +641,13 @@ def movie_path(session, kind):
     return os.path.join(session.home, "movie-%s.%s" % (kind, TEMPLATES[kind][2]))
 
 
-def produce(session, kind, seconds=None, limit=None):
+def produce(session, kind, seconds=None, limit=None, aspect="4:3"):
     """Produces the storyboard through the wizard with a template of `kind`
     (into movie_path); returns the outside clients' summary of the file,
     which lasts `seconds` (the drive's storyboard when not given). With
     `limit`, the production ends within that many seconds (scaled for a
-    busy machine) of its start, whatever progress it shows."""
+    busy machine) of its start, whatever progress it shows. The movie is
+    shown at `aspect` (None: any)."""
     show, template, _ = TEMPLATES[kind]
     output = movie_path(session, kind)
     wizard, x, y = wizard_with_output(session, output, show, template)
@@ -664,7 +665,7 @@ def produce(session, kind, seconds=None, limit=None):
     took = time.monotonic() - started
     session.shot("produced-" + kind)
     try:
-        summary = media.judge(output, STORYBOARD_SECONDS - State.overlap if seconds is None else seconds)
+        summary = media.judge(output, STORYBOARD_SECONDS - State.overlap if seconds is None else seconds, aspect)
     except ValueError as why:
         raise StepFailed(str(why))
     return "%s in %.1fs" % (summary, took)

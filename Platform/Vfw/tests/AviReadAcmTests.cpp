@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -317,6 +319,61 @@ TEST(Acm, ConvertsPcmToAnotherRateWidthAndChannelCount)
     EXPECT_EQ(acmStreamUnprepareHeader(stream, &header, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(acmStreamClose(stream, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(acmStreamClose(stream, 0), MMSYSERR_INVALHANDLE);
+}
+
+// Packed 24-bit PCM and 64-bit float, which sound editors write, convert
+// to 16-bit PCM: a tone at half of full scale stays at half of it.
+TEST(Acm, ConvertsWidePcmAndDoubleFloatTo16Bits)
+{
+    struct Case {
+        WORD tag;
+        WORD bits;
+    } const cases[] = {{WAVE_FORMAT_PCM, 24}, {WAVE_FORMAT_IEEE_FLOAT, 64}};
+    for (const Case& c : cases) {
+        const WORD align = static_cast<WORD>(c.bits / 8);
+        WAVEFORMATEX in{c.tag, 1, 48000, 48000u * align, align, c.bits, 0};
+        WAVEFORMATEX out{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
+        WAVEFORMATEX suggested{};
+        suggested.wFormatTag = WAVE_FORMAT_PCM;
+        ASSERT_EQ(acmFormatSuggest(nullptr, &in, &suggested, sizeof suggested, ACM_FORMATSUGGESTF_WFORMATTAG),
+                  MMSYSERR_NOERROR)
+            << c.bits;
+        EXPECT_EQ(suggested.wBitsPerSample, 16) << c.bits;
+        HACMSTREAM stream = nullptr;
+        ASSERT_EQ(acmStreamOpen(&stream, nullptr, &in, &out, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME),
+                  MMSYSERR_NOERROR)
+            << c.bits;
+        std::vector<BYTE> source(48000u * align);
+        for (std::size_t i = 0; i < 48000; ++i) {
+            const double value = 0.5 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / 48000);
+            if (c.bits == 24) {
+                const auto sample = static_cast<std::int32_t>(std::lround(value * 8388607));
+                for (int b = 0; b < 3; ++b)
+                    source[i * 3 + b] = static_cast<BYTE>(sample >> (8 * b));
+            } else {
+                std::memcpy(&source[i * 8], &value, 8);
+            }
+        }
+        std::vector<BYTE> target(96000 + 8192);
+        ACMSTREAMHEADER header{};
+        header.cbStruct = sizeof header;
+        header.pbSrc = source.data();
+        header.cbSrcLength = static_cast<DWORD>(source.size());
+        header.pbDst = target.data();
+        header.cbDstLength = static_cast<DWORD>(target.size());
+        ASSERT_EQ(acmStreamPrepareHeader(stream, &header, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(acmStreamConvert(stream, &header, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END),
+                  MMSYSERR_NOERROR)
+            << c.bits;
+        EXPECT_NEAR(static_cast<double>(header.cbDstLengthUsed), 96000.0, 64.0) << c.bits;
+        int loudest = 0;
+        for (DWORD i = 0; i + 1 < header.cbDstLengthUsed; i += 2)
+            loudest = std::max(loudest,
+                               std::abs(static_cast<int>(static_cast<std::int16_t>(target[i] | target[i + 1] << 8))));
+        EXPECT_NEAR(loudest, 16384, 200) << c.bits;
+        EXPECT_EQ(acmStreamUnprepareHeader(stream, &header, 0), MMSYSERR_NOERROR);
+        EXPECT_EQ(acmStreamClose(stream, 0), MMSYSERR_NOERROR);
+    }
 }
 
 TEST(Acm, DecodesAdpcmToPcmAndRefusesWhatItCannot)

@@ -379,6 +379,42 @@ TEST_F(DvWriterWithFakeGraph, AudioGetsOneRetry)
     writer->Close(0);
 }
 
+// A failed push says what failed, so that the production names it rather
+// than the disk: the sound or the pictures the graph did not take, or the
+// graph's own error; a full or failing disk stays the disk's.
+TEST_F(DvWriterWithFakeGraph, AFailedPushNamesWhatFailed)
+{
+    {
+        auto writer = MakeWriter(720, 576, 40000, 3, 100);
+        m_record->audioFailures = 2;
+        EXPECT_EQ(writer->Write(*Picture(), 0), kWriterFrameFailed);
+        EXPECT_EQ(writer->GetFailure(), kWriterFailureSound);
+        writer->Close(0);
+    }
+    {
+        m_record = std::make_shared<GraphRecord>();
+        auto writer = MakeWriter(720, 576, 40000, 3, 100);
+        m_record->videoFailures = 5;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(writer->Write(*Picture(), 0), 0) << i;
+        EXPECT_EQ(writer->Write(*Picture(), 0), kWriterFrameFailed);
+        EXPECT_EQ(writer->GetFailure(), kWriterFailurePictures);
+        writer->Close(0);
+    }
+    const std::pair<HRESULT, int> errors[] = {{VFW_E_TYPE_NOT_ACCEPTED, kWriterFailureFilters},
+                                              {HRESULT_FROM_WIN32(ERROR_DISK_FULL), kWriterFailureUnknown},
+                                              {STG_E_WRITEFAULT, kWriterFailureUnknown}};
+    for (const auto& [error, failure] : errors) {
+        m_record = std::make_shared<GraphRecord>();
+        auto writer = MakeWriter(720, 576, 40000, 3, 100);
+        m_record->audioFailures = 2;
+        m_record->eventResult = error;
+        EXPECT_EQ(writer->Write(*Picture(), 0), kWriterFrameFailed);
+        EXPECT_EQ(writer->GetFailure(), failure) << std::hex << error;
+        writer->Close(0);
+    }
+}
+
 TEST_F(DvWriterWithFakeGraph, EndVideoFiresOnceWhenExactlyTheAnnouncedFramesAreWritten)
 {
     auto writer = MakeWriter(720, 576, 40000, 3, 3);

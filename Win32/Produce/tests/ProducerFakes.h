@@ -77,6 +77,8 @@ public:
         return 0;
     }
 
+    int GetFailure() const override { return m_failure; }
+
     std::vector<WrittenFrame> m_writes;
     std::vector<int> m_closes;
     std::vector<long> m_notified;
@@ -87,6 +89,8 @@ public:
     int m_failAt = -1;
     int m_failCode = 0;
     int m_finishCode = 0;
+    // What the writer says made its failed write fail.
+    int m_failure = kWriterFailureUnknown;
 };
 
 class RecordingDisplay : public CProductionDisplay {

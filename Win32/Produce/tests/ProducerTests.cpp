@@ -167,6 +167,25 @@ TEST(Producer, WriterFailureEndsTheProduction)
     EXPECT_EQ(production.writer->m_closes, std::vector<int>{0});
 }
 
+// A failed write whose cause the writer knows is told by that cause, not
+// as a full disk.
+TEST(Producer, AWriteFailureTheWriterExplainsIsToldByItsCause)
+{
+    const std::pair<int, int> cases[] = {{kWriterFailureUnknown, kProduceWriteFailed},
+                                         {kWriterFailureSound, kProduceSoundRefused},
+                                         {kWriterFailurePictures, kProducePicturesRefused},
+                                         {kWriterFailureFilters, kProduceWriterError}};
+    for (const auto& [failure, result] : cases) {
+        Production production("C2", 100000);
+        production.writer->m_failAt = 3;
+        production.writer->m_failCode = kWriterFrameFailed;
+        production.writer->m_failure = failure;
+        ASSERT_EQ(production.producer.Prepare(0, 0x7FFF), 0);
+        CString name;
+        EXPECT_EQ(production.producer.Produce(name), result) << failure;
+    }
+}
+
 TEST(Producer, SelectionStartingOnATransitionBeginsAtTheFirstScene)
 {
     Production production("C2 D1 C3 D1 C2", 100000);

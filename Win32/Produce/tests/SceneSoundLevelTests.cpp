@@ -91,9 +91,9 @@ protected:
         return samples;
     }
 
-    // A 4 s clip of pictures and a steady tone (with `sound`), or of
-    // pictures alone; its sound's level in *level.
-    std::string Clip(const char* name, bool sound, double* level = nullptr)
+    // A 4 s clip of pictures and a steady tone (with `sound`, coded by
+    // `audio`), or of pictures alone; its sound's level in *level.
+    std::string Clip(const char* name, bool sound, double* level = nullptr, const char* audio = "pcm_s16le")
     {
         playback_test::Clip clip;
         clip.video = "rawvideo";
@@ -101,7 +101,7 @@ protected:
         clip.width = 160;
         clip.height = 120;
         clip.frames = 100;
-        clip.audio = sound ? "pcm_s16le" : nullptr;
+        clip.audio = sound ? audio : nullptr;
         const std::string path = m_dir.File(name);
         EXPECT_TRUE(playback_test::WriteClip(path, clip));
         if (level != nullptr) {
@@ -176,6 +176,24 @@ TEST_F(SceneSoundLevel, AnOverlayWithoutSoundLeavesTheScenesSound)
     const double level = Decibels(Rms(sound, m_rate, 1.1, 2.9) / source);
     std::printf("the scene's own sound under a silent overlay: %.1f dB against its source\n", level);
     EXPECT_NEAR(level, 0.0, 1.0);
+}
+
+// A clip whose own sound is 24- or 32-bit PCM or float, as cameras and
+// sound editors write it: the movie carries it at its source's level.
+TEST_F(SceneSoundLevel, WideOwnSoundPlaysAtItsLevel)
+{
+    for (const char* audio : {"pcm_s24le", "pcm_s32le", "pcm_f32le"}) {
+        double source = 0;
+        const std::string clip = Clip((std::string(audio) + ".avi").c_str(), true, &source, audio);
+        auto storyboard = std::make_unique<Storyboard>();
+        storyboard->SetItem(new Scene(clip.c_str()), 0);
+        storyboard->RecomputeTimes();
+        const std::vector<int> sound = Produce(storyboard.get(), Output::PalDv);
+        ASSERT_GE(sound.size(), static_cast<size_t>(3.0 * m_rate)) << audio;
+        const double level = Decibels(Rms(sound, m_rate, 1.1, 2.9) / source);
+        std::printf("[ %s ] the scene's own sound: %.1f dB against its source\n", audio, level);
+        EXPECT_NEAR(level, 0.0, 1.0) << audio;
+    }
 }
 
 struct FadeCase {

@@ -38,7 +38,8 @@ klAudStreamSrc::klAudStreamSrc(PAVISTREAM stream, const WAVEFORMATEX* target, IN
         return;
     if (SameFormat(streamFormat, m_TargetFormat)) {
         m_bCopy = 1;
-    } else if (streamFormat.wFormatTag == WAVE_FORMAT_PCM) {
+    } else if (streamFormat.wFormatTag == WAVE_FORMAT_PCM
+               && (streamFormat.wBitsPerSample == 8 || streamFormat.wBitsPerSample == 16)) {
         m_bResample = 1;
         if (m_Processor.Init(128, static_cast<INT>(streamFormat.nSamplesPerSec), streamFormat.wBitsPerSample,
                              static_cast<INT>(target->nSamplesPerSec), target->wBitsPerSample, streamFormat.nChannels,

@@ -1,9 +1,11 @@
 #pragma once
 // klAudStreamSrc: one audio stream of an AVIFile read block by block in the
 // caller's PCM format: a plain copy when the formats are equal, the audio
-// engine's resampler when the stream is PCM of another rate, width or
-// channel count, or two conversions of the audio compression manager
-// (stream format to PCM, PCM to the target) for a compressed stream.
+// engine's resampler when the stream is 8- or 16-bit PCM of another rate,
+// width or channel count, or two conversions of the audio compression
+// manager (stream format to 16-bit PCM, PCM to the target) for a compressed
+// stream and for wider PCM (24 or 32 bits) or float, which the engine does
+// not take.
 // Blocks it cannot fill stay silent.
 
 #include <vector>

@@ -223,11 +223,14 @@ void MergeWaveFormats(const WAVEFORMATEX* a, const WAVEFORMATEX* b, WAVEFORMATEX
         return;
     // Copies first: the record is packed, so its members cannot be bound
     // to references (std::max takes them by reference).
-    const WORD tag = a->wFormatTag;
-    const WORD bits = std::max(WORD{a->wBitsPerSample}, WORD{b->wBitsPerSample});
-    const WORD channels = std::max(WORD{a->nChannels}, WORD{b->nChannels});
+    // The blocks carry 8- or 16-bit PCM, in one or two channels, whatever
+    // the sources hold: a wider, float or many-channel source is read into
+    // this format where it is read, and every writer takes it.
+    const WORD widest = std::max(WORD{a->wBitsPerSample}, WORD{b->wBitsPerSample});
+    const WORD bits = widest <= 8 ? 8 : 16;
+    const WORD channels = std::min<WORD>(std::max(WORD{a->nChannels}, WORD{b->nChannels}), 2);
     const DWORD rate = std::max(DWORD{a->nSamplesPerSec}, DWORD{b->nSamplesPerSec});
-    out->wFormatTag = tag;
+    out->wFormatTag = WAVE_FORMAT_PCM;
     out->wBitsPerSample = bits;
     out->nChannels = channels;
     out->nSamplesPerSec = rate <= 11025 ? 11025 : rate <= 22050 ? 22050 : 44100;

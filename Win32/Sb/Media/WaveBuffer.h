@@ -76,7 +76,9 @@ private:
     void FreeBlock();
 };
 
-// The smallest PCM format that carries both: the larger sample width and
-// channel count, the larger rate raised to 11025, 22050 or 44100. `out` may
-// be `b` but not `a`; its cbSize is left alone.
+// The smallest block format that carries both: PCM of 8 bits when neither
+// is wider, else 16 (a 24-bit, 32-bit or float source is read into 16
+// bits), the larger channel count up to two, the larger rate raised to
+// 11025, 22050 or 44100. `out` may be `b` but not `a`; its cbSize is left
+// alone.
 void MergeWaveFormats(const WAVEFORMATEX* a, const WAVEFORMATEX* b, WAVEFORMATEX* out);

@@ -355,7 +355,15 @@ bool CodecForMediaType(const CMediaType& type, AVCodecParameters& parameters)
             id = AV_CODEC_ID_MP3;
         else if (subtype == MEDIASUBTYPE_DOLBY_AC3 || format.wFormatTag == kWaveFormatAc3)
             id = AV_CODEC_ID_AC3;
-        else if (format.wFormatTag != WAVE_FORMAT_PCM && format.wFormatTag != kWaveFormatFloat) {
+        else if (format.wFormatTag == WAVE_FORMAT_PCM && format.wBitsPerSample == 24)
+            id = AV_CODEC_ID_PCM_S24LE;
+        else if (format.wFormatTag == WAVE_FORMAT_PCM && format.wBitsPerSample == 32)
+            id = AV_CODEC_ID_PCM_S32LE;
+        else if (format.wFormatTag == kWaveFormatFloat)
+            id = format.wBitsPerSample == 64 ? AV_CODEC_ID_PCM_F64LE
+                 : format.wBitsPerSample == 32 ? AV_CODEC_ID_PCM_F32LE
+                                               : AV_CODEC_ID_NONE;
+        else if (format.wFormatTag != WAVE_FORMAT_PCM) {
             const AVCodecTag* tables[] = {avformat_get_riff_audio_tags(), nullptr};
             id = av_codec_get_id(tables, format.wFormatTag);
         }

@@ -25,8 +25,9 @@ bool MediaTypeForStream(const AVStream& stream, StreamFlavour flavour, CMediaTyp
 
 // The codec and parameters a compressed video or audio type carries (a
 // picture of at most 4096 x 4096):
-// width, height, sample rate, channels, codec tag and extradata. False
-// for a type no decoder here takes.
+// width, height, sample rate, channels, codec tag and extradata; PCM of 24
+// or 32 bits and float count as coded, so that the decoder turns them into
+// the 16-bit PCM every filter takes. False for a type no decoder here takes.
 bool CodecForMediaType(const CMediaType& type, AVCodecParameters& parameters);
 
 // The frame duration a video type names, 0 when it names none.

@@ -216,6 +216,10 @@ bool WriteAll(Writer& w, const Clip& clip)
                     case AV_SAMPLE_FMT_S16P:
                         reinterpret_cast<int16_t*>(frame->data[c])[i] = static_cast<int16_t>(value * 32767);
                         break;
+                    case AV_SAMPLE_FMT_S32:
+                        reinterpret_cast<int32_t*>(frame->data[0])[i * clip.channels + c] =
+                            static_cast<int32_t>(value * 2147483647.0);
+                        break;
                     case AV_SAMPLE_FMT_FLTP:
                         reinterpret_cast<float*>(frame->data[c])[i] = static_cast<float>(value);
                         break;

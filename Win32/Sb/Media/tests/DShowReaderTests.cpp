@@ -479,6 +479,30 @@ TEST_F(ReaderTest, CompressedSoundOfCamerasAndPhonesIsRead)
     }
 }
 
+// Sound wider than 16 bits or in float, as cameras and sound editors write
+// it beside the pictures, is turned into 16-bit PCM and read: every frame
+// carries the file's tone.
+TEST_F(ReaderTest, WideAndFloatSoundIsRead)
+{
+    for (const char* audio : {"pcm_s24le", "pcm_s32le", "pcm_f32le"}) {
+        playback_test::Clip clip = Mjpeg(160, 120);
+        clip.container = "avi";
+        clip.audio = audio;
+        clip.frames = 10;
+        auto reader = Open(Clip((std::string(audio) + ".avi").c_str(), clip));
+        ASSERT_EQ(reader->m_nStatus, CDShowReader::kOpen) << audio;
+        EXPECT_EQ(reader->HasAudio(), 1) << audio;
+        WAVEFORMATEX wanted = media_tests::PcmFormat(2, 44100, 16);
+        for (int n = 0; n < 3; ++n) {
+            INT failed = 0;
+            std::unique_ptr<MediaFrame> frame(reader->GetFrame(&failed, 1, 1, &wanted));
+            ASSERT_TRUE(frame && frame->m_pAudio) << audio << " " << n;
+            EXPECT_EQ(failed, 0) << audio;
+            EXPECT_GT(Loudest(frame->m_pAudio, 0, frame->m_pAudio->m_nLength), 1000) << audio << " " << n;
+        }
+    }
+}
+
 // Streams the file splitters never offer, through a stand-in file source:
 // a DVD sub-picture stream is refused; a video stream whose format block is
 // of none of the four video format types is not supported; a plain one

@@ -229,7 +229,7 @@ TEST(WaveBuffer, MixAverageRefusesMismatches)
     EXPECT_EQ(mine.m_pData[0], 30);
 }
 
-TEST(WaveBuffer, MergeWaveFormatsTakesTheLargerAndBucketsTheRate)
+TEST(WaveBuffer, MergeWaveFormatsTakesTheLargerUpTo16BitStereoAndBucketsTheRate)
 {
     struct Case {
         WAVEFORMATEX a;
@@ -243,6 +243,10 @@ TEST(WaveBuffer, MergeWaveFormatsTakesTheLargerAndBucketsTheRate)
         {PcmFormat(1, 8000, 8), PcmFormat(1, 8000, 8), 1, 11025, 8},
         {PcmFormat(1, 16000, 16), PcmFormat(1, 11025, 8), 1, 22050, 16},
         {PcmFormat(2, 48000, 16), PcmFormat(1, 11025, 8), 2, 44100, 16},
+        // Wider sources are read into 16 bits, more channels into two.
+        {PcmFormat(2, 44100, 16), PcmFormat(2, 48000, 24), 2, 44100, 16},
+        {PcmFormat(1, 11025, 8), PcmFormat(2, 96000, 32), 2, 44100, 16},
+        {PcmFormat(1, 11025, 8), PcmFormat(6, 48000, 16), 2, 44100, 16},
     };
     for (const Case& c : cases) {
         WAVEFORMATEX out = c.b;
@@ -256,6 +260,13 @@ TEST(WaveBuffer, MergeWaveFormatsTakesTheLargerAndBucketsTheRate)
         EXPECT_EQ(DWORD{out.nAvgBytesPerSec}, c.rate * out.nBlockAlign);
         EXPECT_EQ(out.cbSize, 7) << "left as it was";
     }
+    WAVEFORMATEX floating = PcmFormat(2, 48000, 32);
+    floating.wFormatTag = 0x0003; // IEEE float
+    WAVEFORMATEX pcm = PcmFormat(1, 22050, 8);
+    WAVEFORMATEX merged{};
+    MergeWaveFormats(&pcm, &floating, &merged);
+    EXPECT_EQ(merged.wFormatTag, WAVE_FORMAT_PCM) << "a float source is read into PCM";
+    EXPECT_EQ(merged.wBitsPerSample, 16);
     WAVEFORMATEX a = PcmFormat(1, 22050, 8);
     WAVEFORMATEX b = PcmFormat(2, 32000, 16);
     MergeWaveFormats(&a, &b, &b);
