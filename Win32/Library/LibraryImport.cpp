@@ -44,6 +44,8 @@ constexpr UINT kMissingFileString = 2018;
 constexpr UINT kUnreadableFileString = 4096;
 constexpr UINT kNotMediaFileString = 60470;
 constexpr UINT kEmptyFileString = 60471;
+constexpr UINT kDamagedHeaderString = 60472;
+constexpr UINT kCutShortString = 60473;
 // A path that is a folder, pipe, socket or device, refused by name.
 constexpr UINT kNotAFileString = 3028;
 constexpr UINT kRelinkTitleString = 2103;
@@ -82,6 +84,10 @@ UINT RefusalString(CLibraryWnd::AddRefusal why)
         return kNotMediaFileString;
     case CLibraryWnd::AddRefusal::kEmpty:
         return kEmptyFileString;
+    case CLibraryWnd::AddRefusal::kDamagedHeader:
+        return kDamagedHeaderString;
+    case CLibraryWnd::AddRefusal::kCutShort:
+        return kCutShortString;
     default:
         return kUnreadableFileString;
     }

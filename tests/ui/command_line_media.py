@@ -194,15 +194,7 @@ def long_path(session):
     session.start_program()
     steps.find_main(session)
     steps.import_through_dialog(session, path)
-    x, y = to_screen(State.view.library_item(0))
-    item = (x - 30, y - 25, x + 30, y + 25)
-
-    def shown():
-        box = steps.message_box(session)
-        if box:
-            raise StepFailed("a message came instead of the clip: %r" % steps.box_words(session, box[0], "message"))
-        return steps.colours_in(session.shot_quiet(), item) >= 8
-    session.wait("the library to show the clip's picture", shown, ANSWER)
+    steps.wait_item_picture(session, "the library to show the clip's picture", ANSWER)
     session.shot("item")
     return "the clip of %d characters shows its picture in the library" % len(path)
 

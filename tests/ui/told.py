@@ -9,6 +9,16 @@ manager: what the program says is read from the screen.
           A message box under the program's name names the file and says
           that it cannot be added to the library because it cannot be read;
           no WAV file of it is made.
+  rm-cut, rm-header
+          a damaged RealMedia clip chosen in the library's add dialog: a
+          clip cut short within its pictures, or one whose header's first
+          bytes are overwritten. A message box names the file and says that
+          it cannot be added to the library because it is cut short, or
+          because its header is damaged; no item comes into the library.
+  rm-whole
+          the same clip whole, written as a stream (its data chunk gives no
+          size): the library takes it with no message, its item showing
+          the clip's first picture.
   insert-index, insert-text, insert-header
           a damaged storyboard brought in with File > Insert File...: its
           table of items names slot 5000, past the last slot a storyboard
@@ -125,19 +135,60 @@ def make_song(session, kind):
         song.write(make())
 
 
-def damaged_song(session, kind):
-    name = SONGS[kind][0]
-    path = os.path.join(session.media, name)
-    before = wav_files(session)
-    steps.import_through_dialog(session, path)
+def refused_by_library(session, name, phrases):
+    """The file `name` of the media folder chosen in the library's add
+    dialog: the message names it and says `phrases`; none comes after."""
+    steps.import_through_dialog(session, os.path.join(session.media, name))
     words = message(session, "the message about %s" % name)
-    problems = judged(words, SONG_REFUSAL, name)
+    problems = judged(words, phrases, name)
     if problems:
         raise StepFailed("; ".join(problems) + " (the box reads %r)" % words)
     no_more_words(session)
+    return words
+
+
+def damaged_song(session, kind):
+    before = wav_files(session)
+    words = refused_by_library(session, SONGS[kind][0], SONG_REFUSAL)
     made = wav_files(session) - before
     if made:
         raise StepFailed("a WAV file was made of the damaged song: %s" % sorted(made))
+    return "refused by name: %r" % words
+
+
+def real_clip_bytes():
+    """Three seconds of a RealMedia clip: RealVideo pictures, AC-3 sound."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3",
+                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", "rv20",
+                           "-b:v", "400k", "-c:a", "ac3", "-ac", "2", "-f", "rm", "-"], check=True, capture_output=True,
+                          timeout=media.TOOL_LIMIT).stdout
+
+
+# The damaged RealMedia clips: how each is damaged, and what the message
+# says of it besides its name.
+REAL_CLIP = "clip.rm"
+REAL_CLIPS = {
+    "cut": (lambda whole: whole[:len(whole) * 2 // 5], "cut short"),
+    "header": (lambda whole: b"\xff" * 16 + whole[16:], "header is damaged"),
+    "whole": (lambda whole: whole, None),
+}
+
+
+def make_real_clip(session, kind):
+    with open(os.path.join(session.media, REAL_CLIP), "wb") as clip:
+        clip.write(REAL_CLIPS[kind][0](real_clip_bytes()))
+
+
+def damaged_real_clip(session, kind):
+    if not REAL_CLIPS[kind][1]:
+        steps.import_through_dialog(session, os.path.join(session.media, REAL_CLIP))
+        steps.wait_item_picture(session, "the library to show the clip's picture", ANSWER)
+        return "taken, its picture shown"
+    item = steps.item_box(0)
+    before = session.shot_quiet()
+    words = refused_by_library(session, REAL_CLIP, ["cannot be added to the library", REAL_CLIPS[kind][1]])
+    if steps.difference(before, session.shot_quiet(), item) > 40:
+        raise StepFailed("the library shows an item after the clip was refused")
     return "refused by name: %r" % words
 
 
@@ -344,6 +395,9 @@ CASES = {"cd-named": (make_album, cd_named), "capture-full": (capture_disk, capt
          "library-full": (make_photo, library_full)}
 CASES.update({"mp3-" + kind: ((lambda kind: lambda session: make_song(session, kind))(kind),
                               (lambda kind: lambda session: damaged_song(session, kind))(kind)) for kind in SONGS})
+CASES.update({"rm-" + kind: ((lambda kind: lambda session: make_real_clip(session, kind))(kind),
+                             (lambda kind: lambda session: damaged_real_clip(session, kind))(kind))
+              for kind in REAL_CLIPS})
 CASES.update({"insert-" + kind: (nothing, (lambda kind: lambda session: damaged_storyboard_inserted(session, kind))(kind))
               for kind in STORYBOARDS})
 
