@@ -37,6 +37,11 @@ manager: what the program says is read from the screen.
           while the capture runs: the message says that the capture stopped
           because the disk of that folder is full and that the clip was
           kept; the clip, as far as it went, reads back with its frames.
+  capture-templates
+          the user's capture template file (copied at the first start) is
+          cut short before the capture mode is opened: as the mode opens, a
+          message box under the program's name names the file and says that
+          it is damaged; the file is left byte for byte as it was.
   library-full
           the library's folder lies on a small disk, which another file
           fills; the user adds a photo to the library. A message says at
@@ -52,6 +57,7 @@ it needs is missing or, for the cases on a small disk, no file system can
 be mounted here. Screenshots of the run land in the output folder as
 ui-told-<case>-*.png, with the program's output.
 """
+import glob
 import os
 import random
 import re
@@ -332,6 +338,35 @@ def capture_full(session):
         disk.leave()
 
 
+CAPTURE_TEMPLATES = "CapTemplate.tpl"
+
+
+def user_capture_templates(session):
+    found = glob.glob(os.path.join(session.home, "**", CAPTURE_TEMPLATES), recursive=True)
+    return found[0] if len(found) == 1 else None
+
+
+def capture_templates(session):
+    """The user's capture template file cut short, then the capture mode
+    opened."""
+    path = session.wait("the user's capture template file", lambda: user_capture_templates(session), ANSWER)
+    with open(path, "rb") as whole:
+        damaged = whole.read()
+    damaged = damaged[:len(damaged) // 2]
+    with open(path, "wb") as cut:
+        cut.write(damaged)
+    session.click(*capture.CAPTURE_BUTTON)
+    words = message(session, "the message about the damaged capture template file")
+    problems = judged(words, ["capture template file", "is damaged"], CAPTURE_TEMPLATES)
+    if problems:
+        raise StepFailed("; ".join(problems) + " (the box reads %r)" % words)
+    no_more_words(session)
+    with open(path, "rb") as kept:
+        if kept.read() != damaged:
+            raise StepFailed("the damaged capture template file was changed")
+    return "named as damaged: %r; the file kept" % words
+
+
 # The library's disk, mounted on its folder while the program runs, and
 # the photo whose addition it cannot take once filled.
 LIBRARY_DISK = "1m"
@@ -392,6 +427,7 @@ def library_full(session):
 
 # case: (what is made before the start, what the user does)
 CASES = {"cd-named": (make_album, cd_named), "capture-full": (capture_disk, capture_full),
+         "capture-templates": (nothing, capture_templates),
          "library-full": (make_photo, library_full)}
 CASES.update({"mp3-" + kind: ((lambda kind: lambda session: make_song(session, kind))(kind),
                               (lambda kind: lambda session: damaged_song(session, kind))(kind)) for kind in SONGS})
