@@ -108,9 +108,10 @@ KESTRELON_SANITIZER_DEFAULTS()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
+    // After "--" every argument is a file, "--help" too.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: Kestrelon [--version] [file]\n");
+            std::printf("usage: Kestrelon [--version] [--] [file]\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

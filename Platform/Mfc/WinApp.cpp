@@ -1,5 +1,6 @@
 #include "Platform/Mfc/WinApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -275,9 +276,15 @@ void CWinApp::AddToRecentFileList(LPCSTR lpszPathName)
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
-    const std::vector<CString> arguments = AfxSplitCommandLine(m_lpCmdLine);
+    std::vector<CString> arguments = AfxSplitCommandLine(m_lpCmdLine);
+    // "--" ends the flags, as on every Linux command line: what follows is
+    // a file, whatever it starts with ("-clip.avi").
+    const auto end = std::find(arguments.begin(), arguments.end(), CString("--"));
+    const size_t flags = static_cast<size_t>(end - arguments.begin());
+    if (end != arguments.end())
+        arguments.erase(end);
     for (size_t i = 0; i < arguments.size(); ++i) {
-        const bool flag = IsFlag(arguments[i]);
+        const bool flag = i < flags && IsFlag(arguments[i]);
         LPCSTR param = arguments[i];
         rCmdInfo.ParseParam(flag ? param + 1 : param, flag, i + 1 == arguments.size());
     }

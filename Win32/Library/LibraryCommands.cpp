@@ -4,6 +4,7 @@
 // save library, the audio preview and renaming.
 
 #include <cstdio>
+#include <string>
 
 #include "Platform/Mfc/AfxMessageBox.h"
 #include "Platform/Mm/Mm.h"
@@ -281,9 +282,8 @@ void CLibraryWnd::ToggleAudioPreview()
         return;
     }
     const CString path = m_pItemView->GetCategory()->GetAt(selection)->GetPath();
-    WCHAR wide[MAX_PATH] = {};
-    win::CopyPathToUtf16(static_cast<LPCSTR>(path), wide, MAX_PATH);
-    if (FAILED(m_pAudioPlayer->RenderFile(wide))) {
+    const std::u16string wide = win::PathToUtf16(static_cast<LPCSTR>(path));
+    if (FAILED(m_pAudioPlayer->RenderFile(wide.c_str()))) {
         // A file that no longer renders leaves no half-built graph behind.
         m_pAudioPlayer->Release();
         return;

@@ -44,6 +44,8 @@ constexpr UINT kMissingFileString = 2018;
 constexpr UINT kUnreadableFileString = 4096;
 constexpr UINT kNotMediaFileString = 60470;
 constexpr UINT kEmptyFileString = 60471;
+constexpr UINT kDamagedHeaderString = 60472;
+constexpr UINT kCutShortString = 60473;
 // A path that is a folder, pipe, socket or device, refused by name.
 constexpr UINT kNotAFileString = 3028;
 constexpr UINT kRelinkTitleString = 2103;
@@ -82,6 +84,10 @@ UINT RefusalString(CLibraryWnd::AddRefusal why)
         return kNotMediaFileString;
     case CLibraryWnd::AddRefusal::kEmpty:
         return kEmptyFileString;
+    case CLibraryWnd::AddRefusal::kDamagedHeader:
+        return kDamagedHeaderString;
+    case CLibraryWnd::AddRefusal::kCutShort:
+        return kCutShortString;
     default:
         return kUnreadableFileString;
     }
@@ -192,10 +198,11 @@ void CLibraryWnd::AddDroppedFiles(HDROP drop)
     // From the last to the first: a library at the end of the list is
     // loaded before the media listed ahead of it, which then go into it.
     for (UINT i = count; i-- > 0;) {
-        char name[MAX_PATH] = {};
-        if (::DragQueryFile(drop, i, name, MAX_PATH) == 0 || name[0] == '\0')
+        // The name whole, however long.
+        std::vector<char> name(::DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
+        if (::DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size())) == 0 || name[0] == '\0')
             continue;
-        const CString path = name;
+        const CString path = name.data();
         // Only an extension makes a library: a dot after the file name's
         // first character.
         const int dot = path.ReverseFind('.');

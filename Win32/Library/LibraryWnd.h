@@ -143,7 +143,8 @@ public:
     // Why CanAddFile refuses a file: none; its name is no kind of media the
     // library takes; it is empty; its media cannot be read (damaged, not
     // what its name says, or a compression the program cannot read).
-    enum class AddRefusal { kNone, kNotMedia, kEmpty, kUnreadable };
+    // A damaged RealMedia file says which way it is damaged.
+    enum class AddRefusal { kNone, kNotMedia, kEmpty, kUnreadable, kDamagedHeader, kCutShort };
     static AddRefusal CheckAddFile(const CString& path, bool acceptAudio);
     // A track of an audio CD ("D:\Track02.cda"): AddMediaFile hands it to
     // the ripper, as it hands an MP3 file to the conversion, rather than

@@ -20,6 +20,7 @@
 #include "Win32/Sb/Document/Scene.h"
 #include "Win32/Sb/Media/MediaFile.h"
 #include "Win32/Sb/Media/MediaSource.h"
+#include "Win32/Sb/Media/RealMediaReader.h"
 #include "Win32/Utils/FileUtils.h"
 #include "Win32/Utils/Profile.h"
 #include "Win32/Utils/UnsavedAtClose.h"
@@ -774,12 +775,22 @@ CLibraryWnd::AddRefusal CLibraryWnd::CheckAddFile(const CString& path, bool acce
         CFileStatus status;
         if (media.GetFileStatus(status) == CMediaFile::kOk && status.m_size == 0)
             return AddRefusal::kEmpty;
+        INT real = 0;
+        media.IsRealMedia(&real);
+        if (real) {
+            switch (CheckRealMediaFile(path)) {
+            case RealMediaDamage::kHeader:
+                return AddRefusal::kDamagedHeader;
+            case RealMediaDamage::kCutShort:
+                return AddRefusal::kCutShort;
+            case RealMediaDamage::kNone:
+                break;
+            }
+        }
         CMediaSource* reader = nullptr;
         if (media.CreateReader(&reader) != CMediaFile::kOk || !reader)
             return type == CMediaFile::kTypeStill && IsUndecodedPictureKind(ExtensionOf(path)) ? AddRefusal::kNotMedia
                                                                                                 : AddRefusal::kUnreadable;
-        INT real = 0;
-        media.IsRealMedia(&real);
         const bool usable = type != CMediaFile::kTypeVideo || real || reader->GetVideoHeader() != nullptr;
         delete reader;
         if (!usable)

@@ -140,12 +140,16 @@ void MakeRelativePath(LPCSTR base, CString& path)
         rest.erase(0, length);
     }
 
-    std::string relative = "$\\";
+    // A name that holds a backslash of its own keeps it: such a path is
+    // written with '/' throughout ("$/../a\\b.avi"), which is read back
+    // with its backslashes as they are.
+    const char stored = rest.find('\\') == std::string::npos ? '\\' : '/';
+    std::string relative = {kStoredPrefix, stored};
     for (char c : folder)
         if (c == '/')
-            relative += "..\\";
+            relative += std::string("..") + stored;
     for (char c : rest)
-        relative += c == '/' ? '\\' : c;
+        relative += c == '/' ? stored : c;
     path = relative.c_str();
 }
 
@@ -195,15 +199,21 @@ void ResolveRelativePath(LPCSTR base, CString& path)
         return;
     std::vector<std::string> folders = AbsoluteFolders(base);
     std::string rest = text.substr(2);
-    while (rest.size() >= 3 && rest[0] == '.' && rest[1] == '.' && IsStoredSeparator(rest[2])) {
+    // The form written with '/' separates with '/' alone: its backslashes
+    // are the names' own. The form written with backslashes separates with
+    // either.
+    const bool slashes = text[1] == '/';
+    const auto separates = [slashes](char c) { return slashes ? c == '/' : IsStoredSeparator(c); };
+    while (rest.size() >= 3 && rest[0] == '.' && rest[1] == '.' && separates(rest[2])) {
         rest.erase(0, 3);
         // Climbing stops at the root.
         if (!folders.empty())
             folders.pop_back();
     }
-    for (char& c : rest)
-        if (c == '\\')
-            c = '/';
+    if (!slashes)
+        for (char& c : rest)
+            if (c == '\\')
+                c = '/';
     std::string resolved;
     for (const std::string& folder : folders)
         resolved += '/' + folder;

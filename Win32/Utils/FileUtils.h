@@ -4,9 +4,11 @@
 //
 // Paths in memory are native: '/' separates. Storyboard and library files
 // keep media next to them in the relative form "$\" followed by one "..\"
-// per folder to climb, always written with backslashes so that the files
-// have the same bytes everywhere; MakeRelativePath produces that form and
-// ResolveRelativePath reads it back (with either separator).
+// per folder to climb, written with backslashes so that the files have
+// the same bytes everywhere; MakeRelativePath produces that form and
+// ResolveRelativePath reads it back (with either separator). A path whose
+// names hold a backslash of their own is written "$/" with '/' throughout,
+// and read back with its backslashes kept.
 //
 // The top-level folder of an absolute path ("/home/", "/mnt/") plays the
 // part a drive plays on Windows: a path whose first folder differs from the

@@ -10,6 +10,20 @@ constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRIT
 
 } // namespace
 
+bool IsDamagedTemplateFile(const WCHAR* path)
+{
+    if (!path[0])
+        return false;
+    const HRESULT kind = ::StgIsStorageFile(path);
+    if (kind == S_FALSE)
+        return true;
+    if (kind != S_OK)
+        return false;
+    com::ComPtr<IStorage> root;
+    const HRESULT hr = ::StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Receive());
+    return hr == STG_E_INVALIDHEADER || hr == STG_E_DOCFILECORRUPT;
+}
+
 CTemplateFile::CTemplateFile()
 {
     m_szFile[0] = 0;

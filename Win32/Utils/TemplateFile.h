@@ -43,6 +43,11 @@ protected:
     static HRESULT OpenDocfileAt(const WCHAR* path, IStorage** root, bool create);
 };
 
+// Whether `path` names a file that is there but does not read as a
+// compound file: not one at all, or one whose header, sectors or directory
+// are damaged. A missing file, or one held by another program, is not.
+bool IsDamagedTemplateFile(const WCHAR* path);
+
 // Writes at most `maximum` characters of the entry name of `guid` into
 // `name` and terminates it (the buffer holds maximum + 1 characters);
 // returns the number written, 0 with an empty buffer when the GUID has no

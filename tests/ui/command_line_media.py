@@ -13,6 +13,27 @@
           the WAV file the library's conversion makes of it, which ffprobe
           reads back as long as the MP3).
 
+The same for a file given by a name that is not the plain name of a
+media file, the program started in the file's folder as from a terminal
+there:
+
+  dash-after-dashes, dash-dotted
+          a clip whose name starts with a dash, "-clip.avi", given after
+          "--" and as "./-clip.avi": the preview plays the clip's pictures,
+          and no message box comes.
+  long-path
+          a clip whose full name is longer than 260 characters (deep in
+          folders), added through the library's add dialog: no message
+          comes, and its item shows the clip's picture.
+  missing-clip
+          a clip that does not exist: a message box names it and says that
+          it does not exist.
+  missing-storyboard
+          a storyboard that does not exist, at the first start: a message
+          box names it and says that it does not exist; the library then
+          opens as at any first start, and a photo added through its add
+          dialog is kept in its file.
+
 The words are read from the screen. The main window then closes from the
 window manager with status 0.
 
@@ -24,9 +45,11 @@ ui-command-line-media-<kind>-*.png, with the program's output.
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive  # noqa: E402
+import library  # noqa: E402
 import media  # noqa: E402
 import steps  # noqa: E402
 from outcome import StepFailed  # noqa: E402
@@ -123,18 +146,106 @@ def kept_in_library(session, path, kind):
     return note
 
 
+# A clip whose name starts with a dash, and how each case names it.
+DASHED = "-clip.avi"
+DASHED_ARGUMENTS = {"dash-after-dashes": ["--", DASHED], "dash-dotted": ["./" + DASHED]}
+# A second at most for a message box to come instead of the clip's picture.
+NO_BOX = 1
+
+
+def write_clip(path):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10",
+                    "-c:v", "mjpeg", "-q:v", "5", path], check=True, timeout=media.TOOL_LIMIT)
+
+
+def dashed_clip_plays(session, kind):
+    """The clip named with its leading dash opens in the preview, which
+    plays its pictures."""
+    arguments = DASHED_ARGUMENTS[kind]
+    write_clip(os.path.join(session.media, DASHED))
+    session.start_program(*arguments, cwd=session.media)
+    steps.find_main(session)
+    time.sleep(drive.scaled(NO_BOX))
+    box = steps.message_box(session)
+    if box:
+        raise StepFailed("a message came instead of the clip: %r" % steps.box_words(session, box[0], "message"))
+    session.click(*to_screen(State.view.transport("play")))
+    # The middle of the 320 x 240 picture, away from the frame around it:
+    # one colour until the clip's pictures play there.
+    left, top, _, _ = State.view.video_rect()
+    middle = (left + 40, top + 40, left + 320, top + 240)
+    session.wait("the preview to play the clip", lambda: steps.colours_in(session.shot_quiet(), middle) >= 8,
+                 ANSWER)
+    session.shot("playing")
+    return "the clip given as %s plays in the preview" % " ".join(arguments)
+
+
+# Two folders of 150 characters: the clip's full name has more than 300.
+DEEP = "d" * 150
+
+
+def long_path(session):
+    """The clip deep in folders, added to the library through its add
+    dialog: its item shows the clip's picture."""
+    folder = os.path.join(session.media, DEEP, DEEP)
+    os.makedirs(folder)
+    path = os.path.join(folder, "clip.avi")
+    write_clip(path)
+    session.start_program()
+    steps.find_main(session)
+    steps.import_through_dialog(session, path)
+    steps.wait_item_picture(session, "the library to show the clip's picture", ANSWER)
+    session.shot("item")
+    return "the clip of %d characters shows its picture in the library" % len(path)
+
+
+# The file that is not there in each case.
+MISSING = {"missing-clip": "gone.avi", "missing-storyboard": "Holiday.SBD"}
+PHOTO = "holiday.jpg"
+
+
+def missing_told(session, kind):
+    """A file that does not exist, named on the command line: the message
+    names it; after a storyboard the library is open, and keeps a photo."""
+    name = MISSING[kind]
+    session.start_program(name, cwd=session.media)
+    steps.find_main(session)
+    box = session.wait("the message about %s" % name, lambda: steps.message_box(session), ANSWER)
+    session.shot("missing")
+    words = steps.box_words(session, box[0], "missing")
+    problems = steps.judge_words(words, ["does not exist"], name)
+    if problems:
+        raise StepFailed("; ".join(problems) + " (the box reads %r)" % words)
+    State.main = steps.answer_box(session, box[0], "the message")
+    if kind != "missing-storyboard":
+        return "told %r" % words
+    photo = os.path.join(session.media, PHOTO)
+    media.make_as(photo, "photo.jpg")
+    kept = library.the_library(session)
+    steps.import_through_dialog(session, photo)
+    library.wait_saved(session, kept, PHOTO)
+    return "told %r; the library %s opened and keeps %s" % (words, os.path.basename(kept), PHOTO)
+
+
 def run(session, kind):
     drive.write_settings(session, SETTINGS)
     session.start_x()
-    path = make_file(session, kind)
-    session.start_program(path)
-    steps.find_main(session)
-    summary = refused(session, path, kind) if kind in REFUSALS else kept_in_library(session, path, kind)
+    if kind in DASHED_ARGUMENTS:
+        summary = dashed_clip_plays(session, kind)
+    elif kind == "long-path":
+        summary = long_path(session)
+    elif kind in MISSING:
+        summary = missing_told(session, kind)
+    else:
+        path = make_file(session, kind)
+        session.start_program(path)
+        steps.find_main(session)
+        summary = refused(session, path, kind) if kind in REFUSALS else kept_in_library(session, path, kind)
     steps.close_from_window_manager(session)
     return summary
 
 
-KINDS = FILES
+KINDS = dict(FILES, **{kind: None for kind in [*DASHED_ARGUMENTS, "long-path", *MISSING]})
 
 
 def main():

@@ -21,6 +21,10 @@ The kinds:
               the next start: a message at the start names it and says it
               is kept; the file stays byte for byte as it was, also after
               the close, and a new library file takes the library instead.
+  backslash   a photo whose name holds a backslash ("sun\\set.jpg")
+              imported through the add dialog, then the program closed and
+              started twice: each start shows the photo and asks about no
+              missing file.
   named       the library file, holding a photo, renamed and named on the
               command line by its name alone (as typed in a terminal in its
               folder): the library opens showing the photo, asking about no
@@ -281,12 +285,19 @@ def library_named(session):
         raise StepFailed("the library named on the command line asks for its photo as a missing file")
 
 
-def named(session):
-    photo = os.path.join(session.media, PHOTO)
+def photo_kept(session, name):
+    """The session's photo, copied as `name`, imported through the add
+    dialog and kept in the library file; the photo's path and the file's."""
+    photo = os.path.join(session.media, name)
     shutil.copy(os.path.join(session.media, "photo.jpg"), photo)
     library = the_library(session)
     acts.import_into_library(session, photo)
-    wait_saved(session, library, PHOTO)
+    wait_saved(session, library, name)
+    return photo, library
+
+
+def named(session):
+    photo, library = photo_kept(session, PHOTO)
     steps.close_from_window_manager(session)
     # Renamed in its own folder: the photo's path, kept relative to the
     # library's folder, still leads to it.
@@ -319,6 +330,25 @@ def named(session):
     steps.close_from_window_manager(session)
     return "Films.kll named by its name alone opened with its photo, took another, and opened again with " \
         "both at the next start"
+
+
+# A photo's name holding a backslash, as a name from another system or a
+# script may.
+BACKSLASHED = "sun\\set.jpg"
+
+
+def backslash(session):
+    photo_kept(session, BACKSLASHED)
+    for start in ("second", "third"):
+        steps.close_from_window_manager(session)
+        session.start_program()
+        steps.find_main(session)
+        try:
+            library_named(session)
+        except StepFailed as why:
+            raise StepFailed("at the %s start: %s" % (start, why))
+    steps.close_from_window_manager(session)
+    return "%s shown, asked about as missing at neither later start" % BACKSLASHED
 
 
 def remembered_library(session):
@@ -558,7 +588,8 @@ def sound(session):
     return "the double-clicked sound went onto the previewed scene's tracks in the audio mode"
 
 
-KINDS = {"kill": kill, "template": template, "damaged": damaged, "named": named, "no-extension": no_extension,
+KINDS = {"kill": kill, "template": template, "damaged": damaged, "named": named, "backslash": backslash,
+         "no-extension": no_extension,
          "types": types, "view-mode": view_mode, "browser": browser, "sound": sound}
 
 

@@ -296,6 +296,19 @@ def item_box(index):
     return x - 30, y - 25, x + 30, y + 25
 
 
+def wait_item_picture(session, what, limit=30):
+    """Waits until the library's first item shows a picture (`what`);
+    fails at once when a message box comes instead, with its words."""
+    item = item_box(0)
+
+    def shown():
+        box = message_box(session)
+        if box:
+            raise StepFailed("a message came instead of %s: %r" % (what, box_words(session, box[0], "message")))
+        return colours_in(session.shot_quiet(), item) >= 8
+    session.wait(what, shown, limit)
+
+
 def more_imports(session):
     """The song and the Windows Media clip go into the library through its
     import dialog: the song beside the ripped track in the "Audio" tab, the

@@ -9,6 +9,16 @@ manager: what the program says is read from the screen.
           A message box under the program's name names the file and says
           that it cannot be added to the library because it cannot be read;
           no WAV file of it is made.
+  rm-cut, rm-header
+          a damaged RealMedia clip chosen in the library's add dialog: a
+          clip cut short within its pictures, or one whose header's first
+          bytes are overwritten. A message box names the file and says that
+          it cannot be added to the library because it is cut short, or
+          because its header is damaged; no item comes into the library.
+  rm-whole
+          the same clip whole, written as a stream (its data chunk gives no
+          size): the library takes it with no message, its item showing
+          the clip's first picture.
   insert-index, insert-text, insert-header
           a damaged storyboard brought in with File > Insert File...: its
           table of items names slot 5000, past the last slot a storyboard
@@ -27,6 +37,11 @@ manager: what the program says is read from the screen.
           while the capture runs: the message says that the capture stopped
           because the disk of that folder is full and that the clip was
           kept; the clip, as far as it went, reads back with its frames.
+  capture-templates
+          the user's capture template file (copied at the first start) is
+          cut short before the capture mode is opened: as the mode opens, a
+          message box under the program's name names the file and says that
+          it is damaged; the file is left byte for byte as it was.
   library-full
           the library's folder lies on a small disk, which another file
           fills; the user adds a photo to the library. A message says at
@@ -42,6 +57,7 @@ it needs is missing or, for the cases on a small disk, no file system can
 be mounted here. Screenshots of the run land in the output folder as
 ui-told-<case>-*.png, with the program's output.
 """
+import glob
 import os
 import random
 import re
@@ -125,19 +141,60 @@ def make_song(session, kind):
         song.write(make())
 
 
-def damaged_song(session, kind):
-    name = SONGS[kind][0]
-    path = os.path.join(session.media, name)
-    before = wav_files(session)
-    steps.import_through_dialog(session, path)
+def refused_by_library(session, name, phrases):
+    """The file `name` of the media folder chosen in the library's add
+    dialog: the message names it and says `phrases`; none comes after."""
+    steps.import_through_dialog(session, os.path.join(session.media, name))
     words = message(session, "the message about %s" % name)
-    problems = judged(words, SONG_REFUSAL, name)
+    problems = judged(words, phrases, name)
     if problems:
         raise StepFailed("; ".join(problems) + " (the box reads %r)" % words)
     no_more_words(session)
+    return words
+
+
+def damaged_song(session, kind):
+    before = wav_files(session)
+    words = refused_by_library(session, SONGS[kind][0], SONG_REFUSAL)
     made = wav_files(session) - before
     if made:
         raise StepFailed("a WAV file was made of the damaged song: %s" % sorted(made))
+    return "refused by name: %r" % words
+
+
+def real_clip_bytes():
+    """Three seconds of a RealMedia clip: RealVideo pictures, AC-3 sound."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3",
+                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", "rv20",
+                           "-b:v", "400k", "-c:a", "ac3", "-ac", "2", "-f", "rm", "-"], check=True, capture_output=True,
+                          timeout=media.TOOL_LIMIT).stdout
+
+
+# The damaged RealMedia clips: how each is damaged, and what the message
+# says of it besides its name.
+REAL_CLIP = "clip.rm"
+REAL_CLIPS = {
+    "cut": (lambda whole: whole[:len(whole) * 2 // 5], "cut short"),
+    "header": (lambda whole: b"\xff" * 16 + whole[16:], "header is damaged"),
+    "whole": (lambda whole: whole, None),
+}
+
+
+def make_real_clip(session, kind):
+    with open(os.path.join(session.media, REAL_CLIP), "wb") as clip:
+        clip.write(REAL_CLIPS[kind][0](real_clip_bytes()))
+
+
+def damaged_real_clip(session, kind):
+    if not REAL_CLIPS[kind][1]:
+        steps.import_through_dialog(session, os.path.join(session.media, REAL_CLIP))
+        steps.wait_item_picture(session, "the library to show the clip's picture", ANSWER)
+        return "taken, its picture shown"
+    item = steps.item_box(0)
+    before = session.shot_quiet()
+    words = refused_by_library(session, REAL_CLIP, ["cannot be added to the library", REAL_CLIPS[kind][1]])
+    if steps.difference(before, session.shot_quiet(), item) > 40:
+        raise StepFailed("the library shows an item after the clip was refused")
     return "refused by name: %r" % words
 
 
@@ -281,6 +338,35 @@ def capture_full(session):
         disk.leave()
 
 
+CAPTURE_TEMPLATES = "CapTemplate.tpl"
+
+
+def user_capture_templates(session):
+    found = glob.glob(os.path.join(session.home, "**", CAPTURE_TEMPLATES), recursive=True)
+    return found[0] if len(found) == 1 else None
+
+
+def capture_templates(session):
+    """The user's capture template file cut short, then the capture mode
+    opened."""
+    path = session.wait("the user's capture template file", lambda: user_capture_templates(session), ANSWER)
+    with open(path, "rb") as whole:
+        damaged = whole.read()
+    damaged = damaged[:len(damaged) // 2]
+    with open(path, "wb") as cut:
+        cut.write(damaged)
+    session.click(*capture.CAPTURE_BUTTON)
+    words = message(session, "the message about the damaged capture template file")
+    problems = judged(words, ["capture template file", "is damaged"], CAPTURE_TEMPLATES)
+    if problems:
+        raise StepFailed("; ".join(problems) + " (the box reads %r)" % words)
+    no_more_words(session)
+    with open(path, "rb") as kept:
+        if kept.read() != damaged:
+            raise StepFailed("the damaged capture template file was changed")
+    return "named as damaged: %r; the file kept" % words
+
+
 # The library's disk, mounted on its folder while the program runs, and
 # the photo whose addition it cannot take once filled.
 LIBRARY_DISK = "1m"
@@ -341,9 +427,13 @@ def library_full(session):
 
 # case: (what is made before the start, what the user does)
 CASES = {"cd-named": (make_album, cd_named), "capture-full": (capture_disk, capture_full),
+         "capture-templates": (nothing, capture_templates),
          "library-full": (make_photo, library_full)}
 CASES.update({"mp3-" + kind: ((lambda kind: lambda session: make_song(session, kind))(kind),
                               (lambda kind: lambda session: damaged_song(session, kind))(kind)) for kind in SONGS})
+CASES.update({"rm-" + kind: ((lambda kind: lambda session: make_real_clip(session, kind))(kind),
+                             (lambda kind: lambda session: damaged_real_clip(session, kind))(kind))
+              for kind in REAL_CLIPS})
 CASES.update({"insert-" + kind: (nothing, (lambda kind: lambda session: damaged_storyboard_inserted(session, kind))(kind))
               for kind in STORYBOARDS})
 

@@ -1,6 +1,9 @@
 #include "Platform/Outside/RealMedia/RealMedia.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 #include <new>
 #include <string>
@@ -65,7 +68,76 @@ av::FramePtr DecodeFirstPicture(AVFormatContext* context, int streamIndex)
     return frame;
 }
 
+constexpr char kFileChunk[] = ".RMF";
+constexpr char kDataChunk[] = "DATA";
+constexpr std::uint32_t kChunkHeader = 8;
+// The data chunk's own header: the chunk header, a version, the number of
+// packets and the place of the next data chunk.
+constexpr std::uint32_t kDataHeader = 18;
+// A packet's header: its version (0 or 1; an index chunk's name is
+// neither), its length with the header, its stream, time and flags.
+constexpr std::uint32_t kPacketHeader = 12;
+constexpr std::uint32_t kLastPacketVersion = 1;
+
+std::uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           bytes[3];
+}
+
+std::uint32_t BigEndian16(const unsigned char* bytes) { return (std::uint32_t{bytes[0]} << 8) | bytes[1]; }
+
+// The packets of a data chunk whose size was never written (a clip written
+// as a stream), from `at` to the file's end or the next chunk: cut short
+// when the last one reaches past the end.
+INT CheckPackets(std::ifstream& file, std::uint64_t at, std::uint64_t size)
+{
+    while (at < size) {
+        unsigned char header[4];
+        if (at + sizeof header > size)
+            return RMEDIT_ERR_CUT_SHORT;
+        file.seekg(static_cast<std::streamoff>(at));
+        if (!file.read(reinterpret_cast<char*>(header), sizeof header))
+            return RMEDIT_ERR_OPEN;
+        const std::uint32_t length = BigEndian16(header + 2);
+        if (BigEndian16(header) > kLastPacketVersion || length < kPacketHeader)
+            return RMEDIT_OK;
+        if (at + length > size)
+            return RMEDIT_ERR_CUT_SHORT;
+        at += length;
+    }
+    return RMEDIT_OK;
+}
+
 } // namespace
+
+INT RMEditCheckFile(LPCSTR path)
+{
+    if (path == nullptr)
+        return RMEDIT_ERR_BAD_ARG;
+    std::ifstream file(FilePath(path), std::ios::binary | std::ios::ate);
+    if (!file)
+        return RMEDIT_ERR_OPEN;
+    const auto size = static_cast<std::uint64_t>(file.tellg());
+    std::uint64_t at = 0;
+    for (bool first = true;; first = false) {
+        unsigned char header[kChunkHeader];
+        if (at + kChunkHeader > size)
+            return first ? RMEDIT_ERR_HEADER : RMEDIT_ERR_CUT_SHORT;
+        file.seekg(static_cast<std::streamoff>(at));
+        if (!file.read(reinterpret_cast<char*>(header), kChunkHeader))
+            return RMEDIT_ERR_OPEN;
+        const std::uint32_t length = BigEndian32(header + 4);
+        const bool data = std::memcmp(header, kDataChunk, 4) == 0;
+        if ((first && std::memcmp(header, kFileChunk, 4) != 0) || (length < kChunkHeader && !(data && length == 0)))
+            return RMEDIT_ERR_HEADER;
+        if (at + length > size)
+            return RMEDIT_ERR_CUT_SHORT;
+        if (data)
+            return length > kDataHeader ? RMEDIT_OK : CheckPackets(file, at + kDataHeader, size);
+        at += length;
+    }
+}
 
 INT RMEditOpen(LPCSTR path, RMEDITFILE** file)
 {

@@ -13,6 +13,11 @@ constexpr INT RMEDIT_ERR_BAD_ARG = -1;
 constexpr INT RMEDIT_ERR_OPEN = -2;
 constexpr INT RMEDIT_ERR_NO_MEMORY = -3;
 constexpr INT RMEDIT_ERR_NO_ITEM = -4;
+// RMEditCheckFile: the file's header chunks do not read (no ".RMF" chunk
+// first, or a chunk whose size cannot be), or the file ends before the
+// chunks its header announces (it was cut short).
+constexpr INT RMEDIT_ERR_HEADER = -5;
+constexpr INT RMEDIT_ERR_CUT_SHORT = -6;
 
 // The clip texts; a clip without one of them answers an empty text.
 constexpr INT RMEDIT_TEXT_TITLE = 0;
@@ -34,6 +39,14 @@ struct RMSTREAMINFO {
     DWORD nDurationMs;
 };
 
+// Walks the top-level chunks of the RealMedia file at `path` (each an
+// identifier and a big-endian size that counts its own 8 bytes) up to and
+// including its data chunk: RMEDIT_OK when they are whole, else
+// RMEDIT_ERR_OPEN (no file to read), RMEDIT_ERR_HEADER or
+// RMEDIT_ERR_CUT_SHORT. A data chunk that gives no size of its own (0, or
+// its header's alone: a clip written as a stream) is walked packet by
+// packet instead.
+INT RMEditCheckFile(LPCSTR path);
 INT RMEditOpen(LPCSTR path, RMEDITFILE** file);
 void RMEditClose(RMEDITFILE* file);
 // Copies at most size - 1 bytes and a terminator.

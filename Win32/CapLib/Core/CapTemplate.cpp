@@ -1,8 +1,10 @@
 #include "Win32/CapLib/Core/CapTemplate.h"
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Mfc/Mfc.h"
@@ -95,12 +97,18 @@ HRESULT StreamSize(IStream* stream, ULONGLONG* size)
 
 } // namespace
 
-std::vector<std::unique_ptr<CCapTemplateEntry>> ReadCapTemplateEntries(IStream* stream, bool audio)
+std::vector<std::unique_ptr<CCapTemplateEntry>> ReadCapTemplateEntries(IStream* stream, bool audio, bool* whole)
 {
     std::vector<std::unique_ptr<CCapTemplateEntry>> entries;
+    bool kept = true;
+    if (!whole)
+        whole = &kept;
     ULONGLONG size = 0;
-    if (FAILED(StreamSize(stream, &size)))
+    *whole = SUCCEEDED(StreamSize(stream, &size));
+    if (!*whole)
         return entries;
+    // A short last record is read completed with zeros, but is no whole one.
+    *whole = size % CCapTemplateEntry::kRecordSize == 0;
     ULONGLONG position = 0;
     while (position < size) {
         CRecordBuffer record;
@@ -111,16 +119,18 @@ std::vector<std::unique_ptr<CCapTemplateEntry>> ReadCapTemplateEntries(IStream* 
         std::memset(block, 0, capacity);
         ULONG read = 0;
         // A read that fails or takes nothing would never reach the end.
-        if (FAILED(stream->Read(block, capacity, &read)) || read == 0)
+        if (FAILED(stream->Read(block, capacity, &read)) || read == 0) {
+            *whole = false;
             break;
+        }
         position += read;
         auto entry = std::make_unique<CCapTemplateEntry>(record);
-        if (!entry->IsValidFor(audio))
-            continue;
         bool repeated = false;
-        for (const auto& kept : entries)
-            repeated = repeated || kept->HasSameName(*entry);
-        if (!repeated)
+        for (const auto& earlier : entries)
+            repeated = repeated || earlier->HasSameName(*entry);
+        if (!entry->IsValidFor(audio) || repeated)
+            *whole = false;
+        else
             entries.push_back(std::move(entry));
     }
     return entries;
@@ -197,16 +207,29 @@ CCapTemplate::~CCapTemplate()
 
 bool CCapTemplate::Load()
 {
+    // A damaged template file stays as it is, for the user to see to; the
+    // templates of the default file are offered meanwhile.
+    m_bReadingDefaults = IsDamagedTemplateFile(m_szFile);
+    if (m_bReadingDefaults)
+        NoteDamaged(m_szFile);
     LoadVideoList();
     LoadAudioList();
     LoadSelection();
     return true;
 }
 
+void CCapTemplate::NoteDamaged(const WCHAR* path)
+{
+    if (std::find(m_damaged.begin(), m_damaged.end(), path) == m_damaged.end())
+        m_damaged.emplace_back(path);
+}
+
+std::vector<std::u16string> CCapTemplate::TakeDamagedFiles() { return std::exchange(m_damaged, {}); }
+
 HRESULT CCapTemplate::OpenSideStorage(const Side& side, IStorage** root, IStorage** sub, bool create)
 {
     *sub = nullptr;
-    HRESULT hr = create ? OpenForChange(m_szFile, root) : OpenForReading(m_szFile, root);
+    HRESULT hr = create ? OpenForChange(m_szFile, root) : OpenForReading(ListFile(), root);
     if (FAILED(hr))
         return hr;
     hr = create ? OpenSubStorage(*root, sub, true, side.storage) : OpenChild(*root, side.storage, kReadMode, sub);
@@ -224,7 +247,11 @@ bool CCapTemplate::ReadList(const Side& side, Take take)
         if (FAILED(OpenSideStorage(side, root.Receive(), sub.Receive(), false)) ||
             FAILED(sub->OpenStream(side.list, nullptr, kReadMode, 0, stream.Receive())))
             return false;
-        entries = ReadCapTemplateEntries(stream.Get(), side.audio);
+        bool whole = true;
+        entries = ReadCapTemplateEntries(stream.Get(), side.audio, &whole);
+        // The templates that read are listed; the file is named as damaged.
+        if (!whole)
+            NoteDamaged(ListFile());
     }
     // The file is released before the entries are taken: taking one reads
     // its settings stream.

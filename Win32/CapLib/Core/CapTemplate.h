@@ -28,10 +28,14 @@
 // written (read-only, locked by another opening, a full disk) makes the
 // operation fail and stays as it was. A removal changes the file in one
 // transacted opening: the list and the settings stream go only together
-// with the new list's arrival. A file that is not a compound file is never
-// touched: every write fails and the lists stay empty. UI thread only.
+// with the new list's arrival. A file that is not a compound file, or whose
+// header, sectors or directory are damaged, is never touched: every write
+// fails, the store names it (TakeDamagedFiles) and lists the templates of
+// the default file instead. A file whose lists hold damaged records is
+// named too, and its whole records are listed. UI thread only.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/Com/Com.h"
@@ -65,8 +69,12 @@ public:
     // Remembers the last names and the selection.
     ~CCapTemplate() override;
 
-    // Both lists, then the remembered selection; true.
+    // Both lists, then the remembered selection; true. With a damaged
+    // template file the lists are those of the default file.
     bool Load();
+    // The template files found damaged since the last call, each once, as
+    // Load met them; the list is emptied.
+    std::vector<std::u16string> TakeDamagedFiles();
     // Makes `entry` (or none) current and reads its settings. An MPEG
     // template chosen with `check` while MPEG templates are not allowed
     // leaves no template current and the settings as they were.
@@ -137,6 +145,11 @@ private:
     static const Side kAudioSide;
 
     HRESULT OpenSideStorage(const Side& side, IStorage** root, IStorage** sub, bool create);
+    // The file the lists are read from: the default file while the
+    // template file is damaged.
+    const WCHAR* ListFile() const { return m_bReadingDefaults ? m_szDefaultFile : m_szFile; }
+    // Notes `path` for TakeDamagedFiles (once).
+    void NoteDamaged(const WCHAR* path);
     bool LoadVideoList();
     bool LoadAudioList();
     // Reads the list stream of `side` into `into`; `take` is told of each
@@ -161,6 +174,9 @@ private:
     void TakeVideoTemplate(CCapTemplateEntry* entry, CCapVideoSettings* settings);
     void TakeAudioTemplate(CCapTemplateEntry* entry, CCapAudioSettings* settings);
     bool ImportDefault(const Side& side);
+
+    bool m_bReadingDefaults = false;
+    std::vector<std::u16string> m_damaged;
 };
 
 // The entry records of a list stream from its start, 1500 bytes each (a
@@ -168,5 +184,7 @@ private:
 // takes nothing. Entries that are not of the side (kind and type outside
 // the audio or video values, no usable entry name) are dropped, and so is
 // an entry whose entry name an earlier one has: the two could not keep
-// settings streams of their own.
-std::vector<std::unique_ptr<CCapTemplateEntry>> ReadCapTemplateEntries(IStream* stream, bool audio);
+// settings streams of their own. `*whole` (when given) says whether the
+// stream held nothing else: whole records of the side, each named once.
+std::vector<std::unique_ptr<CCapTemplateEntry>> ReadCapTemplateEntries(IStream* stream, bool audio,
+                                                                       bool* whole = nullptr);

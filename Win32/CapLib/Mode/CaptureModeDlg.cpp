@@ -44,6 +44,8 @@ constexpr UINT kCaptionVideoOnly = 4370;
 constexpr UINT kCaptionAudioOnly = 4371;
 constexpr UINT kMsgNoFileName = 32863;
 constexpr UINT kSaveTitle = 33013;
+// A capture template file that is damaged (one %s: the file).
+constexpr UINT kDamagedTemplatesMessage = 35098;
 constexpr UINT kProgressWithFrames = 33015;
 constexpr UINT kStatusAudioCapture = 33016;
 constexpr UINT kStatusSequence = 33017;
@@ -365,7 +367,19 @@ LRESULT CQORCaptureModeDlg::OnDelayedInit(WPARAM, LPARAM)
     // The preview area named itself as the mode opened; the panel's title
     // is the one to show.
     SetModeTitle();
+    TellDamagedTemplates();
     return 0;
+}
+
+void CQORCaptureModeDlg::TellDamagedTemplates()
+{
+    if (!m_pCapTemplate)
+        return;
+    for (const std::u16string& path : m_pCapTemplate->TakeDamagedFiles()) {
+        CString text;
+        text.Format(Text(kDamagedTemplatesMessage), win::PathFromUtf16(path).c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void CQORCaptureModeDlg::SetModeTitle()

@@ -126,6 +126,8 @@ public:
     void UpdateCaptureButtons();
     void DisableControlsWhileCapturing();
     void SetModeTitle();
+    // Names each template file the store found damaged as it read them.
+    void TellDamagedTemplates();
     void OnVideoCheck(bool on);
     void OnAudioCheck(bool on);
     // The stream off with no device chosen for it (the settings sheet's

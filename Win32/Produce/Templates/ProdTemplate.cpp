@@ -105,23 +105,6 @@ HRESULT OpenToRead(IStorage* parent, const WCHAR* name, IStorage** child)
     return OpenChild(parent, name, STGM_READ | STGM_SHARE_EXCLUSIVE, child);
 }
 
-// A file that is there but does not read as a compound file: not one at
-// all, or one whose header, sectors or directory are damaged. A missing
-// file, or one held by another program, is not damaged.
-bool IsDamagedFile(const WCHAR* path)
-{
-    if (!path[0])
-        return false;
-    const HRESULT kind = ::StgIsStorageFile(path);
-    if (kind == S_FALSE)
-        return true;
-    if (kind != S_OK)
-        return false;
-    ComPtr<IStorage> root;
-    const HRESULT hr = ::StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Receive());
-    return hr == STG_E_INVALIDHEADER || hr == STG_E_DOCFILECORRUPT;
-}
-
 HRESULT StreamSize(IStream* stream, ULONGLONG* size)
 {
     LARGE_INTEGER zero{};
@@ -281,7 +264,7 @@ int CProdTemplate::Load()
 
 bool CProdTemplate::NoteIfDamaged(const WCHAR* path)
 {
-    if (!IsDamagedFile(path))
+    if (!IsDamagedTemplateFile(path))
         return false;
     NoteDamaged(path);
     return true;

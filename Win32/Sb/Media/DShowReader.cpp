@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Filters/Common/GrabQueue.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr UINT IDS_REQUIRED_FILTER_MISSING = 32905;
 constexpr UINT IDS_DRAW_FILTER_MISSING = 32906;
 
-constexpr int kPathChars = 260;
 constexpr double kAudioOnlyFrame = 66666.666666666667; // microseconds
 constexpr LONGLONG kUnitsPerSecond = 10000000;
 // The longest clip a file may declare: a day, in 100 ns units.
@@ -110,9 +110,9 @@ CDShowReader::CDShowReader(LPCSTR path, INT videoStream, INT audioStream) : m_st
         std::lock_guard<std::mutex> lock(g_liveLock);
         LiveReaders().push_back(this);
     }
-    WCHAR wide[kPathChars] = {};
-    win::CopyPathToUtf16(m_strPath, wide, kPathChars);
-    if (FAILED(Create(wide, videoStream, audioStream, FALSE, FALSE, FALSE))) {
+    // The path whole, however long: a clip deep in folders is read as any.
+    const std::u16string wide = win::PathToUtf16(m_strPath);
+    if (FAILED(Create(wide.c_str(), videoStream, audioStream, FALSE, FALSE, FALSE))) {
         m_nStatus = kGraphFailed;
         return;
     }
@@ -361,10 +361,9 @@ HRESULT CDShowReader::InsertSwitcher(ComPtr<IKLSwitcher>& switcher)
 {
     // The sound of the file comes from a second source of the same file,
     // since the switcher takes the first source's video path.
-    WCHAR wide[kPathChars] = {};
-    win::CopyPathToUtf16(m_strPath, wide, kPathChars);
+    const std::u16string wide = win::PathToUtf16(m_strPath);
     ComPtr<IPin> audioBefore = m_pAudioPin;
-    if (FAILED(Create(wide, -1, 0, FALSE, TRUE, FALSE))) {
+    if (FAILED(Create(wide.c_str(), -1, 0, FALSE, TRUE, FALSE))) {
         m_nStatus = kGraphFailed;
         m_pAudioPin = audioBefore;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Filters/Common/PluginClasses.h"
 #include "Platform/DShow/BaseClasses/DbgLog.h"
@@ -116,8 +117,9 @@ INT RDXVideoViewer::Build(DWORD destination, INT withAudio)
         return 0;
     DShowUtils::AddGraphToRot(m_pGraph.Get(), &m_dwRotRegister);
 
-    WCHAR wide[MAX_PATH + 1] = {};
-    win::CopyPathToUtf16(m_strPath, wide, MAX_PATH);
+    // The path whole, however long.
+    const std::u16string path = win::PathToUtf16(m_strPath);
+    const WCHAR* wide = path.c_str();
     com::ComPtr<IBaseFilter> from;
     if (IsAsfPath(m_strPath)) {
         AsfChain(wide, withAudio, from.Receive());

@@ -43,6 +43,18 @@ LPSTR CopyText(LPCSTR text)
 
 } // namespace
 
+RealMediaDamage CheckRealMediaFile(LPCSTR path)
+{
+    switch (RMEditCheckFile(path)) {
+    case RMEDIT_ERR_HEADER:
+        return RealMediaDamage::kHeader;
+    case RMEDIT_ERR_CUT_SHORT:
+        return RealMediaDamage::kCutShort;
+    default:
+        return RealMediaDamage::kNone;
+    }
+}
+
 CRealMediaInfo::CRealMediaInfo(LPCSTR path, LPCSTR folder)
 {
     if (folder != nullptr)
@@ -103,6 +115,7 @@ CRealMediaReader::CRealMediaReader(LPCSTR path, LPCSTR programFolder)
 {
     const std::string folder = programFolder != nullptr ? programFolder : ProgramFolder();
     m_strPath = path != nullptr ? path : "";
+    m_bDamaged = path != nullptr && CheckRealMediaFile(path) != RealMediaDamage::kNone;
     m_pFallback = new (std::nothrow) CStillImageReader((folder + kDecorationBitmap).c_str(), 1, 0, 0);
     m_tSourceFrame.SetSeconds(1.0);
     m_pInfo = new (std::nothrow) CRealMediaInfo(path, folder.c_str());
@@ -114,7 +127,7 @@ CRealMediaReader::CRealMediaReader(LPCSTR path, LPCSTR programFolder)
         m_pszRights = CopyText(m_pInfo->GetRights());
         m_pszProperties = CopyText(m_pInfo->GetProperties());
     }
-    const bool thumbnail = path != nullptr && TakeThumbnail();
+    const bool thumbnail = path != nullptr && !m_bDamaged && TakeThumbnail();
     if (!thumbnail)
         m_tLength.SetSeconds(kFrameCount);
 
@@ -230,7 +243,7 @@ void CRealMediaReader::ReadVideo(INT frameIndex, INT heldIndex, MediaFrame* fram
 
 INT CRealMediaReader::IsOpenImpl()
 {
-    return (m_pInfo != nullptr && m_pInfo->IsOpened()) || m_pThumbBits != nullptr;
+    return !m_bDamaged && ((m_pInfo != nullptr && m_pInfo->IsOpened()) || m_pThumbBits != nullptr);
 }
 
 INT CRealMediaReader::CanAllocateImage()

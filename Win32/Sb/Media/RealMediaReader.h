@@ -11,6 +11,12 @@
 struct RMEDITFILE;
 class CStillImageReader;
 
+// What makes a RealMedia file unreadable before any of it is decoded: its
+// header chunks do not read, or the file ends before the data its header
+// announces.
+enum class RealMediaDamage { kNone, kHeader, kCutShort };
+RealMediaDamage CheckRealMediaFile(LPCSTR path);
+
 // The clip information of one RealMedia file.
 class CRealMediaInfo {
 public:
@@ -75,7 +81,8 @@ public:
     void ReadAudio(INT block, INT ignored, MediaFrame* frame) override;
     void ReadVideo(INT frameIndex, INT heldIndex, MediaFrame* frame) override;
     // Open when the clip could be read or its thumbnail taken, whether or
-    // not the decoration picture is installed.
+    // not the decoration picture is installed; never for a damaged file
+    // (CheckRealMediaFile), which would show as black frames.
     INT IsOpenImpl() override;
     INT CanAllocateImage() override;
 
@@ -90,4 +97,6 @@ public:
 
 private:
     bool TakeThumbnail();
+
+    bool m_bDamaged = false;
 };

@@ -540,6 +540,14 @@ void CKestrelonApp::FinishStart(BOOL result, BOOL storyboardFromCommandLine)
         OpenHandedFiles();
 }
 
+void CKestrelonApp::TellMissingFile(const CString& fileName)
+{
+    CResourceSwitch language(kResourceLanguage);
+    CString text;
+    text.Format(ResourceString(kMissingFileString), static_cast<LPCSTR>(fileName));
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+}
+
 BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
 {
     KestrelonAppSeams& seams = GetKestrelonAppSeams();
@@ -552,7 +560,14 @@ BOOL CKestrelonApp::OpenCommandLineFile(const CString& fileName)
     // makes none.
     const CString name = FileNamePart(fileName);
     const int dot = name.ReverseFind('.');
-    if (dot <= 0 || !FileExistsStr(fileName))
+    // A file that is not there is named in words, and the library opens as
+    // at any start: the user is not left without one.
+    if (!FileExistsStr(fileName)) {
+        openCurrentLibrary();
+        TellMissingFile(fileName);
+        return FALSE;
+    }
+    if (dot <= 0)
         return FALSE;
     const CString extension = name.Mid(dot + 1);
     if (extension.CompareNoCase("SBD") == 0) {
@@ -843,10 +858,7 @@ void CKestrelonApp::OpenHandedFiles()
         // since the file manager listed it) is named in words: the second
         // start has ended, and the running program is where the user looks.
         if (!FileExistsStr(file)) {
-            CResourceSwitch language(kResourceLanguage);
-            CString text;
-            text.Format(ResourceString(kMissingFileString), static_cast<LPCSTR>(file));
-            AfxMessageBox(text, MB_ICONEXCLAMATION);
+            TellMissingFile(file);
             continue;
         }
         OpenCommandLineFile(file);

@@ -149,6 +149,8 @@ public:
     // Opens the file the command line names (the FileOpen shell command,
     // after the frame exists); TRUE when a storyboard came from it.
     BOOL OpenCommandLineFile(const CString& fileName);
+    // Says that `fileName`, named to be opened, does not exist.
+    static void TellMissingFile(const CString& fileName);
     // Opens the files later starts handed over, as the command line's file
     // opens, once the main window is there and no dialog, box or menu is
     // open; until then they wait, and are tried again on a timer.

@@ -253,6 +253,22 @@ TEST(FileUtilsPaths, RelativeThenResolvedGivesThePathBack)
     }
 }
 
+// A backslash is a character of a name here: such a path is kept in the
+// form written with '/', and comes back with its backslashes.
+TEST(FileUtilsPaths, NamesHoldingABackslashComeBackWhole)
+{
+    const PathCase cases[] = {
+        {"/Clips/Stories/", "/Clips/Stories/sun\\set.avi", "$/sun\\set.avi"},
+        {"/Clips/Stories/", "/Clips/a\\b/c.avi", "$/../a\\b/c.avi"},
+        {"/Clips/Stories/Deep/", "/Clips/x\\.avi", "$/../../x\\.avi"},
+    };
+    for (const PathCase& c : cases) {
+        const std::string stored = Relative(c.base, c.path);
+        EXPECT_EQ(stored, c.expected) << c.base << " + " << c.path;
+        EXPECT_EQ(Resolved(c.base, stored.c_str()), c.path) << c.base << " + " << stored;
+    }
+}
+
 TEST(FileUtilsPaths, RoundTripReachesTheSameFileOnDisk)
 {
     TempDir dir;
