@@ -28,6 +28,12 @@ The kinds:
   text-tab      the text panel's face sub-dialog: Tab from its last box
                 gives the focus to the panel's Apply, Shift+Tab from there
                 back; the same from the shadow sub-dialog's last box
+  radio-tab     the Options sheet (View > Options...) and the Still
+                Duration dialog (Edit > Still Duration...), opened by their
+                menus' keys: the checked radio button chosen by its access
+                key, Tab goes past the group's other button to the
+                duration box (its text chosen), Shift+Tab back to the
+                checked button, the other button never marked
 
 usage: dialog_walks.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -364,8 +370,60 @@ def text_tab(session):
     return "Tab from the face's and the shadow's last boxes reaches Apply, Shift+Tab goes back"
 
 
+# Dialogs with a group of two radio buttons before a duration box, from
+# each dialog's corner: the menu keys that open it, its caption, the access
+# key of its checked button, the other button's words and the box.
+RADIO_DIALOGS = (
+    (("alt+v", "n"), "Properties", "alt+a", (296, 228, 380, 247), (318, 269, 386, 287)),
+    (("alt+e", "l"), "Still Image Duration", "alt+e", (44, 66, 222, 84), (174, 106, 254, 122)),
+)
+
+
+def radio_tab(session):
+    photo_on_strip(session)
+    # The scene chosen: the Still Duration dialog offers the selection.
+    session.click(*to_screen(State.view.slot_centre(0)))
+    problems = []
+    for keys, caption, access, other, box in RADIO_DIALOGS:
+        known = {wid for wid, _ in session.windows()}
+        session.key(keys[0])
+        time.sleep(0.5)
+        session.key(keys[1])
+        dialog = effects.new_window(session, known, "the %s dialog" % caption, caption)
+        session.wait_focus(dialog, "the %s dialog" % caption)
+        x, y, _, _ = steps.wait_placed(session, dialog, "the %s dialog" % caption)
+        other_rect, box_rect = layout.offset(other, x, y), layout.offset(box, x, y)
+        session.key(access)
+        time.sleep(0.5)
+        shown = session.shot_quiet()
+        looks = lambda rect: session.shot_quiet().crop(*rect).pixels
+        other_look, box_look = shown.crop(*other_rect).pixels, shown.crop(*box_rect).pixels
+        session.key("Tab")
+        try:
+            session.wait("Tab from the checked button to choose the duration box's text",
+                         lambda: looks(box_rect) != box_look, ANSWER)
+        except StepFailed:
+            session.shot("radio-" + caption.split()[0].lower())
+            problems.append("Tab from the checked button of the %s dialog does not reach the duration box%s" % (
+                caption, " (the other button is marked)" if looks(other_rect) != other_look else ""))
+        else:
+            session.key("shift+Tab")
+            session.wait("Shift+Tab to leave the duration box", lambda: looks(box_rect) == box_look, ANSWER)
+            time.sleep(0.5)
+            if looks(other_rect) != other_look:
+                session.shot("back-" + caption.split()[0].lower())
+                problems.append("Shift+Tab from the duration box of the %s dialog marks the unchecked button" %
+                                caption)
+        session.key("Escape")
+        session.wait("the %s dialog to close" % caption,
+                     lambda: dialog not in {w for w, _ in session.windows()}, ANSWER)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "Tab and Shift+Tab reach each radio group once, at its checked button"
+
+
 KINDS = {"wizard-leave": wizard_leave, "rate-rewrite": rate_rewrite, "sheet-pages": sheet_pages,
-         "text-tab": text_tab}
+         "text-tab": text_tab, "radio-tab": radio_tab}
 
 
 def run(session, kind):

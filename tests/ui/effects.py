@@ -745,8 +745,8 @@ def unapplied(session):
 
 
 # How many places of the focus on the wizard's first page Alt+N is tried
-# from: the Show list, the Template list, the two radio buttons and New...
-# (a Tab more from each).
+# from: the Show list, the Template list, the radio pair (one stop, at its
+# checked button) and the buttons after it (a Tab more from each).
 TAB_ROUNDS = 5
 
 

@@ -63,6 +63,39 @@ int IndexOf(const std::vector<HWND>& list, HWND control)
 
 bool TabStop(HWND window) { return Usable(window) && (GetWindowLongA(window, GWL_STYLE) & WS_TABSTOP); }
 
+bool Radio(HWND window) { return (DialogCode(window) & DLGC_RADIOBUTTON) != 0; }
+
+// A group of radio buttons is one stop of the tab order, as the desktop's
+// dialogs have it: Tab reaches the group at its checked button (the first
+// usable one when none is checked) and the arrows move inside it. The
+// group is a stop when any of its buttons is.
+bool TabStopAt(const std::vector<HWND>& list, size_t at)
+{
+    HWND window = list[at];
+    if (!Usable(window) || !Radio(window))
+        return TabStop(window);
+    size_t first = at;
+    while (first > 0 && !(GetWindowLongA(list[first], GWL_STYLE) & WS_GROUP))
+        --first;
+    size_t end = at + 1;
+    while (end < list.size() && !(GetWindowLongA(list[end], GWL_STYLE) & WS_GROUP))
+        ++end;
+    HWND firstRadio = nullptr;
+    HWND checked = nullptr;
+    bool stop = false;
+    for (size_t i = first; i < end; ++i) {
+        HWND member = list[i];
+        if (!Usable(member) || !Radio(member))
+            continue;
+        stop = stop || TabStop(member);
+        if (!firstRadio)
+            firstRadio = member;
+        if (!checked && SendMessageA(member, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            checked = member;
+    }
+    return stop && window == (checked ? checked : firstRadio);
+}
+
 void SaveFocus(HWND dialog)
 {
     DialogState* state = DialogStateOf(dialog);
@@ -336,7 +369,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
             at = previous ? n - step : step - 1;
         else
             at = previous ? (start - step + n) % n : (start + step) % n;
-        if (TabStop(list[static_cast<size_t>(at)]))
+        if (TabStopAt(list, static_cast<size_t>(at)))
             return list[static_cast<size_t>(at)];
     }
     return control;

@@ -167,6 +167,37 @@ TEST_F(DialogKeyboard, GroupAndTabItemsWalkTheControls)
         << "disabled controls are passed over";
 }
 
+// Radio buttons that are each a tab stop (as templates make them by
+// default) still make one stop: the checked button, the first without one.
+TEST_F(DialogKeyboard, TabReachesARadioGroupOnceAtItsCheckedButton)
+{
+    struct Case {
+        const char* what;
+        int checked; // 0: none
+        int from;
+        BOOL previous;
+        int reached;
+    };
+    const Case cases[] = {
+        {"Tab into the group", IDC_THIRD, IDC_NAME, FALSE, IDC_THIRD},
+        {"Tab out of the group", IDC_THIRD, IDC_THIRD, FALSE, IDC_CHECK},
+        {"Shift+Tab into the group", IDC_SECOND, IDC_CHECK, TRUE, IDC_SECOND},
+        {"Shift+Tab out of the group", IDC_SECOND, IDC_SECOND, TRUE, IDC_NAME},
+        {"none checked: the first", 0, IDC_CHECK, TRUE, IDC_FIRST},
+        {"none checked: out from the first", 0, IDC_FIRST, FALSE, IDC_CHECK},
+    };
+    for (const Case& c : cases) {
+        HWND dialog = Open();
+        for (int id : {IDC_FIRST, IDC_SECOND, IDC_THIRD}) {
+            HWND radio = GetDlgItem(dialog, id);
+            SetWindowLongA(radio, GWL_STYLE, GetWindowLongA(radio, GWL_STYLE) | WS_TABSTOP);
+            CheckDlgButton(dialog, id, id == c.checked ? BST_CHECKED : BST_UNCHECKED);
+        }
+        EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(dialog, GetDlgItem(dialog, c.from), c.previous)), c.reached) << c.what;
+        DestroyWindow(dialog);
+    }
+}
+
 TEST_F(DialogKeyboard, AChildDialogsControlsJoinTheTabOrder)
 {
     HWND dialog = Open();
