@@ -17,7 +17,7 @@ with ffmpeg.
   clip
         A clip whose own sound is 24-bit PCM (a Motion-JPEG AVI, as a
         camera or an editor writes it) opened as the storyboard's scene and
-        produced as an uncompressed AVI and a DV movie: its tone is heard
+        produced as a Motion-JPEG AVI and a DV movie: its tone is heard
         at its level in both. The program then plays its own AVI in the
         preview: the sound card is given the tone.
 
@@ -68,9 +68,9 @@ TRACKS = [
 # (Home, then Down so often), the file's extension, and how far (dB) a
 # tone's level may stray: PCM keeps it, the compressors less so.
 TEMPLATES = [
-    ("Uncompressed AVI", 0, "avi", 1.0),
+    ("Motion-JPEG AVI", 0, "avi", 1.0),
     ("DV (PAL)", 3, "avi", 1.0),
-    ("Video CD (PAL)", 5, "mpg", 2.0),
+    ("Video CD (NTSC)", 5, "mpg", 2.0),
     # RealVideo and the dial-up template are mono: their writers mix the
     # two channels a little louder.
     ("RealVideo", 8, "rm", 3.5),
