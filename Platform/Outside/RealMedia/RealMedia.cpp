@@ -131,10 +131,12 @@ INT RMEditCheckFile(LPCSTR path)
         const bool data = std::memcmp(header, kDataChunk, 4) == 0;
         if ((first && std::memcmp(header, kFileChunk, 4) != 0) || (length < kChunkHeader && !(data && length == 0)))
             return RMEDIT_ERR_HEADER;
+        // A data chunk that does not fit is walked packet by packet: some
+        // writers count a few bytes more than they write.
+        if (data)
+            return length > kDataHeader && at + length <= size ? RMEDIT_OK : CheckPackets(file, at + kDataHeader, size);
         if (at + length > size)
             return RMEDIT_ERR_CUT_SHORT;
-        if (data)
-            return length > kDataHeader ? RMEDIT_OK : CheckPackets(file, at + kDataHeader, size);
         at += length;
     }
 }

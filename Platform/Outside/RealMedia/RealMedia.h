@@ -44,8 +44,9 @@ struct RMSTREAMINFO {
 // including its data chunk: RMEDIT_OK when they are whole, else
 // RMEDIT_ERR_OPEN (no file to read), RMEDIT_ERR_HEADER or
 // RMEDIT_ERR_CUT_SHORT. A data chunk that gives no size of its own (0, or
-// its header's alone: a clip written as a stream) is walked packet by
-// packet instead.
+// its header's alone: a clip written as a stream) or one larger than the
+// file is walked packet by packet instead: cut short when its last packet
+// reaches past the file's end.
 INT RMEditCheckFile(LPCSTR path);
 INT RMEditOpen(LPCSTR path, RMEDITFILE** file);
 void RMEditClose(RMEDITFILE* file);

@@ -38,8 +38,9 @@ std::string WriteClip(const TempDir& folder, const std::string& name, const Real
     return path;
 }
 
-// The clip cut right after the header of its data chunk: it still reads,
-// with its video stream, but holds no picture to take a thumbnail from.
+// The clip ended right after the header of its data chunk (whole, without
+// packets): it still reads, with its video stream, but holds no picture to
+// take a thumbnail from.
 std::string WriteClipWithoutThumbnail(const TempDir& folder, const std::string& name)
 {
     std::vector<unsigned char> bytes = media_fixtures::ReadBytes(WriteClip(folder, name));

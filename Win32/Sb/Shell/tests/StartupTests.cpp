@@ -397,6 +397,8 @@ TEST_F(CommandLineTest, EachFileReachesTheOperationItsExtensionNames)
         const char* calls;
         const char* message; // the words after the file's path; null: none
     };
+    // The message of a file that does not exist, which names it first.
+    static constexpr const char* kMissing = "(missing)";
     const Case cases[] = {
         {"", "L ", nullptr},
         {"x.sbd", "Sx.sbd L ", nullptr},
@@ -409,10 +411,12 @@ TEST_F(CommandLineTest, EachFileReachesTheOperationItsExtensionNames)
         {"tape.dv", "L ", " cannot be opened: Kestrelon does not read .dv files."},
         {"bad.wav", "L ", " is empty or cannot be opened."},
         {"list.dsc", "L ", " is not a media file that can be used."},
-        {"missing.sbd", "", nullptr},
         {"noext", "", nullptr},
-        {std::string(5000, 'a') + ".avi", "", nullptr},
-        {"\xff\xfe.sbd", "", nullptr},
+        // A file that is not there is named; the library opens as at any
+        // start.
+        {"missing.sbd", "L ", kMissing},
+        {std::string(5000, 'a') + ".avi", "L ", kMissing},
+        {"\xff\xfe.sbd", "L ", kMissing},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.file);
@@ -420,7 +424,10 @@ TEST_F(CommandLineTest, EachFileReachesTheOperationItsExtensionNames)
         const std::string line = each.file.empty() ? "" : "\"" + Path("tmp/" + each.file) + "\"";
         ASSERT_TRUE(Start(line.c_str()));
         EXPECT_EQ(g_calls, each.calls);
-        if (each.message) {
+        if (each.message == kMissing) {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, "The file " + Path("tmp/" + each.file) + " does not exist.");
+        } else if (each.message) {
             ASSERT_EQ(m_boxes.size(), 1u);
             EXPECT_EQ(m_boxes[0].text, Path("tmp/" + each.file) + each.message);
         } else {
