@@ -118,7 +118,7 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL WantsEffectPlayer() override { return FALSE; }
 
-    // The capture road (Parts of it the DV and settings faces call too).
+    // The capture road (parts of it the DV and settings faces call too).
     void StartCapture();
     void StopCapture(int reason);
     bool UpdateVideoControls();
