@@ -20,6 +20,7 @@
 #include <string>
 
 #include "Platform/Display/Display.h"
+#include "Platform/Mfc/CommandLineInfo.h"
 #include "Platform/Win/Base/SanitizerDefaults.h"
 #include "Platform/Win/Kernel/Console.h"
 #include "Platform/Win/Kernel/CrashReport.h"
@@ -118,6 +119,15 @@ int main(int argc, char** argv)
             std::printf("Kestrelon %s\n", KESTRELON_VERSION);
             return 0;
         }
+    }
+    // An option the program does not know is said, not passed over without
+    // a word: it is most often a file whose name starts with a dash.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0' && !CCommandLineInfo::IsKnownFlag(argv[i] + 1))
+            std::fprintf(stderr,
+                         "Kestrelon: unknown option %s (a file whose name starts with '-' is named after '--': "
+                         "Kestrelon -- %s)\n",
+                         argv[i], argv[i]);
     }
     // A run told to end on its own that cannot tell when would never end.
     const ExitAfterSetting exitAfter = ExitAfter();

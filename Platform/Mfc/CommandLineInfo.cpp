@@ -18,7 +18,25 @@ constexpr FlagCommand kFlagCommands[] = {
     {"Unregserver", CCommandLineInfo::AppUnregister},
 };
 
+// Flags that set how the program runs.
+constexpr LPCSTR kEmbeddingFlag = "Embedding";
+constexpr LPCSTR kAutomationFlag = "Automation";
+constexpr LPCSTR kRunFlags[] = {kEmbeddingFlag, kAutomationFlag};
+
 } // namespace
+
+BOOL CCommandLineInfo::IsKnownFlag(LPCSTR flag)
+{
+    for (const FlagCommand& entry : kFlagCommands) {
+        if (strcasecmp(flag, entry.flag) == 0)
+            return TRUE;
+    }
+    for (LPCSTR known : kRunFlags) {
+        if (strcasecmp(flag, known) == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
 
 void CCommandLineInfo::ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast)
 {
@@ -37,10 +55,10 @@ void CCommandLineInfo::ParseParamFlag(LPCSTR pszParam)
             return;
         }
     }
-    if (strcasecmp(pszParam, "Embedding") == 0) {
+    if (strcasecmp(pszParam, kEmbeddingFlag) == 0) {
         m_bRunEmbedded = TRUE;
         m_bShowSplash = FALSE;
-    } else if (strcasecmp(pszParam, "Automation") == 0) {
+    } else if (strcasecmp(pszParam, kAutomationFlag) == 0) {
         m_bRunAutomated = TRUE;
         m_bShowSplash = FALSE;
     }

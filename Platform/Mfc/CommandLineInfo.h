@@ -23,6 +23,9 @@ public:
     } m_nShellCommand = FileNew;
 
     virtual void ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast);
+    // Whether `flag` (without its leading '-' or '/') is one ParseParam
+    // acts on; any other flag is passed over.
+    static BOOL IsKnownFlag(LPCSTR flag);
 
     BOOL m_bShowSplash = TRUE;
     BOOL m_bRunEmbedded = FALSE;

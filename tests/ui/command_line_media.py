@@ -21,6 +21,10 @@ there:
           a clip whose name starts with a dash, "-clip.avi", given after
           "--" and as "./-clip.avi": the preview plays the clip's pictures,
           and no message box comes.
+  dash-alone
+          the same clip named "-clip.avi" with nothing before it: the
+          program starts and says on its error stream that it does not
+          know the option and how such a file is named ("--").
   long-path
           a clip whose full name is longer than 260 characters (deep in
           folders), added through the library's add dialog: no message
@@ -227,6 +231,23 @@ def missing_told(session, kind):
     return "told %r; the library %s opened and keeps %s" % (words, os.path.basename(kept), PHOTO)
 
 
+def dash_alone_told(session):
+    """The clip named with its leading dash and nothing before it: the
+    program starts and says on its error stream that it takes the name for
+    an option it does not know, and how to name such a file."""
+    write_clip(os.path.join(session.media, DASHED))
+    session.start_program(DASHED, cwd=session.media)
+    steps.find_main(session)
+    said = "unknown option %s (a file whose name starts with '-' is named after '--': Kestrelon -- %s)" % (DASHED,
+                                                                                                             DASHED)
+
+    def told():
+        with open(session.logs["program"], errors="replace") as log:
+            return said in log.read()
+    session.wait("the program to say it does not know the option %s" % DASHED, told, ANSWER)
+    return "told %r" % said
+
+
 def run(session, kind):
     drive.write_settings(session, SETTINGS)
     session.start_x()
@@ -234,6 +255,8 @@ def run(session, kind):
         summary = dashed_clip_plays(session, kind)
     elif kind == "long-path":
         summary = long_path(session)
+    elif kind == "dash-alone":
+        summary = dash_alone_told(session)
     elif kind in MISSING:
         summary = missing_told(session, kind)
     else:
@@ -245,7 +268,7 @@ def run(session, kind):
     return summary
 
 
-KINDS = dict(FILES, **{kind: None for kind in [*DASHED_ARGUMENTS, "long-path", *MISSING]})
+KINDS = dict(FILES, **{kind: None for kind in [*DASHED_ARGUMENTS, "dash-alone", "long-path", *MISSING]})
 
 
 def main():
