@@ -174,6 +174,8 @@ BEGIN_MESSAGE_MAP(KLRadioCheck, CButton)
     ON_WM_PAINT()
     ON_WM_ENABLE()
     ON_WM_ERASEBKGND()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 KLRadioCheck::KLRadioCheck(HWND hWnd)
@@ -226,9 +228,31 @@ void KLRadioCheck::OnPaint()
     dc.SetTextColor(textColor);
     dc.SetBkMode(TRANSPARENT);
     dc.DrawText(text, &label, DT_VCENTER | DT_SINGLELINE);
+    // The focus mark frames the label, as a check box's does on the desktop;
+    // a control given the focus before it was first shown shows it too.
+    if (::GetFocus() == m_hWnd && !text.IsEmpty()) {
+        CRect measured = label;
+        dc.DrawText(text, &measured, DT_VCENTER | DT_SINGLELINE | DT_CALCRECT);
+        measured.OffsetRect(0, (label.Height() - measured.Height()) / 2);
+        measured.InflateRect(1, 1);
+        measured.IntersectRect(&measured, &client);
+        dc.DrawFocusRect(&measured);
+    }
 }
 
 void KLRadioCheck::OnEnable(BOOL)
+{
+    Default();
+    Invalidate(FALSE);
+}
+
+void KLRadioCheck::OnSetFocus(CWnd*)
+{
+    Default();
+    Invalidate(FALSE);
+}
+
+void KLRadioCheck::OnKillFocus(CWnd*)
 {
     Default();
     Invalidate(FALSE);

@@ -91,6 +91,10 @@ protected:
     afx_msg void OnPaint();
     afx_msg void OnEnable(BOOL bEnable);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    // The focus mark is part of the skinned picture: drawn afresh as the
+    // focus comes and goes, and whenever the control is painted with it.
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
     DECLARE_MESSAGE_MAP()
 
 private:

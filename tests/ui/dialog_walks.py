@@ -34,6 +34,10 @@ The kinds:
                 key, Tab goes past the group's other button to the
                 duration box (its text chosen), Shift+Tab back to the
                 checked button, the other button never marked
+  first-focus   the Options sheet opened by its menu's keys: its first
+                check box, which has the focus, shows the focus mark at
+                once; Tab takes it away and Shift+Tab brings it back drawn
+                as it was
 
 usage: dialog_walks.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -422,8 +426,46 @@ def radio_tab(session):
     return "Tab and Shift+Tab reach each radio group once, at its checked button"
 
 
+# The Options sheet's first control, "Show the splash screen": its label,
+# from the dialog's corner.
+FIRST_LABEL = (64, 82, 205, 102)
+
+
+def first_focus(session):
+    """The Options sheet opened by its menu keys: its first check box has
+    the focus and shows it at once; Tab takes the mark away, Shift+Tab
+    brings it back, drawn as it was."""
+    known = {wid for wid, _ in session.windows()}
+    session.key("alt+v")
+    time.sleep(0.5)
+    session.key("n")
+    dialog = effects.new_window(session, known, "the Properties dialog", "Properties")
+    session.wait_focus(dialog, "the Properties dialog")
+    x, y, _, _ = steps.wait_placed(session, dialog, "the Properties dialog")
+    label = layout.offset(FIRST_LABEL, x, y)
+    look = lambda: session.shot_quiet().crop(*label).pixels
+    time.sleep(0.5)
+    opened = look()
+    session.shot("opened")
+    session.key("Tab")
+    try:
+        session.wait("Tab to take the focus mark from the first check box", lambda: look() != opened, ANSWER)
+    except StepFailed:
+        raise StepFailed("the Properties dialog's first check box has the focus but shows no focus mark when the "
+                         "dialog opens (Tab changes nothing there)")
+    session.key("shift+Tab")
+    try:
+        session.wait("Shift+Tab to bring the focus mark back as it was", lambda: look() == opened, ANSWER)
+    except StepFailed:
+        session.shot("back")
+        raise StepFailed("Shift+Tab back to the first check box does not draw it as it was when the dialog opened")
+    session.key("Escape")
+    session.wait("the Properties dialog to close", lambda: dialog not in {w for w, _ in session.windows()}, ANSWER)
+    return "the first check box shows its focus mark as the dialog opens; Tab and Shift+Tab move it and back"
+
+
 KINDS = {"wizard-leave": wizard_leave, "rate-rewrite": rate_rewrite, "sheet-pages": sheet_pages,
-         "text-tab": text_tab, "radio-tab": radio_tab}
+         "text-tab": text_tab, "radio-tab": radio_tab, "first-focus": first_focus}
 
 
 def run(session, kind):
