@@ -96,6 +96,8 @@ public:
     // The lParam of a graph event message that reached the producer.
     virtual int HandleNotify(long lParam);
     // What made the last failed write or close fail (kWriterFailure...).
+    // Unknown is the answer of a writer that records no cause (every writer
+    // but DV's): the producer then tells the disk message, as it always did.
     virtual int GetFailure() const { return kWriterFailureUnknown; }
     // Marks the format set and copies it.
     virtual int SetAudioFormat(PCMWAVEFORMAT format);

@@ -174,11 +174,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetOutputCompatibilityIndex(BOOL on) override
     {
-        CAutoLock guard(&m_lock);
-        if (!IsStopped())
-            return VFW_E_WRONG_STATE;
-        m_compatibilityIndex = on != FALSE;
-        return S_OK;
+        return SetWhileStopped(m_compatibilityIndex, on);
     }
     HRESULT STDMETHODCALLTYPE GetOutputCompatibilityIndex(BOOL* on) override
     {
@@ -188,14 +184,7 @@ public:
     }
 
     // IAviMuxFullDisk
-    HRESULT STDMETHODCALLTYPE SetKeepOnFullDisk(BOOL keep) override
-    {
-        CAutoLock guard(&m_lock);
-        if (!IsStopped())
-            return VFW_E_WRONG_STATE;
-        m_keepOnFullDisk = keep != FALSE;
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE SetKeepOnFullDisk(BOOL keep) override { return SetWhileStopped(m_keepOnFullDisk, keep); }
 
     // IConfigInterleaving
     HRESULT STDMETHODCALLTYPE put_Mode(InterleavingMode mode) override
@@ -301,6 +290,17 @@ public:
     }
 
 private:
+    // A setting the file is written with: changed only while the filter is
+    // stopped, never in the middle of a file.
+    HRESULT SetWhileStopped(bool& setting, BOOL on)
+    {
+        CAutoLock guard(&m_lock);
+        if (!IsStopped())
+            return VFW_E_WRONG_STATE;
+        setting = on != FALSE;
+        return S_OK;
+    }
+
     void AddInput()
     {
         HRESULT hr = S_OK;
