@@ -283,4 +283,36 @@ const AVFrame* WidenedChroma::Of(const AVFrame* picture)
     return frame;
 }
 
+void TurnPixels(const std::vector<uint32_t>& pixels, int width, int height, int quarterTurns,
+                std::vector<uint32_t>& turned)
+{
+    turned.resize(static_cast<size_t>(width) * height);
+    const bool odd = quarterTurns % 2 != 0;
+    const int turnedWidth = odd ? height : width;
+    const int turnedHeight = odd ? width : height;
+    for (int y = 0; y < turnedHeight; ++y) {
+        uint32_t* row = turned.data() + static_cast<size_t>(y) * turnedWidth;
+        for (int x = 0; x < turnedWidth; ++x) {
+            int fromX = x, fromY = y;
+            switch (quarterTurns) {
+            case 1: // the left column becomes the top row
+                fromX = y;
+                fromY = height - 1 - x;
+                break;
+            case 2:
+                fromX = width - 1 - x;
+                fromY = height - 1 - y;
+                break;
+            case 3: // the right column becomes the top row
+                fromX = width - 1 - y;
+                fromY = x;
+                break;
+            default:
+                break;
+            }
+            row[x] = pixels[static_cast<size_t>(fromY) * width + fromX];
+        }
+    }
+}
+
 } // namespace av

@@ -86,4 +86,10 @@ private:
     std::vector<uint8_t> m_chroma;
 };
 
+// The 32-bit pixels of a `width` x `height` picture (top-down, packed rows)
+// turned clockwise by `quarterTurns` quarters (0 to 3) into `turned`, whose
+// sides are swapped for an odd count.
+void TurnPixels(const std::vector<uint32_t>& pixels, int width, int height, int quarterTurns,
+                std::vector<uint32_t>& turned);
+
 } // namespace av

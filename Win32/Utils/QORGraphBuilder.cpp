@@ -114,6 +114,16 @@ HRESULT QORGraphBuilder::AddSource(LPCWSTR path)
     return hr;
 }
 
+int QORGraphBuilder::VideoQuarterTurns() const
+{
+    int turns = 0;
+    com::ComPtr<IKLPictureTurn> turn;
+    if (m_pSourceVideoPin &&
+        SUCCEEDED(m_pSourceVideoPin->QueryInterface(IID_IKLPictureTurn, reinterpret_cast<void**>(turn.Receive()))))
+        turn->GetQuarterTurns(&turns);
+    return turns >= 0 && turns < 4 ? turns : 0;
+}
+
 void QORGraphBuilder::TakeVideoStream(int index, IPin* pin, const AM_MEDIA_TYPE* type)
 {
     OnVideoStream(index, type);

@@ -36,6 +36,10 @@ public:
     HRESULT RemoveDecoders();
     HRESULT ReleaseGraph();
     HRESULT SetNotifyWindow(HWND window, UINT message, LONG_PTR lParam);
+    // The quarter turns clockwise the decoder gives the chosen video
+    // stream's pictures to stand them upright: a phone stores a video
+    // recorded upright on its side. 0 for a stream stored upright.
+    int VideoQuarterTurns() const;
     HRESULT ProcessEvents();
 
     com::ComPtr<IGraphBuilder> m_pGraph;

@@ -26,6 +26,12 @@ The kinds:
               the same picture as a TIFF whose first directory gives the
               orientation 6: the library's item, the strip's cell and the
               preview show it upright.
+  portrait-video
+              a phone's portrait video: H.264 pictures of the same picture
+              stored on their side in a QuickTime movie whose display matrix
+              turns them a quarter clockwise (as phones record when held
+              upright). The library's item, the strip's cell, the preview
+              and the DV movie show it upright and taller than wide.
 
 usage: camera_files.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -81,6 +87,9 @@ COLOUR_NAMES = {(255, 0, 0): "red", (0, 255, 0): "green", (0, 0, 255): "blue", (
 # Upright: top left, top right, bottom left, bottom right.
 UPRIGHT = ("blue", "red", "white", "green")
 PHOTO_SECONDS = 5.0
+# The portrait video: its name and length (seconds).
+PHONE_VIDEO = "upright.mov"
+PHONE_SECONDS = 3
 
 
 def add_to_library(session, path):
@@ -241,7 +250,22 @@ def judge_upright(where, seen, portrait=True):
     return "%s %s over %s (%d x %d)" % (where, "/".join(names[:2]), "/".join(names[2:]), width, height)
 
 
-PORTRAITS = {"portrait": (PHOTO, write_portrait), "portrait-tiff": (SCAN, write_portrait_tiff)}
+def write_portrait_video(path):
+    """The stored picture as a few seconds of H.264 in a QuickTime movie,
+    then the movie copied with a display matrix that turns it a quarter
+    clockwise (ffmpeg's "rotate" of 270: a rotation of -90 degrees)."""
+    frames = PHONE_SECONDS * 30
+    stored = path + ".stored.mov"
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "%dx%d" % STORED_SIZE,
+                    "-r", "30", "-i", "-", "-frames:v", str(frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", stored],
+                   input=stored_rows() * frames, check=True, timeout=media.TOOL_LIMIT * 3)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=270", path],
+                   check=True, timeout=media.TOOL_LIMIT)
+    os.remove(stored)
+
+
+PORTRAITS = {"portrait": (PHOTO, write_portrait), "portrait-tiff": (SCAN, write_portrait_tiff),
+             "portrait-video": (PHONE_VIDEO, write_portrait_video)}
 
 
 def portrait(session, kind="portrait"):
@@ -262,16 +286,18 @@ def portrait(session, kind="portrait"):
     steps.wait_still(session, video, "the photo in the preview")
     session.shot("preview")
     notes.append(judge_upright("the preview", on_screen(session, steps.region_on_screen(video))))
-    if kind != "portrait":
+    if kind == "portrait-tiff":
         return "; ".join(notes)
-    summary = steps.produce(session, "dv", PHOTO_SECONDS)
-    notes.append(judge_upright("the movie", in_movie(steps.movie_path(session, "dv"), PHOTO_SECONDS / 2)))
+    seconds = PHONE_SECONDS if kind == "portrait-video" else PHOTO_SECONDS
+    summary = steps.produce(session, "dv", seconds)
+    notes.append(judge_upright("the movie", in_movie(steps.movie_path(session, "dv"), seconds / 2)))
     return "%s; %s" % (summary, "; ".join(notes))
 
 
 KINDS = {"ac3-dvd": lambda session: clip(session, "ac3-dvd"), "ac3-hd": lambda session: clip(session, "ac3-hd"),
          "mov-aac": lambda session: clip(session, "mov-aac"), "portrait": portrait,
-         "portrait-tiff": lambda session: portrait(session, "portrait-tiff")}
+         "portrait-tiff": lambda session: portrait(session, "portrait-tiff"),
+         "portrait-video": lambda session: portrait(session, "portrait-video")}
 
 
 def run(session, kind):

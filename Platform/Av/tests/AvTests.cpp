@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Av/AviIndex.h"
+#include "Platform/Av/Picture.h"
 #include "Platform/Av/TempFile.h"
 #include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
@@ -726,6 +727,26 @@ TEST(AvOpen, AnAviWhoseIndexCannotBeTrustedIsReadFromItsChunks)
         const std::string path = folder.File("broken.avi");
         WriteAll(path, bytes);
         EXPECT_EQ(PictureLevels(path), expected);
+    }
+}
+
+// A 3 x 2 picture turned by each count of quarters: the pixels as the
+// turned picture holds them, row by row.
+TEST(AvPicture, TurnPixelsTurnsClockwiseByQuarters)
+{
+    const std::vector<uint32_t> stored = {1, 2, 3, 4, 5, 6}; // 1 2 3 over 4 5 6
+    struct Case {
+        int turns;
+        std::vector<uint32_t> turned;
+    };
+    const Case cases[] = {{0, {1, 2, 3, 4, 5, 6}},
+                          {1, {4, 1, 5, 2, 6, 3}},
+                          {2, {6, 5, 4, 3, 2, 1}},
+                          {3, {3, 6, 2, 5, 1, 4}}};
+    for (const Case& c : cases) {
+        std::vector<uint32_t> turned;
+        av::TurnPixels(stored, 3, 2, c.turns, turned);
+        EXPECT_EQ(turned, c.turned) << c.turns << " quarter turns";
     }
 }
 

@@ -144,6 +144,17 @@ struct IIPDVDec : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_IPDisplay(int displayPixels) = 0;
 };
 
+// Asked of a splitter's pin that delivers a video stream: the quarter turns
+// clockwise (0 to 3) that stand the stream's pictures upright, as its file
+// says (a phone stores the pictures of a video recorded upright on their
+// side). The decoder that takes the stream turns every picture it delivers
+// (and the size it offers); a reader of the stream learns from it the size
+// its pictures come at.
+DEFINE_GUID(IID_IKLPictureTurn, 0x19040E56, 0xF5EE, 0x4661, 0x86, 0xC3, 0x68, 0xFB, 0xD2, 0x46, 0xF9, 0x07);
+struct IKLPictureTurn : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetQuarterTurns(int* turns) = 0;
+};
+
 // Playback system filters: the file source's reader and the audio
 // renderer's volume.
 DEFINE_GUID(IID_IAsyncReader, 0x56A868AA, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);

@@ -1000,7 +1000,10 @@ void Scene::BuildThumbnail(CMediaSource* reader, INT width, INT height)
     if (frame == nullptr || end)
         return;
     if (CIplImage* image = frame->m_pImage; image != nullptr && image->GetImage() != nullptr) {
-        if (GetMediaKind() == kMediaStill)
+        // A photo, or a video whose pictures stand taller than wide (not the
+        // two fields of a half-width capture), keeps its shape.
+        const IplImage* own = image->GetImage();
+        if (GetMediaKind() == kMediaStill || (!frame->m_bFieldBased && own->height > own->width))
             frame->m_pImage = ShapedAsShown(image, width);
         frame->m_pImage->Resize(width, height);
     }

@@ -194,10 +194,22 @@ bool CDShowReader::InitVideoFormat(REFERENCE_TIME duration)
     // A zero (or nonsense) duration keeps the default for every format type.
     if (frame > 0)
         m_rtFrame = frame;
-    const LONG width = m_pVideoHeader->biWidth;
-    const LONG height = std::abs(m_pVideoHeader->biHeight);
-    if (format == FORMAT_VideoInfo && height > 288 && height > width)
+    LONG width = m_pVideoHeader->biWidth;
+    LONG height = std::abs(m_pVideoHeader->biHeight);
+    // A phone's video stored on its side comes out of the decoder turned
+    // upright: its pictures are of the turned size, stand as they were
+    // recorded (never a half-width capture's two fields), and keep their
+    // shape in a frame of another, as a photo does.
+    const int turns = VideoQuarterTurns();
+    if (turns % 2 != 0) {
+        std::swap(width, height);
+        m_pVideoHeader->biWidth = width;
+        m_pVideoHeader->biHeight = m_pVideoHeader->biHeight < 0 ? -height : height;
+    }
+    if (format == FORMAT_VideoInfo && height > 288 && height > width && turns == 0)
         m_bFieldBased = 1;
+    if (turns % 2 != 0)
+        m_bKeepShape = 1;
     if (m_pVideoHeader->biBitCount == 0)
         m_pVideoHeader->biBitCount = 24;
     // A day of frames of at least 100 ns each still fits an INT only when

@@ -550,19 +550,22 @@ void CAMPlayControl::PositionVideo()
         return;
     if (width == m_rcVideo.right - m_rcVideo.left && height == m_rcVideo.bottom - m_rcVideo.top)
         return;
-    if (m_bStretch)
+    // A phone's video turned upright keeps its shape, as a photo does.
+    if (VideoQuarterTurns() % 2 != 0)
+        FitVideo(width, height, FALSE, FALSE);
+    else if (m_bStretch)
         FitVideo(width, height, TRUE);
     else
         CenterVideo(width, height);
 }
 
-void CAMPlayControl::FitVideo(LONG width, LONG height, BOOL fill)
+void CAMPlayControl::FitVideo(LONG width, LONG height, BOOL fill, BOOL twoFields)
 {
     ComPtr<IBasicVideo> video;
     if (!m_pGraph || FAILED(video.QueryFrom(m_pGraph.Get(), IID_IBasicVideo)) || width <= 0 || height <= 0)
         return;
     // Tall frames of two fields show at their field height.
-    if (height > 288 && width < height)
+    if (twoFields && height > 288 && width < height)
         height /= 2;
     const LONG areaWidth = m_rcVideo.right - m_rcVideo.left;
     const LONG areaHeight = m_rcVideo.bottom - m_rcVideo.top;

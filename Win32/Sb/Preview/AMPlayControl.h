@@ -112,7 +112,10 @@ private:
     void ReadStateBack();
     void ApplyVideoWindow();
     void PaintBorder(const RECT& rect);
-    void FitVideo(LONG width, LONG height, BOOL fill);
+    // The video over the whole area (`fill`) or as large as it fits with
+    // its shape kept; a picture taller than 288 rows and than wide counts as
+    // two fields, of half its height, unless `twoFields` is false.
+    void FitVideo(LONG width, LONG height, BOOL fill, BOOL twoFields = TRUE);
     void CenterVideo(LONG width, LONG height);
     // Parks the renderer's window, hidden, inside the parent.
     void PrepareVideoWindow();

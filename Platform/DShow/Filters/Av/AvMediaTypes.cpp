@@ -2,9 +2,11 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -407,6 +409,31 @@ void MakePcmType(CMediaType& type, int sampleRate, int channels, int bits)
     type.SetSubtype(&MEDIASUBTYPE_PCM);
     type.SetFormatType(&FORMAT_WaveFormatEx);
     type.SetSampleSize(format->nBlockAlign);
+}
+
+int QuarterTurnsOf(const AVStream& stream)
+{
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (data == nullptr || size < 9 * sizeof(int32_t))
+        return 0;
+    int32_t matrix[9];
+    std::memcpy(matrix, data, sizeof matrix);
+    // A matrix that mirrors has a negative determinant: only turns are
+    // applied.
+    const double determinant = static_cast<double>(matrix[0]) * matrix[4] - static_cast<double>(matrix[1]) * matrix[3];
+    if (determinant <= 0)
+        return 0;
+    // The matrix's angle is counter-clockwise; the pictures are turned the
+    // other way to stand upright.
+    const double degrees = -av_display_rotation_get(matrix);
+    if (std::isnan(degrees))
+        return 0;
+    const double quarters = degrees / 90.0;
+    const long turns = std::lround(quarters);
+    if (std::abs(quarters - static_cast<double>(turns)) > 0.01)
+        return 0;
+    return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
 } // namespace dshow

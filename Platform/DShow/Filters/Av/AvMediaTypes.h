@@ -38,4 +38,10 @@ const BITMAPINFOHEADER* BitmapHeaderOf(const CMediaType& type);
 // A PCM type: 16-bit (or 8-bit) integer samples.
 void MakePcmType(CMediaType& type, int sampleRate, int channels, int bits);
 
+// The quarter turns clockwise (0 to 3) that stand a stream's pictures
+// upright, as its container's display matrix says: a phone stores the
+// pictures of a video recorded upright on their side and turns them there.
+// A matrix that mirrors, or turns by other than quarters, counts as none.
+int QuarterTurnsOf(const AVStream& stream);
+
 } // namespace dshow

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "Platform/Av/Av.h"
 #include "Platform/Av/DecodedPictures.h"
@@ -97,6 +98,22 @@ public:
         bool known = CodecForMediaType(*in, *parameters) && avcodec_find_decoder(parameters->codec_id);
         avcodec_parameters_free(&parameters);
         return known ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+
+    // The pin that delivers the stream says how its pictures stand.
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* receivePin) override
+    {
+        if (direction != PINDIR_INPUT)
+            return S_OK;
+        int turns = 0;
+        IKLPictureTurn* turn = nullptr;
+        if (receivePin != nullptr &&
+            SUCCEEDED(receivePin->QueryInterface(IID_IKLPictureTurn, reinterpret_cast<void**>(&turn)))) {
+            turn->GetQuarterTurns(&turns);
+            turn->Release();
+        }
+        m_quarterTurns = turns >= 0 && turns < 4 ? turns : 0;
+        return S_OK;
     }
 
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override
@@ -208,6 +225,7 @@ public:
         m_remembered.Retire();
         m_decoder.reset();
         m_scaler.reset();
+        m_turnedScaler.reset();
         m_resampler.reset();
         return S_OK;
     }
@@ -318,6 +336,8 @@ private:
     {
         width = m_parameters ? m_parameters->width : 0;
         height = m_parameters ? m_parameters->height : 0;
+        if (m_quarterTurns % 2 != 0)
+            std::swap(width, height);
         if (!m_kind.dv)
             return;
         switch (m_resolution) {
@@ -374,6 +394,8 @@ private:
         int width = bitmap->biWidth;
         int height = std::abs(bitmap->biHeight);
         const AVFrame* picture = m_widened.Of(m_frame.get());
+        if (m_quarterTurns != 0)
+            return DeliverTurnedPicture(*output, *bitmap, *picture, start, stop);
         if (!av::CacheScaler(m_scaler, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
                              width, height, output->pixels, SWS_BILINEAR))
             return E_FAIL;
@@ -405,13 +427,75 @@ private:
         const AVPixFmtDescriptor* decoded = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_frame->format));
         if (decoded != nullptr && (decoded->flags & AV_PIX_FMT_FLAG_RGB) == 0)
             m_remembered.Remember(m_frame.get(), {planes[0], strides[0], width, height, output->pixels});
-        out->SetActualDataLength(stride * height);
+        return DeliverSample(out, stride * height, start, stop);
+    }
+
+    HRESULT DeliverSample(IMediaSample* out, LONG length, REFERENCE_TIME start, REFERENCE_TIME stop)
+    {
+        out->SetActualDataLength(length);
         out->SetTime(&start, &stop);
         out->SetSyncPoint(TRUE);
         out->SetDiscontinuity(FALSE);
-        hr = m_pOutput->Deliver(out);
+        HRESULT hr = m_pOutput->Deliver(out);
         out->Release();
         return hr;
+    }
+
+    // A picture of a stream stored on its side: scaled to its stored shape
+    // as 32-bit pixels, turned, then converted to the output's format. Its
+    // RGB is not remembered for an encoder: the decoded YUV it would encode
+    // instead stands the other way.
+    HRESULT DeliverTurnedPicture(const VideoOutput& output, const BITMAPINFOHEADER& bitmap, const AVFrame& picture,
+                                 REFERENCE_TIME start, REFERENCE_TIME stop)
+    {
+        const int width = bitmap.biWidth;
+        const int height = std::abs(bitmap.biHeight);
+        const bool odd = m_quarterTurns % 2 != 0;
+        const int storedWidth = odd ? height : width;
+        const int storedHeight = odd ? width : height;
+        if (!av::CacheScaler(m_scaler, picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+                             storedWidth, storedHeight, AV_PIX_FMT_BGR0, SWS_BILINEAR) ||
+            !av::CacheScaler(m_turnedScaler, width, height, AV_PIX_FMT_BGR0, width, height, output.pixels,
+                             SWS_BILINEAR))
+            return E_FAIL;
+        // Room past the last row for the scaler's whole blocks.
+        const size_t pixels = static_cast<size_t>(width) * height;
+        const size_t slack = av::kScaleSlack / sizeof(uint32_t);
+        m_stored.resize(pixels + slack);
+        uint8_t* storedPlanes[4] = {reinterpret_cast<uint8_t*>(m_stored.data()), nullptr, nullptr, nullptr};
+        int storedStrides[4] = {storedWidth * 4, 0, 0, 0};
+        if (!av::ScalePlanes(m_scaler.get(), picture.data, picture.linesize, storedPlanes, storedStrides,
+                             {av::kScaleSlack, av::kScaleSlack}))
+            return E_FAIL;
+        m_stored.resize(pixels);
+        av::TurnPixels(m_stored, storedWidth, storedHeight, m_quarterTurns, m_turned);
+        m_turned.resize(pixels + slack);
+        IMediaSample* out = nullptr;
+        HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        BYTE* data = nullptr;
+        out->GetPointer(&data);
+        const int stride = Stride(output, width);
+        if (out->GetSize() < stride * height) {
+            out->Release();
+            return E_FAIL;
+        }
+        uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
+        int strides[4] = {stride, 0, 0, 0};
+        if (output.bottomUp && bitmap.biHeight > 0) {
+            planes[0] = data + static_cast<ptrdiff_t>(stride) * (height - 1);
+            strides[0] = -stride;
+        }
+        const uint8_t* turnedPlanes[4] = {reinterpret_cast<const uint8_t*>(m_turned.data()), nullptr, nullptr, nullptr};
+        const int turnedStrides[4] = {width * 4, 0, 0, 0};
+        const auto spare = static_cast<std::size_t>(out->GetSize() - stride * height);
+        if (!av::ScalePlanes(m_turnedScaler.get(), turnedPlanes, turnedStrides, planes, strides,
+                             {av::kScaleSlack, spare})) {
+            out->Release();
+            return E_FAIL;
+        }
+        return DeliverSample(out, stride * height, start, stop);
     }
 
     HRESULT DeliverSound()
@@ -483,6 +567,12 @@ private:
     av::FramePtr m_frame;
     av::PacketPtr m_packet;
     av::ScalerPtr m_scaler;
+    // A stream stored on its side: its quarter turns (set as the input
+    // connects, under m_csFilter), and the scaler and pictures that turn it.
+    int m_quarterTurns = 0;
+    av::ScalerPtr m_turnedScaler;
+    std::vector<uint32_t> m_stored;
+    std::vector<uint32_t> m_turned;
     av::WidenedChroma m_widened;
     av::DecodedMemory m_remembered;
     av::ResamplerPtr m_resampler;

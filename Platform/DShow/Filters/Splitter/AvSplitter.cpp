@@ -264,17 +264,27 @@ private:
 // splitter answers it; the samples go out on the splitter's reading thread,
 // or on the pin's DeliveryQueue thread when more than one pin is connected;
 // m_ended is the reading thread's alone.
-class SplitterOutputPin final : public CBaseOutputPin, public IMediaSeeking {
+class SplitterOutputPin final : public CBaseOutputPin, public IMediaSeeking, public IKLPictureTurn {
 public:
     SplitterOutputPin(AvSplitter* splitter, CCritSec* lock, HRESULT* result, LPCWSTR name, const CMediaType& type,
-                      long bufferSize, long buffers);
+                      long bufferSize, long buffers, int quarterTurns);
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override
     {
         if (riid == IID_IMediaSeeking)
             return GetInterface(static_cast<IMediaSeeking*>(this), object);
+        if (riid == IID_IKLPictureTurn)
+            return GetInterface(static_cast<IKLPictureTurn*>(this), object);
         return CBaseOutputPin::NonDelegatingQueryInterface(riid, object);
+    }
+
+    // IKLPictureTurn: fixed as the file is opened.
+    HRESULT STDMETHODCALLTYPE GetQuarterTurns(int* turns) override
+    {
+        CheckPointer(turns, E_POINTER);
+        *turns = m_quarterTurns;
+        return S_OK;
     }
 
     HRESULT CheckMediaType(const CMediaType* type) override
@@ -370,6 +380,7 @@ private:
     CMediaType m_type;
     long m_bufferSize;
     long m_buffers;
+    int m_quarterTurns;
     DeliveryQueue m_queue{*this};
 };
 
@@ -665,9 +676,9 @@ HRESULT SplitterInputPin::BreakConnect()
 }
 
 SplitterOutputPin::SplitterOutputPin(AvSplitter* splitter, CCritSec* lock, HRESULT* result, LPCWSTR name,
-                                     const CMediaType& type, long bufferSize, long buffers)
+                                     const CMediaType& type, long bufferSize, long buffers, int quarterTurns)
     : CBaseOutputPin(NAME("Splitter output"), splitter, lock, result, name), m_splitter(splitter), m_type(type),
-      m_bufferSize(bufferSize), m_buffers(buffers)
+      m_bufferSize(bufferSize), m_buffers(buffers), m_quarterTurns(quarterTurns)
 {
 }
 
@@ -876,7 +887,8 @@ HRESULT AvSplitter::Prepare(av::InputPtr input, const std::vector<uint8_t>& head
             name[n] = static_cast<char16_t>(text[n]);
         name[n] = 0;
         HRESULT hr = S_OK;
-        auto* pin = new SplitterOutputPin(this, &m_lock, &hr, name, type, bufferSize, video ? 4 : 8);
+        auto* pin = new SplitterOutputPin(this, &m_lock, &hr, name, type, bufferSize, video ? 4 : 8,
+                                          video && !interleaved ? QuarterTurnsOf(stream) : 0);
         m_pinOfStream[i] = static_cast<int>(m_outputs.size());
         m_outputs.push_back(pin);
     }

@@ -1,5 +1,6 @@
 // The system filters one by one: the file source's sniffing and reads, the
 // file-source registrations (AVI-WAV, ASF), the DV decoder's resolutions,
+// the turns a stream's display matrix gives,
 // the colour space converter, the Smart Tee and the audio renderer; then
 // bad files and a seeded fuzz of the source and splitters.
 
@@ -18,6 +19,7 @@
 #include <random>
 #include <thread>
 
+#include "Platform/DShow/Filters/Av/AvMediaTypes.h"
 #include "Platform/DShow/Filters/testing/PlaybackFixtures.h"
 #include "Platform/DShow/Filters/tests/PlaybackSupport.h"
 #include "Platform/Mm/WaveOutTap.h"
@@ -29,6 +31,11 @@
 #if defined(KESTRELON_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
 
 namespace playback_test {
 namespace {
@@ -334,6 +341,42 @@ TEST_F(SystemFilterFiles, DvDecoderScalesToItsDisplayResolution)
         ASSERT_EQ(frames.size(), 10u);
         EXPECT_EQ(frames[0].size, static_cast<long>(info->bmiHeader.biSizeImage));
         EXPECT_NEAR(frames[3].first[0], RgbOfLevel(LevelOf(3)), 4);
+    }
+}
+
+// The turns a stream's display matrix gives: a phone's portrait video says
+// -90 degrees (turned a quarter clockwise to stand upright); a mirroring
+// matrix or an angle off the quarters counts as none.
+TEST(StreamTurns, TheDisplayMatrixGivesTheQuarterTurnsClockwise)
+{
+    struct Case {
+        const char* what;
+        bool matrix;
+        double degrees;
+        bool mirrored;
+        int turns;
+    };
+    const Case cases[] = {{"no matrix", false, 0, false, 0},        {"upright", true, 0, false, 0},
+                          {"portrait", true, -90, false, 1},        {"upside down", true, 180, false, 2},
+                          {"turned left", true, 90, false, 3},      {"a full turn less", true, 270, false, 1},
+                          {"off the quarters", true, 45, false, 0}, {"mirrored", true, -90, true, 0}};
+    for (const Case& c : cases) {
+        AVFormatContext* context = avformat_alloc_context();
+        ASSERT_NE(context, nullptr);
+        AVStream* stream = avformat_new_stream(context, nullptr);
+        ASSERT_NE(stream, nullptr);
+        if (c.matrix) {
+            auto* matrix = reinterpret_cast<int32_t*>(
+                av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+            ASSERT_NE(matrix, nullptr);
+            // The angles are the matrix's own, counter-clockwise, as ffprobe
+            // shows them; the setter takes the clockwise angle.
+            av_display_rotation_set(matrix, -c.degrees);
+            if (c.mirrored)
+                av_display_matrix_flip(matrix, 1, 0);
+        }
+        EXPECT_EQ(dshow::QuarterTurnsOf(*stream), c.turns) << c.what;
+        avformat_free_context(context);
     }
 }
 
