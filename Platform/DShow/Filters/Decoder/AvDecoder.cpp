@@ -400,34 +400,52 @@ private:
                              width, height, output->pixels, SWS_BILINEAR))
             return E_FAIL;
         IMediaSample* out = nullptr;
-        HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
-        if (FAILED(hr))
+        uint8_t* planes[4] = {};
+        int strides[4] = {};
+        HRESULT hr =
+            ScaleIntoSample(m_scaler.get(), picture->data, picture->linesize, *output, *bitmap, out, planes, strides);
+        if (hr != S_OK)
             return hr;
-        BYTE* data = nullptr;
-        out->GetPointer(&data);
-        int stride = Stride(*output, width);
-        if (out->GetSize() < stride * height) {
-            out->Release();
-            return E_FAIL;
-        }
-        uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
-        int strides[4] = {stride, 0, 0, 0};
-        if (output->bottomUp && bitmap->biHeight > 0) {
-            planes[0] = data + static_cast<ptrdiff_t>(stride) * (height - 1);
-            strides[0] = -stride;
-        }
-        const auto spare = static_cast<std::size_t>(out->GetSize() - stride * height);
-        if (!av::ScalePlanes(m_scaler.get(), picture->data, picture->linesize, planes, strides,
-                             {av::kScaleSlack, spare})) {
-            out->Release();
-            return E_FAIL;
-        }
         // A YUV picture is remembered by its RGB, for an encoder that gets
         // the RGB back untouched to encode the YUV instead.
         const AVPixFmtDescriptor* decoded = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_frame->format));
         if (decoded != nullptr && (decoded->flags & AV_PIX_FMT_FLAG_RGB) == 0)
             m_remembered.Remember(m_frame.get(), {planes[0], strides[0], width, height, output->pixels});
-        return DeliverSample(out, stride * height, start, stop);
+        return DeliverSample(out, Stride(*output, width) * height, start, stop);
+    }
+
+    // Scales the planes `from` into a new sample of the output's format:
+    // the sample (`out`, for the caller to deliver or release) and the
+    // planes and strides its picture lies at. S_OK, or what failed (the
+    // sample then released).
+    HRESULT ScaleIntoSample(SwsContext* scaler, const uint8_t* const from[4], const int fromStrides[4],
+                            const VideoOutput& output, const BITMAPINFOHEADER& bitmap, IMediaSample*& out,
+                            uint8_t* planes[4], int strides[4])
+    {
+        const int width = bitmap.biWidth;
+        const int height = std::abs(bitmap.biHeight);
+        HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        BYTE* data = nullptr;
+        out->GetPointer(&data);
+        const int stride = Stride(output, width);
+        if (out->GetSize() < stride * height) {
+            out->Release();
+            return E_FAIL;
+        }
+        planes[0] = data;
+        strides[0] = stride;
+        if (output.bottomUp && bitmap.biHeight > 0) {
+            planes[0] = data + static_cast<ptrdiff_t>(stride) * (height - 1);
+            strides[0] = -stride;
+        }
+        const auto spare = static_cast<std::size_t>(out->GetSize() - stride * height);
+        if (!av::ScalePlanes(scaler, from, fromStrides, planes, strides, {av::kScaleSlack, spare})) {
+            out->Release();
+            return E_FAIL;
+        }
+        return S_OK;
     }
 
     HRESULT DeliverSample(IMediaSample* out, LONG length, REFERENCE_TIME start, REFERENCE_TIME stop)
@@ -470,32 +488,16 @@ private:
         m_stored.resize(pixels);
         av::TurnPixels(m_stored, storedWidth, storedHeight, m_quarterTurns, m_turned);
         m_turned.resize(pixels + slack);
-        IMediaSample* out = nullptr;
-        HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
-        if (FAILED(hr))
-            return hr;
-        BYTE* data = nullptr;
-        out->GetPointer(&data);
-        const int stride = Stride(output, width);
-        if (out->GetSize() < stride * height) {
-            out->Release();
-            return E_FAIL;
-        }
-        uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
-        int strides[4] = {stride, 0, 0, 0};
-        if (output.bottomUp && bitmap.biHeight > 0) {
-            planes[0] = data + static_cast<ptrdiff_t>(stride) * (height - 1);
-            strides[0] = -stride;
-        }
         const uint8_t* turnedPlanes[4] = {reinterpret_cast<const uint8_t*>(m_turned.data()), nullptr, nullptr, nullptr};
         const int turnedStrides[4] = {width * 4, 0, 0, 0};
-        const auto spare = static_cast<std::size_t>(out->GetSize() - stride * height);
-        if (!av::ScalePlanes(m_turnedScaler.get(), turnedPlanes, turnedStrides, planes, strides,
-                             {av::kScaleSlack, spare})) {
-            out->Release();
-            return E_FAIL;
-        }
-        return DeliverSample(out, stride * height, start, stop);
+        IMediaSample* out = nullptr;
+        uint8_t* planes[4] = {};
+        int strides[4] = {};
+        HRESULT hr =
+            ScaleIntoSample(m_turnedScaler.get(), turnedPlanes, turnedStrides, output, bitmap, out, planes, strides);
+        if (hr != S_OK)
+            return hr;
+        return DeliverSample(out, Stride(output, width) * height, start, stop);
     }
 
     HRESULT DeliverSound()
