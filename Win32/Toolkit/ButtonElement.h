@@ -79,6 +79,13 @@ public:
     virtual bool OnCaptureLost();
     virtual void GetTextColour(CRGBColor& out);
 
+    // The dotted focus mark of the skinned dialogs' buttons, 3 pixels
+    // inside `rect`, when the button has the keyboard's focus in a dialog's
+    // tab order (its panel joined the dialog's: a control parent). It
+    // inverts its pixels: drawn only over the button painted afresh, by
+    // every painting of the whole button (the window's DrawItem and erase,
+    // Redraw).
+    void PaintFocusMark(CDrawContext* context, const CGfxRect& rect);
     CGdiBitmap* GetImage() const { return m_pImage.get(); }
     CGdiBitmap* GetCurrentImage() const { return m_pCurrent; }
     bool IsChecked() const { return m_bChecked; }

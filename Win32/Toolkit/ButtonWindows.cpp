@@ -48,6 +48,7 @@ struct ButtonMessages {
             return;
         CDrawContext context(item->hDC);
         element->DrawButton(&context, FromWin32Rect(item->rcItem), item->itemState);
+        element->PaintFocusMark(&context, FromWin32Rect(item->rcItem));
     }
     static void Timer(ButtonElement* element, UINT_PTR id)
     {
