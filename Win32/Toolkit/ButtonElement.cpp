@@ -160,7 +160,7 @@ void ButtonElement::Redraw()
 void ButtonElement::PaintFocusMark(CDrawContext* context, const CGfxRect& rect)
 {
     HWND window = GetHwnd();
-    if (!context || !window || !(::SendMessageA(window, BM_GETSTATE, 0, 0) & BST_FOCUS))
+    if (!context || !window || m_bFocusByClick || !(::SendMessageA(window, BM_GETSTATE, 0, 0) & BST_FOCUS))
         return;
     HWND parent = ::GetParent(window);
     if (!parent || !(::GetWindowLongA(parent, GWL_EXSTYLE) & WS_EX_CONTROLPARENT))
