@@ -19,6 +19,9 @@ constexpr UINT kResizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOAC
 // DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP.
 constexpr UINT kCaptionFormat = 0x125;
 static_assert((DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP) == kCaptionFormat);
+// The focus mark stands this far inside the button, as on the skinned
+// dialogs' push buttons.
+constexpr LONG kFocusMarkInset = 3;
 
 // Selects a font into a DC for the life of the object.
 class FontSelection {
@@ -146,7 +149,25 @@ bool ButtonElement::HitTest(const CGfxPoint& point)
 
 void ButtonElement::Redraw()
 {
-    WindowElement::Redraw();
+    CDrawContext* context = GetDrawContext();
+    if (!context)
+        return;
+    Paint(context, GetLocalRect(), CGfxPoint());
+    PaintFocusMark(context, GetLocalRect());
+    ReleaseDrawContext(context);
+}
+
+void ButtonElement::PaintFocusMark(CDrawContext* context, const CGfxRect& rect)
+{
+    HWND window = GetHwnd();
+    if (!context || !window || m_bFocusByClick || !(::SendMessageA(window, BM_GETSTATE, 0, 0) & BST_FOCUS))
+        return;
+    HWND parent = ::GetParent(window);
+    if (!parent || !(::GetWindowLongA(parent, GWL_EXSTYLE) & WS_EX_CONTROLPARENT))
+        return;
+    RECT frame = ToWin32Rect(rect);
+    ::InflateRect(&frame, -kFocusMarkInset, -kFocusMarkInset);
+    ::DrawFocusRect(context->GetHDC(), &frame);
 }
 
 void ButtonElement::Paint(CDrawContext* context, const CGfxRect& target, const CGfxPoint& origin)
@@ -459,6 +480,7 @@ bool ButtonElement::OnWindowPaint(CDrawContext*, const CGfxRect&)
 bool ButtonElement::OnWindowEraseBackground(CDrawContext* context, const CGfxRect&)
 {
     Paint(context, GetLocalRect(), CGfxPoint());
+    PaintFocusMark(context, GetLocalRect());
     return true;
 }
 

@@ -79,6 +79,17 @@ public:
     virtual bool OnCaptureLost();
     virtual void GetTextColour(CRGBColor& out);
 
+    // The dotted focus mark of the skinned dialogs' buttons, 3 pixels
+    // inside `rect`, when the button has the keyboard's focus in a dialog's
+    // tab order (its panel joined the dialog's: a control parent) and the
+    // focus did not come by a click: as the desktop does, the mark is for
+    // the keyboard's user. It inverts its pixels: drawn only over the
+    // button painted afresh, by every painting of the whole button (the
+    // window's DrawItem and erase, Redraw).
+    void PaintFocusMark(CDrawContext* context, const CGfxRect& rect);
+    // Set by the window as a click gives it the focus, cleared as the focus
+    // leaves.
+    void SetFocusByClick(bool byClick) { m_bFocusByClick = byClick; }
     CGdiBitmap* GetImage() const { return m_pImage.get(); }
     CGdiBitmap* GetCurrentImage() const { return m_pCurrent; }
     bool IsChecked() const { return m_bChecked; }
@@ -111,5 +122,6 @@ protected:
     bool m_bChecked = false;
     bool m_bTracking = false;
     bool m_bAutoRepeat = false;
+    bool m_bFocusByClick = false;
     WORD m_nRepeatInterval = 100;
 };

@@ -68,7 +68,10 @@ bool KLButtonStrip::CreateOnDialogItem(int controlId, CWnd* dialog)
     CRect place;
     ::GetWindowRect(control, &place);
     ::MapWindowPoints(nullptr, dialog->GetSafeHwnd(), reinterpret_cast<POINT*>(&place), 2);
-    return Create(place.left, place.top, place.right, place.bottom, dialog);
+    if (!Create(place.left, place.top, place.right, place.bottom, dialog))
+        return false;
+    JoinDialogTabOrder(*dialog, GetWnd(), controlId);
+    return true;
 }
 
 bool KLButtonStrip::Create(int left, int top, int right, int bottom, CWnd* dialog)

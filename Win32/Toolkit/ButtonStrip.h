@@ -6,7 +6,9 @@
 // own place in the grid, in mode 0 the opposite place's, in any other mode
 // the centre mark. Every click tells the dialog with 0x40A (wParam the
 // mode, lParam the selected index 0 to 8), also a click on the button
-// already selected. UI thread only.
+// already selected. Each button is a tab stop of its own, pressed by Space
+// or Enter as by a click: made over a placeholder, the strip joins the
+// dialog's tab order in the placeholder's place. UI thread only.
 
 #include "Win32/Toolkit/ContainerElement.h"
 

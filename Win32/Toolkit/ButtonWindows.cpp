@@ -16,6 +16,7 @@ BEGIN_MESSAGE_MAP(OwnerDrawButton, CButton)
     ON_WM_PAINT()
     ON_WM_CAPTURECHANGED()
     ON_WM_ERASEBKGND()
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(OwnerDrawBitmapButton, CBitmapButton)
@@ -25,6 +26,7 @@ BEGIN_MESSAGE_MAP(OwnerDrawBitmapButton, CBitmapButton)
     ON_WM_PAINT()
     ON_WM_CAPTURECHANGED()
     ON_WM_ERASEBKGND()
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(AnimateButton, CButton)
@@ -35,6 +37,7 @@ BEGIN_MESSAGE_MAP(AnimateButton, CButton)
     ON_WM_PAINT()
     ON_WM_CAPTURECHANGED()
     ON_WM_ERASEBKGND()
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 namespace {
@@ -48,6 +51,7 @@ struct ButtonMessages {
             return;
         CDrawContext context(item->hDC);
         element->DrawButton(&context, FromWin32Rect(item->rcItem), item->itemState);
+        element->PaintFocusMark(&context, FromWin32Rect(item->rcItem));
     }
     static void Timer(ButtonElement* element, UINT_PTR id)
     {
@@ -61,8 +65,16 @@ struct ButtonMessages {
     }
     static void ButtonDown(ButtonElement* element, UINT flags, CPoint point)
     {
+        if (!element)
+            return;
+        // The focus the click is about to give comes without the mark.
+        element->SetFocusByClick(true);
+        element->OnWindowButtonDown(flags, CGfxPoint(point.x, point.y), 1);
+    }
+    static void FocusLost(ButtonElement* element)
+    {
         if (element)
-            element->OnWindowButtonDown(flags, CGfxPoint(point.x, point.y), 1);
+            element->SetFocusByClick(false);
     }
     static void Paint(CWnd* window, ButtonElement* element)
     {
@@ -106,7 +118,12 @@ struct ButtonMessages {
         ButtonMessages::CaptureChanged(this, m_pElement, pWnd); \
         Default(); \
     } \
-    BOOL theClass::OnEraseBkgnd(CDC* pDC) { return ButtonMessages::Erase(m_pElement, pDC); }
+    BOOL theClass::OnEraseBkgnd(CDC* pDC) { return ButtonMessages::Erase(m_pElement, pDC); } \
+    void theClass::OnKillFocus(CWnd*) \
+    { \
+        ButtonMessages::FocusLost(m_pElement); \
+        Default(); \
+    }
 
 BUTTON_WINDOW_COMMON_HANDLERS(OwnerDrawButton)
 BUTTON_WINDOW_COMMON_HANDLERS(OwnerDrawBitmapButton)
@@ -127,6 +144,8 @@ void OwnerDrawBitmapButton::OnLButtonDown(UINT nFlags, CPoint point)
 void AnimateButton::OnLButtonDown(UINT, CPoint)
 {
     m_bPressed = TRUE;
+    if (m_pElement)
+        m_pElement->SetFocusByClick(true);
     Default();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The window classes of the button elements (run-time class names
 // "OwnerDrawButton", "OwnerDrawBitmapButton" and "AnimateButton"). Each
-// hands its mouse, timer, paint, erase and capture messages and its
-// DrawItem to its element, then lets the button do its default processing;
+// hands its mouse, timer, paint, erase, capture and focus-loss messages and
+// its DrawItem to its element, then lets the button do its default processing;
 // the button's own drawing happens only through DrawItem and WM_ERASEBKGND.
 // The element clears the pointer before the window goes.
 
@@ -22,6 +22,7 @@ protected: \
     afx_msg void OnPaint(); \
     afx_msg void OnCaptureChanged(CWnd* pWnd); \
     afx_msg BOOL OnEraseBkgnd(CDC* pDC); \
+    afx_msg void OnKillFocus(CWnd* pNewWnd); \
     DECLARE_MESSAGE_MAP()
 
 // The element a button window serves.

@@ -105,6 +105,12 @@ bool ContainerElement::OnEraseBackground(CDrawContext* context, const CGfxRect& 
     return true;
 }
 
+UINT ContainerElement::GetDialogCode() { return 0; }
+
+bool ContainerElement::OnKey(UINT, UINT) { return false; }
+
+void ContainerElement::OnFocus(bool) {}
+
 bool ContainerElement::DispatchCommand(UINT id, int code, void* extra)
 {
     switch (code) {
@@ -129,4 +135,14 @@ BOOL ContainerElement::EnableToolTips(HINSTANCE module)
         return FALSE;
     panel->m_hToolTipModule = module;
     return panel->EnableToolTips(TRUE);
+}
+
+void JoinDialogTabOrder(CWnd& dialog, CWnd* inner, int placeholder)
+{
+    if (!inner || !inner->GetSafeHwnd())
+        return;
+    inner->ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+    if (CWnd* place = dialog.GetDlgItem(placeholder))
+        ::SetWindowPos(inner->GetSafeHwnd(), place->GetSafeHwnd(), 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

@@ -39,6 +39,14 @@ public:
     virtual bool OnPaint(CDrawContext* context, const CGfxRect& clip);
     // Paints the clip rectangle, its corner as the source origin.
     virtual bool OnEraseBackground(CDrawContext* context, const CGfxRect& clip);
+    // The keyboard, appended after those six: what the host window answers
+    // to WM_GETDLGCODE (0: the window's default answer), a key pressed
+    // (WM_KEYDOWN) or let go (WM_KEYUP) while the host has the focus (true
+    // when used), and the focus coming to the host or leaving it. Nothing
+    // here.
+    virtual UINT GetDialogCode();
+    virtual bool OnKey(UINT message, UINT key);
+    virtual void OnFocus(bool focused);
 
     // CN_UPDATE_COMMAND_UI goes to OnUpdateCommandUI, CN_COMMAND to
     // OnCommand (with the id's low 16 bits); other codes answer false.
@@ -63,3 +71,10 @@ protected:
 private:
     PanelElement* m_pHovered = nullptr;
 };
+
+// The controls inside `inner` (a container's window made over the dialog's
+// control `placeholder`, a child of `dialog`) join the dialog's tab order
+// where the placeholder stands: the dialog manager walks into it (it
+// becomes a control parent) right after the placeholder, so that Tab
+// reaches its buttons and sliders in their place on the screen.
+void JoinDialogTabOrder(CWnd& dialog, CWnd* inner, int placeholder);

@@ -102,6 +102,10 @@ void KLSliderCtrl::Enable(bool enable)
                                static_cast<PanelElement*>(m_pStepButton2)})
         if (part)
             part->Enable(enable);
+    // The slider's window stays enabled (it paints as disabled): Tab passes
+    // it by its style.
+    if (m_pSlider && m_pSlider->GetHwnd())
+        CWnd::ModifyStyle(m_pSlider->GetHwnd(), enable ? 0 : WS_TABSTOP, enable ? WS_TABSTOP : 0, 0);
 }
 
 bool KLSliderCtrl::OnPanelMessage(ElementMessage* message, LRESULT* result)
@@ -181,7 +185,11 @@ bool KLSliderCtrl::CreateOnDialogItem(INT controlId, CWnd* parent, INT minimum, 
     list.SetProperty(EP::kBounds, CTaggedValue(CGfxRect(m_rect.left, m_rect.top, m_rect.right - 1, m_rect.bottom - 1)));
     list.SetProperty(EP::kParent, WindowRefValue(&parentRef));
     list.SetProperty(EP::kOwner, WindowRefValue(&parentRef));
-    return Create(list) != 0;
+    if (Create(list) == 0)
+        return false;
+    if (placeholder)
+        JoinDialogTabOrder(*parent, GetWnd(), controlId);
+    return true;
 }
 
 bool KLSliderCtrl::CreateWindow()
@@ -243,7 +251,7 @@ bool KLSliderCtrl::CreateInnerSlider(WindowRef& self, const CColor* key)
     const CGfxRect bounds = IsVertical() ? CGfxRect(0, along, w, h) : CGfxRect(along, 0, w, h);
     SliderElementProperties list;
     list.SetProperty(EP::kControlId, CTaggedValue(static_cast<LONG>(m_nDialogItemId)));
-    list.SetProperty(EP::kStyle, CTaggedValue(static_cast<LONG>(kStyle)));
+    list.SetProperty(EP::kStyle, CTaggedValue(static_cast<LONG>(kSliderStyle)));
     list.SetProperty(EP::kBounds, CTaggedValue(bounds));
     list.SetProperty(EP::kParent, WindowRefValue(&self));
     list.SetProperty(EP::kOwner, WindowRefValue(&self));
@@ -265,6 +273,10 @@ bool KLSliderCtrl::CreateInnerSlider(WindowRef& self, const CColor* key)
     if (!AddChild(slider.release()))
         return false;
     m_pSlider = inner;
+    // Tab reaches the slider between its step buttons, as they stand.
+    if (m_pStepButton1 && m_pStepButton1->GetHwnd() && inner->GetHwnd())
+        ::SetWindowPos(inner->GetHwnd(), m_pStepButton1->GetHwnd(), 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return true;
 }
 

@@ -22,6 +22,11 @@
 // the formatter: "%3d" is used instead. Decimal values use "%.1f" with the
 // user's decimal separator, or the one set with SetDecimalSeparator. UI
 // thread only.
+//
+// The keyboard: made over a placeholder, the slider joins the dialog's tab
+// order in the placeholder's place (JoinDialogTabOrder): Tab reaches the
+// inner slider, which takes the keys of a trackbar (SliderElement), between
+// its two step buttons; a disabled slider is no tab stop.
 
 #include <array>
 
@@ -49,6 +54,7 @@ public:
     static constexpr LONG kStepButtonLength = 17;
     static constexpr INT kDialogIdOffset = 3000;
     static constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE; // 0x50000000
+    static constexpr DWORD kSliderStyle = kStyle | WS_TABSTOP;
 
     using StepTable = std::array<ButtonTableRow, 2>;
     static constexpr StepTable kHorizontalSteps1 = {{
@@ -71,7 +77,8 @@ public:
     KLSliderCtrl();
     ~KLSliderCtrl() override;
 
-    // The inner slider and the step buttons, not the container's window.
+    // The inner slider and the step buttons, not the container's window;
+    // Enable also makes the inner slider a tab stop or none.
     void Show(bool show) override;
     void Enable(bool enable) override;
     // The inner slider's scroll messages go on to the dialog, sent

@@ -1,5 +1,6 @@
 #include "Win32/Toolkit/SliderElement.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Win32/Imaging/DrawContext.h"
@@ -7,6 +8,7 @@
 #include "Win32/Imaging/GdiObjects.h"
 #include "Win32/Imaging/TaggedValue.h"
 #include "Win32/Toolkit/BitmapButtonElement.h"
+#include "Win32/Toolkit/ElementGeometry.h"
 #include "Win32/Toolkit/ElementMessage.h"
 #include "Win32/Toolkit/WindowRef.h"
 
@@ -25,6 +27,10 @@ constexpr MarkerLook kMarkers[SliderElement::kMarkerCount] = {
     {CRGBColor(255, 0, 0), 0},
     {CRGBColor(255, 255, 255), 0},
 };
+
+// Page Up and Page Down move by this part of the range, as a trackbar's
+// page does.
+constexpr LONG kPagesInRange = 5;
 
 // Half away from zero.
 LONG Round(double value)
@@ -167,17 +173,29 @@ void SliderElement::SetPosition(LONG value)
             moved.left += offset;
             moved.right += offset;
         }
-        const CGfxRect old = m_pThumb->GetBounds();
-        CDrawContext* context = GetDrawContext();
-        if (context)
-            Paint(context, old, CGfxPoint(old.left, old.top));
-        m_pThumb->MoveTo(moved, FALSE);
-        if (context) {
-            PaintThumb(context);
-            ReleaseDrawContext(context);
+        if (m_bFocused) {
+            // The focus mark is drawn over a whole picture only.
+            m_pThumb->MoveTo(moved, FALSE);
+            Redraw();
+        } else {
+            MoveThumbPainted(moved);
         }
     }
     SetListValue(SP::kPosition, CTaggedValue(clamped));
+}
+
+// Only the thumb's old and new places are painted.
+void SliderElement::MoveThumbPainted(const CGfxRect& moved)
+{
+    const CGfxRect old = m_pThumb->GetBounds();
+    CDrawContext* context = GetDrawContext();
+    if (context)
+        Paint(context, old, CGfxPoint(old.left, old.top));
+    m_pThumb->MoveTo(moved, FALSE);
+    if (context) {
+        PaintThumb(context);
+        ReleaseDrawContext(context);
+    }
 }
 
 LONG SliderElement::ValueAt(const CGfxPoint& point) const
@@ -257,7 +275,9 @@ bool SliderElement::OnMouseMove(UINT flags, const CGfxPoint& point, INT)
     if (!onThumb)
         return false;
     m_pThumb->SelectImage(ButtonElement::kUpImage);
-    if (CDrawContext* context = GetDrawContext()) {
+    if (m_bFocused) {
+        Redraw();
+    } else if (CDrawContext* context = GetDrawContext()) {
         PaintThumb(context);
         ReleaseDrawContext(context);
     }
@@ -284,9 +304,22 @@ void SliderElement::PaintThumb(CDrawContext* context)
         m_pThumb->Paint(context, m_pThumb->GetBounds(), CGfxPoint());
 }
 
+// The mark inverts every other pixel of its frame: it is drawn only over
+// a picture painted afresh, never twice over one.
+void SliderElement::PaintFocusMark(CDrawContext* context)
+{
+    if (!m_bFocused || !context)
+        return;
+    const RECT frame = ToWin32Rect(GetLocalRect());
+    ::DrawFocusRect(context->GetHDC(), &frame);
+}
+
 bool SliderElement::OnPaint(CDrawContext* context, const CGfxRect&)
 {
+    if (m_bFocused)
+        Paint(context, GetLocalRect(), CGfxPoint());
     PaintThumb(context);
+    PaintFocusMark(context);
     return true;
 }
 
@@ -297,7 +330,77 @@ void SliderElement::Redraw()
         return;
     Paint(context, GetLocalRect(), CGfxPoint());
     PaintThumb(context);
+    PaintFocusMark(context);
     ReleaseDrawContext(context);
+}
+
+UINT SliderElement::GetDialogCode() { return DLGC_WANTARROWS; }
+
+bool SliderElement::ValueForKey(UINT key, LONG now, LONG& value) const
+{
+    const LONG page = std::max<LONG>(1, (m_nMaximum - m_nMinimum) / kPagesInRange);
+    switch (key) {
+    case VK_LEFT:
+    case VK_UP:
+        value = now - 1;
+        break;
+    case VK_RIGHT:
+    case VK_DOWN:
+        value = now + 1;
+        break;
+    case VK_PRIOR:
+        value = now - page;
+        break;
+    case VK_NEXT:
+        value = now + page;
+        break;
+    case VK_HOME:
+        value = m_nMinimum;
+        break;
+    case VK_END:
+        value = m_nMaximum;
+        break;
+    default:
+        return false;
+    }
+    value = Clamp(value);
+    return true;
+}
+
+bool SliderElement::OnKey(UINT message, UINT key)
+{
+    const LONG now = Clamp(ReadLong(SP::kPosition));
+    LONG value = now;
+    if (!ValueForKey(key, now, value))
+        return false;
+    if (!m_bEnabled)
+        return true;
+    if (message == WM_KEYUP) {
+        EndKeyMove();
+        return true;
+    }
+    if (value != now) {
+        SetPosition(value);
+        m_bKeyMoved = true;
+        Notify(SB_THUMBTRACK);
+    }
+    return true;
+}
+
+void SliderElement::EndKeyMove()
+{
+    if (!m_bKeyMoved)
+        return;
+    m_bKeyMoved = false;
+    Notify(SB_ENDSCROLL);
+}
+
+void SliderElement::OnFocus(bool focused)
+{
+    if (!focused)
+        EndKeyMove();
+    m_bFocused = focused;
+    Redraw();
 }
 
 void SliderElement::Enable(bool enable)

@@ -10,8 +10,18 @@
 //
 // The thumb is a bitmap button whose window is invisible: the slider paints
 // it and handles the mouse itself. Up to three range markers (blue, red,
-// white) are drawn along the track. A disabled slider ignores the mouse but
-// still paints. UI thread only.
+// white) are drawn along the track. A disabled slider ignores the mouse and
+// the keys but still paints.
+//
+// The keyboard reaches a slider whose window has the focus (a dialog's
+// slider made a tab stop): the arrows move it by one (Left and Up toward
+// the minimum), Page Up and Page Down by a fifth of the range, Home and End
+// to either end. Each key that moves it is told as a drag's step is
+// (SB_THUMBTRACK), and letting the key go, or the focus leaving, ends the
+// move as a drag's release does (SB_ENDSCROLL), so that its owner takes a
+// key as it takes a drag. While it has the focus the slider frames itself
+// with the dotted focus mark, as the skinned dialogs' controls do. UI
+// thread only.
 
 #include "Win32/Toolkit/ContainerElement.h"
 #include "Win32/Toolkit/SliderElementProperties.h"
@@ -41,8 +51,12 @@ public:
     bool OnMouseMove(UINT flags, const CGfxPoint& point, INT direct) override;
     bool OnButtonUp(UINT flags, const CGfxPoint& point, INT direct) override;
     bool OnButtonDown(UINT flags, const CGfxPoint& point, INT direct) override;
-    // The thumb only; the track is painted with the background.
+    // The thumb only; the track is painted with the background (with the
+    // focus, the whole slider and its focus mark).
     bool OnPaint(CDrawContext* context, const CGfxRect& clip) override;
+    UINT GetDialogCode() override;
+    bool OnKey(UINT message, UINT key) override;
+    void OnFocus(bool focused) override;
 
     // The track (its size becomes the slider's) and the thumb's four
     // images from the current resource module. False when either cannot
@@ -61,10 +75,15 @@ public:
     const CGfxPoint& GetMarkerStart(INT index) const { return m_ptMarkerStart[index]; }
     const CGfxPoint& GetMarkerEnd(INT index) const { return m_ptMarkerEnd[index]; }
     bool IsVertical() const { return m_nOrientation != 0; }
+    bool HasFocus() const { return m_bFocused; }
+    // The value `key` moves a slider standing at `now` to, within the
+    // range; false for a key the slider does not take.
+    bool ValueForKey(UINT key, LONG now, LONG& value) const;
 
 private:
     void Layout();
     void SetPosition(LONG value);
+    void MoveThumbPainted(const CGfxRect& moved);
     LONG Clamp(LONG value) const;
     LONG ValueAt(const CGfxPoint& point) const;
     // The value under `point`, shown, and told to the parent with `code`.
@@ -74,6 +93,9 @@ private:
     LONG Along(const CGfxPoint& point) const { return IsVertical() ? point.y : point.x; }
     LONG ReadLong(INT id);
     void PaintThumb(CDrawContext* context);
+    void PaintFocusMark(CDrawContext* context);
+    // Ends a move made by keys with SB_ENDSCROLL.
+    void EndKeyMove();
 
     BitmapButtonElement* m_pThumb = nullptr;
     INT m_nOrientation = 0;
@@ -86,6 +108,9 @@ private:
     CGfxRect m_rcThumbHome;
     bool m_bDragging = false;
     LONG m_nDragOffset = 0;
+    bool m_bFocused = false;
+    // A key moved the slider since the last SB_ENDSCROLL.
+    bool m_bKeyMoved = false;
     CGfxPoint m_ptMarkerStart[kMarkerCount];
     CGfxPoint m_ptMarkerEnd[kMarkerCount];
 };

@@ -54,8 +54,37 @@ BOOL WinPanel::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pRe
                 *pResult = 0;
             return TRUE;
         }
+        if (OnKeyboard(message, wParam, pResult))
+            return TRUE;
     }
     return CWnd::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+bool WinPanel::OnKeyboard(UINT message, WPARAM wParam, LRESULT* pResult)
+{
+    LRESULT answer = 0;
+    switch (message) {
+    case WM_GETDLGCODE:
+        answer = m_pElement->GetDialogCode();
+        if (answer == 0)
+            return false;
+        break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        if (!m_pElement->OnKey(message, static_cast<UINT>(wParam)))
+            return false;
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // Told, and the window's own handling follows.
+        m_pElement->OnFocus(message == WM_SETFOCUS);
+        return false;
+    default:
+        return false;
+    }
+    if (pResult)
+        *pResult = answer;
+    return true;
 }
 
 void WinPanel::OnMouseMove(UINT nFlags, CPoint point)

@@ -6,7 +6,9 @@
 // (WM_COMMAND from its child buttons, CCmdUI updates) to the element's
 // DispatchCommand. A panel with tool tips takes their strings from its
 // tool-tip module: the string whose id is the control id of the child
-// under the mouse, cut to 79 characters.
+// under the mouse, cut to 79 characters. The keyboard's messages (the
+// dialog code, keys pressed and let go, the focus) go to the element's
+// keyboard operations.
 //
 // The element clears its pointer before the window goes, so no message of
 // a window being destroyed reaches an element being destroyed.
@@ -37,6 +39,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The keyboard's messages handed to the element's keyboard operations;
+    // false when the element leaves the message to the window.
+    bool OnKeyboard(UINT message, WPARAM wParam, LRESULT* pResult);
     // Button presses and releases: the element, then a hovered container.
     enum class Button { Up, Down };
     void OnButton(Button button, UINT flags, CPoint point);

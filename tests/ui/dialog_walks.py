@@ -28,6 +28,7 @@ The kinds:
   text-tab      the text panel's face sub-dialog: Tab from its last box
                 gives the focus to the panel's Apply, Shift+Tab from there
                 back; the same from the shadow sub-dialog's last box
+                (its angle slider)
   radio-tab     the Options sheet (View > Options...) and the Still
                 Duration dialog (Edit > Still Duration...), opened by their
                 menus' keys: the checked radio button chosen by its access
@@ -328,6 +329,9 @@ def sheet_pages(session):
 TEXT_EDIT = (60, 20)
 TEXT_SWITCH = (285, 10)
 FACE_NONE = (301, 42)
+# The shadow sub-dialog's sliders after its colour button: opacity,
+# distance, softness and angle, the last its last box.
+SHADOW_SLIDERS = 4
 APPLY_LOOK = (424, 5, 474, 16)
 
 
@@ -362,9 +366,12 @@ def text_tab(session):
     unfocused = apply_look(session, panel)
     problems += focus_moves(session, panel, "Tab", unfocused, True, "Tab from the face's last box")
     problems += focus_moves(session, panel, "shift+Tab", unfocused, False, "Shift+Tab from Apply")
-    # The shadow sub-dialog, shown by the switch button: its colour button,
-    # its last box, has the focus.
+    # The shadow sub-dialog, shown by the switch button: its colour button
+    # has the focus; Tab past its four sliders reaches its last box.
     effects.press(session, effects.panel_point(panel, *TEXT_SWITCH, session))
+    time.sleep(0.5)
+    for _ in range(SHADOW_SLIDERS):
+        session.key("Tab")
     time.sleep(0.5)
     unfocused = apply_look(session, panel)
     problems += focus_moves(session, panel, "Tab", unfocused, True, "Tab from the shadow's last box")

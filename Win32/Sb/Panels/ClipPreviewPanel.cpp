@@ -42,16 +42,6 @@ void RedrawClipVideo(CWnd& dialog, int videoId)
     }
 }
 
-void JoinDialogTabOrder(CWnd& dialog, CWnd* inner, int placeholder)
-{
-    if (!inner || !inner->GetSafeHwnd())
-        return;
-    inner->ModifyStyleEx(0, WS_EX_CONTROLPARENT);
-    if (CWnd* place = dialog.GetDlgItem(placeholder))
-        ::SetWindowPos(inner->GetSafeHwnd(), place->GetSafeHwnd(), 0, 0, 0, 0,
-                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 ClipPreviewPanel::ClipPreviewPanel(LPCSTR clipPath, LONGLONG in, LONGLONG out, LONGLONG frame)
     : m_strClipPath(clipPath ? clipPath : ""), m_rtIn(in), m_rtOut(out), m_rtFrame(frame)
 {

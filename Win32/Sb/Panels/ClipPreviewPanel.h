@@ -33,11 +33,6 @@ void FormatPanelTime(DWORD milliseconds, CString& text);
 // name ("%s %s"), and the video window repainted over the dialog.
 void AddClipNameToCaption(CWnd& dialog, LPCSTR clipPath);
 void RedrawClipVideo(CWnd& dialog, int videoId);
-// The buttons inside `inner` (a panel's or a skinned slider's own window,
-// a child of the dialog) join the dialog's tab order where the dialog's
-// control `placeholder` stands, so that Tab reaches them and Space presses
-// them.
-void JoinDialogTabOrder(CWnd& dialog, CWnd* inner, int placeholder);
 
 class ClipPreviewPanel : public QKLCtrlPanel {
 public:

@@ -152,6 +152,9 @@ void CModePanel::CreateStrip(bool oneButton, UINT windowId)
     auto strip = std::make_unique<klToolFourButton>(oneButton ? 1 : 0);
     if (!strip->Create(this, windowId, &r, 0, nullptr))
         return;
+    // Its buttons are Tab stops after the panel's own controls: Tab from a
+    // sub-dialog's last box still goes on to Apply.
+    strip->GetWnd()->ModifyStyleEx(0, WS_EX_CONTROLPARENT);
     strip->SetSelection(0, this);
     m_pStrip = std::move(strip);
 }

@@ -75,7 +75,8 @@ public:
 
 protected:
     // The strip over placeholder 1003 with window id `windowId`, in the
-    // one-button or four-button form, shown and serving the panel.
+    // one-button or four-button form, shown and serving the panel; its
+    // buttons are the last stops of the panel's tab order.
     void CreateStrip(bool oneButton, UINT windowId);
     void DestroyStrip();
     QKLPlayCtrlPanel* PlayPanel() const;

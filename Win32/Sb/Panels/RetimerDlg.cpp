@@ -160,10 +160,8 @@ BOOL CRetimerDlg::OnInitDialog()
     m_pFactorSlider = std::make_unique<KLSliderCtrl>();
     m_pFactorSlider->SetBackgroundBitmapId(kSliderBackground);
     if (m_pFactorSlider->CreateOnDialogItem(kFactor, this, 1, kLastFactorPosition, m_nFactorPosition, 0, kFactorTrack,
-                                            0, 1)) {
+                                            0, 1))
         m_pFactorSlider->m_hValueLabel = ::GetDlgItem(m_hWnd, kFactorLabel);
-        JoinDialogTabOrder(*this, m_pFactorSlider->GetWnd(), kFactor);
-    }
     UpdateFactorText();
     m_pInterpolationSlider = std::make_unique<KLSliderCtrl>();
     m_pInterpolationSlider->SetBackgroundBitmapId(kSliderBackground);

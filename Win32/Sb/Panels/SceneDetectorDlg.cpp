@@ -181,7 +181,6 @@ BOOL CSceneDetectorDlg::OnInitDialog()
     if (m_pSlider->CreateOnDialogItem(kSensitivity, this, 0, 100, kDefaultSensitivity, 0, kSliderTrack, 0, 1)) {
         m_pSlider->m_hValueLabel = ::GetDlgItem(m_hWnd, kSensitivityLabel);
         m_pSlider->SetValueText(kDefaultSensitivity);
-        JoinDialogTabOrder(*this, m_pSlider->GetWnd(), kSensitivity);
         // Only the placeholder's rectangle is wanted: painting redraws the
         // slider at once (OnPaint), and the placeholder shown would paint
         // over it after.

@@ -24,6 +24,7 @@ constexpr int kHoldFirst = 1;
 constexpr int kHoldSecond = 2;
 constexpr double kThinEdge = 0.05;
 constexpr double kWideEdge = 0.1;
+constexpr int kSwatchFocusInset = 3;
 
 int Percent(int opacity) { return static_cast<int>(std::lround(opacity * 100.0 / 255.0)); }
 
@@ -141,6 +142,19 @@ void CTextLayerDlg::MakeSlider(size_t index, int id, int labelId, UINT formatId,
     m_sliders[index] = std::move(slider);
 }
 
+bool CTextLayerDlg::PressFocusedColourButton()
+{
+    HWND focus = ::GetFocus();
+    if (!focus || ::GetParent(focus) != m_hWnd)
+        return false;
+    const int id = ::GetDlgCtrlID(focus);
+    if (id != CTextFaceDlg::IDC_FACE_COLOUR && id != CTextFaceDlg::IDC_EDGE_COLOUR &&
+        id != CTextShadowDlg::IDC_SHADOW_COLOUR)
+        return false;
+    SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(focus));
+    return true;
+}
+
 void CTextLayerDlg::ShowPercent(size_t index, int opacity)
 {
     if (!m_sliders[index])
@@ -178,6 +192,12 @@ void CTextLayerDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT draw)
     const COLORREF colour = m_pEffect ? (*LayerWord(m_nState, layer) & 0x00FFFFFF) : 0;
     dc->FillSolidRect(&r, ::IsWindowEnabled(draw->hwndItem) ? colour : RGB(128, 128, 128));
     dc->DrawEdge(&r, (draw->itemState & ODS_SELECTED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    // The swatch is drawn whole each time: the focus mark goes over it
+    // while it has the focus, as on the skinned push buttons.
+    if (draw->itemState & ODS_FOCUS) {
+        r.DeflateRect(kSwatchFocusInset, kSwatchFocusInset);
+        dc->DrawFocusRect(&r);
+    }
 }
 
 // The face and edge.
@@ -389,6 +409,8 @@ void CTextShadowDlg::OnHScroll(UINT, UINT, CScrollBar* bar)
 
 void CTextShadowDlg::OnOK()
 {
+    if (PressFocusedColourButton())
+        return;
     ShowWindow(SW_HIDE);
     Changed();
 }

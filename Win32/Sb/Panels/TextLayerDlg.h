@@ -64,6 +64,9 @@ protected:
     void Changed();
     void RunColorDialog(int layer);
     void MakeSlider(size_t index, int id, int labelId, UINT formatId, int minimum, int maximum);
+    // Enter on a colour button presses it, as Space does: true when the
+    // focus was on one.
+    bool PressFocusedColourButton();
     void ShowPercent(size_t index, int opacity);
     afx_msg LRESULT OnDropItem(WPARAM kind, LPARAM data);
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
@@ -102,7 +105,8 @@ public:
     void EnableGroups(BOOL face, BOOL edge);
 
 protected:
-    void OnOK() override {}
+    // Enter presses a focused colour button; otherwise, as Escape, nothing.
+    void OnOK() override { PressFocusedColourButton(); }
     void OnCancel() override {}
     afx_msg void OnFace();
     afx_msg void OnEdge();
@@ -131,7 +135,7 @@ public:
 
 protected:
     // Enter and Escape hide the sub-dialog as its OK and Cancel do, then
-    // tell the panel.
+    // tell the panel; Enter on the colour button presses it instead.
     void OnOK() override;
     void OnCancel() override;
     afx_msg void OnShadow();

@@ -308,4 +308,22 @@ TEST_F(SliderCtrlTest, ShowAndEnableReachTheSliderAndStepsButNotTheContainer)
     EXPECT_TRUE(visible(slider->GetStepButton(2)->GetHwnd()));
 }
 
+TEST_F(SliderCtrlTest, TabReachesTheSliderBetweenItsStepButtonsUnlessItIsDisabled)
+{
+    Make(false, 1, 0, 10, 5);
+    const HWND down = slider->GetStepButton(1)->GetHwnd();
+    const HWND inner = slider->GetSlider()->GetHwnd();
+    const HWND up = slider->GetStepButton(2)->GetHwnd();
+    EXPECT_EQ(::GetNextDlgTabItem(dialog.GetSafeHwnd(), down, FALSE), inner);
+    EXPECT_EQ(::GetNextDlgTabItem(dialog.GetSafeHwnd(), inner, FALSE), up);
+    EXPECT_EQ(::GetNextDlgTabItem(dialog.GetSafeHwnd(), up, TRUE), inner);
+    slider->Enable(false);
+    HWND at = nullptr;
+    for (int stop = 0; stop < 8; ++stop) {
+        at = ::GetNextDlgTabItem(dialog.GetSafeHwnd(), at, FALSE);
+        EXPECT_NE(at, inner) << "a disabled slider is no tab stop";
+        EXPECT_NE(at, down);
+    }
+}
+
 } // namespace

@@ -169,3 +169,63 @@ TEST_F(SliderTest, ARangeOfOnePositionKeepsTheThumbHome)
 }
 
 } // namespace
+
+TEST_F(SliderTest, KeysMoveTheSliderAsADragDoesAndTheirReleaseEndsTheMove)
+{
+    SliderElement* slider = MakeSlider(0, 200);
+    ASSERT_NE(slider, nullptr);
+    slider->SetProperty(SP::kPosition, CTaggedValue(LONG{100}), nullptr);
+    EXPECT_EQ(SendMessageA(slider->GetHwnd(), WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS) << "the arrows are the slider's";
+    struct Case {
+        UINT key;
+        LONG position;
+    };
+    // A page is a fifth of the range.
+    for (const Case& c : {Case{VK_RIGHT, 101}, Case{VK_DOWN, 102}, Case{VK_LEFT, 101}, Case{VK_UP, 100},
+                          Case{VK_NEXT, 140}, Case{VK_PRIOR, 100}, Case{VK_END, 200}, Case{VK_HOME, 0}}) {
+        panel->scrolls.clear();
+        SendMessageA(slider->GetHwnd(), WM_KEYDOWN, c.key, 0);
+        SendMessageA(slider->GetHwnd(), WM_KEYUP, c.key, 0);
+        EXPECT_EQ(Scrolls(),
+                  (std::vector<std::pair<LONG, LONG>>{{c.position, SB_THUMBTRACK}, {c.position, SB_ENDSCROLL}}))
+            << c.key;
+        EXPECT_EQ(ThumbLeft(slider), c.position) << c.key;
+        EXPECT_EQ(Position(slider), c.position) << c.key;
+    }
+}
+
+TEST_F(SliderTest, AHeldKeyStepsOnEachPressAndEndsOnceWhileAKeyAtTheEndSaysNothing)
+{
+    SliderElement* slider = MakeSlider(0, 200);
+    ASSERT_NE(slider, nullptr);
+    for (int press = 0; press < 3; ++press)
+        SendMessageA(slider->GetHwnd(), WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageA(slider->GetHwnd(), WM_KEYUP, VK_RIGHT, 0);
+    EXPECT_EQ(Scrolls(), (std::vector<std::pair<LONG, LONG>>{
+                             {1, SB_THUMBTRACK}, {2, SB_THUMBTRACK}, {3, SB_THUMBTRACK}, {3, SB_ENDSCROLL}}));
+    panel->scrolls.clear();
+    SendMessageA(slider->GetHwnd(), WM_KEYDOWN, VK_HOME, 0);
+    SendMessageA(slider->GetHwnd(), WM_KEYUP, VK_HOME, 0);
+    panel->scrolls.clear();
+    SendMessageA(slider->GetHwnd(), WM_KEYDOWN, VK_LEFT, 0);
+    SendMessageA(slider->GetHwnd(), WM_KEYUP, VK_LEFT, 0);
+    EXPECT_TRUE(panel->scrolls.empty()) << "Left at the minimum moves nothing";
+}
+
+TEST_F(SliderTest, TheFocusLeavingEndsAMoveAndADisabledSliderIgnoresKeys)
+{
+    SliderElement* slider = MakeSlider(0, 200);
+    ASSERT_NE(slider, nullptr);
+    SetFocus(slider->GetHwnd());
+    EXPECT_TRUE(slider->HasFocus());
+    SendMessageA(slider->GetHwnd(), WM_KEYDOWN, VK_END, 0);
+    SetFocus(panel->GetHwnd());
+    EXPECT_FALSE(slider->HasFocus());
+    EXPECT_EQ(Scrolls(), (std::vector<std::pair<LONG, LONG>>{{200, SB_THUMBTRACK}, {200, SB_ENDSCROLL}}));
+    panel->scrolls.clear();
+    slider->Enable(false);
+    SendMessageA(slider->GetHwnd(), WM_KEYDOWN, VK_HOME, 0);
+    SendMessageA(slider->GetHwnd(), WM_KEYUP, VK_HOME, 0);
+    EXPECT_TRUE(panel->scrolls.empty());
+    EXPECT_EQ(Position(slider), 200);
+}
