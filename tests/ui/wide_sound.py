@@ -30,6 +30,7 @@ it needs is missing. Screenshots of the run land in the output folder as
 ui-wide_sound-<kind>-*.png, with the program's output.
 """
 import array
+import json
 import math
 import os
 import subprocess
@@ -73,46 +74,58 @@ TRACKS = [
 
 # Every template the produce wizard lists, in the order of its list of all
 # templates (chosen by Home, then Down as often as its place): its name,
-# the file's extension, how far (dB) a tone's level may stray (half a dB;
-# a whole one through MPEG audio, whose filters take a little more off a
-# resampled tone), and the group of templates one run produces (the groups
-# run side by side).
+# the file's extension, the movie's picture size and sound channels (which
+# show that the row chosen is the template named), how far (dB) a tone's
+# level may stray (half a dB; a whole one through MPEG audio, whose filters
+# take a little more off a resampled tone), and the group of templates one
+# run produces (the groups run side by side).
 TEMPLATES = [
-    ("Motion-JPEG AVI", "avi", 0.5, "avi"),
-    ("QuickTime-compatible AVI", "avi", 0.5, "avi"),
-    ("DV (NTSC)", "avi", 0.5, "avi"),
-    ("DV (PAL)", "avi", 0.5, "avi"),
-    ("Uncompressed AVI", "avi", 0.5, "avi"),
-    ("Video CD (NTSC)", "mpg", 1.0, "mpeg"),
-    ("Video CD (PAL)", "mpg", 1.0, "mpeg"),
-    ("MPEG-2 (6 Mbit/s)", "mpg", 1.0, "mpeg"),
+    ("Motion-JPEG AVI", "avi", (720, 480, 2), 0.5, "avi"),
+    ("QuickTime-compatible AVI", "avi", (320, 240, 2), 0.5, "avi"),
+    ("DV (NTSC)", "avi", (720, 480, 2), 0.5, "avi"),
+    ("DV (PAL)", "avi", (720, 576, 2), 0.5, "avi"),
+    ("Uncompressed AVI", "avi", (320, 240, 2), 0.5, "avi"),
+    ("Video CD (NTSC)", "mpg", (352, 240, 2), 1.0, "mpeg"),
+    ("Video CD (PAL)", "mpg", (352, 288, 2), 1.0, "mpeg"),
+    ("MPEG-2 (6 Mbit/s)", "mpg", (720, 480, 2), 1.0, "mpeg"),
     # RealVideo and the two lowest Windows Media templates are mono: the
     # two channels fold down to one at the level a tone has in both.
-    ("RealVideo", "rm", 0.5, "mpeg"),
-    ("Windows Media: Video for dial-up modems (56 Kbps)", "wmv", 0.5, "wm-low"),
-    ("Windows Media: Video for single-channel ISDN (64 Kbps)", "wmv", 0.5, "wm-low"),
-    ("Windows Media: Video for dual-channel ISDN (128 Kbps)", "wmv", 0.5, "wm-low"),
-    ("Windows Media: Video for LAN, cable modem or xDSL (256 Kbps)", "wmv", 0.5, "wm-low"),
-    ("Windows Media: Video for LAN, cable modem or xDSL (384 Kbps)", "wmv", 0.5, "wm-low"),
-    ("Windows Media: Video for broadband (768 Kbps)", "wmv", 0.5, "wm-high"),
-    ("Windows Media: Video for broadband (1.5 Mbps)", "wmv", 0.5, "wm-high"),
-    ("Windows Media: Video for NTSC television (2 Mbps)", "wmv", 0.5, "wm-high"),
-    ("Windows Media: Video for PAL television (2 Mbps)", "wmv", 0.5, "wm-high"),
-    ("Windows Media: High quality video (3 Mbps)", "wmv", 0.5, "wm-high"),
+    ("RealVideo", "rm", (320, 240, 1), 0.5, "mpeg"),
+    ("Windows Media: Video for dial-up modems (56 Kbps)", "wmv", (160, 120, 1), 0.5, "wm-low"),
+    ("Windows Media: Video for single-channel ISDN (64 Kbps)", "wmv", (176, 144, 1), 0.5, "wm-low"),
+    ("Windows Media: Video for dual-channel ISDN (128 Kbps)", "wmv", (240, 176, 2), 0.5, "wm-low"),
+    ("Windows Media: Video for LAN, cable modem or xDSL (256 Kbps)", "wmv", (320, 240, 2), 0.5, "wm-low"),
+    ("Windows Media: Video for LAN, cable modem or xDSL (384 Kbps)", "wmv", (320, 240, 2), 0.5, "wm-low"),
+    ("Windows Media: Video for broadband (768 Kbps)", "wmv", (320, 240, 2), 0.5, "wm-high"),
+    ("Windows Media: Video for broadband (1.5 Mbps)", "wmv", (640, 480, 2), 0.5, "wm-high"),
+    ("Windows Media: Video for NTSC television (2 Mbps)", "wmv", (720, 480, 2), 0.5, "wm-high"),
+    ("Windows Media: Video for PAL television (2 Mbps)", "wmv", (720, 576, 2), 0.5, "wm-high"),
+    ("Windows Media: High quality video (3 Mbps)", "wmv", (640, 480, 2), 0.5, "wm-high"),
 ]
 GROUPS = ("avi", "mpeg", "wm-low", "wm-high")
 
 
 def templates_of(group):
-    """The templates of `group`: name, place in the list, extension, bound."""
-    return [(name, place, extension, bound) for place, (name, extension, bound, of) in enumerate(TEMPLATES)
-            if of == group]
+    """The templates of `group`: name, place in the list, extension, shape,
+    bound."""
+    return [template(row[0]) for row in TEMPLATES if row[4] == group]
 
 
 def template(name):
-    """The template named `name`: name, place in the list, extension, bound."""
+    """The template named `name`: name, place in the list, extension,
+    shape, bound."""
     place = [row[0] for row in TEMPLATES].index(name)
-    return (name, place) + TEMPLATES[place][1:3]
+    return (name, place) + TEMPLATES[place][1:4]
+
+
+def shape_of(movie):
+    """The movie's picture size and sound channels, as ffprobe reads them."""
+    done = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type,width,height,channels",
+                           "-of", "json", movie], capture_output=True, text=True, timeout=media.TOOL_LIMIT)
+    streams = json.loads(done.stdout or "{}").get("streams", [])
+    video = next((s for s in streams if s.get("codec_type") == "video"), {})
+    audio = next((s for s in streams if s.get("codec_type") == "audio"), {})
+    return video.get("width"), video.get("height"), audio.get("channels")
 
 
 # A tone is heard at its level within the template's bounds in the middle
@@ -270,11 +283,15 @@ def tracks(session, group):
     steps.wait_still(session, (0, 0) + layout.SCREEN, "the screen to hold still")
     tones = [(name, pitch, start, end) for name, _, _, _, pitch, start, end in TRACKS]
     problems, notes = [], []
-    for name, downs, extension, bound in templates_of(group):
+    for name, downs, extension, shape, bound in templates_of(group):
         try:
             movie = produce(session, name, downs, extension, SCENE_SECONDS)
         except StepFailed as why:
             problems.append(str(why))
+            continue
+        if shape_of(movie) != shape:
+            problems.append("%s: the movie is %s x %s with %s sound channels, not the template's %d x %d with %d" % (
+                (name,) + shape_of(movie) + shape))
             continue
         wrong, levels = judge_tones(sound_of(movie), tones, 0.0, bound, SCENE_SECONDS - 0.05)
         notes.append("%s: %s" % (name, ", ".join(levels)))
@@ -361,7 +378,7 @@ def clip(session):
     tones = [("the clip's 24-bit sound", CLIP_PITCH) + CLIP_TONE]
     problems, notes = [], []
     # The AVI last: the preview shows it after its production.
-    for name, downs, extension, bound in (template("DV (PAL)"), template("Motion-JPEG AVI")):
+    for name, downs, extension, _, bound in (template("DV (PAL)"), template("Motion-JPEG AVI")):
         try:
             movie = produce(session, name, downs, extension, CLIP_SECONDS)
         except StepFailed as why:
