@@ -4,16 +4,19 @@ gives, heard in every kind of movie: the real program under Xvfb with the
 openbox window manager, driven as a person drives it, each movie read back
 with ffmpeg.
 
-  tracks
+  tracks-avi, tracks-mpeg, tracks-wm-low, tracks-wm-high
         Six WAV files, each a tone of its own pitch that starts and stops
         at its own time: 24-bit stereo at 48 kHz, 32-bit float, 32-bit
         integer, 8-bit, 16-bit at 96 kHz and 16-bit mono at 32 kHz. The user
         imports them through the library's dialog, shows the storyboard's
         colour scene, docks the audio mode, drags each from the library's
         "Audio" tab onto the scene's track list and applies; then produces
-        the storyboard with templates of every kind (AVI, DV, MPEG, Windows
-        Media, RealVideo). In each movie every tone is heard at its level
-        while its file plays, and not before it starts or after it ends.
+        the storyboard with each template of a group of those the wizard
+        lists (the AVI and DV ones; the MPEG ones and RealVideo; the Windows
+        Media ones up to 384 Kbps; those above). In each movie every tone is
+        heard at its level while its file plays, and not before it starts
+        or after it ends; a mono movie holds each tone at the level it has
+        in both channels.
   clip
         A clip whose own sound is 24-bit PCM (a Motion-JPEG AVI, as a
         camera or an editor writes it) opened as the storyboard's scene and
@@ -27,6 +30,7 @@ it needs is missing. Screenshots of the run land in the output folder as
 ui-wide_sound-<kind>-*.png, with the program's output.
 """
 import array
+import json
 import math
 import os
 import subprocess
@@ -45,6 +49,10 @@ from steps import State, to_screen  # noqa: E402
 ANSWER = 30
 # Each tone's amplitude (of full scale): six together stay below it.
 AMPLITUDE = 0.12
+# The program mixes a movie's sound to 16 bits with full scale at 32000 (a
+# little room for its filters' ripple): a tone is written that much (0.2
+# dB) under its source's level, and is judged against that.
+MIXED_SCALE = 32000 / 32768
 SCENE_SECONDS = 4.5
 # The colour scene's colour on the screen (0xRRGGBB) and as the storyboard
 # stores it (0xBBGGRR).
@@ -64,19 +72,61 @@ TRACKS = [
     ("m32.wav", "pcm_s16le", 32000, "mono", 1730, 1.9, 3.9),
 ]
 
-# The templates produced: name, place in the wizard's list of all templates
-# (Home, then Down so often), the file's extension, and how far (dB) a
-# tone's level may stray: PCM keeps it, the compressors less so.
+# Every template the produce wizard lists, in the order of its list of all
+# templates (chosen by Home, then Down as often as its place): its name,
+# the file's extension, the movie's picture size and sound channels (which
+# show that the row chosen is the template named), how far (dB) a tone's
+# level may stray (half a dB; a whole one through MPEG audio, whose filters
+# take a little more off a resampled tone), and the group of templates one
+# run produces (the groups run side by side).
 TEMPLATES = [
-    ("Motion-JPEG AVI", 0, "avi", 1.0),
-    ("DV (PAL)", 3, "avi", 1.0),
-    ("Video CD (NTSC)", 5, "mpg", 2.0),
-    # RealVideo and the dial-up template are mono: their writers mix the
-    # two channels a little louder.
-    ("RealVideo", 8, "rm", 3.5),
-    ("Windows Media for dial-up modems", 9, "wmv", 3.5),
-    ("Windows Media for LAN (256 Kbps)", 12, "wmv", 3.0),
+    ("Motion-JPEG AVI", "avi", (720, 480, 2), 0.5, "avi"),
+    ("QuickTime-compatible AVI", "avi", (320, 240, 2), 0.5, "avi"),
+    ("DV (NTSC)", "avi", (720, 480, 2), 0.5, "avi"),
+    ("DV (PAL)", "avi", (720, 576, 2), 0.5, "avi"),
+    ("Uncompressed AVI", "avi", (320, 240, 2), 0.5, "avi"),
+    ("Video CD (NTSC)", "mpg", (352, 240, 2), 1.0, "mpeg"),
+    ("Video CD (PAL)", "mpg", (352, 288, 2), 1.0, "mpeg"),
+    ("MPEG-2 (6 Mbit/s)", "mpg", (720, 480, 2), 1.0, "mpeg"),
+    # RealVideo and the two lowest Windows Media templates are mono: the
+    # two channels fold down to one at the level a tone has in both.
+    ("RealVideo", "rm", (320, 240, 1), 0.5, "mpeg"),
+    ("Windows Media: Video for dial-up modems (56 Kbps)", "wmv", (160, 120, 1), 0.5, "wm-low"),
+    ("Windows Media: Video for single-channel ISDN (64 Kbps)", "wmv", (176, 144, 1), 0.5, "wm-low"),
+    ("Windows Media: Video for dual-channel ISDN (128 Kbps)", "wmv", (240, 176, 2), 0.5, "wm-low"),
+    ("Windows Media: Video for LAN, cable modem or xDSL (256 Kbps)", "wmv", (320, 240, 2), 0.5, "wm-low"),
+    ("Windows Media: Video for LAN, cable modem or xDSL (384 Kbps)", "wmv", (320, 240, 2), 0.5, "wm-low"),
+    ("Windows Media: Video for broadband (768 Kbps)", "wmv", (320, 240, 2), 0.5, "wm-high"),
+    ("Windows Media: Video for broadband (1.5 Mbps)", "wmv", (640, 480, 2), 0.5, "wm-high"),
+    ("Windows Media: Video for NTSC television (2 Mbps)", "wmv", (720, 480, 2), 0.5, "wm-high"),
+    ("Windows Media: Video for PAL television (2 Mbps)", "wmv", (720, 576, 2), 0.5, "wm-high"),
+    ("Windows Media: High quality video (3 Mbps)", "wmv", (640, 480, 2), 0.5, "wm-high"),
 ]
+GROUPS = ("avi", "mpeg", "wm-low", "wm-high")
+
+
+def templates_of(group):
+    """The templates of `group`: name, place in the list, extension, shape,
+    bound."""
+    return [template(row[0]) for row in TEMPLATES if row[4] == group]
+
+
+def template(name):
+    """The template named `name`: name, place in the list, extension,
+    shape, bound."""
+    place = [row[0] for row in TEMPLATES].index(name)
+    return (name, place) + TEMPLATES[place][1:4]
+
+
+def shape_of(movie):
+    """The movie's picture size and sound channels, as ffprobe reads them."""
+    done = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type,width,height,channels",
+                           "-of", "json", movie], capture_output=True, text=True, timeout=media.TOOL_LIMIT)
+    streams = json.loads(done.stdout or "{}").get("streams", [])
+    video = next((s for s in streams if s.get("codec_type") == "video"), {})
+    audio = next((s for s in streams if s.get("codec_type") == "audio"), {})
+    return video.get("width"), video.get("height"), audio.get("channels")
+
 
 # A tone is heard at its level within the template's bounds in the middle
 # of its time, and at least this far (dB) under it outside its time.
@@ -132,11 +182,11 @@ def decibels(value):
 
 def judge_tones(samples, tones, offset, bound, ends):
     """For each (name, pitch, start, end) tone placed `offset` seconds into
-    the movie: its level in its middle against AMPLITUDE, and outside its
+    the movie: its level in its middle against AMPLITUDE as mixed, and outside its
     time (up to `ends`, the movie's last second). Returns the problems and
     the levels read."""
     problems, notes = [], []
-    expected = decibels(AMPLITUDE)
+    expected = decibels(AMPLITUDE * MIXED_SCALE)
     for name, pitch, start, end in tones:
         start, end = start + offset, end + offset
         level = decibels(amplitude(samples, pitch, start + EDGE, end - EDGE))
@@ -191,7 +241,7 @@ def dock_audio(session):
     return panel
 
 
-def tracks(session):
+def tracks(session, group):
     for name, codec, rate, channels, pitch, start, end in TRACKS:
         tone(os.path.join(session.media, name), codec, rate, channels, pitch, start, end, SCENE_SECONDS)
     session.start_program(write_storyboard(
@@ -233,11 +283,15 @@ def tracks(session):
     steps.wait_still(session, (0, 0) + layout.SCREEN, "the screen to hold still")
     tones = [(name, pitch, start, end) for name, _, _, _, pitch, start, end in TRACKS]
     problems, notes = [], []
-    for name, downs, extension, bound in TEMPLATES:
+    for name, downs, extension, shape, bound in templates_of(group):
         try:
             movie = produce(session, name, downs, extension, SCENE_SECONDS)
         except StepFailed as why:
             problems.append(str(why))
+            continue
+        if shape_of(movie) != shape:
+            problems.append("%s: the movie is %s x %s with %s sound channels, not the template's %d x %d with %d" % (
+                (name,) + shape_of(movie) + shape))
             continue
         wrong, levels = judge_tones(sound_of(movie), tones, 0.0, bound, SCENE_SECONDS - 0.05)
         notes.append("%s: %s" % (name, ", ".join(levels)))
@@ -324,7 +378,7 @@ def clip(session):
     tones = [("the clip's 24-bit sound", CLIP_PITCH) + CLIP_TONE]
     problems, notes = [], []
     # The AVI last: the preview shows it after its production.
-    for name, downs, extension, bound in (TEMPLATES[1], TEMPLATES[0]):
+    for name, downs, extension, _, bound in (template("DV (PAL)"), template("Motion-JPEG AVI")):
         try:
             movie = produce(session, name, downs, extension, CLIP_SECONDS)
         except StepFailed as why:
@@ -345,7 +399,8 @@ def clip(session):
     return "the clip's 24-bit sound heard in its movies: %s" % "; ".join(notes)
 
 
-KINDS = {"tracks": tracks, "clip": clip}
+KINDS = {"clip": clip}
+KINDS.update({"tracks-" + group: (lambda session, group=group: tracks(session, group)) for group in GROUPS})
 
 
 def run(session, kind):
@@ -357,7 +412,7 @@ def run(session, kind):
 
 
 def main():
-    return drive.case_main(__doc__, KINDS, "wide_sound", run, lambda kind: 420 if kind == "tracks" else 240)
+    return drive.case_main(__doc__, KINDS, "wide_sound", run, lambda kind: 420 if kind.startswith("tracks") else 240)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,26 @@ constexpr size_t kQueuedTasks = 64;
 
 EncodedFile::PictureCheck g_pictureCheck = nullptr;
 
+// How sound of `from` channels becomes sound of `to` (one or two): stereo
+// folds down to the mean of its two channels, so that a sound heard alike
+// in both keeps its level, a sound in one channel only is heard at half
+// its level (6 dB down), and no fold-down of sound that does not clip
+// clips; mono is given whole to both channels. (The resampler's own
+// matrix weighs each by the square root of one half: a fold-down 3 dB
+// louder, which can clip, and a spread 3 dB softer.)
+int SetChannelMix(SwrContext* resampler, int from, int to)
+{
+    if (from == 2 && to == 1) {
+        const double mean[2] = {0.5, 0.5};
+        return swr_set_matrix(resampler, mean, 2);
+    }
+    if (from == 1 && to == 2) {
+        const double whole[2] = {1.0, 1.0};
+        return swr_set_matrix(resampler, whole, 1);
+    }
+    return 0;
+}
+
 // One piece of work for the writer thread: a picture already in the
 // encoder's format, or a block of 16-bit PCM.
 struct Task {
@@ -213,6 +233,9 @@ struct EncodedFile::State {
             int result = swr_alloc_set_opts2(&made, &audio->ch_layout, audio->sample_fmt, audio->sample_rate,
                                              &layout, AV_SAMPLE_FMT_S16, sampleRate, 0, nullptr);
             resampler.reset(made);
+            if (result < 0)
+                return result;
+            result = SetChannelMix(made, channels, audio->ch_layout.nb_channels);
             if (result < 0)
                 return result;
             result = swr_init(made);

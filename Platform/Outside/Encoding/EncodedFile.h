@@ -2,7 +2,8 @@
 // EncodedFile: one media file made by FFmpeg's encoders and muxers for the
 // outside encoder layers (MPEG, Windows Media, RealVideo). It takes pictures
 // as 24-bit blue-green-red rows and sound as 16-bit PCM, converts them to
-// what its encoders take (size, pixel format, sample rate, channels), and
+// what its encoders take (size, pixel format, sample rate, channels: stereo
+// folds down to the mean of its two channels, mono goes whole to both), and
 // writes under a temporary name that replaces the target only when Finish
 // succeeds, so that a failed or abandoned file never appears as the target.
 // Every call answers 0 or a negative AVERROR code.
