@@ -38,6 +38,14 @@ The kinds:
                 check box, which has the focus, shows the focus mark at
                 once; Tab takes it away and Shift+Tab brings it back drawn
                 as it was
+  panel-focus   the Colour Effects and Special Effects panels opened by
+                the View menu's keys, a photo on the storyboard: Tab
+                moves the focus mark among the panel's controls at once,
+                twice in a row; Escape closes the panel
+  about-focus   Help > About opened by its menu keys: its Close button
+                has the focus and shows the whole focus mark, its bottom
+                line as long as its top line (the date beside it lays
+                nothing over the button's right end)
 
 usage: dialog_walks.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -464,8 +472,115 @@ def first_focus(session):
     return "the first check box shows its focus mark as the dialog opens; Tab and Shift+Tab move it and back"
 
 
+# The mode panels opened from the View menu by its keys, with a photo on
+# the storyboard and chosen: the menu item's access key, the panel's name.
+KEYED_PANELS = (("c", "Colour Effects"), ("s", "Special Effects"))
+
+
+def panel_focus(session):
+    """Each panel of KEYED_PANELS opened by the View menu's keys: Tab moves
+    the focus mark among its controls at once, twice in a row, and Escape
+    closes it."""
+    photo_on_strip(session)
+    session.click(*to_screen(State.view.slot_centre(0)))
+    problems = []
+    for access, name in KEYED_PANELS:
+        known = {wid for wid, _ in session.windows()}
+        session.key("alt+v")
+        time.sleep(0.5)
+        session.key(access)
+        panel = session.wait("the %s panel" % name, lambda: steps.docked_panel(session, known), ANSWER)
+        rect = steps.wait_placed(session, panel, "the %s panel" % name)
+        box = (rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3])
+        look = lambda: session.shot_quiet().crop(*box).pixels
+        time.sleep(0.5)
+        for press in ("first", "second"):
+            before = look()
+            session.key("Tab")
+            try:
+                session.wait("the %s Tab to move the focus mark in the %s panel" % (press, name),
+                             lambda: look() != before, ANSWER)
+            except StepFailed:
+                session.shot("panel-" + access)
+                problems.append("the %s Tab in the %s panel, opened by the View menu's keys, moves no focus mark "
+                                "(no control of the panel has the keyboard focus)" % (press, name))
+                break
+        session.key("Escape")
+        try:
+            session.wait("the %s panel to close" % name, lambda: panel not in {w for w, _ in session.windows()},
+                         ANSWER)
+        except StepFailed:
+            problems.append("Escape does not close the %s panel" % name)
+            break
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "Tab moves the focus mark in the %s panels as they open" % " and ".join(n for _, n in KEYED_PANELS)
+
+
+def dotted_runs(shot, y):
+    """The runs of a focus mark's dotted line on the row `y` of `shot`:
+    [(first x, last x)] of each stretch of 20 pixels or more whose colours
+    alternate."""
+    row = shot.pixels[y * shot.width:(y + 1) * shot.width]
+    runs, x = [], 0
+    while x < shot.width - 2:
+        start = x
+        while x < shot.width - 2 and row[x] != row[x + 1] and row[x] == row[x + 2]:
+            x += 1
+        if x - start >= 20:
+            runs.append((start, x + 1))
+        x += 1
+    return runs
+
+
+def focus_mark(shot):
+    """The focus mark drawn in `shot`, a dotted rectangle: its top and
+    bottom lines as (row, first x, last x), or None without one."""
+    lines = [(y, *run) for y in range(shot.height) for run in dotted_runs(shot, y)]
+    return (lines[0], lines[-1]) if len(lines) >= 2 else None
+
+
+# The About box's bottom band, where its buttons and the date lie (pixels
+# from its bottom edge).
+ABOUT_BAND = 60
+
+
+def about_focus(session):
+    """Help > About by its menu keys: Close, the only button it offers here,
+    has the focus, and its focus mark is whole: its bottom line as long as
+    its top line, nothing laid over the button's right end."""
+    known = {wid for wid, _ in session.windows()}
+    session.key("alt+h")
+    time.sleep(0.5)
+    session.key("a")
+    dialog = effects.new_window(session, known, "the About box", "About Kestrelon")
+    session.wait_focus(dialog, "the About box")
+    x, y, width, height = steps.wait_placed(session, dialog, "the About box")
+    band = (x, y + height - ABOUT_BAND, x + width, y + height)
+    seen = {}
+
+    def marked():
+        seen["mark"] = focus_mark(session.shot_quiet().crop(*band))
+        return seen["mark"]
+    try:
+        session.wait("Close to show its focus mark", marked, ANSWER)
+    except StepFailed:
+        session.shot("about-unmarked")
+        raise StepFailed("the About box's Close button has the focus but shows no focus mark")
+    (top, left, right), (bottom, low_left, low_right) = seen["mark"]
+    if (left, right) != (low_left, low_right):
+        session.shot("about-cut")
+        raise StepFailed("the focus mark on the About box's Close button is cut off: its top line runs from x %d to "
+                         "%d, its bottom line from %d to %d (something covers the button's right end)" %
+                         (left, right, low_left, low_right))
+    session.key("Escape")
+    session.wait("the About box to close", lambda: dialog not in {w for w, _ in session.windows()}, ANSWER)
+    return "Close's focus mark is whole, %d x %d pixels" % (right - left + 1, bottom - top + 1)
+
+
 KINDS = {"wizard-leave": wizard_leave, "rate-rewrite": rate_rewrite, "sheet-pages": sheet_pages,
-         "text-tab": text_tab, "radio-tab": radio_tab, "first-focus": first_focus}
+         "text-tab": text_tab, "radio-tab": radio_tab, "first-focus": first_focus,
+         "panel-focus": panel_focus, "about-focus": about_focus}
 
 
 def run(session, kind):
