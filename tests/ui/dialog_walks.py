@@ -382,6 +382,19 @@ def text_tab(session):
     return "Tab from the face's and the shadow's last boxes reaches Apply, Shift+Tab goes back"
 
 
+def dialog_by_keys(session, keys, what, caption):
+    """The dialog captioned `caption` opened by a menu's two keys (its tab's
+    access key with Alt, then the item's): it has the keyboard focus and
+    stands in its place. (window, (x, y, width, height))."""
+    known = {wid for wid, _ in session.windows()}
+    session.key(keys[0])
+    time.sleep(0.5)
+    session.key(keys[1])
+    dialog = effects.new_window(session, known, what, caption)
+    session.wait_focus(dialog, what)
+    return dialog, steps.wait_placed(session, dialog, what)
+
+
 # Dialogs with a group of two radio buttons before a duration box, from
 # each dialog's corner: the menu keys that open it, its caption, the access
 # key of its checked button, the other button's words and the box.
@@ -397,13 +410,7 @@ def radio_tab(session):
     session.click(*to_screen(State.view.slot_centre(0)))
     problems = []
     for keys, caption, access, other, box in RADIO_DIALOGS:
-        known = {wid for wid, _ in session.windows()}
-        session.key(keys[0])
-        time.sleep(0.5)
-        session.key(keys[1])
-        dialog = effects.new_window(session, known, "the %s dialog" % caption, caption)
-        session.wait_focus(dialog, "the %s dialog" % caption)
-        x, y, _, _ = steps.wait_placed(session, dialog, "the %s dialog" % caption)
+        dialog, (x, y, _, _) = dialog_by_keys(session, keys, "the %s dialog" % caption, caption)
         other_rect, box_rect = layout.offset(other, x, y), layout.offset(box, x, y)
         session.key(access)
         time.sleep(0.5)
@@ -443,13 +450,7 @@ def first_focus(session):
     """The Options sheet opened by its menu keys: its first check box has
     the focus and shows it at once; Tab takes the mark away, Shift+Tab
     brings it back, drawn as it was."""
-    known = {wid for wid, _ in session.windows()}
-    session.key("alt+v")
-    time.sleep(0.5)
-    session.key("n")
-    dialog = effects.new_window(session, known, "the Properties dialog", "Properties")
-    session.wait_focus(dialog, "the Properties dialog")
-    x, y, _, _ = steps.wait_placed(session, dialog, "the Properties dialog")
+    dialog, (x, y, _, _) = dialog_by_keys(session, ("alt+v", "n"), "the Properties dialog", "Properties")
     label = layout.offset(FIRST_LABEL, x, y)
     look = lambda: session.shot_quiet().crop(*label).pixels
     time.sleep(0.5)
@@ -549,13 +550,7 @@ def about_focus(session):
     """Help > About by its menu keys: Close, the only button it offers here,
     has the focus, and its focus mark is whole: its bottom line as long as
     its top line, nothing laid over the button's right end."""
-    known = {wid for wid, _ in session.windows()}
-    session.key("alt+h")
-    time.sleep(0.5)
-    session.key("a")
-    dialog = effects.new_window(session, known, "the About box", "About Kestrelon")
-    session.wait_focus(dialog, "the About box")
-    x, y, width, height = steps.wait_placed(session, dialog, "the About box")
+    dialog, (x, y, width, height) = dialog_by_keys(session, ("alt+h", "a"), "the About box", "About Kestrelon")
     band = (x, y + height - ABOUT_BAND, x + width, y + height)
     seen = {}
 
