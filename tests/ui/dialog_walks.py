@@ -42,6 +42,11 @@ The kinds:
                 the View menu's keys, a photo on the storyboard: Tab
                 moves the focus mark among the panel's controls at once,
                 twice in a row; Escape closes the panel
+  transition-keys  two photos on the storyboard, the transition between
+                them chosen and the transitions panel opened by the View
+                menu's keys: Tab reaches the overlap control, which shows
+                the focus mark; Left shortens the overlap by a step (the
+                overlap box reads 0.95), Right lengthens it again (1.00)
   about-focus   Help > About opened by its menu keys: its Close button
                 has the focus and shows the whole focus mark, its bottom
                 line as long as its top line (the date beside it lays
@@ -54,6 +59,7 @@ ui-dialog_walks-<kind>-*.png, with the program's output.
 """
 import os
 import re
+import shutil
 import sys
 import time
 
@@ -518,6 +524,66 @@ def panel_focus(session):
     return "Tab moves the focus mark in the %s panels as they open" % " and ".join(n for _, n in KEYED_PANELS)
 
 
+# The transitions panel's overlap control and overlap box (dialog units of
+# its template).
+TRANSITION_CONTROL = (50, 6, 200, 70)
+OVERLAP_BOX = (246, 38, 276, 50)
+
+
+def panel_rect(session, panel, units):
+    left, top = effects.panel_point(panel, units[0], units[1], session)
+    right, bottom = effects.panel_point(panel, units[2], units[3], session)
+    return left, top, right, bottom
+
+
+def transition_keys(session):
+    """Two photos on the storyboard, the transition between them chosen and
+    the transitions panel opened by the View menu's keys: Tab reaches the
+    overlap control, which shows the focus mark; Left shortens the overlap
+    by a step (the overlap box reads 0.95), Right lengthens it again."""
+    photo = os.path.join(session.media, steps.IMPORTED)
+    second = os.path.join(session.media, "second.jpg")
+    shutil.copy(photo, second)
+    effects.clips_on_strip(session, [photo, second])
+    session.click(*to_screen(State.view.slot_centre(1)))
+    known = {wid for wid, _ in session.windows()}
+    session.key("alt+v")
+    time.sleep(0.5)
+    session.key("r")
+    panel = session.wait("the transitions panel", lambda: steps.docked_panel(session, known), ANSWER)
+    steps.wait_placed(session, panel, "the transitions panel")
+    control = panel_rect(session, panel, TRANSITION_CONTROL)
+    box = panel_rect(session, panel, OVERLAP_BOX)
+    time.sleep(0.5)
+    unmarked = session.shot_quiet().crop(*control).pixels
+    for _ in range(6):
+        session.key("Tab")
+        time.sleep(0.3)
+        if session.shot_quiet().crop(*control).pixels != unmarked:
+            break
+    else:
+        session.shot("control-unmarked")
+        raise StepFailed("Tab round the transitions panel never shows the focus mark on the overlap control")
+    problems = []
+    for key, wanted in (("Left", "0.95"), ("Right", "1.00")):
+        session.key(key)
+        seen = {}
+
+        def reads():
+            seen["words"] = steps.words_in(session, box, "overlap-" + key.lower())
+            number = re.search(r"\d+\.\d\d", seen["words"])
+            return number and number.group() == wanted
+        try:
+            session.wait("%s on the overlap control to show %s in the overlap box" % (key, wanted), reads, ANSWER)
+        except StepFailed:
+            session.shot("overlap-" + key.lower())
+            problems.append("%s on the overlap control leaves the overlap box at %r, not %s" %
+                            (key, seen.get("words"), wanted))
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "Tab marks the overlap control; Left gives 0.95, Right 1.00 again"
+
+
 def dotted_runs(shot, y):
     """The runs of a focus mark's dotted line on the row `y` of `shot`:
     [(first x, last x)] of each stretch of 20 pixels or more whose colours
@@ -575,7 +641,7 @@ def about_focus(session):
 
 KINDS = {"wizard-leave": wizard_leave, "rate-rewrite": rate_rewrite, "sheet-pages": sheet_pages,
          "text-tab": text_tab, "radio-tab": radio_tab, "first-focus": first_focus,
-         "panel-focus": panel_focus, "about-focus": about_focus}
+         "panel-focus": panel_focus, "transition-keys": transition_keys, "about-focus": about_focus}
 
 
 def run(session, kind):
