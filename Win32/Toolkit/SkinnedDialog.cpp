@@ -99,8 +99,15 @@ void RepaintUnderSkinnedControl(HWND dialog, int nID, CFrameBitmap* background)
 
 void EnableDialogItem(HWND dialog, int nID, BOOL bEnable)
 {
-    if (HWND control = ::GetDlgItem(dialog, nID))
-        ::EnableWindow(control, bEnable);
+    HWND control = ::GetDlgItem(dialog, nID);
+    if (!control)
+        return;
+    // A control disabled while it has the keyboard focus would leave the
+    // dialog without one, and Tab, Enter and Escape without a control to
+    // act on: the focus goes on to the next control of the tab order first.
+    if (!bEnable && ::GetFocus() == control)
+        ::SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    ::EnableWindow(control, bEnable);
 }
 
 BOOL ShowDialogItem(HWND dialog, int nID, int nCmdShow)

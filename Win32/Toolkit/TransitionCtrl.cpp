@@ -1,5 +1,7 @@
 #include "Win32/Toolkit/TransitionCtrl.h"
 
+#include <cmath>
+
 #include "Win32/Toolkit/SkinState.h"
 #include "Win32/Toolkit/ToolDialog.h"
 #include "Win32/Utils/ResourceSwitch.h"
@@ -12,6 +14,10 @@ BEGIN_MESSAGE_MAP(KLTransitionCtrl, CWnd)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
+    ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
+    ON_WM_KEYDOWN()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 KLTransitionCtrl::KLTransitionCtrl()
@@ -95,6 +101,7 @@ void KLTransitionCtrl::OnPaint()
         return;
     CBitmap* previous = memory.SelectObject(&picture);
     Draw(memory, client);
+    DrawFocusMark(memory, client);
     dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
     memory.SelectObject(previous);
 }
@@ -124,6 +131,15 @@ void KLTransitionCtrl::Draw(CDC& dc, const CRect& client)
         CopyBitmap(dc, m_bmOverlapEnd, overlap.right - kEndWidth, overlap.top, kEndWidth, overlap.Height());
 }
 
+void KLTransitionCtrl::DrawFocusMark(CDC& dc, const CRect& client)
+{
+    if (!m_hWnd || ::GetFocus() != m_hWnd)
+        return;
+    CRect mark = client;
+    mark.DeflateRect(1, 1);
+    dc.DrawFocusRect(&mark);
+}
+
 void KLTransitionCtrl::DrawBreakMark(CDC& dc, const RECT& bar)
 {
     // A geometric pen wider than 1 draws its dashes solid, as the system's
@@ -150,6 +166,9 @@ void KLTransitionCtrl::CopyBitmap(CDC& dc, CBitmap& bitmap, int x, int y, int wi
 
 void KLTransitionCtrl::OnLButtonDown(UINT, CPoint point)
 {
+    // A click takes the keyboard focus, as the panel's other controls do.
+    if (::GetFocus() != m_hWnd)
+        SetFocus();
     const KLTransitionGeometry& g = m_geometry;
     m_nDraggedBar = ::PtInRect(&g.m_rcFirst, point) ? 1 : ::PtInRect(&g.m_rcSecond, point) ? 2 : 0;
     if (m_nDraggedBar) {
@@ -183,10 +202,41 @@ void KLTransitionCtrl::OnLButtonUp(UINT, CPoint)
             m_geometry.CloseGapAtZero();
             Redraw();
         }
-        const int id = GetDlgCtrlID();
-        NMHDR header{m_hWnd, static_cast<UINT_PTR>(id), kDragEnded};
-        if (HWND parent = ::GetParent(m_hWnd))
-            ::SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+        NotifyParent();
     }
     Default();
 }
+
+void KLTransitionCtrl::NotifyParent()
+{
+    const int id = GetDlgCtrlID();
+    NMHDR header{m_hWnd, static_cast<UINT_PTR>(id), kDragEnded};
+    if (HWND parent = ::GetParent(m_hWnd))
+        ::SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+}
+
+LRESULT KLTransitionCtrl::OnGetDlgCode(WPARAM, LPARAM) { return DLGC_WANTARROWS; }
+
+// The arrows change the overlap a step at a time, as a drag does: Right and
+// Up make it longer, Left and Down shorter, within what both scenes allow.
+void KLTransitionCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    int step = 0;
+    if (nChar == VK_RIGHT || nChar == VK_UP)
+        step = 1;
+    else if (nChar == VK_LEFT || nChar == VK_DOWN)
+        step = -1;
+    if (step == 0) {
+        CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
+    const double steps = std::floor(m_geometry.m_dValue + 0.5) + step;
+    if (m_nDraggedBar || !m_geometry.SetValueSteps(Client(), steps))
+        return;
+    Redraw();
+    NotifyParent();
+}
+
+void KLTransitionCtrl::OnSetFocus(CWnd*) { Redraw(); }
+
+void KLTransitionCtrl::OnKillFocus(CWnd*) { Redraw(); }

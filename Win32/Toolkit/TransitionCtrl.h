@@ -5,7 +5,9 @@
 // the lower half, right-aligned, their horizontal overlap in a third skin.
 // Dragging either bar sideways changes the overlap (moves that close the
 // bars up go at half speed); the value is kept in steps (units x scale) and
-// the parent gets WM_NOTIFY code 13 when a drag ends. A range more than
+// the parent gets WM_NOTIFY code 13 when a drag ends, and when an arrow key
+// changes the overlap by a step while the control has the keyboard focus
+// (its dotted mark then shows inside its edge). A range more than
 // three times the other is drawn compressed with a break mark.
 //
 // Use: RegisterWindowClass before the dialog holding the control is made;
@@ -65,6 +67,10 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg LRESULT OnGetDlgCode(WPARAM, LPARAM);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -73,6 +79,11 @@ private:
     // The picture of the control on `dc` (the off-screen bitmap).
     void Draw(CDC& dc, const CRect& client);
     void DrawBreakMark(CDC& dc, const RECT& bar);
+    // The dotted focus mark inside the control's edge while it has the
+    // keyboard focus.
+    void DrawFocusMark(CDC& dc, const CRect& client);
+    // Tells the parent the overlap changed (WM_NOTIFY code 13).
+    void NotifyParent();
     // Copies `width` x `height` of `bitmap` to (x, y); nothing when the
     // bitmap did not load.
     static void CopyBitmap(CDC& dc, CBitmap& bitmap, int x, int y, int width, int height);

@@ -25,6 +25,10 @@ The kinds:
                  channel's down arrow shows a lower one, and the sheet
                  opened again shows Antenna at that channel, the one the
                  tuner was tuned to
+  tuner-keys     the TV tuner on Antenna by its list's keys: 0 typed into
+                 the channel box and the box left with Tab shows 2, the
+                 plan's first channel; Up twice in the box shows 4, Down
+                 3; the sheet opened again shows 3, the channel tuned
   template-name-key  the new video template wizard (New... by its access
                  key): the name box's access key, pressed in the kind list,
                  puts what is typed into the name, not onto Next
@@ -304,18 +308,25 @@ def wait_channel(session, corner, wanted, what, name):
     return []
 
 
+def channel_typed(session, geometry, tuner_key, channel, what, name):
+    """The sheet's device page: the TV tuner list chosen by its access key
+    and set by `tuner_key` (Home: Cable, End: Antenna), then `channel` typed
+    over the channel box after it. The problems of the channel shown."""
+    session.key("alt+t")
+    session.key(tuner_key)
+    session.key("Tab")
+    session.key("End")
+    session.key("shift+Home")
+    session.type(channel)
+    return wait_channel(session, geometry, channel, what, name)
+
+
 def tuner_range(session):
     panel = open_panel(session)
     sheet, geometry = open_sheet(session, panel)
     wait_page(session, geometry, "Device", "the device page")
     # Cable, then channel 125 typed into the channel box after it.
-    session.key("alt+t")
-    session.key("Home")
-    session.key("Tab")
-    session.key("End")
-    session.key("shift+Home")
-    session.type("125")
-    problems = wait_channel(session, geometry, "125", "channel 125 typed on Cable", "channel-cable")
+    problems = channel_typed(session, geometry, "Home", "125", "channel 125 typed on Cable", "channel-cable")
     # Antenna, by the tuner list's arrow key.
     session.key("shift+Tab")
     session.key("Down")
@@ -346,6 +357,37 @@ def tuner_range(session):
     if problems:
         raise StepFailed("; ".join(problems))
     return "Cable at 125 switched to Antenna shows 69, its down arrow %s, the channel the tuner keeps" % shown
+
+
+def tuner_keys(session):
+    """The channel worked by the keys alone on Antenna: a channel typed
+    below the plan is shown and kept at its first as the box is left, and
+    Up and Down in the box step the channel; the sheet opened again shows
+    the channel reached."""
+    panel = open_panel(session)
+    sheet, geometry = open_sheet(session, panel)
+    wait_page(session, geometry, "Device", "the device page")
+    # Antenna, then 0 typed into the channel box, which is left with Tab.
+    problems = channel_typed(session, geometry, "End", "0", "0 typed on Antenna", "channel-typed")
+    session.key("Tab")
+    problems += wait_channel(session, geometry, "2", "the channel box left with 0 typed on Antenna (its plan's "
+                             "first channel is 2)", "channel-left")
+    # Back in the box: Up twice, then Down.
+    session.key("shift+Tab")
+    session.key("Up")
+    session.key("Up")
+    problems += wait_channel(session, geometry, "4", "Up twice in the channel box from 2", "channel-up")
+    session.key("Down")
+    problems += wait_channel(session, geometry, "3", "Down in the channel box from 4", "channel-down")
+    session.shot("tuner-keys")
+    close_sheet(session, sheet, geometry)
+    sheet, geometry = open_sheet(session, panel)
+    wait_page(session, geometry, "Device", "the device page again")
+    problems += wait_channel(session, geometry, "3", "the sheet opened again", "channel-again")
+    close_sheet(session, sheet, geometry)
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "on Antenna 0 typed and left shows 2, Up Up gives 4, Down 3, the channel the sheet shows again"
 
 
 def panel_keys(session):
@@ -413,7 +455,7 @@ def template_name_key(session):
 
 KINDS = {"no-video-name": no_video_name, "card-sound": card_sound, "on-screen": on_screen,
          "preview-settings": preview_settings, "tuner-range": tuner_range, "template-name-key": template_name_key,
-         "panel-keys": panel_keys}
+         "panel-keys": panel_keys, "tuner-keys": tuner_keys}
 SCREENS = {"on-screen": (1366, 768)}
 
 

@@ -39,6 +39,19 @@ The kinds:
                 check box, which has the focus, shows the focus mark at
                 once; Tab takes it away and Shift+Tab brings it back drawn
                 as it was
+  panel-focus   the Colour Effects and Special Effects panels opened by
+                the View menu's keys, a photo on the storyboard: Tab
+                moves the focus mark among the panel's controls at once,
+                twice in a row; Escape closes the panel
+  transition-keys  two photos on the storyboard, the transition between
+                them chosen and the transitions panel opened by the View
+                menu's keys: Tab reaches the overlap control, which shows
+                the focus mark; Left shortens the overlap by a step (the
+                overlap box reads 0.95), Right lengthens it again (1.00)
+  about-focus   Help > About opened by its menu keys: its Close button
+                has the focus and shows the whole focus mark, its bottom
+                line as long as its top line (the date beside it lays
+                nothing over the button's right end)
 
 usage: dialog_walks.py <program> <output folder or -> <kind>
 Ends with 0 when the kind passes, 1 when it fails, 77 (skipped) when a tool
@@ -47,6 +60,7 @@ ui-dialog_walks-<kind>-*.png, with the program's output.
 """
 import os
 import re
+import shutil
 import sys
 import time
 
@@ -381,6 +395,19 @@ def text_tab(session):
     return "Tab from the face's and the shadow's last boxes reaches Apply, Shift+Tab goes back"
 
 
+def dialog_by_keys(session, keys, what, caption):
+    """The dialog captioned `caption` opened by a menu's two keys (its tab's
+    access key with Alt, then the item's): it has the keyboard focus and
+    stands in its place. (window, (x, y, width, height))."""
+    known = {wid for wid, _ in session.windows()}
+    session.key(keys[0])
+    time.sleep(0.5)
+    session.key(keys[1])
+    dialog = effects.new_window(session, known, what, caption)
+    session.wait_focus(dialog, what)
+    return dialog, steps.wait_placed(session, dialog, what)
+
+
 # Dialogs with a group of two radio buttons before a duration box, from
 # each dialog's corner: the menu keys that open it, its caption, the access
 # key of its checked button, the other button's words and the box.
@@ -396,13 +423,7 @@ def radio_tab(session):
     session.click(*to_screen(State.view.slot_centre(0)))
     problems = []
     for keys, caption, access, other, box in RADIO_DIALOGS:
-        known = {wid for wid, _ in session.windows()}
-        session.key(keys[0])
-        time.sleep(0.5)
-        session.key(keys[1])
-        dialog = effects.new_window(session, known, "the %s dialog" % caption, caption)
-        session.wait_focus(dialog, "the %s dialog" % caption)
-        x, y, _, _ = steps.wait_placed(session, dialog, "the %s dialog" % caption)
+        dialog, (x, y, _, _) = dialog_by_keys(session, keys, "the %s dialog" % caption, caption)
         other_rect, box_rect = layout.offset(other, x, y), layout.offset(box, x, y)
         session.key(access)
         time.sleep(0.5)
@@ -442,13 +463,7 @@ def first_focus(session):
     """The Options sheet opened by its menu keys: its first check box has
     the focus and shows it at once; Tab takes the mark away, Shift+Tab
     brings it back, drawn as it was."""
-    known = {wid for wid, _ in session.windows()}
-    session.key("alt+v")
-    time.sleep(0.5)
-    session.key("n")
-    dialog = effects.new_window(session, known, "the Properties dialog", "Properties")
-    session.wait_focus(dialog, "the Properties dialog")
-    x, y, _, _ = steps.wait_placed(session, dialog, "the Properties dialog")
+    dialog, (x, y, _, _) = dialog_by_keys(session, ("alt+v", "n"), "the Properties dialog", "Properties")
     label = layout.offset(FIRST_LABEL, x, y)
     look = lambda: session.shot_quiet().crop(*label).pixels
     time.sleep(0.5)
@@ -471,8 +486,169 @@ def first_focus(session):
     return "the first check box shows its focus mark as the dialog opens; Tab and Shift+Tab move it and back"
 
 
+# The mode panels opened from the View menu by its keys, with a photo on
+# the storyboard and chosen: the menu item's access key, the panel's name.
+KEYED_PANELS = (("c", "Colour Effects"), ("s", "Special Effects"))
+
+
+def panel_focus(session):
+    """Each panel of KEYED_PANELS opened by the View menu's keys: Tab moves
+    the focus mark among its controls at once, twice in a row, and Escape
+    closes it."""
+    photo_on_strip(session)
+    session.click(*to_screen(State.view.slot_centre(0)))
+    problems = []
+    for access, name in KEYED_PANELS:
+        known = {wid for wid, _ in session.windows()}
+        session.key("alt+v")
+        time.sleep(0.5)
+        session.key(access)
+        panel = session.wait("the %s panel" % name, lambda: steps.docked_panel(session, known), ANSWER)
+        rect = steps.wait_placed(session, panel, "the %s panel" % name)
+        box = (rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3])
+        look = lambda: session.shot_quiet().crop(*box).pixels
+        time.sleep(0.5)
+        for press in ("first", "second"):
+            before = look()
+            session.key("Tab")
+            try:
+                session.wait("the %s Tab to move the focus mark in the %s panel" % (press, name),
+                             lambda: look() != before, ANSWER)
+            except StepFailed:
+                session.shot("panel-" + access)
+                problems.append("the %s Tab in the %s panel, opened by the View menu's keys, moves no focus mark "
+                                "(no control of the panel has the keyboard focus)" % (press, name))
+                break
+        session.key("Escape")
+        try:
+            session.wait("the %s panel to close" % name, lambda: panel not in {w for w, _ in session.windows()},
+                         ANSWER)
+        except StepFailed:
+            problems.append("Escape does not close the %s panel" % name)
+            break
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "Tab moves the focus mark in the %s panels as they open" % " and ".join(n for _, n in KEYED_PANELS)
+
+
+# The transitions panel's overlap control and overlap box (dialog units of
+# its template).
+TRANSITION_CONTROL = (50, 6, 200, 70)
+OVERLAP_BOX = (246, 38, 276, 50)
+
+
+def panel_rect(session, panel, units):
+    left, top = effects.panel_point(panel, units[0], units[1], session)
+    right, bottom = effects.panel_point(panel, units[2], units[3], session)
+    return left, top, right, bottom
+
+
+def transition_keys(session):
+    """Two photos on the storyboard, the transition between them chosen and
+    the transitions panel opened by the View menu's keys: Tab reaches the
+    overlap control, which shows the focus mark; Left shortens the overlap
+    by a step (the overlap box reads 0.95), Right lengthens it again."""
+    photo = os.path.join(session.media, steps.IMPORTED)
+    second = os.path.join(session.media, "second.jpg")
+    shutil.copy(photo, second)
+    effects.clips_on_strip(session, [photo, second])
+    session.click(*to_screen(State.view.slot_centre(1)))
+    known = {wid for wid, _ in session.windows()}
+    session.key("alt+v")
+    time.sleep(0.5)
+    session.key("r")
+    panel = session.wait("the transitions panel", lambda: steps.docked_panel(session, known), ANSWER)
+    steps.wait_placed(session, panel, "the transitions panel")
+    control = panel_rect(session, panel, TRANSITION_CONTROL)
+    box = panel_rect(session, panel, OVERLAP_BOX)
+    time.sleep(0.5)
+    unmarked = session.shot_quiet().crop(*control).pixels
+    for _ in range(6):
+        session.key("Tab")
+        time.sleep(0.3)
+        if session.shot_quiet().crop(*control).pixels != unmarked:
+            break
+    else:
+        session.shot("control-unmarked")
+        raise StepFailed("Tab round the transitions panel never shows the focus mark on the overlap control")
+    problems = []
+    for key, wanted in (("Left", "0.95"), ("Right", "1.00")):
+        session.key(key)
+        seen = {}
+
+        def reads():
+            seen["words"] = steps.words_in(session, box, "overlap-" + key.lower())
+            number = re.search(r"\d+\.\d\d", seen["words"])
+            return number and number.group() == wanted
+        try:
+            session.wait("%s on the overlap control to show %s in the overlap box" % (key, wanted), reads, ANSWER)
+        except StepFailed:
+            session.shot("overlap-" + key.lower())
+            problems.append("%s on the overlap control leaves the overlap box at %r, not %s" %
+                            (key, seen.get("words"), wanted))
+    if problems:
+        raise StepFailed("; ".join(problems))
+    return "Tab marks the overlap control; Left gives 0.95, Right 1.00 again"
+
+
+def dotted_runs(shot, y):
+    """The runs of a focus mark's dotted line on the row `y` of `shot`:
+    [(first x, last x)] of each stretch of 20 pixels or more whose colours
+    alternate."""
+    row = shot.pixels[y * shot.width:(y + 1) * shot.width]
+    runs, x = [], 0
+    while x < shot.width - 2:
+        start = x
+        while x < shot.width - 2 and row[x] != row[x + 1] and row[x] == row[x + 2]:
+            x += 1
+        if x - start >= 20:
+            runs.append((start, x + 1))
+        x += 1
+    return runs
+
+
+def focus_mark(shot):
+    """The focus mark drawn in `shot`, a dotted rectangle: its top and
+    bottom lines as (row, first x, last x), or None without one."""
+    lines = [(y, *run) for y in range(shot.height) for run in dotted_runs(shot, y)]
+    return (lines[0], lines[-1]) if len(lines) >= 2 else None
+
+
+# The About box's bottom band, where its buttons and the date lie (pixels
+# from its bottom edge).
+ABOUT_BAND = 60
+
+
+def about_focus(session):
+    """Help > About by its menu keys: Close, the only button it offers here,
+    has the focus, and its focus mark is whole: its bottom line as long as
+    its top line, nothing laid over the button's right end."""
+    dialog, (x, y, width, height) = dialog_by_keys(session, ("alt+h", "a"), "the About box", "About Kestrelon")
+    band = (x, y + height - ABOUT_BAND, x + width, y + height)
+    seen = {}
+
+    def marked():
+        seen["mark"] = focus_mark(session.shot_quiet().crop(*band))
+        return seen["mark"]
+    try:
+        session.wait("Close to show its focus mark", marked, ANSWER)
+    except StepFailed:
+        session.shot("about-unmarked")
+        raise StepFailed("the About box's Close button has the focus but shows no focus mark")
+    (top, left, right), (bottom, low_left, low_right) = seen["mark"]
+    if (left, right) != (low_left, low_right):
+        session.shot("about-cut")
+        raise StepFailed("the focus mark on the About box's Close button is cut off: its top line runs from x %d to "
+                         "%d, its bottom line from %d to %d (something covers the button's right end)" %
+                         (left, right, low_left, low_right))
+    session.key("Escape")
+    session.wait("the About box to close", lambda: dialog not in {w for w, _ in session.windows()}, ANSWER)
+    return "Close's focus mark is whole, %d x %d pixels" % (right - left + 1, bottom - top + 1)
+
+
 KINDS = {"wizard-leave": wizard_leave, "rate-rewrite": rate_rewrite, "sheet-pages": sheet_pages,
-         "text-tab": text_tab, "radio-tab": radio_tab, "first-focus": first_focus}
+         "text-tab": text_tab, "radio-tab": radio_tab, "first-focus": first_focus,
+         "panel-focus": panel_focus, "transition-keys": transition_keys, "about-focus": about_focus}
 
 
 def run(session, kind):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -149,6 +150,13 @@ BOOL CCaptureDevicePage::OnInitDialog()
     if (!capture || !ReadRegistryDword(HKEY_CURRENT_USER, capture->GetConfigKey(), "DVShow", &m_dwDVShow))
         m_dwDVShow = 0;
     KLPropertyPage::OnInitDialog();
+    // The channel box is the arrows' buddy, so that Up and Down in it step
+    // the channel as the arrows do; the arrows keep their own place beside
+    // it (not drawn into the box).
+    if (CWnd* arrows = GetDlgItem(IDC_CHANNEL_SPIN)) {
+        arrows->ModifyStyle(UDS_ALIGNRIGHT | UDS_ALIGNLEFT, 0);
+        arrows->SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(IDC_CHANNEL)->GetSafeHwnd()));
+    }
     m_pVideoList = m_pCaptureDialog ? m_pCaptureDialog->GetVideoDeviceList() : nullptr;
     m_pAudioList = m_pCaptureDialog ? m_pCaptureDialog->GetAudioDeviceList() : nullptr;
 
@@ -529,15 +537,17 @@ void CCaptureDevicePage::OnTunerInputChosen()
     if (!source || row == CB_ERR)
         return;
     source->SetTunerInputType(static_cast<LONG>(combo->GetItemData(row)));
-    if (!m_bTunerReady)
-        return;
     // The new input's plan may not reach the channel shown (cable goes
     // higher than an antenna): the channel is kept within the plan, and
     // the tuner tuned to what the page shows.
+    TuneShownChannel(ChannelInBox());
+}
+
+LONG CCaptureDevicePage::ChannelInBox()
+{
     char text[32] = {};
     GetDlgItemText(IDC_CHANNEL, text, sizeof text);
-    source->SetChannel(ShowChannel(source, ChannelOfText(text)));
-    capture->ApplyTunerChange(false);
+    return ChannelOfText(text);
 }
 
 void CCaptureDevicePage::OnChannelEdited()
@@ -546,21 +556,29 @@ void CCaptureDevicePage::OnChannelEdited()
     QORVideoSourceCtrl* source = capture ? capture->GetSourceController() : nullptr;
     if (!m_bTunerReady || !source)
         return;
-    char text[32] = {};
-    GetDlgItemText(IDC_CHANNEL, text, sizeof text);
-    source->SetChannel(ChannelOfText(text));
+    const LONG channel = ChannelInBox();
+    // The arrows step on from the channel typed.
+    SendDlgItemMessage(IDC_CHANNEL_SPIN, UDM_SETPOS, 0, MAKELONG(std::min<LONG>(channel, SHRT_MAX), 0));
+    source->SetChannel(channel);
+    capture->ApplyTunerChange(false);
+}
+
+void CCaptureDevicePage::TuneShownChannel(LONG channel)
+{
+    QORCapture* capture = Capture();
+    QORVideoSourceCtrl* source = capture ? capture->GetSourceController() : nullptr;
+    if (!m_bTunerReady || !source)
+        return;
+    source->SetChannel(ShowChannel(source, channel));
     capture->ApplyTunerChange(false);
 }
 
 void CCaptureDevicePage::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
-    QORCapture* capture = Capture();
-    QORVideoSourceCtrl* source = capture ? capture->GetSourceController() : nullptr;
-    if (pScrollBar && pScrollBar->GetDlgCtrlID() == IDC_CHANNEL_SPIN && m_bTunerReady && source) {
+    if (pScrollBar && pScrollBar->GetDlgCtrlID() == IDC_CHANNEL_SPIN) {
         // The arrows have no box of their own: the channel box shows what
         // they tune.
-        source->SetChannel(ShowChannel(source, static_cast<LONG>(static_cast<short>(nPos))));
-        capture->ApplyTunerChange(false);
+        TuneShownChannel(static_cast<LONG>(static_cast<short>(nPos)));
         return;
     }
     KLPropertyPage::OnVScroll(nSBCode, nPos, pScrollBar);
@@ -615,6 +633,12 @@ BOOL CCaptureDevicePage::OnCommand(WPARAM wParam, LPARAM lParam)
         }
     } else if (code == EN_CHANGE && id == IDC_CHANNEL) {
         OnChannelEdited();
+        return TRUE;
+    } else if (code == EN_KILLFOCUS && id == IDC_CHANNEL) {
+        // A channel typed beyond the tuner's plan (0, or 125 on an
+        // antenna) is shown and tuned at the plan's nearest end as the box
+        // is left: what the box shows is what the tuner is tuned to.
+        TuneShownChannel(ChannelInBox());
         return TRUE;
     } else if (code == BN_CLICKED) {
         switch (id) {

@@ -98,6 +98,12 @@ private:
     void OnStandardChosen();
     void OnTunerInputChosen();
     void OnChannelEdited();
+    // `channel` kept within the tuner's range, shown and tuned: what the
+    // channel box holds as it is left, and what the arrows (and Up and Down
+    // in the box) reach.
+    void TuneShownChannel(LONG channel);
+    // The channel the channel box holds (its leading digits).
+    LONG ChannelInBox();
     void OnCDControl();
     void OnDVType(int clicked);
     void OnRecordingMixer();

@@ -1,5 +1,6 @@
 #include "Win32/Sb/Shell/AboutDlg.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Win32/Utils/ResourceSwitch.h"
@@ -135,7 +136,16 @@ void CAboutDlg::LayOut()
     if (CWnd* date = GetDlgItem(kDateText)) {
         CRect r;
         date->GetWindowRect(&r);
-        date->MoveWindow(client.right - 12 - r.Width(), client.bottom - 12 - r.Height(), r.Width(), r.Height());
+        int left = client.right - 12 - r.Width();
+        // The date keeps clear of the Close button: laid over the button's
+        // right end it would paint over it and over its focus mark.
+        if (close) {
+            CRect button;
+            close->GetWindowRect(&button);
+            ScreenToClient(&button);
+            left = std::max<int>(left, button.right + 8);
+        }
+        date->MoveWindow(left, client.bottom - 12 - r.Height(), std::max<int>(0, client.right - 12 - left), r.Height());
     }
 }
 

@@ -254,6 +254,28 @@ TEST_F(TransitionCtrlTest, DraggingTheUpperBarRightOverlapsAndReleasingAtZeroDra
     EXPECT_EQ(divider, RGB(230, 230, 236));
 }
 
+TEST_F(TransitionCtrlTest, TheArrowKeysStepTheOverlapWithinItsRangeAndNotify)
+{
+    Open();
+    control.SetRanges(0, 100, 0, 100);
+    control.SetValue(1.0);
+    control.SetFocus();
+    PumpUntilIdle();
+    EXPECT_EQ(control.SendMessage(WM_GETDLGCODE) & DLGC_WANTARROWS, static_cast<LRESULT>(DLGC_WANTARROWS));
+    control.SendMessage(WM_KEYDOWN, VK_LEFT);
+    EXPECT_DOUBLE_EQ(control.GetValue(), 0.95);
+    control.SendMessage(WM_KEYDOWN, VK_UP);
+    control.SendMessage(WM_KEYDOWN, VK_RIGHT);
+    EXPECT_DOUBLE_EQ(control.GetValue(), 1.05);
+    ASSERT_EQ(dialog.notes.size(), 3u);
+    EXPECT_EQ(dialog.notes[2].code, KLTransitionCtrl::kDragEnded);
+    // Nothing below no overlap: the key changes nothing and tells nothing.
+    control.SetValue(0.0);
+    control.SendMessage(WM_KEYDOWN, VK_DOWN);
+    EXPECT_DOUBLE_EQ(control.GetValue(), 0.0);
+    EXPECT_EQ(dialog.notes.size(), 3u);
+}
+
 TEST_F(TransitionCtrlTest, AReleaseWithoutADragNotifiesNothing)
 {
     Open();

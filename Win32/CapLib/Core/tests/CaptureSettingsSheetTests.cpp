@@ -126,6 +126,30 @@ TEST_F(CaptureSettingsSheetTest, TheCardsInputsStandardsAndTunerAreListedAndAppl
     EXPECT_EQ(last, 3u * 65536 + 33) << "the input type and channel remembered";
 }
 
+TEST_F(CaptureSettingsSheetTest, TheChannelBoxLeftOrSteppedByItsKeysKeepsToTheTunersPlan)
+{
+    CardCtrl* card = OpenCard();
+    RunSheet({[&](HWND page) {
+        HWND box = ::GetDlgItem(page, Page::IDC_CHANNEL);
+        // Left with a channel below the antenna's plan (2 to 69): its first.
+        SetText(page, Page::IDC_CHANNEL, "0");
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(Page::IDC_CHANNEL, EN_KILLFOCUS), reinterpret_cast<LPARAM>(box));
+        EXPECT_EQ(Text(page, Page::IDC_CHANNEL), "2");
+        EXPECT_EQ(card->channel, 2);
+        // Up and Down in the box step it, as the arrows do.
+        ::SendMessageA(box, WM_KEYDOWN, VK_UP, 0);
+        ::SendMessageA(box, WM_KEYUP, VK_UP, 0);
+        EXPECT_EQ(Text(page, Page::IDC_CHANNEL), "3");
+        EXPECT_EQ(card->channel, 3);
+        SetText(page, Page::IDC_CHANNEL, "69");
+        ::SendMessageA(box, WM_KEYDOWN, VK_UP, 0);
+        EXPECT_EQ(Text(page, Page::IDC_CHANNEL), "69") << "the plan's last channel stays";
+        ::SendMessageA(box, WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(Text(page, Page::IDC_CHANNEL), "68");
+        EXPECT_EQ(card->channel, 68);
+    }});
+}
+
 TEST_F(CaptureSettingsSheetTest, ADeviceWithoutTunerStandardsOrInputsDisablesThem)
 {
     CardCtrl* card = OpenCard();

@@ -355,6 +355,16 @@ TEST_F(AboutBox, ControlsSitInsideTheClientAreaSizedToTheBackground)
     }
 }
 
+TEST_F(AboutBox, TheDateKeepsClearOfTheCloseButton)
+{
+    Open();
+    const HWND dialog = m_dialog->GetSafeHwnd();
+    RECT close{}, date{};
+    GetWindowRect(::GetDlgItem(dialog, IDCANCEL), &close);
+    GetWindowRect(::GetDlgItem(dialog, CAboutDlg::kDateText), &date);
+    EXPECT_LE(close.right, date.left);
+}
+
 TEST_F(AboutBox, TheCreditsButtonNeedsBothVideos)
 {
     struct Case {
