@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstring>
 
 #include "Filters/Common/SetupRecords.h"
 #include "Platform/Outside/StillImage/StillImageWrite.h"
-
-namespace {
-
-// The path buffer the program's paths fit.
-constexpr size_t kMaxPath = 260;
-
-} // namespace
 
 CImgCapInputPin::CImgCapInputPin(CImgCapFilter* filter, CCritSec* lock, HRESULT* result)
     : CRenderedInputPin(NAME("ImgCap input"), filter, lock, result, u"Input")
@@ -80,7 +72,8 @@ HRESULT CImgCapInputPin::Save(IMediaSample* sample)
 HRESULT CImgCapInputPin::CaptureToFile(const char* path, DWORD timeout)
 {
     const int format = CImgCapFilter::FormatFor(path);
-    if (format < 0 || std::strlen(path) >= kMaxPath)
+    // The name is kept whole, however deep its folder.
+    if (format < 0)
         return E_INVALIDARG;
     unsigned request = 0;
     {

@@ -46,7 +46,8 @@ public:
 
 protected:
     char m_szFileTitle[64] = {};
-    char m_szFileName[MAX_PATH] = {};
+    // Any path the user may choose, folders deep.
+    char m_szFileName[LONG_PATH_CHARS] = {};
     CString m_strDefExt;
     std::string m_strFilter; // NUL-separated, as the dialog takes it
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/PluginInterfaces.h"
@@ -25,7 +26,6 @@ using namespace DShowUtils;
 namespace {
 
 constexpr FOURCC kDvHandler = mmioFOURCC('d', 'v', 's', 'd');
-constexpr int kPathChars = 260;
 // Video pushes that may fail in a row before the production fails.
 constexpr int kToleratedVideoFailures = 4;
 // How long a finishing close waits for the graph to write the last frames;
@@ -646,15 +646,15 @@ int DVWriter::Open(bool withAudio)
         CloseHandle(file);
     }
     if (SUCCEEDED(hr)) {
-        WCHAR wide[kPathChars] = {};
-        win::CopyPathToUtf16(static_cast<LPCSTR>(m_strTempName), wide, kPathChars);
+        // The name whole, however deep the movie's folder.
+        const std::u16string wide = win::PathToUtf16(static_cast<LPCSTR>(m_strTempName));
         // The graph's frame, from the exact period rounded once: 333,667
         // units at 29.97 frames a second, which the multiplexer writes as
         // 30000/1001.
         const REFERENCE_TIME frameTime = GetFramePeriod().UnitsAt(1);
         const WAVEFORMATEX format = FormatExOf(m_wfAudio);
-        hr = m_pGraph->Build(m_bih, frameTime, withAudio ? &format : nullptr, QueryDvAviType(), wide, m_nTotalFrames,
-                             m_smartRanges);
+        hr = m_pGraph->Build(m_bih, frameTime, withAudio ? &format : nullptr, QueryDvAviType(), wide.c_str(),
+                             m_nTotalFrames, m_smartRanges);
         if (SUCCEEDED(hr))
             hr = m_pGraph->ConfigureInterleaving(INTERLEAVE_NONE, 1000, 0);
         if (SUCCEEDED(hr))

@@ -124,7 +124,7 @@ CProducer::CProducer(Storyboard* storyboard, CProductionSettings* settings, CPro
 void CProducer::Construct(CProductionSettings* settings)
 {
     m_nLastIndex = m_pStoryboard->GetLastIndex();
-    m_strOutputName = settings->GetParams().m_szOutputPath;
+    m_strOutputName = settings->GetOutputPath();
     m_freeSpace = [](LPCSTR folder, ULONGLONG* freeBytes) { return GetDiskFreeBytes(folder, freeBytes); };
     // Made before the writer, so that writers running graphs can be given
     // its handle.
@@ -179,7 +179,7 @@ MediaWriter* CProducer::CreateMpegWriter(const CProductionSettings& settings)
 {
     const ProductionParams& params = settings.GetParams();
     auto* writer = new MMpegWriter;
-    writer->SetOutputName(params.m_szOutputPath);
+    writer->SetOutputName(settings.GetOutputPath());
     writer->SetOutputType(params.m_nOutputType);
     writer->SetMpegParams(WriterRecordOf(params).data());
     m_bAudioOn = true;

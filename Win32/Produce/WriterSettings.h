@@ -30,7 +30,7 @@ template <typename Writer>
 void ConfigureVideoWriter(Writer& writer, const CProductionSettings& settings)
 {
     const ProductionParams& params = settings.GetParams();
-    writer.SetOutputName(params.m_szOutputPath);
+    writer.SetOutputName(settings.GetOutputPath());
     writer.SetFrameSize(params.m_nWidth, params.m_nHeight);
     writer.SetFrameTime(static_cast<DWORD>(params.m_nFrameMicroseconds));
     writer.SetCompressOptions(CompressOptionsOf(settings));

@@ -7,7 +7,12 @@ on the File Names page to a folder of their own with the base name
 Image then writes a JPEG named after the base in that folder, and Capture
 ends by itself with a clip of about two seconds there, judged by ffprobe.
 
-usage: capture_preferences.py <program> <output folder or ->
+  deep-folder  the same, with the folder two folders of 150 characters
+               deep: the captured files' full names are longer than 260
+               characters, and the still and the clip land there whole,
+               under their own names.
+
+usage: capture_preferences.py <program> <output folder or -> [deep-folder]
 Ends with 0 when the case passes, 1 when it fails, 77 (skipped) when a tool
 it needs is missing.
 """
@@ -91,8 +96,12 @@ def set_preferences(session, panel, folder):
                  lambda: not session.window_titled(lambda name: name == "Capture Settings"), 30)
 
 
-def drive_preferences(session):
-    folder = os.path.join(session.root, "holiday clips")
+# The folder of each case, under the session's root.
+FOLDERS = {"": ("holiday clips",), "deep-folder": ("d" * 150, "d" * 150)}
+
+
+def drive_preferences(session, case):
+    folder = os.path.join(session.root, *FOLDERS[case])
     os.makedirs(folder)
     session.click(*capture.CAPTURE_BUTTON)
     panel = steps.wait_while_shown(session, "the capture panel to dock", lambda: capture.panel_window(session))
@@ -126,18 +135,18 @@ def drive_preferences(session):
     # press of the button rather than the first kept frame gives 0.5 s.
     if not LIMIT * 0.7 <= seconds <= LIMIT + 0.8:
         raise StepFailed("a %d s limit gave a clip of %.2f s (%d frames)" % (LIMIT, seconds, frames))
-    return "%s in the chosen folder and a clip %s of %.2f s, ended by the %d s limit" % (
-        stills[0], clips[0], seconds, LIMIT)
+    return "%s in the chosen folder (%d characters) and a clip %s of %.2f s, ended by the %d s limit" % (
+        stills[0], len(folder), clips[0], seconds, LIMIT)
 
 
 def main():
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 3 or (len(sys.argv) > 3 and sys.argv[3] not in FOLDERS):
         sys.exit(__doc__)
     drive.require_tools()
     program, out_dir = os.path.abspath(sys.argv[1]), drive.output_folder(sys.argv[2])
-    os.makedirs(out_dir, exist_ok=True)
-    session = capture.CaptureSession(program, out_dir)
-    session.deadline = time.monotonic() + drive.scaled(BOUND)
+    case = sys.argv[3] if len(sys.argv) > 3 else ""
+    tag = "capture-preferences" + ("-" + case if case else "")
+    session = drive.tagged_session(capture.CaptureSession, program, out_dir, tag, BOUND)
     drive.write_settings(session, capture.SETTINGS)
 
     def run():
@@ -145,8 +154,8 @@ def main():
         session.start_x()
         steps.start(session)
         session.step = "preferences"
-        return drive_preferences(session)
-    return drive.run_one(session, out_dir, "capture-preferences", run)
+        return drive_preferences(session, case)
+    return drive.run_one(session, out_dir, tag, run)
 
 
 if __name__ == "__main__":

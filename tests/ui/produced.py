@@ -57,6 +57,12 @@ Xvfb with the openbox window manager, driven as a person drives it.
         picture), its scene lasts the clip's two seconds, and the DV movie
         produced from it holds the bars at its middle.
 
+  deep-dv, deep-mjpeg
+        A clip put on the strip and produced to DV or Motion-JPEG AVI into a
+        folder two folders of 150 characters deep (the movie's full name
+        longer than 260 characters): the movie lies there whole under its
+        own name, as long as the clip, and nothing else is left beside it.
+
 usage: produced.py <program> <output folder or -> <kind>
 Ends with 0 when the run passes, 1 when it fails, 77 (skipped) when a tool
 it needs is missing. Screenshots of the run land in the output folder as
@@ -537,12 +543,41 @@ def raise_later_presentation_stamps(path):
         clip.write(data)
 
 
+# The deep productions' folder, under the session's root, and the template of
+# each.
+DEEP_FOLDER = ("d" * 150, "d" * 150)
+DEEP_TEMPLATES = {"deep-dv": "dv", "deep-mjpeg": "mjpeg"}
+DEEP_CLIP = steps.DROPPED[0]
+DEEP_CLIP_SECONDS = 1.0
+
+
+def deep_production(session, kind):
+    """The clip imported, put on the strip and produced into the deep
+    folder."""
+    template = DEEP_TEMPLATES[kind]
+    clip = os.path.join(session.media, DEEP_CLIP)
+    media.make_as(clip, DEEP_CLIP)
+    folder = os.path.join(session.root, *DEEP_FOLDER)
+    os.makedirs(folder)
+    session.start_program()
+    steps.find_main(session)
+    put_on_strip_and_show(session, clip)
+    name = "movie." + steps.TEMPLATES[template][2]
+    summary = steps.produce(session, template, DEEP_CLIP_SECONDS, LYING_PRODUCTION_LIMIT,
+                            output=os.path.join(folder, name))
+    left = sorted(set(os.listdir(folder)) - {name})
+    if left:
+        raise StepFailed("beside the movie the folder keeps %s" % left)
+    return "%s, its full name %d characters long" % (summary, len(os.path.join(folder, name)))
+
+
 KINDS = {"fade-in": fade_in, "scene-sound": scene_sound, "ntsc-split": ntsc_split,
          "dv-header": lambda session: lying_clip(session, "dv-header"),
          "mjpeg-header": lambda session: lying_clip(session, "mjpeg-header"),
          "mpeg2-sound-longer": lambda session: lying_clip(session, "mpeg2-sound-longer"),
          "mpeg2-stamp-jump": lambda session: lying_clip(session, "mpeg2-stamp-jump")}
 KINDS.update({kind: (lambda kind: lambda session: broken_index(session, kind))(kind) for kind in BROKEN_INDEXES})
+KINDS.update({kind: (lambda kind: lambda session: deep_production(session, kind))(kind) for kind in DEEP_TEMPLATES})
 
 
 def run(session, kind):
@@ -553,7 +588,7 @@ def run(session, kind):
 
 def main():
     return drive.case_main(__doc__, KINDS, "produced", run, LIMIT,
-                           reads=lambda kind: kind in LYING_CLIPS or kind in BROKEN_INDEXES)
+                           reads=lambda kind: kind in LYING_CLIPS or kind in BROKEN_INDEXES or kind in DEEP_TEMPLATES)
 
 
 if __name__ == "__main__":

@@ -654,15 +654,15 @@ def movie_path(session, kind):
     return os.path.join(session.home, "movie-%s.%s" % (kind, TEMPLATES[kind][2]))
 
 
-def produce(session, kind, seconds=None, limit=None, aspect="4:3"):
+def produce(session, kind, seconds=None, limit=None, aspect="4:3", output=None):
     """Produces the storyboard through the wizard with a template of `kind`
-    (into movie_path); returns the outside clients' summary of the file,
+    (into `output`, else movie_path); returns the outside clients' summary of the file,
     which lasts `seconds` (the drive's storyboard when not given). With
     `limit`, the production ends within that many seconds (scaled for a
     busy machine) of its start, whatever progress it shows. The movie is
     shown at `aspect` (None: any)."""
     show, template, _ = TEMPLATES[kind]
-    output = movie_path(session, kind)
+    output = output or movie_path(session, kind)
     wizard, x, y = wizard_with_output(session, output, show, template)
     session.shot("produce-output-" + kind)
     started = time.monotonic()

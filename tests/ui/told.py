@@ -15,10 +15,15 @@ manager: what the program says is read from the screen.
           bytes are overwritten. A message box names the file and says that
           it cannot be added to the library because it is cut short, or
           because its header is damaged; no item comes into the library.
-  rm-whole
+  rm-between
+          the clip as FFmpeg writes it into a file (its headers counting
+          its packets and giving its data's size), cut exactly between two
+          packets near two fifths of its data: the message names the file
+          and says that it is cut short; no item comes into the library.
+  rm-whole, rm-whole-file
           the same clip whole, written as a stream (its data chunk gives no
-          size): the library takes it with no message, its item showing
-          the clip's first picture.
+          size) or into a file: the library takes it with no message, its
+          item showing the clip's first picture.
   insert-index, insert-text, insert-header
           a damaged storyboard brought in with File > Insert File...: its
           table of items names slot 5000, past the last slot a storyboard
@@ -62,6 +67,7 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -162,37 +168,58 @@ def damaged_song(session, kind):
     return "refused by name: %r" % words
 
 
-def real_clip_bytes():
-    """Three seconds of a RealMedia clip: RealVideo pictures, AC-3 sound."""
-    return subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3",
-                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", "rv20",
-                           "-b:v", "400k", "-c:a", "ac3", "-ac", "2", "-f", "rm", "-"], check=True, capture_output=True,
-                          timeout=media.TOOL_LIMIT).stdout
+def real_clip_bytes(into_file=False):
+    """Three seconds of a RealMedia clip: RealVideo pictures, AC-3 sound,
+    written as a stream or (`into_file`) into a file, whose headers FFmpeg
+    completes at the end."""
+    with tempfile.TemporaryDirectory() as folder:
+        target = os.path.join(folder, "clip.rm") if into_file else "-"
+        made = subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3",
+                               "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", "rv20",
+                               "-b:v", "400k", "-c:a", "ac3", "-ac", "2", "-f", "rm", target], check=True,
+                              capture_output=True, timeout=media.TOOL_LIMIT).stdout
+        if into_file:
+            with open(target, "rb") as clip:
+                made = clip.read()
+    return made
 
 
-# The damaged RealMedia clips: how each is damaged, and what the message
-# says of it besides its name.
+def cut_between_packets(whole):
+    """The clip cut at the end of the packet that holds two fifths of it:
+    every packet kept is whole."""
+    at = whole.index(b"DATA") + 18
+    while at < len(whole) * 2 // 5:
+        at += struct.unpack(">H", whole[at + 2:at + 4])[0]
+    return whole[:at]
+
+
+# The damaged RealMedia clips: whether FFmpeg writes it into a file, how
+# each is damaged, and what the message says of it besides its name.
 REAL_CLIP = "clip.rm"
 REAL_CLIPS = {
-    "cut": (lambda whole: whole[:len(whole) * 2 // 5], "cut short"),
-    "header": (lambda whole: b"\xff" * 16 + whole[16:], "header is damaged"),
-    "whole": (lambda whole: whole, None),
+    "cut": (False, lambda whole: whole[:len(whole) * 2 // 5], "cut short"),
+    "between": (True, cut_between_packets, "cut short"),
+    "header": (False, lambda whole: b"\xff" * 16 + whole[16:], "header is damaged"),
+    "whole": (False, lambda whole: whole, None),
+    "whole-file": (True, lambda whole: whole, None),
 }
 
 
 def make_real_clip(session, kind):
+    into_file, damage, _ = REAL_CLIPS[kind]
     with open(os.path.join(session.media, REAL_CLIP), "wb") as clip:
-        clip.write(REAL_CLIPS[kind][0](real_clip_bytes()))
+        clip.write(damage(real_clip_bytes(into_file)))
 
 
 def damaged_real_clip(session, kind):
-    if not REAL_CLIPS[kind][1]:
+    told = REAL_CLIPS[kind][2]
+    if not told:
         steps.import_through_dialog(session, os.path.join(session.media, REAL_CLIP))
         steps.wait_item_picture(session, "the library to show the clip's picture", ANSWER)
         return "taken, its picture shown"
     item = steps.item_box(0)
     before = session.shot_quiet()
-    words = refused_by_library(session, REAL_CLIP, ["cannot be added to the library", REAL_CLIPS[kind][1]])
+    words = refused_by_library(session, REAL_CLIP, ["cannot be added to the library", told])
     if steps.difference(before, session.shot_quiet(), item) > 40:
         raise StepFailed("the library shows an item after the clip was refused")
     return "refused by name: %r" % words

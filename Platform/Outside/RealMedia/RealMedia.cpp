@@ -69,10 +69,19 @@ av::FramePtr DecodeFirstPicture(AVFormatContext* context, int streamIndex)
 }
 
 constexpr char kFileChunk[] = ".RMF";
+constexpr char kPropertiesChunk[] = "PROP";
 constexpr char kDataChunk[] = "DATA";
 constexpr std::uint32_t kChunkHeader = 8;
+// The properties chunk after its chunk header: a version, four rates and
+// sizes, the number of packets, the duration, the preroll and the place
+// of the first index chunk.
+constexpr std::uint32_t kPropertiesPackets = kChunkHeader + 2 + 16;
+constexpr std::uint32_t kPropertiesIndex = kPropertiesPackets + 12;
+constexpr std::uint32_t kPropertiesRead = kPropertiesIndex + 4;
 // The data chunk's own header: the chunk header, a version, the number of
 // packets and the place of the next data chunk.
+constexpr std::uint32_t kDataPackets = kChunkHeader + 2;
+constexpr std::uint32_t kDataNext = kDataPackets + 4;
 constexpr std::uint32_t kDataHeader = 18;
 // A packet's header: its version (0 or 1; an index chunk's name is
 // neither), its length with the header, its stream, time and flags.
@@ -87,26 +96,92 @@ std::uint32_t BigEndian32(const unsigned char* bytes)
 
 std::uint32_t BigEndian16(const unsigned char* bytes) { return (std::uint32_t{bytes[0]} << 8) | bytes[1]; }
 
-// The packets of a data chunk whose size was never written (a clip written
-// as a stream), from `at` to the file's end or the next chunk: cut short
-// when the last one reaches past the end.
-INT CheckPackets(std::ifstream& file, std::uint64_t at, std::uint64_t size)
+// What the headers promise of the file's data: the packets the properties
+// chunk counts and the place of its index (0 each when it says nothing).
+struct Promises {
+    std::uint32_t packets = 0;
+    std::uint32_t index = 0;
+};
+
+// The packets of a data chunk walked from its header: how many there are
+// and where the last one ends.
+struct PacketWalk {
+    INT result = RMEDIT_OK;
+    std::uint32_t count = 0;
+    std::uint64_t end = 0;
+};
+
+// Walks the packets from `at` to the file's end or to what is no packet
+// (the next chunk, FFmpeg's closing zeros): cut short when the last one
+// reaches past the end.
+PacketWalk WalkPackets(std::ifstream& file, std::uint64_t at, std::uint64_t size)
 {
+    PacketWalk walk;
     while (at < size) {
         unsigned char header[4];
-        if (at + sizeof header > size)
-            return RMEDIT_ERR_CUT_SHORT;
+        if (at + sizeof header > size) {
+            walk.result = RMEDIT_ERR_CUT_SHORT;
+            break;
+        }
         file.seekg(static_cast<std::streamoff>(at));
-        if (!file.read(reinterpret_cast<char*>(header), sizeof header))
-            return RMEDIT_ERR_OPEN;
+        if (!file.read(reinterpret_cast<char*>(header), sizeof header)) {
+            walk.result = RMEDIT_ERR_OPEN;
+            break;
+        }
         const std::uint32_t length = BigEndian16(header + 2);
         if (BigEndian16(header) > kLastPacketVersion || length < kPacketHeader)
-            return RMEDIT_OK;
-        if (at + length > size)
-            return RMEDIT_ERR_CUT_SHORT;
+            break;
+        if (at + length > size) {
+            walk.result = RMEDIT_ERR_CUT_SHORT;
+            break;
+        }
         at += length;
+        ++walk.count;
     }
-    return RMEDIT_OK;
+    walk.end = at;
+    return walk;
+}
+
+// Whether the data chunk at `at`, of `length` bytes by its header, holds
+// what the headers promise. A file cut between two packets has every
+// packet it keeps whole; only the promises tell it lost the rest: the
+// packets counted by the data chunk and by the properties (when the data
+// is one chunk), the chunk's own size, and the index placed after the
+// data. The size is trusted only beyond one data header, since FFmpeg's
+// writer counts that header twice.
+INT CheckData(std::ifstream& file, std::uint64_t at, std::uint32_t length, std::uint64_t size, const Promises& promised)
+{
+    unsigned char header[kDataHeader];
+    if (at + kDataHeader > size)
+        return RMEDIT_ERR_CUT_SHORT;
+    file.seekg(static_cast<std::streamoff>(at));
+    if (!file.read(reinterpret_cast<char*>(header), kDataHeader))
+        return RMEDIT_ERR_OPEN;
+    const std::uint32_t packets = BigEndian32(header + kDataPackets);
+    const std::uint32_t next = BigEndian32(header + kDataNext);
+    const PacketWalk walk = WalkPackets(file, at + kDataHeader, size);
+    if (walk.result != RMEDIT_OK)
+        return walk.result;
+    const bool sized = length > kDataHeader;
+    const bool cut = walk.count < packets || (next == 0 && walk.count < promised.packets) ||
+                     (sized && at + length > walk.end + kDataHeader) || next > size ||
+                     (promised.index != 0 && std::uint64_t{promised.index} + kChunkHeader > size);
+    return cut ? RMEDIT_ERR_CUT_SHORT : RMEDIT_OK;
+}
+
+// The promises of the properties chunk at `at`, when it is whole.
+Promises ReadPromises(std::ifstream& file, std::uint64_t at, std::uint32_t length)
+{
+    Promises promised;
+    unsigned char properties[kPropertiesRead];
+    if (length < kPropertiesRead)
+        return promised;
+    file.seekg(static_cast<std::streamoff>(at));
+    if (!file.read(reinterpret_cast<char*>(properties), kPropertiesRead))
+        return promised;
+    promised.packets = BigEndian32(properties + kPropertiesPackets);
+    promised.index = BigEndian32(properties + kPropertiesIndex);
+    return promised;
 }
 
 } // namespace
@@ -120,6 +195,7 @@ INT RMEditCheckFile(LPCSTR path)
         return RMEDIT_ERR_OPEN;
     const auto size = static_cast<std::uint64_t>(file.tellg());
     std::uint64_t at = 0;
+    Promises promised;
     for (bool first = true;; first = false) {
         unsigned char header[kChunkHeader];
         if (at + kChunkHeader > size)
@@ -131,12 +207,12 @@ INT RMEditCheckFile(LPCSTR path)
         const bool data = std::memcmp(header, kDataChunk, 4) == 0;
         if ((first && std::memcmp(header, kFileChunk, 4) != 0) || (length < kChunkHeader && !(data && length == 0)))
             return RMEDIT_ERR_HEADER;
-        // A data chunk that does not fit is walked packet by packet: some
-        // writers count a few bytes more than they write.
         if (data)
-            return length > kDataHeader && at + length <= size ? RMEDIT_OK : CheckPackets(file, at + kDataHeader, size);
+            return CheckData(file, at, length, size, promised);
         if (at + length > size)
             return RMEDIT_ERR_CUT_SHORT;
+        if (std::memcmp(header, kPropertiesChunk, 4) == 0)
+            promised = ReadPromises(file, at, length);
         at += length;
     }
 }

@@ -43,10 +43,13 @@ struct RMSTREAMINFO {
 // identifier and a big-endian size that counts its own 8 bytes) up to and
 // including its data chunk: RMEDIT_OK when they are whole, else
 // RMEDIT_ERR_OPEN (no file to read), RMEDIT_ERR_HEADER or
-// RMEDIT_ERR_CUT_SHORT. A data chunk that gives no size of its own (0, or
-// its header's alone: a clip written as a stream) or one larger than the
-// file is walked packet by packet instead: cut short when its last packet
-// reaches past the file's end.
+// RMEDIT_ERR_CUT_SHORT. The data chunk is walked packet by packet: cut
+// short when its last packet reaches past the file's end, or when the file
+// holds less than its headers promise: fewer packets than the data chunk
+// or the properties chunk count, packets ending more than a data header
+// short of the data chunk's size (FFmpeg's writer counts that header
+// twice), or an index placed past the file's end. A clip written as a
+// stream promises none of these (its counts and sizes are 0).
 INT RMEditCheckFile(LPCSTR path);
 INT RMEditOpen(LPCSTR path, RMEDITFILE** file);
 void RMEditClose(RMEDITFILE* file);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Outside/RealMedia/RealMedia.h"
 #include "Platform/Outside/Testing/Probe.h"
 #include "tests/support/TempDir.h"
 
@@ -149,6 +150,7 @@ TEST_P(RealBuildOutput, ReadsBackAsRealMediaWithItsTexts)
     ASSERT_EQ(Produce(path, c.clip, 15, &progress), S_OK);
     EXPECT_EQ(progress, "start 0 100 done");
     EXPECT_THAT(FilesIn(folder.Path()), testing::ElementsAre("out.rm"));
+    EXPECT_EQ(RMEditCheckFile(path.c_str()), RMEDIT_OK) << "the writer's clip is whole by its headers";
 
     const ProbedFile probed = ProbeFile(path);
     ASSERT_TRUE(probed.opened);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,6 +216,101 @@ TEST(RealMedia, TruncatedClipGivesNoThumbnailOrAWholeOne)
             RMEditClose(file);
         }
     }
+}
+
+// The place of a chunk's name in a clip's bytes.
+size_t ChunkAt(const std::vector<unsigned char>& bytes, const std::string& name)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    EXPECT_NE(at, bytes.end()) << name;
+    return static_cast<size_t>(at - bytes.begin());
+}
+
+void PutBigEndian32(std::vector<unsigned char>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+uint32_t BigEndian16At(const std::vector<unsigned char>& bytes, size_t at) { return bytes[at] << 8 | bytes[at + 1]; }
+
+// The places of the properties' packet count and index, and of the data
+// chunk's size and packet count.
+constexpr size_t kPropertiesPackets = 26;
+constexpr size_t kPropertiesIndex = 38;
+constexpr size_t kDataSize = 4;
+constexpr size_t kDataPackets = 10;
+constexpr size_t kDataHeader = 18;
+
+// The clip as a writer to a stream leaves it: no packet counted, the data
+// chunk's size its header's alone.
+std::vector<unsigned char> AsStream(std::vector<unsigned char> bytes)
+{
+    const size_t properties = ChunkAt(bytes, "PROP");
+    const size_t data = ChunkAt(bytes, "DATA");
+    PutBigEndian32(bytes, properties + kPropertiesPackets, 0);
+    PutBigEndian32(bytes, data + kDataPackets, 0);
+    PutBigEndian32(bytes, data + kDataSize, kDataHeader);
+    return bytes;
+}
+
+// The end of the packet that holds the middle of the data: a cut there
+// leaves every packet before it whole.
+size_t PacketEndNearTheMiddle(const std::vector<unsigned char>& bytes)
+{
+    size_t at = ChunkAt(bytes, "DATA") + kDataHeader;
+    while (at < bytes.size() / 2)
+        at += BigEndian16At(bytes, at + 2);
+    return at;
+}
+
+std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+std::vector<unsigned char> IndexAt(std::vector<unsigned char> bytes, uint32_t index)
+{
+    PutBigEndian32(bytes, ChunkAt(bytes, "PROP") + kPropertiesIndex, index);
+    return bytes;
+}
+
+TEST(RealMedia, CheckFileTellsAClipCutShortByWhatItsHeadersPromise)
+{
+    TempDir folder;
+    RealMediaClip clip = ClipWithTexts();
+    clip.audio = true;
+    const std::vector<unsigned char> whole = media_fixtures::ReadBytes(WriteClip(folder, clip));
+    const size_t between = PacketEndNearTheMiddle(whole);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        INT expected;
+    };
+    std::vector<unsigned char> damaged = whole;
+    std::fill(damaged.begin(), damaged.begin() + 16, 0xFF);
+    std::vector<unsigned char> oversized = AsStream(whole);
+    PutBigEndian32(oversized, ChunkAt(oversized, "DATA") + kDataSize, static_cast<uint32_t>(whole.size()) * 2);
+    const Case cases[] = {
+        {"whole, as FFmpeg writes a file", whole, RMEDIT_OK},
+        {"whole, as FFmpeg writes a stream", AsStream(whole), RMEDIT_OK},
+        {"its index inside the file", IndexAt(whole, static_cast<uint32_t>(whole.size() - 8)), RMEDIT_OK},
+        {"cut between two packets", Cut(whole, between), RMEDIT_ERR_CUT_SHORT},
+        {"cut inside a packet", Cut(whole, between + 5), RMEDIT_ERR_CUT_SHORT},
+        {"cut inside a streamed packet", Cut(AsStream(whole), between + 5), RMEDIT_ERR_CUT_SHORT},
+        {"cut in its data chunk's header", Cut(whole, ChunkAt(whole, "DATA") + 12), RMEDIT_ERR_CUT_SHORT},
+        {"its index placed past its end", IndexAt(whole, static_cast<uint32_t>(whole.size() + 100)),
+         RMEDIT_ERR_CUT_SHORT},
+        {"its data chunk's size past its packets", oversized, RMEDIT_ERR_CUT_SHORT},
+        {"its first bytes overwritten", damaged, RMEDIT_ERR_HEADER},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.File("check.rm");
+        ASSERT_TRUE(media_fixtures::WriteBytes(path, c.bytes));
+        EXPECT_EQ(RMEditCheckFile(path.c_str()), c.expected) << c.name;
+    }
+    EXPECT_EQ(RMEditCheckFile(folder.File("missing.rm").c_str()), RMEDIT_ERR_OPEN);
 }
 
 } // namespace

@@ -143,6 +143,10 @@ using PROC = FARPROC;
 #endif
 
 constexpr DWORD MAX_PATH = 260;
+// The longest path the system opens, with its terminator (PATH_MAX): the
+// buffers that take any path a user may name are this long, while MAX_PATH
+// stays the size of the fixed fields of records and files.
+constexpr DWORD LONG_PATH_CHARS = 4096;
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 

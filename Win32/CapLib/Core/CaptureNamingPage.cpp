@@ -11,7 +11,6 @@ namespace {
 
 constexpr UINT kDefaultBaseName = 61274;
 constexpr UINT kOutOfMemory = 4379;
-constexpr int kInitialTextLength = 256;
 constexpr const char* kStillTypes[] = {".BMP", ".JPG", ".TIF"};
 
 // The part of a path after its last separator.
@@ -66,7 +65,7 @@ BOOL CCaptureNamingPage::OnInitDialog()
     KLPropertyPage::OnInitDialog();
     FillListFromTemplate(this, IDD, IDC_STILL_TYPE);
     SendDlgItemMessage(IDC_BASE_NAME, EM_LIMITTEXT, kTextLimit, 0);
-    SendDlgItemMessage(IDC_FOLDER, EM_LIMITTEXT, kTextLimit, 0);
+    SendDlgItemMessage(IDC_FOLDER, EM_LIMITTEXT, kFolderLimit, 0);
     SendDlgItemMessage(IDC_STILL_TYPE, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
     return TRUE;
 }
@@ -93,10 +92,10 @@ void CCaptureNamingPage::OnOK()
 void CCaptureNamingPage::OnBrowse()
 {
     try {
-        char name[kInitialTextLength + 1] = {};
-        char folder[kInitialTextLength + 1] = {};
-        GetDlgItemText(IDC_BASE_NAME, name, kInitialTextLength);
-        GetDlgItemText(IDC_FOLDER, folder, kInitialTextLength);
+        CString name;
+        CString folder;
+        GetDlgItemText(IDC_BASE_NAME, name);
+        GetDlgItemText(IDC_FOLDER, folder);
         CString title;
         title.LoadString(kBrowseTitle);
         KLFileDialog dialog(FALSE, nullptr, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, nullptr,

@@ -22,6 +22,8 @@ public:
     static constexpr int IDC_STILL_TYPE = 1112;
     static constexpr int IDC_BROWSE = 21030;
     static constexpr int kTextLimit = 259;
+    // A folder may lie as deep as the system opens paths.
+    static constexpr int kFolderLimit = LONG_PATH_CHARS - 1;
     static constexpr UINT kBrowseTitle = 33036;
 
     explicit CCaptureNamingPage(CCaptureDialogLink* captureDialog);

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "Filters/Common/PluginClasses.h"
 #include "Filters/Common/PluginInterfaces.h"
+#include "Platform/Win/Base/Utf.h"
 #include "Platform/Win/Kernel/Kernel.h"
 #include "Win32/CapLib/Core/CapManagerLog.h"
 #include "Win32/CapLib/Core/CaptureDeviceKinds.h"
@@ -195,9 +197,9 @@ HRESULT QORCapManager::StillImageCapture(const WCHAR* imagePath)
     hr = StartCapture(true);
     if (FAILED(hr))
         return hr;
-    char path[MAX_PATH] = {};
-    WideCharToMultiByte(CP_ACP, 0, imagePath, -1, path, MAX_PATH, nullptr, nullptr);
-    hr = frameCap->CaptureToFile(path);
+    // The name whole, its bytes as the file system has them.
+    const std::string path = win::PathFromUtf16(imagePath);
+    hr = frameCap->CaptureToFile(path.c_str());
     if (FAILED(hr))
         ShowResourceMessage(kMsgStillNotSaved);
     return hr;

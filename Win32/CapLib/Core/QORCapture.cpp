@@ -417,11 +417,10 @@ HRESULT QORCapture::SelectAudioDevice(int index)
 HRESULT QORCapture::SetupCaptureFile(const CString& path, CCapVideoSettings* video, CCapAudioSettings* audio)
 {
     m_bMpegCapture = FALSE;
-    // The path as the wide string the writers take; the encoder writes any
-    // path, so a long MPEG path is captured under its own name.
-    WCHAR wide[MAX_PATH] = {};
-    if (!win::CopyPathToUtf16(static_cast<LPCSTR>(path), wide, MAX_PATH))
-        return E_INVALIDARG;
+    // The path whole, as the wide string the writers take: a file deep in
+    // folders is captured under its own name.
+    const std::u16string whole = win::PathToUtf16(static_cast<LPCSTR>(path));
+    const WCHAR* wide = whole.c_str();
     if (m_nVideoState == 1 && (!video || video->IsAviKind())) {
         auto* avi = static_cast<CCapAviSettings*>(video);
         if (m_nAudioState == 1)

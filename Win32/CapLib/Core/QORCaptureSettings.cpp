@@ -9,7 +9,8 @@
 namespace {
 
 constexpr UINT kDefaultBaseName = 61274;
-constexpr DWORD kStringBytes = 260;
+// A value may name a folder as deep as the system opens paths.
+constexpr DWORD kStringBytes = LONG_PATH_CHARS;
 
 void ReadDword(HKEY key, const char* name, int& field)
 {
@@ -21,7 +22,7 @@ void ReadDword(HKEY key, const char* name, int& field)
         field = static_cast<int>(value);
 }
 
-// The value read into a zero-filled buffer of 260 bytes, so that a value
+// The value read into a zero-filled buffer of kStringBytes, so that a value
 // stored without its terminating zero still ends inside it; the bytes
 // that came back, 0 when the value is missing or holds no text (a number
 // or binary data stored under the name).

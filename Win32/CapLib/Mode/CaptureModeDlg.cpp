@@ -719,7 +719,7 @@ void CQORCaptureModeDlg::StartCapture()
 // The still and the sequence: a click while one runs stops it; else the
 // preview stops, the button keeps its caption for the end, and the file is
 // named. False when nothing is to be taken; `path` is then untouched.
-bool CQORCaptureModeDlg::BeginFileCapture(int control, bool still, WCHAR (&path)[MAX_PATH])
+bool CQORCaptureModeDlg::BeginFileCapture(int control, bool still, std::u16string& path)
 {
     if (m_bCapturing) {
         StopCapture(kStopNormal);
@@ -740,7 +740,8 @@ bool CQORCaptureModeDlg::BeginFileCapture(int control, bool still, WCHAR (&path)
         return false;
     }
     LockDVPanelForCapture(true);
-    win::CopyPathToUtf16(static_cast<LPCSTR>(m_strCaptureFile), path, MAX_PATH);
+    // The name whole, however deep its folder.
+    path = win::PathToUtf16(static_cast<LPCSTR>(m_strCaptureFile));
     return true;
 }
 
@@ -753,10 +754,10 @@ void CQORCaptureModeDlg::FocusItem(int id)
 void CQORCaptureModeDlg::OnStillCapture()
 {
     CWaitCursor wait;
-    WCHAR wide[MAX_PATH] = {};
+    std::u16string wide;
     if (!BeginFileCapture(IDC_STILL, true, wide))
         return;
-    const HRESULT hr = m_pCapture->StillImageCapture(wide);
+    const HRESULT hr = m_pCapture->StillImageCapture(wide.c_str());
     if (FAILED(hr)) {
         StopCapture(hr == E_ABORT ? kStopFailed : kStopError);
         return;
@@ -768,10 +769,10 @@ void CQORCaptureModeDlg::OnStillCapture()
 void CQORCaptureModeDlg::OnSequenceCapture()
 {
     CWaitCursor wait;
-    WCHAR wide[MAX_PATH] = {};
+    std::u16string wide;
     if (!BeginFileCapture(IDC_SEQUENCE, false, wide))
         return;
-    if (FAILED(m_pCapture->SetupSequenceCapture(wide))) {
+    if (FAILED(m_pCapture->SetupSequenceCapture(wide.c_str()))) {
         m_pCapture->StopSequenceCapture();
         StopCapture(kStopFailed);
         return;

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Platform/Mfc/Mfc.h"
 #include "Platform/Win/Kernel/Sync.h"
@@ -255,7 +256,7 @@ private:
     void ShowItem(int id, int show);
     void SetItemText(int id, LPCSTR text);
     void FocusItem(int id);
-    bool BeginFileCapture(int control, bool still, WCHAR (&path)[MAX_PATH]);
+    bool BeginFileCapture(int control, bool still, std::u16string& path);
     // The capture template store's current settings; none without a store.
     CCapVideoSettings* CurrentVideoSettings() const;
     CCapAudioSettings* CurrentAudioSettings() const;

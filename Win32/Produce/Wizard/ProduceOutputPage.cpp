@@ -1,7 +1,5 @@
 #include "Win32/Produce/Wizard/ProduceOutputPage.h"
 
-#include <cstring>
-
 #include "Win32/Produce/Templates/ProduceWizSettings.h"
 #include "Win32/Produce/Wizard/NtscDvRule.h"
 #include "Win32/Produce/Wizard/ProduceWizHost.h"
@@ -62,12 +60,6 @@ bool CanWrite(const CString& path)
     return true;
 }
 
-void CopyPath(char* field, const CString& path)
-{
-    std::strncpy(field, path, ProductionParams::kPathLength - 1);
-    field[ProductionParams::kPathLength - 1] = '\0';
-}
-
 } // namespace
 
 const char* OutputExtensionOf(int outputType) { return KindOf(outputType).extension; }
@@ -107,15 +99,15 @@ CProduceWizSheet* CProduceOutputPage::Sheet() const { return WizSheetOf(this); }
 
 BOOL CProduceOutputPage::CheckOutputName(CString& name)
 {
-    return CheckOutputFileName(name, m_pProduction->GetParams().m_szSecondPath, m_pProduction->GetOutputType());
+    return CheckOutputFileName(name, m_pProduction->GetSecondPath(), m_pProduction->GetOutputType());
 }
 
-void CProduceOutputPage::SetOutputPath(const CString& path) { CopyPath(m_pProduction->GetParams().m_szOutputPath, path); }
+void CProduceOutputPage::SetOutputPath(const CString& path) { m_pProduction->SetOutputPath(path); }
 
 void CProduceOutputPage::TakeOutputName(CString name)
 {
     if (!CheckOutputName(name)) {
-        name = m_pProduction->GetParams().m_szSecondPath;
+        name = m_pProduction->GetSecondPath();
         CheckOutputName(name);
     }
     SetOutputPath(name);
@@ -128,13 +120,13 @@ BOOL CProduceOutputPage::OnInitDialog()
     SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, kNameLimit, 0);
     // The file the main frame proposes (named after the storyboard) is
     // offered; without one, the untitled name in the productions folder.
-    CString name = m_pProduction->GetParams().m_szOutputPath;
+    CString name = m_pProduction->GetOutputPath();
     if (name.IsEmpty()) {
         name.LoadString(4376);
         name = JoinPath(CProduceWizHost::Get().GetStandardDirectory("PRODUCE"), name);
     }
     TakeOutputName(name);
-    SetDlgItemText(IDC_NAME, m_pProduction->GetParams().m_szOutputPath);
+    SetDlgItemText(IDC_NAME, m_pProduction->GetOutputPath());
     EnableDlgItem(IDC_SAVE_AS, CProduceWizHost::Get().IsStoryboardModified());
     return TRUE;
 }
@@ -215,7 +207,7 @@ BOOL CProduceOutputPage::OnSetActive()
     CString name;
     GetDlgItemText(IDC_NAME, name);
     TakeOutputName(name);
-    SetDlgItemText(IDC_NAME, params.m_szOutputPath);
+    SetDlgItemText(IDC_NAME, m_pProduction->GetOutputPath());
     EnableDlgItem(IDC_INFO, params.m_nOutputType == CProductionSettings::kRealVideo);
     return TRUE;
 }
@@ -240,7 +232,7 @@ BOOL CProduceOutputPage::OnWizardFinish()
     CString name;
     GetDlgItemText(IDC_NAME, name);
     if (name.IsEmpty())
-        name = m_pProduction->GetParams().m_szSecondPath;
+        name = m_pProduction->GetSecondPath();
     if (name.IsEmpty())
         name = "nameIt";
     // A bare name goes into the productions folder before it is tried, so
@@ -264,14 +256,15 @@ BOOL CProduceOutputPage::OnWizardFinish()
             return FALSE;
     }
     TakeOutputName(name);
-    const CString path = m_pProduction->GetParams().m_szOutputPath;
+    const CString path = m_pProduction->GetOutputPath();
     CProduceWizHost::Get().SetProductionFileName(path);
     HKEY key = nullptr;
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, kDirectoriesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
         ERROR_SUCCESS) {
-        char folder[ProductionParams::kPathLength] = {};
-        CopyPath(folder, FolderOfPath(path));
-        ::RegSetValueExA(key, kLastProductionPath, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder), sizeof folder);
+        const CString folder = FolderOfPath(path);
+        ::RegSetValueExA(key, kLastProductionPath, 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(folder)),
+                         static_cast<DWORD>(folder.GetLength() + 1));
         ::RegCloseKey(key);
     }
     return KLPropertyPage::OnWizardFinish();
@@ -302,7 +295,7 @@ void CProduceOutputPage::OnBrowse()
     filter.LoadString(OutputFilterIdOf(type));
     if (filter.Find('|') < 0)
         filter = KindOf(type).filter;
-    KLFileDialog dialog(FALSE, OutputDefaultExtensionOf(type), m_pProduction->GetParams().m_szOutputPath,
+    KLFileDialog dialog(FALSE, OutputDefaultExtensionOf(type), m_pProduction->GetOutputPath(),
                         OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, filter, Sheet());
     CString title;
     title.LoadString(4225);
@@ -313,14 +306,14 @@ void CProduceOutputPage::OnBrowse()
     if (path.IsEmpty())
         return;
     SetOutputPath(path);
-    SetDlgItemText(IDC_NAME, m_pProduction->GetParams().m_szOutputPath);
+    SetDlgItemText(IDC_NAME, m_pProduction->GetOutputPath());
 }
 
 void CProduceOutputPage::OnSaveAs() { CProduceWizHost::Get().SaveStoryboardAs(); }
 
 void CProduceOutputPage::OnInfo()
 {
-    CProductionInfoDlg dialog(this, m_pProduction->GetParams().m_szOutputPath);
+    CProductionInfoDlg dialog(this, m_pProduction->GetOutputPath());
     if (dialog.DoModal() != IDOK)
         return;
     m_pProduction->SetAuthor(dialog.m_strAuthor);

@@ -34,7 +34,8 @@ public:
     static constexpr int IDC_INFO = 1138;
     static constexpr int IDC_FRAMES = 1302;
     static constexpr int IDC_DURATION = 1303;
-    static constexpr int kNameLimit = 259;
+    // A movie may go as deep in folders as the system opens paths.
+    static constexpr int kNameLimit = LONG_PATH_CHARS - 1;
 
     CProduceOutputPage();
 

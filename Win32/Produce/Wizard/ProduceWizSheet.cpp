@@ -54,6 +54,9 @@ std::vector<WCHAR> ToWide(const CString& text, int maxChars)
 
 struct CProduceWizSheet::Saved {
     ProductionParams params;
+    // The output paths too long for the record.
+    CString outputPath;
+    CString secondPath;
     std::vector<BYTE> state;
     INT selectionOnly = 0;
     CString title;
@@ -93,6 +96,8 @@ CProduceWizSheet::CProduceWizSheet(LPCSTR caption, CWnd* parent, UINT startPage,
 
     m_pSaved = std::make_unique<Saved>();
     m_pSaved->params.CopyFrom(production->GetParams());
+    m_pSaved->outputPath = production->GetOutputPath();
+    m_pSaved->secondPath = production->GetSecondPath();
     if (const void* state = production->GetCompressorState()) {
         const auto* bytes = static_cast<const BYTE*>(state);
         m_pSaved->state.assign(bytes, bytes + production->GetParams().m_Compress.cbParms);
@@ -266,6 +271,8 @@ void CProduceWizSheet::RestoreIfCancelled(INT_PTR result)
     if (result != IDCANCEL || !m_pSaved)
         return;
     m_pProduction->SetParams(m_pSaved->params, m_pSaved->state.empty() ? nullptr : m_pSaved->state.data());
+    m_pProduction->SetOutputPath(m_pSaved->outputPath);
+    m_pProduction->SetSecondPath(m_pSaved->secondPath);
     m_pProduction->m_bSelectionOnly = m_pSaved->selectionOnly;
     m_pProduction->SetTitle(m_pSaved->title);
     m_pProduction->SetAuthor(m_pSaved->author);

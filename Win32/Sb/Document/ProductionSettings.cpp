@@ -178,6 +178,23 @@ void CProductionSettings::DeleteCodecs()
     m_nCodecCount = 0;
 }
 
+CString CProductionSettings::PathOf(const char* field, const CString& longPath)
+{
+    return field[0] != '\0' ? CString(field) : longPath;
+}
+
+void CProductionSettings::KeepPath(char* field, CString& longPath, const CString& path)
+{
+    const auto length = static_cast<std::size_t>(path.GetLength());
+    if (length < ProductionParams::kPathLength) {
+        std::memcpy(field, static_cast<LPCSTR>(path), length + 1);
+        longPath.Empty();
+    } else {
+        field[0] = '\0';
+        longPath = path;
+    }
+}
+
 void CProductionSettings::SetParams(const ProductionParams& params, const void* compressorState)
 {
     FreeCompressorState();

@@ -156,6 +156,16 @@ public:
     BITMAPINFOHEADER* GetFormat() { return &m_Params.m_Format; }
     const void* GetCompressorState() const { return m_pCompressorState; }
 
+    // The file the movie is written to, and the name offered when the user
+    // names none: whole, however deep their folders. The record's two path
+    // fields keep a path only while it fits them (the template store keeps
+    // the record as it is); a longer one leaves its field empty and is kept
+    // beside the record, so that no path is ever cut short.
+    CString GetOutputPath() const { return PathOf(m_Params.m_szOutputPath, m_strLongOutputPath); }
+    void SetOutputPath(const CString& path) { KeepPath(m_Params.m_szOutputPath, m_strLongOutputPath, path); }
+    CString GetSecondPath() const { return PathOf(m_Params.m_szSecondPath, m_strLongSecondPath); }
+    void SetSecondPath(const CString& path) { KeepPath(m_Params.m_szSecondPath, m_strLongSecondPath, path); }
+
     INT GetOutputType() const { return m_Params.m_nOutputType; }
     // Changing the type clears the words the types share (628-647), so that
     // no type reads another's values; Windows Media gets its default sound
@@ -218,6 +228,8 @@ public:
 private:
     void FreeCompressorState();
     void DeleteCodecs();
+    static CString PathOf(const char* field, const CString& longPath);
+    static void KeepPath(char* field, CString& longPath, const CString& path);
 
     ProductionParams m_Params;
     KLPtrList<ICINFO*> m_Codecs;
@@ -225,6 +237,9 @@ private:
     CString m_strTitle;
     CString m_strAuthor;
     CString m_strRights;
+    // The output paths too long for the record's fields.
+    CString m_strLongOutputPath;
+    CString m_strLongSecondPath;
     // What the record's lpParms slot stands for: owned, cbParms bytes.
     BYTE* m_pCompressorState = nullptr;
 };

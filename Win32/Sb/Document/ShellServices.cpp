@@ -108,9 +108,10 @@ CString ReadPlainDirectoryValue(HKEY root, LPCSTR valueName)
     if (valueName == nullptr ||
         RegOpenKeyExA(root, "SOFTWARE\\QOR\\Kestrelon\\Directories", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return CString();
-    char value[MAX_PATH + 1] = {};
+    // A folder as deep as the system opens paths.
+    char value[LONG_PATH_CHARS + 1] = {};
     DWORD type = 0;
-    DWORD size = MAX_PATH;
+    DWORD size = LONG_PATH_CHARS;
     const LONG result = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_SZ || value[0] == '\0' || std::strchr(value, '<') != nullptr)

@@ -589,11 +589,8 @@ void CSBWindow::ProduceStoryboard(UINT)
     // gets the default of its own name.
     if (m_strOutputFile.IsEmpty() || m_strOutputStoryboard != document->GetStoryboardPath())
         SetDefaultOutputFile();
-    ProductionParams& params = settings.GetParams();
-    for (char* field : {params.m_szOutputPath, params.m_szSecondPath}) {
-        std::strncpy(field, m_strOutputFile, ProductionParams::kPathLength - 1);
-        field[ProductionParams::kPathLength - 1] = '\0';
-    }
+    settings.SetOutputPath(m_strOutputFile);
+    settings.SetSecondPath(m_strOutputFile);
     // A wizard sheet ends with ID_WIZFINISH when Finish (here "Produce") is
     // pressed; only a cancelled wizard ends the command.
     if (RunProduceWizard() == IDCANCEL)
@@ -603,7 +600,7 @@ void CSBWindow::ProduceStoryboard(UINT)
     m_strOutputStoryboard = document->GetStoryboardPath();
 
     HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-    const CString output = params.m_szOutputPath;
+    const CString output = settings.GetOutputPath();
     view->SetLibraryOutputPath(output);
     view->Preview().EnableModeSelectorRows(FALSE, kModeSelectorRows);
     view->Preview().EnablePreviewTransport(0);

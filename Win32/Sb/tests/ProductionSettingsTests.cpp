@@ -104,6 +104,35 @@ TEST(ProductionParams, AWholeRecordCopyPointsItsFormatAtItsOwnHeader)
     EXPECT_EQ(settings.GetParams().m_Compress.cbParms, 0u);
 }
 
+TEST(ProductionSettings, OutputPathsAreKeptWholeHoweverLong)
+{
+    const std::string deep = "/home/user/" + std::string(150, 'd') + "/" + std::string(150, 'd') + "/movie.avi";
+    const std::string shallow = "/home/user/movie.avi";
+    const std::string longest(ProductionParams::kPathLength - 1, 'p');
+    for (const std::string& path : {shallow, longest, deep}) {
+        CProductionSettings settings;
+        settings.SetOutputPath(path.c_str());
+        settings.SetSecondPath(path.c_str());
+        EXPECT_EQ(std::string(settings.GetOutputPath()), path);
+        EXPECT_EQ(std::string(settings.GetSecondPath()), path);
+        // The record keeps a path only whole: never cut short.
+        const bool fits = path.size() < ProductionParams::kPathLength;
+        EXPECT_EQ(std::string(settings.GetParams().m_szOutputPath), fits ? path : "") << path.size();
+        EXPECT_EQ(std::string(settings.GetParams().m_szSecondPath), fits ? path : "") << path.size();
+        // A template's record applied with the paths of the settings'
+        // own record keeps the path.
+        ProductionParams fromTemplate;
+        std::memcpy(fromTemplate.m_szOutputPath, settings.GetParams().m_szOutputPath,
+                    sizeof fromTemplate.m_szOutputPath);
+        settings.SetParams(fromTemplate, nullptr);
+        EXPECT_EQ(std::string(settings.GetOutputPath()), path);
+    }
+    CProductionSettings settings;
+    settings.SetOutputPath(deep.c_str());
+    settings.SetOutputPath(shallow.c_str());
+    EXPECT_EQ(std::string(settings.GetOutputPath()), shallow) << "a shorter path replaces a long one";
+}
+
 TEST(ProductionSettings, RangedSettersKeepTheOldValueOutsideTheirRange)
 {
     struct Case {

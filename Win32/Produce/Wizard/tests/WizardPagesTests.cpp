@@ -429,7 +429,9 @@ TEST_F(WizardPages, BrowseTakesThePathChosenInTheFileDialog)
         [](CProduceWizSheet& s) { ChooseText(s, CProduceTemplatePage::IDC_TEMPLATES, "MPEG-2 (6 Mbit/s)"); },
         [](CProduceWizSheet& s) { Press(s, ID_WIZNEXT); },
         [](CProduceWizSheet& s) {
-            EXPECT_EQ(::SendDlgItemMessageA(PageOf(s), CProduceOutputPage::IDC_NAME, EM_GETLIMITTEXT, 0, 0), 259);
+            // The name box takes a path as long as the system opens.
+            EXPECT_EQ(::SendDlgItemMessageA(PageOf(s), CProduceOutputPage::IDC_NAME, EM_GETLIMITTEXT, 0, 0),
+                      static_cast<LRESULT>(LONG_PATH_CHARS - 1));
             // The dialog blocks this step; the next one chooses.
             Click(s, CProduceOutputPage::IDC_BROWSE);
         },

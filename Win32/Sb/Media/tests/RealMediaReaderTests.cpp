@@ -38,17 +38,28 @@ std::string WriteClip(const TempDir& folder, const std::string& name, const Real
     return path;
 }
 
-// The clip ended right after the header of its data chunk (whole, without
-// packets): it still reads, with its video stream, but holds no picture to
-// take a thumbnail from.
+// The clip ended right after the header of its data chunk, its headers
+// promising no packet (whole, without packets): it still reads, with its
+// video stream, but holds no picture to take a thumbnail from.
 std::string WriteClipWithoutThumbnail(const TempDir& folder, const std::string& name)
 {
     std::vector<unsigned char> bytes = media_fixtures::ReadBytes(WriteClip(folder, name));
-    const std::string tag = "DATA";
-    const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
-    EXPECT_NE(at, bytes.end());
+    const auto chunk = [&bytes](const std::string& tag) {
+        const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+        EXPECT_NE(at, bytes.end()) << tag;
+        return static_cast<size_t>(at - bytes.begin());
+    };
+    const auto zero = [&bytes](size_t at) { std::fill(bytes.begin() + at, bytes.begin() + at + 4, 0); };
+    // The packets the properties and the data chunk count, and the data
+    // chunk's size, which becomes its header's alone.
+    const size_t properties = chunk("PROP");
+    const size_t data = chunk("DATA");
     const size_t dataHeader = 18;
-    bytes.resize(std::min(bytes.size(), static_cast<size_t>(at - bytes.begin()) + dataHeader));
+    zero(properties + 26);
+    zero(data + 10);
+    zero(data + 4);
+    bytes[data + 7] = dataHeader;
+    bytes.resize(std::min(bytes.size(), data + dataHeader));
     EXPECT_TRUE(media_fixtures::WriteBytes(folder.File(name), bytes));
     return folder.File(name);
 }
