@@ -32,6 +32,11 @@ The kinds:
   template-name-key  the new video template wizard (New... by its access
                  key): the name box's access key, pressed in the kind list,
                  puts what is typed into the name, not onto Next
+  buttons-order  the Audio Templates page (Ctrl+PgDn twice), the focus in
+                 its template list: Shift+Tab twice and Space opens the
+                 capture preferences (Preferences... comes before OK in
+                 the Tab order, as it stands left of it); once they are
+                 closed by Escape, Tab and Space close the sheet (OK)
   panel-keys     the capture mode opened from the View tab's menu by its
                  keys: once the live picture shows, the panel has the
                  keyboard focus, and Tab, Tab and Space open the settings
@@ -283,6 +288,46 @@ def preview_settings(session):
     return "Ctrl+PgDn, Alt+P: the preview settings dialog reads %r; Escape and Ctrl+PgUp went back" % words
 
 
+PREFERENCES_DIALOG = "Capture Preferences"
+
+
+def buttons_order(session):
+    panel = open_panel(session)
+    sheet, geometry = open_sheet(session, panel)
+    wait_page(session, geometry, "Device", "the device page")
+    session.key("ctrl+Next")
+    wait_page(session, geometry, "Template", "Ctrl+PgDn to show the Video Templates page")
+    before = session.shot_quiet()
+    session.key("ctrl+Next")
+    page = layout.offset(PAGE_WORDS, *geometry[:2])
+    session.wait("Ctrl+PgDn to show the Audio Templates page",
+                 lambda: steps.screen_difference(before, session.shot_quiet(), page) >= 20, ANSWER)
+    time.sleep(0.5)
+    session.key("shift+Tab")
+    time.sleep(0.3)
+    session.key("shift+Tab")
+    time.sleep(0.3)
+    session.key("space")
+    try:
+        session.wait("Shift+Tab twice and Space from the template list to open the capture preferences",
+                     lambda: session.window_titled(lambda n: n == PREFERENCES_DIALOG), ANSWER)
+    except StepFailed:
+        session.shot("order")
+        gone = not session.window_titled(lambda n: n == SHEET)
+        raise StepFailed("Shift+Tab twice and Space from the template list %s, not the capture preferences"
+                         % ("closed the sheet (OK)" if gone else "opened nothing"))
+    session.key("Escape")
+    session.wait("the capture preferences to close by Escape",
+                 lambda: not session.window_titled(lambda n: n == PREFERENCES_DIALOG), ANSWER)
+    session.wait_focus(sheet, "the sheet again")
+    session.key("Tab")
+    time.sleep(0.3)
+    session.key("space")
+    session.wait("Tab and Space from Preferences... to close the sheet (OK)",
+                 lambda: not session.window_titled(lambda n: n == SHEET), ANSWER)
+    return "Shift+Tab twice from the template list reached Preferences..., then Tab OK"
+
+
 # The device page's channel box, the channel arrows' lower half and the
 # TV tuner list's face, from the sheet's corner.
 CHANNEL_BOX = (336, 172, 378, 190)
@@ -455,7 +500,7 @@ def template_name_key(session):
 
 KINDS = {"no-video-name": no_video_name, "card-sound": card_sound, "on-screen": on_screen,
          "preview-settings": preview_settings, "tuner-range": tuner_range, "template-name-key": template_name_key,
-         "panel-keys": panel_keys, "tuner-keys": tuner_keys}
+         "panel-keys": panel_keys, "tuner-keys": tuner_keys, "buttons-order": buttons_order}
 SCREENS = {"on-screen": (1366, 768)}
 
 

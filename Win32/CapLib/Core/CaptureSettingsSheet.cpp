@@ -753,8 +753,14 @@ BOOL CCaptureSettingsSheet::OnInitDialog()
         ::CreateWindowExA(0, "BUTTON", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, right - width,
                           okRect.top, width, okRect.bottom - okRect.top, m_hWnd,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PREFERENCES)), nullptr, nullptr);
-    if (m_hPreferencesButton)
+    if (m_hPreferencesButton) {
         ::SendMessageA(m_hPreferencesButton, WM_SETFONT, ::SendMessageA(ok, WM_GETFONT, 0, 0), FALSE);
+        // Tab follows the order of the sheet's children: the button stands
+        // left of OK, so it comes just before OK rather than last.
+        HWND before = ::GetWindow(ok, GW_HWNDPREV);
+        ::SetWindowPos(m_hPreferencesButton, before ? before : HWND_TOP, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     if (cancel) {
         RECT cancelRect{};
         ::GetWindowRect(cancel, &cancelRect);
