@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <string_view>
 
 #include "Filters/Common/SetupRecords.h"
 #include "Platform/Outside/StillImage/StillImageWrite.h"
@@ -69,11 +70,32 @@ HRESULT CImgCapInputPin::Save(IMediaSample* sample)
     return StillImageSaveFile(m_path.c_str(), &header, data, m_format) == STILLIMAGE_OK ? S_OK : E_FAIL;
 }
 
+namespace {
+
+// Whether the system can name the file at all: the whole path shorter than
+// the longest the system opens, and each of its parts at most 255 bytes.
+// The name is kept whole, however deep its folder.
+bool Nameable(const char* path)
+{
+    const std::string_view name(path);
+    if (name.size() >= LONG_PATH_CHARS)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        if (end - start > 255)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 HRESULT CImgCapInputPin::CaptureToFile(const char* path, DWORD timeout)
 {
     const int format = CImgCapFilter::FormatFor(path);
-    // The name is kept whole, however deep its folder.
-    if (format < 0)
+    if (format < 0 || !Nameable(path))
         return E_INVALIDARG;
     unsigned request = 0;
     {
